@@ -1,0 +1,41 @@
+#include "platform/board.h"
+
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <initializer_list>
+#include <unistd.h>
+
+namespace {
+volatile plat_exception_hook_t g_hook = nullptr;
+int g_port_offset = 0;
+
+void on_signal(int sig, siginfo_t* info, void*) {
+    int code = PLAT_EXC_TLBL;
+    switch (sig) {
+        case SIGBUS: code = PLAT_EXC_DBE; break;
+        case SIGILL: code = PLAT_EXC_RI; break;
+        case SIGFPE: code = PLAT_EXC_FPE; break;
+        default: break;
+    }
+    auto vaddr = static_cast<uint32_t>(reinterpret_cast<uintptr_t>(info ? info->si_addr : nullptr));
+    if (g_hook) g_hook(code, vaddr, static_cast<uint32_t>(code) << 2, vaddr);
+    // No hook, or it returned: nothing sane can follow.
+    signal(SIGABRT, SIG_DFL);
+    abort();
+}
+}  // namespace
+
+void plat_set_exception_hook(plat_exception_hook_t hook) { g_hook = hook; }
+
+void plat_install_exception_signals() {
+    struct sigaction sa;
+    std::memset(&sa, 0, sizeof sa);
+    sa.sa_sigaction = on_signal;
+    sa.sa_flags = SA_SIGINFO | SA_NODEFER;
+    sigemptyset(&sa.sa_mask);
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(s, &sa, nullptr);
+}
+
+void plat_set_port_offset(int offset) { g_port_offset = offset; }
+int plat_listen_port(int port) { return port + g_port_offset; }

@@ -1,0 +1,23 @@
+// Process-level services of the platform: CPU exceptions and the ports that
+// network services listen on.
+#pragma once
+#include <cstdint>
+
+// MIPS exception codes reported for host signals.
+enum : int {
+    PLAT_EXC_TLBL = 2,   // SIGSEGV
+    PLAT_EXC_DBE = 7,    // SIGBUS
+    PLAT_EXC_RI = 10,    // SIGILL
+    PLAT_EXC_FPE = 15,   // SIGFPE
+};
+
+// The hook runs in the faulting thread's signal context and must not return
+// (it resets the board). Without a hook the process aborts.
+typedef void (*plat_exception_hook_t)(int code, uint32_t epc, uint32_t cause, uint32_t vaddr);
+void plat_set_exception_hook(plat_exception_hook_t hook);
+void plat_install_exception_signals();
+
+// Every listening socket takes its port through here, so the host-mode
+// offset applies in one place.
+void plat_set_port_offset(int offset);
+int plat_listen_port(int port);

@@ -1,0 +1,153 @@
+#include "platform/clock.h"
+
+#include <algorithm>
+#include <atomic>
+#include <set>
+
+namespace {
+using host_clock = std::chrono::steady_clock;
+
+struct ClockState {
+    std::mutex mu;
+    host_clock::time_point origin = host_clock::now();
+    double scale = 1.0;
+    // Firmware microseconds accumulated before `origin` (scale changes, advances).
+    uint64_t base_us = 0;
+    int64_t cal_base = PLAT_CALENDAR_EPOCH;  // calendar seconds at cal_at_us
+    uint64_t cal_at_us = 0;
+    void (*on_advance)(uint64_t) = nullptr;
+};
+
+ClockState& st() {
+    static ClockState* s = new ClockState;  // outlives detached threads at exit
+    return *s;
+}
+
+// Waiters to wake when the clock is stepped by hand.
+std::mutex& g_waiters_mu = *new std::mutex;
+std::set<std::condition_variable*>& g_waiters = *new std::set<std::condition_variable*>;
+
+uint64_t now_us_locked(ClockState& s) {
+    auto host = host_clock::now() - s.origin;
+    double us = std::chrono::duration<double, std::micro>(host).count() * s.scale;
+    return s.base_us + static_cast<uint64_t>(us);
+}
+
+void rebase_locked(ClockState& s) {
+    s.base_us = now_us_locked(s);
+    s.origin = host_clock::now();
+}
+
+constexpr auto kSlice = std::chrono::milliseconds(50);
+
+std::chrono::nanoseconds host_duration_for(uint64_t ticks) {
+    double scale = plat_clock_scale();
+    if (scale <= 0) return kSlice;
+    double ns = static_cast<double>(ticks) * PLAT_TICK_US * 1000.0 / scale;
+    auto d = std::chrono::nanoseconds(static_cast<int64_t>(std::min(ns, 1e12)));
+    return std::min<std::chrono::nanoseconds>(d, kSlice);
+}
+
+struct WaiterReg {
+    std::condition_variable* cv;
+    explicit WaiterReg(std::condition_variable* c) : cv(c) {
+        std::lock_guard<std::mutex> g(g_waiters_mu);
+        g_waiters.insert(cv);
+    }
+    ~WaiterReg() {
+        std::lock_guard<std::mutex> g(g_waiters_mu);
+        g_waiters.erase(cv);
+    }
+};
+}  // namespace
+
+uint64_t plat_time_us() {
+    auto& s = st();
+    std::lock_guard<std::mutex> g(s.mu);
+    return now_us_locked(s);
+}
+
+uint64_t plat_ticks() { return plat_time_us() / PLAT_TICK_US; }
+
+void plat_clock_set_scale(double scale) {
+    auto& s = st();
+    std::lock_guard<std::mutex> g(s.mu);
+    rebase_locked(s);
+    s.scale = scale < 0 ? 0 : scale;
+}
+
+double plat_clock_scale() {
+    auto& s = st();
+    std::lock_guard<std::mutex> g(s.mu);
+    return s.scale;
+}
+
+void plat_clock_advance(uint64_t ticks) {
+    auto& s = st();
+    uint64_t now;
+    void (*hook)(uint64_t);
+    {
+        std::lock_guard<std::mutex> g(s.mu);
+        rebase_locked(s);
+        s.base_us += ticks * PLAT_TICK_US;
+        now = s.base_us / PLAT_TICK_US;
+        hook = s.on_advance;
+    }
+    {
+        std::lock_guard<std::mutex> g(g_waiters_mu);
+        for (auto* cv : g_waiters) cv->notify_all();
+    }
+    if (hook) hook(now);
+}
+
+void plat_clock_reset() {
+    auto& s = st();
+    std::lock_guard<std::mutex> g(s.mu);
+    s.origin = host_clock::now();
+    s.base_us = 0;
+    s.cal_base = PLAT_CALENDAR_EPOCH;
+    s.cal_at_us = 0;
+}
+
+int64_t plat_calendar_get() {
+    auto& s = st();
+    std::lock_guard<std::mutex> g(s.mu);
+    uint64_t now = now_us_locked(s);
+    return s.cal_base + static_cast<int64_t>((now - s.cal_at_us) / 1000000);
+}
+
+void plat_calendar_set(int64_t seconds) {
+    auto& s = st();
+    std::lock_guard<std::mutex> g(s.mu);
+    s.cal_at_us = now_us_locked(s);
+    s.cal_base = seconds;
+}
+
+void plat_clock_on_advance(void (*fn)(uint64_t)) {
+    auto& s = st();
+    std::lock_guard<std::mutex> g(s.mu);
+    s.on_advance = fn;
+}
+
+bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                     uint64_t deadline, const std::function<bool()>& pred) {
+    WaiterReg reg(&cv);
+    for (;;) {
+        if (pred()) return true;
+        uint64_t now = plat_ticks();
+        if (now >= deadline) return pred();
+        cv.wait_for(lk, host_duration_for(deadline - now));
+    }
+}
+
+void plat_wait(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+               const std::function<bool()>& pred) {
+    while (!pred()) cv.wait(lk);
+}
+
+void plat_sleep_until(uint64_t deadline) {
+    std::mutex m;
+    std::condition_variable cv;
+    std::unique_lock<std::mutex> lk(m);
+    plat_wait_until(lk, cv, deadline, [] { return false; });
+}

@@ -1,0 +1,42 @@
+// The firmware's time base. Every wait, sleep, alarm and time stamp reads this
+// clock, never the host's, so tests can run it faster or step it by hand.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+
+// Kernel clock: one tick every 10 ms of firmware time.
+constexpr uint32_t PLAT_TICK_US = 10000;
+
+uint64_t plat_ticks();             // ticks since the board started
+uint64_t plat_time_us();           // microseconds since the board started
+
+// Firmware time runs `scale` times faster than host time; 0 freezes it so
+// that only plat_clock_advance() moves it (in-process tests).
+void plat_clock_set_scale(double scale);
+double plat_clock_scale();
+void plat_clock_advance(uint64_t ticks);
+void plat_clock_reset();           // back to tick 0 (a new board)
+
+// Calendar clock of the firmware's own (seconds since 1970); the host clock
+// is never read or changed. It starts at 1 January 2007 00:00:00.
+constexpr int64_t PLAT_CALENDAR_EPOCH = 1167609600;
+int64_t plat_calendar_get();
+void plat_calendar_set(int64_t seconds);
+
+// Blocks on `cv` until pred() holds or the tick `deadline` has passed.
+// Returns pred()'s final value. Waits are sliced so that a scaled or
+// hand-stepped clock is honoured; plat_clock_advance() wakes waiters early.
+bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                     uint64_t deadline, const std::function<bool()>& pred);
+// Same, waiting for ever.
+void plat_wait(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+               const std::function<bool()>& pred);
+// Sleeps the calling thread until tick `deadline`.
+void plat_sleep_until(uint64_t deadline);
+
+// Called with the new tick count after every advance; the kernel runs its
+// due alarms from here so stepped tests see them at once.
+void plat_clock_on_advance(void (*fn)(uint64_t now));

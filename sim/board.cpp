@@ -1,0 +1,131 @@
+#include "sim/board.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <unistd.h>
+
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "platform/hw.h"
+
+namespace sim {
+
+namespace {
+Board* g_board = nullptr;
+
+uint32_t bus_read(void* ctx, uint32_t phys, unsigned width) {
+    return static_cast<AddressSpace*>(ctx)->read(phys, width);
+}
+void bus_write(void* ctx, uint32_t phys, unsigned width, uint32_t value) {
+    static_cast<AddressSpace*>(ctx)->write(phys, width, value);
+}
+plat_bus_ops g_ops;
+}  // namespace
+
+bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
+    o->argv.assign(argv, argv + argc);
+    auto need = [&](int& i, const char* opt) -> const char* {
+        if (i + 1 >= argc) {
+            *error = std::string("missing value for ") + opt;
+            return nullptr;
+        }
+        return argv[++i];
+    };
+    for (int i = 1; i < argc; ++i) {
+        std::string a = argv[i];
+        const char* v = nullptr;
+        if (a == "--state") {
+            if (!(v = need(i, "--state"))) return false;
+            o->state_dir = v;
+        } else if (a == "--exit-on-reset") {
+            o->exit_on_reset = true;
+        } else if (a == "--port-offset") {
+            if (!(v = need(i, "--port-offset"))) return false;
+            char* end = nullptr;
+            long n = std::strtol(v, &end, 10);
+            if (*end || n < 0 || n > 60000) {
+                *error = "bad --port-offset";
+                return false;
+            }
+            o->port_offset = static_cast<int>(n);
+        } else if (a == "--time-scale") {
+            if (!(v = need(i, "--time-scale"))) return false;
+            char* end = nullptr;
+            double s = std::strtod(v, &end);
+            if (*end || s <= 0) {
+                *error = "bad --time-scale";
+                return false;
+            }
+            o->time_scale = s;
+        } else if (a == "--chip-dump") {
+            if (!(v = need(i, "--chip-dump"))) return false;
+            o->chip_dump = v;
+        } else if (a == "--netns") {
+            if (!(v = need(i, "--netns"))) return false;
+            o->netns = v;
+        } else if (a == "--port") {
+            if (!(v = need(i, "--port"))) return false;
+            const char* eq = std::strchr(v, '=');
+            char* end = nullptr;
+            long n = eq ? std::strtol(v, &end, 10) : 0;
+            if (!eq || end != eq || n < 1 || n > 26 || !eq[1]) {
+                *error = "bad --port (expected N=IFNAME, N 1-26)";
+                return false;
+            }
+            o->ports.emplace_back(static_cast<int>(n), std::string(eq + 1));
+        } else {
+            *error = "unknown option " + a;
+            return false;
+        }
+    }
+    return true;
+}
+
+Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
+    std::filesystem::create_directories(opts_.state_dir);
+    g_board = this;
+    plat_set_port_offset(opts_.netns.empty() ? opts_.port_offset : 0);
+    plat_sdram_attach(sdram_.data(), sdram_.size());
+    bus_.map(0, sdram_.size(), &sdram_);
+    common_ = std::make_unique<CommonCore>([this] { reset(); });
+    bus_.map(CommonCore::kBase, 0x1000, common_.get());
+    g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
+    plat_bus_attach(&g_ops);
+}
+
+Board::~Board() {
+    plat_bus_attach(nullptr);
+    plat_sdram_attach(nullptr, 0);
+    common_.reset();
+    owned_.clear();
+    if (g_board == this) g_board = nullptr;
+}
+
+Board* Board::current() { return g_board; }
+
+void Board::reset() {
+    for (auto& h : reset_hooks_) h();
+    if (reset_handler) {
+        reset_handler();
+        return;
+    }
+    default_reset(opts_);
+}
+
+void Board::default_reset(const BoardOptions& opts) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    if (opts.exit_on_reset) _exit(3);
+    // Start the board again: the same program with the same arguments; the
+    // flash file in the state folder carries everything over.
+    std::vector<char*> args;
+    for (auto& a : opts.argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    execv("/proc/self/exe", args.data());
+    std::perror("switchfw: restart failed");
+    _exit(1);
+}
+
+}  // namespace sim

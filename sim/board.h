@@ -1,0 +1,71 @@
+// The simulated board: physical bus, SDRAM and the devices on it. One board
+// exists at a time; switchfw's main() makes it, tests make their own.
+#pragma once
+#include <functional>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "sim/address_space.h"
+#include "sim/common_core.h"
+#include "sim/sdram.h"
+
+namespace sim {
+
+struct BoardOptions {
+    std::string state_dir = "./state";
+    bool exit_on_reset = false;
+    int port_offset = 8000;
+    double time_scale = 1.0;
+    std::string chip_dump;
+    std::string netns;
+    std::vector<std::pair<int, std::string>> ports;  // user port -> Linux interface
+    std::vector<std::string> argv;                   // how to start this board again
+};
+
+// Parses switchfw's command line; on error returns false with a message.
+bool parse_options(int argc, char** argv, BoardOptions* out, std::string* error);
+
+class Board {
+public:
+    explicit Board(BoardOptions opts);
+    ~Board();
+    Board(const Board&) = delete;
+    Board& operator=(const Board&) = delete;
+
+    static Board* current();
+
+    const BoardOptions& options() const { return opts_; }
+    AddressSpace& bus() { return bus_; }
+    Sdram& sdram() { return sdram_; }
+    CommonCore& common() { return *common_; }
+    std::string state_path(const std::string& file) const { return opts_.state_dir + "/" + file; }
+
+    // Runs before every reset (devices write back what they buffer).
+    void add_reset_hook(std::function<void()> fn) { reset_hooks_.push_back(std::move(fn)); }
+    // The watchdog fired: the board restarts. Tests replace what that means.
+    void reset();
+    std::function<void()> reset_handler;
+
+    // Devices that later parts of the board add are kept alive here.
+    template <class T, class... A>
+    T& own(A&&... args) {
+        auto p = std::make_unique<T>(std::forward<A>(args)...);
+        T& ref = *p;
+        owned_.push_back(std::move(p));
+        return ref;
+    }
+
+private:
+    static void default_reset(const BoardOptions& opts);
+
+    BoardOptions opts_;
+    AddressSpace bus_;
+    Sdram sdram_;
+    std::unique_ptr<CommonCore> common_;
+    std::vector<std::function<void()>> reset_hooks_;
+    std::vector<std::unique_ptr<Device>> owned_;
+};
+
+}  // namespace sim

@@ -1,0 +1,29 @@
+// switchfw: the simulated board and the firmware in one process.
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+#include "core/startup.h"
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "sim/board.h"
+
+int main(int argc, char** argv) {
+    sim::BoardOptions opts;
+    std::string err;
+    if (!sim::parse_options(argc, argv, &opts, &err)) {
+        std::fprintf(stderr, "switchfw: %s\n", err.c_str());
+        std::fprintf(stderr,
+                     "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N] [--netns NAME]\n"
+                     "                [--exit-on-reset] [--chip-dump FILE] [--time-scale N]\n");
+        return 2;
+    }
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+    plat_clock_set_scale(opts.time_scale);
+    static sim::Board board(opts);
+    plat_install_exception_signals();
+    // The firmware's entry; afterwards the threads it resumed carry on and
+    // this thread only keeps the process alive.
+    cyg_user_start();
+    for (;;) pause();
+}

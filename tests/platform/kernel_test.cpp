@@ -1,0 +1,217 @@
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/hw.h"
+#include "platform/kernel.h"
+#include "tests/support/test_board.h"
+
+namespace {
+
+// Spins (host time) until cond holds; kernel threads run on host threads.
+template <class F>
+bool eventually(F cond, int ms = 5000) {
+    for (int i = 0; i < ms; ++i) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+}
+
+class Kernel : public ::testing::Test {
+protected:
+    testsupport::TestBoard tb;  // frozen clock: only advance_ticks moves time
+};
+
+TEST_F(Kernel, MutexExcludesOtherThreadsAndTrylockFailsWhileHeld) {
+    cyg_mutex_t m;
+    cyg_mutex_init(&m);
+    ASSERT_TRUE(cyg_mutex_lock(&m));
+    std::atomic<int> got{-1};
+    std::thread other([&] { got = cyg_mutex_trylock(&m); });
+    other.join();
+    EXPECT_EQ(got, 0);
+    std::atomic<bool> locked{false};
+    std::thread waiter([&] {
+        cyg_mutex_lock(&m);
+        locked = true;
+        cyg_mutex_unlock(&m);
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_FALSE(locked);
+    cyg_mutex_unlock(&m);
+    waiter.join();
+    EXPECT_TRUE(locked);
+    cyg_mutex_destroy(&m);
+}
+
+TEST_F(Kernel, SemaphoreTimedWaitEndsAtItsTick) {
+    cyg_sem_t s;
+    cyg_semaphore_init(&s, 0);
+    uint64_t start = cyg_current_time();
+    std::atomic<int> result{-1};
+    std::thread t([&] { result = cyg_semaphore_timed_wait(&s, start + 5); });
+    tb.advance_ticks(4);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(result, -1) << "woke before its tick";
+    tb.advance_ticks(1);
+    ASSERT_TRUE(eventually([&] { return result != -1; }));
+    EXPECT_EQ(result, 0);
+    t.join();
+
+    cyg_semaphore_post(&s);
+    EXPECT_TRUE(cyg_semaphore_timed_wait(&s, cyg_current_time() + 1));
+    EXPECT_FALSE(cyg_semaphore_trywait(&s));
+    cyg_semaphore_destroy(&s);
+}
+
+struct AlarmLog {
+    std::mutex mu;
+    std::vector<std::string> fired;
+};
+AlarmLog g_alarm_log;
+
+void record_alarm(cyg_handle_t, cyg_addrword_t data) {
+    std::lock_guard<std::mutex> g(g_alarm_log.mu);
+    g_alarm_log.fired.push_back(reinterpret_cast<const char*>(data));
+}
+
+TEST_F(Kernel, AlarmsFireInDueOrderAndPeriodicOnesRepeat) {
+    g_alarm_log.fired.clear();
+    cyg_handle_t counter;
+    cyg_clock_to_counter(cyg_real_time_clock(), &counter);
+    uint64_t now = cyg_current_time();
+    static const char* names[] = {"late", "early-a", "early-b", "periodic"};
+    const uint64_t due[] = {7, 3, 3, 2};
+    const uint64_t every[] = {0, 0, 0, 4};
+    cyg_handle_t h[4];
+    cyg_alarm a[4];
+    for (int i = 0; i < 4; ++i) {
+        cyg_alarm_create(counter, record_alarm, reinterpret_cast<cyg_addrword_t>(names[i]), &h[i], &a[i]);
+        cyg_alarm_initialize(h[i], now + due[i], every[i]);
+    }
+    tb.advance_ticks(10);  // periodic due at 2, 6, 10
+    std::vector<std::string> want = {"periodic", "early-a", "early-b", "periodic", "late", "periodic"};
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> g(g_alarm_log.mu);
+        return g_alarm_log.fired.size() >= want.size();
+    }));
+    {
+        std::lock_guard<std::mutex> g(g_alarm_log.mu);
+        EXPECT_EQ(g_alarm_log.fired, want);
+    }
+    cyg_alarm_disable(h[3]);
+    tb.advance_ticks(10);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    {
+        std::lock_guard<std::mutex> g(g_alarm_log.mu);
+        EXPECT_EQ(g_alarm_log.fired.size(), want.size());
+    }
+    for (auto x : h) cyg_alarm_delete(x);
+}
+
+struct IrqLog {
+    std::mutex mu;
+    std::vector<std::string> events;
+    void add(const std::string& e) {
+        std::lock_guard<std::mutex> g(mu);
+        events.push_back(e);
+    }
+    size_t size() {
+        std::lock_guard<std::mutex> g(mu);
+        return events.size();
+    }
+};
+IrqLog g_irq;
+
+cyg_uint32 test_isr(cyg_vector_t v, cyg_addrword_t) {
+    cyg_interrupt_mask(v);  // as drivers do: the DSR unmasks
+    g_irq.add("isr");
+    return CYG_ISR_HANDLED | CYG_ISR_CALL_DSR;
+}
+void test_dsr(cyg_vector_t v, cyg_ucount32, cyg_addrword_t) {
+    g_irq.add("dsr");
+    cyg_interrupt_unmask(v);
+}
+
+TEST_F(Kernel, DsrRunsAfterItsIsrAndNothingRunsWhileMasked) {
+    g_irq.events.clear();
+    const cyg_vector_t v = 5;
+    cyg_handle_t h;
+    cyg_interrupt intr;
+    cyg_interrupt_create(v, 0, 0, test_isr, test_dsr, &h, &intr);
+    cyg_interrupt_attach(h);
+    cyg_interrupt_mask(v);
+    plat_irq_raise(v);
+    std::this_thread::sleep_for(std::chrono::milliseconds(30));
+    EXPECT_EQ(g_irq.size(), 0u) << "delivered while masked";
+    cyg_interrupt_unmask(v);
+    ASSERT_TRUE(eventually([] { return g_irq.size() >= 2; }));
+    plat_irq_raise(v);
+    ASSERT_TRUE(eventually([] { return g_irq.size() >= 4; }));
+    {
+        std::lock_guard<std::mutex> g(g_irq.mu);
+        EXPECT_EQ(g_irq.events, (std::vector<std::string>{"isr", "dsr", "isr", "dsr"}));
+    }
+    cyg_interrupt_delete(h);
+}
+
+TEST_F(Kernel, ThreadsStartSuspendedAndCarryNameAndData) {
+    static std::atomic<int> ran{0};
+    static cyg_ucount32 idx;
+    idx = cyg_thread_new_data_index();
+    ran = 0;
+    cyg_handle_t h;
+    cyg_thread t;
+    cyg_thread_create(8, [](cyg_addrword_t arg) {
+        cyg_thread_set_data(idx, arg);
+        ran = static_cast<int>(cyg_thread_get_data(idx));
+        cyg_thread_exit();
+    }, 42, "worker", nullptr, 4096, &h, &t);
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(ran, 0);
+    EXPECT_STREQ(cyg_thread_get_name(h), "worker");
+    cyg_thread_resume(h);
+    ASSERT_TRUE(eventually([] { return ran == 42; }));
+    ASSERT_TRUE(eventually([&] { return cyg_thread_delete(h) != 0; }));
+    cyg_thread_free_data_index(idx);
+}
+
+TEST_F(Kernel, FlagsAndMailboxes) {
+    cyg_flag_t f;
+    cyg_flag_init(&f);
+    cyg_flag_setbits(&f, 0x5);
+    EXPECT_EQ(cyg_flag_poll(&f, 0x3, CYG_FLAG_WAITMODE_AND), 0u);
+    EXPECT_EQ(cyg_flag_poll(&f, 0x3, CYG_FLAG_WAITMODE_OR | CYG_FLAG_WAITMODE_CLR), 0x5u);
+    EXPECT_EQ(cyg_flag_peek(&f), 0x4u);
+    cyg_flag_destroy(&f);
+
+    cyg_handle_t mb;
+    cyg_mbox box;
+    cyg_mbox_create(&mb, &box);
+    int items[CYGNUM_KERNEL_SYNCH_MBOX_QUEUE_SIZE + 1];
+    for (int i = 0; i < CYGNUM_KERNEL_SYNCH_MBOX_QUEUE_SIZE; ++i) EXPECT_TRUE(cyg_mbox_tryput(mb, &items[i]));
+    EXPECT_FALSE(cyg_mbox_tryput(mb, &items[CYGNUM_KERNEL_SYNCH_MBOX_QUEUE_SIZE]));
+    EXPECT_EQ(cyg_mbox_get(mb), &items[0]);
+    EXPECT_EQ(cyg_mbox_peek(mb), CYGNUM_KERNEL_SYNCH_MBOX_QUEUE_SIZE - 1);
+    cyg_mbox_delete(mb);
+}
+
+TEST_F(Kernel, DmaMemoryTranslatesBothWays) {
+    void* p = plat_dma_alloc(1500, 64);
+    ASSERT_NE(p, nullptr);
+    uint32_t phys = plat_virt_to_phys(p);
+    EXPECT_EQ(phys % 64, 0u);
+    EXPECT_EQ(plat_phys_to_virt(phys), p);
+    hw_write32(KSEG1ADDR(phys), 0x11223344);  // the device's view of the same bytes
+    EXPECT_EQ(static_cast<uint8_t*>(p)[0], 0x44);
+    plat_dma_free(p);
+    EXPECT_EQ(plat_dma_alloc(1500, 64), p) << "freed memory is reused";
+    plat_dma_free(p);
+}
+
+}  // namespace

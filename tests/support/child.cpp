@@ -1,0 +1,170 @@
+#include "tests/support/child.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <pty.h>
+#include <stdexcept>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace testsupport {
+
+#ifndef SWITCHFW_PATH
+#define SWITCHFW_PATH "switchfw"
+#endif
+
+std::string switchfw_path() { return SWITCHFW_PATH; }
+
+namespace {
+bool port_free(int port, int type) {
+    int fd = socket(AF_INET, type, 0);
+    if (fd < 0) return false;
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_port = htons(static_cast<uint16_t>(port));
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+    close(fd);
+    return ok;
+}
+}  // namespace
+
+int free_port_offset() {
+    static const int ports[] = {21, 22, 23, 69, 80, 161, 162, 443, 514, 1900};
+    // Spread parallel test processes over the range by their pid.
+    int start = 20000 + (getpid() % 200) * 100;
+    for (int off = start; off < 60000; off += 100) {
+        bool ok = true;
+        for (int p : ports) ok = ok && port_free(off + p, SOCK_STREAM) && port_free(off + p, SOCK_DGRAM);
+        if (ok) return off;
+    }
+    throw std::runtime_error("no free port offset");
+}
+
+Child::Child(const std::vector<std::string>& argv, bool use_pty) {
+    std::vector<char*> args;
+    for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    if (use_pty) {
+        int master = -1;
+        pid_ = forkpty(&master, nullptr, nullptr, nullptr);
+        if (pid_ < 0) throw std::runtime_error("forkpty failed");
+        if (pid_ == 0) {
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        in_fd_ = out_fd_ = master;
+    } else {
+        int in[2], out[2];
+        if (pipe(in) || pipe(out)) throw std::runtime_error("pipe failed");
+        pid_ = fork();
+        if (pid_ < 0) throw std::runtime_error("fork failed");
+        if (pid_ == 0) {
+            dup2(in[0], 0);
+            dup2(out[1], 1);
+            dup2(out[1], 2);
+            close(in[0]);
+            close(in[1]);
+            close(out[0]);
+            close(out[1]);
+            execv(args[0], args.data());
+            _exit(127);
+        }
+        close(in[0]);
+        close(out[1]);
+        in_fd_ = in[1];
+        out_fd_ = out[0];
+    }
+    fcntl(out_fd_, F_SETFL, fcntl(out_fd_, F_GETFL) | O_NONBLOCK);
+}
+
+Child::~Child() {
+    kill_now();
+    if (out_fd_ >= 0) close(out_fd_);
+    if (in_fd_ >= 0 && in_fd_ != out_fd_) close(in_fd_);
+}
+
+void Child::pump(int timeout_ms) {
+    pollfd p{out_fd_, POLLIN, 0};
+    if (poll(&p, 1, timeout_ms) <= 0) return;
+    char buf[4096];
+    for (;;) {
+        ssize_t n = read(out_fd_, buf, sizeof buf);
+        if (n > 0) {
+            out_.append(buf, static_cast<size_t>(n));
+            continue;
+        }
+        if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
+            if (!exited_) {
+                int st = 0;
+                if (waitpid(pid_, &st, WNOHANG) == pid_) {
+                    exited_ = true;
+                    status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+                }
+            }
+        }
+        return;
+    }
+}
+
+bool Child::expect(const std::string& text, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        size_t at = out_.find(text, mark_);
+        if (at != std::string::npos) {
+            mark_ = at + text.size();
+            return true;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || exited_) return false;
+        pump(static_cast<int>(std::min<long>(left.count(), 100)));
+    }
+}
+
+void Child::send(const std::string& text) {
+    size_t off = 0;
+    while (off < text.size()) {
+        ssize_t n = write(in_fd_, text.data() + off, text.size() - off);
+        if (n <= 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        off += static_cast<size_t>(n);
+    }
+}
+
+int Child::wait_exit(int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (!exited_) {
+        int st = 0;
+        pid_t r = waitpid(pid_, &st, WNOHANG);
+        if (r == pid_) {
+            exited_ = true;
+            status_ = WIFEXITED(st) ? WEXITSTATUS(st) : 128 + WTERMSIG(st);
+            break;
+        }
+        if (std::chrono::steady_clock::now() >= deadline) return -1;
+        pump(20);
+    }
+    pump(0);
+    return status_;
+}
+
+void Child::kill_now() {
+    if (pid_ > 0 && !exited_) {
+        ::kill(pid_, SIGKILL);
+        int st = 0;
+        waitpid(pid_, &st, 0);
+        exited_ = true;
+        status_ = 128 + SIGKILL;
+    }
+}
+
+}  // namespace testsupport

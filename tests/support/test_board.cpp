@@ -1,0 +1,56 @@
+#include "tests/support/test_board.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <stdexcept>
+
+#include "platform/clock.h"
+
+namespace testsupport {
+
+TempDir::TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "swfw-XXXXXX").string();
+    if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+    path_ = tmpl;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+}
+
+TestBoard::TestBoard(TestBoardOptions o) {
+    if (o.state_dir.empty()) {
+        tmp_ = std::make_unique<TempDir>();
+        state_dir_ = tmp_->path();
+    } else {
+        state_dir_ = o.state_dir;
+    }
+    plat_clock_reset();
+    plat_clock_set_scale(o.frozen_clock ? 0.0 : 1.0);
+    sim::BoardOptions bo;
+    bo.state_dir = state_dir_;
+    bo.exit_on_reset = true;
+    board_ = std::make_unique<sim::Board>(bo);
+    board_->reset_handler = [this] { resets_++; };
+}
+
+TestBoard::~TestBoard() {
+    board_.reset();
+    plat_clock_set_scale(1.0);
+}
+
+void TestBoard::gpio_input(unsigned bit, bool level) {
+    board_->common().set_input(1u << bit, level ? (1u << bit) : 0);
+}
+
+std::vector<uint8_t> TestBoard::read_flash_file() const {
+    std::ifstream f(state_dir_ + "/flash.bin", std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
+}
+
+void TestBoard::advance_ticks(uint64_t ticks) { plat_clock_advance(ticks); }
+
+}  // namespace testsupport

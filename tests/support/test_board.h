@@ -1,0 +1,53 @@
+// In-process board for tests: a fresh state folder, resets recorded instead
+// of restarting the process.
+#pragma once
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "sim/board.h"
+
+namespace testsupport {
+
+// A new empty folder under the system's temporary directory, removed at exit
+// of the owning object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& path() const { return path_; }
+
+private:
+    std::string path_;
+};
+
+struct TestBoardOptions {
+    bool frozen_clock = true;  // only advance() moves time
+    std::string state_dir;     // empty: a fresh temporary folder
+};
+
+class TestBoard {
+public:
+    explicit TestBoard(TestBoardOptions o = {});
+    ~TestBoard();
+    sim::Board& board() { return *board_; }
+    const std::string& state_dir() const { return state_dir_; }
+    int resets() const { return resets_.load(); }
+
+    // Drives a GPIO input line as an outside part would.
+    void gpio_input(unsigned bit, bool level);
+    // The board's flash file as it stands on disk.
+    std::vector<uint8_t> read_flash_file() const;
+    // Steps the firmware clock (frozen-clock boards).
+    void advance_ticks(uint64_t ticks);
+
+private:
+    std::unique_ptr<TempDir> tmp_;
+    std::string state_dir_;
+    std::unique_ptr<sim::Board> board_;
+    std::atomic<int> resets_{0};
+};
+
+}  // namespace testsupport
