@@ -91,6 +91,7 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     bus_.map(0, sdram_.size(), &sdram_);
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
+    backplane_ = std::make_unique<Backplane>(*this);
     g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
     plat_bus_attach(&g_ops);
 }
@@ -98,6 +99,7 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
 Board::~Board() {
     plat_bus_attach(nullptr);
     plat_sdram_attach(nullptr, 0);
+    backplane_.reset();
     common_.reset();
     owned_.clear();
     if (g_board == this) g_board = nullptr;
