@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include "board/board_os.h"
+#include "board/sbpci.h"
 #include "platform/board.h"
 #include "platform/hw.h"
 #include "platform/mips.h"
@@ -312,6 +313,7 @@ void board_platform_init() {
     hal_cons_channels_clear();
     sb_uart_scan(g_sbh, add_console);
     hal_if_diag_init();
+    board_pci_register_hw();
     plat_set_exception_hook(exception_hook);
 }
 
