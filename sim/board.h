@@ -13,6 +13,10 @@
 #include "sim/sdram.h"
 
 namespace sim {
+class SwitchChip;
+}
+
+namespace sim {
 
 struct BoardOptions {
     std::string state_dir = "./state";
@@ -42,6 +46,7 @@ public:
     Sdram& sdram() { return sdram_; }
     CommonCore& common() { return *common_; }
     Backplane& backplane() { return *backplane_; }
+    SwitchChip& switch_chip() { return *switch_chip_; }
     std::string state_path(const std::string& file) const { return opts_.state_dir + "/" + file; }
 
     // Runs before every reset (devices write back what they buffer).
@@ -67,6 +72,7 @@ private:
     Sdram sdram_;
     std::unique_ptr<CommonCore> common_;
     std::unique_ptr<Backplane> backplane_;
+    std::unique_ptr<SwitchChip> switch_chip_;
     std::vector<std::function<void()>> reset_hooks_;
     std::vector<std::unique_ptr<Device>> owned_;
 };

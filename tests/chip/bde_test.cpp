@@ -39,6 +39,8 @@ struct Bde : ::testing::Test {
 };
 
 TEST_F(Bde, FindsTheCpuMacOnPciAndTheSwitchOverSpi) {
+    stubs::Window silent(tb.board());
+    silent.stuck_busy = true;
     stubs::SpiSlave chip(tb.board());
     bcm5324(chip.regs);
     testing::internal::CaptureStdout();
@@ -104,8 +106,6 @@ TEST_F(Bde, FindsTheCpuMacOnPciAndTheSwitchOverSpi) {
 }
 
 TEST_F(Bde, InterruptConnectMasksTheCoreAndCallsTheHandlerLater) {
-    stubs::SpiSlave chip(tb.board());
-    bcm5324(chip.regs);
     testing::internal::CaptureStdout();
     bde_create();
     testing::internal::GetCapturedStdout();
@@ -143,6 +143,8 @@ TEST_F(Bde, WindowAnsweringNothingSwitchesToSpi) {
 }
 
 TEST_F(Bde, UnknownIdentifiersAreSkippedAndTheProbeEndsAtASilentChip) {
+    stubs::Window silent(tb.board());
+    silent.stuck_busy = true;
     stubs::SpiSlave chip(tb.board());
     chip.regs[{0x10, 0x04}] = {0x22, 0x00};
     chip.regs[{0x10, 0x06}] = {0x50, 0x5C};
@@ -153,6 +155,34 @@ TEST_F(Bde, UnknownIdentifiersAreSkippedAndTheProbeEndsAtASilentChip) {
         << out;
     EXPECT_EQ(bde->num_devices(BDE_SWITCH_DEVICES), 0);
     EXPECT_EQ(bde->num_devices(BDE_ALL_DEVICES), 1);
+}
+
+// The board's own switch chip, reached through the window (which answers)
+// and, with the window silent, over SPI.
+TEST_F(Bde, FindsTheBoardsSwitchChipOnEitherBus) {
+    for (bool window : {true, false}) {
+        SCOPED_TRACE(window);
+        std::unique_ptr<stubs::Window> silent;
+        if (!window) {
+            silent = std::make_unique<stubs::Window>(tb.board());
+            silent->regs[{0x10, 0x04}] = {0xFF, 0xFF};
+        }
+        testing::internal::CaptureStdout();
+        ASSERT_EQ(bde_create(), 0);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("found robo device with 0:0143:bc21:"), std::string::npos) << out;
+        EXPECT_NE(out.find("found 1 robo device(s).\n"), std::string::npos) << out;
+        ASSERT_EQ(bde->num_devices(BDE_SWITCH_DEVICES), 1);
+        EXPECT_EQ(bde->get_dev(0)->device, 0xbc20);
+        EXPECT_EQ(bde->get_dev(0)->rev, 1);
+        // A register round trip through the enumerator.
+        const uint8_t mac[6] = {0x01, 0x02, 0x03, 0x04, 0x05, 0x06};
+        uint8_t back[6] = {};
+        ASSERT_EQ(bde->spi_write(0, 0x0410, mac, 6), 0);
+        ASSERT_EQ(bde->spi_read(0, 0x0410, back, 6), 0);
+        EXPECT_EQ(Bytes(back, back + 6), Bytes(mac, mac + 6));
+        bde_destroy();
+    }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "sim/board.h"
+#include "sim/switchchip/switch_chip.h"
 
 namespace stubs {
 
@@ -17,11 +18,16 @@ class SpiSlave : public sim::GpioClient {
 public:
     static constexpr uint32_t SS = 0x04, SCK = 0x08, MOSI = 0x10, MISO = 0x20;
 
+    // Takes the board's own switch chip off the lines while it is there.
     explicit SpiSlave(sim::Board& b) : board_(b) {
+        board_.common().remove_gpio_client(&board_.switch_chip());
         board_.common().add_gpio_client(this);
         board_.common().set_input(MISO, 0);
     }
-    ~SpiSlave() override { board_.common().remove_gpio_client(this); }
+    ~SpiSlave() override {
+        board_.common().remove_gpio_client(this);
+        board_.common().add_gpio_client(&board_.switch_chip());
+    }
 
     std::map<std::pair<uint8_t, uint8_t>, std::vector<uint8_t>> regs;  // (page, offset) -> bytes, LSB first
     uint8_t chip_id = 0;
@@ -115,7 +121,8 @@ private:
     uint8_t page_ = 0;
 };
 
-// The external-bus window: data halfwords at 0x00-0x07, address at 0x08
+// The external-bus window (mapped over the board's own chip while it is
+// there): data halfwords at 0x00-0x07, address at 0x08
 // (low byte page, high byte offset), command at 0x0A (1 read, 2 write,
 // 0 cancel), busy at 0x0B, status at 0x0C (1 << (length - 1) after a read).
 class Window : public sim::Device {
