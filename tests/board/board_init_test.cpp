@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -148,6 +149,20 @@ TEST(Exception, AFaultPrintsTheLineAndTheWatchdogRestartsTheBoard) {
     }
     testsupport::Child again({EXCEPTION_PROBE_PATH, "--state", state});
     EXPECT_EQ(again.wait_exit(20000), 0) << "booted a second time through the watchdog restart";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(Exception, SegfaultInsideSwitchfwPrintsTheLineAndRestartsTheBoard) {
+    testsupport::TempDir dir;
+    testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
+                          "--port-offset", std::to_string(testsupport::free_port_offset())});
+    ASSERT_TRUE(c.expect("firmware entry")) << c.output();
+    ::kill(c.pid(), SIGSEGV);
+    EXPECT_TRUE(c.expect("**Exception 2: EPC=", 20000)) << c.output();
+    EXPECT_EQ(c.wait_exit(20000), 3) << "the watchdog reset the board";
 }
 
 }  // namespace
