@@ -134,8 +134,14 @@ void Board::reset() {
 }
 
 void Board::default_reset(const BoardOptions& opts) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // A thread stopped by an exception may hold a stream's lock: flush only
+    // what can be flushed without waiting for it.
+    for (FILE* f : {stdout, stderr}) {
+        if (ftrylockfile(f) == 0) {
+            fflush_unlocked(f);
+            funlockfile(f);
+        }
+    }
     if (opts.exit_on_reset) _exit(3);
     // Start the board again: the same program with the same arguments; the
     // flash file in the state folder carries everything over.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -160,7 +162,8 @@ TEST(Exception, SegfaultInsideSwitchfwPrintsTheLineAndRestartsTheBoard) {
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
                           "--port-offset", std::to_string(testsupport::free_port_offset())});
     ASSERT_TRUE(c.expect("firmware entry")) << c.output();
-    ::kill(c.pid(), SIGSEGV);
+    // A fault of the firmware's main thread (thread id = process id).
+    ::syscall(SYS_tgkill, c.pid(), c.pid(), SIGSEGV);
     EXPECT_TRUE(c.expect("**Exception 2: EPC=", 20000)) << c.output();
     EXPECT_EQ(c.wait_exit(20000), 3) << "the watchdog reset the board";
 }
