@@ -75,7 +75,7 @@ int list_parse_to_bitmap(const char* text, uint8_t* bitmap, int minimum, int max
         if (*p != ',' && *p) return -1;
         if (validator(first, last)) return -1;
         if (first >= minimum && last <= maximum)
-            for (int v = first; v <= last; ++v) bitmap_set(bitmap, v - minimum + offset);
+            for (int64_t v = first; v <= last; ++v) bitmap_set(bitmap, static_cast<int>(v - minimum + offset));
         if (!*p) return 0;
         ++p;
     }

@@ -68,6 +68,11 @@ private:
 
 // ---------------------------------------------------------------- semaphores
 
+// The layer's own names for its handles.
+typedef sal_thread_t sal_thread;
+typedef sal_mutex_t sal_mutex;
+typedef sal_sem_t sal_sem;
+
 sal_sem_t sal_sem_create(const char* name, int binary, int initial_count);
 void sal_sem_destroy(sal_sem_t s);
 int sal_sem_take(sal_sem_t s, int usec);  // 0, or -1 on time-out

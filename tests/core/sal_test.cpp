@@ -97,6 +97,25 @@ TEST_F(Sal, ThirtySecondThreadFailsUntilOneExitsAndTheMonitorReapsIt) {
     for (int i = 0; i < SAL_THREAD_MAX; ++i) sal_sem_give(g_go);
 }
 
+void sleep_forever(void*) {
+    for (;;) sal_usleep(10000);
+}
+
+bool kernel_knows(cyg_handle_t wanted) {
+    cyg_handle_t h = 0;
+    cyg_uint16 id = 0;
+    while (cyg_thread_get_next(&h, &id))
+        if (h == wanted) return true;
+    return false;
+}
+
+TEST_F(Sal, DestroyedThreadEndsAndIsReaped) {
+    sal_thread_t t = sal_thread_create("sleeper", 4096, 50, sleep_forever, nullptr);
+    ASSERT_NE(t, SAL_THREAD_ERROR);
+    EXPECT_EQ(sal_thread_destroy(t), 0);
+    EXPECT_TRUE(step_until(tb, [&] { return !kernel_knows(t); }));
+}
+
 TEST_F(Sal, KernelPriorityFollowsTheNameOnly) {
     struct Case {
         const char* name;
