@@ -77,7 +77,7 @@ void emit_integer(out_buf& o, const spec& sp, uint64_t mag, bool neg, bool is_si
     } while (mag);
     for (int i = 0; i < n; ++i) digits[i] = rev[n - 1 - i];
 
-    char lead[4];
+    char lead[4] = {};
     int lead_len = 0;
     if (neg) {
         lead[lead_len++] = '-';
@@ -92,7 +92,7 @@ void emit_integer(out_buf& o, const spec& sp, uint64_t mag, bool neg, bool is_si
 }
 
 void emit_float(out_buf& o, const spec& sp, double v) {
-    char lead[2];
+    char lead[2] = {};
     int lead_len = 0;
     bool neg = std::signbit(v) && !std::isnan(v);
     if (neg) {
