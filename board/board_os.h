@@ -1,25 +1,19 @@
 // Services of the operating-system layer that the board-support code uses.
-// TEMPORARY until the abstraction layer and the board utilities land.
 #pragma once
 #include <cstdarg>
-#include <cstdio>
-#include <cstdlib>
 #include <cstdint>
+#include <cstdio>
 
-#include "platform/mips.h"
+#include "board/bcmutils.h"
+#include "core/sal.h"
 
-inline void* board_malloc(size_t n) { return std::calloc(1, n); }
-inline void board_free(void* p) { std::free(p); }
+inline void* board_malloc(size_t n) { return sal_alloc(n, "sbutils"); }
+inline void board_free(void* p) { sal_free(p); }
+// Console messages of the board layer (the switch SDK's sal_printf is not
+// available this low).
 __attribute__((format(printf, 1, 2))) inline void board_printf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     std::vprintf(fmt, ap);
     va_end(ap);
 }
-inline void board_udelay(uint32_t us) { hal_delay_us(us); }
-inline const char* board_getvar(const char*, const char*) { return nullptr; }
-inline long board_getintvar(const char*, const char*) { return 0; }
-inline uint32_t board_pci_cfg_read(void*, uint32_t) { return 0xFFFFFFFFu; }
-inline void board_pci_cfg_write(void*, uint32_t, uint32_t) {}
-inline uint8_t board_pcmcia_attr_read(void*, uint32_t) { return 0; }
-inline void board_pcmcia_attr_write(void*, uint32_t, uint32_t) {}

@@ -53,8 +53,19 @@ constexpr uint32_t SBPCI_RESET_SBTOPCI2 = 0x108;
 
 uint32_t kseg1(uint32_t phys) { return phys >= 0xC0000000u ? phys : ((phys & 0x1FFFFFFFu) | 0xA0000000u); }
 
-uint32_t cfg_read(sb_handle* sbh, uint32_t off) { return board_pci_cfg_read(sbh->os_handle, off); }
-void cfg_write(sb_handle* sbh, uint32_t off, uint32_t v) { board_pci_cfg_write(sbh->os_handle, off, v); }
+// On a PCI-attached chip the bus handle carries the device's configuration id.
+board_pci_dev pci_dev(sb_handle* sbh) { return static_cast<board_pci_dev>(reinterpret_cast<uintptr_t>(sbh->os_handle)); }
+uint32_t cfg_read(sb_handle* sbh, uint32_t off) { return board_pci_cfg_read(pci_dev(sbh), off); }
+void cfg_write(sb_handle* sbh, uint32_t off, uint32_t v) { board_pci_cfg_write(pci_dev(sbh), off, v); }
+uint32_t attr_read(sb_handle* sbh, uint32_t off) {
+    uint8_t b = 0;
+    board_pcmcia_attr_read(sbh->os_handle, off, &b, 1);
+    return b;
+}
+void attr_write(sb_handle* sbh, uint32_t off, uint32_t v) {
+    uint8_t b = static_cast<uint8_t>(v);
+    board_pcmcia_attr_write(sbh->os_handle, off, &b, 1);
+}
 
 uint32_t regs_at(sb_handle* sbh, uint32_t off) { return sbh->cur_regs + off; }
 
@@ -72,9 +83,9 @@ uint32_t setcore(sb_handle* sbh, uint32_t index) {
             cfg_write(sbh, PCI_BAR0_WIN, addr);
             break;
         case PCMCIA_BUS:
-            board_pcmcia_attr_write(sbh->os_handle, PCMCIA_ADDR0, (addr >> 12) & 0x0F);
-            board_pcmcia_attr_write(sbh->os_handle, PCMCIA_ADDR1, (addr >> 16) & 0xFF);
-            board_pcmcia_attr_write(sbh->os_handle, PCMCIA_ADDR2, (addr >> 24) & 0xFF);
+            attr_write(sbh, PCMCIA_ADDR0, (addr >> 12) & 0x0F);
+            attr_write(sbh, PCMCIA_ADDR1, (addr >> 16) & 0xFF);
+            attr_write(sbh, PCMCIA_ADDR2, (addr >> 24) & 0xFF);
             break;
         default:
             break;
@@ -147,9 +158,9 @@ bool g_board_sb_attached = false;
 
 uint32_t sb_reg_read(sb_handle* sbh, uint32_t addr) {
     if (sbh->bus_type == PCMCIA_BUS && sbh->small_window) {
-        board_pcmcia_attr_write(sbh->os_handle, PCMCIA_CORESEL, 1);
+        attr_write(sbh, PCMCIA_CORESEL, 1);
         uint32_t v = hw_read32(addr & ~0x800u);
-        board_pcmcia_attr_write(sbh->os_handle, PCMCIA_CORESEL, 0);
+        attr_write(sbh, PCMCIA_CORESEL, 0);
         return v;
     }
     return hw_read32(addr);
@@ -158,7 +169,7 @@ uint32_t sb_reg_read(sb_handle* sbh, uint32_t addr) {
 void sb_reg_write(sb_handle* sbh, uint32_t addr, uint32_t value) {
     bool small = sbh->bus_type == PCMCIA_BUS && sbh->small_window;
     if (small) {
-        board_pcmcia_attr_write(sbh->os_handle, PCMCIA_CORESEL, 1);
+        attr_write(sbh, PCMCIA_CORESEL, 1);
         addr &= ~0x800u;
     }
     if (sbh->bus_type == PCMCIA_BUS) {
@@ -170,7 +181,7 @@ void sb_reg_write(sb_handle* sbh, uint32_t addr, uint32_t value) {
     } else {
         hw_write32(addr, value);
     }
-    if (small) board_pcmcia_attr_write(sbh->os_handle, PCMCIA_CORESEL, 0);
+    if (small) attr_write(sbh, PCMCIA_CORESEL, 0);
 }
 
 sb_handle* sb_attach(uint32_t devid, void* osh, uint32_t regs, uint32_t bustype, void* sdh, const char* vars,
@@ -212,9 +223,9 @@ sb_handle* sb_doattach(sb_handle* sbh, uint32_t devid, void* osh, uint32_t regs,
     } else if (sbh->bus_type == PCI_BUS) {
         addr = cfg_read(sbh, PCI_BAR0_WIN);
     } else {
-        addr = ((board_pcmcia_attr_read(sbh->os_handle, PCMCIA_ADDR0) & 0x0F) << 12) |
-               ((board_pcmcia_attr_read(sbh->os_handle, PCMCIA_ADDR1) & 0xFF) << 16) |
-               ((board_pcmcia_attr_read(sbh->os_handle, PCMCIA_ADDR2) & 0xFF) << 24);
+        addr = ((attr_read(sbh, PCMCIA_ADDR0) & 0x0F) << 12) |
+               ((attr_read(sbh, PCMCIA_ADDR1) & 0xFF) << 16) |
+               ((attr_read(sbh, PCMCIA_ADDR2) & 0xFF) << 24);
     }
     uint32_t origidx = window_index(addr);
     if (origidx == SB_NOCORE) return fail();

@@ -1,31 +1,27 @@
 // Services of the operating-system layer that the chip layer uses.
-// TEMPORARY until the abstraction layer and its application support land.
 #pragma once
 #include <cstdarg>
 #include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 
-#include "platform/clock.h"
-#include "platform/hw.h"
-#include "platform/kernel.h"
+#include "core/sal.h"
 #include "platform/pci.h"
 
-inline void* chip_alloc(size_t n) { return std::calloc(1, n); }
-inline void chip_free(void* p) { std::free(p); }
+inline void* chip_alloc(size_t n) { return sal_alloc(n, "robo_access"); }
+inline void chip_free(void* p) { sal_free(p); }
+inline void chip_usleep(uint32_t us) { sal_usleep(us); }
+inline void* chip_dma_alloc(size_t n, const char* name) { return sal_dma_alloc(n, name); }
+inline void chip_dma_free(void* p) { sal_dma_free(p); }
+
+// TEMPORARY until the switch SDK's application support layer lands
+// (sal_printf, sal_pci_config_read/write, sal_pci_bus_walk): console output
+// and the bus walk over the kernel's PCI library.
 __attribute__((format(printf, 1, 2))) inline void chip_printf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     std::vprintf(fmt, ap);
     va_end(ap);
 }
-inline void chip_usleep(uint32_t us) {
-    uint64_t ticks = (uint64_t(us) + PLAT_TICK_US - 1) / PLAT_TICK_US;
-    cyg_thread_delay(ticks);
-}
-inline void* chip_dma_alloc(size_t n, const char*) { return plat_dma_alloc(n); }
-inline void chip_dma_free(void* p) { plat_dma_free(p); }
-
 struct chip_pci_dev {
     uint32_t bus, dev, func;
 };
@@ -40,6 +36,7 @@ inline int chip_pci_config_write(const chip_pci_dev* d, uint32_t off, uint32_t v
                                 static_cast<uint8_t>(off), v);
     return 0;
 }
+// Bus 0, devices 0-31 except 12, function 0; stops at the first non-zero answer.
 typedef int (*chip_pci_walk_cb)(const chip_pci_dev* d, uint16_t vendor, uint16_t device, uint8_t rev);
 inline int chip_pci_bus_walk(chip_pci_walk_cb cb) {
     for (uint32_t dev = 0; dev < 32; ++dev) {

@@ -1,6 +1,7 @@
 #include "chip/robo_access.h"
 
 #include <cstring>
+#include <initializer_list>
 
 #include "chip/chip_os.h"
 #include "platform/hw.h"
