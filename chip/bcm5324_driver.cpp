@@ -11,12 +11,6 @@ const char* const soc_robo_mem_name[NUM_SOC_ROBO_MEM + 1] = {
     "STSEC_MAC1",    "STSEC_MAC2",     "VLAN2VLAN",      "VLAN_1Q",        "",
 };
 
-// Register and table-memory descriptors and counter maps of the chip, kept
-// with the layers that use them.
-extern const soc_reg_info_t* const soc_bcm5324_reg_info[NUM_SOC_REG];
-extern const soc_mem_info_t* const soc_bcm5324_mem_info[NUM_SOC_ROBO_MEM];
-extern const soc_cmap_t soc_bcm5324_counter_maps[SOC_CTR_MAP_COUNT];
-
 namespace {
 
 constexpr soc_block_info_t bcm5324_blocks[] = {

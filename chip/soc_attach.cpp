@@ -2,6 +2,7 @@
 // MAC units, chip information, per-unit initialisation and detach.
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 
 #include "chip/drv_services.h"

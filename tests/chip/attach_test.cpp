@@ -129,7 +129,7 @@ TEST_F(ChipTest, AttachCreatesLocksAndDetachRemovesThem) {
     for (const auto& ms : soc->mem_state) EXPECT_NE(ms.lock, nullptr);
     EXPECT_EQ(soc_attach_count, 1);
 
-    EXPECT_EQ(soc_detach(u), 0);
+    EXPECT_EQ(soc_cm_device_destroy(u), 0);
     EXPECT_FALSE(soc_attached(u));
     EXPECT_EQ(spi_mutex, nullptr);
     EXPECT_EQ(soc->override_lock, nullptr);
@@ -183,8 +183,7 @@ TEST_F(ChipTest, DevicePropertiesOfTheBcm5324) {
     for (const auto& c : cases) {
         uint32_t v = 0xdead;
         EXPECT_EQ(DRV_SERVICES(u)->dev_prop_get(u, c.id, &v), c.rv) << c.id;
-        if (c.rv == 0) EXPECT_EQ(v, c.value) << c.id;
-        else EXPECT_EQ(v, 0xdeadu) << c.id;
+        EXPECT_EQ(v, c.rv == 0 ? c.value : 0xdeadu) << c.id;
     }
 }
 

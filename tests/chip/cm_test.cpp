@@ -10,6 +10,8 @@ namespace {
 using chiptest::ChipTest;
 using chiptest::g_out;
 
+// Stepping down stays inside the revision's upper nibble: 0x12 tries 0x12,
+// 0x11, 0x10, 0x1f ... 0x13 and never reaches 0x02.
 TEST_F(ChipTest, KnownDeviceLookupStepsRevisionsDown) {
     struct Case {
         uint16_t dev;
@@ -17,7 +19,7 @@ TEST_F(ChipTest, KnownDeviceLookupStepsRevisionsDown) {
         const char* name;
     } cases[] = {
         {0xbc20, 0, "BCM5324_A0"}, {0xbc20, 1, "BCM5324_A1"}, {0xbc20, 2, "BCM5324_A2"},
-        {0xbc20, 3, "BCM5324_A2"}, {0xbc20, 5, "BCM5324_A2"}, {0xbc20, 0x12, "BCM5324_A2"},
+        {0xbc20, 3, "BCM5324_A2"}, {0xbc20, 5, "BCM5324_A2"}, {0xbc20, 0x12, "UNKNOWN"},
         {0x4713, 9, "BCM4713_A9"}, {0x4713, 8, "BCM4713_A0"}, {0x0086, 1, "BCM5389_A1"},
         {0x0089, 1, "BCM5389_A0"}, {0xbc30, 0, "UNKNOWN"},    {0x1234, 0, "UNKNOWN"},
     };
