@@ -8,32 +8,31 @@
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "chip/soc_property.h"
+#include "chip/sysconf_os.h"
 #include "core/sal.h"
-#include "core/sal_appl.h"
 
 namespace {
 
 int probe_done = 0;
-const bde_ops* bde = nullptr;
 int (*bcm_init_fn)(int unit) = nullptr;
 
 int sysconf_debug_out(uint32_t flags, const char* format, va_list args) {
-    if (flags == 0) return sal_vprintf(format, args);
-    sal_debug_vprintf(flags, format, args);
+    if (flags == 0) return chip_vprintf(format, args);
+    chip_debug_vprintf(flags, format, args);
     return 0;
 }
 
-int sysconf_debug_check(uint32_t flags) { return sal_debug_check(flags); }
+int sysconf_debug_check(uint32_t flags) { return chip_debug_check(flags); }
 
 int sysconf_dump(cm_device* dev) {
-    const bde_dev_t* d = bde->get_dev(dev->dev);
-    sal_printf("PCI: Base=%p\n", reinterpret_cast<void*>(uintptr_t(d ? d->base_address : 0)));
+    const bde_dev* d = bde->get_dev(dev->dev);
+    chip_printf("PCI: Base=%p\n", reinterpret_cast<void*>(uintptr_t(d ? d->base_address : 0)));
     return 0;
 }
 
 // The device vectors: each forwards to the enumerator's operation for the
 // device number of the record it is given.
-const char* cv_config_var_get(cm_device*, const char* name) { return sal_config_get(name); }
+const char* cv_config_var_get(cm_device*, const char* name) { return chip_config_get(name); }
 int cv_interrupt_connect(cm_device* d, cm_isr_t isr, void* data) { return bde->interrupt_connect(d->dev, isr, data); }
 int cv_interrupt_disconnect(cm_device*) { return 0; }
 uint32_t cv_read(cm_device* d, uint32_t addr) { return bde->read(d->dev, addr); }
@@ -58,8 +57,8 @@ int cv_spi_write(cm_device* d, uint32_t addr, uint8_t* buf, int len) {
 const char* override_prop(const char* name, int dev) {
     char buf[64];
     std::snprintf(buf, sizeof buf, "%s.%d", name, dev);
-    const char* s = sal_config_get(buf);
-    return s ? s : sal_config_get(name);
+    const char* s = chip_config_get(buf);
+    return s ? s : chip_config_get(name);
 }
 
 }  // namespace
@@ -67,8 +66,8 @@ const char* override_prop(const char* name, int dev) {
 void system_init_register_bcm_init(int (*fn)(int unit)) { bcm_init_fn = fn; }
 
 void sysconf_reset() {
+    bde_destroy();
     probe_done = 0;
-    bde = nullptr;
 }
 
 int sysconf_init() {
@@ -86,7 +85,7 @@ int sysconf_pci_override(int dev, uint16_t* dev_id, uint8_t* rev_id) {
 }
 
 int sysconf_probe_one(int dev) {
-    const bde_dev_t* d = bde->get_dev(dev);
+    const bde_dev* d = bde->get_dev(dev);
     uint16_t drv_dev_id = 0;
     uint8_t drv_rev_id = 0;
     soc_cm_get_id_driver(d->device, d->rev, &drv_dev_id, &drv_rev_id);
@@ -100,13 +99,13 @@ int sysconf_probe_one(int dev) {
     case 6: bus_name = "ROBO/EB"; break;
     case 8: bus_name = "ICS"; break;
     default:
-        sal_printf("Error : Unknow bus type 0x%x !!\n", bus);
+        chip_printf("Error : Unknow bus type 0x%x !!\n", bus);
         return -1;
     }
-    sal_printf("%s unit %d: Dev 0x%04x, Rev 0x%02x, Chip %s, Driver %s\n", bus_name, dev, d->device, d->rev,
+    chip_printf("%s unit %d: Dev 0x%04x, Rev 0x%02x, Chip %s, Driver %s\n", bus_name, dev, d->device, d->rev,
                soc_cm_device_name(d->device, d->rev), soc_cm_device_name(drv_dev_id, drv_rev_id));
-    if (d->base_address != 0 && sal_addr_probe() < 0) {
-        sal_printf("sysconf_probe: unable to probe address 0x%x\n", d->base_address);
+    if (d->base_address != 0 && chip_addr_probe() < 0) {
+        chip_printf("sysconf_probe: unable to probe address 0x%x\n", d->base_address);
         return -1;
     }
     return 0;
@@ -114,14 +113,14 @@ int sysconf_probe_one(int dev) {
 
 int sysconf_probe() {
     if (probe_done) {
-        sal_printf("sysconf_probe: cannot probe more than once\n");
+        chip_printf("sysconf_probe: cannot probe more than once\n");
         return -1;
     }
     probe_done = 1;
-    if (bde_create(&bde) != 0 || !bde) return -1;
+    if (bde_create() != 0 || !bde) return -1;
 
     for (int u = 0; u < bde->num_devices(BDE_ALL_DEVICES) && u < SOC_CM_MAX_DEVICES; u++) {
-        const bde_dev_t* d = bde->get_dev(u);
+        const bde_dev* d = bde->get_dev(u);
         uint16_t dev_id = d->device;
         uint8_t rev_id = d->rev;
         sysconf_pci_override(u, &dev_id, &rev_id);
@@ -137,7 +136,11 @@ int sysconf_probe() {
 int sysconf_attach(int unit) {
     SOC_ASSERT(bde && unit >= 0 && unit < bde->num_devices(BDE_ALL_DEVICES), "sysconf.c");
     cm_init_vectors v{};
-    bde->pci_bus_features(&v.bus1, &v.bus2, &v.bus3);
+    int bus1 = 0, bus2 = 0, bus3 = 0;
+    bde->pci_bus_features(&bus1, &bus2, &bus3);
+    v.bus1 = uint32_t(bus1);
+    v.bus2 = uint32_t(bus2);
+    v.bus3 = uint32_t(bus3);
     v.config_var_get = cv_config_var_get;
     v.interrupt_connect = cv_interrupt_connect;
     v.interrupt_disconnect = cv_interrupt_disconnect;
@@ -156,7 +159,7 @@ int sysconf_attach(int unit) {
     v.spi_write = cv_spi_write;
     v.bus_type = bde->get_dev_type(unit);
     if (soc_cm_device_init(unit, &v) < 0) {
-        sal_printf("sysconf_attach: bcm device init failed\n");
+        chip_printf("sysconf_attach: bcm device init failed\n");
         return -1;
     }
     return 0;
@@ -180,7 +183,7 @@ int system_init(int unit) {
         step = "Device reset";
     } else {
         soc_cm_debug(DK_ARL, "Init ARL Thread on unit %d\n", unit);
-        sal_debug_flags_set(soc_property_get(unit, "reg_write_log", 0) ? 0x20010000 : 0x08200000);
+        chip_debug_flags_set(soc_property_get(unit, "reg_write_log", 0) ? 0x20010000 : 0x08200000);
         rv = bcm_init_fn ? bcm_init_fn(unit) : 0;
         if (rv < 0) step = "BCM driver layer init";
     }
