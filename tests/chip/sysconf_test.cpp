@@ -6,6 +6,7 @@
 #include <regex>
 #include <string>
 
+#include "board/board_init.h"
 #include "chip/bde.h"
 #include "chip/cm.h"
 #include "chip/soc_control.h"
@@ -13,6 +14,8 @@
 #include "chip/soc_property.h"
 #include "chip/sysconf.h"
 #include "chip/sysconf_os.h"
+#include "platform/mips.h"
+#include "platform/pci.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -20,6 +23,12 @@ namespace {
 class SysconfTest : public ::testing::Test {
 protected:
     void SetUp() override {
+        // What the start-up does before the chips are probed.
+        board_sb_forget();
+        board_platform_init();
+        cyg_pci_set_memory_base(0x08000000);
+        cyg_pci_init();
+        hal_cp0_status_write(0x1);
         soc_control_reset();
         soc_cm_reset();
         sysconf_reset();
@@ -33,6 +42,8 @@ protected:
         soc_control_reset();
         soc_cm_reset();
         sysconf_reset();
+        plat_set_exception_hook(nullptr);
+        board_sb_forget();
     }
     // The boot's sequence: init, probe, attach every device, init every
     // switch unit. Answers what was printed.
@@ -52,7 +63,6 @@ protected:
 
 TEST_F(SysconfTest, ProbesAndAttachesTheSwitchAndTheCpuMac) {
     std::string out = boot();
-    std::printf("%s", out.c_str());
     EXPECT_NE(out.find("SPI unit 0: Dev 0xbc20, Rev 0x01, Chip BCM5324_A1, Driver BCM5324_A1\n"), std::string::npos);
     EXPECT_NE(out.find("Attaching SOC unit 0... SPI device BCM5324_A1 attached as unit 0.\n"), std::string::npos);
     EXPECT_TRUE(std::regex_search(out, std::regex("PCI unit 1: Dev 0x4713, Rev 0x[0-9a-f]{2}, Chip BCM4713_A[09], "
