@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "chip/drv_services.h"
@@ -222,6 +223,62 @@ TEST_F(ChipTest, UnavailableSlotsAnswerFeatureUnavailable) {
     EXPECT_EQ(sv->port_oper_mode_get(u, 1, &mode), SOC_E_UNAVAIL);
     EXPECT_EQ(sv->dev_prop_get, &drv_dev_prop_get);
     EXPECT_EQ(sv->mcast_addr_get, &drv_mcast_addr_get);
+}
+
+}  // namespace
+
+namespace {
+
+// Table services that answer fixed entry fields, for the multicast record.
+uint32_t fake_vid_read = 0;
+int fake_field_get(int, uint32_t mem, uint32_t field, uint32_t*, uint32_t* fld) {
+    if (mem == DRV_MEM_MARL && field == DRV_MEM_FIELD_MAC) {
+        fld[0] = 0x33445566;  // MAC 11:22:33:44:55:66
+        fld[1] = 0x1122;
+    } else if (mem == DRV_MEM_MARL && field == DRV_MEM_FIELD_VLANID) {
+        fld[0] = 10;
+    } else if (mem == DRV_MEM_MARL && field == DRV_MEM_FIELD_DEST_BITMAP) {
+        fld[0] = 7;
+    } else if (mem == DRV_MEM_VLAN && field == DRV_MEM_FIELD_OUTPUT_UNTAG) {
+        fld[0] = 0x5;
+        fld[1] = 0;
+    }
+    return 0;
+}
+int fake_mem_read(int, uint32_t mem, uint32_t index, uint32_t, uint32_t*) {
+    fake_vid_read = index;
+    return mem == DRV_MEM_VLAN && index < 4096 ? 0 : SOC_E_PARAM;
+}
+int fake_bmp_get(int, uint32_t*, soc_pbmp_t* bmp) {
+    *bmp = 0x6000003;
+    return 0;
+}
+
+TEST_F(ChipTest, MulticastRecordFromAnAddressTableEntry) {
+    int u = attach(0xbc20, 1);
+    static drv_services_t sv;
+    static soc_driver_t drv;
+    sv = bcm5324_drv_services;
+    sv.mem_field_get = fake_field_get;
+    sv.mem_read = fake_mem_read;
+    sv.mcast_bmp_get = fake_bmp_get;
+    drv = *SOC_CONTROL(u)->chip_driver;
+    drv.services = &sv;
+    SOC_CONTROL(u)->chip_driver = &drv;
+
+    bcm_mcast_addr_t rec;
+    std::memset(&rec, 0xff, sizeof rec);
+    uint32_t entry[3] = {};
+    EXPECT_EQ(drv_mcast_addr_get(u, &rec, entry), 0);
+    const uint8_t mac[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
+    EXPECT_EQ(std::memcmp(rec.mac, mac, 6), 0);
+    EXPECT_EQ(rec.vid, 10);
+    EXPECT_EQ(fake_vid_read, 10u);
+    EXPECT_EQ(rec.cos_dst, 0);
+    EXPECT_EQ(rec.pbmp, 0x6000003u);
+    EXPECT_EQ(rec.ubmp, 0x5u);
+    EXPECT_EQ(rec.l2mc_index, 7);
+    SOC_CONTROL(u)->chip_driver = &soc_driver_bcm5324_a1;
 }
 
 }  // namespace
