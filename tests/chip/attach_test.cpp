@@ -12,7 +12,7 @@
 
 namespace {
 
-using chiptest::ChipTest;
+using chiptest::SocTest;
 using chiptest::g_out;
 using chiptest::g_props;
 
@@ -22,7 +22,7 @@ std::string names(int unit, const soc_ptype_t& pt) {
     return s;
 }
 
-TEST_F(ChipTest, Bcm5324AttachBuildsItsChipInformation) {
+TEST_F(SocTest, Bcm5324AttachBuildsItsChipInformation) {
     int u = attach(0xbc20, 1);
     EXPECT_EQ(g_out, "SPI device BCM5324_A1 attached as unit 0.\n");
     ASSERT_TRUE(soc_attached(u));
@@ -58,7 +58,7 @@ TEST_F(ChipTest, Bcm5324AttachBuildsItsChipInformation) {
     EXPECT_EQ(si.block_port_count[1], 8);
 }
 
-TEST_F(ChipTest, ClassFlagAndDriverByRevision) {
+TEST_F(SocTest, ClassFlagAndDriverByRevision) {
     struct Case {
         uint8_t rev;
         int type;
@@ -78,7 +78,7 @@ TEST_F(ChipTest, ClassFlagAndDriverByRevision) {
     }
 }
 
-TEST_F(ChipTest, UnknownSwitchGetsTheDefaultDriverWithAWarning) {
+TEST_F(SocTest, UnknownSwitchGetsTheDefaultDriverWithAWarning) {
     // A switch row whose driver has no record in this system.
     int u = attach(0x0096, 0);
     EXPECT_EQ(g_out,
@@ -93,7 +93,7 @@ TEST_F(ChipTest, UnknownSwitchGetsTheDefaultDriverWithAWarning) {
     EXPECT_EQ(SOC_INFO(u).chip, 0x800000u);
 }
 
-TEST_F(ChipTest, Bcm5321PropertyRemovesPorts16To23) {
+TEST_F(SocTest, Bcm5321PropertyRemovesPorts16To23) {
     g_props["bcm5321"] = "1";
     int u = attach(0xbc20, 1);
     const soc_info_t& si = SOC_INFO(u);
@@ -105,21 +105,21 @@ TEST_F(ChipTest, Bcm5321PropertyRemovesPorts16To23) {
     EXPECT_STREQ(si.port_name[25], "ge0");
 }
 
-TEST_F(ChipTest, ValidPortBitmapKeepsTheCpuPort) {
+TEST_F(SocTest, ValidPortBitmapKeepsTheCpuPort) {
     g_props["pbmp_valid"] = "0x3";
     int u = attach(0xbc20, 1);
     EXPECT_EQ(SOC_INFO(u).all.bitmap, 0x1000003u);
     EXPECT_EQ(SOC_INFO(u).ge.num, 0);
 }
 
-TEST_F(ChipTest, SecondControlSetupKeepsTheRecord) {
+TEST_F(SocTest, SecondControlSetupKeepsTheRecord) {
     int u = attach(0xbc20, 1);
     soc_control_t* before = SOC_CONTROL(u);
     EXPECT_EQ(soc_robo_control_setup(u), SOC_E_EXISTS);
     EXPECT_EQ(SOC_CONTROL(u), before);
 }
 
-TEST_F(ChipTest, AttachCreatesLocksAndDetachRemovesThem) {
+TEST_F(SocTest, AttachCreatesLocksAndDetachRemovesThem) {
     EXPECT_EQ(soc_detach(0), SOC_E_UNIT);
     int u = attach(0xbc20, 1);
     soc_control_t* soc = SOC_CONTROL(u);
@@ -143,7 +143,7 @@ TEST_F(ChipTest, AttachCreatesLocksAndDetachRemovesThem) {
     EXPECT_TRUE(soc_attached(u));
 }
 
-TEST_F(ChipTest, FeaturesOfTheBcm5324) {
+TEST_F(SocTest, FeaturesOfTheBcm5324) {
     int u = attach(0xbc20, 1);
     for (int f = 0; f < 256; f++) {
         bool want = f == 54 || f == 103 || f == 104 || f == 105 || (f >= 235 && f <= 239);
@@ -151,7 +151,7 @@ TEST_F(ChipTest, FeaturesOfTheBcm5324) {
     }
 }
 
-TEST_F(ChipTest, CpuMacUnitHasAnEmptyRecord) {
+TEST_F(SocTest, CpuMacUnitHasAnEmptyRecord) {
     attach(0xbc20, 1);
     int m = attach(0x4713, 9, 0x21);
     EXPECT_EQ(m, 1);
@@ -162,14 +162,14 @@ TEST_F(ChipTest, CpuMacUnitHasAnEmptyRecord) {
     EXPECT_EQ(system_init(m), 0);
 }
 
-TEST_F(ChipTest, InitOfAnAttachedUnit) {
+TEST_F(SocTest, InitOfAnAttachedUnit) {
     int u = attach(0xbc20, 1);
     EXPECT_EQ(soc_robo_reset_init(u), 0);
     EXPECT_EQ(SOC_CONTROL(u)->arl.arl_mode, 4);
     EXPECT_EQ(system_init(u), 0);
 }
 
-TEST_F(ChipTest, DevicePropertiesOfTheBcm5324) {
+TEST_F(SocTest, DevicePropertiesOfTheBcm5324) {
     int u = attach(0xbc20, 0);
     struct Case {
         uint32_t id;
@@ -188,7 +188,7 @@ TEST_F(ChipTest, DevicePropertiesOfTheBcm5324) {
     }
 }
 
-TEST_F(ChipTest, MemoryEntryWidths) {
+TEST_F(SocTest, MemoryEntryWidths) {
     int u = attach(0xbc20, 1);
     struct Case {
         uint32_t mem;
@@ -204,7 +204,7 @@ TEST_F(ChipTest, MemoryEntryWidths) {
     }
 }
 
-TEST_F(ChipTest, UnavailableSlotsAnswerFeatureUnavailable) {
+TEST_F(SocTest, UnavailableSlotsAnswerFeatureUnavailable) {
     int u = attach(0xbc20, 1);
     const drv_services_t* sv = DRV_SERVICES(u);
     // The table as 150 slots in order: 8 and 9 empty, the listed ones -16.
@@ -254,7 +254,7 @@ int fake_bmp_get(int, uint32_t*, soc_pbmp_t* bmp) {
     return 0;
 }
 
-TEST_F(ChipTest, MulticastRecordFromAnAddressTableEntry) {
+TEST_F(SocTest, MulticastRecordFromAnAddressTableEntry) {
     int u = attach(0xbc20, 1);
     static drv_services_t sv;
     static soc_driver_t drv;

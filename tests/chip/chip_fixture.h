@@ -64,7 +64,7 @@ inline cm_init_vectors vectors(uint32_t bus_type) {
     return v;
 }
 
-class ChipTest : public ::testing::Test {
+class SocTest : public ::testing::Test {
 protected:
     void SetUp() override {
         soc_control_reset();

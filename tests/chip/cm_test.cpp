@@ -7,12 +7,12 @@
 
 namespace {
 
-using chiptest::ChipTest;
+using chiptest::SocTest;
 using chiptest::g_out;
 
 // Stepping down stays inside the revision's upper nibble: 0x12 tries 0x12,
 // 0x11, 0x10, 0x1f ... 0x13 and never reaches 0x02.
-TEST_F(ChipTest, KnownDeviceLookupStepsRevisionsDown) {
+TEST_F(SocTest, KnownDeviceLookupStepsRevisionsDown) {
     struct Case {
         uint16_t dev;
         uint8_t rev;
@@ -28,7 +28,7 @@ TEST_F(ChipTest, KnownDeviceLookupStepsRevisionsDown) {
     EXPECT_EQ(soc_cm_device_supported(0xbc30, 0), SOC_E_UNAVAIL);
 }
 
-TEST_F(ChipTest, DriverIdsOfKnownDevices) {
+TEST_F(SocTest, DriverIdsOfKnownDevices) {
     struct Case {
         uint16_t dev;
         uint8_t rev;
@@ -50,7 +50,7 @@ TEST_F(ChipTest, DriverIdsOfKnownDevices) {
     }
 }
 
-TEST_F(ChipTest, EveryCallBeforeInitAnswersNotInitialised) {
+TEST_F(SocTest, EveryCallBeforeInitAnswersNotInitialised) {
     soc_cm_reset();
     EXPECT_EQ(soc_cm_device_supported(0xbc20, 1), SOC_E_INIT);
     EXPECT_EQ(soc_cm_device_create(0xbc20, 1, nullptr), SOC_E_INIT);
@@ -59,7 +59,7 @@ TEST_F(ChipTest, EveryCallBeforeInitAnswersNotInitialised) {
     EXPECT_EQ(soc_cm_device_destroy(0), SOC_E_INIT);
 }
 
-TEST_F(ChipTest, CreateCountsSwitchesAndRefusesANineteenthDevice) {
+TEST_F(SocTest, CreateCountsSwitchesAndRefusesANineteenthDevice) {
     EXPECT_EQ(soc_cm_device_create(0xbc30, 0, nullptr), SOC_E_UNAVAIL);
     EXPECT_EQ(soc_cm_device_create(0xbc20, 1, nullptr), 0);
     EXPECT_EQ(soc_cm_device_create(0x4713, 9, nullptr), 1);
@@ -70,7 +70,7 @@ TEST_F(ChipTest, CreateCountsSwitchesAndRefusesANineteenthDevice) {
     EXPECT_EQ(soc_cm_device_count, 18);
 }
 
-TEST_F(ChipTest, DeviceInitChecksRequiredVectors) {
+TEST_F(SocTest, DeviceInitChecksRequiredVectors) {
     int d = soc_cm_device_create(0x4713, 9, nullptr);
     cm_init_vectors v = chiptest::vectors(0x21);
     v.spi_read = nullptr;
@@ -90,7 +90,7 @@ TEST_F(ChipTest, DeviceInitChecksRequiredVectors) {
     EXPECT_EQ(soc_cm_device_init(d3, &v3), SOC_E_PARAM);
 }
 
-TEST_F(ChipTest, SecondInitIsRefusedUntilDestroyed) {
+TEST_F(SocTest, SecondInitIsRefusedUntilDestroyed) {
     int d = soc_cm_device_create(0x4713, 9, nullptr);
     cm_init_vectors v = chiptest::vectors(0x21);
     EXPECT_EQ(soc_cm_device_init(d, &v), 0);
@@ -99,7 +99,7 @@ TEST_F(ChipTest, SecondInitIsRefusedUntilDestroyed) {
     EXPECT_EQ(soc_cm_device_init(d, &v), 0);
 }
 
-TEST_F(ChipTest, AddressTranslationWithoutVectorsIsThePlatformMapping) {
+TEST_F(SocTest, AddressTranslationWithoutVectorsIsThePlatformMapping) {
     int d = soc_cm_device_create(0x4713, 9, nullptr);
     cm_init_vectors v = chiptest::vectors(0x21);
     ASSERT_EQ(soc_cm_device_init(d, &v), 0);
@@ -109,7 +109,7 @@ TEST_F(ChipTest, AddressTranslationWithoutVectorsIsThePlatformMapping) {
     EXPECT_EQ(soc_cm_config_var_get(d, "absent"), nullptr);
 }
 
-TEST_F(ChipTest, PrintAndDebugGoThroughTheHooks) {
+TEST_F(SocTest, PrintAndDebugGoThroughTheHooks) {
     soc_cm_print("a %d\n", 1);
     soc_cm_debug(DK_ARL, "hidden\n");
     soc_cm_debug(DK_ERR, "shown %s\n", "x");
@@ -118,7 +118,7 @@ TEST_F(ChipTest, PrintAndDebugGoThroughTheHooks) {
     EXPECT_EQ(soc_cm_debug_check(DK_ARL), 0);
 }
 
-TEST_F(ChipTest, KnownDeviceListing) {
+TEST_F(SocTest, KnownDeviceListing) {
     soc_cm_display_known_devices();
     EXPECT_EQ(g_out.substr(0, g_out.find('\n') + 1),
               "Index   Chip            Chip Dev/Rev    Driver Dev/Rev  \n");

@@ -7,10 +7,10 @@
 
 namespace {
 
-using chiptest::ChipTest;
+using chiptest::SocTest;
 using chiptest::g_props;
 
-TEST_F(ChipTest, PropertyChainUnitThenTypeThenGroupThenPlain) {
+TEST_F(SocTest, PropertyChainUnitThenTypeThenGroupThenPlain) {
     int u = attach(0xbc20, 2);  // revision 2 runs the revision-1 driver
     struct Case {
         std::map<std::string, std::string> props;
@@ -33,7 +33,7 @@ TEST_F(ChipTest, PropertyChainUnitThenTypeThenGroupThenPlain) {
     EXPECT_EQ(soc_property_get(u, "x", 0), 16);
 }
 
-TEST_F(ChipTest, PortPropertyFallbacks) {
+TEST_F(SocTest, PortPropertyFallbacks) {
     int u = attach(0xbc20, 1);
     struct Case {
         std::map<std::string, std::string> props;
@@ -55,7 +55,7 @@ TEST_F(ChipTest, PortPropertyFallbacks) {
     EXPECT_EQ(soc_property_port_get(u, 24, "speed", 0), 8);
 }
 
-TEST_F(ChipTest, BitmapChannelAndQueueProperties) {
+TEST_F(SocTest, BitmapChannelAndQueueProperties) {
     int u = attach(0xbc20, 1);
     EXPECT_EQ(soc_property_get_pbmp(u, "bm", 1), ~soc_pbmp_t(0));
     EXPECT_EQ(soc_property_get_pbmp(u, "bm", 0), 0u);
@@ -95,7 +95,7 @@ TEST(ChipNames, ChipTypesAndGroups) {
 int hook_a(int) { return 0; }
 int hook_b(int) { return 0; }
 
-TEST_F(ChipTest, UnitChecksAndLinkHooks) {
+TEST_F(SocTest, UnitChecksAndLinkHooks) {
     EXPECT_EQ(soc_misc_init(0), SOC_E_INIT);
     EXPECT_EQ(soc_attached(-1), 0);
     int u = attach(0xbc20, 1);
