@@ -9,6 +9,7 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
+#include "sim/flash.h"
 
 namespace sim {
 
@@ -91,6 +92,10 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     bus_.map(0, sdram_.size(), &sdram_);
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
+    // The boot flash; a new state folder gets a factory-fresh image.
+    auto& flash = own<FlashChip>(flash_default_model(), state_path("flash.bin"));
+    if (flash.fresh()) flash_write_new_board_image(flash.array(), flash.size(), flash_random_macaddr());
+    bus_.map(FlashChip::kPhysBase, flash.size(), &flash);
     g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
     plat_bus_attach(&g_ops);
 }
@@ -106,6 +111,7 @@ Board::~Board() {
 Board* Board::current() { return g_board; }
 
 void Board::reset() {
+    plat_run_reset_hooks();
     for (auto& h : reset_hooks_) h();
     if (reset_handler) {
         reset_handler();
