@@ -10,6 +10,8 @@
 #include "platform/clock.h"
 #include "platform/hw.h"
 #include "sim/flash.h"
+#include "sim/switchchip/chip_dump.h"
+#include "sim/switchchip/switch_chip.h"
 
 namespace sim {
 
@@ -96,6 +98,15 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     auto& flash = own<FlashChip>(flash_default_model(), state_path("flash.bin"));
     if (flash.fresh()) flash_write_new_board_image(flash.array(), flash.size(), flash_random_macaddr());
     bus_.map(FlashChip::kPhysBase, flash.size(), &flash);
+    // The switch chip: SPI on GPIO 2-5 and the external-bus window.
+    switch_chip_ = std::make_unique<SwitchChip>(
+        [this](bool level) { common_->set_input(SwitchChip::kGpioMiso, level ? SwitchChip::kGpioMiso : 0); });
+    common_->add_gpio_client(switch_chip_.get());
+    bus_.map(SwitchChip::kWindowBase, SwitchChip::kWindowSize, &switch_chip_->window());
+    if (!opts_.chip_dump.empty()) {
+        chip_dump_start(switch_chip_.get(), opts_.chip_dump);
+        add_reset_hook([this] { switch_chip_->dump_to_file(opts_.chip_dump); });
+    }
     g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
     plat_bus_attach(&g_ops);
 }
@@ -103,7 +114,13 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
 Board::~Board() {
     plat_bus_attach(nullptr);
     plat_sdram_attach(nullptr, 0);
+    if (!opts_.chip_dump.empty()) {
+        chip_dump_stop();
+        switch_chip_->dump_to_file(opts_.chip_dump);
+    }
+    common_->remove_gpio_client(switch_chip_.get());
     common_.reset();
+    switch_chip_.reset();
     owned_.clear();
     if (g_board == this) g_board = nullptr;
 }
