@@ -100,6 +100,13 @@ struct fio_dir {
     fio_dirent ent;
 };
 
+void fio_forget_all() {
+    Guard g(lock());
+    g_mounts.clear();
+    for (auto& f : g_files) f = File{};
+    g_cwd = "/";
+}
+
 void fio_lock() { lock().lock(); }
 void fio_unlock() { lock().unlock(); }
 

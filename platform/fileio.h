@@ -65,6 +65,11 @@ int fio_closedir(fio_dir* dir);
 FILE* fio_fopen(const char* path, const char* mode);
 FILE* fio_fdopen(int fd, const char* mode);
 
+// The board restarted under the same process (in-process test boards):
+// every mount, descriptor and the current directory are dropped without
+// touching the file systems' memory.
+void fio_forget_all();
+
 // The file-system lock: every operation above holds it; callers that copy a
 // file system's memory hold it too, so they see no half-made change.
 void fio_lock();
