@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <initializer_list>
 
 #include "core/sal.h"
 #include "platform/board.h"
@@ -443,8 +444,6 @@ void reset_hook() {
         sal_thread_yield();
     }
 }
-
-int hwr_init_hook() { return flash_hwr_init(); }
 
 const flash_hwr_ops kHooks = {flash_hwr_init, flash_erase_block, flash_program_buf, flash_hwr_map_error};
 
