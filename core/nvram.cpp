@@ -6,6 +6,7 @@
 
 #include "board/bcmutils.h"
 #include "core/flashdrv.h"
+#include "core/flashfs.h"
 #include "core/log.h"
 #include "core/sal.h"
 #include "platform/flash.h"
@@ -343,4 +344,13 @@ int nvram_commit() {
     }
     sal_free(buf);
     return r;
+}
+
+bool nvram_flash_range_reserved(uint32_t addr, uint32_t len) {
+    const uint64_t base = flashDesc.base, end = base + flashDesc.size;
+    const uint64_t a = addr, e = a + len;
+    if (!flashDesc.size || len == 0 || a < base || e > end) return true;
+    auto meets = [&](uint64_t s, uint64_t n) { return a < s + n && s < e; };
+    return meets(base, flashDesc.sector_size) || meets(base + FLASHFS_FLASH_OFFSET, FLASHFS_SIZE) ||
+           (g_base && meets(g_base, NVRAM_SPACE));
 }

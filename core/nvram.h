@@ -27,6 +27,11 @@ int nvram_commit();
 // Flash address of the region, 0 while NVRAM is not initialised.
 uint32_t nvram_region_base();
 
+// True when [addr, addr + len) of the flash meets the boot sector, the
+// file-store image or the NVRAM region, which other users (the flash log
+// ring) must leave alone; also for a range outside the flash.
+bool nvram_flash_range_reserved(uint32_t addr, uint32_t len);
+
 // Core operations.
 int nvram_core_init();
 int nvram_region_read(uint8_t* buf);

@@ -138,6 +138,26 @@ TEST(Nvram, LoadingMalformedImages) {
     }
 }
 
+TEST(Nvram, RangesOtherUsersMustLeaveAlone) {
+    testsupport::TestBoard tb;
+    ASSERT_EQ(nvram_init(), 0);
+    const uint32_t f = 0xBC000000u;
+    struct Case {
+        uint32_t addr, len;
+        bool reserved;
+    } cases[] = {
+        {f + 0x20000, 0x20000, false},            // the default flash log ring
+        {f + 0x60000, 0x10000, false},
+        {f + 0xFFFF, 2, true},                    // boot sector
+        {f + 0x3FFFF, 2, true},                   // file store
+        {f + 0x5FFFF, 1, true},
+        {f + kRegionOff - 0x10000, 0x10001, true},  // NVRAM region
+        {f + (8u << 20) - 1, 2, true},            // past the flash
+        {0xBB000000u, 0x1000, true},
+    };
+    for (const auto& c : cases) EXPECT_EQ(nvram_flash_range_reserved(c.addr, c.len), c.reserved) << std::hex << c.addr;
+}
+
 TEST(Nvram, MacAddressFromTheFactoryBlockOrTheDefault) {
     testsupport::TestBoard tb;
     ASSERT_EQ(nvram_init(), 0);
