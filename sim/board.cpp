@@ -9,6 +9,7 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
+#include "sim/flash.h"
 #include "sim/switchchip/chip_dump.h"
 #include "sim/switchchip/switch_chip.h"
 
@@ -94,6 +95,10 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
     backplane_ = std::make_unique<Backplane>(*this);
+    // The boot flash; a new state folder gets a factory-fresh image.
+    auto& flash = own<FlashChip>(flash_default_model(), state_path("flash.bin"));
+    if (flash.fresh()) flash_write_new_board_image(flash.array(), flash.size(), flash_random_macaddr());
+    bus_.map(FlashChip::kPhysBase, flash.size(), &flash);
     // The switch chip: SPI on GPIO 2-5 and the external-bus window.
     switch_chip_ = std::make_unique<SwitchChip>(
         [this](bool level) { common_->set_input(SwitchChip::kGpioMiso, level ? SwitchChip::kGpioMiso : 0); });
@@ -125,6 +130,7 @@ Board::~Board() {
 Board* Board::current() { return g_board; }
 
 void Board::reset() {
+    plat_run_reset_hooks();
     for (auto& h : reset_hooks_) h();
     if (reset_handler) {
         reset_handler();
