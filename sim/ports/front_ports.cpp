@@ -149,6 +149,7 @@ bool FrontPorts::start(std::string* error) {
         return false;
     }
     running_ = true;
+    refresh_links();  // changes before the notifications were subscribed
     thread_ = std::thread([this] { run(); });
     return true;
 }
