@@ -30,7 +30,7 @@ uint16_t host16(const uint8_t* p) {
     std::memcpy(&v, p, 2);
     return v;
 }
-constexpr size_t kMaxFrame = 65536;
+constexpr size_t kMaxFrame = 16384;  // larger frames (offloaded segments) are not Ethernet frames
 
 // Finishes a checksum the sending host left to the (virtual) hardware: the
 // ones' complement sum from `start` to the end, stored at start + offset.
@@ -222,47 +222,63 @@ void FrontPorts::refresh_links() {
 }
 
 void FrontPorts::receive_one(unsigned cp) {
-    static thread_local std::vector<uint8_t> buf(kVnetHdr + 4 + kMaxFrame);
+    // A batch of frames per system call.
+    constexpr unsigned kBatch = 32;
+    constexpr size_t kSlot = kVnetHdr + 4 + kMaxFrame;
+    struct Rx {
+        std::vector<uint8_t> buf = std::vector<uint8_t>(kBatch * kSlot);
+        std::array<mmsghdr, kBatch> msgs{};
+        std::array<iovec, kBatch> iov{};
+        std::array<sockaddr_ll, kBatch> from{};
+        alignas(cmsghdr) uint8_t ctl[kBatch][CMSG_SPACE(sizeof(tpacket_auxdata))];
+    };
+    static thread_local Rx rx;
     int fd = ports_[cp].fd;
-    for (int burst = 0; burst < 64; ++burst) {
-        iovec iov{buf.data(), buf.size() - 4};
-        alignas(tpacket_auxdata) uint8_t ctl[CMSG_SPACE(sizeof(tpacket_auxdata))];
-        sockaddr_ll from{};
-        msghdr mh{};
-        mh.msg_name = &from;
-        mh.msg_namelen = sizeof from;
-        mh.msg_iov = &iov;
-        mh.msg_iovlen = 1;
-        mh.msg_control = ctl;
-        mh.msg_controllen = sizeof ctl;
-        ssize_t n = recvmsg(fd, &mh, MSG_DONTWAIT | MSG_TRUNC);
-        if (n < 0) return;  // drained (or an error the next poll reports)
-        if (from.sll_pkttype == PACKET_OUTGOING) continue;
-        if ((mh.msg_flags & MSG_TRUNC) || static_cast<size_t>(n) < kVnetHdr + 14) continue;
-        const uint8_t* vh = buf.data();
-        uint8_t* f = buf.data() + kVnetHdr;
-        size_t len = static_cast<size_t>(n) - kVnetHdr;
-        if (vh[0] & kNeedsCsum) {
-            if (!complete_checksum(f, len, host16(vh + 6), host16(vh + 8))) continue;
+    for (int round = 0; round < 4; ++round) {
+        for (unsigned i = 0; i < kBatch; ++i) {
+            rx.iov[i] = iovec{rx.buf.data() + i * kSlot, kSlot - 4};
+            msghdr& mh = rx.msgs[i].msg_hdr;
+            mh = msghdr{};
+            mh.msg_name = &rx.from[i];
+            mh.msg_namelen = sizeof(sockaddr_ll);
+            mh.msg_iov = &rx.iov[i];
+            mh.msg_iovlen = 1;
+            mh.msg_control = rx.ctl[i];
+            mh.msg_controllen = sizeof rx.ctl[i];
         }
-        // Put back the 802.1Q tag the kernel took off into its metadata.
-        for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
-            if (c->cmsg_level != SOL_PACKET || c->cmsg_type != PACKET_AUXDATA ||
-                c->cmsg_len < CMSG_LEN(sizeof(tpacket_auxdata)))
-                continue;
-            tpacket_auxdata aux;
-            std::memcpy(&aux, CMSG_DATA(c), sizeof aux);
-            if (aux.tp_status & TP_STATUS_VLAN_VALID) {
-                uint16_t tpid = (aux.tp_status & TP_STATUS_VLAN_TPID_VALID) ? aux.tp_vlan_tpid : 0x8100;
-                std::memmove(f + 16, f + 12, len - 12);
-                f[12] = static_cast<uint8_t>(tpid >> 8);
-                f[13] = static_cast<uint8_t>(tpid);
-                f[14] = static_cast<uint8_t>(aux.tp_vlan_tci >> 8);
-                f[15] = static_cast<uint8_t>(aux.tp_vlan_tci);
-                len += 4;
+        int got = recvmmsg(fd, rx.msgs.data(), kBatch, MSG_DONTWAIT | MSG_TRUNC, nullptr);
+        if (got <= 0) return;  // drained (or an error the next poll reports)
+        for (int i = 0; i < got; ++i) {
+            msghdr& mh = rx.msgs[i].msg_hdr;
+            size_t n = rx.msgs[i].msg_len;
+            if (rx.from[i].sll_pkttype == PACKET_OUTGOING) continue;
+            if ((mh.msg_flags & MSG_TRUNC) || n < kVnetHdr + 14 || n > kSlot - 4) continue;
+            const uint8_t* vh = rx.buf.data() + i * kSlot;
+            uint8_t* f = rx.buf.data() + i * kSlot + kVnetHdr;
+            size_t len = n - kVnetHdr;
+            if (vh[0] & kNeedsCsum) {
+                if (!complete_checksum(f, len, host16(vh + 6), host16(vh + 8))) continue;
             }
+            // Put back the 802.1Q tag the kernel took off into its metadata.
+            for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
+                if (c->cmsg_level != SOL_PACKET || c->cmsg_type != PACKET_AUXDATA ||
+                    c->cmsg_len < CMSG_LEN(sizeof(tpacket_auxdata)))
+                    continue;
+                tpacket_auxdata aux;
+                std::memcpy(&aux, CMSG_DATA(c), sizeof aux);
+                if (aux.tp_status & TP_STATUS_VLAN_VALID) {
+                    uint16_t tpid = (aux.tp_status & TP_STATUS_VLAN_TPID_VALID) ? aux.tp_vlan_tpid : 0x8100;
+                    std::memmove(f + 16, f + 12, len - 12);
+                    f[12] = static_cast<uint8_t>(tpid >> 8);
+                    f[13] = static_cast<uint8_t>(tpid);
+                    f[14] = static_cast<uint8_t>(aux.tp_vlan_tci >> 8);
+                    f[15] = static_cast<uint8_t>(aux.tp_vlan_tci);
+                    len += 4;
+                }
+            }
+            chip_.receive_frame(cp, f, len);
         }
-        chip_.receive_frame(cp, f, len);
+        if (static_cast<unsigned>(got) < kBatch) return;
     }
 }
 

@@ -153,7 +153,7 @@ s.bind(('eth0', 0))
 f = b'\xff' * 6 + b'\x02\x00\x00\x00\x00\x01' + b'\x81\x00\x00\x0a' + b'\x88\xb5' + b'x' * 46
 for i in range(20):
     s.send(f)
-    time.sleep(0.1)
+    time.sleep(0.05)
 )";
 
 TEST_F(Lab, VlanTaggedFramesKeepTheirTags) {
