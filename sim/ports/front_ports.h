@@ -1,7 +1,11 @@
 // Front-panel port back ends: each user port of the board is either
 // unattached (no link) or wired to a Linux network interface through a
 // packet socket, so that hosts in network namespaces, bridges and other
-// boards can sit at the other end of its cable.
+// boards can sit at the other end of its cable. Checksums that a sending
+// host left to its (virtual) hardware are finished here; segmentation
+// offload is not undone: frames longer than Ethernet allows are dropped as
+// the chip would, so hosts that send TCP through the switch want TSO/GSO
+// off on their interfaces (ethtool -K IF tso off gso off).
 #pragma once
 #include <array>
 #include <atomic>
