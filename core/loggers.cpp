@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "core/flashdrv.h"
+#include "core/flashfs.h"
 #include "core/nvram.h"
 #include "platform/hw.h"
 
@@ -38,7 +39,7 @@ bool overlaps(uint64_t a, uint64_t len, uint64_t b, uint64_t blen) { return a < 
 bool region_allowed(uint32_t address, uint64_t bytes) {
     uint64_t base = KSEG1ADDR(flashDesc.base);
     if (overlaps(address, bytes, base, flashDesc.sector_size)) return false;
-    if (overlaps(address, bytes, base + FLASHFS_OFFSET, FLASHFS_SIZE)) return false;
+    if (overlaps(address, bytes, base + FLASHFS_FLASH_OFFSET, FLASHFS_SIZE)) return false;
     uint32_t nv = nvram_region_base();
     if (nv && overlaps(address, bytes, KSEG1ADDR(nv), NVRAM_SPACE)) return false;
     return true;
