@@ -15,6 +15,7 @@
 #include "core/flashdrv.h"
 #include "core/loggers.h"
 #include "platform/clock.h"
+#include "platform/hw.h"
 #include "tests/support/test_board.h"
 
 namespace {

@@ -40,11 +40,11 @@ TEST(SettingsRules, AccessorMisuseAndDuplicatesGoToTheAssertionHook) {
     serialize_register_binary("t_ok", 0x1, ser_ok, 0);
     serialize_register_binary("t_ok", 0x1, ser_ok, 0);  // duplicate name
     serialize_register_binary("t_misuse", 0x2, ser_misuse, 0);
-    serialize_register_binary("t_version", 0x4, ser_bad_version, 0);
     std::vector<uint8_t> blob(64);
     ram_medium m;
     ram_medium_create(&m, blob.data(), uint32_t(blob.size()), 0xffffffff);
     serialize_run_groups(0x2, SERIALIZE_OP_LOAD, &m.base);
+    serialize_register_binary("t_version", 0x4, ser_bad_version, 0);
     serialize_run_groups(0x4, SERIALIZE_OP_LOAD, &m.base);
     sal_assert_set(nullptr);
     EXPECT_EQ(g_asserts, (std::vector<std::string>{
