@@ -86,9 +86,11 @@ TEST(RamLogger, LogCoreDeliversByMask) {
 
 class Loggers : public ::testing::Test {
 protected:
-    void boot(const std::string& state = "") {
+    // Every boot of a test uses the same state folder, so a second boot is a
+    // restart of the board.
+    void boot() {
         testsupport::TestBoardOptions o;
-        o.state_dir = state;
+        o.state_dir = state_.path();
         board_ = std::make_unique<testsupport::TestBoard>(o);
         logger_init();
     }
@@ -98,14 +100,35 @@ protected:
     }
     // Steps firmware time one tick at a time, giving the "flashlog" thread
     // the chance to run; records the ticks at which it finished a write-back.
-    void step(uint32_t ticks, std::vector<uint64_t>* writes) {
+    // A write-back is noted at the tick where the thread is seen holding the
+    // logger's mutex (or has already cleared the dirty flag); stepping waits
+    // for it to finish, as the firmware's clock would while flash is written.
+    // Slow steps give the thread real time to see each tick (a time-out is
+    // due); fast steps only let it run.
+    void step(uint32_t ticks, std::vector<uint64_t>* writes, bool slow = false) {
         flash_logger* f = reinterpret_cast<flash_logger*>(flash_logger_get());
         for (uint32_t i = 0; i < ticks; ++i) {
             bool was_dirty = f->dirty;
             board_->advance_ticks(1);
-            for (int k = 0; k < 20 && was_dirty && f->dirty; ++k) std::this_thread::yield();
-            if (was_dirty && !f->dirty && writes) writes->push_back(plat_ticks());
+            if (!was_dirty) continue;
+            if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            bool writing = false;
+            for (int k = 0; k < 20 && !writing; ++k) {
+                std::this_thread::yield();
+                if (!f->dirty || !cyg_mutex_trylock(&f->mutex)) writing = true;
+                else cyg_mutex_unlock(&f->mutex);
+            }
+            if (writing) {
+                writes->push_back(plat_ticks());
+                cyg_mutex_lock(&f->mutex);  // until the write-back is done
+                cyg_mutex_unlock(&f->mutex);
+            }
         }
+    }
+    // Logs one message and lets the "flashlog" thread take its wake-up.
+    void log_one(const std::string& text) {
+        log_text(2, 34, text.c_str());
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     // Waits (real time, bounded) for the write-back of what is pending.
     void settle() {
@@ -127,6 +150,7 @@ protected:
         mlog_attach(&r, region.data(), size);
         return mlog_info(&r, first);
     }
+    testsupport::TempDir state_;
     std::unique_ptr<testsupport::TestBoard> board_;
 };
 
@@ -151,18 +175,18 @@ TEST_F(Loggers, FlashRingWrittenAfterQuietPeriod) {
     f->set_mask(0xff, f);
     std::vector<uint64_t> writes;
     for (int i = 0; i < 10; ++i) {
-        log_printf(2, 34, "burst %d", i);
+        log_one("burst " + std::to_string(i));
         step(100, &writes);
     }
     uint64_t last = plat_ticks() - 100;
-    step(300, &writes);  // 4 s after the tenth
+    step(390, &writes);  // 4.9 s after the tenth
     EXPECT_TRUE(writes.empty());
     uint32_t first = 0;
     EXPECT_EQ(flash_records(&first), 0u);
-    step(300, &writes);
+    step(200, &writes, true);
     ASSERT_EQ(writes.size(), 1u);
     EXPECT_GE(writes[0], last + 500);
-    EXPECT_LE(writes[0], last + 560);
+    EXPECT_LE(writes[0], last + 520);
     EXPECT_EQ(flash_records(&first), 10u);
 }
 
@@ -173,19 +197,18 @@ TEST_F(Loggers, FlashRingWrittenUnderSteadyStream) {
     std::vector<uint64_t> writes;
     uint64_t start = plat_ticks();
     for (int i = 0; i < 100; ++i) {
-        log_printf(2, 34, "tick %d", i);
+        log_one("tick " + std::to_string(i));
         step(200, &writes);
     }
     ASSERT_GE(writes.size(), 2u);
     // At the first message more than 90 s after the burst began.
     EXPECT_GE(writes[0], start + 9000);
-    EXPECT_LE(writes[0], start + 9400);
+    EXPECT_LE(writes[0], start + 9300);
     EXPECT_GE(writes[1] - writes[0], 9000u);
 }
 
 TEST_F(Loggers, FlashRingTakenOverAfterRestart) {
     boot();
-    std::string state = board_->state_dir();
     logger* f = flash_logger_get();
     f->set_mask(0xff, f);
     for (int i = 0; i < 5; ++i) log_printf(1, 39, "before restart %d", i);
@@ -197,7 +220,7 @@ TEST_F(Loggers, FlashRingTakenOverAfterRestart) {
     logger_shutdown();
     board_.reset();
 
-    boot(state);
+    boot();
     f = flash_logger_get();
     f->set_mask(0xff, f);
     uint32_t first2 = 99;
