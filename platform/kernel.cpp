@@ -36,6 +36,7 @@ struct plat_thread {
     bool started = false;
     bool exited = false;
     bool adopted = false;   // a host thread that was not created here
+    std::atomic<bool> killed{false};
     std::thread host;
     cyg_addrword_t data[CYGNUM_KERNEL_THREADS_DATA_MAX] = {};
 };
@@ -72,10 +73,16 @@ void honour_suspend(plat_thread* t) {
     plat_wait(lk, t->cv, [t] { return t->suspend_count <= 0; });
 }
 
+// A killed thread unwinds to its trampoline at its next delay or yield.
+void honour_kill(plat_thread* t) {
+    if (t->killed) throw ThreadExit{};
+}
+
 void trampoline(plat_thread* t) {
     t_self = t;
     honour_suspend(t);
     try {
+        honour_kill(t);
         t->entry(t->arg);
     } catch (const ThreadExit&) {
     }
@@ -122,6 +129,16 @@ void cyg_thread_suspend(cyg_handle_t h) {
 
 void cyg_thread_exit() { throw ThreadExit{}; }
 
+void cyg_thread_kill(cyg_handle_t h) {
+    auto* t = thr(h);
+    if (t == t_self) throw ThreadExit{};
+    std::lock_guard<std::mutex> g(t->mu);
+    t->killed = true;
+    t->suspend_count = 0;
+    t->started = true;
+    t->cv.notify_all();
+}
+
 cyg_bool_t cyg_thread_delete(cyg_handle_t h) {
     auto* t = thr(h);
     if (t == t_self) return false;
@@ -144,14 +161,19 @@ cyg_handle_t cyg_thread_self() { return reinterpret_cast<cyg_handle_t>(self_thre
 void cyg_thread_delay(cyg_tick_count_t delay) {
     auto* t = self_thread();
     honour_suspend(t);
+    honour_kill(t);
     if (delay == 0) {
         std::this_thread::yield();
         return;
     }
     plat_sleep_until(plat_ticks() + delay);
+    honour_kill(t);
 }
 
-void cyg_thread_yield() { std::this_thread::yield(); }
+void cyg_thread_yield() {
+    honour_kill(self_thread());
+    std::this_thread::yield();
+}
 
 cyg_priority_t cyg_thread_get_priority(cyg_handle_t h) { return thr(h)->priority; }
 void cyg_thread_set_priority(cyg_handle_t h, cyg_priority_t p) { thr(h)->priority = p; }

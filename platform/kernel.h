@@ -60,6 +60,10 @@ void cyg_thread_resume(cyg_handle_t thread);
 void cyg_thread_suspend(cyg_handle_t thread);
 [[noreturn]] void cyg_thread_exit();
 cyg_bool_t cyg_thread_delete(cyg_handle_t thread);  // false while it still runs
+// Ends another thread. A host thread cannot be stopped from outside, so the
+// thread ends at its next cyg_thread_delay or cyg_thread_yield (at once when
+// it has not started yet).
+void cyg_thread_kill(cyg_handle_t thread);
 cyg_handle_t cyg_thread_self();
 void cyg_thread_delay(cyg_tick_count_t delay);
 void cyg_thread_yield();

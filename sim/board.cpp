@@ -9,6 +9,8 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
+#include "sim/switchchip/chip_dump.h"
+#include "sim/switchchip/switch_chip.h"
 
 namespace sim {
 
@@ -91,6 +93,15 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     bus_.map(0, sdram_.size(), &sdram_);
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
+    // The switch chip: SPI on GPIO 2-5 and the external-bus window.
+    switch_chip_ = std::make_unique<SwitchChip>(
+        [this](bool level) { common_->set_input(SwitchChip::kGpioMiso, level ? SwitchChip::kGpioMiso : 0); });
+    common_->add_gpio_client(switch_chip_.get());
+    bus_.map(SwitchChip::kWindowBase, SwitchChip::kWindowSize, &switch_chip_->window());
+    if (!opts_.chip_dump.empty()) {
+        chip_dump_start(switch_chip_.get(), opts_.chip_dump);
+        add_reset_hook([this] { switch_chip_->dump_to_file(opts_.chip_dump); });
+    }
     g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
     plat_bus_attach(&g_ops);
 }
@@ -98,7 +109,13 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
 Board::~Board() {
     plat_bus_attach(nullptr);
     plat_sdram_attach(nullptr, 0);
+    if (!opts_.chip_dump.empty()) {
+        chip_dump_stop();
+        switch_chip_->dump_to_file(opts_.chip_dump);
+    }
+    common_->remove_gpio_client(switch_chip_.get());
     common_.reset();
+    switch_chip_.reset();
     owned_.clear();
     if (g_board == this) g_board = nullptr;
 }

@@ -12,6 +12,10 @@
 #include "sim/sdram.h"
 
 namespace sim {
+class SwitchChip;
+}
+
+namespace sim {
 
 struct BoardOptions {
     std::string state_dir = "./state";
@@ -40,6 +44,7 @@ public:
     AddressSpace& bus() { return bus_; }
     Sdram& sdram() { return sdram_; }
     CommonCore& common() { return *common_; }
+    SwitchChip& switch_chip() { return *switch_chip_; }
     std::string state_path(const std::string& file) const { return opts_.state_dir + "/" + file; }
 
     // Runs before every reset (devices write back what they buffer).
@@ -64,6 +69,7 @@ private:
     AddressSpace bus_;
     Sdram sdram_;
     std::unique_ptr<CommonCore> common_;
+    std::unique_ptr<SwitchChip> switch_chip_;
     std::vector<std::function<void()>> reset_hooks_;
     std::vector<std::unique_ptr<Device>> owned_;
 };

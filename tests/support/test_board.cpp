@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "sim/switchchip/switch_chip.h"
 
 namespace testsupport {
 
@@ -50,6 +51,8 @@ std::vector<uint8_t> TestBoard::read_flash_file() const {
     std::ifstream f(state_dir_ + "/flash.bin", std::ios::binary);
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {});
 }
+
+std::string TestBoard::chip_dump() const { return board_->switch_chip().dump(); }
 
 void TestBoard::advance_ticks(uint64_t ticks) { plat_clock_advance(ticks); }
 

@@ -40,6 +40,8 @@ public:
     void gpio_input(unsigned bit, bool level);
     // The board's flash file as it stands on disk.
     std::vector<uint8_t> read_flash_file() const;
+    // The switch chip's register dump, as `switchfw --chip-dump` writes it.
+    std::string chip_dump() const;
     // Steps the firmware clock (frozen-clock boards).
     void advance_ticks(uint64_t ticks);
 

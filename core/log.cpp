@@ -1,0 +1,159 @@
+#include "core/log.h"
+
+#include <atomic>
+#include <cstdio>
+#include <mutex>
+
+#include "platform/clock.h"
+#include "platform/kernel.h"
+
+namespace {
+
+constexpr const char* kLevelNames[LOG_LEVEL_MAX + 1] = {"ERROR",  "WARNING", "INFO",   "DEBUG",
+                                                         "LOCAL1", "LOCAL2",  "LOCAL3", "LOCAL4"};
+
+constexpr const char* kModuleNames[LOG_MODULE_MAX + 1] = {
+    "PCI",       "SCHAN",       "SOCMEM",  "SYMTAB",  "REGLOG",   "L3",        "INTR",      "ARL",
+    "ARLMON",    "L2TABLE",     "DMA",     "PORT",    "PACKET",   "TX",        "RCLOAD",    "TESTS",
+    "(Others)",  "MIIM",        "PHY",     "END",     "LINK",     "(Others)",  "COUNTER",   "IP",
+    "STP",       "VLAN",        "RX",      "(Others)", "I2C",     "REG",       "MEM",       "STK",
+    "None",      "GENERAL",     "SYSTEM",  "KERNEL",  "INIT",     "DEVICE",    "NETWORK",   "PERSISTENCE",
+    "APPL",      "WEB",         "SSHD",    "HTTPD",   "TELNETD",  "RSTP",      "DOT1X",     "SNMPD",
+    "IGMPSNOOP", "RMON",        "CABLEDIAG", "VLAN",  "PORT",     "L2",        "MIRROR",    "RATE",
+    "QOS",       "AGING",       "TRUNKING", "MSTP",   "LACP",     "LLDP",      "UPNP",      "PING",
+    "MACGUARD",  "TIME",        "SNTP",    "LOCKPORT",
+};
+
+struct log_core {
+    cyg_mutex_t lock{};
+    std::atomic<bool> up{false};
+    logger* loggers[LOG_REGISTERED_MAX] = {};
+    int count = 0;
+    uint32_t mask = 0;
+    char buf[LOG_TEXT_MAX + 1] = {};  // used only under `lock`
+};
+
+log_core g_core;
+std::once_flag g_lock_once;
+
+// The core's mutex lives for the whole process, so a call racing with
+// log_core_destroy never touches a destroyed lock.
+void lock_init() { cyg_mutex_init(&g_core.lock); }
+
+uint32_t core_level(uint32_t level) {
+    level &= 0xff;
+    return level > LOG_CORE_LEVEL_MAX ? LOG_CORE_LEVEL_MAX : level;
+}
+
+uint32_t api_level(int level) { return level < 0 || level > LOG_LEVEL_MAX ? LOG_LEVEL_MAX : static_cast<uint32_t>(level); }
+
+// Caller holds the lock.
+void dispatch(uint32_t level, uint32_t module, const char* text) {
+    for (int i = 0; i < g_core.count; ++i) {
+        logger* l = g_core.loggers[i];
+        if (!(l->get_mask(l) & (1u << level))) continue;
+        l->write(static_cast<int>(level), module, static_cast<uint32_t>(plat_calendar_get()), text, l);
+    }
+}
+
+}  // namespace
+
+const char* log_level_name(int level) { return kLevelNames[api_level(level)]; }
+
+const char* log_module_name(uint32_t module) {
+    return kModuleNames[module > LOG_MODULE_MAX ? LOG_MODULE_MAX : module];
+}
+
+void log_core_init() {
+    std::call_once(g_lock_once, lock_init);
+    g_core.up = true;
+}
+
+void log_core_destroy() {
+    if (!g_core.up.exchange(false)) return;
+    cyg_mutex_lock(&g_core.lock);
+    g_core.count = 0;
+    g_core.mask = 0;
+    cyg_mutex_unlock(&g_core.lock);
+}
+
+void log_core_mask_update() {
+    if (!g_core.up) return;
+    cyg_mutex_lock(&g_core.lock);
+    uint32_t m = 0;
+    for (int i = 0; i < g_core.count; ++i) m |= g_core.loggers[i]->get_mask(g_core.loggers[i]);
+    g_core.mask = m;
+    cyg_mutex_unlock(&g_core.lock);
+}
+
+uint32_t log_core_mask() {
+    if (!g_core.up) return 0;
+    cyg_mutex_lock(&g_core.lock);
+    uint32_t m = g_core.mask;
+    cyg_mutex_unlock(&g_core.lock);
+    return m;
+}
+
+int log_register(logger* l) {
+    if (!g_core.up || !l) return 0;
+    cyg_mutex_lock(&g_core.lock);
+    bool known = false;
+    for (int i = 0; i < g_core.count; ++i) known = known || g_core.loggers[i] == l;
+    if (!known) {
+        if (g_core.count == LOG_REGISTERED_MAX) {
+            cyg_mutex_unlock(&g_core.lock);
+            return 0;
+        }
+        g_core.loggers[g_core.count++] = l;
+    }
+    cyg_mutex_unlock(&g_core.lock);
+    // The hook takes the core lock, so it is installed and run unlocked.
+    l->set_hook(log_core_mask_update, l);
+    log_core_mask_update();
+    return 1;
+}
+
+void log_unregister(logger* l) {
+    if (!g_core.up || !l) return;
+    cyg_mutex_lock(&g_core.lock);
+    int j = 0;
+    for (int i = 0; i < g_core.count; ++i)
+        if (g_core.loggers[i] != l) g_core.loggers[j++] = g_core.loggers[i];
+    for (int i = j; i < g_core.count; ++i) g_core.loggers[i] = nullptr;
+    g_core.count = j;
+    cyg_mutex_unlock(&g_core.lock);
+    log_core_mask_update();
+}
+
+void log_core_write(uint32_t level, uint32_t module, const char* text) {
+    if (!g_core.up) return;
+    level = core_level(level);
+    cyg_mutex_lock(&g_core.lock);
+    if (g_core.mask & (1u << level)) dispatch(level, module, text ? text : "");
+    cyg_mutex_unlock(&g_core.lock);
+}
+
+void log_core_printf(uint32_t level, uint32_t module, const char* fmt, va_list ap) {
+    if (!g_core.up) return;
+    level = core_level(level);
+    cyg_mutex_lock(&g_core.lock);
+    // Nothing is formatted for a level that no logger wants.
+    if (g_core.mask & (1u << level)) {
+        std::vsnprintf(g_core.buf, sizeof g_core.buf, fmt ? fmt : "", ap);
+        dispatch(level, module, g_core.buf);
+    }
+    cyg_mutex_unlock(&g_core.lock);
+}
+
+void log_text(int level, uint32_t module, const char* text) { log_core_write(api_level(level), module, text); }
+
+void log_vprintf(int level, uint32_t module, const char* fmt, va_list ap) {
+    log_core_printf(api_level(level), module, fmt, ap);
+}
+
+void log_printf(int level, uint32_t module, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    log_core_printf(api_level(level), module, fmt, ap);
+    va_end(ap);
+}

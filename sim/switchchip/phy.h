@@ -1,0 +1,113 @@
+// One PHY behind the switch chip: clause-22 registers plus the vendor
+// registers (auxiliary, shadow, expansion) the drivers touch, the link it
+// resolves against its link partner, and its cable-test engine.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <map>
+
+namespace sim::switchchip {
+
+enum class PhyModel : uint8_t {
+    Fe5324,   // the switch's own 10/100 PHY (ports 0-24)
+    Ge5461,   // gigabit copper PHY
+    Ge5464,
+    Ge5482,   // gigabit combo PHY, copper and 1000BASE-X fibre
+    Ge5421S,  // gigabit combo PHY, older register set
+    Absent,   // nothing answers: reads give 0xFFFF
+};
+
+// Port abilities, in the bit layout the drivers use for ability masks.
+enum : uint32_t {
+    kAb10Half = 0x1, kAb10Full = 0x2, kAb100Half = 0x4, kAb100Full = 0x8,
+    kAb1000Half = 0x10, kAb1000Full = 0x20, kAbPause = 0x400, kAbAsymPause = 0x800,
+};
+
+// What sits at the other end of the port's cable.
+struct LinkPartner {
+    bool present = false;     // a live partner: the link can come up
+    uint32_t abilities = kAb10Half | kAb10Full | kAb100Half | kAb100Full | kAbPause;
+    bool autoneg = true;      // the partner negotiates (else it is forced)
+    bool fibre = false;       // combo ports: partner on the fibre side
+    bool crossed = false;     // pairs arrive crossed (MDI-X)
+};
+
+enum class PairState : uint8_t { Ok, Open, Short, Crosstalk, Unknown };
+
+// The cable as the cable-test engines measure it.
+struct Cable {
+    unsigned length_m = 10;                  // cable length
+    std::array<PairState, 4> pair{};         // per pair A-D
+    std::array<unsigned, 4> fault_m{};       // distance of a pair's fault
+    bool test_valid = true;                  // false: the engine reports an invalid result
+};
+
+class Phy {
+public:
+    explicit Phy(PhyModel model = PhyModel::Fe5324, uint8_t revision = 1);
+
+    PhyModel model() const { return model_; }
+    void set_model(PhyModel model, uint8_t revision);
+    bool gigabit() const { return model_ != PhyModel::Fe5324 && model_ != PhyModel::Absent; }
+    // Combo PHYs report this in their mode-control shadow.
+    void set_fibre_capable(bool on) { fibre_capable_ = on; }
+
+    // Register access as the MII bus sees it (side effects included).
+    uint16_t read(unsigned reg);
+    void write(unsigned reg, uint16_t value);
+    // The register's current value without side effects (dumps).
+    uint16_t peek(unsigned reg) const;
+
+    void set_partner(const LinkPartner& p) { partner_ = p; }
+    const LinkPartner& partner() const { return partner_; }
+    void set_cable(const Cable& c) { cable_ = c; }
+    const Cable& cable() const { return cable_; }
+
+    // Resolved state (what the link status bits say).
+    bool link_up() const;
+    unsigned speed() const;  // 10, 100, 1000; 0 with the link down
+    bool full_duplex() const;
+    bool pause() const;      // symmetric pause resolved
+    bool fibre_active() const { return gigabit() && partner_.present && partner_.fibre; }
+
+    // Power-on state of every register.
+    void reset();
+
+private:
+    uint16_t id0() const;
+    uint16_t id1() const;
+    uint16_t bank_reg(unsigned reg) const;      // clause-22 register of the active bank
+    bool fibre_bank() const;
+    uint16_t derived(unsigned reg, bool* is_derived) const;
+    uint32_t local_abilities() const;
+    bool resolve(unsigned* speed, bool* full) const;
+    void start_fe_cable_test();
+    void start_ge_cable_test(uint16_t start);
+    uint16_t exp_read(unsigned n);
+    void bank_write(unsigned reg, uint16_t value);
+
+    PhyModel model_;
+    uint8_t rev_;
+    bool fibre_capable_ = false;
+    LinkPartner partner_;
+    Cable cable_;
+
+    std::array<uint16_t, 16> copper_{};   // registers 0-15
+    std::array<uint16_t, 16> fibre_{};    // fibre bank of registers 0-15
+    std::array<uint16_t, 16> ext_{};      // registers 0x10-0x1f
+    std::array<uint16_t, 16> fe_shadow_{};  // 10/100 shadow set of 0x10-0x1e
+    std::array<uint16_t, 8> aux_{};       // auxiliary-control shadows (0x18)
+    unsigned aux_sel_ = 0;
+    std::array<uint16_t, 32> sh1c_{};     // register 0x1c shadows
+    unsigned sh1c_sel_ = 0;
+    std::map<uint16_t, uint16_t> dsp15_, dsp16_;  // selector (0x17) -> data (0x15 / 0x16)
+
+    // 10/100 cable test: polls left while running, and which word a read gives.
+    int fe_test_polls_ = -1;
+    bool fe_test_lengths_next_ = false;
+    uint16_t fe_test_status_ = 0, fe_test_lengths_ = 0;
+    // Gigabit (expansion register) cable test results.
+    uint16_t ge_r11_ = 0, ge_r12_ = 0, ge_r13_ = 0;
+};
+
+}  // namespace sim::switchchip

@@ -1,0 +1,243 @@
+// The simulated BCM5324 switch chip as the CPU sees it: an SPI slave on the
+// GPIO lines and a register window on the external bus, both reaching one
+// register file; the table memories behind the indirect memory window; the
+// address table with its access, search and fast-ageing engines; one PHY
+// per port; the MIB counters. Frame forwarding builds on this model.
+#pragma once
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/common_core.h"
+#include "sim/device.h"
+#include "sim/switchchip/phy.h"
+#include "sim/switchchip/regmap.h"
+
+namespace sim {
+
+using switchchip::Cable;
+using switchchip::LinkPartner;
+using switchchip::PairState;
+using switchchip::PhyModel;
+
+class SwitchChip : public GpioClient {
+public:
+    // External-bus window: physical address and size on the board.
+    static constexpr uint32_t kWindowBase = 0x1A000000u;
+    static constexpr uint32_t kWindowSize = 0x1000u;
+    // GPIO lines of the SPI: select (active low), clock, data to the chip, data from the chip.
+    static constexpr uint32_t kGpioSelect = 0x04, kGpioClock = 0x08, kGpioMosi = 0x10, kGpioMiso = 0x20;
+    // Table memories in the indirect address space.
+    static constexpr uint32_t kMemArl = 0x000000, kMemVlan = 0x002000, kMemMarlPbmp = 0x003000,
+                              kMemMspt = 0x003080, kMemStsec = 0x100000, kMemEnd = 0x200400;
+    static constexpr unsigned kArlEntries = 8192, kArlBuckets = 4096;
+
+    // drive_miso sets the level of the data line from the chip.
+    explicit SwitchChip(std::function<void(bool)> drive_miso);
+    ~SwitchChip() override;
+    SwitchChip(const SwitchChip&) = delete;
+    SwitchChip& operator=(const SwitchChip&) = delete;
+
+    // Power-on reset of the whole chip (registers, tables, PHYs, counters);
+    // link partners and cables stay as they are.
+    void reset();
+
+    // ---- Buses -------------------------------------------------------------
+    void gpio_changed(uint32_t out, uint32_t outen) override;
+    Device& window() { return window_; }
+
+    // ---- Registers ---------------------------------------------------------
+    // Length of the register at (page, offset): 1-8, or 0 when none is there.
+    unsigned reg_length(uint8_t page, uint8_t offset) const;
+    // Register transfer as the buses make it: bytes least significant first;
+    // reads and writes have the chip's side effects (commands, clear-on-read).
+    void reg_read(uint8_t page, uint8_t offset, uint8_t* buf, unsigned len);
+    void reg_write(uint8_t page, uint8_t offset, const uint8_t* buf, unsigned len);
+    // Current value without side effects (0 where no register is).
+    uint64_t reg_peek(uint8_t page, uint8_t offset) const;
+    // By name: instance = port for per-port registers (GE registers take
+    // the port number 25/26, counters the port), else the copy index.
+    uint64_t reg(const char* name, unsigned instance = 0) const;
+    void set_reg(const char* name, unsigned instance, uint64_t value);  // direct store, no side effects
+
+    // ---- Ports and PHYs ----------------------------------------------------
+    switchchip::Phy& phy(unsigned port);
+    void set_link_partner(unsigned port, const LinkPartner& p);
+    // Shorthand: a partner that negotiates exactly this mode (up), or none.
+    void set_link(unsigned port, bool up, unsigned speed = 100, bool full_duplex = true);
+    void set_cable(unsigned port, const Cable& c);
+    // The PHY fitted to a gigabit port (default: a fibre-capable 5482).
+    void set_ge_phy(unsigned port, PhyModel model, uint8_t revision = 1, bool fibre_capable = true);
+
+    struct PortStatus {
+        bool link = false;
+        unsigned speed = 0;  // 10, 100, 1000
+        bool full_duplex = false;
+        bool pause = false;
+        bool tx_enabled = false, rx_enabled = false;
+        uint8_t stp_state = 0;  // the port control register's state field
+    };
+    // The port as the switch's MAC sees it: PHY state with the status
+    // overrides applied.
+    PortStatus port_status(unsigned port) const;
+
+    // ---- Fault injection ---------------------------------------------------
+    // The next `count` SPI status reads answer busy (-1: for ever, 0: stop).
+    void inject_spi_busy(int count);
+    // The next `count` SPI fast reads never deliver the ready byte.
+    void inject_spi_no_ready(int count);
+    // Zero bytes the chip sends before the ready byte of a fast read.
+    void set_spi_ready_delay(unsigned bytes);
+    // The next `count` window commands never finish (busy stays set).
+    void inject_window_timeout(int count);
+
+    // ---- Table memories ----------------------------------------------------
+    // One entry of the indirect address space (the raw entry format).
+    uint64_t mem_read(uint32_t addr) const;
+    void mem_write(uint32_t addr, uint64_t value);
+
+    // Address-table entry in the layout of the entry registers (valid 63,
+    // static 62, control 58-57, age 55, priority 54-53, port 52-48 or the
+    // multicast index 55-48, MAC 47-0) plus its VLAN id.
+    struct ArlEntry {
+        uint64_t entry = 0;
+        uint16_t vid = 0;
+        bool valid() const { return (entry >> 63) & 1; }
+        bool is_static() const { return (entry >> 62) & 1; }
+        uint64_t mac() const { return entry & 0xFFFFFFFFFFFFull; }
+        unsigned port() const { return (entry >> 48) & 0x1F; }
+        bool multicast() const { return (entry >> 40) & 1; }
+    };
+    static uint64_t arl_make(uint64_t mac, unsigned port, bool is_static, unsigned priority = 0, bool age = false);
+    ArlEntry arl_entry(unsigned index) const;
+    void set_arl_entry(unsigned index, const ArlEntry& e);
+    // The hash by MAC and VLAN id (the bucket of independent VLAN learning).
+    static unsigned arl_hash(uint64_t mac, uint16_t vid);
+    // The bucket the chip uses now (learning mode and hash switch applied).
+    unsigned arl_bucket(uint64_t mac, uint16_t vid) const;
+    // Table index (bucket * 2 + bin) of a valid entry, or -1.
+    int arl_lookup(uint64_t mac, uint16_t vid) const;
+    // What the chip's learning does: refresh, move, or take a free or
+    // dynamic bin; the index, or -1 when the bucket holds two static entries.
+    int arl_learn(uint64_t mac, uint16_t vid, unsigned port);
+    unsigned arl_count() const;
+
+    // VLAN table and friends, decoded.
+    uint32_t vlan_forward_map(unsigned vid) const;
+    uint32_t vlan_untag_map(unsigned vid) const;
+    unsigned vlan_mspt_id(unsigned vid) const;
+    unsigned mspt_state(unsigned msti, unsigned port) const;  // 2-bit state
+    uint32_t marl_pbmp(unsigned index) const;                 // multicast index 0-255
+    bool marl_valid(unsigned index) const;
+
+    // ---- Counters ----------------------------------------------------------
+    // Counter register by name ("RXOCTETS") of a port.
+    uint64_t counter(unsigned port, const char* name) const;
+    // Adds to a counter, wrapping at the register's width.
+    void add_counter(unsigned port, const char* name, uint64_t delta);
+    enum class FrameKind : uint8_t { Unicast, Multicast, Broadcast };
+    // One good frame of `len` bytes (FCS included) received or sent.
+    void count_rx_frame(unsigned port, unsigned len, FrameKind kind);
+    void count_tx_frame(unsigned port, unsigned len, FrameKind kind);
+
+    // ---- Register dump -----------------------------------------------------
+    // Every register as "page:offset = value" lines in address order.
+    std::string dump() const;
+    bool dump_to_file(const std::string& path) const;
+
+private:
+    struct Slot {
+        uint16_t def;  // index in kRegDefs
+        uint8_t inst;
+        uint16_t addr;
+    };
+    class Window : public Device {
+    public:
+        explicit Window(SwitchChip& c) : chip_(c) {}
+        uint32_t read(uint32_t offset, unsigned width) override;
+        void write(uint32_t offset, unsigned width, uint32_t value) override;
+
+    private:
+        SwitchChip& chip_;
+    };
+    enum class SpiOp : uint8_t { None, NormalRead, NormalWrite, FastRead, Ignore };
+
+    int slot_at(uint8_t page, uint8_t offset) const;
+    int slot_by_name(const char* name, unsigned instance) const;
+    uint64_t slot_value(int slot, bool side_effects);
+    uint64_t slot_peek(int slot) const;
+    void slot_store(int slot, uint64_t value);
+    uint64_t& val(int idx, unsigned inst);
+    uint64_t val(int idx, unsigned inst) const;
+    uint64_t derived_status(int def) const;
+    uint32_t link_bitmap() const;
+    void reg_read_locked(uint8_t page, uint8_t offset, uint8_t* buf, unsigned len);
+    void reg_write_locked(uint8_t page, uint8_t offset, const uint8_t* buf, unsigned len);
+
+    void arl_command(bool read);
+    void arl_search_next();
+    void fast_age(uint8_t mst_con);
+    void genmem_command(bool read);
+    void clear_counters();
+    void add_counter_locked(unsigned port, int def, uint64_t delta);
+
+    void spi_begin();
+    void spi_end();
+    void spi_byte(uint8_t b);
+    uint8_t spi_next_out();
+
+    uint32_t window_read(uint32_t offset, unsigned width);
+    void window_write(uint32_t offset, unsigned width, uint32_t value);
+    void window_command(uint8_t cmd);
+
+    mutable std::recursive_mutex mu_;
+    std::function<void(bool)> drive_miso_;
+    Window window_;
+
+    std::vector<Slot> slots_;
+    std::vector<int32_t> by_addr_;               // 65536 entries: slot or -1
+    std::vector<uint32_t> first_slot_;           // per def: first slot index
+    std::vector<uint64_t> values_;               // per slot
+    std::array<switchchip::Phy, switchchip::kNumPorts> phys_;
+
+    // Status registers' memory of the last link state seen.
+    uint32_t link_seen_ = 0, link_changes_ = 0;
+
+    // Tables.
+    std::array<ArlEntry, kArlEntries> arl_{};
+    std::array<uint64_t, 4096> vlan_{};
+    std::array<uint64_t, 128> marl_{};
+    std::array<uint64_t, 32> mspt_{};
+    std::array<std::array<uint64_t, 192>, 3> stsec_mac_{}, stsec_cnt_{};
+    std::map<uint32_t, uint64_t> gen_other_;
+    unsigned search_cursor_ = 0;
+    bool search_active_ = false;
+
+    // SPI slave.
+    bool spi_sel_ = false, spi_clk_ = false;
+    unsigned spi_bit_ = 0, spi_nbytes_ = 0;
+    uint8_t spi_rx_ = 0, spi_tx_ = 0;
+    SpiOp spi_op_ = SpiOp::None;
+    uint8_t spi_offset_ = 0, spi_page_ = 0, spi_status_ = 0;
+    std::vector<uint8_t> spi_wdata_;
+    std::array<uint8_t, 8> spi_rdata_{};
+    unsigned spi_rpos_ = 0, spi_delay_left_ = 0, spi_ready_delay_ = 0;
+    bool spi_ready_sent_ = false, spi_no_ready_ = false;
+    int fault_spi_busy_ = 0, fault_spi_no_ready_ = 0, fault_window_timeout_ = 0;
+
+    // External-bus window registers (data, address, command, busy, status).
+    std::array<uint8_t, 16> win_{};
+
+    // Registers with behaviour (indexes in kRegDefs).
+    int r_lnksts_, r_lnkstschg_, r_spdsts_, r_dupsts_, r_pausests_, r_bist_, r_strap_, r_revid_;
+    int r_gmngcfg_, r_arla_rwctl_, r_arla_mac_, r_arla_vid_, r_arla_entry0_, r_arla_entry1_;
+    int r_srch_ctl_, r_srch_adr_, r_srch_rslt_, r_srch_rslt_vid_, r_vid_entry0_, r_vid_entry1_;
+    int r_genmem_ctl_, r_genmem_addr_, r_genmem_data_, r_mst_con_, r_ageout_vid_, r_port_age_;
+    int r_vlan_ctrl0_, r_garlcfg_, r_sts_p_, r_sts_p24_, r_sts_gp_, r_th_pctl_, r_mii_pctl_, r_g_pctl_;
+};
+
+}  // namespace sim

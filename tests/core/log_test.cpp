@@ -1,0 +1,181 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+#include "platform/clock.h"
+#include "tests/support/test_board.h"
+
+namespace {
+
+struct Msg {
+    std::string logger;
+    int level;
+    uint32_t module;
+    uint32_t time;
+    std::string text;
+};
+std::vector<Msg> g_msgs;
+
+// A logger that records what it is given; the kinds' own loggers plug in
+// the same way.
+struct test_logger {
+    logger base;
+    const char* kind;
+    log_mask_hook_t hook;
+};
+
+test_logger* self_of(logger* l) { return reinterpret_cast<test_logger*>(l); }
+
+const char* tl_name(logger* l) { return self_of(l)->kind; }
+uint32_t tl_caps(logger*) { return 0; }
+void tl_set_mask(uint32_t mask, logger* l) {
+    l->mask = mask;
+    if (self_of(l)->hook) self_of(l)->hook();
+}
+uint32_t tl_get_mask(logger* l) { return l->mask; }
+void tl_write(int level, uint32_t module, uint32_t time, const char* text, logger* l) {
+    g_msgs.push_back({self_of(l)->kind, level, module, time, text});
+}
+void tl_clear(logger*) {}
+int tl_info(uint32_t* first, logger*) {
+    *first = 0;
+    return 0;
+}
+int tl_read(log_record*, char*, int, logger*) { return 0; }
+void tl_set_hook(log_mask_hook_t hook, logger* l) { self_of(l)->hook = hook; }
+
+test_logger make_logger(const char* kind, uint32_t mask) {
+    test_logger t{};
+    t.base = logger{tl_name, tl_caps, tl_set_mask, tl_get_mask, tl_write, tl_clear, tl_info, tl_read, tl_set_hook, mask};
+    t.kind = kind;
+    return t;
+}
+
+class Log : public ::testing::Test {
+protected:
+    void SetUp() override {
+        g_msgs.clear();
+        log_core_init();
+        ASSERT_EQ(log_register(&console.base), 1);
+        ASSERT_EQ(log_register(&ram.base), 1);
+    }
+    void TearDown() override { log_core_destroy(); }
+    std::vector<std::string> receivers() const {
+        std::vector<std::string> r;
+        for (const auto& m : g_msgs) r.push_back(m.logger);
+        return r;
+    }
+    testsupport::TestBoard tb;
+    test_logger console = make_logger("CONSOLE", 0x3);
+    test_logger ram = make_logger("RAM", 0x7);
+};
+
+using Names = std::vector<std::string>;
+
+TEST_F(Log, MessageReachesOnlyLoggersWhoseMaskHasItsLevel) {
+    struct Case {
+        int level;
+        Names want;
+    } cases[] = {
+        {LOG_LEVEL_ERROR, {"CONSOLE", "RAM"}},
+        {LOG_LEVEL_WARNING, {"CONSOLE", "RAM"}},
+        {LOG_LEVEL_INFO, {"RAM"}},
+        {LOG_LEVEL_DEBUG, {}},
+        {LOG_LEVEL_LOCAL4, {}},
+    };
+    EXPECT_EQ(log_core_mask(), 0x7u);
+    for (const auto& c : cases) {
+        g_msgs.clear();
+        log_printf(c.level, 34, "event %d", c.level);
+        EXPECT_EQ(receivers(), c.want) << c.level;
+        for (const auto& m : g_msgs) EXPECT_EQ(m.text, "event " + std::to_string(c.level));
+        g_msgs.clear();
+        log_text(c.level, 34, "plain");
+        EXPECT_EQ(receivers(), c.want) << c.level;
+    }
+}
+
+TEST_F(Log, NothingIsFormattedWhenNoLoggerWantsTheLevel) {
+    // Formatting this argument would read an invalid address.
+    log_printf(LOG_LEVEL_DEBUG, 34, "%s", reinterpret_cast<const char*>(1));
+    EXPECT_TRUE(g_msgs.empty());
+}
+
+TEST_F(Log, LevelsAboveSevenCountAsLocal4) {
+    console.base.set_mask(0x80, &console.base);
+    EXPECT_EQ(log_core_mask(), 0x87u) << "set_mask runs the core's hook";
+    log_printf(9, 34, "x");
+    log_text(-1, 34, "y");
+    ASSERT_EQ(g_msgs.size(), 2u);
+    EXPECT_EQ(g_msgs[0].level, 7);
+    EXPECT_EQ(g_msgs[1].level, 7);
+    EXPECT_STREQ(log_level_name(9), "LOCAL4");
+}
+
+TEST_F(Log, CoreEntriesClampLevelsToThirtyOne) {
+    console.base.set_mask(0x80000020, &console.base);
+    struct Case {
+        uint32_t level;
+        int want;
+    } cases[] = {{5, 5}, {40, 31}, {255, 31}, {0x105, 5}, {31, 31}};
+    for (const auto& c : cases) {
+        g_msgs.clear();
+        log_core_write(c.level, 1, "t");
+        ASSERT_EQ(g_msgs.size(), 1u) << c.level;
+        EXPECT_EQ(g_msgs[0].level, c.want) << c.level;
+    }
+}
+
+TEST_F(Log, LongMessagesAreCutTo1023Characters) {
+    std::string big(2000, 'a');
+    log_printf(LOG_LEVEL_ERROR, 34, "%s", big.c_str());
+    ASSERT_EQ(g_msgs.size(), 2u);
+    EXPECT_EQ(g_msgs[0].text, std::string(1023, 'a'));
+}
+
+TEST_F(Log, ModuleNumbersAreKeptAndNamesClamp) {
+    log_text(LOG_LEVEL_ERROR, 200, "m");
+    ASSERT_FALSE(g_msgs.empty());
+    EXPECT_EQ(g_msgs[0].module, 200u);
+    struct Case {
+        uint32_t module;
+        const char* name;
+    } cases[] = {{0, "PCI"},   {16, "(Others)"}, {31, "STK"},      {32, "None"},      {33, "GENERAL"},
+                 {34, "SYSTEM"}, {39, "PERSISTENCE"}, {51, "VLAN"}, {67, "LOCKPORT"}, {68, "LOCKPORT"},
+                 {200, "LOCKPORT"}, {0xffffffffu, "LOCKPORT"}};
+    for (const auto& c : cases) EXPECT_STREQ(log_module_name(c.module), c.name) << c.module;
+    const char* levels[] = {"ERROR", "WARNING", "INFO", "DEBUG", "LOCAL1", "LOCAL2", "LOCAL3", "LOCAL4"};
+    for (int i = 0; i < 8; ++i) EXPECT_STREQ(log_level_name(i), levels[i]);
+}
+
+TEST_F(Log, EveryLoggerGetsTheCalendarTimeInRegistrationOrder) {
+    plat_calendar_set(1200000000);
+    log_text(LOG_LEVEL_ERROR, 33, "t");
+    ASSERT_EQ(receivers(), (Names{"CONSOLE", "RAM"}));
+    for (const auto& m : g_msgs) EXPECT_EQ(m.time, 1200000000u);
+}
+
+TEST_F(Log, UnregisterRecomputesTheUnionAndIgnoresStrangers) {
+    test_logger stranger = make_logger("SYSLOG", 0xff);
+    log_unregister(&stranger.base);
+    EXPECT_EQ(log_core_mask(), 0x7u);
+    log_unregister(&ram.base);
+    EXPECT_EQ(log_core_mask(), 0x3u);
+    log_text(LOG_LEVEL_ERROR, 34, "e");
+    EXPECT_EQ(receivers(), (Names{"CONSOLE"}));
+    EXPECT_EQ(log_register(nullptr), 0);
+}
+
+TEST_F(Log, NothingHappensWithoutTheCore) {
+    log_core_destroy();
+    log_text(LOG_LEVEL_ERROR, 34, "lost");
+    log_printf(LOG_LEVEL_ERROR, 34, "lost %d", 1);
+    EXPECT_TRUE(g_msgs.empty());
+    EXPECT_EQ(log_register(&console.base), 0);
+    log_core_init();
+    EXPECT_EQ(log_core_mask(), 0u) << "a new core starts with no loggers";
+}
+
+}  // namespace
