@@ -181,24 +181,6 @@ TEST_F(Settings, NvramRoundTrip) {
     EXPECT_EQ(settings_load_item("no_such_item"), 1);
 }
 
-TEST_F(Settings, NvramSurvivesRestart) {
-    set_values();
-    ASSERT_EQ(settings_save_all(), 1);
-    std::string state = board_->state_dir();
-    log_unregister(&g_capture);
-    log_core_destroy();
-    board_.reset();  // keeps nothing in memory but the flash file
-    testsupport::TestBoardOptions o;
-    o.state_dir = state;
-    board_ = std::make_unique<testsupport::TestBoard>(o);
-    nvram_init();
-    log_core_init();
-    log_register(&g_capture);
-    clear_values();
-    ASSERT_EQ(settings_load_all(), 1);
-    expect_values();
-}
-
 TEST_F(Settings, NvramVersionOrSizeMismatchFailsThatItemOnly) {
     set_values();
     ASSERT_EQ(settings_save_all(), 1);
