@@ -5,7 +5,6 @@
 #include <string_view>
 
 #include "core/flashdrv.h"
-#include "core/flashfs.h"
 #include "core/nvram.h"
 #include "platform/hw.h"
 
@@ -34,17 +33,6 @@ uint32_t nvram_mask(const char* name) {
     return nvram_number(name, &m) ? m : 0;
 }
 
-bool overlaps(uint64_t a, uint64_t len, uint64_t b, uint64_t blen) { return a < b + blen && b < a + len; }
-
-bool region_allowed(uint32_t address, uint64_t bytes) {
-    uint64_t base = KSEG1ADDR(flashDesc.base);
-    if (overlaps(address, bytes, base, flashDesc.sector_size)) return false;
-    if (overlaps(address, bytes, base + FLASHFS_FLASH_OFFSET, FLASHFS_SIZE)) return false;
-    uint32_t nv = nvram_region_base();
-    if (nv && overlaps(address, bytes, KSEG1ADDR(nv), NVRAM_SPACE)) return false;
-    return true;
-}
-
 void start_flash_logger() {
     uint32_t ss = flashDesc.sector_size;
     int count = flashSectorCount();
@@ -60,7 +48,7 @@ void start_flash_logger() {
         if (!nvram_number("flashlog_sectors", &sectors) || sectors < 1 || sectors >= uint32_t(count)) sectors = 1;
         // A region that would overwrite the boot sector, the file store or
         // NVRAM is refused; the default region is used instead.
-        if (!region_allowed(address, uint64_t(sectors) * ss)) from_nvram = false;
+        if (uint64_t(sectors) * ss > 0xffffffffu || nvram_flash_range_reserved(address, sectors * ss)) from_nvram = false;
     }
     if (!from_nvram || !inside(address)) {
         address = FLASHLOG_DEFAULT_ADDRESS;

@@ -14,6 +14,7 @@
 
 #include "core/flashdrv.h"
 #include "core/loggers.h"
+#include "core/nvram.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
 #include "tests/support/test_board.h"
@@ -167,6 +168,39 @@ TEST_F(Loggers, DefaultsAtStartUp) {
     EXPECT_EQ(size, 131072u);
     EXPECT_EQ(flash_logger_region_get(ram_logger_get(), &size), 0u);
     EXPECT_EQ(ram_logger_buffer_get(flash_logger_get(), &size), nullptr);
+}
+
+TEST_F(Loggers, FlashRegionFromNvram) {
+    struct Case {
+        const char* address;
+        const char* sectors;
+        uint32_t want_address;
+        uint32_t want_size;
+    } cases[] = {
+        {"0xbc100000", "2", 0xbc100000u, 2 * 65536u},
+        {"0x1c100000", "", 0xbc100000u, 65536u},        // any window; one sector when not given
+        {"0xbc100000", "0", 0xbc100000u, 65536u},
+        {"0xbc000000", "1", 0xbc020000u, 131072u},      // boot sector: the default region
+        {"0xbc040000", "1", 0xbc020000u, 131072u},      // file store
+        {"0xbc7f0000", "3", 0xbc020000u, 131072u},      // runs into NVRAM and past the end
+        {"0xbe000000", "1", 0xbc020000u, 131072u},      // outside the flash
+    };
+    for (const Case& c : cases) {
+        board_ = std::make_unique<testsupport::TestBoard>();
+        nvram_init();
+        nvram_set("flashlog_address", c.address);
+        if (*c.sectors) nvram_set("flashlog_sectors", c.sectors);
+        else nvram_unset("flashlog_sectors");
+        logger_init();
+        uint32_t size = 0;
+        EXPECT_EQ(flash_logger_region_get(flash_logger_get(), &size), c.want_address) << c.address;
+        EXPECT_EQ(size, c.want_size) << c.address;
+        logger_shutdown();
+        nvram_unset("flashlog_address");
+        nvram_unset("flashlog_sectors");
+        board_.reset();
+    }
+    boot();
 }
 
 TEST_F(Loggers, FlashRingWrittenAfterQuietPeriod) {
