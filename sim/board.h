@@ -9,6 +9,7 @@
 
 #include "sim/address_space.h"
 #include "sim/common_core.h"
+#include "sim/ethcore.h"
 #include "sim/sdram.h"
 
 namespace sim {
@@ -40,6 +41,7 @@ public:
     AddressSpace& bus() { return bus_; }
     Sdram& sdram() { return sdram_; }
     CommonCore& common() { return *common_; }
+    EthCore& eth(unsigned i) { return *eth_[i & 1]; }
     std::string state_path(const std::string& file) const { return opts_.state_dir + "/" + file; }
 
     // Runs before every reset (devices write back what they buffer).
@@ -64,6 +66,7 @@ private:
     AddressSpace bus_;
     Sdram sdram_;
     std::unique_ptr<CommonCore> common_;
+    std::unique_ptr<EthCore> eth_[2];
     std::vector<std::function<void()>> reset_hooks_;
     std::vector<std::unique_ptr<Device>> owned_;
 };
