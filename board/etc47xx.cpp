@@ -400,7 +400,7 @@ void chipstatsupd(ch_t* ch) {
                    etc->txnobuf + etc->dmade + etc->dmada + etc->dmape + etc->txuflo;
     etc->rxerror = m.rx_jabber_pkts + m.rx_oversize_pkts + m.rx_missed_pkts + m.rx_crc_align_errs +
                    m.rx_undersize + m.rx_crc_errs + m.rx_align_errs + m.rx_symbol_errs + etc->rxdmauflo +
-                   etc->rxoflo + etc->rxrunts;
+                   etc->rxoflo;
 }
 
 void chippmeenable(ch_t* ch) {
