@@ -91,9 +91,12 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     bus_.map(0, sdram_.size(), &sdram_);
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
+    g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
+    plat_bus_attach(&g_ops);
     // Ethernet cores at backplane indexes 1 and 2 (flags 1 and 2, CPU lines
-    // 2 and 3); core 0 is "eth0"'s with its PHY at 6, core 1 faces the switch
-    // chip with its PHY at 1.
+    // 2 and 3), mapped over whatever answers their windows' backplane
+    // registers. Core 0 is "eth0"'s, its PHY at 6; core 1 faces the switch
+    // chip, its PHY at 1.
     for (unsigned i = 0; i < 2; ++i) {
         uint32_t base = 0x18000000u + (i + 1) * 0x1000u;
         uint32_t under = 0;
@@ -101,8 +104,6 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
         eth_[i] = std::make_unique<EthCore>(i + 1, i + 1, static_cast<int>(i + 2), i ? 1u : 6u, sdram_, bp, base - under);
         bus_.map(base, 0x1000, eth_[i].get());
     }
-    g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
-    plat_bus_attach(&g_ops);
 }
 
 Board::~Board() {
