@@ -184,6 +184,9 @@ int et_soc_attach(int unit) {
     uint8_t rev_id = 0;
     if (soc_cm_get_id(unit, &dev_id, &rev_id) < 0 || !etc_chops_find(&g_copy, kVendor, dev_id))
         return SOC_E_NOT_FOUND;
+    // One instance: a MAC attached again (after its device was destroyed)
+    // replaces the old one.
+    et_soc_release();
     auto* et = static_cast<et_soc_info*>(sal_alloc(sizeof(et_soc_info), "et module"));
     if (!et) return SOC_E_MEMORY;
     std::memset(static_cast<void*>(et), 0, sizeof *et);
@@ -234,6 +237,28 @@ int et_soc_down(int unit) {
 int soc_robo_dma_detach(int unit) {
     if (et_soc && unit == et_soc->dev) et_soc_down(unit);
     return SOC_E_NONE;
+}
+
+void et_soc_release() {
+    et_soc_info* et = et_soc;
+    if (!et) return;
+    sal_dpc_cancel(reinterpret_cast<void*>(static_cast<intptr_t>(et->dev)));
+    lock(et->soc_dma_lock);
+    et_soc = nullptr;
+    if (et->etc->up) etc_down(et->etc, true);
+    unlock(et->soc_dma_lock);
+    // What still waits goes back to its owner.
+    while (dv_t* dv = et->txq_head) {
+        et->txq_head = dv->dv_next;
+        osl_dv_done(dv->dv_unit, dv);
+    }
+    while (dv_t* dv = et->rxq_head) {
+        et->rxq_head = dv->dv_next;
+        osl_dv_done(dv->dv_unit, dv);
+    }
+    soc_cm_interrupt_disconnect(et->dev);
+    etc_detach(et->etc);
+    free_record(et);
 }
 
 int et_soc_tx_start(int, dv_t* dv) {

@@ -46,6 +46,8 @@ int et_soc_attach(int unit);  // 0, -7 not a supported MAC, -2 no memory, -1 oth
 int et_soc_up(int unit);
 int et_soc_down(int unit);
 int soc_robo_dma_detach(int unit);
+// Takes the path down and frees it (tests: a fresh board in one process).
+void et_soc_release();
 int et_soc_tx_start(int unit, dv_t* dv);
 int et_soc_rx_start(int unit, dv_t* dv);
 dv_t* et_soc_rx_next();
