@@ -122,11 +122,12 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     }
     // Core 1's wire is the MII to the switch chip's management port: frames
     // to the CPU come with their check sequence, which the core's receive
-    // writes again; frames from the CPU leave the core without one.
+    // writes again; frames from the CPU end in the check sequence that the
+    // switch API computed over the frame without its management tag.
     switch_chip_->set_mgmt_tx([this](const uint8_t* f, size_t n) {
         if (n >= 4) eth_[1]->deliver(f, n - 4);
     });
-    eth_[1]->set_wire([this](const uint8_t* f, size_t n) { switch_chip_->mgmt_receive(f, n, false); });
+    eth_[1]->set_wire([this](const uint8_t* f, size_t n) { switch_chip_->mgmt_receive(f, n, true); });
 }
 
 Board::~Board() {
