@@ -1,0 +1,4 @@
+// The board reset through the backplane watchdog.
+#pragma once
+
+void board_reset();
