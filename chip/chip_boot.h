@@ -33,9 +33,6 @@ inline bool soc_boot_bmp_test(const uint32_t bmp[2], int port) {
     return port >= 0 && port < 64 && ((bmp[port / 32] >> (port % 32)) & 1u);
 }
 
-// ---- stand-in start
-int sysconf_init();
-int sysconf_probe();
-int sysconf_attach(int unit);
-int system_init(int unit);
+
+// CPU-port rate protection rates of a unit (minimum, middle, maximum, kbit/s).
 int soc_imp_prot_set(int unit, int min_kbps, int mid_kbps, int max_kbps);

@@ -3,7 +3,7 @@
 
 #include <cstdio>
 
-#include "board/board_reset.h"
+#include "board/board_init.h"
 #include "core/log.h"
 #include "core/sal.h"
 #include "core/settings.h"

@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "board/board_reset.h"
+#include "board/board_init.h"
 #include "cli/cli.h"
 #include "core/sal.h"
 

@@ -1,4 +1,0 @@
-// The board reset through the backplane watchdog.
-#pragma once
-
-void board_reset();
