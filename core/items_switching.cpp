@@ -64,6 +64,7 @@ void bytes_to_upbmp(const uint8_t* bytes, int n, upbmp* bmp) {
     upbmp_clear(bmp);
     if (!bmp->bits) return;
     int len = n < int(bmp->size) ? n : int(bmp->size);
+    if (len <= 0) return;
     std::memcpy(bmp->bits, bytes, size_t(len));
 }
 
@@ -241,7 +242,7 @@ int pvlan_serializer(int op, const serialize_access* a) {
             for (int g = 0; g < count; ++g) {
                 char name[PVLAN_NAME + 1] = {};
                 im.get_bytes(name, PVLAN_NAME);
-                std::vector<uint8_t> bytes(size_t(nb));
+                std::vector<uint8_t> bytes(static_cast<size_t>(nb));
                 im.get_bytes(bytes.data(), nb);
                 held_upbmp m(N());
                 bytes_to_upbmp(bytes.data(), nb, &m.b);
@@ -474,7 +475,7 @@ int macguard_serializer(int op, const serialize_access* a) {
             count_at.u8(uint8_t(count));
         },
         [](item_image& im) {
-            std::vector<uint8_t> modes(size_t(N()));
+            std::vector<uint8_t> modes(static_cast<size_t>(N()));
             im.get_bytes(modes.data(), N());
             uint8_t max = im.get_u8(), enable = im.get_u8(), count = im.get_u8();
             if (count > MACGUARD_ENTRIES) return false;
@@ -859,7 +860,7 @@ int mcast_serializer(int op, const serialize_access* a) {
                 rec.word1 = im.get_u32();
                 rec.vid = im.get_u16();
                 im.get_bytes(rec.mac, 6);
-                std::vector<uint8_t> bytes(size_t(nb));
+                std::vector<uint8_t> bytes(static_cast<size_t>(nb));
                 im.get_bytes(bytes.data(), nb);
                 if (rec.vid == 0) continue;
                 held_upbmp m(N());
@@ -894,7 +895,7 @@ int lockport_serializer(int op, const serialize_access* a) {
                 im.u8(0);
                 im.u8(uint8_t(limit));
                 int n = 0;
-                for (int i = 0; n < LOCKPORT_MACS; ++i) {
+                for (int i = 0; i < LOCKPORT_PORTS * LOCKPORT_MACS && n < LOCKPORT_MACS; ++i) {
                     bcmx_lport_t elp = -1;
                     int port = 0;
                     uint8_t mac[6];

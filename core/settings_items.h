@@ -98,11 +98,13 @@ private:
     bool fits(int n) const { return n >= 0 && pos_ <= size_ && n <= size_ - pos_; }
     void fail() { ok_ = false; }
     void put(const void* p, int n) {
+        if (n == 0) return;
         if (!fits(n)) return fail();
         std::memcpy(buf_ + pos_, p, size_t(n));
         pos_ += n;
     }
     void get(void* p, int n) {
+        if (n == 0) return;
         if (!fits(n)) {
             std::memset(p, 0, size_t(n > 0 ? n : 0));
             return fail();

@@ -13,6 +13,7 @@
 #include "core/board_probe.h"
 #include "core/log.h"
 #include "core/loggers.h"
+#include "core/nvram.h"
 #include "core/reset_button.h"
 #include "core/sal.h"
 #include "core/sal_appl.h"

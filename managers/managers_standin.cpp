@@ -20,7 +20,7 @@ __attribute__((weak)) int vyx_vlanmgr_set_named(const vyx_vlan_named_t* rec, int
 __attribute__((weak)) int vyx_vlanmgr_lports_to_upbmp(const bcmx_lplist_t* list, upbmp* bmp) { return 0; }
 __attribute__((weak)) int vyx_vlanmgr_pvlan_group_set(int group, const char* name, const upbmp* members) { return 0; }
 __attribute__((weak)) int vyx_vlanmgr_count_get() { return 0; }
-__attribute__((weak)) int vyx_vlanmgr_name_get_by_index(int index, char* name) { return 0; }
+__attribute__((weak)) int vyx_vlanmgr_name_get_by_index(int index, char* name) { return -7; }
 __attribute__((weak)) int vyx_vlanmgr_members_get_by_index(int index, upbmp* members) { return 0; }
 __attribute__((weak)) int vyx_vlanmgr_protected_port_set(bcmx_lport_t port, int flag) { return 0; }
 __attribute__((weak)) int vyx_vlanmgr_protected_port_get(bcmx_lport_t port, int* flag) { return 0; }
@@ -49,7 +49,7 @@ __attribute__((weak)) int lockport_init() { return 0; }
 __attribute__((weak)) int lockport_mode_set(bcmx_lport_t port, int mode, int limit) { return 0; }
 __attribute__((weak)) int lockport_mode_get(bcmx_lport_t port, int* mode, int* limit) { return 0; }
 __attribute__((weak)) int lockport_maclist_add(bcmx_lport_t port, const uint8_t mac[6]) { return 0; }
-__attribute__((weak)) int lockport_static_get(int index, bcmx_lport_t* lport, int* port, uint8_t mac[6]) { return 0; }
+__attribute__((weak)) int lockport_static_get(int index, bcmx_lport_t* lport, int* port, uint8_t mac[6]) { return -1; }
 __attribute__((weak)) int lockport_static_count_set(int total) { return 0; }
 __attribute__((weak)) int lockport_static_count_get(bcmx_lport_t port) { return 0; }
 __attribute__((weak)) void trunkmgr_init() { }
@@ -59,7 +59,7 @@ __attribute__((weak)) int trunkmgr_trunk_members_get(int tid, upbmp* members) { 
 __attribute__((weak)) int trunk_l2_flush_on_change(int tid, uint32_t bmp0, uint32_t bmp1) { return 0; }
 __attribute__((weak)) int mcastmgr_delete_all() { return 0; }
 __attribute__((weak)) int mcastmgr_addr_add(const mcastmgr_addr_t* rec) { return 0; }
-__attribute__((weak)) int mcastmgr_get_by_index(int index, mcastmgr_addr_t* rec) { return 0; }
+__attribute__((weak)) int mcastmgr_get_by_index(int index, mcastmgr_addr_t* rec) { return -11; }
 __attribute__((weak)) void qosmgr_init() { }
 __attribute__((weak)) int qosmgr_mode_set(int mode) { return 0; }
 __attribute__((weak)) int qosmgr_mode_get(int* mode) { return 0; }

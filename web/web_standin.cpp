@@ -14,6 +14,6 @@ struct http_directory_standin {
 };
 const http_directory_standin full_standin{}, redirect_standin{};
 }  // namespace
-__attribute__((weak)) const http_directory* const http_dirs_full = reinterpret_cast<const http_directory*>(&full_standin);
-__attribute__((weak)) const http_directory* const http_dirs_redirect =
+__attribute__((weak)) extern const http_directory* const http_dirs_full = reinterpret_cast<const http_directory*>(&full_standin);
+__attribute__((weak)) extern const http_directory* const http_dirs_redirect =
     reinterpret_cast<const http_directory*>(&redirect_standin);
