@@ -14,28 +14,13 @@ namespace {
 
 int32_t press_count = 0;
 
-[[noreturn]] void reset_now() {
-    std::fflush(stdout);
-    board_reset();
-    // The watchdog takes the board down; nothing more is done here.
-    for (;;) sal_sleep(1);
-}
-
 void reset_button_thread(void*) {
     for (;;) {
         int r = reset_button_poll();
-        if (r == RESET_BUTTON_RELEASED) {
-            std::printf("Reset button is pressed, system is going to reboot!\n");
-            reset_now();
-        }
-        if (r == RESET_BUTTON_HELD) {
-            std::printf("Reset button is pressed, system is going to restore default configuration...\n");
-            std::fflush(stdout);
-            settings_factory_restore_all();
-            settings_save_all();
-            std::printf("Restore default configuration completely.\n");
-            std::printf("Now system is going to reboot ...\n");
-            reset_now();
+        if (r != RESET_BUTTON_NONE) {
+            reset_button_act(r);
+            // The watchdog takes the board down; nothing more runs here.
+            for (;;) sal_sleep(1);
         }
         sal_usleep(RESET_BUTTON_POLL_US);
         reset_button_dhcp_check(uint32_t(cyg_current_time()));
@@ -61,6 +46,23 @@ int reset_button_poll() {
 }
 
 void reset_button_counter_clear() { press_count = 0; }
+
+void reset_button_act(int result) {
+    if (result == RESET_BUTTON_RELEASED) {
+        std::printf("Reset button is pressed, system is going to reboot!\n");
+    } else if (result == RESET_BUTTON_HELD) {
+        std::printf("Reset button is pressed, system is going to restore default configuration...\n");
+        std::fflush(stdout);
+        settings_factory_restore_all();
+        settings_save_all();
+        std::printf("Restore default configuration completely.\n");
+        std::printf("Now system is going to reboot ...\n");
+    } else {
+        return;
+    }
+    std::fflush(stdout);
+    board_reset();
+}
 
 void reset_button_dhcp_check(uint32_t now_ticks) {
     int mode = net_util_config_mode_get("eth1");

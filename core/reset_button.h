@@ -17,6 +17,9 @@ enum : int {
 
 void reset_button_start();
 int reset_button_poll();
+// Acts on a poll result: the messages, the restore and save of a long
+// press, and the board reset.
+void reset_button_act(int result);
 // Forgets a press in progress (tests: a fresh board in one process).
 void reset_button_counter_clear();
 // One DHCP renewal check of "eth1" at the given tick count.

@@ -75,15 +75,6 @@ const settings_item_def* settings_item_defs(int* count) {
     return item_defs;
 }
 
-void settings_register_items() {
-    for (const settings_item_def& d : item_defs) {
-        if (d.is_string)
-            serialize_register_string(d.name, d.groups, d.func, d.no_blob);
-        else
-            serialize_register_binary(d.name, d.groups, d.func, d.no_blob);
-    }
-}
-
 int serialize_held_bytes(int op, const serialize_access* a, uint8_t* buf, int size, unsigned version) {
     switch (op) {
         case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(version);
