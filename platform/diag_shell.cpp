@@ -7,6 +7,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/clock.h"
+
 namespace {
 
 struct diag_cmd {
@@ -93,8 +95,10 @@ int sh_process(int unit, const char* prompt, int) {
         std::printf("%s.%d> ", prompt ? prompt : "BCM", unit < 0 ? 0 : unit);
         std::fflush(stdout);
         if (!std::fgets(line, sizeof line, stdin)) {
+            // A console that has gone away gives no more commands; the
+            // board keeps running rather than restarting.
             std::clearerr(stdin);
-            return 0;
+            for (;;) plat_sleep_until(plat_ticks() + 100000);
         }
         char* argv[ARGS_MAX];
         int argc = 0;
