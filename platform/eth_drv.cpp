@@ -219,7 +219,13 @@ void eth_drv_reset() {
         s.wake_init = false;
     }
     std::lock_guard<std::recursive_mutex> g(s.mu);
-    for (int i = 0; i < s.count; ++i) s.table[i]->status = 0;
+    for (int i = 0; i < s.count; ++i) {
+        s.table[i]->status = 0;
+        if (eth_drv_sc* sc = sc_of(s.table[i])) {
+            sc->stats = eth_drv_stats{};
+            sc->pending = 0;
+        }
+    }
     s.count = 0;
     s.sink = nullptr;
     s.tx_bufs.clear();
