@@ -122,7 +122,7 @@ int soc_imp_prot_init(int unit);
 int soc_imp_prot_detach(int unit);  // stops the unit's protection thread
 // The CPU MAC reported an error: the protected unit's CPU port goes to the
 // minimum rate at once (protection state 2).
-void soc_imp_prot_mac_error();
+int soc_imp_prot_mac_error();
 int et_soc_attach(int unit);
 int et_soc_up(int unit);
 int soc_robo_dma_detach(int unit);

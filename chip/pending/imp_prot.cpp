@@ -6,4 +6,4 @@
 int soc_imp_prot_init(int) { return SOC_E_NONE; }
 int soc_imp_prot_detach(int) { return SOC_E_NONE; }
 int soc_imp_prot_set(int, int, int, int) { return SOC_E_NONE; }
-void soc_imp_prot_mac_error() {}
+int soc_imp_prot_mac_error() { return SOC_E_NONE; }
