@@ -27,6 +27,7 @@ void on_signal(int sig, siginfo_t* info, void*) {
 }  // namespace
 
 void plat_set_exception_hook(plat_exception_hook_t hook) { g_hook = hook; }
+plat_exception_hook_t plat_exception_hook() { return g_hook; }
 
 void plat_install_exception_signals() {
     struct sigaction sa;

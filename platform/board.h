@@ -16,6 +16,7 @@ enum : int {
 typedef void (*plat_exception_hook_t)(int code, uint32_t epc, uint32_t cause, uint32_t vaddr);
 void plat_set_exception_hook(plat_exception_hook_t hook);
 void plat_install_exception_signals();
+plat_exception_hook_t plat_exception_hook();
 
 // Every listening socket takes its port through here, so the host-mode
 // offset applies in one place.

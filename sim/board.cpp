@@ -93,6 +93,7 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     bus_.map(0, sdram_.size(), &sdram_);
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
+    backplane_ = std::make_unique<Backplane>(*this);
     // The switch chip: SPI on GPIO 2-5 and the external-bus window.
     switch_chip_ = std::make_unique<SwitchChip>(
         [this](bool level) { common_->set_input(SwitchChip::kGpioMiso, level ? SwitchChip::kGpioMiso : 0); });
@@ -109,6 +110,7 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
 Board::~Board() {
     plat_bus_attach(nullptr);
     plat_sdram_attach(nullptr, 0);
+    backplane_.reset();
     if (!opts_.chip_dump.empty()) {
         chip_dump_stop();
         switch_chip_->dump_to_file(opts_.chip_dump);
@@ -132,8 +134,14 @@ void Board::reset() {
 }
 
 void Board::default_reset(const BoardOptions& opts) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // A thread stopped by an exception may hold a stream's lock: flush only
+    // what can be flushed without waiting for it.
+    for (FILE* f : {stdout, stderr}) {
+        if (ftrylockfile(f) == 0) {
+            fflush_unlocked(f);
+            funlockfile(f);
+        }
+    }
     if (opts.exit_on_reset) _exit(3);
     // Start the board again: the same program with the same arguments; the
     // flash file in the state folder carries everything over.

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "sim/address_space.h"
+#include "sim/backplane.h"
 #include "sim/common_core.h"
 #include "sim/sdram.h"
 
@@ -44,6 +45,7 @@ public:
     AddressSpace& bus() { return bus_; }
     Sdram& sdram() { return sdram_; }
     CommonCore& common() { return *common_; }
+    Backplane& backplane() { return *backplane_; }
     SwitchChip& switch_chip() { return *switch_chip_; }
     std::string state_path(const std::string& file) const { return opts_.state_dir + "/" + file; }
 
@@ -69,6 +71,7 @@ private:
     AddressSpace bus_;
     Sdram sdram_;
     std::unique_ptr<CommonCore> common_;
+    std::unique_ptr<Backplane> backplane_;
     std::unique_ptr<SwitchChip> switch_chip_;
     std::vector<std::function<void()>> reset_hooks_;
     std::vector<std::unique_ptr<Device>> owned_;
