@@ -22,3 +22,8 @@ plat_exception_hook_t plat_exception_hook();
 // offset applies in one place.
 void plat_set_port_offset(int offset);
 int plat_listen_port(int port);
+
+// Work that must reach the devices before the board restarts (write-back of
+// buffered flash sectors); the board runs these first on every reset.
+void plat_add_reset_hook(void (*fn)());
+void plat_run_reset_hooks();

@@ -9,6 +9,8 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
+#include "sim/flash.h"
+#include "sim/ports/front_ports.h"
 #include "sim/switchchip/chip_dump.h"
 #include "sim/switchchip/switch_chip.h"
 
@@ -94,11 +96,16 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
     backplane_ = std::make_unique<Backplane>(*this);
+    // The boot flash; a new state folder gets a factory-fresh image.
+    auto& flash = own<FlashChip>(flash_default_model(), state_path("flash.bin"));
+    if (flash.fresh()) flash_write_new_board_image(flash.array(), flash.size(), flash_random_macaddr());
+    bus_.map(FlashChip::kPhysBase, flash.size(), &flash);
     // The switch chip: SPI on GPIO 2-5 and the external-bus window.
     switch_chip_ = std::make_unique<SwitchChip>(
         [this](bool level) { common_->set_input(SwitchChip::kGpioMiso, level ? SwitchChip::kGpioMiso : 0); });
     common_->add_gpio_client(switch_chip_.get());
     bus_.map(SwitchChip::kWindowBase, SwitchChip::kWindowSize, &switch_chip_->window());
+    front_ports_ = std::make_unique<FrontPorts>(*switch_chip_);
     if (!opts_.chip_dump.empty()) {
         chip_dump_start(switch_chip_.get(), opts_.chip_dump);
         add_reset_hook([this] { switch_chip_->dump_to_file(opts_.chip_dump); });
@@ -115,6 +122,7 @@ Board::~Board() {
         chip_dump_stop();
         switch_chip_->dump_to_file(opts_.chip_dump);
     }
+    front_ports_.reset();
     common_->remove_gpio_client(switch_chip_.get());
     common_.reset();
     switch_chip_.reset();
@@ -124,7 +132,14 @@ Board::~Board() {
 
 Board* Board::current() { return g_board; }
 
+bool Board::attach_ports(std::string* error) {
+    for (auto& [port, ifname] : opts_.ports)
+        if (!front_ports_->attach(port, ifname, error)) return false;
+    return opts_.ports.empty() || front_ports_->start(error);
+}
+
 void Board::reset() {
+    plat_run_reset_hooks();
     for (auto& h : reset_hooks_) h();
     if (reset_handler) {
         reset_handler();

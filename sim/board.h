@@ -14,6 +14,7 @@
 
 namespace sim {
 class SwitchChip;
+class FrontPorts;
 }
 
 namespace sim {
@@ -47,6 +48,10 @@ public:
     CommonCore& common() { return *common_; }
     Backplane& backplane() { return *backplane_; }
     SwitchChip& switch_chip() { return *switch_chip_; }
+    // The front-panel ports; attach_ports() wires those of the options
+    // (--port N=IFNAME) and starts them: false with a message on failure.
+    FrontPorts& front_ports() { return *front_ports_; }
+    bool attach_ports(std::string* error);
     std::string state_path(const std::string& file) const { return opts_.state_dir + "/" + file; }
 
     // Runs before every reset (devices write back what they buffer).
@@ -73,6 +78,7 @@ private:
     std::unique_ptr<CommonCore> common_;
     std::unique_ptr<Backplane> backplane_;
     std::unique_ptr<SwitchChip> switch_chip_;
+    std::unique_ptr<FrontPorts> front_ports_;
     std::vector<std::function<void()>> reset_hooks_;
     std::vector<std::unique_ptr<Device>> owned_;
 };

@@ -22,6 +22,10 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);
+    if (!board.attach_ports(&err)) {
+        std::fprintf(stderr, "switchfw: %s\n", err.c_str());
+        return 2;
+    }
     plat_install_exception_signals();
     // What the reset vector runs before the kernel starts.
     board_early_init();

@@ -94,8 +94,8 @@ TEST(BoardUtils, BoardVariables) {
     EXPECT_STREQ(board_getvar(block, "boardflags"), "0x10");
     EXPECT_STREQ(board_getvar(block, "boardtype"), "0x0467");
     EXPECT_STREQ(board_getvar(block, "empty"), "");
-    EXPECT_EQ(board_getvar(block, "board"), nullptr) << "a longer name does not match";
-    EXPECT_EQ(board_getvar(nullptr, "boardflags"), nullptr) << "NVRAM holds nothing yet";
+    EXPECT_STREQ(board_getvar(block, "board"), "") << "a longer name does not match (NVRAM not initialised)";
+    EXPECT_STREQ(board_getvar(nullptr, "boardflags"), "") << "NVRAM not initialised: an empty text";
     EXPECT_EQ(board_getintvar(block, "boardflags"), 16);
     EXPECT_EQ(board_getintvar(block, "boardtype"), 0x467);
     EXPECT_EQ(board_getintvar(block, "missing"), 0);
