@@ -6,7 +6,7 @@
 #include <mutex>
 #include <new>
 
-#include "board/pcilib_standin.h"
+#include "platform/pci.h"
 #include "core/sal.h"
 #include "platform/hw.h"
 

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <mutex>
+#include <vector>
 #include <unistd.h>
 
 namespace {
@@ -27,6 +29,7 @@ void on_signal(int sig, siginfo_t* info, void*) {
 }  // namespace
 
 void plat_set_exception_hook(plat_exception_hook_t hook) { g_hook = hook; }
+plat_exception_hook_t plat_exception_hook() { return g_hook; }
 
 void plat_install_exception_signals() {
     struct sigaction sa;
@@ -39,3 +42,27 @@ void plat_install_exception_signals() {
 
 void plat_set_port_offset(int offset) { g_port_offset = offset; }
 int plat_listen_port(int port) { return port + g_port_offset; }
+
+namespace {
+std::mutex g_reset_mu;
+std::vector<void (*)()>& reset_hooks() {
+    static auto* v = new std::vector<void (*)()>;  // outlives detached threads at exit
+    return *v;
+}
+}  // namespace
+
+void plat_add_reset_hook(void (*fn)()) {
+    std::lock_guard<std::mutex> g(g_reset_mu);
+    for (auto f : reset_hooks())
+        if (f == fn) return;
+    reset_hooks().push_back(fn);
+}
+
+void plat_run_reset_hooks() {
+    std::vector<void (*)()> hooks;
+    {
+        std::lock_guard<std::mutex> g(g_reset_mu);
+        hooks = reset_hooks();
+    }
+    for (auto f : hooks) f();
+}

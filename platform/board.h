@@ -16,8 +16,14 @@ enum : int {
 typedef void (*plat_exception_hook_t)(int code, uint32_t epc, uint32_t cause, uint32_t vaddr);
 void plat_set_exception_hook(plat_exception_hook_t hook);
 void plat_install_exception_signals();
+plat_exception_hook_t plat_exception_hook();
 
 // Every listening socket takes its port through here, so the host-mode
 // offset applies in one place.
 void plat_set_port_offset(int offset);
 int plat_listen_port(int port);
+
+// Work that must reach the devices before the board restarts (write-back of
+// buffered flash sectors); the board runs these first on every reset.
+void plat_add_reset_hook(void (*fn)());
+void plat_run_reset_hooks();

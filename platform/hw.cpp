@@ -1,5 +1,7 @@
 #include "platform/hw.h"
 
+#include "platform/exception.h"
+
 #include <atomic>
 #include <map>
 #include <mutex>
@@ -20,16 +22,29 @@ uint32_t to_phys(uint32_t addr) {
     return addr;
 }
 
+thread_local bool t_bus_fault = false;
+
 uint32_t bus_read(uint32_t addr, unsigned width) {
     if (!g_bus) return 0xFFFFFFFFu >> (32 - 8 * width);
     std::atomic_thread_fence(std::memory_order_seq_cst);
-    return g_bus->read(g_bus->ctx, to_phys(addr), width);
+    t_bus_fault = false;
+    uint32_t v = g_bus->read(g_bus->ctx, to_phys(addr), width);
+    if (t_bus_fault) {
+        t_bus_fault = false;
+        plat_raise_exception(PLAT_EXC_DBE, addr);
+    }
+    return v;
 }
 
 void bus_write(uint32_t addr, unsigned width, uint32_t v) {
     if (!g_bus) return;
     std::atomic_thread_fence(std::memory_order_seq_cst);
+    t_bus_fault = false;
     g_bus->write(g_bus->ctx, to_phys(addr), width, v);
+    if (t_bus_fault) {
+        t_bus_fault = false;
+        plat_raise_exception(PLAT_EXC_DBE, addr);
+    }
 }
 }  // namespace
 
@@ -41,6 +56,8 @@ void hw_write16(uint32_t a, uint16_t v) { bus_write(a, 2, v); }
 void hw_write32(uint32_t a, uint32_t v) { bus_write(a, 4, v); }
 
 void plat_bus_attach(const plat_bus_ops* ops) { g_bus = ops; }
+
+void plat_bus_fault() { t_bus_fault = true; }
 
 void plat_sdram_attach(uint8_t* base, uint32_t size) {
     std::lock_guard<std::mutex> g(g_heap_mu);

@@ -27,6 +27,10 @@ struct plat_bus_ops {
     void* ctx;
 };
 void plat_bus_attach(const plat_bus_ops* ops);
+// Called by a device while it answers an access: the access ends in a data
+// bus error, which the CPU takes as exception PLAT_EXC_DBE once the device
+// returns (platform/exception.h).
+void plat_bus_fault();
 
 // SDRAM shared with devices: host memory standing for physical 0..size-1.
 void plat_sdram_attach(uint8_t* base, uint32_t size);

@@ -9,6 +9,8 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
+#include "sim/flash.h"
+#include "sim/ports/front_ports.h"
 #include "sim/switchchip/chip_dump.h"
 #include "sim/switchchip/switch_chip.h"
 
@@ -93,36 +95,62 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     bus_.map(0, sdram_.size(), &sdram_);
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
+    backplane_ = std::make_unique<Backplane>(*this);
+    // The boot flash; a new state folder gets a factory-fresh image.
+    auto& flash = own<FlashChip>(flash_default_model(), state_path("flash.bin"));
+    if (flash.fresh()) flash_write_new_board_image(flash.array(), flash.size(), flash_random_macaddr());
+    bus_.map(FlashChip::kPhysBase, flash.size(), &flash);
     // The switch chip: SPI on GPIO 2-5 and the external-bus window.
     switch_chip_ = std::make_unique<SwitchChip>(
         [this](bool level) { common_->set_input(SwitchChip::kGpioMiso, level ? SwitchChip::kGpioMiso : 0); });
     common_->add_gpio_client(switch_chip_.get());
     bus_.map(SwitchChip::kWindowBase, SwitchChip::kWindowSize, &switch_chip_->window());
+    front_ports_ = std::make_unique<FrontPorts>(*switch_chip_);
     if (!opts_.chip_dump.empty()) {
         chip_dump_start(switch_chip_.get(), opts_.chip_dump);
         add_reset_hook([this] { switch_chip_->dump_to_file(opts_.chip_dump); });
     }
     g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
     plat_bus_attach(&g_ops);
+    // The Ethernet cores behind backplane cores 1 and 2 (CPU lines 2 and 3).
+    // Core 0 is "eth0"'s, its PHY at 6; core 1 faces the switch chip, its PHY
+    // at 1. A backplane reset of a core clears its MAC.
+    for (unsigned i = 0; i < 2; ++i) {
+        eth_[i] = std::make_unique<EthCore>(Backplane::kEnet0 + i, static_cast<int>(i + 2), i ? 1u : 6u, sdram_);
+        EthCore* eth = eth_[i].get();
+        backplane_->set_core_device(Backplane::kEnet0 + i, eth, [eth] { eth->core_reset(); });
+    }
 }
 
 Board::~Board() {
     plat_bus_attach(nullptr);
     plat_sdram_attach(nullptr, 0);
+    for (unsigned i = 0; i < 2; ++i) backplane_->set_core_device(Backplane::kEnet0 + i, nullptr);
+    backplane_.reset();
     if (!opts_.chip_dump.empty()) {
         chip_dump_stop();
         switch_chip_->dump_to_file(opts_.chip_dump);
     }
+    front_ports_.reset();
     common_->remove_gpio_client(switch_chip_.get());
     common_.reset();
     switch_chip_.reset();
+    eth_[0].reset();
+    eth_[1].reset();
     owned_.clear();
     if (g_board == this) g_board = nullptr;
 }
 
 Board* Board::current() { return g_board; }
 
+bool Board::attach_ports(std::string* error) {
+    for (auto& [port, ifname] : opts_.ports)
+        if (!front_ports_->attach(port, ifname, error)) return false;
+    return opts_.ports.empty() || front_ports_->start(error);
+}
+
 void Board::reset() {
+    plat_run_reset_hooks();
     for (auto& h : reset_hooks_) h();
     if (reset_handler) {
         reset_handler();
@@ -132,8 +160,14 @@ void Board::reset() {
 }
 
 void Board::default_reset(const BoardOptions& opts) {
-    std::fflush(stdout);
-    std::fflush(stderr);
+    // A thread stopped by an exception may hold a stream's lock: flush only
+    // what can be flushed without waiting for it.
+    for (FILE* f : {stdout, stderr}) {
+        if (ftrylockfile(f) == 0) {
+            fflush_unlocked(f);
+            funlockfile(f);
+        }
+    }
     if (opts.exit_on_reset) _exit(3);
     // Start the board again: the same program with the same arguments; the
     // flash file in the state folder carries everything over.

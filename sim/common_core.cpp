@@ -1,6 +1,8 @@
 #include "sim/common_core.h"
 
 #include <algorithm>
+#include <csignal>
+#include <pthread.h>
 
 #include "platform/clock.h"
 
@@ -93,6 +95,12 @@ void CommonCore::arm_watchdog(uint32_t ticks) {
 }
 
 void CommonCore::watchdog_thread() {
+    // An exception signal sent to the process must not land here: its
+    // handler resets the board through this very thread.
+    sigset_t set;
+    sigemptyset(&set);
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaddset(&set, s);
+    pthread_sigmask(SIG_BLOCK, &set, nullptr);
     std::unique_lock<std::mutex> lk(wd_mu_);
     for (;;) {
         if (wd_quit_) return;

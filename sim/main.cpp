@@ -3,6 +3,7 @@
 #include <string>
 #include <unistd.h>
 
+#include "board/board_init.h"
 #include "core/startup.h"
 #include "platform/board.h"
 #include "platform/clock.h"
@@ -21,7 +22,15 @@ int main(int argc, char** argv) {
     setvbuf(stdout, nullptr, _IOLBF, 0);
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);
+    if (!board.attach_ports(&err)) {
+        std::fprintf(stderr, "switchfw: %s\n", err.c_str());
+        return 2;
+    }
     plat_install_exception_signals();
+    // What the reset vector runs before the kernel starts.
+    board_early_init();
+    board_cache_init();
+    board_platform_init();
     // The firmware's entry; afterwards the threads it resumed carry on and
     // this thread only keeps the process alive.
     cyg_user_start();

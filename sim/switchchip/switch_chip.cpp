@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/clock.h"
+
 namespace sim {
 
 using namespace switchchip;
@@ -91,6 +93,8 @@ SwitchChip::SwitchChip(std::function<void(bool)> drive_miso) : drive_miso_(std::
     r_th_pctl_ = f("TH_PCTL");
     r_mii_pctl_ = f("MII_PCTL");
     r_g_pctl_ = f("G_PCTL");
+    r_mac_sec_con4_ = f("MAC_SEC_CON4");
+    r_port_sa_cnt_ = f("PORT_SA_CNT");
     for (unsigned p = kFirstGePort; p < kNumPorts; ++p) phys_[p].set_model(PhyModel::Ge5482, 1);
     // The management port is wired to the CPU's MAC: always linked at 100 full.
     LinkPartner imp;
@@ -118,6 +122,11 @@ void SwitchChip::reset() {
     link_seen_ = link_bitmap();
     link_changes_ = 0;
     win_.fill(0);
+    age_base_ = plat_ticks();
+    irc0_.fill(Bucket{});
+    irc1_.fill(Bucket{});
+    erc_.fill(Bucket{});
+    in_mirror_div_ = out_mirror_div_ = 0;
     spi_sel_ = false;
     spi_op_ = SpiOp::None;
     spi_page_ = 0;
@@ -303,6 +312,12 @@ void SwitchChip::slot_store(int slot, uint64_t v) {
     }
     if (d == r_arla_entry0_ || d == r_arla_entry1_) v &= ~(1ull << 56);  // reserved bit
     values_[slot] = v;
+    if (d == r_mac_sec_con4_) {
+        // SW_SA_CNT_RST: every port whose bit is written 1 restarts its
+        // count of learnt addresses.
+        for (unsigned p = 0; p < kCpuPort; ++p)
+            if ((v >> p) & 1) val(r_port_sa_cnt_, p) = 0;
+    }
 }
 
 uint64_t SwitchChip::reg_peek(uint8_t page, uint8_t offset) const {
@@ -314,11 +329,13 @@ uint64_t SwitchChip::reg_peek(uint8_t page, uint8_t offset) const {
 
 void SwitchChip::reg_read(uint8_t page, uint8_t offset, uint8_t* buf, unsigned len) {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    run_timers_locked();
     reg_read_locked(page, offset, buf, len);
 }
 
 void SwitchChip::reg_write(uint8_t page, uint8_t offset, const uint8_t* buf, unsigned len) {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    run_timers_locked();
     reg_write_locked(page, offset, buf, len);
 }
 
@@ -725,6 +742,7 @@ void SwitchChip::fast_age(uint8_t mst_con) {
         if (!e.valid() || (e.is_static() && !statics)) continue;
         if (by_port && (e.multicast() || !((ports >> e.port()) & 1))) continue;
         if (by_vlan && e.vid != vid) continue;
+        if (!e.is_static() && !e.multicast()) sa_count_adjust(e.port(), -1);
         e = ArlEntry{};
     }
 }

@@ -2,7 +2,8 @@
 // GPIO lines and a register window on the external bus, both reaching one
 // register file; the table memories behind the indirect memory window; the
 // address table with its access, search and fast-ageing engines; one PHY
-// per port; the MIB counters. Frame forwarding builds on this model.
+// per port; the MIB counters; and the forwarding plane that moves frames
+// between the ports as the registers and tables direct.
 #pragma once
 #include <array>
 #include <cstdint>
@@ -144,6 +145,33 @@ public:
     void count_rx_frame(unsigned port, unsigned len, FrameKind kind);
     void count_tx_frame(unsigned port, unsigned len, FrameKind kind);
 
+    // ---- Frames ------------------------------------------------------------
+    // Frames travel between the chip and its front-port wires without their
+    // frame check sequence. On the management port wire (port 24, the MII to
+    // the CPU's MAC) they carry the management tag after the source address
+    // (EtherType 0x8874, then a 32-bit big-endian tag) and a check sequence.
+    // Callbacks run outside the chip's lock, on the thread that handed the
+    // chip the frame that caused them.
+    using PortTx = std::function<void(unsigned port, const uint8_t* frame, size_t len)>;
+    using MgmtTx = std::function<void(const uint8_t* frame, size_t len)>;
+    // Frames leaving front ports 0-23, 25 and 26.
+    void set_port_tx(PortTx fn);
+    // Management port wire, chip to CPU: tagged frames with their check sequence.
+    void set_mgmt_tx(MgmtTx fn);
+    // A frame arriving from the wire of front port `port`.
+    void receive_frame(unsigned port, const uint8_t* frame, size_t len);
+    // Management port wire, CPU to chip: the frame as the CPU's MAC sends it,
+    // `fcs_included` when its last four bytes are the check sequence. A tag
+    // with opcode 0 lets the address table forward the frame; any other
+    // opcode sends it unchanged to the ports of the tag's bitmap (bits 28-0).
+    void mgmt_receive(const uint8_t* frame, size_t len, bool fcs_included = true);
+    // Management tag of a frame to the CPU: frame length without tag and
+    // check sequence in bits 28-16, source port in bits 5-0.
+    static uint32_t mgmt_tag_to_cpu(unsigned frame_len, unsigned src_port);
+    // Runs address ageing up to the clock's present (frames and register
+    // accesses do this too).
+    void run_timers();
+
     // ---- Register dump -----------------------------------------------------
     // Every register as "page:offset = value" lines in address order.
     std::string dump() const;
@@ -184,6 +212,31 @@ private:
     void genmem_command(bool read);
     void clear_counters();
     void add_counter_locked(unsigned port, int def, uint64_t delta);
+
+    // Forwarding plane (forwarding.cpp).
+    struct FrameInfo;
+    struct TxOut {
+        unsigned port;
+        std::vector<uint8_t> bytes;  // front port: the frame; port 24: tagged, with check sequence
+    };
+    struct Bucket {
+        double tokens = 0;
+        uint64_t last_us = 0;
+        bool primed = false;
+    };
+    void run_timers_locked();
+    void age_sweep();
+    void sa_count_adjust(unsigned port, int delta);
+    void ingress(unsigned in, const uint8_t* f, size_t n, std::vector<TxOut>& out);
+    void cpu_directed(const uint8_t* f, size_t n, uint32_t ports, std::vector<TxOut>& out);
+    void deliver(std::vector<TxOut>& out);
+    bool bucket_take(Bucket& b, unsigned rate_code, unsigned size_code, unsigned bytes, bool commit);
+    void emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::vector<TxOut>& out);
+    void emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out);
+    void mirror_copy(unsigned cap, const std::vector<uint8_t>& frame, unsigned src_port, std::vector<TxOut>& out);
+    unsigned stp_state(unsigned port, uint16_t vid) const;
+    uint64_t port_ctl(unsigned port) const;
+    bool secure_has(unsigned port, uint64_t mac) const;
 
     void spi_begin();
     void spi_end();
@@ -237,7 +290,15 @@ private:
     int r_gmngcfg_, r_arla_rwctl_, r_arla_mac_, r_arla_vid_, r_arla_entry0_, r_arla_entry1_;
     int r_srch_ctl_, r_srch_adr_, r_srch_rslt_, r_srch_rslt_vid_, r_vid_entry0_, r_vid_entry1_;
     int r_genmem_ctl_, r_genmem_addr_, r_genmem_data_, r_mst_con_, r_ageout_vid_, r_port_age_;
+    // Forwarding state.
+    PortTx port_tx_;
+    MgmtTx mgmt_tx_;
+    uint64_t age_base_ = 0;  // tick of the last ageing sweep
+    std::array<Bucket, switchchip::kNumPorts> irc0_{}, irc1_{}, erc_{};
+    unsigned in_mirror_div_ = 0, out_mirror_div_ = 0;
+
     int r_vlan_ctrl0_, r_garlcfg_, r_sts_p_, r_sts_p24_, r_sts_gp_, r_th_pctl_, r_mii_pctl_, r_g_pctl_;
+    int r_mac_sec_con4_, r_port_sa_cnt_;
 };
 
 }  // namespace sim

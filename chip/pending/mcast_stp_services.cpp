@@ -1,0 +1,13 @@
+// Multicast and spanning-tree state. Answers "Feature unavailable" until that layer is built;
+// the layer replaces this file with its own.
+#include "chip/drv_services.h"
+#include "chip/soc_error.h"
+
+int drv_mstp_config_set(int, uint32_t, uint32_t) { return SOC_E_UNAVAIL; }
+int drv_mstp_config_get(int, uint32_t, uint32_t*) { return SOC_E_UNAVAIL; }
+int drv_mstp_port_set(int, uint32_t, uint32_t, uint32_t) { return SOC_E_UNAVAIL; }
+int drv_mstp_port_get(int, uint32_t, uint32_t, uint32_t*) { return SOC_E_UNAVAIL; }
+int drv_mcast_init(int) { return SOC_E_UNAVAIL; }
+int drv_mcast_entry_set(int, uint32_t*, bcm_mcast_addr_t*) { return SOC_E_UNAVAIL; }
+int drv_mcast_bmp_get(int, uint32_t*, soc_pbmp_t*) { return SOC_E_UNAVAIL; }
+int drv_mcast_bmp_set(int, uint32_t*, soc_pbmp_t, uint32_t) { return SOC_E_UNAVAIL; }

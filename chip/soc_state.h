@@ -1,0 +1,34 @@
+// State areas of the chip control record owned by the layers that use them;
+// each layer adds what it keeps.
+#pragma once
+#include <cstdint>
+
+#include "core/sal.h"
+
+// Table memory: its lock (named after the memory) and cache state.
+struct soc_mem_state_t {
+    sal_mutex_t lock;
+    uint32_t* cache;       // null while the cache is off
+    uint32_t* cache_vmap;  // cache-valid bitmap, null while the cache is off
+};
+
+// Address-table thread.
+struct soc_arl_state_t {
+    sal_thread_t arl_pid;          // SAL_THREAD_ERROR when none
+    sal_sem_t arl_notify;          // "ARL interrupt"
+    sal_mutex_t arl_table_mutex;   // "ARL_SW_TABLE"
+    sal_mutex_t arl_mem_search_mutex;  // "ARL_MEM_SEARCH"
+    sal_mutex_t mem_rwctrl_reg_mutex;  // "MEM_RWCTRL_REG"
+    int arl_mode;
+};
+
+// Counter collection.
+struct soc_counter_state_t {
+    int counter_interval;
+};
+
+// Per-port PHY information.
+struct soc_phy_state_t {
+    uint16_t phy_id0;
+    uint16_t phy_id1;
+};

@@ -1,0 +1,59 @@
+#include "chip/sysconf_os.h"
+
+#include <cstdio>
+#include <map>
+#include <string>
+
+#include "core/sal.h"
+
+namespace {
+
+std::map<std::string, std::string>& props() {
+    static std::map<std::string, std::string> p;
+    return p;
+}
+uint32_t debug_flags = 0x08200000;
+
+}  // namespace
+
+const char* chip_config_get(const char* name) {
+    auto it = props().find(name);
+    return it == props().end() ? nullptr : it->second.c_str();
+}
+
+int chip_config_set(const char* name, const char* value) {
+    if (!name || !*name) return -1;
+    if (!value) return props().erase(name) ? 0 : -1;
+    props()[name] = value;
+    return 0;
+}
+
+int chip_vprintf(const char* format, va_list args) {
+    char buf[5120];
+    int n = sal_vsnprintf(buf, sizeof buf, format, args);
+    std::fputs(buf, stdout);
+    std::fflush(stdout);
+    return n;
+}
+
+int chip_printf(const char* format, ...) {
+    va_list ap;
+    va_start(ap, format);
+    int n = chip_vprintf(format, ap);
+    va_end(ap);
+    return n;
+}
+
+void chip_debug_vprintf(uint32_t flags, const char* format, va_list args) {
+    if ((debug_flags & flags) == flags) chip_vprintf(format, args);
+}
+
+int chip_debug_check(uint32_t flags) { return (debug_flags & flags) == flags; }
+
+uint32_t chip_debug_flags_set(uint32_t flags) {
+    uint32_t old = debug_flags;
+    debug_flags = flags;
+    return old;
+}
+
+int chip_addr_probe() { return 0; }

@@ -1,0 +1,107 @@
+// The board's parallel NOR flash: one chip that answers the command set of
+// its family (Intel with status register and write buffer; AMD with byte or
+// 16-bit unlock cycles and data polling; autoselect and CFI query). The array
+// is a file, written through on every program and erase.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "sim/device.h"
+
+namespace sim {
+
+enum class FlashCommandSet {
+    Intel,    // 0x90 identify, 0x40 program, 0xE8 buffered program, 0x20/0xD0 erase
+    AmdByte,  // unlock at byte offsets 0xAAA / 0x555
+    AmdWord,  // unlock at byte offsets 0xAAA / 0x554 (word addresses 0x555 / 0x2AA)
+};
+
+struct FlashModel {
+    const char* name;
+    FlashCommandSet cmd;
+    uint16_t vendor;
+    uint16_t device;
+    uint8_t cfi_size;      // CFI device-size code: the size is 2^code bytes
+    uint32_t sector_size;  // uniform sector size
+    uint32_t sectors;
+    bool boot_params;      // the first 64 KB are eight 8 KB parameter sectors
+    uint32_t size() const { return sector_size * sectors; }
+};
+
+// Every part the board can carry.
+const std::vector<FlashModel>& flash_models();
+const FlashModel* flash_model(const std::string& name);
+// The part a new board is fitted with (8 MB).
+const FlashModel& flash_default_model();
+
+class FlashChip : public Device {
+public:
+    // Physical address of the flash window (MIPS 0xBC000000).
+    static constexpr uint32_t kPhysBase = 0x1C000000u;
+
+    // Backed by `path` (created, or grown with erased bytes, when it is too
+    // short); an empty path keeps the array in memory only.
+    FlashChip(const FlashModel& model, const std::string& path);
+    ~FlashChip() override;
+    FlashChip(const FlashChip&) = delete;
+    FlashChip& operator=(const FlashChip&) = delete;
+
+    const FlashModel& model() const { return model_; }
+    uint32_t size() const { return model_.size(); }
+    // True when the backing file did not exist or was empty.
+    bool fresh() const { return fresh_; }
+    // Direct view of the array, for the board's initial image and for tests.
+    uint8_t* array() { return mem_; }
+
+    // Makes the next erases or programs fail as worn cells would (tests).
+    void fail_erase(bool on) { fail_erase_ = on; }
+    void fail_program(bool on) { fail_program_ = on; }
+    // Counts of completed array operations (tests).
+    unsigned erase_count() const { return erases_; }
+    unsigned program_count() const { return programs_; }
+
+    uint32_t read(uint32_t offset, unsigned width) override;
+    void write(uint32_t offset, unsigned width, uint32_t value) override;
+
+private:
+    enum class Mode { Read, Id, Cfi, Status, Failed };
+    enum class Pend { None, Unlock1, Unlock2, Program, Erase1, Erase2, Erase3,
+                      IntelProgram, IntelErase, IntelBufCount, IntelBufData };
+
+    uint8_t read_byte(uint32_t off);
+    void intel_write(uint32_t off, unsigned width, uint32_t value);
+    void amd_write(uint32_t off, unsigned width, uint32_t value);
+    bool program_bytes(uint32_t off, const uint8_t* data, unsigned n);
+    bool erase_at(uint32_t off);
+    void erase_range(uint32_t off, uint32_t len);
+    uint8_t id_byte(uint32_t off) const;
+    uint8_t cfi_byte(uint32_t off) const;
+
+    FlashModel model_;
+    bool fresh_ = false;
+    int fd_ = -1;
+    uint8_t* mem_ = nullptr;
+    std::vector<uint8_t> heap_;  // memory-only arrays
+
+    std::mutex mu_;
+    Mode mode_ = Mode::Read;
+    Pend pend_ = Pend::None;
+    uint8_t status_ = 0x80;       // Intel status register
+    uint8_t fail_pattern_ = 0;    // AMD: what data polling shows after a failure
+    uint32_t buf_addr_ = 0, buf_left_ = 0;
+    std::vector<std::pair<uint32_t, uint8_t>> buf_;
+    bool fail_erase_ = false, fail_program_ = false;
+    unsigned erases_ = 0, programs_ = 0;
+};
+
+// Lays the image of a new board into an erased array: the factory block
+// "FCFG" at 0x400 with a MAC address, and an NVRAM region in the last
+// 128 KB holding only its "FLSH" header.
+void flash_write_new_board_image(uint8_t* array, uint32_t size, const std::string& macaddr);
+// A MAC address in the board maker's range, different for every new board.
+std::string flash_random_macaddr();
+
+}  // namespace sim

@@ -1,0 +1,328 @@
+#include "sim/ports/front_ports.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <linux/if_packet.h>
+#include <linux/netlink.h>
+#include <linux/rtnetlink.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/eventfd.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <vector>
+
+#include "sim/switchchip/switch_chip.h"
+
+namespace sim {
+
+namespace {
+constexpr unsigned kPorts = 27;
+// The virtio net header that leads every frame on the socket (host byte
+// order): flags, GSO type, header length, GSO size, checksum start and offset.
+constexpr size_t kVnetHdr = 10;
+constexpr uint8_t kNeedsCsum = 1;
+uint16_t host16(const uint8_t* p) {
+    uint16_t v;
+    std::memcpy(&v, p, 2);
+    return v;
+}
+constexpr size_t kMaxFrame = 16384;  // larger frames (offloaded segments) are not Ethernet frames
+
+// Finishes a checksum the sending host left to the (virtual) hardware: the
+// ones' complement sum from `start` to the end, stored at start + offset.
+bool complete_checksum(uint8_t* f, size_t len, size_t start, size_t offset) {
+    if (start > len || offset + 2 > len - start) return false;
+    uint32_t sum = 0;
+    size_t i = start;
+    for (; i + 1 < len; i += 2) sum += static_cast<uint32_t>(f[i] << 8 | f[i + 1]);
+    if (i < len) sum += static_cast<uint32_t>(f[i] << 8);
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    uint16_t c = static_cast<uint16_t>(~sum);
+    f[start + offset] = static_cast<uint8_t>(c >> 8);
+    f[start + offset + 1] = static_cast<uint8_t>(c);
+    return true;
+}
+}  // namespace
+
+int user_port_to_chip(int user_port) {
+    if (user_port >= 1 && user_port <= 12) return 2 * user_port - 1;
+    if (user_port >= 13 && user_port <= 24) return 2 * (user_port - 13);
+    if (user_port == 25 || user_port == 26) return user_port;
+    return -1;
+}
+
+int chip_port_to_user(unsigned chip_port) {
+    if (chip_port < 24) return (chip_port & 1) ? static_cast<int>((chip_port + 1) / 2) : static_cast<int>(13 + chip_port / 2);
+    if (chip_port == 25 || chip_port == 26) return static_cast<int>(chip_port);
+    return -1;
+}
+
+FrontPorts::FrontPorts(SwitchChip& chip) : chip_(chip) {
+    chip_.set_port_tx([this](unsigned port, const uint8_t* f, size_t n) { transmit(port, f, n); });
+}
+
+FrontPorts::~FrontPorts() {
+    stop();
+    chip_.set_port_tx(nullptr);
+    for (auto& p : ports_)
+        if (p.fd >= 0) close(p.fd);
+}
+
+bool FrontPorts::attach(int user_port, const std::string& ifname, std::string* error) {
+    int cp = user_port_to_chip(user_port);
+    auto fail = [&](const std::string& what, int fd) {
+        *error = "port " + std::to_string(user_port) + ": " + ifname + ": " + what;
+        if (fd >= 0) close(fd);
+        return false;
+    };
+    if (cp < 0) return fail("no such user port", -1);
+    if (running_) return fail("ports are already running", -1);
+    if (ports_[cp].fd >= 0) return fail("port already attached to " + ports_[cp].ifname, -1);
+    if (ifname.empty() || ifname.size() >= IFNAMSIZ) return fail("bad interface name", -1);
+    int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
+    if (fd < 0) return fail(std::string("packet socket: ") + std::strerror(errno), -1);
+    unsigned idx = if_nametoindex(ifname.c_str());
+    if (idx == 0) return fail(std::strerror(errno), fd);
+    int one = 1;
+    // Tags the kernel takes off come back through the auxiliary data; the
+    // virtio header tells about checksums a sending host left undone.
+    if (setsockopt(fd, SOL_PACKET, PACKET_AUXDATA, &one, sizeof one) < 0 ||
+        setsockopt(fd, SOL_PACKET, PACKET_VNET_HDR, &one, sizeof one) < 0)
+        return fail(std::string("socket options: ") + std::strerror(errno), fd);
+    setsockopt(fd, SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);  // older kernels: filtered below
+    sockaddr_ll sll{};
+    sll.sll_family = AF_PACKET;
+    sll.sll_protocol = htons(ETH_P_ALL);
+    sll.sll_ifindex = static_cast<int>(idx);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sll), sizeof sll) < 0)
+        return fail(std::string("bind: ") + std::strerror(errno), fd);
+    packet_mreq mr{};
+    mr.mr_ifindex = static_cast<int>(idx);
+    mr.mr_type = PACKET_MR_PROMISC;
+    if (setsockopt(fd, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &mr, sizeof mr) < 0)
+        return fail(std::string("promiscuous mode: ") + std::strerror(errno), fd);
+    int buf = 4 << 20;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        ports_[cp].fd = fd;
+        ports_[cp].ifindex = static_cast<int>(idx);
+        ports_[cp].ifname = ifname;
+        ports_[cp].gone = false;
+    }
+    refresh_links();
+    return true;
+}
+
+bool FrontPorts::attached(int user_port) const {
+    int cp = user_port_to_chip(user_port);
+    std::lock_guard<std::mutex> g(mu_);
+    return cp >= 0 && ports_[cp].fd >= 0;
+}
+
+bool FrontPorts::start(std::string* error) {
+    if (running_) return true;
+    stop_fd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    if (stop_fd_ < 0) {
+        *error = std::string("eventfd: ") + std::strerror(errno);
+        return false;
+    }
+    netlink_fd_ = socket(AF_NETLINK, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, NETLINK_ROUTE);
+    if (netlink_fd_ >= 0) {
+        sockaddr_nl sa{};
+        sa.nl_family = AF_NETLINK;
+        sa.nl_groups = RTMGRP_LINK;
+        if (bind(netlink_fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) < 0) {
+            close(netlink_fd_);
+            netlink_fd_ = -1;
+        }
+    }
+    if (netlink_fd_ < 0) {
+        *error = std::string("link notifications: ") + std::strerror(errno);
+        close(stop_fd_);
+        stop_fd_ = -1;
+        return false;
+    }
+    running_ = true;
+    refresh_links();  // changes before the notifications were subscribed
+    thread_ = std::thread([this] { run(); });
+    return true;
+}
+
+void FrontPorts::stop() {
+    if (!running_) return;
+    uint64_t one = 1;
+    if (write(stop_fd_, &one, sizeof one) < 0) {
+    }
+    if (thread_.joinable()) thread_.join();
+    running_ = false;
+    close(stop_fd_);
+    close(netlink_fd_);
+    stop_fd_ = netlink_fd_ = -1;
+}
+
+void FrontPorts::inject(int user_port, const uint8_t* frame, size_t len) {
+    int cp = user_port_to_chip(user_port);
+    if (cp >= 0) chip_.receive_frame(static_cast<unsigned>(cp), frame, len);
+}
+
+void FrontPorts::set_capture(Capture fn) {
+    std::lock_guard<std::mutex> g(mu_);
+    capture_ = std::move(fn);
+}
+
+void FrontPorts::transmit(unsigned chip_port, const uint8_t* frame, size_t len) {
+    if (chip_port >= kPorts) return;
+    Capture cap;
+    int fd;
+    {
+        std::lock_guard<std::mutex> g(mu_);
+        cap = capture_;
+        fd = ports_[chip_port].gone ? -1 : ports_[chip_port].fd;
+    }
+    if (cap) cap(chip_port_to_user(chip_port), frame, len);
+    if (fd < 0) return;
+    uint8_t vh[kVnetHdr] = {};  // nothing for the kernel to finish
+    iovec iov[2] = {{vh, kVnetHdr}, {const_cast<uint8_t*>(frame), len}};
+    msghdr mh{};
+    mh.msg_iov = iov;
+    mh.msg_iovlen = 2;
+    // A full socket queue loses the frame, as a full port queue does.
+    (void)sendmsg(fd, &mh, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+// The link of every attached port follows its interface: up and running.
+void FrontPorts::refresh_links() {
+    for (unsigned cp = 0; cp < kPorts; ++cp) {
+        int fd;
+        std::string name;
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            fd = ports_[cp].fd;
+            name = ports_[cp].ifname;
+        }
+        if (fd < 0) continue;
+        ifreq ifr{};
+        std::memcpy(ifr.ifr_name, name.c_str(), name.size());
+        bool up = false;
+        if (ioctl(fd, SIOCGIFFLAGS, &ifr) == 0) {
+            up = (ifr.ifr_flags & IFF_UP) && (ifr.ifr_flags & IFF_RUNNING);
+        } else {
+            std::lock_guard<std::mutex> g(mu_);
+            ports_[cp].gone = true;
+        }
+        bool was = chip_.port_status(cp).link;
+        if (up != was) chip_.set_link(cp, up, cp >= 25 ? 1000 : 100, true);
+    }
+}
+
+void FrontPorts::receive_one(unsigned cp) {
+    // A batch of frames per system call.
+    constexpr unsigned kBatch = 32;
+    constexpr size_t kSlot = kVnetHdr + 4 + kMaxFrame;
+    struct Rx {
+        std::vector<uint8_t> buf = std::vector<uint8_t>(kBatch * kSlot);
+        std::array<mmsghdr, kBatch> msgs{};
+        std::array<iovec, kBatch> iov{};
+        std::array<sockaddr_ll, kBatch> from{};
+        alignas(cmsghdr) uint8_t ctl[kBatch][CMSG_SPACE(sizeof(tpacket_auxdata))];
+    };
+    static thread_local Rx rx;
+    int fd = ports_[cp].fd;
+    for (int round = 0; round < 4; ++round) {
+        for (unsigned i = 0; i < kBatch; ++i) {
+            rx.iov[i] = iovec{rx.buf.data() + i * kSlot, kSlot - 4};
+            msghdr& mh = rx.msgs[i].msg_hdr;
+            mh = msghdr{};
+            mh.msg_name = &rx.from[i];
+            mh.msg_namelen = sizeof(sockaddr_ll);
+            mh.msg_iov = &rx.iov[i];
+            mh.msg_iovlen = 1;
+            mh.msg_control = rx.ctl[i];
+            mh.msg_controllen = sizeof rx.ctl[i];
+        }
+        int got = recvmmsg(fd, rx.msgs.data(), kBatch, MSG_DONTWAIT | MSG_TRUNC, nullptr);
+        if (got <= 0) return;  // drained (or an error the next poll reports)
+        for (int i = 0; i < got; ++i) {
+            msghdr& mh = rx.msgs[i].msg_hdr;
+            size_t n = rx.msgs[i].msg_len;
+            if (rx.from[i].sll_pkttype == PACKET_OUTGOING) continue;
+            if ((mh.msg_flags & MSG_TRUNC) || n < kVnetHdr + 14 || n > kSlot - 4) continue;
+            const uint8_t* vh = rx.buf.data() + i * kSlot;
+            uint8_t* f = rx.buf.data() + i * kSlot + kVnetHdr;
+            size_t len = n - kVnetHdr;
+            if (vh[0] & kNeedsCsum) {
+                if (!complete_checksum(f, len, host16(vh + 6), host16(vh + 8))) continue;
+            }
+            // Put back the 802.1Q tag the kernel took off into its metadata.
+            for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
+                if (c->cmsg_level != SOL_PACKET || c->cmsg_type != PACKET_AUXDATA ||
+                    c->cmsg_len < CMSG_LEN(sizeof(tpacket_auxdata)))
+                    continue;
+                tpacket_auxdata aux;
+                std::memcpy(&aux, CMSG_DATA(c), sizeof aux);
+                if (aux.tp_status & TP_STATUS_VLAN_VALID) {
+                    uint16_t tpid = (aux.tp_status & TP_STATUS_VLAN_TPID_VALID) ? aux.tp_vlan_tpid : 0x8100;
+                    std::memmove(f + 16, f + 12, len - 12);
+                    f[12] = static_cast<uint8_t>(tpid >> 8);
+                    f[13] = static_cast<uint8_t>(tpid);
+                    f[14] = static_cast<uint8_t>(aux.tp_vlan_tci >> 8);
+                    f[15] = static_cast<uint8_t>(aux.tp_vlan_tci);
+                    len += 4;
+                }
+            }
+            chip_.receive_frame(cp, f, len);
+        }
+        if (static_cast<unsigned>(got) < kBatch) return;
+    }
+}
+
+void FrontPorts::run() {
+    std::vector<pollfd> fds;
+    std::vector<unsigned> which;
+    for (;;) {
+        fds.clear();
+        which.clear();
+        fds.push_back(pollfd{stop_fd_, POLLIN, 0});
+        fds.push_back(pollfd{netlink_fd_, POLLIN, 0});
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            for (unsigned cp = 0; cp < kPorts; ++cp)
+                if (ports_[cp].fd >= 0 && !ports_[cp].gone) {
+                    fds.push_back(pollfd{ports_[cp].fd, POLLIN, 0});
+                    which.push_back(cp);
+                }
+        }
+        // Waiting for frames or link events only: the chip runs its own
+        // timers from the firmware clock whenever it is touched.
+        int r = poll(fds.data(), fds.size(), -1);
+        if (r < 0) {
+            if (errno == EINTR) continue;
+            return;
+        }
+        if (fds[0].revents) return;
+        if (fds[1].revents & POLLIN) {
+            uint8_t drain[8192];
+            while (recv(netlink_fd_, drain, sizeof drain, MSG_DONTWAIT) > 0) {
+            }
+            refresh_links();
+        }
+        for (size_t i = 2; i < fds.size(); ++i) {
+            unsigned cp = which[i - 2];
+            if (fds[i].revents & POLLIN) receive_one(cp);
+            if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
+                int err = 0;
+                socklen_t el = sizeof err;
+                getsockopt(fds[i].fd, SOL_SOCKET, SO_ERROR, &err, &el);
+                refresh_links();  // an interface that went away is marked gone
+            }
+        }
+    }
+}
+
+}  // namespace sim

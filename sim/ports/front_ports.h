@@ -1,0 +1,74 @@
+// Front-panel port back ends: each user port of the board is either
+// unattached (no link) or wired to a Linux network interface through a
+// packet socket, so that hosts in network namespaces, bridges and other
+// boards can sit at the other end of its cable. Checksums that a sending
+// host left to its (virtual) hardware are finished here; segmentation
+// offload is not undone: frames longer than Ethernet allows are dropped as
+// the chip would, so hosts that send TCP through the switch want TSO/GSO
+// off on their interfaces (ethtool -K IF tso off gso off).
+#pragma once
+#include <array>
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+
+namespace sim {
+
+class SwitchChip;
+
+// The product board's user-port map: user ports 1-12 are chip ports 1, 3,
+// ..., 23, user ports 13-24 chip ports 0, 2, ..., 22, and 25 and 26 the
+// gigabit ports 25 and 26. -1 when there is no such port.
+int user_port_to_chip(int user_port);
+int chip_port_to_user(unsigned chip_port);
+
+class FrontPorts {
+public:
+    explicit FrontPorts(SwitchChip& chip);
+    ~FrontPorts();
+    FrontPorts(const FrontPorts&) = delete;
+    FrontPorts& operator=(const FrontPorts&) = delete;
+
+    // Wires user port 1-26 to the interface `ifname` (promiscuous, VLAN tags
+    // kept). The port's link follows the interface's carrier from then on.
+    bool attach(int user_port, const std::string& ifname, std::string* error);
+    bool attached(int user_port) const;
+    // Starts the thread that receives from the attached interfaces and
+    // watches their carrier; stop() ends it (also at destruction).
+    bool start(std::string* error);
+    void stop();
+
+    // Test hooks. inject: a frame arrives on the user port's wire (no check
+    // sequence). The capture sees every frame that leaves a front port,
+    // attached or not, besides its interface.
+    void inject(int user_port, const uint8_t* frame, size_t len);
+    using Capture = std::function<void(int user_port, const uint8_t* frame, size_t len)>;
+    void set_capture(Capture fn);
+
+private:
+    struct Port {
+        int fd = -1;
+        int ifindex = 0;
+        std::string ifname;
+        bool gone = false;  // the interface disappeared
+    };
+    void transmit(unsigned chip_port, const uint8_t* frame, size_t len);
+    void run();
+    void refresh_links();
+    void receive_one(unsigned chip_port);
+
+    SwitchChip& chip_;
+    std::array<Port, 27> ports_{};
+    mutable std::mutex mu_;
+    Capture capture_;
+    std::thread thread_;
+    std::atomic<bool> running_{false};
+    int stop_fd_ = -1;     // eventfd that wakes the thread to stop
+    int netlink_fd_ = -1;  // link notifications
+};
+
+}  // namespace sim

@@ -1,0 +1,210 @@
+// Hosts in network namespaces wired by veth pairs to the front ports of a
+// booted switchfw. Needs root, network namespaces and ping; skips otherwise.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
+#include <fstream>
+#include <string>
+#include <unistd.h>
+
+#include "tests/support/child.h"
+#include "tests/support/test_board.h"
+
+namespace {
+
+int sh(const std::string& cmd) {
+    int r = std::system((cmd + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
+}
+
+std::string sh_out(const std::string& cmd) {
+    std::string out;
+    if (FILE* p = popen(cmd.c_str(), "r")) {
+        char buf[256];
+        while (fgets(buf, sizeof buf, p)) out += buf;
+        pclose(p);
+    }
+    return out;
+}
+
+std::string find_ip() {
+    for (const char* p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+        if (access(p, X_OK) == 0) return p;
+    return "";
+}
+
+// Three hosts h1-h3, each with eth0 wired to p1-p3 in the switch's own
+// namespace; switchfw runs there with --port N=pN.
+class Lab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
+        ip_ = find_ip();
+        if (ip_.empty()) GTEST_SKIP() << "iproute2 (ip) is not installed";
+        if (sh("command -v ping") != 0) GTEST_SKIP() << "ping (iputils-ping) is not installed";
+        tag_ = "w21" + std::to_string(getpid() % 100000);
+        sw_ = tag_ + "sw";
+        if (sh(ip_ + " netns add " + sw_) != 0) GTEST_SKIP() << "cannot create network namespaces";
+        made_ = true;
+        for (int i = 1; i <= 3; ++i) {
+            std::string h = host(i), p = "p" + std::to_string(i);
+            ASSERT_EQ(sh(ip_ + " netns add " + h), 0);
+            ASSERT_EQ(sh(ip_ + " link add " + p + " netns " + sw_ + " type veth peer name eth0 netns " + h), 0);
+            ASSERT_EQ(sh(in(h, "sysctl -w net.ipv6.conf.all.disable_ipv6=1")), 0);
+            ASSERT_EQ(sh(in(h, ip_ + " link set lo up")), 0);
+            ASSERT_EQ(sh(in(h, ip_ + " addr add 10.221.0." + std::to_string(i) + "/24 dev eth0")), 0);
+            ASSERT_EQ(sh(in(h, ip_ + " link set eth0 up")), 0);
+            ASSERT_EQ(sh(in(sw_, ip_ + " link set " + p + " up")), 0);
+        }
+        sh(in(sw_, "sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
+        dir_ = std::make_unique<testsupport::TempDir>();
+        sw_proc_ = std::make_unique<testsupport::Child>(std::vector<std::string>{
+            ip_, "netns", "exec", sw_, testsupport::switchfw_path(), "--state", dir_->path() + "/state",
+            "--exit-on-reset", "--chip-dump", dir_->path() + "/chip.txt", "--port-offset", std::to_string(testsupport::free_port_offset()), "--port", "1=p1",
+            "--port", "2=p2", "--port", "3=p3"});
+        ASSERT_TRUE(sw_proc_->expect("BCM.0> ", 30000)) << sw_proc_->output();
+    }
+    void TearDown() override {
+        if (sw_proc_) sw_proc_->kill_now();
+        if (!made_) return;
+        for (int i = 1; i <= 3; ++i) sh(ip_ + " netns del " + host(i));
+        sh(ip_ + " netns del " + sw_);
+    }
+    std::string host(int i) const { return tag_ + "h" + std::to_string(i); }
+    std::string in(const std::string& ns, const std::string& cmd) const { return ip_ + " netns exec " + ns + " " + cmd; }
+    long rx_packets(int i) {
+        return std::atol(sh_out(in(host(i), "cat /sys/class/net/eth0/statistics/rx_packets")).c_str());
+    }
+
+    // The chip's link status register (LNKSTS) from a fresh register dump.
+    uint32_t link_status() {
+        std::string path = dir_->path() + "/chip.txt";
+        std::remove(path.c_str());
+        kill(sw_proc_->pid(), SIGUSR1);
+        for (int i = 0; i < 200; ++i) {
+            std::ifstream f(path);
+            std::string line;
+            while (std::getline(f, line))
+                if (line.rfind("01:10 = ", 0) == 0) return static_cast<uint32_t>(std::stoul(line.substr(8), nullptr, 16));
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        ADD_FAILURE() << "no register dump";
+        return 0;
+    }
+
+    std::string ip_, tag_, sw_;
+    bool made_ = false;
+    std::unique_ptr<testsupport::TempDir> dir_;
+    std::unique_ptr<testsupport::Child> sw_proc_;
+};
+
+TEST_F(Lab, HostsOnTwoPortsPingAndAThirdSeesNoUnicastAfterLearning) {
+    // The chip's reset state switches in VLAN 1 without any configuration.
+    ASSERT_EQ(sh(in(host(1), "ping -c 3 -i 0.2 -W 2 10.221.0.2")), 0) << sw_proc_->output();
+    ASSERT_EQ(sh(in(host(2), "ping -c 2 -i 0.2 -W 2 10.221.0.1")), 0);
+    long before = rx_packets(3);
+    ASSERT_EQ(sh(in(host(1), "ping -c 20 -i 0.01 -W 2 10.221.0.2")), 0);
+    long seen = rx_packets(3) - before;
+    // 40 unicast frames crossed the switch; none of them reached port 3
+    // (a stray broadcast may).
+    EXPECT_LT(seen, 3) << seen;
+    // A host that was never learnt is still reachable by flooding.
+    EXPECT_EQ(sh(in(host(3), "ping -c 1 -W 2 10.221.0.1")), 0);
+}
+
+// Raw frames through packet sockets: the receiver prints the VLAN id of a
+// frame of EtherType 0x88b5 whether the tag is inline or in the auxiliary
+// data where the kernel puts a tag it took off.
+const char* kRecvScript = R"(
+import socket, struct, sys, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(3))
+s.bind(('eth0', 0))
+s.setsockopt(263, 8, 1)
+s.settimeout(0.5)
+end = time.time() + 5
+while time.time() < end:
+    try:
+        data, anc, flags, addr = s.recvmsg(2048, 1024)
+    except socket.timeout:
+        continue
+    vid = None
+    for lvl, typ, d in anc:
+        if lvl == 263 and typ == 8 and len(d) >= 20:
+            status, _, _, _, _, tci, _ = struct.unpack('IIIHHHH', d[:20])
+            if status & 0x10:
+                vid = tci & 0xfff
+    t = struct.unpack('!H', data[12:14])[0]
+    if t == 0x8100:
+        vid, t = struct.unpack('!H', data[14:16])[0] & 0xfff, struct.unpack('!H', data[16:18])[0]
+    if t == 0x88b5:
+        print('vid=%s' % vid)
+        sys.exit(0)
+print('none')
+)";
+
+const char* kSendScript = R"(
+import socket, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
+s.bind(('eth0', 0))
+f = b'\xff' * 6 + b'\x02\x00\x00\x00\x00\x01' + b'\x81\x00\x00\x0a' + b'\x88\xb5' + b'x' * 46
+for i in range(20):
+    s.send(f)
+    time.sleep(0.05)
+)";
+
+TEST_F(Lab, VlanTaggedFramesKeepTheirTags) {
+    if (sh("command -v python3") != 0) GTEST_SKIP() << "python3 is not installed";
+    std::string dir = dir_->path();
+    std::ofstream(dir + "/recv.py") << kRecvScript;
+    std::ofstream(dir + "/send.py") << kSendScript;
+    FILE* recv = popen(in(host(2), "python3 " + dir + "/recv.py").c_str(), "r");
+    ASSERT_NE(recv, nullptr);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    sh(in(host(1), "python3 " + dir + "/send.py"));
+    std::string out;
+    char buf[128];
+    while (fgets(buf, sizeof buf, recv)) out += buf;
+    pclose(recv);
+    // With 802.1Q off the chip passes the tag through unchanged.
+    EXPECT_EQ(out, "vid=10\n");
+}
+
+TEST_F(Lab, LinkFollowsTheCarrier) {
+    // User ports 1-3 are chip ports 1, 3 and 5; 24 is the management port.
+    const uint32_t p1 = 1u << 1, p2 = 1u << 3, p3 = 1u << 5, others = 0x07FFFFFFu & ~(p1 | p2 | p3 | (1u << 24));
+    uint32_t st = 0;
+    for (int i = 0; i < 100 && (st & (p1 | p2 | p3)) != (p1 | p2 | p3); ++i) {
+        st = link_status();
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(st & (p1 | p2 | p3), p1 | p2 | p3);
+    EXPECT_EQ(st & others, 0u);  // unattached ports have no link
+    ASSERT_EQ(sh(in(host(2), ip_ + " link set eth0 down")), 0);
+    bool down = false;
+    for (int i = 0; i < 100 && !down; ++i) {
+        down = !(link_status() & p2);
+        if (!down) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(down);
+    ASSERT_EQ(sh(in(host(2), ip_ + " link set eth0 up")), 0);
+    bool up = false;
+    for (int i = 0; i < 100 && !up; ++i) {
+        up = (link_status() & p2) != 0;
+        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_TRUE(up);
+    EXPECT_EQ(sh(in(host(1), "ping -c 1 -W 2 10.221.0.2")), 0);
+}
+
+TEST(LabOptions, AMissingInterfaceIsRefused) {
+    testsupport::TempDir dir;
+    testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--port", "4=nosuchif0"});
+    EXPECT_EQ(c.wait_exit(), 2);
+    EXPECT_NE(c.output().find("port 4: nosuchif0"), std::string::npos) << c.output();
+}
+
+}  // namespace
