@@ -1,6 +1,5 @@
 // Multicast services: group entries in the address table and their member
 // bitmaps in the multicast port-bitmap table.
-#if __has_include("chip/mem.h")  // built once the table-memory layer is in the tree
 #include "chip/mcast.h"
 
 #include <cstring>
@@ -154,4 +153,3 @@ int drv_mcast_bmp_set(int unit, uint32_t* entry, soc_pbmp_t bmp, uint32_t flag) 
     if ((flag & DRV_MCAST_INDEX_REMOVE) && tab.use[index] > 0) tab.use[index]--;
     return rv;
 }
-#endif

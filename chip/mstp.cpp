@@ -1,7 +1,6 @@
 // Spanning-tree state services: the chip's multiple-spanning-tree mode,
 // the VLAN-to-instance map and the per-instance port states; without the
 // multiple-tree feature, the single tree in the port control registers.
-#if __has_include("chip/mem.h")  // built once the table-memory layer is in the tree
 #include "chip/drv_services.h"
 #include "chip/mem.h"
 #include "chip/mstp.h"
@@ -170,4 +169,3 @@ int drv_mstp_port_get(int unit, uint32_t mstp_gid, uint32_t port, uint32_t* port
                  port, *port_state);
     return SOC_E_NONE;
 }
-#endif

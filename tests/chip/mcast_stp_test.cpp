@@ -1,6 +1,5 @@
 // Multicast groups and spanning-tree states land in the chip model's tables
 // as the services encode them.
-#if __has_include("tests/chip/model_fixture.h")  // needs the table-memory layer
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -140,4 +139,3 @@ TEST_F(McastStp, InstancesOutOfRangeAreRefused) {
 }
 
 }  // namespace
-#endif
