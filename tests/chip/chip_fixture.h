@@ -70,7 +70,8 @@ inline cm_init_vectors vectors(uint32_t bus_type) {
 
 class SocTest : public ::testing::Test {
 protected:
-    testsupport::TestBoard tb;
+    // A board for the CPU MAC's core; its clock runs (the chip layer waits).
+    testsupport::TestBoard tb{testsupport::TestBoardOptions{false, ""}};
     void SetUp() override {
         soc_control_reset();
         soc_cm_reset();
