@@ -114,8 +114,17 @@ int slot_of(int unit, int ctr_reg, int port) {
 
 // Pause frames sent count only while the port runs full duplex.
 bool port_full_duplex(int unit, int port) {
+    const drv_services_t* sv = DRV_SERVICES(unit);
     uint32_t duplex = 0;
-    return DRV_SERVICES(unit)->port_get(unit, port, 2 /* duplex */, &duplex) == SOC_E_NONE && duplex == 2;
+    int rv = sv->port_get(unit, port, 2 /* duplex */, &duplex);
+    if (rv == SOC_E_NONE) return duplex == 2;
+    if (rv != SOC_E_UNAVAIL) return false;
+    // Without the port services: the chip's duplex status, one bit per port.
+    uint32_t v[2] = {0, 0};
+    if (sv->reg_read(unit, sv->reg_addr(unit, DUPSTSr, 0, 0), v, sv->reg_length_get(unit, DUPSTSr)) < 0) return false;
+    uint32_t bits[2] = {0, 0};
+    sv->reg_field_get(unit, DUPSTSr, v, DUP_STSf, bits);
+    return (bits[0] >> port) & 1;
 }
 
 void counter_thread(void* arg) {

@@ -178,6 +178,17 @@ TEST_F(CounterTest, ResetClearsChipAndSoftwareCounters) {
     EXPECT_EQ(get(1, RXUNICASTPKTSr), 5u);
 }
 
+TEST_F(CounterTest, PauseFramesSentCountOnlyAtFullDuplex) {
+    chip().set_link(9, true, 100, true);
+    chip().set_link(10, true, 100, false);
+    start();
+    chip().set_reg("TXPAUSEPKTS", 9, 5);
+    chip().set_reg("TXPAUSEPKTS", 10, 5);
+    ASSERT_EQ(sync(), SOC_E_NONE);
+    EXPECT_EQ(stat(9, 55), 5u);   // snmpDot3OutPauseFrames
+    EXPECT_EQ(stat(10, 55), 0u);
+}
+
 TEST_F(CounterTest, RegistersThatAreNotCountersReadZero) {
     uint64_t v = 9;
     testing::internal::CaptureStdout();
