@@ -8,22 +8,24 @@
 #include "chip/drv_services.h"
 #include "chip/reg.h"
 #include "chip/soc_error.h"
-#include "tests/chip/model_unit.h"
+#include "tests/chip/model_fixture.h"
 
 namespace {
 
-using chiptest::ClockPump;
+using chiptest::with_clock_running;
 
-class CounterTest : public chiptest::ModelUnitTest {
+class CounterTest : public chiptest::ModelTest {
 protected:
+    const drv_services_t* sv() { return DRV_SERVICES(0); }
     // Starts collection of every port at one-second intervals.
     void start(int interval = 1000000) {
         ASSERT_EQ(sv()->counter_thread_set(0, 0, 0, interval, ~soc_pbmp_t(0)), SOC_E_NONE);
     }
     // Has the thread collect once more (the clock runs while it works).
     int sync() {
-        ClockPump pump(tb);
-        return sv()->counter_thread_set(0, 2, 0, 0, 0);
+        int rv = SOC_E_INTERNAL;
+        with_clock_running([&] { rv = sv()->counter_thread_set(0, 2, 0, 0, 0); });
+        return rv;
     }
     uint64_t get(int port, int reg) {
         uint64_t v = 0;
@@ -156,10 +158,7 @@ TEST_F(CounterTest, IntervalZeroReadsOnceWithoutAThread) {
 
 TEST_F(CounterTest, StopEndsTheThread) {
     start();
-    {
-        ClockPump pump(tb);
-        EXPECT_EQ(sv()->counter_thread_set(0, 1, 0, 0, 0), SOC_E_NONE);
-    }
+    with_clock_running([&] { EXPECT_EQ(sv()->counter_thread_set(0, 1, 0, 0, 0), SOC_E_NONE); });
     EXPECT_EQ(SOC_CONTROL(0)->counter.counter_pid.load(), SAL_THREAD_ERROR);
     EXPECT_EQ(SOC_CONTROL(0)->counter.counter_interval.load(), 0);
 }

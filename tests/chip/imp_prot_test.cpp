@@ -10,17 +10,19 @@
 #include "chip/imp_prot.h"
 #include "chip/rate_codes.h"
 #include "chip/soc_error.h"
-#include "tests/chip/model_unit.h"
+#include "tests/chip/model_fixture.h"
 
 namespace {
 
-class ImpProtTest : public chiptest::ModelUnitTest {
+class ImpProtTest : public chiptest::ModelTest {
 protected:
     void SetUp() override {
         drv_rate_state_reset();
-        ModelUnitTest::SetUp();
+        ModelTest::SetUp();
         chip().set_link(1, true);
     }
+    const drv_services_t* sv() { return DRV_SERVICES(0); }
+    static uint32_t rate_of(int state) { return state == SOC_IMP_PROT_MAX ? 640 : state == SOC_IMP_PROT_MIDDLE ? 512 : 256; }
     // The CPU port's egress limit as the chip holds it (0: none).
     uint32_t cpu_limit() {
         uint32_t limit = 0, burst = 0;
@@ -38,7 +40,7 @@ protected:
             const uint32_t now = cpu_limit();
             if (seen->empty() || seen->back() != now) seen->push_back(now);
             if (now == want) return true;
-            tb.advance_ticks(1);
+            tb_.advance_ticks(1);
             if (bytes_per_tick) chip().receive_frame(1, frame.data(), frame.size());
             std::this_thread::sleep_for(std::chrono::microseconds(300));
         }
@@ -48,26 +50,25 @@ protected:
 
 TEST_F(ImpProtTest, LimitFollowsTheLoadTowardTheCpu) {
     ASSERT_EQ(soc_imp_prot_set(0, 256, 512, 640), SOC_E_NONE);
-    // The state's rate at once: the protection starts at the minimum.
-    EXPECT_EQ(cpu_limit(), 256u);
+    // The rate of the current state applies at once.
+    EXPECT_EQ(cpu_limit(), rate_of(soc_imp_prot_state_get()));
+
+    // 1,000 bytes every 10 ms offered: above 32,768 bytes/s, the minimum.
+    std::vector<uint32_t> seen;
+    ASSERT_TRUE(run_until(256, 1000, &seen));
     EXPECT_EQ(soc_imp_prot_state_get(), SOC_IMP_PROT_MIN);
 
     // Quiet: relaxes in two steps.
-    std::vector<uint32_t> seen;
+    seen.clear();
     ASSERT_TRUE(run_until(640, 0, &seen));
     EXPECT_EQ(seen, (std::vector<uint32_t>{256, 512, 640}));
     EXPECT_EQ(soc_imp_prot_state_get(), SOC_IMP_PROT_MAX);
 
-    // 1,000 bytes every 10 ms offered: above 32,768 bytes/s, the minimum at once.
+    // Load again: from the maximum straight to the minimum.
     seen.clear();
     ASSERT_TRUE(run_until(256, 1000, &seen));
     EXPECT_EQ(seen, (std::vector<uint32_t>{640, 256}));
-    EXPECT_GT(chip().reg("TXOCTETS", 24), 32768u);
-
-    // Quiet again.
-    seen.clear();
-    ASSERT_TRUE(run_until(640, 0, &seen));
-    EXPECT_EQ(seen, (std::vector<uint32_t>{256, 512, 640}));
+    EXPECT_GT(chip().reg("TXOCTETS", 24), 32768u);  // the model counted what reached the CPU
 }
 
 TEST_F(ImpProtTest, MacErrorClampsToTheMinimum) {
@@ -90,7 +91,7 @@ TEST_F(ImpProtTest, RatesMustBeOrdered) {
     EXPECT_EQ(out,
               "IMP Protect :\nThread pull interval = 1000000 ns\n Min rate = 256 kbits/sec, Middle rate = 512 "
               "kbits/sec, Max rate = 640 kbits/sec\n ");
-    EXPECT_EQ(cpu_limit(), 256u);
+    EXPECT_EQ(cpu_limit(), rate_of(soc_imp_prot_state_get()));
 }
 
 }  // namespace

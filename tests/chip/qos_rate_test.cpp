@@ -6,16 +6,17 @@
 #include "chip/imp_prot.h"
 #include "chip/rate_codes.h"
 #include "chip/soc_error.h"
-#include "tests/chip/model_unit.h"
+#include "tests/chip/model_fixture.h"
 
 namespace {
 
-class QosTest : public chiptest::ModelUnitTest {
+class QosTest : public chiptest::ModelTest {
 protected:
     void SetUp() override {
         drv_rate_state_reset();
-        ModelUnitTest::SetUp();
+        ModelTest::SetUp();
     }
+    const drv_services_t* sv() { return DRV_SERVICES(0); }
     uint64_t reg(const char* name, unsigned inst = 0) { return chip().reg(name, inst); }
 };
 
