@@ -244,8 +244,12 @@ TEST_F(PortTest, RefusedCodes) {
         {1000, SOC_E_PARAM, SOC_E_PARAM},
     };
     for (const Case& c : cases) {
-        if (c.set_rv != 1) EXPECT_EQ(drv_port_set(0, bit(3), c.code, 1), c.set_rv) << "set " << c.code;
-        if (c.get_rv != 1) EXPECT_EQ(drv_port_get(0, 3, c.code, &v), c.get_rv) << "get " << c.code;
+        if (c.set_rv != 1) {
+            EXPECT_EQ(drv_port_set(0, bit(3), c.code, 1), c.set_rv) << "set " << c.code;
+        }
+        if (c.get_rv != 1) {
+            EXPECT_EQ(drv_port_get(0, 3, c.code, &v), c.get_rv) << "get " << c.code;
+        }
     }
     // Link events and PHY reset are carried out.
     EXPECT_EQ(drv_port_set(0, bit(3), DRV_PORT_PROP_PHY_LINKDN_EVT, 0), 0);
