@@ -92,7 +92,10 @@ uint32_t CoreWindow::read(uint32_t off, unsigned width) {
 }
 
 void CoreWindow::write(uint32_t off, unsigned width, uint32_t value) {
-    if (agent_write(off, value)) return;
+    if (agent_write(off, value)) {
+        if (off == SB_STATE_LOW && (value & 0x1) && on_reset_) on_reset_();
+        return;
+    }
     if (dev_) {
         dev_->write(off, width, value);
         return;

@@ -18,6 +18,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -67,8 +68,12 @@ public:
     bool agent_write(uint32_t off, uint32_t value);
 
     // The core's own registers (offsets below 0xF00) go to dev from now on;
-    // nullptr returns them to the plain store.
-    void set_device(Device* dev) { dev_ = dev; }
+    // nullptr returns them to the plain store. on_reset runs whenever the
+    // core is put into reset through state_low (a reset clears the core).
+    void set_device(Device* dev, std::function<void()> on_reset = nullptr) {
+        dev_ = dev;
+        on_reset_ = dev ? std::move(on_reset) : nullptr;
+    }
     // Plain store access for tests and for cores without a model.
     uint32_t reg(uint32_t off) const { return store_[(off & 0xFFF) / 4]; }
     void set_reg(uint32_t off, uint32_t v) { store_[(off & 0xFFF) / 4] = v; }
@@ -89,6 +94,7 @@ private:
     std::mutex mu_;
     std::array<uint32_t, 0x400> store_{};
     Device* dev_ = nullptr;
+    std::function<void()> on_reset_;
     std::atomic<bool> stuck_busy_{false}, stuck_no_reject_{false};
 };
 
@@ -126,8 +132,11 @@ public:
     // Window of core i; index kCommon answers through the common core.
     CoreWindow& core(unsigned i) { return *cores_[i]; }
     SdramController& sdram_controller() { return static_cast<SdramController&>(*cores_[kSdram]); }
-    // A device model for the core's own registers (the Ethernet cores').
-    void set_core_device(unsigned i, Device* dev) { cores_[i]->set_device(dev); }
+    // A device model for the core's own registers (the Ethernet cores'),
+    // and what a reset of the core does to it.
+    void set_core_device(unsigned i, Device* dev, std::function<void()> on_reset = nullptr) {
+        cores_[i]->set_device(dev, std::move(on_reset));
+    }
 
     // Common-core register store (chip id, capabilities, clocks, UARTs,
     // external-bus configuration) for tests.

@@ -112,11 +112,20 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     }
     g_ops = plat_bus_ops{bus_read, bus_write, &bus_};
     plat_bus_attach(&g_ops);
+    // The Ethernet cores behind backplane cores 1 and 2 (CPU lines 2 and 3).
+    // Core 0 is "eth0"'s, its PHY at 6; core 1 faces the switch chip, its PHY
+    // at 1. A backplane reset of a core clears its MAC.
+    for (unsigned i = 0; i < 2; ++i) {
+        eth_[i] = std::make_unique<EthCore>(Backplane::kEnet0 + i, static_cast<int>(i + 2), i ? 1u : 6u, sdram_);
+        EthCore* eth = eth_[i].get();
+        backplane_->set_core_device(Backplane::kEnet0 + i, eth, [eth] { eth->core_reset(); });
+    }
 }
 
 Board::~Board() {
     plat_bus_attach(nullptr);
     plat_sdram_attach(nullptr, 0);
+    for (unsigned i = 0; i < 2; ++i) backplane_->set_core_device(Backplane::kEnet0 + i, nullptr);
     backplane_.reset();
     if (!opts_.chip_dump.empty()) {
         chip_dump_stop();
@@ -126,6 +135,8 @@ Board::~Board() {
     common_->remove_gpio_client(switch_chip_.get());
     common_.reset();
     switch_chip_.reset();
+    eth_[0].reset();
+    eth_[1].reset();
     owned_.clear();
     if (g_board == this) g_board = nullptr;
 }

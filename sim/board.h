@@ -10,6 +10,7 @@
 #include "sim/address_space.h"
 #include "sim/backplane.h"
 #include "sim/common_core.h"
+#include "sim/ethcore.h"
 #include "sim/sdram.h"
 
 namespace sim {
@@ -52,6 +53,7 @@ public:
     // (--port N=IFNAME) and starts them: false with a message on failure.
     FrontPorts& front_ports() { return *front_ports_; }
     bool attach_ports(std::string* error);
+    EthCore& eth(unsigned i) { return *eth_[i & 1]; }
     std::string state_path(const std::string& file) const { return opts_.state_dir + "/" + file; }
 
     // Runs before every reset (devices write back what they buffer).
@@ -79,6 +81,7 @@ private:
     std::unique_ptr<Backplane> backplane_;
     std::unique_ptr<SwitchChip> switch_chip_;
     std::unique_ptr<FrontPorts> front_ports_;
+    std::unique_ptr<EthCore> eth_[2];
     std::vector<std::function<void()>> reset_hooks_;
     std::vector<std::unique_ptr<Device>> owned_;
 };

@@ -79,7 +79,7 @@ TEST_F(Bde, FindsTheCpuMacOnPciAndTheSwitchOverSpi) {
     EXPECT_EQ(bde->pci_conf_read(0, 0), 0xFFFFFFFFu) << "not a PCI device";
     EXPECT_EQ(bde->read(0, 0), 0xFFFFFFFFu);
     EXPECT_EQ(bde->write(1, 0x202, 0x1234), 0);
-    EXPECT_EQ(tb.board().backplane().core(2).reg(0x200), 0x1234u) << "word-aligned write into the core";
+    EXPECT_EQ(tb.board().eth(1).peek(0x200), 0x1234u) << "word-aligned write into the core";
     EXPECT_EQ(bde->interrupt_disconnect(0), -1);
     EXPECT_EQ(bde->interrupt_disconnect(1), 0);
     int be = -1, sp = -1, spk = -1;
@@ -111,13 +111,13 @@ TEST_F(Bde, InterruptConnectMasksTheCoreAndCallsTheHandlerLater) {
     testing::internal::GetCapturedStdout();
     static std::atomic<int> calls;
     calls = 0;
-    tb.board().backplane().core(2).set_reg(0x24, 0xFFFF);
+    hw_write32(0xB8002024, 0xFFFF);
     ASSERT_EQ(bde->interrupt_connect(1, [](void* p) { calls += *static_cast<int*>(p); }, new int(1)), 0);
     EXPECT_EQ(bde->interrupt_connect(0, [](void*) {}, nullptr), -1);
     plat_irq_raise(3);
     for (int i = 0; i < 200 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
     EXPECT_EQ(calls.load(), 1);
-    EXPECT_EQ(tb.board().backplane().core(2).reg(0x24), 0u);
+    EXPECT_EQ(tb.board().eth(1).peek(0x24), 0u);
 }
 
 TEST_F(Bde, WindowAnsweringNothingSwitchesToSpi) {

@@ -19,6 +19,7 @@
 #include "platform/mips.h"
 #include "platform/pci.h"
 #include "sim/switchchip/switch_chip.h"
+#include "tests/chip/model_fixture.h"
 #include "tests/support/test_board.h"
 
 namespace unittest {
@@ -85,15 +86,21 @@ protected:
         chip_debug_flags_set(0x08200000);
         g_mac = MacRecorder{};
         testing::internal::CaptureStdout();
-        ASSERT_EQ(sysconf_init(), 0);
-        ASSERT_EQ(sysconf_probe(), 0);
-        for (int u = 0; u < soc_cm_device_count; u++) ASSERT_EQ(sysconf_attach(u), 0);
-        ASSERT_EQ(system_init(0), 0);
+        // The chip's threads need a moving clock while the unit comes up.
+        chiptest::with_clock_running([] {
+            ASSERT_EQ(sysconf_init(), 0);
+            ASSERT_EQ(sysconf_probe(), 0);
+            for (int u = 0; u < soc_cm_device_count; u++) ASSERT_EQ(sysconf_attach(u), 0);
+            ASSERT_EQ(system_init(0), 0);
+        });
         testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(soc_attached(0));
         ASSERT_EQ(phy_common_init(0), 0);
     }
     void TearDown() override {
-        for (int u = 0; u < soc_cm_device_count; u++) sysconf_detach(u);
+        chiptest::with_clock_running([] {
+            for (int u = 0; u < soc_cm_device_count; u++) sysconf_detach(u);
+        });
         soc_port_info_reset();
         phy_common_reset();
         soc_control_reset();

@@ -1,0 +1,8 @@
+// The console channel: per-thread redirection of console input and output
+// to a session's socket. Until the command-line layer lands, every thread
+// uses the serial line.
+#pragma once
+
+int cons_get_thread_socket();  // -1: the serial line
+void cons_clear_thread_socket();
+void cons_set_thread_socket(int sock);

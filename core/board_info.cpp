@@ -1,0 +1,3 @@
+#include "core/board_info.h"
+
+board_info_t board_info;

@@ -1,0 +1,87 @@
+// The settings store: the registry of settings items, the typed accessors
+// through which a serializer moves its fields, the engine that runs an
+// operation over items against a medium, and the operations for callers.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+
+#include "core/settings_media.h"
+
+// Serializer operations.
+enum : int {
+    SERIALIZE_OP_COUNT = 0,
+    SERIALIZE_OP_LOAD = 1,
+    SERIALIZE_OP_SAVE = 2,
+    SERIALIZE_OP_VERSION = 3,
+    SERIALIZE_OP_LOAD_DEFAULTS = 4,
+    SERIALIZE_OP_SAVE_DEFAULTS = 5,
+    SERIALIZE_OP_VALIDATE = 6,
+    SERIALIZE_OP_VALIDATE_DEFAULTS = 7,
+};
+constexpr uint32_t SERIALIZE_VERSION_MAGIC = 0x8874;
+constexpr uint32_t SERIALIZE_VERSION_MASK = 0xffff;
+constexpr int MAX_NUMBER_SERIALIZERS = 64;
+
+// Version word a serializer answers for SERIALIZE_OP_VERSION.
+constexpr int SERIALIZE_VERSION(unsigned v) { return int(SERIALIZE_VERSION_MAGIC << 16 | (v & 0xffff)); }
+
+// The typed accessors, in slot order. Numbers travel as the bytes of the
+// value in the processor's order (little-endian here).
+struct serialize_access {
+    const char* (*get_string)();
+    int (*put_string)(const char* text);
+    int (*get_bytes)(void* buffer, int length);
+    int (*put_bytes)(const void* buffer, int length);
+    int (*get_u32)(uint32_t* value);
+    int (*put_u32)(uint32_t value);
+    int (*get_u16)(uint16_t* value);
+    int (*put_u16)(uint16_t value);
+};
+
+typedef int (*serializer_fn)(int op, const serialize_access* access);
+
+struct serializer_entry {
+    serializer_fn func;
+    const char* name;
+    uint32_t groups;
+    uint8_t is_string;
+    uint8_t no_blob;
+};
+
+extern serializer_entry g_serializers[MAX_NUMBER_SERIALIZERS];
+
+// Registration (returns 1).
+int serialize_register(const char* name, uint32_t groups, serializer_fn func, uint8_t is_string, uint8_t no_blob);
+int serialize_register_binary(const char* name, uint32_t groups, serializer_fn func, uint8_t no_blob);
+int serialize_register_string(const char* name, uint32_t groups, serializer_fn func, uint8_t no_blob);
+
+// Engine.
+int serialize_run_groups(uint32_t groups, int op, settings_medium* med);
+int serialize_run_named(const char* name, int op, settings_medium* med);
+int serialize_validate(settings_medium* med, int defaults);
+int serialize_count(uint32_t groups, int defaults);
+const char* serialize_op_name(int op);
+
+// Operations for callers (1 success, 0 failure unless said otherwise).
+// settings_register_items is the registry of the real items (elsewhere).
+void settings_init();
+void settings_register_items();
+int settings_load_item(const char* name);
+int settings_save_item(const char* name);
+int settings_load_group(uint32_t groups);
+int settings_save_group(uint32_t groups);
+int settings_load_all();
+int settings_save_all();
+int settings_commit_group(uint32_t groups);
+int settings_commit_all();
+int settings_validate_saved();
+int settings_factory_validate();
+int settings_factory_restore_all();
+int settings_factory_restore_group(uint32_t groups);
+int settings_factory_restore_item(const char* name);
+// Memory images in the RAM-TXT form; the buffer's length bounds every access.
+int settings_backup_to_memory(char* buffer, uint32_t length);
+int settings_restore_from_memory(char* buffer, uint32_t length);
+int settings_validate_memory(char* buffer, uint32_t length);
+int settings_dump_defaults(uint32_t groups);
+int settings_defaults_size(uint32_t groups);

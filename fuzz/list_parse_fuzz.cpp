@@ -1,0 +1,15 @@
+// Port and VLAN lists typed by users ("1,3-5,g1").
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "core/helpers.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::string text(reinterpret_cast<const char*>(data), size);
+    uint8_t bitmap[4096 / 8 + 1];
+    std::memset(bitmap, 0, sizeof bitmap);
+    list_parse_to_bitmap(text.c_str(), bitmap, 1, 4094, 0, nullptr);
+    list_parse_to_bitmap(text.c_str(), bitmap, 0, 26, 1, nullptr);
+    return 0;
+}
