@@ -126,6 +126,27 @@ constexpr soc_field_info_t GMNGCFG_fields[] = {
 constexpr soc_field_info_t MNGPID_fields[] = {
     F(PORT_IDf, 4, 0),
 };
+constexpr soc_field_info_t IGMIRMAC_fields[] = {
+    F(IN_MIR_MACf, 47, 24),
+};
+constexpr soc_field_info_t EGMIRMAC_fields[] = {
+    F(OUT_MIR_MACf, 47, 0),
+};
+constexpr soc_field_info_t BPDU_MCADDR_fields[] = {
+    F(BPDU_MC_ADDRf, 47, 0),
+};
+constexpr soc_field_info_t GRPADDR1_fields[] = {
+    F(GRP_ADDRf, 47, 0),
+};
+constexpr soc_field_info_t GRPADDR2_fields[] = {
+    F(GRP_ADDRf, 47, 0),
+};
+constexpr soc_field_info_t PORTVEC1_fields[] = {
+    F(PORT_VCTRf, 26, 0),
+};
+constexpr soc_field_info_t PORTVEC2_fields[] = {
+    F(PORT_VCTRf, 26, 0),
+};
 constexpr soc_field_info_t SPTAGT_fields[] = {
     F(AGE_TIMEf, 19, 0),
 };
@@ -384,6 +405,57 @@ constexpr soc_field_info_t QOS_DIFF_DSCP1_fields[] = {
     F(PRI_DSCP_000010f, 5, 4),
     F(PRI_DSCP_000001f, 3, 2),
     F(PRI_DSCP_000000f, 1, 0),
+};
+// DSCP 32-63, two bits each like the first register.
+constexpr soc_field_info_t QOS_DIFF_DSCP2_fields[] = {
+    F(PRI_DSCP_111111f, 63, 62),
+    F(PRI_DSCP_111110f, 61, 60),
+    F(PRI_DSCP_111101f, 59, 58),
+    F(PRI_DSCP_111100f, 57, 56),
+    F(PRI_DSCP_111011f, 55, 54),
+    F(PRI_DSCP_111010f, 53, 52),
+    F(PRI_DSCP_111001f, 51, 50),
+    F(PRI_DSCP_111000f, 49, 48),
+    F(PRI_DSCP_110111f, 47, 46),
+    F(PRI_DSCP_110110f, 45, 44),
+    F(PRI_DSCP_110101f, 43, 42),
+    F(PRI_DSCP_110100f, 41, 40),
+    F(PRI_DSCP_110011f, 39, 38),
+    F(PRI_DSCP_110010f, 37, 36),
+    F(PRI_DSCP_110001f, 35, 34),
+    F(PRI_DSCP_110000f, 33, 32),
+    F(PRI_DSCP_101111f, 31, 30),
+    F(PRI_DSCP_101110f, 29, 28),
+    F(PRI_DSCP_101101f, 27, 26),
+    F(PRI_DSCP_101100f, 25, 24),
+    F(PRI_DSCP_101011f, 23, 22),
+    F(PRI_DSCP_101010f, 21, 20),
+    F(PRI_DSCP_101001f, 19, 18),
+    F(PRI_DSCP_101000f, 17, 16),
+    F(PRI_DSCP_100111f, 15, 14),
+    F(PRI_DSCP_100110f, 13, 12),
+    F(PRI_DSCP_100101f, 11, 10),
+    F(PRI_DSCP_100100f, 9, 8),
+    F(PRI_DSCP_100011f, 7, 6),
+    F(PRI_DSCP_100010f, 5, 4),
+    F(PRI_DSCP_100001f, 3, 2),
+    F(PRI_DSCP_100000f, 1, 0),
+};
+// Weight of queue 0.
+constexpr soc_field_info_t FCON_Q0_TXDSC_CTRL_3_fields[] = {
+    F(Q0_QUOTA_SIZEf, 5, 0),
+};
+// Weight of queue 1.
+constexpr soc_field_info_t FCON_Q1_TXDSC_CTRL_3_fields[] = {
+    F(Q1_QUOTA_SIZEf, 5, 0),
+};
+// Weight of queue 2.
+constexpr soc_field_info_t FCON_Q2_TXDSC_CTRL_3_fields[] = {
+    F(Q2_QUOTA_SIZEf, 5, 0),
+};
+// Weight of queue 3.
+constexpr soc_field_info_t FCON_Q3_TXDSC_CTRL_3_fields[] = {
+    F(Q3_QUOTA_SIZEf, 5, 0),
 };
 constexpr soc_field_info_t PORT_VLAN_CTL_fields[] = {
     F(PORT_EGRESS_ENf, 26, 0),
@@ -777,18 +849,18 @@ constexpr soc_reg_info_t bcm5324_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x0210, 4, 3, MIRCAPCTL_fields, 0x0),  // MIRCAPCTL
     R(SOC_BLK_SYS, 1, 1, 0x0214, 4, 3, IGMIRCTL_fields, 0x0),  // IGMIRCTL
     R(SOC_BLK_SYS, 1, 1, 0x0218, 2, 0, nullptr, 0x0),  // IGMIRDIV
-    R(SOC_BLK_SYS, 1, 1, 0x021a, 6, 0, nullptr, 0x0),  // IGMIRMAC
+    R(SOC_BLK_SYS, 1, 1, 0x021a, 6, 1, IGMIRMAC_fields, 0x0),  // IGMIRMAC
     R(SOC_BLK_SYS, 1, 1, 0x0220, 4, 3, EGMIRCTL_fields, 0x0),  // EGMIRCTL
     R(SOC_BLK_SYS, 1, 1, 0x0224, 2, 0, nullptr, 0x0),  // EGMIRDIV
-    R(SOC_BLK_SYS, 1, 1, 0x0226, 6, 0, nullptr, 0x0),  // EGMIRMAC
+    R(SOC_BLK_SYS, 1, 1, 0x0226, 6, 1, EGMIRMAC_fields, 0x0),  // EGMIRMAC
     R(SOC_BLK_SYS, 1, 1, 0x0240, 1, 5, SPECIAL_MNGT_fields, 0x0),  // SPECIAL_MNGT
     R(SOC_BLK_SYS, 1, 1, 0x0288, 1, 1, CHIP_REVID_fields, 0x1, SOC_REG_FLAG_RO),  // CHIP_REVID
     R(SOC_BLK_SYS, 1, 1, 0x0400, 1, 3, GARLCFG_fields, 0x0),  // GARLCFG
-    R(SOC_BLK_SYS, 1, 1, 0x0404, 6, 0, nullptr, 0x180c2000000),  // BPDU_MCADDR
-    R(SOC_BLK_SYS, 1, 1, 0x0410, 6, 0, nullptr, 0x0),  // GRPADDR1
-    R(SOC_BLK_SYS, 1, 1, 0x0416, 4, 0, nullptr, 0x0),  // PORTVEC1
-    R(SOC_BLK_SYS, 1, 1, 0x0420, 6, 0, nullptr, 0x0),  // GRPADDR2
-    R(SOC_BLK_SYS, 1, 1, 0x0426, 4, 0, nullptr, 0x0),  // PORTVEC2
+    R(SOC_BLK_SYS, 1, 1, 0x0404, 6, 1, BPDU_MCADDR_fields, 0x180c2000000),  // BPDU_MCADDR
+    R(SOC_BLK_SYS, 1, 1, 0x0410, 6, 1, GRPADDR1_fields, 0x0),  // GRPADDR1
+    R(SOC_BLK_SYS, 1, 1, 0x0416, 4, 1, PORTVEC1_fields, 0x0),  // PORTVEC1
+    R(SOC_BLK_SYS, 1, 1, 0x0420, 6, 1, GRPADDR2_fields, 0x0),  // GRPADDR2
+    R(SOC_BLK_SYS, 1, 1, 0x0426, 4, 1, PORTVEC2_fields, 0x0),  // PORTVEC2
     R(SOC_BLK_SYS, 1, 1, 0x0430, 4, 0, nullptr, 0x0),  // SEC_SPMSK
     R(SOC_BLK_SYS, 1, 1, 0x0434, 4, 0, nullptr, 0x0),  // SEC_DPMSK
     R(SOC_BLK_SYS, 1, 1, 0x0440, 1, 0, nullptr, 0x0),  // ARL_SPAREREG0
@@ -846,16 +918,16 @@ constexpr soc_reg_info_t bcm5324_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x0a52, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS1
     R(SOC_BLK_SYS, 1, 1, 0x0a54, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS6
     R(SOC_BLK_SYS, 1, 1, 0x0a56, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS8
-    R(SOC_BLK_SYS, 1, 1, 0x0a64, 2, 0, nullptr, 0x0),  // FCON_Q0_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a64, 2, 1, FCON_Q0_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q0_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a6a, 2, 2, FCON_Q1_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q1_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a6c, 2, 2, FCON_Q1_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q1_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a72, 2, 0, nullptr, 0x0),  // FCON_Q1_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a72, 2, 1, FCON_Q1_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q1_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a78, 2, 2, FCON_Q2_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q2_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a7a, 2, 2, FCON_Q2_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q2_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a80, 2, 0, nullptr, 0x0),  // FCON_Q2_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a80, 2, 1, FCON_Q2_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q2_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a86, 2, 2, FCON_Q3_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q3_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a88, 2, 2, FCON_Q3_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q3_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a8e, 2, 0, nullptr, 0x0),  // FCON_Q3_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a8e, 2, 1, FCON_Q3_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q3_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a90, 2, 7, FCON_RSRV_BUFNUM_fields, 0x84),  // FCON_RSRV_BUFNUM
     R(SOC_BLK_SYS, 1, 1, 0x0a92, 2, 3, FCON_RX_FCON_CTRL_fields, 0x0),  // FCON_RX_FCON_CTRL
     R(SOC_BLK_SYS, 1, 1, 0x0a94, 2, 0, nullptr, 0x0),  // FCON_DLF_TH_CTRL
@@ -901,7 +973,7 @@ constexpr soc_reg_info_t bcm5324_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x301e, 2, 0, nullptr, 0x0),  // QOS_R_TOS_TH
     R(SOC_BLK_SYS, 1, 1, 0x3020, 2, 0, nullptr, 0x0),  // QOS_M_TOS_TH
     R(SOC_BLK_SYS, 1, 1, 0x3030, 8, 32, QOS_DIFF_DSCP1_fields, 0x0),  // QOS_DIFF_DSCP1
-    R(SOC_BLK_SYS, 1, 1, 0x3038, 8, 0, nullptr, 0x0),  // QOS_DIFF_DSCP2
+    R(SOC_BLK_SYS, 1, 1, 0x3038, 8, 32, QOS_DIFF_DSCP2_fields, 0x0),  // QOS_DIFF_DSCP2
     R(REG_BLK_ALL_PORTS, 1, 27, 0x3100, 4, 1, PORT_VLAN_CTL_fields, 0x7ffffff),  // PORT_VLAN_CTL
     R(SOC_BLK_SYS, 1, 1, 0x3200, 1, 3, GLOBAL_TRUNK_CTL_fields, 0x0),  // GLOBAL_TRUNK_CTL
     R(SOC_BLK_SYS, 1, 1, 0x3210, 4, 0, nullptr, 0x0),  // TRUNK_GRP0_CTL
@@ -1018,18 +1090,18 @@ constexpr soc_reg_info_t bcm5324_a1_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x0210, 4, 3, MIRCAPCTL_fields, 0x0),  // MIRCAPCTL
     R(SOC_BLK_SYS, 1, 1, 0x0214, 4, 3, IGMIRCTL_fields, 0x0),  // IGMIRCTL
     R(SOC_BLK_SYS, 1, 1, 0x0218, 2, 0, nullptr, 0x0),  // IGMIRDIV
-    R(SOC_BLK_SYS, 1, 1, 0x021a, 6, 0, nullptr, 0x0),  // IGMIRMAC
+    R(SOC_BLK_SYS, 1, 1, 0x021a, 6, 1, IGMIRMAC_fields, 0x0),  // IGMIRMAC
     R(SOC_BLK_SYS, 1, 1, 0x0220, 4, 3, EGMIRCTL_fields, 0x0),  // EGMIRCTL
     R(SOC_BLK_SYS, 1, 1, 0x0224, 2, 0, nullptr, 0x0),  // EGMIRDIV
-    R(SOC_BLK_SYS, 1, 1, 0x0226, 6, 0, nullptr, 0x0),  // EGMIRMAC
+    R(SOC_BLK_SYS, 1, 1, 0x0226, 6, 1, EGMIRMAC_fields, 0x0),  // EGMIRMAC
     R(SOC_BLK_SYS, 1, 1, 0x0240, 1, 6, SPECIAL_MNGT_fields_a1, 0x0),  // SPECIAL_MNGT
     R(SOC_BLK_SYS, 1, 1, 0x0288, 1, 1, CHIP_REVID_fields, 0x1, SOC_REG_FLAG_RO),  // CHIP_REVID
     R(SOC_BLK_SYS, 1, 1, 0x0400, 1, 3, GARLCFG_fields, 0x0),  // GARLCFG
-    R(SOC_BLK_SYS, 1, 1, 0x0404, 6, 0, nullptr, 0x180c2000000),  // BPDU_MCADDR
-    R(SOC_BLK_SYS, 1, 1, 0x0410, 6, 0, nullptr, 0x0),  // GRPADDR1
-    R(SOC_BLK_SYS, 1, 1, 0x0416, 4, 0, nullptr, 0x0),  // PORTVEC1
-    R(SOC_BLK_SYS, 1, 1, 0x0420, 6, 0, nullptr, 0x0),  // GRPADDR2
-    R(SOC_BLK_SYS, 1, 1, 0x0426, 4, 0, nullptr, 0x0),  // PORTVEC2
+    R(SOC_BLK_SYS, 1, 1, 0x0404, 6, 1, BPDU_MCADDR_fields, 0x180c2000000),  // BPDU_MCADDR
+    R(SOC_BLK_SYS, 1, 1, 0x0410, 6, 1, GRPADDR1_fields, 0x0),  // GRPADDR1
+    R(SOC_BLK_SYS, 1, 1, 0x0416, 4, 1, PORTVEC1_fields, 0x0),  // PORTVEC1
+    R(SOC_BLK_SYS, 1, 1, 0x0420, 6, 1, GRPADDR2_fields, 0x0),  // GRPADDR2
+    R(SOC_BLK_SYS, 1, 1, 0x0426, 4, 1, PORTVEC2_fields, 0x0),  // PORTVEC2
     R(SOC_BLK_SYS, 1, 1, 0x0430, 4, 0, nullptr, 0x0),  // SEC_SPMSK
     R(SOC_BLK_SYS, 1, 1, 0x0434, 4, 0, nullptr, 0x0),  // SEC_DPMSK
     R(SOC_BLK_SYS, 1, 1, 0x0440, 1, 0, nullptr, 0x0),  // ARL_SPAREREG0
@@ -1087,16 +1159,16 @@ constexpr soc_reg_info_t bcm5324_a1_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x0a52, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS1
     R(SOC_BLK_SYS, 1, 1, 0x0a54, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS6
     R(SOC_BLK_SYS, 1, 1, 0x0a56, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS8
-    R(SOC_BLK_SYS, 1, 1, 0x0a64, 2, 0, nullptr, 0x0),  // FCON_Q0_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a64, 2, 1, FCON_Q0_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q0_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a6a, 2, 2, FCON_Q1_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q1_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a6c, 2, 2, FCON_Q1_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q1_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a72, 2, 0, nullptr, 0x0),  // FCON_Q1_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a72, 2, 1, FCON_Q1_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q1_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a78, 2, 2, FCON_Q2_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q2_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a7a, 2, 2, FCON_Q2_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q2_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a80, 2, 0, nullptr, 0x0),  // FCON_Q2_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a80, 2, 1, FCON_Q2_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q2_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a86, 2, 2, FCON_Q3_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q3_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a88, 2, 2, FCON_Q3_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q3_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a8e, 2, 0, nullptr, 0x0),  // FCON_Q3_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a8e, 2, 1, FCON_Q3_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q3_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a90, 2, 7, FCON_RSRV_BUFNUM_fields_a1, 0x84),  // FCON_RSRV_BUFNUM
     R(SOC_BLK_SYS, 1, 1, 0x0a92, 2, 4, FCON_RX_FCON_CTRL_fields_a1, 0x0),  // FCON_RX_FCON_CTRL
     R(SOC_BLK_SYS, 1, 1, 0x0a94, 2, 0, nullptr, 0x0),  // FCON_DLF_TH_CTRL
@@ -1142,7 +1214,7 @@ constexpr soc_reg_info_t bcm5324_a1_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x301e, 2, 0, nullptr, 0x0),  // QOS_R_TOS_TH
     R(SOC_BLK_SYS, 1, 1, 0x3020, 2, 0, nullptr, 0x0),  // QOS_M_TOS_TH
     R(SOC_BLK_SYS, 1, 1, 0x3030, 8, 32, QOS_DIFF_DSCP1_fields, 0x0),  // QOS_DIFF_DSCP1
-    R(SOC_BLK_SYS, 1, 1, 0x3038, 8, 0, nullptr, 0x0),  // QOS_DIFF_DSCP2
+    R(SOC_BLK_SYS, 1, 1, 0x3038, 8, 32, QOS_DIFF_DSCP2_fields, 0x0),  // QOS_DIFF_DSCP2
     R(REG_BLK_ALL_PORTS, 1, 27, 0x3100, 4, 1, PORT_VLAN_CTL_fields, 0x7ffffff),  // PORT_VLAN_CTL
     R(SOC_BLK_SYS, 1, 1, 0x3200, 1, 3, GLOBAL_TRUNK_CTL_fields, 0x0),  // GLOBAL_TRUNK_CTL
     R(SOC_BLK_SYS, 1, 1, 0x3210, 4, 0, nullptr, 0x0),  // TRUNK_GRP0_CTL
@@ -2039,6 +2111,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "BCOUNTER",
     "BIST_CLRMEM",
     "BLK_NOT_MIR",
+    "BPDU_MC_ADDR",
     "BT100_DROP_THRS",
     "BT100_HYST_THRS",
     "BT100_MCDROP_THRS",
@@ -2176,6 +2249,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "GIGA1_IFSEL",
     "GIGA_PAUSE_EN",
     "GIGA_SPEED",
+    "GRP_ADDR",
     "G_MISTP_STATE",
     "HASH_DISABLE",
     "HIRXPORT",
@@ -2186,6 +2260,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "ING_RC_EN",
     "IN_DIV_EN",
     "IN_MIR_FLTR",
+    "IN_MIR_MAC",
     "IN_MIR_MSK",
     "IPG",
     "IP_MULTICAST",
@@ -2283,6 +2358,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "OPT_UTAG_LEN",
     "OUT_DIV_EN",
     "OUT_MIR_FLTR",
+    "OUT_MIR_MAC",
     "OUT_MIR_MSK",
     "P8021_FM_CTRL",
     "PASS_ARP",
@@ -2298,6 +2374,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "PORT_EGRESS_EN",
     "PORT_ID",
     "PORT_SPD",
+    "PORT_VCTR",
     "PRESV_NON1Q",
     "PRIORITY_R",
     "PRITAG_000",
@@ -2340,11 +2417,47 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "PRI_DSCP_011101",
     "PRI_DSCP_011110",
     "PRI_DSCP_011111",
+    "PRI_DSCP_100000",
+    "PRI_DSCP_100001",
+    "PRI_DSCP_100010",
+    "PRI_DSCP_100011",
+    "PRI_DSCP_100100",
+    "PRI_DSCP_100101",
+    "PRI_DSCP_100110",
+    "PRI_DSCP_100111",
+    "PRI_DSCP_101000",
+    "PRI_DSCP_101001",
+    "PRI_DSCP_101010",
+    "PRI_DSCP_101011",
+    "PRI_DSCP_101100",
+    "PRI_DSCP_101101",
+    "PRI_DSCP_101110",
+    "PRI_DSCP_101111",
+    "PRI_DSCP_110000",
+    "PRI_DSCP_110001",
+    "PRI_DSCP_110010",
+    "PRI_DSCP_110011",
+    "PRI_DSCP_110100",
+    "PRI_DSCP_110101",
+    "PRI_DSCP_110110",
+    "PRI_DSCP_110111",
+    "PRI_DSCP_111000",
+    "PRI_DSCP_111001",
+    "PRI_DSCP_111010",
+    "PRI_DSCP_111011",
+    "PRI_DSCP_111100",
+    "PRI_DSCP_111101",
+    "PRI_DSCP_111110",
+    "PRI_DSCP_111111",
     "PRI_PMASK",
     "PRI_R",
     "PROTECTED_PORT_SELECT",
     "PTRY_LMT_DIS",
     "PWR_DOWN",
+    "Q0_QUOTA_SIZE",
+    "Q1_QUOTA_SIZE",
+    "Q2_QUOTA_SIZE",
+    "Q3_QUOTA_SIZE",
     "Q8021_FM_CTRL",
     "QOS_1P_EN",
     "QOS_EN",
@@ -2526,9 +2639,5 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "", "", "", "", "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", "", "", "",
-    "",
+    "", "", "", "", "", "", "", "",
 };

@@ -6,6 +6,7 @@
 
 #include "chip/cm.h"
 #include "chip/et_soc_copy.h"
+#include "chip/imp_prot.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "core/sal_dpc.h"

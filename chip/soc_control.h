@@ -78,6 +78,7 @@ struct soc_control_t {
     soc_link_hook_t link_hook;  // registered link-scan hook
     soc_counter_state_t counter;
     soc_phy_state_t phy[SOC_MAX_NUM_PORTS];
+    int phy_addr_to_port[PHY_ADDR_MAP_SIZE];  // -1: no port at that MII address
     const soc_driver_t* chip_driver;
     const soc_functions_t* soc_functions;
     uint32_t features[8];
@@ -120,9 +121,6 @@ int soc_phy_probe_init(int unit);
 int soc_arl_mode_set(int unit, int mode);
 int soc_imp_prot_init(int unit);
 int soc_imp_prot_detach(int unit);  // stops the unit's protection thread
-// The CPU MAC reported an error: the protected unit's CPU port goes to the
-// minimum rate at once (protection state 2).
-int soc_imp_prot_mac_error();
 int et_soc_attach(int unit);
 int et_soc_up(int unit);
 int soc_robo_dma_detach(int unit);

@@ -1,6 +1,7 @@
 // State areas of the chip control record owned by the layers that use them;
 // each layer adds what it keeps.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "core/sal.h"
@@ -45,13 +46,44 @@ struct soc_arl_state_t {
     soc_arl_freeze_t freeze;
 };
 
-// Counter collection.
+// Counter collection: three arrays of (rows x counters per port) slots.
 struct soc_counter_state_t {
-    int counter_interval;
+    uint64_t* counter_hw_val;           // "cdma prev": last raw reading
+    uint64_t* counter_sw_val;           // "cdma val": accumulated value
+    uint64_t* counter_delta;            // "cdma delta": added at the last collection
+    int counter_n;                      // slots in each array
+    int counter_perport;                // counters per port (the map's length)
+    std::atomic<sal_thread_t> counter_pid;  // SAL_THREAD_ERROR when none
+    char counter_name[16];
+    std::atomic<int> counter_interval;  // microseconds; 0: inactive
+    std::atomic<uint32_t> counter_coll_prev;  // sal_time_usecs of the previous collection
+    std::atomic<uint32_t> counter_coll_cur;   // and of the latest
+    uint64_t counter_pbmp;              // collected ports
+    uint32_t counter_flags;
+    std::atomic<int> counter_sync_req;
+    sal_sem_t counter_notify;           // "counter notify"
 };
 
-// Per-port PHY information.
+// Per-port PHY information, filled by the PHY probe and read by the PHY
+// drivers and the PHY register services.
+enum : uint32_t {
+    PHY_FLAGS_COPPER = 0x1,
+    PHY_FLAGS_FIBER = 0x2,
+    PHY_FLAGS_PASSTHRU = 0x4,
+    PHY_FLAGS_TBI = 0x8,        // the PHY talks to the MAC over TBI
+    PHY_FLAGS_DISABLE = 0x20,   // disabled in software
+    PHY_FLAGS_SHOW = 0x40,      // shown by the diagnostic shell
+    PHY_FLAGS_100FX = 0x80,
+    PHY_FLAGS_MEDIUM_CHANGE = 0x100,
+    PHY_FLAGS_EXTERNAL_PHY = 0x200,  // not one of the chip's internal PHYs
+};
 struct soc_phy_state_t {
     uint16_t phy_id0;
     uint16_t phy_id1;
+    uint8_t phy_addr;      // MII address of the port's PHY
+    uint8_t phy_addr_int;  // MII address of its internal PHY or SerDes
+    const char* phy_name;  // null: unnamed
+    uint32_t phy_flags;
+    uint32_t an_timeout;   // autonegotiation time-out in microseconds
 };
+constexpr int PHY_ADDR_MAP_SIZE = 64;
