@@ -122,7 +122,17 @@ int mac_probe(int unit, int port, const mac_driver_t** macd) {
     switch (port_class(unit, port)) {
     case PortClass::Fe: *macd = &drv_mac_fe; return SOC_E_NONE;
     case PortClass::Ge: *macd = &drv_mac_ge; return SOC_E_NONE;
-    case PortClass::Cpu: *macd = &drv_mac_fe; return SOC_E_NONE;
+    case PortClass::Cpu:
+        // The CPU port's MAC is a 10/100 one on the BCM5324; the other
+        // switch classes have a gigabit one.
+        if (SOC_INFO(unit).chip & SOC_CLASS_BCM5324) {
+            *macd = &drv_mac_fe;
+        } else if (SOC_INFO(unit).chip & 0xff800000u) {
+            *macd = &drv_mac_ge;
+        } else {
+            return SOC_E_RESOURCE;
+        }
+        return SOC_E_NONE;
     case PortClass::None: break;
     }
     return SOC_E_UNAVAIL;

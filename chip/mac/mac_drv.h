@@ -9,7 +9,8 @@
 extern const mac_driver_t drv_mac_fe;  // "drv 10/100mb MAC Driver"
 extern const mac_driver_t drv_mac_ge;  // "drv 10/100/1000Mb MAC Driver"
 
-// The port's MAC driver: 0, or -16 for a port of no MAC class.
+// The port's MAC driver: 0, or -16 for a port of no MAC class (-14 for a
+// CPU port of a chip class without a CPU-port MAC driver).
 int mac_probe(int unit, int port, const mac_driver_t** macd);
 
 int drv_mac_fe_init(int unit, int port);

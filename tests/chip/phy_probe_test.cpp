@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "chip/phy/phy_drivers.h"
 #include "chip/phy/phyident.h"
@@ -19,11 +20,17 @@ using sim::switchchip::PhyModel;
 class PhyProbeTest : public ModelTest {
 protected:
     void TearDown() override {
-        for (const char* p : {"phy_enable", "phy_null_port3", "if_tbi", "phy_autoneg_timeout_port5"}) {
-            chip_config_set(p, nullptr);
-        }
+        for (const std::string& p : props_) chip_config_set(p.c_str(), nullptr);
         ModelTest::TearDown();
     }
+    // A unit property, or a port's own one ("<name>_<port name>") for port >= 0.
+    void set_prop(const char* name, const char* value, int port = -1) {
+        std::string key = name;
+        if (port >= 0) key += std::string("_") + SOC_INFO(0).port_name[port];
+        chip_config_set(key.c_str(), value);
+        props_.push_back(key);
+    }
+    std::vector<std::string> props_;
     const soc_phy_state_t& info(int port) { return soc_control[0]->phy[port]; }
     const phy_driver_t* probe(int port) {
         const phy_driver_t* d = nullptr;
@@ -75,7 +82,7 @@ TEST_F(PhyProbeTest, SilentPhysFallBackToSerdesOrGenericDriver) {
 }
 
 TEST_F(PhyProbeTest, PhyEnableZeroGivesEveryPortTheNullDriver) {
-    chip_config_set("phy_enable", "0");
+    set_prop("phy_enable", "0");
     ASSERT_EQ(phy_probe_init(0), 0);
     for (int p = 0; p <= 26; p++) {
         EXPECT_EQ(probe(p), &phy_null_drv) << p;
@@ -85,7 +92,7 @@ TEST_F(PhyProbeTest, PhyEnableZeroGivesEveryPortTheNullDriver) {
 }
 
 TEST_F(PhyProbeTest, PhyNullForOnePort) {
-    chip_config_set("phy_null_port3", "1");
+    set_prop("phy_null", "1", 3);
     ASSERT_EQ(phy_probe_init(0), 0);
     EXPECT_EQ(probe(3), &phy_null_drv);
     EXPECT_STREQ(info(3).phy_name, "Null");
@@ -102,8 +109,8 @@ TEST_F(PhyProbeTest, TbiFlagFromPropertyOrStrap) {
     EXPECT_EQ(info(25).phy_flags & PHY_FLAGS_TBI, PHY_FLAGS_TBI);
     EXPECT_EQ(info(26).phy_flags & PHY_FLAGS_TBI, 0u);
 
-    chip_config_set("if_tbi", "1");
-    chip_config_set("phy_autoneg_timeout_port5", "40000");
+    set_prop("if_tbi", "1");
+    set_prop("phy_autoneg_timeout", "40000", 5);
     ASSERT_EQ(phy_probe_init(0), 0);
     probe(5);
     probe(6);
