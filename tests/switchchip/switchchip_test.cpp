@@ -436,7 +436,7 @@ TEST(ChipDump, SwitchfwWritesTheDumpOnSignalAndExit) {
     std::string file = dir.path() + "/chip.txt";
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
                           "--port-offset", std::to_string(testsupport::free_port_offset()), "--chip-dump", file});
-    ASSERT_TRUE(c.expect("firmware entry")) << c.output();
+    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
     auto wait_file = [&] {
         for (int i = 0; i < 500; ++i) {
             std::ifstream f(file);
@@ -448,7 +448,8 @@ TEST(ChipDump, SwitchfwWritesTheDumpOnSignalAndExit) {
     };
     kill(c.pid(), SIGUSR1);
     std::string d = wait_file();
-    EXPECT_NE(d.find("00:b8 = 0x00\n"), std::string::npos);
+    // The booted firmware has forced the management port up, 100 full duplex.
+    EXPECT_NE(d.find("00:b8 = 0x87\n"), std::string::npos);
     std::remove(file.c_str());
     kill(c.pid(), SIGTERM);
     EXPECT_EQ(c.wait_exit(), 128 + SIGTERM);
