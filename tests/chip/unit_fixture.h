@@ -73,17 +73,9 @@ protected:
     // A running clock for tests whose waits must end on their own.
     explicit UnitTest(bool frozen_clock = true) : tb(testsupport::TestBoardOptions{frozen_clock, ""}) {}
     void SetUp() override {
-        board_sb_forget();
-        board_platform_init();
-        cyg_pci_set_memory_base(0x08000000);
-        cyg_pci_init();
-        hal_cp0_status_write(0x1);
-        soc_control_reset();
-        soc_cm_reset();
-        sysconf_reset();
+        chiptest::prepare_chip_probe();
         soc_port_info_reset();
         phy_common_reset();
-        chip_debug_flags_set(0x08200000);
         g_mac = MacRecorder{};
         testing::internal::CaptureStdout();
         // The chip's threads need a moving clock while the unit comes up.
