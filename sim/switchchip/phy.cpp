@@ -1,6 +1,7 @@
 #include "sim/switchchip/phy.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace sim::switchchip {
 
@@ -70,7 +71,8 @@ uint16_t Phy::id0() const {
         case PhyModel::Ge5461:
         case PhyModel::Ge5464:
         case PhyModel::Ge5421S: return 0x0020;
-        case PhyModel::Absent: break;
+        case PhyModel::Absent:
+        case PhyModel::Serdes: break;
     }
     return 0xFFFF;
 }
@@ -83,7 +85,8 @@ uint16_t Phy::id1() const {
         case PhyModel::Ge5461: return 0x60C0 | r;
         case PhyModel::Ge5464: return 0x60B0 | r;
         case PhyModel::Ge5421S: return 0x60E0 | r;
-        case PhyModel::Absent: break;
+        case PhyModel::Absent:
+        case PhyModel::Serdes: break;
     }
     return 0xFFFF;
 }
@@ -109,6 +112,7 @@ void Phy::reset() {
         copper_[9] = 0x0300;
         fibre_[0] = kCtlAnEn | kCtlFullDuplex | kCtlSpeed1000;
         fibre_[4] = 0x01A0;
+        if (model_ == PhyModel::Serdes) copper_[4] = 0x01A0;  // clause-37 page: full duplex, both pauses
     } else {
         copper_[0] = kCtlSpeed100 | kCtlAnEn | kCtlFullDuplex;  // 0x3100
         copper_[4] = 0x01E1;
@@ -168,6 +172,7 @@ bool Phy::resolve(unsigned* speed, bool* full) const {
 
 bool Phy::link_up() const {
     if (model_ == PhyModel::Absent || !partner_.present) return false;
+    if (model_ == PhyModel::Serdes) return partner_.fibre && !(copper_[0] & kCtlPowerDown);
     if (partner_.fibre) {
         if (!gigabit()) return false;
         return !(fibre_[0] & kCtlPowerDown);
@@ -347,9 +352,49 @@ uint16_t Phy::derived(unsigned reg, bool* is_derived) const {
     }
 }
 
+// The SerDes: clause-22 registers with clause-37 pages, no vendor set.
+uint16_t Phy::serdes_peek(unsigned reg) const {
+    const bool up = link_up();
+    switch (reg) {
+        case 1: {
+            uint16_t v = 0x0149;
+            if (up) v |= kStsLink;
+            if (up && (copper_[0] & kCtlAnEn)) v |= kStsAnDone;
+            return v;
+        }
+        case 2:
+        case 3: return 0xFFFF;
+        case 5: {
+            if (!up) return 0;
+            uint16_t v = 0x4020;
+            const bool sym = partner_.abilities & kAbPause, asym = partner_.abilities & kAbAsymPause;
+            if (sym && asym) v |= 0x0180;
+            else if (sym) v |= 0x0080;
+            else if (asym) v |= 0x0100;
+            return v;
+        }
+        default: return reg < 16 ? copper_[reg] : ext_[reg - 16];
+    }
+}
+
+void Phy::serdes_write(unsigned reg, uint16_t value) {
+    if (reg == 0) {
+        if (value & kCtlReset) {
+            reset();
+            return;
+        }
+        copper_[0] = static_cast<uint16_t>(value & ~kCtlRestartAn);
+        return;
+    }
+    if (reg == 1 || reg == 2 || reg == 3 || reg == 5) return;  // read-only
+    if (reg < 16) copper_[reg] = value;
+    else ext_[reg - 16] = value;
+}
+
 uint16_t Phy::peek(unsigned reg) const {
     reg &= 0x1F;
     if (model_ == PhyModel::Absent) return 0xFFFF;
+    if (model_ == PhyModel::Serdes) return serdes_peek(reg);
     bool d = false;
     uint16_t v = derived(reg, &d);
     if (d) return v;
@@ -379,6 +424,7 @@ uint16_t Phy::exp_read(unsigned n) {
 uint16_t Phy::read(unsigned reg) {
     reg &= 0x1F;
     if (model_ == PhyModel::Absent) return 0xFFFF;
+    if (model_ == PhyModel::Serdes) return serdes_peek(reg);
     if (!gigabit() && reg == 0x13 && (ext_[0xF] & 0x0080) && fe_test_polls_ >= 0) {
         if (fe_test_polls_ > 0) {
             --fe_test_polls_;
@@ -408,6 +454,15 @@ void Phy::bank_write(unsigned reg, uint16_t value) {
 void Phy::write(unsigned reg, uint16_t value) {
     reg &= 0x1F;
     if (model_ == PhyModel::Absent) return;
+    if (!gigabit() && reg != 0x1F && reg >= 0x10 && (ext_[0xF] & 0x0080)) {
+        ++shadow_writes_[reg];
+    } else {
+        ++writes_[reg];
+    }
+    if (model_ == PhyModel::Serdes) {
+        serdes_write(reg, value);
+        return;
+    }
     if (reg < 16) {
         bank_write(reg, value);
         return;
@@ -451,7 +506,8 @@ void Phy::write(unsigned reg, uint16_t value) {
 }
 
 void Phy::start_fe_cable_test() {
-    fe_test_polls_ = 2;
+    // A hung engine reports "running" for as long as anyone asks.
+    fe_test_polls_ = cable_.test_hangs ? std::numeric_limits<int>::max() : 2;
     fe_test_lengths_next_ = false;
     if (!cable_.test_valid) {
         fe_test_status_ = 0x0000;

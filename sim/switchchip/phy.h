@@ -15,6 +15,7 @@ enum class PhyModel : uint8_t {
     Ge5482,   // gigabit combo PHY, copper and 1000BASE-X fibre
     Ge5421S,  // gigabit combo PHY, older register set
     Absent,   // nothing answers: reads give 0xFFFF
+    Serdes,   // 1000BASE-X SerDes without identifier registers (they read 0xFFFF)
 };
 
 // Port abilities, in the bit layout the drivers use for ability masks.
@@ -40,6 +41,7 @@ struct Cable {
     std::array<PairState, 4> pair{};         // per pair A-D
     std::array<unsigned, 4> fault_m{};       // distance of a pair's fault
     bool test_valid = true;                  // false: the engine reports an invalid result
+    bool test_hangs = false;                 // true: the 10/100 engine never finishes
 };
 
 class Phy {
@@ -73,6 +75,12 @@ public:
     // Power-on state of every register.
     void reset();
 
+    // Writes seen by a register since the model was made (10/100 shadow
+    // registers counted apart), for tests that check what a driver leaves alone.
+    unsigned write_count(unsigned reg, bool shadow = false) const {
+        return (shadow ? shadow_writes_ : writes_)[reg & 0x1F];
+    }
+
 private:
     uint16_t id0() const;
     uint16_t id1() const;
@@ -84,6 +92,8 @@ private:
     void start_fe_cable_test();
     void start_ge_cable_test(uint16_t start);
     uint16_t exp_read(unsigned n);
+    uint16_t serdes_peek(unsigned reg) const;
+    void serdes_write(unsigned reg, uint16_t value);
     void bank_write(unsigned reg, uint16_t value);
 
     PhyModel model_;
@@ -101,6 +111,8 @@ private:
     std::array<uint16_t, 32> sh1c_{};     // register 0x1c shadows
     unsigned sh1c_sel_ = 0;
     std::map<uint16_t, uint16_t> dsp15_, dsp16_;  // selector (0x17) -> data (0x15 / 0x16)
+
+    std::array<unsigned, 32> writes_{}, shadow_writes_{};
 
     // 10/100 cable test: polls left while running, and which word a read gives.
     int fe_test_polls_ = -1;

@@ -4,6 +4,7 @@
 
 #include "chip/drv_services.h"
 #include "chip/phy.h"
+#include "chip/phy/phy_drivers.h"
 #include "chip/port.h"
 #include "chip/soc_error.h"
 #include "tests/chip/unit_fixture.h"
@@ -42,7 +43,8 @@ TEST_F(PortTest, ProbeGivesEveryPortItsDriversAndProgramsThePhy) {
         auto* macd = static_cast<const mac_driver_t*>(drv_port_driver_get(0, p, 0));
         ASSERT_NE(phyd, nullptr);
         ASSERT_NE(macd, nullptr);
-        EXPECT_EQ(phyd, ge ? &phy_ge_drv : &phy_fe_drv) << p;
+        // The chip's own 10/100 PHYs and the board's gigabit combo PHYs.
+        EXPECT_EQ(phyd, ge ? &phy_546xdrv_ge : &phy_522xdrv_fe) << p;
         EXPECT_STREQ(macd->drv_name, ge ? "drv 10/100/1000Mb MAC Driver" : "drv 10/100mb MAC Driver") << p;
         EXPECT_EQ(soc_port_info[0][p].medium, 1) << p;
     }
@@ -185,8 +187,10 @@ TEST_F(PortTest, MacPropertiesGoToTheMacDriver) {
     EXPECT_EQ(drv_port_get(0, 3, DRV_PORT_PROP_PHY_ABILITY, &phy_ab), 0);
     EXPECT_EQ(drv_port_get(0, 3, DRV_PORT_PROP_PORT_ABILITY, &v), 0);
     EXPECT_EQ(v, phy_ab & (g_mac.ability | 0x300000u));
-    // The placeholder MAC of an unrecorded port lacks the operation.
-    EXPECT_EQ(drv_port_set(0, bit(4), DRV_PORT_PROP_MAC_ENABLE, 1), SOC_E_UNAVAIL);
+    // An unrecorded port's own MAC driver enables its transmit and receive.
+    chip().set_reg("TH_PCTL", 4, 0x03);
+    EXPECT_EQ(drv_port_set(0, bit(4), DRV_PORT_PROP_MAC_ENABLE, 1), 0);
+    EXPECT_EQ(chip().reg("TH_PCTL", 4), 0x00u);
 }
 
 TEST_F(PortTest, BitmapLoopsAnswerTheLastPort) {
