@@ -4,6 +4,8 @@
 // registers), or (the default) a software analysis of the echo-canceller
 // taps captured while each pair in turn sends a test pulse.
 #include <cstdlib>
+#include <initializer_list>
+#include <utility>
 #include <cstring>
 
 #include "chip/cm.h"
