@@ -63,12 +63,8 @@ protected:
         ASSERT_EQ(ok, 1);
     }
     int probe_rv() {
-        const phy_driver_t* d = nullptr;
-        int rv = 0;
-        with_clock_running([&] {
-            ASSERT_EQ(phy_port_probe(0, kPort, &d), 0);
-            rv = d->pd_init(0, kPort);
-        });
+        int ok = 0, rv = 0;
+        with_clock_running([&] { rv = drv_port_probe(0, kPort, &ok); });
         return rv;
     }
     uint32_t flags() { return soc_control[0]->phy[kPort].phy_flags; }
@@ -225,13 +221,13 @@ TEST_F(ComboTest, CopperCrossoverRefusedAt1000) {
     ASSERT_EQ(phy_5464_speed_get(0, kPort, &speed), 0);
     ASSERT_EQ(speed, 1000);
     EXPECT_EQ(phy_5464_mdix_set(0, kPort, SOC_PORT_MDIX_XOVER), SOC_E_UNAVAIL);
-    EXPECT_EQ(phy_5464_mdix_set(0, kPort, 7), SOC_E_UNAVAIL);
+    EXPECT_EQ(phy_5464_mdix_set(0, kPort, 7), SOC_E_PARAM);
     int mode = -1;
     ASSERT_EQ(phy_5464_mdix_get(0, kPort, &mode), 0);
     EXPECT_EQ(mode, SOC_PORT_MDIX_AUTO);
     EXPECT_EQ(phy_5464_mdix_get(0, kPort, nullptr), SOC_E_PARAM);
     ASSERT_EQ(phy_5464_mdix_set(0, kPort, SOC_PORT_MDIX_FORCE_AUTO), 0);
-    EXPECT_EQ(phy_5464_state(0, kPort)->copper.mdix, SOC_PORT_MDIX_FORCE_AUTO);
+    EXPECT_EQ(phy5464_state(0, kPort)->copper.mdix, SOC_PORT_MDIX_FORCE_AUTO);
 }
 
 TEST_F(ComboTest, FibreDetectValuesCheckedAtInit) {
