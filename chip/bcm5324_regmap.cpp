@@ -126,6 +126,27 @@ constexpr soc_field_info_t GMNGCFG_fields[] = {
 constexpr soc_field_info_t MNGPID_fields[] = {
     F(PORT_IDf, 4, 0),
 };
+constexpr soc_field_info_t IGMIRMAC_fields[] = {
+    F(IN_MIR_MACf, 47, 24),
+};
+constexpr soc_field_info_t EGMIRMAC_fields[] = {
+    F(OUT_MIR_MACf, 47, 0),
+};
+constexpr soc_field_info_t BPDU_MCADDR_fields[] = {
+    F(BPDU_MC_ADDRf, 47, 0),
+};
+constexpr soc_field_info_t GRPADDR1_fields[] = {
+    F(GRP_ADDRf, 47, 0),
+};
+constexpr soc_field_info_t GRPADDR2_fields[] = {
+    F(GRP_ADDRf, 47, 0),
+};
+constexpr soc_field_info_t PORTVEC1_fields[] = {
+    F(PORT_VCTRf, 26, 0),
+};
+constexpr soc_field_info_t PORTVEC2_fields[] = {
+    F(PORT_VCTRf, 26, 0),
+};
 constexpr soc_field_info_t SPTAGT_fields[] = {
     F(AGE_TIMEf, 19, 0),
 };
@@ -828,18 +849,18 @@ constexpr soc_reg_info_t bcm5324_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x0210, 4, 3, MIRCAPCTL_fields, 0x0),  // MIRCAPCTL
     R(SOC_BLK_SYS, 1, 1, 0x0214, 4, 3, IGMIRCTL_fields, 0x0),  // IGMIRCTL
     R(SOC_BLK_SYS, 1, 1, 0x0218, 2, 0, nullptr, 0x0),  // IGMIRDIV
-    R(SOC_BLK_SYS, 1, 1, 0x021a, 6, 0, nullptr, 0x0),  // IGMIRMAC
+    R(SOC_BLK_SYS, 1, 1, 0x021a, 6, 1, IGMIRMAC_fields, 0x0),  // IGMIRMAC
     R(SOC_BLK_SYS, 1, 1, 0x0220, 4, 3, EGMIRCTL_fields, 0x0),  // EGMIRCTL
     R(SOC_BLK_SYS, 1, 1, 0x0224, 2, 0, nullptr, 0x0),  // EGMIRDIV
-    R(SOC_BLK_SYS, 1, 1, 0x0226, 6, 0, nullptr, 0x0),  // EGMIRMAC
+    R(SOC_BLK_SYS, 1, 1, 0x0226, 6, 1, EGMIRMAC_fields, 0x0),  // EGMIRMAC
     R(SOC_BLK_SYS, 1, 1, 0x0240, 1, 5, SPECIAL_MNGT_fields, 0x0),  // SPECIAL_MNGT
     R(SOC_BLK_SYS, 1, 1, 0x0288, 1, 1, CHIP_REVID_fields, 0x1, SOC_REG_FLAG_RO),  // CHIP_REVID
     R(SOC_BLK_SYS, 1, 1, 0x0400, 1, 3, GARLCFG_fields, 0x0),  // GARLCFG
-    R(SOC_BLK_SYS, 1, 1, 0x0404, 6, 0, nullptr, 0x180c2000000),  // BPDU_MCADDR
-    R(SOC_BLK_SYS, 1, 1, 0x0410, 6, 0, nullptr, 0x0),  // GRPADDR1
-    R(SOC_BLK_SYS, 1, 1, 0x0416, 4, 0, nullptr, 0x0),  // PORTVEC1
-    R(SOC_BLK_SYS, 1, 1, 0x0420, 6, 0, nullptr, 0x0),  // GRPADDR2
-    R(SOC_BLK_SYS, 1, 1, 0x0426, 4, 0, nullptr, 0x0),  // PORTVEC2
+    R(SOC_BLK_SYS, 1, 1, 0x0404, 6, 1, BPDU_MCADDR_fields, 0x180c2000000),  // BPDU_MCADDR
+    R(SOC_BLK_SYS, 1, 1, 0x0410, 6, 1, GRPADDR1_fields, 0x0),  // GRPADDR1
+    R(SOC_BLK_SYS, 1, 1, 0x0416, 4, 1, PORTVEC1_fields, 0x0),  // PORTVEC1
+    R(SOC_BLK_SYS, 1, 1, 0x0420, 6, 1, GRPADDR2_fields, 0x0),  // GRPADDR2
+    R(SOC_BLK_SYS, 1, 1, 0x0426, 4, 1, PORTVEC2_fields, 0x0),  // PORTVEC2
     R(SOC_BLK_SYS, 1, 1, 0x0430, 4, 0, nullptr, 0x0),  // SEC_SPMSK
     R(SOC_BLK_SYS, 1, 1, 0x0434, 4, 0, nullptr, 0x0),  // SEC_DPMSK
     R(SOC_BLK_SYS, 1, 1, 0x0440, 1, 0, nullptr, 0x0),  // ARL_SPAREREG0
@@ -1069,18 +1090,18 @@ constexpr soc_reg_info_t bcm5324_a1_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x0210, 4, 3, MIRCAPCTL_fields, 0x0),  // MIRCAPCTL
     R(SOC_BLK_SYS, 1, 1, 0x0214, 4, 3, IGMIRCTL_fields, 0x0),  // IGMIRCTL
     R(SOC_BLK_SYS, 1, 1, 0x0218, 2, 0, nullptr, 0x0),  // IGMIRDIV
-    R(SOC_BLK_SYS, 1, 1, 0x021a, 6, 0, nullptr, 0x0),  // IGMIRMAC
+    R(SOC_BLK_SYS, 1, 1, 0x021a, 6, 1, IGMIRMAC_fields, 0x0),  // IGMIRMAC
     R(SOC_BLK_SYS, 1, 1, 0x0220, 4, 3, EGMIRCTL_fields, 0x0),  // EGMIRCTL
     R(SOC_BLK_SYS, 1, 1, 0x0224, 2, 0, nullptr, 0x0),  // EGMIRDIV
-    R(SOC_BLK_SYS, 1, 1, 0x0226, 6, 0, nullptr, 0x0),  // EGMIRMAC
+    R(SOC_BLK_SYS, 1, 1, 0x0226, 6, 1, EGMIRMAC_fields, 0x0),  // EGMIRMAC
     R(SOC_BLK_SYS, 1, 1, 0x0240, 1, 6, SPECIAL_MNGT_fields_a1, 0x0),  // SPECIAL_MNGT
     R(SOC_BLK_SYS, 1, 1, 0x0288, 1, 1, CHIP_REVID_fields, 0x1, SOC_REG_FLAG_RO),  // CHIP_REVID
     R(SOC_BLK_SYS, 1, 1, 0x0400, 1, 3, GARLCFG_fields, 0x0),  // GARLCFG
-    R(SOC_BLK_SYS, 1, 1, 0x0404, 6, 0, nullptr, 0x180c2000000),  // BPDU_MCADDR
-    R(SOC_BLK_SYS, 1, 1, 0x0410, 6, 0, nullptr, 0x0),  // GRPADDR1
-    R(SOC_BLK_SYS, 1, 1, 0x0416, 4, 0, nullptr, 0x0),  // PORTVEC1
-    R(SOC_BLK_SYS, 1, 1, 0x0420, 6, 0, nullptr, 0x0),  // GRPADDR2
-    R(SOC_BLK_SYS, 1, 1, 0x0426, 4, 0, nullptr, 0x0),  // PORTVEC2
+    R(SOC_BLK_SYS, 1, 1, 0x0404, 6, 1, BPDU_MCADDR_fields, 0x180c2000000),  // BPDU_MCADDR
+    R(SOC_BLK_SYS, 1, 1, 0x0410, 6, 1, GRPADDR1_fields, 0x0),  // GRPADDR1
+    R(SOC_BLK_SYS, 1, 1, 0x0416, 4, 1, PORTVEC1_fields, 0x0),  // PORTVEC1
+    R(SOC_BLK_SYS, 1, 1, 0x0420, 6, 1, GRPADDR2_fields, 0x0),  // GRPADDR2
+    R(SOC_BLK_SYS, 1, 1, 0x0426, 4, 1, PORTVEC2_fields, 0x0),  // PORTVEC2
     R(SOC_BLK_SYS, 1, 1, 0x0430, 4, 0, nullptr, 0x0),  // SEC_SPMSK
     R(SOC_BLK_SYS, 1, 1, 0x0434, 4, 0, nullptr, 0x0),  // SEC_DPMSK
     R(SOC_BLK_SYS, 1, 1, 0x0440, 1, 0, nullptr, 0x0),  // ARL_SPAREREG0
@@ -2090,6 +2111,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "BCOUNTER",
     "BIST_CLRMEM",
     "BLK_NOT_MIR",
+    "BPDU_MC_ADDR",
     "BT100_DROP_THRS",
     "BT100_HYST_THRS",
     "BT100_MCDROP_THRS",
@@ -2227,6 +2249,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "GIGA1_IFSEL",
     "GIGA_PAUSE_EN",
     "GIGA_SPEED",
+    "GRP_ADDR",
     "G_MISTP_STATE",
     "HASH_DISABLE",
     "HIRXPORT",
@@ -2237,6 +2260,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "ING_RC_EN",
     "IN_DIV_EN",
     "IN_MIR_FLTR",
+    "IN_MIR_MAC",
     "IN_MIR_MSK",
     "IPG",
     "IP_MULTICAST",
@@ -2334,6 +2358,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "OPT_UTAG_LEN",
     "OUT_DIV_EN",
     "OUT_MIR_FLTR",
+    "OUT_MIR_MAC",
     "OUT_MIR_MSK",
     "P8021_FM_CTRL",
     "PASS_ARP",
@@ -2349,6 +2374,7 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "PORT_EGRESS_EN",
     "PORT_ID",
     "PORT_SPD",
+    "PORT_VCTR",
     "PRESV_NON1Q",
     "PRIORITY_R",
     "PRITAG_000",
@@ -2613,6 +2639,5 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "", "", "", "", "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", "", "", "",
-    "",
+    "", "", "", "", "", "", "", "",
 };

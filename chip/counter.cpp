@@ -118,8 +118,8 @@ bool port_full_duplex(int unit, int port) {
     uint32_t duplex = 0;
     int rv = sv->port_get(unit, port, 2 /* duplex */, &duplex);
     if (rv == SOC_E_NONE) return duplex == 2;
-    if (rv != SOC_E_UNAVAIL) return false;
-    // Without the port services: the chip's duplex status, one bit per port.
+    // Without the port services, or before the port's drivers are probed:
+    // the chip's duplex status, one bit per port.
     uint32_t v[2] = {0, 0};
     if (sv->reg_read(unit, sv->reg_addr(unit, DUPSTSr, 0, 0), v, sv->reg_length_get(unit, DUPSTSr)) < 0) return false;
     uint32_t bits[2] = {0, 0};

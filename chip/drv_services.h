@@ -99,7 +99,9 @@ struct drv_services_t {
     // Ports
     int (*port_oper_mode_set)(int unit, soc_pbmp_t bmp, uint32_t mode);                             // 65
     int (*port_oper_mode_get)(int unit, int port, uint32_t* mode);                                  // 66
-    int (*port_set)(int unit, soc_pbmp_t bmp, uint32_t prop_type, uint32_t prop_val);               // 67
+    // The value is a word wide enough for the pointer of the medium
+    // configuration codes.
+    int (*port_set)(int unit, soc_pbmp_t bmp, uint32_t prop_type, uintptr_t prop_val);             // 67
     int (*port_get)(int unit, int port, uint32_t prop_type, uint32_t* prop_val);                    // 68
     int (*port_advertise_set)(int unit, soc_pbmp_t bmp, uint32_t prop_mask);                        // 69
     int (*port_advertise_get)(int unit, int port, uint32_t* prop_mask);                             // 70
@@ -267,7 +269,7 @@ int drv_mac_set(int unit, soc_pbmp_t bmp, uint32_t mac_type, uint8_t* mac, uint3
 int drv_mac_get(int unit, uint32_t port, uint32_t mac_type, soc_pbmp_t* bmp, uint8_t* mac);
 int drv_mirror_set(int unit, uint32_t enable, uint32_t mport, soc_pbmp_t imask, soc_pbmp_t emask);
 int drv_mirror_get(int unit, uint32_t* enable, uint32_t* mport, soc_pbmp_t* imask, soc_pbmp_t* emask);
-int drv_port_set(int unit, soc_pbmp_t bmp, uint32_t prop_type, uint32_t prop_val);
+int drv_port_set(int unit, soc_pbmp_t bmp, uint32_t prop_type, uintptr_t prop_val);
 int drv_port_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val);
 int drv_port_advertise_set(int unit, soc_pbmp_t bmp, uint32_t prop_mask);
 int drv_port_advertise_get(int unit, int port, uint32_t* prop_mask);

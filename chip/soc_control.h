@@ -78,6 +78,7 @@ struct soc_control_t {
     soc_link_hook_t link_hook;  // registered link-scan hook
     soc_counter_state_t counter;
     soc_phy_state_t phy[SOC_MAX_NUM_PORTS];
+    int phy_addr_to_port[PHY_ADDR_MAP_SIZE];  // -1: no port at that MII address
     const soc_driver_t* chip_driver;
     const soc_functions_t* soc_functions;
     uint32_t features[8];

@@ -64,8 +64,26 @@ struct soc_counter_state_t {
     sal_sem_t counter_notify;           // "counter notify"
 };
 
-// Per-port PHY information.
+// Per-port PHY information, filled by the PHY probe and read by the PHY
+// drivers and the PHY register services.
+enum : uint32_t {
+    PHY_FLAGS_COPPER = 0x1,
+    PHY_FLAGS_FIBER = 0x2,
+    PHY_FLAGS_PASSTHRU = 0x4,
+    PHY_FLAGS_TBI = 0x8,        // the PHY talks to the MAC over TBI
+    PHY_FLAGS_DISABLE = 0x20,   // disabled in software
+    PHY_FLAGS_SHOW = 0x40,      // shown by the diagnostic shell
+    PHY_FLAGS_100FX = 0x80,
+    PHY_FLAGS_MEDIUM_CHANGE = 0x100,
+    PHY_FLAGS_EXTERNAL_PHY = 0x200,  // not one of the chip's internal PHYs
+};
 struct soc_phy_state_t {
     uint16_t phy_id0;
     uint16_t phy_id1;
+    uint8_t phy_addr;      // MII address of the port's PHY
+    uint8_t phy_addr_int;  // MII address of its internal PHY or SerDes
+    const char* phy_name;  // null: unnamed
+    uint32_t phy_flags;
+    uint32_t an_timeout;   // autonegotiation time-out in microseconds
 };
+constexpr int PHY_ADDR_MAP_SIZE = 64;

@@ -24,7 +24,5 @@ enum : int {
     BCM_E_PORT = -18,
 };
 
-// Texts of the codes 0 to -18 by minus the code, then "Unknown error".
-extern const char* const bcm_errmsg_table[20];
 // The text of a code; "Unknown error" for a positive code or one below -18.
 const char* bcm_errmsg(int rv);

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "chip/cm.h"
+#include "chip/soc_error.h"
 #include "chip/soc_control.h"
 #include "core/sal.h"
 #include "switchapi/common.h"
@@ -32,33 +33,8 @@ void free_place(int unit) {
 
 }  // namespace
 
-const char* const bcm_errmsg_table[20] = {
-    "Ok",
-    "Internal error",
-    "Out of memory",
-    "Invalid unit",
-    "Invalid parameter",
-    "Table empty",
-    "Table full",
-    "Entry not found",
-    "Entry exists",
-    "Operation timed out",
-    "Operation still running",
-    "Operation failed",
-    "Operation disabled",
-    "Invalid identifier",
-    "No resources for operation",
-    "Invalid configuration",
-    "Feature unavailable",
-    "Feature not initialized",
-    "Invalid port",
-    "Unknown error",
-};
-
-const char* bcm_errmsg(int rv) {
-    if (rv > 0 || rv < BCM_E_PORT) return bcm_errmsg_table[19];
-    return bcm_errmsg_table[-rv];
-}
+// The switch API shares its codes and their texts with the chip layer.
+const char* bcm_errmsg(int rv) { return soc_errmsg(rv); }
 
 // Hooks of the "robo" table.
 int bcm_robo_attach_hook(int unit, const char* subtype) {

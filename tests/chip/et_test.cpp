@@ -26,6 +26,7 @@
 #include "platform/mips.h"
 #include "platform/pci.h"
 #include "sim/board.h"
+#include "tests/chip/model_fixture.h"
 #include "tests/support/test_board.h"
 
 // The board variables of these tests: the NVRAM lookup that the board
@@ -98,15 +99,7 @@ struct EtTest : ::testing::Test {
         g_live = 0;
         g_link_up = g_link_down = 0;
         // The start-up up to the chip probe, then the boot's probe and attach.
-        board_sb_forget();
-        board_platform_init();
-        cyg_pci_set_memory_base(0x08000000);
-        cyg_pci_init();
-        hal_cp0_status_write(0x1);
-        soc_control_reset();
-        soc_cm_reset();
-        sysconf_reset();
-        chip_debug_flags_set(0x08200000);
+        chiptest::prepare_chip_probe();
         testing::internal::CaptureStdout();
         sysconf_init();
         sysconf_probe();

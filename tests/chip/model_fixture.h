@@ -30,6 +30,22 @@
 
 namespace chiptest {
 
+// What the start-up does before the chips are probed, on a fresh chip layer.
+inline void prepare_chip_probe() {
+    board_sb_forget();
+    board_platform_init();
+    cyg_pci_set_memory_base(0x08000000);
+    cyg_pci_init();
+    hal_cp0_status_write(0x1);
+    soc_control_reset();
+    soc_cm_reset();
+    sysconf_reset();
+    for (const char* p : {"pci_override_dev.0", "pci_override_dev", "pci_override_rev", "reg_write_log"}) {
+        chip_config_set(p, nullptr);
+    }
+    chip_debug_flags_set(0x08200000);
+}
+
 // Runs `fn` while a helper thread keeps the frozen clock moving.
 inline void with_clock_running(const std::function<void()>& fn) {
     std::atomic<bool> done{false};
@@ -47,18 +63,7 @@ inline void with_clock_running(const std::function<void()>& fn) {
 class ModelTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        board_sb_forget();
-        board_platform_init();
-        cyg_pci_set_memory_base(0x08000000);
-        cyg_pci_init();
-        hal_cp0_status_write(0x1);
-        soc_control_reset();
-        soc_cm_reset();
-        sysconf_reset();
-        for (const char* p : {"pci_override_dev.0", "pci_override_dev", "pci_override_rev", "reg_write_log"}) {
-            chip_config_set(p, nullptr);
-        }
-        chip_debug_flags_set(0x08200000);
+        prepare_chip_probe();
         testing::internal::CaptureStdout();
         with_clock_running([] {
             ASSERT_EQ(sysconf_init(), 0);

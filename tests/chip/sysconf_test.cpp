@@ -16,6 +16,7 @@
 #include "chip/sysconf_os.h"
 #include "platform/mips.h"
 #include "platform/pci.h"
+#include "tests/chip/model_fixture.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -23,19 +24,7 @@ namespace {
 class SysconfTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        // What the start-up does before the chips are probed.
-        board_sb_forget();
-        board_platform_init();
-        cyg_pci_set_memory_base(0x08000000);
-        cyg_pci_init();
-        hal_cp0_status_write(0x1);
-        soc_control_reset();
-        soc_cm_reset();
-        sysconf_reset();
-        for (const char* p : {"pci_override_dev.0", "pci_override_dev", "pci_override_rev", "reg_write_log"}) {
-            chip_config_set(p, nullptr);
-        }
-        chip_debug_flags_set(0x08200000);
+        chiptest::prepare_chip_probe();
     }
     void TearDown() override {
         for (int u = 0; u < soc_cm_device_count; u++) sysconf_detach(u);
