@@ -28,6 +28,27 @@ void bus_write(void* ctx, uint32_t phys, unsigned width, uint32_t value) {
 plat_bus_ops g_ops;
 }  // namespace
 
+bool ge_phy_lookup(const std::string& name, switchchip::PhyModel* model, bool* fibre_capable) {
+    static const struct {
+        const char* name;
+        switchchip::PhyModel model;
+        bool fibre;
+    } rows[] = {
+        {"5482", switchchip::PhyModel::Ge5482, true},   {"5461", switchchip::PhyModel::Ge5461, false},
+        {"5461S", switchchip::PhyModel::Ge5461, true},  {"5464", switchchip::PhyModel::Ge5464, false},
+        {"5464S", switchchip::PhyModel::Ge5464, true},  {"5421S", switchchip::PhyModel::Ge5421S, true},
+        {"none", switchchip::PhyModel::Absent, false},
+    };
+    for (const auto& r : rows) {
+        if (name == r.name) {
+            if (model) *model = r.model;
+            if (fibre_capable) *fibre_capable = r.fibre;
+            return true;
+        }
+    }
+    return false;
+}
+
 bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
     o->argv.assign(argv, argv + argc);
     auto need = [&](int& i, const char* opt) -> const char* {
@@ -66,6 +87,13 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
         } else if (a == "--chip-dump") {
             if (!(v = need(i, "--chip-dump"))) return false;
             o->chip_dump = v;
+        } else if (a == "--ge-phy") {
+            if (!(v = need(i, "--ge-phy"))) return false;
+            if (!ge_phy_lookup(v, nullptr, nullptr)) {
+                *error = "bad --ge-phy (5482, 5461, 5461S, 5464, 5464S, 5421S or none)";
+                return false;
+            }
+            o->ge_phy = v;
         } else if (a == "--netns") {
             if (!(v = need(i, "--netns"))) return false;
             o->netns = v;
@@ -106,6 +134,14 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     common_->add_gpio_client(switch_chip_.get());
     bus_.map(SwitchChip::kWindowBase, SwitchChip::kWindowSize, &switch_chip_->window());
     front_ports_ = std::make_unique<FrontPorts>(*switch_chip_);
+    {
+        switchchip::PhyModel model = switchchip::PhyModel::Ge5482;
+        bool fibre = true;
+        if (ge_phy_lookup(opts_.ge_phy, &model, &fibre)) {
+            for (unsigned p = switchchip::kFirstGePort; p < switchchip::kNumPorts; ++p)
+                switch_chip_->set_ge_phy(p, model, 1, fibre);
+        }
+    }
     if (!opts_.chip_dump.empty()) {
         chip_dump_start(switch_chip_.get(), opts_.chip_dump);
         add_reset_hook([this] { switch_chip_->dump_to_file(opts_.chip_dump); });

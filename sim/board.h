@@ -1,6 +1,7 @@
 // The simulated board: physical bus, SDRAM and the devices on it. One board
 // exists at a time; switchfw's main() makes it, tests make their own.
 #pragma once
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +15,9 @@
 #include "sim/sdram.h"
 
 namespace sim {
+namespace switchchip {
+enum class PhyModel : uint8_t;
+}
 class SwitchChip;
 class FrontPorts;
 }
@@ -26,6 +30,10 @@ struct BoardOptions {
     int port_offset = 8000;
     double time_scale = 1.0;
     std::string chip_dump;
+    // The PHY the board carries on its two gigabit combo ports: "5482"
+    // (fibre capable), "5461", "5461S" (fibre capable), "5464", "5464S",
+    // "5421S" or "none".
+    std::string ge_phy = "5482";
     std::string netns;
     std::vector<std::pair<int, std::string>> ports;  // user port -> Linux interface
     std::vector<std::string> argv;                   // how to start this board again
@@ -33,6 +41,8 @@ struct BoardOptions {
 
 // Parses switchfw's command line; on error returns false with a message.
 bool parse_options(int argc, char** argv, BoardOptions* out, std::string* error);
+// The gigabit PHY a --ge-phy name stands for; false for an unknown name.
+bool ge_phy_lookup(const std::string& name, switchchip::PhyModel* model, bool* fibre_capable);
 
 class Board {
 public:

@@ -18,7 +18,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "switchfw: %s\n", err.c_str());
         std::fprintf(stderr,
                      "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N] [--netns NAME]\n"
-                     "                [--exit-on-reset] [--chip-dump FILE] [--time-scale N]\n");
+                     "                [--exit-on-reset] [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL]\n");
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);

@@ -106,6 +106,10 @@ void Phy::reset() {
     fe_test_polls_ = -1;
     fe_test_lengths_next_ = false;
     ge_r11_ = ge_r12_ = ge_r13_ = 0;
+    tap_tx_ = 0;
+    tap_phase_ = 0;
+    tap_valid_.fill(false);
+    tap_stream_rx_ = -1;
     if (gigabit()) {
         copper_[0] = kCtlAnEn | kCtlFullDuplex | kCtlSpeed1000;  // 0x1140
         copper_[4] = 0x01E1;
@@ -118,6 +122,17 @@ void Phy::reset() {
         copper_[4] = 0x01E1;
         ext_[0xF] = 0x000B;  // shadow set off
     }
+}
+
+bool Phy::fibre_selected() const {
+    if (model_ == PhyModel::Ge5421S) return (aux_[2] & 0x0800) != 0;  // auxiliary shadow 2 bit 11
+    return (sh1c_[0x1F] & 0x0002) != 0;                                 // mode control: fibre mode
+}
+
+bool Phy::on_fibre() const {
+    if (!gigabit()) return false;
+    if (partner_.present && partner_.both_media) return fibre_selected();
+    return partner_.fibre;
 }
 
 bool Phy::fibre_bank() const { return gigabit() && model_ != PhyModel::Ge5421S && (sh1c_[0x1F] & 0x0001); }
@@ -173,8 +188,8 @@ bool Phy::resolve(unsigned* speed, bool* full) const {
 bool Phy::link_up() const {
     if (model_ == PhyModel::Absent || !partner_.present) return false;
     if (model_ == PhyModel::Serdes) return partner_.fibre && !(copper_[0] & kCtlPowerDown);
-    if (partner_.fibre) {
-        if (!gigabit()) return false;
+    if (partner_.fibre && !gigabit()) return false;
+    if (on_fibre()) {
         return !(fibre_[0] & kCtlPowerDown);
     }
     if (copper_[0] & kCtlPowerDown) return false;
@@ -186,7 +201,7 @@ bool Phy::link_up() const {
 
 unsigned Phy::speed() const {
     if (!link_up()) return 0;
-    if (partner_.fibre) return 1000;
+    if (on_fibre()) return 1000;
     unsigned s = 0;
     bool f = false;
     resolve(&s, &f);
@@ -195,7 +210,7 @@ unsigned Phy::speed() const {
 
 bool Phy::full_duplex() const {
     if (!link_up()) return false;
-    if (partner_.fibre) return true;
+    if (on_fibre()) return true;
     unsigned s = 0;
     bool f = false;
     resolve(&s, &f);
@@ -204,7 +219,7 @@ bool Phy::full_duplex() const {
 
 bool Phy::pause() const {
     if (!link_up()) return false;
-    if (partner_.fibre) return (fibre_[4] & 0x0080) && (partner_.abilities & kAbPause);
+    if (on_fibre()) return (fibre_[4] & 0x0080) && (partner_.abilities & kAbPause);
     if (!(copper_[0] & kCtlAnEn) || !partner_.autoneg) return false;
     return (copper_[4] & 0x0400) && (partner_.abilities & kAbPause);
 }
@@ -216,7 +231,7 @@ uint16_t Phy::bank_reg(unsigned reg) const {
         case 0: return bank[0];
         case 1: {
             uint16_t v = fib ? 0x0149 : gigabit() ? 0x7949 : 0x7849;
-            bool up = fib ? (partner_.present && partner_.fibre && !(fibre_[0] & kCtlPowerDown)) : (link_up() && !partner_.fibre);
+            bool up = fib ? (fibre_signal() && on_fibre() && !(fibre_[0] & kCtlPowerDown)) : (link_up() && !on_fibre());
             if (up) v |= kStsLink;
             if (up && (bank[0] & kCtlAnEn)) v |= kStsAnDone;
             return v;
@@ -225,22 +240,22 @@ uint16_t Phy::bank_reg(unsigned reg) const {
         case 3: return id1();
         case 5: {
             if (fib) {
-                if (!(partner_.present && partner_.fibre)) return 0;
+                if (!(fibre_signal() && on_fibre())) return 0;
                 uint16_t v = 0x4020;
                 if (partner_.abilities & kAbPause) v |= 0x0080;
                 if (partner_.abilities & kAbAsymPause) v |= 0x0100;
                 return v;
             }
-            if (link_up() && !partner_.fibre && (copper_[0] & kCtlAnEn) && partner_.autoneg)
+            if (link_up() && !on_fibre() && (copper_[0] & kCtlAnEn) && partner_.autoneg)
                 return static_cast<uint16_t>(0x4001 | abilities_to_adv(partner_.abilities));
             return 0;
         }
         case 6: {
-            bool an = fib ? (partner_.present && partner_.fibre) : (link_up() && !partner_.fibre && partner_.autoneg);
+            bool an = fib ? (fibre_signal() && on_fibre()) : (link_up() && !on_fibre() && partner_.autoneg);
             return an ? 0x0001 : 0x0000;
         }
         case 10:
-            if (gigabit() && !fib && speed() == 1000 && !partner_.fibre) {
+            if (gigabit() && !fib && speed() == 1000 && !on_fibre()) {
                 uint16_t v = 0x3000;
                 if (partner_.abilities & kAb1000Full) v |= 0x0800;
                 if (partner_.abilities & kAb1000Half) v |= 0x0400;
@@ -309,10 +324,11 @@ uint16_t Phy::derived(unsigned reg, bool* is_derived) const {
         case 0x0C:
             if (model_ == PhyModel::Ge5421S) {
                 uint16_t v = 0;
-                if (partner_.present && !partner_.fibre) v |= 0x8000;
-                if (partner_.present && partner_.fibre) {
-                    v |= 0x2000;
-                    if (!(fibre_[0] & kCtlPowerDown)) v |= 0x0002;
+                if (copper_signal()) v |= 0x8000;
+                if (fibre_signal()) v |= 0x2000;
+                if (fibre_signal() && on_fibre()) {
+                    // Negotiation complete only while the fibre side negotiates.
+                    if (!(copper_[0x0B] & 0x0004)) v |= 0x0002;
                     if (partner_.abilities & kAbPause) v |= 0x0008;
                     if (partner_.abilities & kAbAsymPause) v |= 0x0010;
                 }
@@ -323,7 +339,7 @@ uint16_t Phy::derived(unsigned reg, bool* is_derived) const {
         case 0x11: {
             if (!up) return 0;
             uint16_t v = 0x0F00;
-            if (partner_.crossed && !partner_.fibre) v |= 0x2000;
+            if (partner_.crossed && !on_fibre()) v |= 0x2000;
             return v;
         }
         case 0x19: {
@@ -338,12 +354,12 @@ uint16_t Phy::derived(unsigned reg, bool* is_derived) const {
             if (sh1c_sel_ == 0x1F) {
                 v &= static_cast<uint16_t>(~0x0038);
                 if (fibre_capable_) v |= 0x0008;
-                if (partner_.present && partner_.fibre) v |= 0x0010;
-                if (partner_.present && !partner_.fibre) v |= 0x0020;
+                if (fibre_signal()) v |= 0x0010;
+                if (copper_signal()) v |= 0x0020;
             } else if (sh1c_sel_ == 0x1C) {
                 v = static_cast<uint16_t>((v & ~0x0200) | (up ? 0x0200 : 0));
             } else if (sh1c_sel_ == 0x08 && model_ == PhyModel::Ge5421S) {
-                v = static_cast<uint16_t>((v & ~0x0020) | ((partner_.present && partner_.fibre) ? 0 : 0x0020));
+                v = static_cast<uint16_t>((v & ~0x0020) | ((fibre_signal() && on_fibre()) ? 0 : 0x0020));
             }
             return v;
         }
@@ -413,7 +429,7 @@ uint16_t Phy::exp_read(unsigned n) {
         case 0x11: return ge_r11_;
         case 0x12: return ge_r12_;
         case 0x13: return ge_r13_;
-        case 0x42: return (partner_.present && partner_.fibre && !(fibre_[0] & kCtlPowerDown)) ? 0x8000 : 0;
+        case 0x42: return (fibre_signal() && on_fibre() && !(fibre_[0] & kCtlPowerDown)) ? 0x8000 : 0;
         default: {
             auto it = dsp15_.find(static_cast<uint16_t>(0x0F00 + n));
             return it == dsp15_.end() ? 0 : it->second;
@@ -434,7 +450,11 @@ uint16_t Phy::read(unsigned reg) {
         fe_test_lengths_next_ = !fe_test_lengths_next_;
         return lengths ? fe_test_lengths_ : fe_test_status_;
     }
-    if (gigabit() && reg == 0x15 && (ext_[0x7] & 0xFF00) == 0x0F00) return exp_read(ext_[0x7] & 0xFF);
+    if (gigabit() && reg == 0x15) {
+        uint16_t v = 0;
+        if (dsp_read(ext_[0x7], &v)) return v;
+        if ((ext_[0x7] & 0xFF00) == 0x0F00) return exp_read(ext_[0x7] & 0xFF);
+    }
     return peek(reg);
 }
 
@@ -481,8 +501,12 @@ void Phy::write(unsigned reg, uint16_t value) {
         case 0x15:
             dsp15_[ext_[0x7]] = value;
             if (ext_[0x7] == 0x0F10) start_ge_cable_test(value);
+            dsp_write(ext_[0x7], 0x15, value);
             return;
-        case 0x16: dsp16_[ext_[0x7]] = value; return;
+        case 0x16:
+            dsp_write(ext_[0x7], 0x16, value);
+            dsp16_[ext_[0x7]] = value;
+            return;
         case 0x18:
             if ((value & 7) == 7) {
                 if (value & 0x8000)

@@ -31,6 +31,9 @@ struct LinkPartner {
     bool autoneg = true;      // the partner negotiates (else it is forced)
     bool fibre = false;       // combo ports: partner on the fibre side
     bool crossed = false;     // pairs arrive crossed (MDI-X)
+    // Combo ports: signals on both the copper and the fibre side; the link
+    // comes up on the side the PHY has selected.
+    bool both_media = false;
 };
 
 enum class PairState : uint8_t { Ok, Open, Short, Crosstalk, Unknown };
@@ -70,7 +73,12 @@ public:
     unsigned speed() const;  // 10, 100, 1000; 0 with the link down
     bool full_duplex() const;
     bool pause() const;      // symmetric pause resolved
-    bool fibre_active() const { return gigabit() && partner_.present && partner_.fibre; }
+    bool fibre_active() const { return gigabit() && partner_.present && on_fibre(); }
+    // Combo PHYs: energy on the copper side, signal on the fibre side, and
+    // which side the PHY's medium selection points at.
+    bool copper_signal() const { return partner_.present && (!partner_.fibre || partner_.both_media); }
+    bool fibre_signal() const { return gigabit() && partner_.present && (partner_.fibre || partner_.both_media); }
+    bool fibre_selected() const;
 
     // Power-on state of every register.
     void reset();
@@ -94,6 +102,14 @@ private:
     uint16_t exp_read(unsigned n);
     uint16_t serdes_peek(unsigned reg) const;
     void serdes_write(unsigned reg, uint16_t value);
+    bool on_fibre() const;  // the side the link resolves on
+    // Echo-canceller taps of the gigabit software cable test.
+    int echo_type() const;
+    int32_t tap_value(unsigned rx, unsigned entry, bool link) const;
+    void taps_latch(unsigned rx);
+    void taps_stream_start(unsigned rx);
+    bool dsp_read(uint16_t sel, uint16_t* out);
+    void dsp_write(uint16_t sel, unsigned reg, uint16_t value);
     void bank_write(unsigned reg, uint16_t value);
 
     PhyModel model_;
@@ -120,6 +136,15 @@ private:
     uint16_t fe_test_status_ = 0, fe_test_lengths_ = 0;
     // Gigabit (expansion register) cable test results.
     uint16_t ge_r11_ = 0, ge_r12_ = 0, ge_r13_ = 0;
+    // Gigabit software cable test: pairs sending the test pulse, sampling
+    // phase, per-receiver captured taps and the tap words being read out.
+    uint8_t tap_tx_ = 0;
+    unsigned tap_phase_ = 0;
+    std::array<std::array<int32_t, 192>, 4> tap_latched_{};
+    std::array<bool, 4> tap_valid_{};
+    int tap_stream_rx_ = -1;
+    unsigned tap_stream_pos_ = 0;
+    std::array<int32_t, 192> tap_stream_{};
 };
 
 }  // namespace sim::switchchip

@@ -40,7 +40,7 @@ inline void prepare_chip_probe() {
     soc_control_reset();
     soc_cm_reset();
     sysconf_reset();
-    for (const char* p : {"pci_override_dev.0", "pci_override_dev", "pci_override_rev", "reg_write_log"}) {
+    for (const char* p : {"pci_override_dev.0", "pci_override_dev", "pci_override_rev", "reg_write_log", "phy_fiber_pref"}) {
         chip_config_set(p, nullptr);
     }
     chip_debug_flags_set(0x08200000);

@@ -32,6 +32,8 @@ TEST_F(PortTest, NothingAnswersBeforeTheProbe) {
 }
 
 TEST_F(PortTest, ProbeGivesEveryPortItsDriversAndProgramsThePhy) {
+    // The combo ports on their copper side, which these checks program.
+    chip_config_set("phy_fiber_pref", "0");
     probe_all();
     uint32_t v = 0;
     EXPECT_EQ(drv_port_status_get(0, 0, DRV_PORT_STATUS_INIT, &v), 0);
@@ -53,7 +55,7 @@ TEST_F(PortTest, ProbeGivesEveryPortItsDriversAndProgramsThePhy) {
     EXPECT_EQ(phy_reg(3, 0), 0x3100);
     EXPECT_EQ(phy_reg(3, 4), 0x01E1);
     // Gigabit: 1000 half and full advertised, autonegotiation on, 1000 full.
-    EXPECT_EQ(phy_reg(25, 9), 0x0600);
+    EXPECT_EQ(phy_reg(25, 9), 0x0700);  // with the repeater bit the combo driver sets
     EXPECT_EQ(phy_reg(25, 0), 0x1140);
     EXPECT_EQ(drv_port_driver_get(0, 27, 1), nullptr);
 }
@@ -81,6 +83,7 @@ TEST_F(PortTest, PhyRegistersMapToTheSwitchAddressSpace) {
 }
 
 TEST_F(PortTest, PhyPropertiesSetAndReadBack) {
+    chip_config_set("phy_fiber_pref", "0");  // master/slave is a copper setting
     probe_all();
     uint32_t v = 0;
     EXPECT_EQ(drv_port_set(0, bit(3), DRV_PORT_PROP_AUTONEG, 0), 0);

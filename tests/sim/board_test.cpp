@@ -93,6 +93,8 @@ TEST(Options, RejectBadValues) {
         {{"x", "--time-scale", "0"}, false},
         {{"x", "--state"}, false},
         {{"x", "--bogus"}, false},
+        {{"x", "--ge-phy", "5421S"}, true},
+        {{"x", "--ge-phy", "5400"}, false},
     };
     for (auto& c : cases) {
         std::vector<char*> argv;
