@@ -128,7 +128,8 @@ TEST_F(CounterTest, StatisticsAreClearedOnlyToZero) {
 }
 
 TEST_F(CounterTest, GetZeroAndRate) {
-    start();
+    // A long interval: only the sync below collects, so the last delta is its own.
+    start(1000000000);
     chip().set_reg("TXUNICASTPKTS", 6, 1000);
     ASSERT_EQ(sync(), SOC_E_NONE);
     uint64_t v = 0;
