@@ -1,5 +1,269 @@
+// The start-up spine: "Main App" brings the system up step by step, loads
+// the saved settings group by group and becomes the main loop; the restart
+// sequence follows when the console loop ends.
 #include "core/startup.h"
 
 #include <cstdio>
+#include <ctime>
 
-void cyg_user_start() { std::printf("switchfw: firmware entry\n"); }
+#include "board/bcmutils.h"
+#include "chip/chip_boot.h"
+#include "chip/sysconf.h"
+#include "cli/cli.h"
+#include "core/board_probe.h"
+#include "core/log.h"
+#include "core/loggers.h"
+#include "core/nvram.h"
+#include "core/reset_button.h"
+#include "core/sal.h"
+#include "core/sal_appl.h"
+#include "core/sal_platform.h"
+#include "core/settings.h"
+#include "core/settings_holders.h"
+#include "lport/bcmx.h"
+#include "managers/managers.h"
+#include "netservices/net_util.h"
+#include "platform/cpuload.h"
+#include "platform/diag_shell.h"
+#include "platform/kernel.h"
+#include "protocols/dot1x/dot1x.h"
+#include "protocols/framework/proto_framework.h"
+#include "protocols/igmpsnoop/igmpsnoop.h"
+#include "protocols/lacp/lacp.h"
+#include "protocols/lldp/lldp.h"
+#include "protocols/stp/stp.h"
+#include "rmon/rmon.h"
+#include "snmp/snmp.h"
+#include "switchapi/switchapi.h"
+#include "web/web.h"
+
+const uint32_t app_boot_groups[APP_BOOT_GROUPS] = {0x0f000000, 0x0000fffe, 0x00800000, 0xf0000000, 0x007f0000};
+
+namespace {
+
+constexpr uint32_t LOG_MODULE_SYSTEM = 34;
+constexpr uint32_t LOG_MODULE_PERSISTENCE = 39;
+constexpr int STP_DISABLED = 0;
+constexpr int STP_FORWARDING = 4;
+
+constexpr int MAIN_APP_PRIO = 8;
+constexpr int MAIN_APP_STACK = 65535;
+constexpr int CPULOAD_PRIO = 4;
+constexpr int CPULOAD_STACK = 1024;
+
+cyg_thread main_thread_obj;
+cyg_handle_t main_thread_handle;
+alignas(16) uint8_t main_thread_stack[MAIN_APP_STACK];
+
+cyg_thread cpuload_thread_obj;
+cyg_handle_t cpuload_thread_handle;
+alignas(16) uint8_t cpuload_thread_stack[CPULOAD_STACK];
+// The meter keeps sampling into these after its thread has ended.
+cyg_cpuload_t cpuload_record;
+cyg_handle_t cpuload_handle;
+
+http_service http_services[HTTP_SERVICE_ROWS];
+
+void cpuload_thread(cyg_addrword_t) {
+    uint32_t calibration = 0;
+    cyg_cpuload_calibrate(&calibration);
+    cyg_cpuload_create(&cpuload_record, calibration, &cpuload_handle);
+    sal_thread_exit(0);
+}
+
+void main_app_entry(cyg_addrword_t arg) { app_main(uint32_t(arg)); }
+
+void http_row(http_service* row, const char* name, uint16_t port, uint32_t tls, const http_directory* dirs) {
+    *row = http_service{};
+    std::snprintf(row->name, sizeof row->name, "%s", name);
+    row->port = port;
+    row->tls = tls;
+    row->dirs = dirs;
+}
+
+// Debug commands of the diagnostic shell.
+int shell_log(int, char**) {
+    logger* l = ram_logger_get();
+    if (!l || !l->info || !l->read) return -1;
+    uint32_t first = 0;
+    int count = l->info(&first, l);
+    char text[LOG_TEXT_MAX + 1];
+    for (int i = 0; i < count; ++i) {
+        log_record rec{};
+        rec.seq = first + uint32_t(i);
+        if (l->read(&rec, text, sizeof text, l) < 0) continue;
+        std::printf("%u %s %s: %s\n", unsigned(rec.seq), log_level_name(rec.level), log_module_name(rec.module), text);
+    }
+    return 0;
+}
+
+int shell_nvram(int argc, char** argv) {
+    if (argc != 2) {
+        std::printf("usage: nvram NAME\n");
+        return -1;
+    }
+    const char* v = nvram_get(argv[1]);
+    std::printf("%s=%s\n", argv[1], v ? v : "(not set)");
+    return 0;
+}
+
+}  // namespace
+
+void cyg_user_start() {
+    cyg_thread_create(MAIN_APP_PRIO, main_app_entry, 0, "Main App", main_thread_stack, sizeof main_thread_stack,
+                      &main_thread_handle, &main_thread_obj);
+    cyg_thread_resume(main_thread_handle);
+}
+
+void app_for_each_boot_group(int (*op)(uint32_t groups)) {
+    for (uint32_t g : app_boot_groups) op(g);
+}
+
+void cpuload_start() {
+    cyg_thread_create(CPULOAD_PRIO, cpuload_thread, 0, "cpuload", cpuload_thread_stack, sizeof cpuload_thread_stack,
+                      &cpuload_thread_handle, &cpuload_thread_obj);
+    cyg_thread_resume(cpuload_thread_handle);
+}
+
+int app_soc_attach() {
+    sysconf_init();
+    if (sysconf_probe() < 0) std::printf("ERROR: PCI SOC device probe failed\n");
+    for (int u = 0; u < soc_boot_probed_count(); ++u) {
+        std::printf("Attaching SOC unit %d... ", u);
+        if (sysconf_attach(u) < 0) std::printf("ERROR: SOC unit %d attach failed\n", u);
+    }
+    int units = soc_boot_attached_count();
+    if (units <= 0) {
+        std::printf("No attached units.\n");
+        return 0;
+    }
+    for (int u = 0; u < units; ++u) {
+        system_init(u);
+        soc_boot_ports ports;
+        if (soc_boot_ports_get(u, &ports) == 0) {
+            for (int p = 0; p < 64; ++p) {
+                if (!soc_boot_bmp_test(ports.port_bmp, p)) continue;
+                bool cpu_or_hg = soc_boot_bmp_test(ports.cpu_bmp, p) || soc_boot_bmp_test(ports.hg_bmp, p);
+                bcm_port_stp_set(u, p, cpu_or_hg ? STP_FORWARDING : STP_DISABLED);
+            }
+        }
+        bcm_stk_my_modid_set(u, u);
+        if (bcmx_unit_attach(u) < 0) std::printf("ERROR: BCMX unit %d attach failed\n", u);
+    }
+    return 0;
+}
+
+int app_services_start() {
+    portmgr_init();
+    vyx_vlanmgr_init();
+    fdbmgr_init();
+    igmpsnoop_init();
+    trunkmgr_init();
+    // The service table depends on the web item, so it is loaded first.
+    settings_load_item("httpd");
+    if (httpd_https_get() == 1) {
+        http_row(&http_services[0], "WEB-PLAIN", 80, 0, http_dirs_redirect);
+        http_row(&http_services[1], "WEB-SSL", 443, 1, http_dirs_full);
+    } else {
+        http_row(&http_services[0], "WEB", 80, 0, http_dirs_full);
+        http_services[1] = http_service{};
+    }
+    http_services[2] = http_service{};
+    http_services[3] = http_service{};
+    uint32_t web_on = 0;
+    httpd_enable_get(&web_on);
+    if (web_on) httpd_init(http_services);
+    std::printf("\n snmp agent init!\n");
+    cyg_net_snmp_init();
+    snmpprov_mib2_init();
+    snmpprov_bridge_register();
+    snmpprov_lldp_register();
+    snmpmgr_init();
+    rmon_init();
+    FE_ProtoSupInit();
+    FE_LamInit();
+    FE_LamRestoreConfig();
+    FE_LLDP_Init();
+    telnetd_start();
+    portmgr_pvid_init();
+    storm_mode_init();
+    qosmgr_init();
+    FE_UPNP_Init();
+    FE_Dot1X_Init();
+    FE_Rstp_ModuleInit();
+    FE_Mstp_ModuleInit();
+    FE_ProtoSupForwardAllPorts();
+    reset_button_start();
+    sshd_start();
+    return 0;
+}
+
+void app_start_up() {
+    board_pci_init_once();
+    datetime_init();
+    struct tm start {};
+    start.tm_year = 107;
+    start.tm_mday = 1;
+    datetime_set(&start);
+    logger_init();
+    settings_init();
+    sal_core_init();
+    sal_appl_init();
+    net_util_init();
+    app_soc_attach();
+    board_probe();
+    net_util_config_set("eth0", NET_MODE_STATIC, "127.0.0.1", "255.0.0.0", "0.0.0.0");
+    app_services_start();
+    sal_usleep(10000);
+    if (!settings_factory_validate()) {
+        std::printf("*BUG* - Data for Factory Defaults are invalid!\n");
+        log_text(LOG_LEVEL_ERROR, LOG_MODULE_PERSISTENCE, "*BUG* - Data for Factory Defaults are invalid!\n");
+    }
+    if (settings_validate_saved()) {
+        app_for_each_boot_group(settings_load_group);
+    } else {
+        if (settings_factory_validate()) {
+            std::printf("Some of current saved settings in NVRAM are invalid. Loading factory defaults.....\n");
+            app_for_each_boot_group(settings_factory_restore_group);
+        }
+        app_for_each_boot_group(settings_load_group);
+        settings_save_all();
+    }
+    sal_usleep(10000);
+    soc_imp_prot_set(0, 256, 512, 640);
+    std::printf("Network interface status: \n");
+    console_show_network();
+    std::printf("\n");
+    log_text(LOG_LEVEL_INFO, LOG_MODULE_SYSTEM, "System init done");
+    cpuload_start();
+}
+
+void app_main(uint32_t) {
+    app_start_up();
+    app_main_loop();
+}
+
+void app_main_loop() {
+    sal_thread_main_set(sal_thread_self());
+    diag_platform_shell_set(sal_platform_shell);
+    diag_init();
+    diag_cmd_register("log", "show the RAM log", shell_log);
+    diag_cmd_register("nvram", "show an NVRAM variable", shell_nvram);
+    var_set_integer("units", soc_boot_attached_count(), 0, 0);
+    for (;;) {
+        std::fflush(stdout);
+        sh_process(-1, "BCM", 1);
+        app_restart();
+    }
+}
+
+void app_restart() {
+    soc_boot_ports ports;
+    if (soc_boot_ports_get(0, &ports) == 0 && ports.ether_min >= 0) {
+        for (int p = ports.ether_min; p <= ports.ether_max; ++p)
+            if (soc_boot_bmp_test(ports.ether_bmp, p)) bcm_port_enable_set(0, p, 0);
+    }
+    bcm_l2_init(0);
+    bcm_mcast_init(0);
+    sal_reboot();
+}

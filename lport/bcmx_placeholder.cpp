@@ -49,3 +49,61 @@ int bcmx_unit_cpu_lport_get(int, bcmx_lport_t* lport) {
 
 int bcmx_vlan_port_add(uint16_t, bcmx_lplist_t*, bcmx_lplist_t*) { return 0; }
 int bcmx_vlan_port_remove(uint16_t, bcmx_lplist_t*) { return 0; }
+
+// Logical-port switch calls until the logical-port layer lands: each does
+// nothing and succeeds (weak, so the real layer replaces them).
+__attribute__((weak)) int bcmx_unit_attach(int unit) { return 0; }
+__attribute__((weak)) int bcmx_l2_age_timer_set(int seconds) { return 0; }
+__attribute__((weak)) int bcmx_l2_age_timer_get(int* seconds) { return 0; }
+__attribute__((weak)) int bcmx_stat_clear(bcmx_lport_t port) { return 0; }
+__attribute__((weak)) int bcmx_vlan_port_get(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged) { return -7; }
+__attribute__((weak)) int bcmx_vlan_stg_set(uint16_t vid, int stg) { return 0; }
+__attribute__((weak)) int bcmx_vlan_stg_get(uint16_t vid, int* stg) { return 0; }
+__attribute__((weak)) int bcmx_trunk_create_with_tid(int tid) { return 0; }
+__attribute__((weak)) int bcmx_trunk_set(int tid, bcmx_trunk_add_info_t* info) { return 0; }
+__attribute__((weak)) int bcmx_trunk_get(int tid, bcmx_trunk_add_info_t* info) { return -7; }
+__attribute__((weak)) int bcmx_trunk_destroy(int tid) { return 0; }
+__attribute__((weak)) int bcmx_mirror_init() { return 0; }
+__attribute__((weak)) int bcmx_mirror_mode_set(int mode) { return 0; }
+__attribute__((weak)) int bcmx_mirror_mode_get(int* mode) { return 0; }
+__attribute__((weak)) int bcmx_mirror_port_set(bcmx_lport_t port, bcmx_lport_t dest, uint32_t flags) { return 0; }
+__attribute__((weak)) int bcmx_mirror_port_get(bcmx_lport_t port, bcmx_lport_t* dest, uint32_t* flags) { return 0; }
+__attribute__((weak)) int bcmx_rate_set(int pps, int flags) { return 0; }
+__attribute__((weak)) int bcmx_rate_get(int* pps, int* flags) { return 0; }
+__attribute__((weak)) int bcmx_port_rate_egress_set(bcmx_lport_t port, uint32_t rate, uint32_t burst) { return 0; }
+__attribute__((weak)) int bcmx_port_rate_egress_get(bcmx_lport_t port, uint32_t* rate, uint32_t* burst) { return 0; }
+__attribute__((weak)) int bcmx_port_rate_ingress_set(bcmx_lport_t port, uint32_t rate, uint32_t burst) { return 0; }
+__attribute__((weak)) int bcmx_port_rate_ingress_get(bcmx_lport_t port, uint32_t* rate, uint32_t* burst) { return 0; }
+__attribute__((weak)) int bcmx_rate_bcast_set(int limit, int flags, bcmx_lport_t port) { return 0; }
+__attribute__((weak)) int bcmx_rate_bcast_get(int* limit, int* flags, bcmx_lport_t port) { return 0; }
+__attribute__((weak)) int bcmx_rate_mcast_set(int limit, int flags, bcmx_lport_t port) { return 0; }
+__attribute__((weak)) int bcmx_rate_mcast_get(int* limit, int* flags, bcmx_lport_t port) { return 0; }
+__attribute__((weak)) int bcmx_rate_dlfbc_set(int limit, int flags, bcmx_lport_t port) { return 0; }
+__attribute__((weak)) int bcmx_rate_dlfbc_get(int* limit, int* flags, bcmx_lport_t port) { return 0; }
+__attribute__((weak)) int bcmx_cosq_config_set(int numq) { return 0; }
+__attribute__((weak)) int bcmx_cosq_config_get(int* numq) { return 0; }
+__attribute__((weak)) int bcmx_cosq_mapping_set(int priority, int cosq) { return 0; }
+__attribute__((weak)) int bcmx_cosq_mapping_get(int priority, int* cosq) { return 0; }
+__attribute__((weak)) int bcmx_cosq_sched_set(int mode, const int weights[8], int delay) { return 0; }
+__attribute__((weak)) int bcmx_cosq_sched_get(int* mode, int weights[8], int* delay) { return 0; }
+__attribute__((weak)) int bcmx_port_enable_set(bcmx_lport_t port, int enable) { return 0; }
+__attribute__((weak)) int bcmx_port_enable_get(bcmx_lport_t port, int* enable) { return 0; }
+__attribute__((weak)) int bcmx_port_autoneg_set(bcmx_lport_t port, int autoneg) { return 0; }
+__attribute__((weak)) int bcmx_port_autoneg_get(bcmx_lport_t port, int* autoneg) { return 0; }
+__attribute__((weak)) int bcmx_port_speed_set(bcmx_lport_t port, int speed) { return 0; }
+__attribute__((weak)) int bcmx_port_duplex_set(bcmx_lport_t port, int duplex) { return 0; }
+__attribute__((weak)) int bcmx_port_mdix_set(bcmx_lport_t port, int mode) { return 0; }
+__attribute__((weak)) int bcmx_port_advert_set(bcmx_lport_t port, uint32_t ability) { return 0; }
+__attribute__((weak)) int bcmx_port_advert_get(bcmx_lport_t port, uint32_t* ability) { return 0; }
+__attribute__((weak)) int bcmx_port_pause_set(bcmx_lport_t port, int pause_tx, int pause_rx) { return 0; }
+__attribute__((weak)) int bcmx_port_untagged_priority_set(bcmx_lport_t port, int priority) { return 0; }
+__attribute__((weak)) int bcmx_port_untagged_priority_get(bcmx_lport_t port, int* priority) { return 0; }
+__attribute__((weak)) int bcmx_port_untagged_vlan_set(bcmx_lport_t port, uint16_t vid) { return 0; }
+__attribute__((weak)) int bcmx_port_discard_set(bcmx_lport_t port, int mode) { return 0; }
+__attribute__((weak)) int bcmx_port_discard_get(bcmx_lport_t port, int* mode) { return 0; }
+__attribute__((weak)) int bcmx_port_ifilter_set(bcmx_lport_t port, int mode) { return 0; }
+__attribute__((weak)) int bcmx_port_ifilter_get(bcmx_lport_t port, int* mode) { return 0; }
+__attribute__((weak)) int bcmx_port_medium_config_set(bcmx_lport_t port, int medium, bcm_phy_config_t* config) { return 0; }
+__attribute__((weak)) int bcmx_port_medium_config_get(bcmx_lport_t port, int medium, bcm_phy_config_t* config) { return 0; }
+__attribute__((weak)) int bcmx_auth_mac_add(bcmx_lport_t port, const uint8_t mac[6]) { return 0; }
+__attribute__((weak)) int bcmx_auth_mac_delete_all(bcmx_lport_t port) { return 0; }

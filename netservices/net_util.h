@@ -2,6 +2,9 @@
 // management network layer lands, the interface records are placeholders.
 #pragma once
 #include <cstdint>
+#include <ctime>
+
+#include "core/settings.h"
 
 // One management interface's network record.
 struct net_if_info {
@@ -17,3 +20,58 @@ int net_util_if_info_get(const char* ifname, net_if_info* info, int copy);
 // leading zeros), with the address in host order when addr is not null;
 // negative otherwise.
 int net_util_ipaddr_parse(const char* text, uint32_t* addr);
+
+// Address modes of net_util_config_set.
+enum : int {
+    NET_MODE_OFF = 0,
+    NET_MODE_STATIC = 1,
+    NET_MODE_DHCP = 2,
+    NET_MODE_DHCP_FALLBACK = 3,
+    NET_MODE_DHCP_FALLBACK_RETRY = 4,
+};
+
+void net_util_init();
+int net_util_config_set(const char* ifname, int mode, const char* addr, const char* mask, const char* gw);
+int net_util_config_mode_get(const char* ifname);
+int net_util_macaddr_parse(const char* text, uint8_t mac[6]);
+
+// DHCP lease of "eth1": the tick count (low 32 bits) when the address came,
+// and the lease time in seconds (0 when none or already renewed).
+struct net_util_dhcp_lease_t {
+    volatile uint32_t up_ticks;
+    volatile uint32_t lease_s;
+};
+extern net_util_dhcp_lease_t net_util_dhcp_lease;
+
+// ---- stand-in start
+void datetime_init();
+int datetime_set(const struct tm* tm);
+int timezone_set(uint32_t index);
+uint32_t timezone_get();
+int timezone_offset_set(int32_t seconds);
+int32_t timezone_offset_get();
+int daylight_saving_set(uint8_t on);
+uint8_t daylight_saving_get();
+int sntp_enable_set(uint8_t on);
+uint8_t sntp_enable_get();
+int sntp_server_set(const char* server);
+int sntp_server_get(char* buf, int size);
+int sntp_interval_set(uint32_t minutes);
+uint32_t sntp_interval_get();
+void FE_UPNP_Init();
+void FE_UPNP_PreIpChange(const char* ifname);
+int FE_UPNP_Serializer(int op, const serialize_access* access);
+void dhcprelay_init();
+void dhcprelay_exit();
+int tacacs_auth_mode_set(uint8_t mode);
+uint8_t tacacs_auth_mode_get();
+int tacacs_server_count_set(uint8_t count);
+uint8_t tacacs_server_count_get();
+int tacacs_server_table_set(const uint8_t* table);
+int tacacs_server_table_get(uint8_t* table);
+int ip_defttl_set(int ttl);
+int ip_defttl_get();
+int ip_forwarding_set(int on);
+int ip_forwarding_get();
+int username_serializer(int op, const serialize_access* access);
+int password_serializer(int op, const serialize_access* access);

@@ -5,3 +5,4 @@
 
 int soc_imp_prot_init(int) { return SOC_E_NONE; }
 int soc_imp_prot_detach(int) { return SOC_E_NONE; }
+int soc_imp_prot_set(int, int, int, int) { return SOC_E_NONE; }

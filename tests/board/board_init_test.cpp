@@ -161,7 +161,7 @@ TEST(Exception, SegfaultInsideSwitchfwPrintsTheLineAndRestartsTheBoard) {
     testsupport::TempDir dir;
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
                           "--port-offset", std::to_string(testsupport::free_port_offset())});
-    ASSERT_TRUE(c.expect("firmware entry")) << c.output();
+    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
     // A fault of the firmware's main thread (thread id = process id).
     ::syscall(SYS_tgkill, c.pid(), c.pid(), SIGSEGV);
     EXPECT_TRUE(c.expect("**Exception 2: EPC=", 20000)) << c.output();

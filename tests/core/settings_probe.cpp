@@ -15,6 +15,9 @@
 #include "platform/clock.h"
 #include "sim/board.h"
 
+// Only the test items of this file take part: the real registry stays out.
+void settings_register_items() {}
+
 namespace {
 
 uint32_t g_a;

@@ -13,6 +13,9 @@
 #include "core/settings.h"
 #include "tests/support/test_board.h"
 
+// Only the test items of this file take part: the real registry stays out.
+void settings_register_items() {}
+
 namespace {
 
 // ---- the test items

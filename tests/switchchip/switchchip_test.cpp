@@ -436,7 +436,7 @@ TEST(ChipDump, SwitchfwWritesTheDumpOnSignalAndExit) {
     std::string file = dir.path() + "/chip.txt";
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
                           "--port-offset", std::to_string(testsupport::free_port_offset()), "--chip-dump", file});
-    ASSERT_TRUE(c.expect("firmware entry")) << c.output();
+    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
     auto wait_file = [&] {
         for (int i = 0; i < 500; ++i) {
             std::ifstream f(file);

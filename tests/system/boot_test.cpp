@@ -1,15 +1,68 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
 #include "tests/support/child.h"
 #include "tests/support/test_board.h"
 
 namespace {
 
-TEST(Boot, SwitchfwStartsTheFirmware) {
+std::vector<uint8_t> read_file(const std::string& path) {
+    std::ifstream f(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+}
+
+// The 128 KB NVRAM region: the last block boundary holding "FLSH".
+std::vector<uint8_t> nvram_region(const std::vector<uint8_t>& flash) {
+    constexpr size_t region = 0x20000;
+    for (size_t off = flash.size() >= region ? flash.size() - region : 0;; off -= 0x10000) {
+        if (off + region <= flash.size() && std::memcmp(&flash[off], "FLSH", 4) == 0)
+            return std::vector<uint8_t>(flash.begin() + long(off), flash.begin() + long(off + region));
+        if (off < 0x10000) return {};
+    }
+}
+
+// One boot up to the diagnostic shell; "log" shows the RAM log, "exit"
+// restarts the board (status 3 with --exit-on-reset).
+std::string boot_once(const std::string& state) {
+    testsupport::Child c({testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
+                          std::to_string(testsupport::free_port_offset())});
+    EXPECT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+    c.send_line("log");
+    EXPECT_TRUE(c.expect("System init done")) << c.output();
+    c.send_line("exit");
+    EXPECT_TRUE(c.expect("Resetting...")) << c.output();
+    EXPECT_EQ(c.wait_exit(), 3);
+    return c.output();
+}
+
+TEST(Boot, NewStateRestoresFactoryDefaultsAndTheSecondBootSavesNothing) {
     testsupport::TempDir dir;
-    testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
-                          "--port-offset", std::to_string(testsupport::free_port_offset())});
-    EXPECT_TRUE(c.expect("firmware entry")) << c.output();
+    std::string state = dir.path() + "/state";
+    std::string first = boot_once(state);
+    EXPECT_NE(first.find("Some of current saved settings in NVRAM are invalid. Loading factory defaults....."),
+              std::string::npos)
+        << first;
+    EXPECT_EQ(first.find("*BUG*"), std::string::npos) << first;
+    EXPECT_NE(first.find("Factory defaults restored for group 0x7f0000"), std::string::npos) << first;
+    EXPECT_NE(first.find("Current settings for group 0xffffffff saved"), std::string::npos) << first;
+    EXPECT_NE(first.find("Network interface status: "), std::string::npos) << first;
+    auto region1 = nvram_region(read_file(state + "/flash.bin"));
+    ASSERT_FALSE(region1.empty());
+    // Every item with data was written.
+    std::string text(region1.begin(), region1.end());
+    for (const char* item : {"vlan=#", "portconf=#", "username=admin", "et1config=auto", "ssh=#", "mstp=#"})
+        EXPECT_NE(text.find(item), std::string::npos) << item;
+
+    std::string second = boot_once(state);
+    EXPECT_EQ(second.find("Loading factory defaults"), std::string::npos) << second;
+    EXPECT_NE(second.find("Current settings for group 0x7f0000 loaded"), std::string::npos) << second;
+    EXPECT_EQ(second.find("saved"), std::string::npos) << second;
+    EXPECT_EQ(nvram_region(read_file(state + "/flash.bin")), region1);
 }
 
 TEST(Boot, BadOptionsAreRefused) {

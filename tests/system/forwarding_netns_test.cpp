@@ -66,7 +66,7 @@ protected:
             ip_, "netns", "exec", sw_, testsupport::switchfw_path(), "--state", dir_->path() + "/state",
             "--exit-on-reset", "--chip-dump", dir_->path() + "/chip.txt", "--port-offset", std::to_string(testsupport::free_port_offset()), "--port", "1=p1",
             "--port", "2=p2", "--port", "3=p3"});
-        ASSERT_TRUE(sw_proc_->expect("firmware entry")) << sw_proc_->output();
+        ASSERT_TRUE(sw_proc_->expect("BCM.0> ", 30000)) << sw_proc_->output();
     }
     void TearDown() override {
         if (sw_proc_) sw_proc_->kill_now();

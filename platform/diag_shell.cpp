@@ -1,0 +1,122 @@
+// The diagnostic shell's command loop.
+#include "platform/diag_shell.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+#include <string>
+
+#include "platform/clock.h"
+
+namespace {
+
+struct diag_cmd {
+    const char* name;
+    const char* help;
+    diag_cmd_fn fn;
+};
+
+std::mutex g_mu;
+diag_platform_shell_t g_platform_shell = nullptr;
+diag_cmd g_cmds[DIAG_CMD_MAX];
+int g_ncmds = 0;
+
+constexpr int VAR_MAX = 8;
+struct shell_var {
+    char name[32];
+    int value;
+};
+shell_var g_vars[VAR_MAX];
+int g_nvars = 0;
+
+constexpr int LINE_MAX_LEN = 256;
+constexpr int ARGS_MAX = 16;
+
+int cmd_help(int, char**) {
+    std::printf("Commands:\n");
+    for (int i = 0; i < g_ncmds; ++i) std::printf("  %-10s %s\n", g_cmds[i].name, g_cmds[i].help);
+    std::printf("  %-10s %s\n", "exit", "leave the shell (the board restarts)");
+    return 0;
+}
+
+int cmd_units(int, char**) {
+    std::printf("units = %d\n", var_get_integer("units", 0));
+    return 0;
+}
+
+}  // namespace
+
+void diag_platform_shell_set(diag_platform_shell_t hook) { g_platform_shell = hook; }
+
+void diag_init() {
+    std::lock_guard<std::mutex> g(g_mu);
+    if (g_ncmds == 0) {
+        g_cmds[g_ncmds++] = {"help", "list the commands", cmd_help};
+        g_cmds[g_ncmds++] = {"units", "show the number of attached units", cmd_units};
+    }
+}
+
+int diag_cmd_register(const char* name, const char* help, diag_cmd_fn fn) {
+    std::lock_guard<std::mutex> g(g_mu);
+    for (int i = 0; i < g_ncmds; ++i)
+        if (std::strcmp(g_cmds[i].name, name) == 0) return 0;
+    if (g_ncmds >= DIAG_CMD_MAX) return -1;
+    g_cmds[g_ncmds++] = {name, help, fn};
+    return 0;
+}
+
+int var_set_integer(const char* name, int value, int, int) {
+    std::lock_guard<std::mutex> g(g_mu);
+    if (!name || std::strlen(name) >= sizeof g_vars[0].name) return -1;
+    for (int i = 0; i < g_nvars; ++i) {
+        if (std::strcmp(g_vars[i].name, name) == 0) {
+            g_vars[i].value = value;
+            return 0;
+        }
+    }
+    if (g_nvars >= VAR_MAX) return -1;
+    std::strcpy(g_vars[g_nvars].name, name);
+    g_vars[g_nvars++].value = value;
+    return 0;
+}
+
+int var_get_integer(const char* name, int def) {
+    std::lock_guard<std::mutex> g(g_mu);
+    for (int i = 0; i < g_nvars; ++i)
+        if (std::strcmp(g_vars[i].name, name) == 0) return g_vars[i].value;
+    return def;
+}
+
+int sh_process(int unit, const char* prompt, int) {
+    if (g_platform_shell) g_platform_shell();
+    char line[LINE_MAX_LEN];
+    for (;;) {
+        std::printf("%s.%d> ", prompt ? prompt : "BCM", unit < 0 ? 0 : unit);
+        std::fflush(stdout);
+        if (!std::fgets(line, sizeof line, stdin)) {
+            // A console that has gone away gives no more commands; the
+            // board keeps running rather than restarting.
+            std::clearerr(stdin);
+            for (;;) plat_sleep_until(plat_ticks() + 100000);
+        }
+        char* argv[ARGS_MAX];
+        int argc = 0;
+        char* save = nullptr;
+        for (char* tok = strtok_r(line, " \t\r\n", &save); tok && argc < ARGS_MAX; tok = strtok_r(nullptr, " \t\r\n", &save))
+            argv[argc++] = tok;
+        if (argc == 0) continue;
+        if (std::strcmp(argv[0], "exit") == 0 || std::strcmp(argv[0], "quit") == 0) return 0;
+        diag_cmd_fn fn = nullptr;
+        {
+            std::lock_guard<std::mutex> g(g_mu);
+            for (int i = 0; i < g_ncmds; ++i)
+                if (std::strcmp(g_cmds[i].name, argv[0]) == 0) fn = g_cmds[i].fn;
+        }
+        if (!fn) {
+            std::printf("Unknown command: %s\n", argv[0]);
+            continue;
+        }
+        fn(argc, argv);
+    }
+}

@@ -1,0 +1,15 @@
+// Stand-ins until this engine lands (weak, so the real code replaces them).
+#include "protocols/lacp/lacp.h"
+#include "core/board_info.h"
+#include "core/settings_items.h"
+
+namespace {
+uint8_t lacp_held[6 + 4 * BOARD_MAX_UPORTS + 2 * ((BOARD_MAX_UPORTS + 7) / 8)];
+}  // namespace
+
+__attribute__((weak)) void FE_LamInit() { }
+__attribute__((weak)) void FE_LamRestoreConfig() { }
+__attribute__((weak)) int FE_LamGetPortInfo(int port_index, LamPortInfo* info) { return -1; }
+__attribute__((weak)) int FL_LamConfigHandler(int op, const serialize_access* access) {
+    return serialize_held_bytes(op, access, lacp_held, 6 + 4 * board_info.uport_count + 2 * ((board_info.uport_count + 7) / 8), 3);
+}

@@ -1,0 +1,29 @@
+// The web interface as the system core calls it: the server start with its
+// service table, and the web's record of configured port speed, duplex and
+// flow control.
+#pragma once
+#include <cstdint>
+
+struct http_directory;  // URL directory list of the web interface
+
+// One service row of the HTTP server.
+struct http_service {
+    char name[16];
+    uint16_t port;
+    uint32_t tls;
+    const http_directory* dirs;
+    uint32_t sock;
+};
+constexpr int HTTP_SERVICE_ROWS = 4;
+
+// The full directory list and the HTTPS redirect list.
+extern const http_directory* const http_dirs_full;
+extern const http_directory* const http_dirs_redirect;
+
+// ---- stand-in start
+int httpd_init(const http_service* table);
+int portconf_speed_duplex_set(int port_index, int speed, int duplex);
+int portconf_flowctrl_set(int port_index, int flag);
+int portconf_speed_get(int port_index);
+int portconf_duplex_get(int port_index);
+int portconf_flowctrl_get(int port_index);
