@@ -194,6 +194,31 @@ TEST_F(VlanTest, ServicesDefaultTagAndModes) {
     }
 }
 
+// Register writes on the unit's bus, by address, within page 0x34.
+std::vector<uint32_t> g_writes;
+int (*g_real_write)(cm_device*, uint32_t, uint8_t*, int) = nullptr;
+int spy_write(cm_device* d, uint32_t addr, uint8_t* buf, int len) {
+    if ((addr >> 8) == 0x34) g_writes.push_back(addr);
+    return g_real_write(d, addr, buf, len);
+}
+
+TEST_F(VlanTest, ServicesModeWritesTheControlsInOrder) {
+    cm_device* d = soc_cm_device(0);
+    g_real_write = d->vectors.spi_write;
+    d->vectors.spi_write = spy_write;
+    struct Case {
+        uint32_t mode;
+        int rv;
+        std::vector<uint32_t> writes;
+    } cases[] = {{1, 0, {0x3400, 0x3401, 0x3402, 0x3407}}, {2, 0, {0x3400}}, {3, BCM_E_PARAM, {}}};
+    for (const Case& c : cases) {
+        g_writes.clear();
+        EXPECT_EQ(DRV_SERVICES(unit)->vlan_mode_set(unit, c.mode), c.rv) << c.mode;
+        EXPECT_EQ(g_writes, c.writes) << c.mode;
+    }
+    d->vectors.spi_write = g_real_write;
+}
+
 TEST_F(VlanTest, ServicesEgressMask) {
     const drv_services_t* sv = DRV_SERVICES(unit);
     soc_pbmp_t bmp = 0;
