@@ -1,0 +1,135 @@
+// CPU traps and snooping: which special frames the switch chip hands to its
+// management port. The trap and snoop masks live in chip register fields.
+#include <cstdint>
+
+#include "chip/drv_services.h"
+#include "chip/soc_error.h"
+
+// The fields are named by the register map's ids; until the register layer
+// is in the tree the services answer "Feature unavailable".
+#if __has_include("chip/soc_reg_ids.h")
+
+#include "chip/cm.h"
+#include "chip/soc_control.h"
+#include "chip/soc_reg_ids.h"
+
+namespace {
+
+enum : uint32_t {
+    TRAP_IGMP = 0x0002,
+    TRAP_BPDU = 0x0040,
+    TRAP_SEC_DROP = 0x0800,
+    TRAP_MII_BCST = 0x2000,
+    // Traps other chips of the family have.
+    TRAP_UNAVAIL = 0x0001 | 0x0004 | 0x0008 | 0x0010 | 0x0020 | 0x0080 | 0x0100 | 0x0200 | 0x0400 | 0x1000,
+    SNOOP_IGMP = 0x01,
+    SNOOP_UNAVAIL = 0x02 | 0x04 | 0x08 | 0x10,
+};
+
+struct field_value {
+    uint32_t field;
+    uint32_t value;
+};
+
+// One read, the fields set, one write; the first failure ends it.
+int reg_fields_set(int unit, uint32_t reg, const field_value* fv, int count) {
+    const drv_services_t* sv = DRV_SERVICES(unit);
+    uint32_t addr = sv->reg_addr(unit, reg, 0, 0);
+    int len = sv->reg_length_get(unit, reg);
+    if (len < 0) return len;
+    uint32_t buf[2] = {0, 0};
+    int rv = sv->reg_read(unit, addr, buf, len);
+    if (rv < 0) return rv;
+    for (int i = 0; i < count; i++) {
+        uint32_t v = fv[i].value;
+        rv = sv->reg_field_set(unit, reg, buf, fv[i].field, &v);
+        if (rv < 0) return rv;
+    }
+    return sv->reg_write(unit, addr, buf, len);
+}
+
+int reg_field_read(int unit, uint32_t reg, uint32_t field, uint32_t* value) {
+    const drv_services_t* sv = DRV_SERVICES(unit);
+    uint32_t addr = sv->reg_addr(unit, reg, 0, 0);
+    int len = sv->reg_length_get(unit, reg);
+    if (len < 0) return len;
+    uint32_t buf[2] = {0, 0};
+    int rv = sv->reg_read(unit, addr, buf, len);
+    if (rv < 0) return rv;
+    *value = 0;
+    return sv->reg_field_get(unit, reg, buf, field, value);
+}
+
+int ip_multicast_on(int unit) {
+    const field_value fv[] = {{IP_MULTICASTf, 1}};
+    return reg_fields_set(unit, NEW_CONTROLr, fv, 1);
+}
+
+}  // namespace
+
+int drv_trap_set(int unit, uint32_t trap_mask) {
+    soc_cm_debug(DK_VERBOSE, "drv_trap_set: unit = %d, trap mask= %x\n", unit, trap_mask);
+    const field_value mng[] = {{IGMPIP_SNOP_ENf, (trap_mask & TRAP_IGMP) ? 1u : 0u},
+                               {RXBPDU_ENf, (trap_mask & TRAP_BPDU) ? 1u : 0u}};
+    int rv = reg_fields_set(unit, GMNGCFGr, mng, 2);
+    if (rv < 0) return rv;
+    const field_value sec[] = {{EN_SEC_DROP2MIIf, (trap_mask & TRAP_SEC_DROP) ? 1u : 0u}};
+    rv = reg_fields_set(unit, SPECIAL_MNGTr, sec, 1);
+    if (rv < 0) return rv;
+    if (trap_mask & TRAP_UNAVAIL) return SOC_E_UNAVAIL;
+    if (trap_mask & TRAP_IGMP) {
+        // IGMP frames only reach the CPU with IP multicast on; it stays on.
+        rv = ip_multicast_on(unit);
+        if (rv < 0) return rv;
+    }
+    const field_value bc[] = {{MIRX_BC_ENf, (trap_mask & TRAP_MII_BCST) ? 1u : 0u}};
+    return reg_fields_set(unit, MII_PCTLr, bc, 1);
+}
+
+int drv_trap_get(int unit, uint32_t* trap_mask) {
+    uint32_t v = 0;
+    int rv = reg_field_read(unit, GMNGCFGr, IGMPIP_SNOP_ENf, &v);
+    if (rv < 0) return rv;
+    if (v) *trap_mask |= TRAP_IGMP;
+    rv = reg_field_read(unit, GMNGCFGr, RXBPDU_ENf, &v);
+    if (rv < 0) return rv;
+    if (v) *trap_mask |= TRAP_BPDU;
+    rv = reg_field_read(unit, SPECIAL_MNGTr, EN_SEC_DROP2MIIf, &v);
+    if (rv < 0) return rv;
+    if (v) *trap_mask |= TRAP_SEC_DROP;
+    rv = reg_field_read(unit, MII_PCTLr, MIRX_BC_ENf, &v);
+    if (rv < 0) return rv;
+    if (v) *trap_mask |= TRAP_MII_BCST;
+    soc_cm_debug(DK_VERBOSE, "drv_trap_get: unit = %d, trap mask= %x\n", unit, *trap_mask);
+    return SOC_E_NONE;
+}
+
+int drv_snoop_set(int unit, uint32_t snoop_mask) {
+    soc_cm_debug(DK_VERBOSE, "drv_snoop_set: unit = %d, snoop mask= %x\n", unit, snoop_mask);
+    const field_value mng[] = {{IGMPIP_SNOP_ENf, (snoop_mask & SNOOP_IGMP) ? 1u : 0u}};
+    int rv = reg_fields_set(unit, GMNGCFGr, mng, 1);
+    if (rv < 0) return rv;
+    if (snoop_mask & SNOOP_IGMP) {
+        rv = ip_multicast_on(unit);
+        if (rv < 0) return rv;
+    }
+    return (snoop_mask & SNOOP_UNAVAIL) ? SOC_E_UNAVAIL : SOC_E_NONE;
+}
+
+int drv_snoop_get(int unit, uint32_t* snoop_mask) {
+    uint32_t v = 0;
+    int rv = reg_field_read(unit, GMNGCFGr, IGMPIP_SNOP_ENf, &v);
+    if (rv < 0) return rv;
+    if (v) *snoop_mask = SNOOP_IGMP;
+    soc_cm_debug(DK_VERBOSE, "drv_snoop_get: unit = %d, snoop mask= %x\n", unit, *snoop_mask);
+    return SOC_E_NONE;
+}
+
+#else
+
+int drv_trap_set(int, uint32_t) { return SOC_E_UNAVAIL; }
+int drv_trap_get(int, uint32_t*) { return SOC_E_UNAVAIL; }
+int drv_snoop_set(int, uint32_t) { return SOC_E_UNAVAIL; }
+int drv_snoop_get(int, uint32_t*) { return SOC_E_UNAVAIL; }
+
+#endif
