@@ -1,6 +1,7 @@
 // The BCM5324 ("testarossa") driver records: block and port tables, feature
 // set, and the base driver table through which chips are recognised.
 #include "chip/drv_services.h"
+#include "chip/reg.h"
 #include "chip/soc_driver.h"
 
 const char* const soc_robo_mem_name[NUM_SOC_ROBO_MEM + 1] = {
@@ -83,7 +84,7 @@ const soc_driver_t soc_driver_bcm5324_a1 = {
     0xbc20,
     1,
     4,
-    soc_bcm5324_reg_info,
+    soc_bcm5324_a1_reg_info,
     soc_bcm5324_mem_info,
     0,
     bcm5324_blocks,

@@ -100,6 +100,7 @@ struct soc_mem_info_t {
     int index_min;
     int index_max;
     uint32_t blocks;  // block types the memory lives in
+    uint32_t base;    // address of entry 0 in the chip's indirect memory space
     int bytes;
     int nfields;
     const soc_field_info_t* fields;

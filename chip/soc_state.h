@@ -12,6 +12,22 @@ struct soc_mem_state_t {
     uint32_t* cache_vmap;  // cache-valid bitmap, null while the cache is off
 };
 
+// Address-table change callbacks (chip/arl.h).
+typedef void (*soc_robo_arl_cb_fn)(int unit, uint32_t* old_entry, uint32_t* new_entry, void* data);
+constexpr int SOC_ARL_CB_MAX = 3;
+struct soc_arl_cb_t {
+    soc_robo_arl_cb_fn fn;
+    void* data;
+};
+
+// Address-table freeze: learning and ageing saved by the first freeze.
+struct soc_arl_freeze_t {
+    int frozen;
+    uint32_t save_learn[27];
+    uint32_t save_age_time;
+    uint32_t save_age_ena;
+};
+
 // Address-table thread.
 struct soc_arl_state_t {
     sal_thread_t arl_pid;          // SAL_THREAD_ERROR when none
@@ -20,6 +36,13 @@ struct soc_arl_state_t {
     sal_mutex_t arl_mem_search_mutex;  // "ARL_MEM_SEARCH"
     sal_mutex_t mem_rwctrl_reg_mutex;  // "MEM_RWCTRL_REG"
     int arl_mode;
+    char arl_name[16];          // "bcmARL.<unit>"
+    int arl_interval;           // microseconds, 0 = stop
+    uint32_t* arl_table;        // shadow table, 3 words an entry; null when none
+    uint32_t* arl_delete_list;  // the thread's delete marks; null while no thread runs
+    soc_arl_cb_t arl_cb[SOC_ARL_CB_MAX];
+    int arl_cb_count;
+    soc_arl_freeze_t freeze;
 };
 
 // Counter collection.

@@ -21,6 +21,7 @@
 #include "chip/soc_control.h"
 #include "chip/sysconf.h"
 #include "chip/sysconf_os.h"
+#include "platform/clock.h"
 #include "platform/hw.h"
 #include "platform/mips.h"
 #include "platform/pci.h"
@@ -119,6 +120,9 @@ struct EtTest : ::testing::Test {
     void TearDown() override {
         detach();
         EXPECT_EQ(g_live, 0) << "every packet goes back";
+        // Detaching the switch unit re-initialises the chip, whose address-table
+        // thread start and stop wait on the clock.
+        plat_clock_set_scale(1.0);
         for (int u = 0; u < soc_cm_device_count; u++) sysconf_detach(u);
         soc_control_reset();
         soc_cm_reset();

@@ -58,7 +58,7 @@ protected:
         for (int u = 0; u < soc_ndev; u++) EXPECT_EQ(system_init(u), 0);
         return testing::internal::GetCapturedStdout();
     }
-    testsupport::TestBoard tb;
+    testsupport::TestBoard tb{testsupport::TestBoardOptions{false, ""}};
 };
 
 TEST_F(SysconfTest, ProbesAndAttachesTheSwitchAndTheCpuMac) {

@@ -1,0 +1,113 @@
+// A booted switch unit on the simulated board: the chip model is found,
+// attached and initialised as the start-up does, with the firmware clock
+// frozen. The clock runs only while a step needs it (boot, detach) or when
+// a test steps it, so the address-table thread moves only on request.
+#pragma once
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+
+#include "board/board_init.h"
+#include "chip/cm.h"
+#include "chip/soc_control.h"
+#include "chip/soc_property.h"
+#include "chip/sysconf.h"
+#include "chip/sysconf_os.h"
+#include "platform/clock.h"
+#include "platform/mips.h"
+#include "platform/pci.h"
+#include "sim/board.h"
+#include "sim/switchchip/switch_chip.h"
+#include "tests/support/test_board.h"
+
+namespace chiptest {
+
+// Runs `fn` while a helper thread keeps the frozen clock moving.
+inline void with_clock_running(const std::function<void()>& fn) {
+    std::atomic<bool> done{false};
+    std::thread ticker([&] {
+        while (!done.load()) {
+            plat_clock_advance(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    fn();
+    done = true;
+    ticker.join();
+}
+
+class ModelTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        board_sb_forget();
+        board_platform_init();
+        cyg_pci_set_memory_base(0x08000000);
+        cyg_pci_init();
+        hal_cp0_status_write(0x1);
+        soc_control_reset();
+        soc_cm_reset();
+        sysconf_reset();
+        for (const char* p : {"pci_override_dev.0", "pci_override_dev", "pci_override_rev", "reg_write_log"}) {
+            chip_config_set(p, nullptr);
+        }
+        chip_debug_flags_set(0x08200000);
+        testing::internal::CaptureStdout();
+        with_clock_running([] {
+            ASSERT_EQ(sysconf_init(), 0);
+            ASSERT_EQ(sysconf_probe(), 0);
+            for (int u = 0; u < soc_cm_device_count; u++) ASSERT_EQ(sysconf_attach(u), 0);
+            ASSERT_EQ(system_init(0), 0);
+        });
+        boot_output_ = testing::internal::GetCapturedStdout();
+        ASSERT_TRUE(soc_attached(0));
+    }
+    void TearDown() override {
+        with_clock_running([] {
+            for (int u = 0; u < soc_cm_device_count; u++) sysconf_detach(u);
+        });
+        soc_control_reset();
+        soc_cm_reset();
+        sysconf_reset();
+        board_sb_forget();
+    }
+
+    sim::SwitchChip& chip() { return tb_.board().switch_chip(); }
+
+    // The model's registers by address, from its register dump.
+    std::map<unsigned, uint64_t> dump() {
+        std::map<unsigned, uint64_t> regs;
+        std::istringstream in(tb_.chip_dump());
+        std::string line;
+        while (std::getline(in, line)) {
+            unsigned page = 0, offset = 0;
+            unsigned long long value = 0;
+            if (std::sscanf(line.c_str(), "%x:%x = 0x%llx", &page, &offset, &value) == 3) {
+                regs[page << 8 | offset] = value;
+            }
+        }
+        return regs;
+    }
+
+    // Steps the clock one tick at a time, giving the firmware's threads
+    // time to run, until `done` holds or `ticks` have passed.
+    bool step_until(const std::function<bool()>& done, int ticks) {
+        for (int i = 0; i < ticks; i++) {
+            if (done()) return true;
+            plat_clock_advance(1);
+            for (int k = 0; k < 20 && !done(); k++) std::this_thread::sleep_for(std::chrono::microseconds(100));
+        }
+        return done();
+    }
+
+    testsupport::TestBoard tb_;
+    std::string boot_output_;
+};
+
+}  // namespace chiptest
