@@ -2,6 +2,7 @@
 
 #include "chip/drv_services.h"
 #include "chip/soc_control.h"
+#include "chip/soc_error.h"
 #include "switchapi/dispatch.h"
 #include "switchapi/init.h"
 #include "switchapi/switch_control.h"

@@ -153,7 +153,8 @@ TEST_F(VlanTest, Controls) {
     EXPECT_EQ(reg("VLAN_CTRL0") & 0x60, 0x60u);
     ASSERT_EQ(bcm_vlan_control_get(unit, bcmVlanShared, &v), 0);
     EXPECT_EQ(v, 0);
-    for (int t : {bcmVlanPreferIP4, bcmVlanPreferMAC, bcmVlanSharedID, bcmVlanTranslate, bcmVlanIgnorePktTag, 7}) {
+    for (int t : {int(bcmVlanPreferIP4), int(bcmVlanPreferMAC), int(bcmVlanSharedID), int(bcmVlanTranslate),
+                  int(bcmVlanIgnorePktTag), 7}) {
         EXPECT_EQ(bcm_vlan_control_set(unit, t, 1), BCM_E_UNAVAIL) << t;
         EXPECT_EQ(bcm_vlan_control_get(unit, t, &v), BCM_E_UNAVAIL) << t;
     }
