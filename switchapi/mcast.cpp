@@ -15,7 +15,6 @@ namespace {
 
 constexpr int ENTRY_WORDS = 3;
 constexpr uint32_t OP_BY_KEY = 0x6;
-constexpr uint32_t OP_BY_KEY_ADD = 0x1006;
 constexpr uint32_t OP_STATIC = 0x40;
 constexpr uint32_t BMP_WRITE = 0;  // write the members only
 
@@ -120,7 +119,9 @@ int bcm_robo_mcast_addr_add(int unit, bcm_mcast_addr_t* mcaddr) {
     if (!mcaddr) return BCM_E_PARAM;
     mcast_lock lock(unit);
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
-    int rv = group_search(unit, mcaddr, key, found, OP_BY_KEY_ADD);
+    // The exact-key search: with the replace flag the driver answers the
+    // slot an insert would take, not whether the group exists.
+    int rv = group_search(unit, mcaddr, key, found, OP_BY_KEY);
     if (rv == BCM_E_NOT_FOUND) return sv(unit)->mcast_bmp_set(unit, key, mcaddr->pbmp, DRV_MCAST_INDEX_ADD);
     if (rv != BCM_E_EXISTS) return rv;
     int index = 0;

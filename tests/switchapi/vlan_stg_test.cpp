@@ -267,9 +267,21 @@ TEST_F(StgTest, CreateAndIds) {
     EXPECT_EQ(bcm_stg_create_id(unit, 2), BCM_E_EXISTS);
     EXPECT_EQ(bcm_stg_create_id(unit, 0), BCM_E_BADID);
     EXPECT_EQ(bcm_stg_create_id(unit, 33), BCM_E_BADID);
-    for (int i = 4; i <= 32; i++) ASSERT_EQ(bcm_stg_create(unit, &stg), 0);
-    EXPECT_EQ(bcm_stg_create(unit, &stg), BCM_E_FULL);
+    for (int i = 4; i <= 31; i++) ASSERT_EQ(bcm_stg_create(unit, &stg), 0);
+    // The chip's spanning-tree table has instances 0 to 31: group 32 is
+    // refused by the chip and not recorded.
+    EXPECT_EQ(bcm_stg_create(unit, &stg), BCM_E_PARAM);
+    EXPECT_EQ(stg, 32);
+    bcm_stg_t* list = nullptr;
+    int count = 0;
+    ASSERT_EQ(bcm_stg_list(unit, &list, &count), 0);
+    EXPECT_EQ(count, 31);
+    EXPECT_EQ(list[30], 31);
+    bcm_stg_list_destroy(unit, list, count);
     EXPECT_EQ(bcm_stg_destroy(unit, 1), BCM_E_NOT_FOUND);
+    ASSERT_EQ(bcm_stg_destroy(unit, 31), 0);
+    ASSERT_EQ(bcm_stg_create(unit, &stg), 0);
+    EXPECT_EQ(stg, 31);
 }
 
 TEST_F(StgTest, VlanMovesLandInTheChip) {
