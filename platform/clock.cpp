@@ -129,8 +129,16 @@ void plat_clock_on_advance(void (*fn)(uint64_t)) {
     s.on_advance = fn;
 }
 
+namespace {
+thread_local uint64_t t_last_deadline = 0;
+}
+
+uint64_t plat_clock_last_deadline() { return t_last_deadline; }
+void plat_clock_clear_last_deadline() { t_last_deadline = 0; }
+
 bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
                      uint64_t deadline, const std::function<bool()>& pred) {
+    t_last_deadline = deadline;
     WaiterReg reg(&cv);
     for (;;) {
         if (pred()) return true;
@@ -143,6 +151,11 @@ bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& 
 void plat_wait(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
                const std::function<bool()>& pred) {
     while (!pred()) cv.wait(lk);
+}
+
+size_t plat_clock_waiters() {
+    std::lock_guard<std::mutex> g(g_waiters_mu);
+    return g_waiters.size();
 }
 
 void plat_sleep_until(uint64_t deadline) {

@@ -34,6 +34,14 @@ bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& 
 // Same, waiting for ever.
 void plat_wait(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
                const std::function<bool()>& pred);
+// Threads blocked in plat_wait_until right now; tests wait for a thread to
+// have fixed its deadline before they step the clock.
+size_t plat_clock_waiters();
+// The deadline of the calling thread's latest plat_wait_until (0: none since
+// the last clear), so tests can tell how long a wait was meant to last
+// without racing the clock steps.
+uint64_t plat_clock_last_deadline();
+void plat_clock_clear_last_deadline();
 // Sleeps the calling thread until tick `deadline`.
 void plat_sleep_until(uint64_t deadline);
 

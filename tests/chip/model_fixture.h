@@ -17,6 +17,7 @@
 #include "board/board_init.h"
 #include "chip/cm.h"
 #include "chip/soc_control.h"
+#include "chip/soc_error.h"
 #include "chip/soc_property.h"
 #include "chip/sysconf.h"
 #include "chip/sysconf_os.h"

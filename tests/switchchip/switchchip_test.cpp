@@ -448,7 +448,8 @@ TEST(ChipDump, SwitchfwWritesTheDumpOnSignalAndExit) {
     };
     kill(c.pid(), SIGUSR1);
     std::string d = wait_file();
-    EXPECT_NE(d.find("00:b8 = 0x00\n"), std::string::npos);
+    // The booted firmware has forced the management port up, 100 full duplex.
+    EXPECT_NE(d.find("00:b8 = 0x87\n"), std::string::npos);
     std::remove(file.c_str());
     kill(c.pid(), SIGTERM);
     EXPECT_EQ(c.wait_exit(), 128 + SIGTERM);
