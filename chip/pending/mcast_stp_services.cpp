@@ -17,5 +17,10 @@ int drv_mcast_bmp_set(int, uint32_t*, soc_pbmp_t, uint32_t) { return SOC_E_UNAVA
 #include "chip/mcast.h"
 #include "chip/mstp.h"
 bcm_mcast_index_table_t bcm_mcast_index_table[SOC_MAX_NUM_DEVICES];
-int drv_mst_enable_set(int, uint32_t) { return SOC_E_UNAVAIL; }
-int drv_mst_enable_get(int, uint32_t*) { return SOC_E_UNAVAIL; }
+// The mode switch changes nothing until that layer is built: a group's
+// creation fails at its port states first, which answer "unavailable".
+int drv_mst_enable_set(int, uint32_t) { return SOC_E_NONE; }
+int drv_mst_enable_get(int, uint32_t* enable) {
+    *enable = 0;
+    return SOC_E_NONE;
+}
