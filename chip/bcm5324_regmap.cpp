@@ -385,6 +385,57 @@ constexpr soc_field_info_t QOS_DIFF_DSCP1_fields[] = {
     F(PRI_DSCP_000001f, 3, 2),
     F(PRI_DSCP_000000f, 1, 0),
 };
+// DSCP 32-63, two bits each like the first register.
+constexpr soc_field_info_t QOS_DIFF_DSCP2_fields[] = {
+    F(PRI_DSCP_111111f, 63, 62),
+    F(PRI_DSCP_111110f, 61, 60),
+    F(PRI_DSCP_111101f, 59, 58),
+    F(PRI_DSCP_111100f, 57, 56),
+    F(PRI_DSCP_111011f, 55, 54),
+    F(PRI_DSCP_111010f, 53, 52),
+    F(PRI_DSCP_111001f, 51, 50),
+    F(PRI_DSCP_111000f, 49, 48),
+    F(PRI_DSCP_110111f, 47, 46),
+    F(PRI_DSCP_110110f, 45, 44),
+    F(PRI_DSCP_110101f, 43, 42),
+    F(PRI_DSCP_110100f, 41, 40),
+    F(PRI_DSCP_110011f, 39, 38),
+    F(PRI_DSCP_110010f, 37, 36),
+    F(PRI_DSCP_110001f, 35, 34),
+    F(PRI_DSCP_110000f, 33, 32),
+    F(PRI_DSCP_101111f, 31, 30),
+    F(PRI_DSCP_101110f, 29, 28),
+    F(PRI_DSCP_101101f, 27, 26),
+    F(PRI_DSCP_101100f, 25, 24),
+    F(PRI_DSCP_101011f, 23, 22),
+    F(PRI_DSCP_101010f, 21, 20),
+    F(PRI_DSCP_101001f, 19, 18),
+    F(PRI_DSCP_101000f, 17, 16),
+    F(PRI_DSCP_100111f, 15, 14),
+    F(PRI_DSCP_100110f, 13, 12),
+    F(PRI_DSCP_100101f, 11, 10),
+    F(PRI_DSCP_100100f, 9, 8),
+    F(PRI_DSCP_100011f, 7, 6),
+    F(PRI_DSCP_100010f, 5, 4),
+    F(PRI_DSCP_100001f, 3, 2),
+    F(PRI_DSCP_100000f, 1, 0),
+};
+// Weight of queue 0.
+constexpr soc_field_info_t FCON_Q0_TXDSC_CTRL_3_fields[] = {
+    F(Q0_QUOTA_SIZEf, 5, 0),
+};
+// Weight of queue 1.
+constexpr soc_field_info_t FCON_Q1_TXDSC_CTRL_3_fields[] = {
+    F(Q1_QUOTA_SIZEf, 5, 0),
+};
+// Weight of queue 2.
+constexpr soc_field_info_t FCON_Q2_TXDSC_CTRL_3_fields[] = {
+    F(Q2_QUOTA_SIZEf, 5, 0),
+};
+// Weight of queue 3.
+constexpr soc_field_info_t FCON_Q3_TXDSC_CTRL_3_fields[] = {
+    F(Q3_QUOTA_SIZEf, 5, 0),
+};
 constexpr soc_field_info_t PORT_VLAN_CTL_fields[] = {
     F(PORT_EGRESS_ENf, 26, 0),
 };
@@ -846,16 +897,16 @@ constexpr soc_reg_info_t bcm5324_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x0a52, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS1
     R(SOC_BLK_SYS, 1, 1, 0x0a54, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS6
     R(SOC_BLK_SYS, 1, 1, 0x0a56, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS8
-    R(SOC_BLK_SYS, 1, 1, 0x0a64, 2, 0, nullptr, 0x0),  // FCON_Q0_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a64, 2, 1, FCON_Q0_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q0_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a6a, 2, 2, FCON_Q1_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q1_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a6c, 2, 2, FCON_Q1_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q1_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a72, 2, 0, nullptr, 0x0),  // FCON_Q1_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a72, 2, 1, FCON_Q1_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q1_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a78, 2, 2, FCON_Q2_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q2_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a7a, 2, 2, FCON_Q2_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q2_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a80, 2, 0, nullptr, 0x0),  // FCON_Q2_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a80, 2, 1, FCON_Q2_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q2_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a86, 2, 2, FCON_Q3_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q3_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a88, 2, 2, FCON_Q3_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q3_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a8e, 2, 0, nullptr, 0x0),  // FCON_Q3_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a8e, 2, 1, FCON_Q3_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q3_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a90, 2, 7, FCON_RSRV_BUFNUM_fields, 0x84),  // FCON_RSRV_BUFNUM
     R(SOC_BLK_SYS, 1, 1, 0x0a92, 2, 3, FCON_RX_FCON_CTRL_fields, 0x0),  // FCON_RX_FCON_CTRL
     R(SOC_BLK_SYS, 1, 1, 0x0a94, 2, 0, nullptr, 0x0),  // FCON_DLF_TH_CTRL
@@ -901,7 +952,7 @@ constexpr soc_reg_info_t bcm5324_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x301e, 2, 0, nullptr, 0x0),  // QOS_R_TOS_TH
     R(SOC_BLK_SYS, 1, 1, 0x3020, 2, 0, nullptr, 0x0),  // QOS_M_TOS_TH
     R(SOC_BLK_SYS, 1, 1, 0x3030, 8, 32, QOS_DIFF_DSCP1_fields, 0x0),  // QOS_DIFF_DSCP1
-    R(SOC_BLK_SYS, 1, 1, 0x3038, 8, 0, nullptr, 0x0),  // QOS_DIFF_DSCP2
+    R(SOC_BLK_SYS, 1, 1, 0x3038, 8, 32, QOS_DIFF_DSCP2_fields, 0x0),  // QOS_DIFF_DSCP2
     R(REG_BLK_ALL_PORTS, 1, 27, 0x3100, 4, 1, PORT_VLAN_CTL_fields, 0x7ffffff),  // PORT_VLAN_CTL
     R(SOC_BLK_SYS, 1, 1, 0x3200, 1, 3, GLOBAL_TRUNK_CTL_fields, 0x0),  // GLOBAL_TRUNK_CTL
     R(SOC_BLK_SYS, 1, 1, 0x3210, 4, 0, nullptr, 0x0),  // TRUNK_GRP0_CTL
@@ -1087,16 +1138,16 @@ constexpr soc_reg_info_t bcm5324_a1_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x0a52, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS1
     R(SOC_BLK_SYS, 1, 1, 0x0a54, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS6
     R(SOC_BLK_SYS, 1, 1, 0x0a56, 2, 0, nullptr, 0x0, SOC_REG_FLAG_RO),  // FCON_FLOWCON_STATUS8
-    R(SOC_BLK_SYS, 1, 1, 0x0a64, 2, 0, nullptr, 0x0),  // FCON_Q0_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a64, 2, 1, FCON_Q0_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q0_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a6a, 2, 2, FCON_Q1_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q1_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a6c, 2, 2, FCON_Q1_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q1_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a72, 2, 0, nullptr, 0x0),  // FCON_Q1_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a72, 2, 1, FCON_Q1_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q1_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a78, 2, 2, FCON_Q2_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q2_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a7a, 2, 2, FCON_Q2_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q2_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a80, 2, 0, nullptr, 0x0),  // FCON_Q2_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a80, 2, 1, FCON_Q2_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q2_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a86, 2, 2, FCON_Q3_100_TH_CTRL_1_fields, 0x70b),  // FCON_Q3_100_TH_CTRL_1
     R(SOC_BLK_SYS, 1, 1, 0x0a88, 2, 2, FCON_Q3_100_TH_CTRL_2_fields, 0x2e00),  // FCON_Q3_100_TH_CTRL_2
-    R(SOC_BLK_SYS, 1, 1, 0x0a8e, 2, 0, nullptr, 0x0),  // FCON_Q3_TXDSC_CTRL_3
+    R(SOC_BLK_SYS, 1, 1, 0x0a8e, 2, 1, FCON_Q3_TXDSC_CTRL_3_fields, 0x0),  // FCON_Q3_TXDSC_CTRL_3
     R(SOC_BLK_SYS, 1, 1, 0x0a90, 2, 7, FCON_RSRV_BUFNUM_fields_a1, 0x84),  // FCON_RSRV_BUFNUM
     R(SOC_BLK_SYS, 1, 1, 0x0a92, 2, 4, FCON_RX_FCON_CTRL_fields_a1, 0x0),  // FCON_RX_FCON_CTRL
     R(SOC_BLK_SYS, 1, 1, 0x0a94, 2, 0, nullptr, 0x0),  // FCON_DLF_TH_CTRL
@@ -1142,7 +1193,7 @@ constexpr soc_reg_info_t bcm5324_a1_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x301e, 2, 0, nullptr, 0x0),  // QOS_R_TOS_TH
     R(SOC_BLK_SYS, 1, 1, 0x3020, 2, 0, nullptr, 0x0),  // QOS_M_TOS_TH
     R(SOC_BLK_SYS, 1, 1, 0x3030, 8, 32, QOS_DIFF_DSCP1_fields, 0x0),  // QOS_DIFF_DSCP1
-    R(SOC_BLK_SYS, 1, 1, 0x3038, 8, 0, nullptr, 0x0),  // QOS_DIFF_DSCP2
+    R(SOC_BLK_SYS, 1, 1, 0x3038, 8, 32, QOS_DIFF_DSCP2_fields, 0x0),  // QOS_DIFF_DSCP2
     R(REG_BLK_ALL_PORTS, 1, 27, 0x3100, 4, 1, PORT_VLAN_CTL_fields, 0x7ffffff),  // PORT_VLAN_CTL
     R(SOC_BLK_SYS, 1, 1, 0x3200, 1, 3, GLOBAL_TRUNK_CTL_fields, 0x0),  // GLOBAL_TRUNK_CTL
     R(SOC_BLK_SYS, 1, 1, 0x3210, 4, 0, nullptr, 0x0),  // TRUNK_GRP0_CTL
@@ -2340,11 +2391,47 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "PRI_DSCP_011101",
     "PRI_DSCP_011110",
     "PRI_DSCP_011111",
+    "PRI_DSCP_100000",
+    "PRI_DSCP_100001",
+    "PRI_DSCP_100010",
+    "PRI_DSCP_100011",
+    "PRI_DSCP_100100",
+    "PRI_DSCP_100101",
+    "PRI_DSCP_100110",
+    "PRI_DSCP_100111",
+    "PRI_DSCP_101000",
+    "PRI_DSCP_101001",
+    "PRI_DSCP_101010",
+    "PRI_DSCP_101011",
+    "PRI_DSCP_101100",
+    "PRI_DSCP_101101",
+    "PRI_DSCP_101110",
+    "PRI_DSCP_101111",
+    "PRI_DSCP_110000",
+    "PRI_DSCP_110001",
+    "PRI_DSCP_110010",
+    "PRI_DSCP_110011",
+    "PRI_DSCP_110100",
+    "PRI_DSCP_110101",
+    "PRI_DSCP_110110",
+    "PRI_DSCP_110111",
+    "PRI_DSCP_111000",
+    "PRI_DSCP_111001",
+    "PRI_DSCP_111010",
+    "PRI_DSCP_111011",
+    "PRI_DSCP_111100",
+    "PRI_DSCP_111101",
+    "PRI_DSCP_111110",
+    "PRI_DSCP_111111",
     "PRI_PMASK",
     "PRI_R",
     "PROTECTED_PORT_SELECT",
     "PTRY_LMT_DIS",
     "PWR_DOWN",
+    "Q0_QUOTA_SIZE",
+    "Q1_QUOTA_SIZE",
+    "Q2_QUOTA_SIZE",
+    "Q3_QUOTA_SIZE",
     "Q8021_FM_CTRL",
     "QOS_1P_EN",
     "QOS_EN",
@@ -2399,9 +2486,6 @@ const char* const soc_robo_field_name[NUM_SOC_FIELD + 1] = {
     "VLAN_LEARN_MODE",
     "WRALLPHY",
     "XLEN_EN",
-    "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", "", "", "",
-    "", "", "", "", "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", "", "", "", "", "",
     "", "", "", "", "", "", "", "", "", "", "", "",

@@ -97,3 +97,5 @@ int soc_regaddrlist_free(soc_regaddrlist_t* list);
 
 // Chip functions table entry 0: flow control set-up and PHY scan off.
 int soc_robo_misc_init(int unit);
+// The BCM5324's flow-control set-up (again after the queue count changes).
+int bcm5324_flow_control_init(int unit);

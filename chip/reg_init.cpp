@@ -70,6 +70,8 @@ int reset_poll(int unit, uint32_t reg, uint32_t field) {
     return SOC_E_NONE;
 }
 
+}  // namespace
+
 int bcm5324_flow_control_init(int unit) {
     const uint32_t chip = SOC_INFO(unit).chip;
     int rv;
@@ -100,8 +102,6 @@ int bcm5324_flow_control_init(int unit) {
     const uint32_t runoff = (chip & SOC_CLASS_BCM5324_A1) ? RUNOFFf : RESERVED_Rf;
     return reg_update(unit, FCON_RSRV_BUFNUMr, 0, {{RXBASE_RESV_BUFNUMf, 8}, {runoff, 4}});
 }
-
-}  // namespace
 
 int soc_robo_misc_init(int unit) {
     const uint32_t chip = SOC_INFO(unit).chip;

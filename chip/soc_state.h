@@ -1,6 +1,7 @@
 // State areas of the chip control record owned by the layers that use them;
 // each layer adds what it keeps.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "core/sal.h"
@@ -45,9 +46,22 @@ struct soc_arl_state_t {
     soc_arl_freeze_t freeze;
 };
 
-// Counter collection.
+// Counter collection: three arrays of (rows x counters per port) slots.
 struct soc_counter_state_t {
-    int counter_interval;
+    uint64_t* counter_hw_val;           // "cdma prev": last raw reading
+    uint64_t* counter_sw_val;           // "cdma val": accumulated value
+    uint64_t* counter_delta;            // "cdma delta": added at the last collection
+    int counter_n;                      // slots in each array
+    int counter_perport;                // counters per port (the map's length)
+    std::atomic<sal_thread_t> counter_pid;  // SAL_THREAD_ERROR when none
+    char counter_name[16];
+    std::atomic<int> counter_interval;  // microseconds; 0: inactive
+    std::atomic<uint32_t> counter_coll_prev;  // sal_time_usecs of the previous collection
+    std::atomic<uint32_t> counter_coll_cur;   // and of the latest
+    uint64_t counter_pbmp;              // collected ports
+    uint32_t counter_flags;
+    std::atomic<int> counter_sync_req;
+    sal_sem_t counter_notify;           // "counter notify"
 };
 
 // Per-port PHY information.

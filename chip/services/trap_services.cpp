@@ -7,7 +7,6 @@
 
 // The fields are named by the register map's ids; until the register layer
 // is in the tree the services answer "Feature unavailable".
-#if __has_include("chip/soc_reg_ids.h")
 
 #include "chip/cm.h"
 #include "chip/soc_control.h"
@@ -125,11 +124,3 @@ int drv_snoop_get(int unit, uint32_t* snoop_mask) {
     return SOC_E_NONE;
 }
 
-#else
-
-int drv_trap_set(int, uint32_t) { return SOC_E_UNAVAIL; }
-int drv_trap_get(int, uint32_t*) { return SOC_E_UNAVAIL; }
-int drv_snoop_set(int, uint32_t) { return SOC_E_UNAVAIL; }
-int drv_snoop_get(int, uint32_t*) { return SOC_E_UNAVAIL; }
-
-#endif

@@ -6,7 +6,6 @@
 #include "switchapi/dispatch.h"
 #include "switchapi/init.h"
 #include "switchapi/switch_control.h"
-#if __has_include("tests/chip/model_fixture.h")
 #include "tests/chip/model_fixture.h"
 
 namespace {
@@ -87,4 +86,3 @@ TEST_F(TrapModelTest, SwitchControlsOnTheChip) {
 }
 
 }  // namespace
-#endif  // the chip model fixture comes with the register layer
