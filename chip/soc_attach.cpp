@@ -6,6 +6,7 @@
 #include <new>
 
 #include "chip/drv_services.h"
+#include "chip/et_soc.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "chip/soc_property.h"
@@ -65,6 +66,7 @@ int soc_detach_unit(int unit, bool reinit) {
 }  // namespace
 
 void soc_control_reset() {
+    et_soc_release();
     for (auto& soc : soc_control) {
         if (soc) {
             soc->~soc_control_t();

@@ -120,6 +120,9 @@ int soc_phy_probe_init(int unit);
 int soc_arl_mode_set(int unit, int mode);
 int soc_imp_prot_init(int unit);
 int soc_imp_prot_detach(int unit);  // stops the unit's protection thread
+// The CPU MAC reported an error: the protected unit's CPU port goes to the
+// minimum rate at once (protection state 2).
+int soc_imp_prot_mac_error();
 int et_soc_attach(int unit);
 int et_soc_up(int unit);
 int soc_robo_dma_detach(int unit);

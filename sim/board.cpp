@@ -120,9 +120,19 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
         EthCore* eth = eth_[i].get();
         backplane_->set_core_device(Backplane::kEnet0 + i, eth, [eth] { eth->core_reset(); });
     }
+    // Core 1's wire is the MII to the switch chip's management port: frames
+    // to the CPU come with their check sequence, which the core's receive
+    // writes again; frames from the CPU end in the check sequence that the
+    // switch API computed over the frame without its management tag.
+    switch_chip_->set_mgmt_tx([this](const uint8_t* f, size_t n) {
+        if (n >= 4) eth_[1]->deliver(f, n - 4);
+    });
+    eth_[1]->set_wire([this](const uint8_t* f, size_t n) { switch_chip_->mgmt_receive(f, n, true); });
 }
 
 Board::~Board() {
+    switch_chip_->set_mgmt_tx(nullptr);
+    eth_[1]->set_wire(nullptr);
     plat_bus_attach(nullptr);
     plat_sdram_attach(nullptr, 0);
     for (unsigned i = 0; i < 2; ++i) backplane_->set_core_device(Backplane::kEnet0 + i, nullptr);

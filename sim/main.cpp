@@ -4,9 +4,11 @@
 #include <unistd.h>
 
 #include "board/board_init.h"
+#include "board/if_eth0.h"
 #include "core/startup.h"
 #include "platform/board.h"
 #include "platform/clock.h"
+#include "platform/eth_drv.h"
 #include "sim/board.h"
 
 int main(int argc, char** argv) {
@@ -31,6 +33,10 @@ int main(int argc, char** argv) {
     board_early_init();
     board_cache_init();
     board_platform_init();
+    // The network stack starts before the application: its devices ("eth0")
+    // are initialised from its device table.
+    cyg_netdevtab_add(&dev_et0);
+    cyg_net_init();
     // The firmware's entry; afterwards the threads it resumed carry on and
     // this thread only keeps the process alive.
     cyg_user_start();

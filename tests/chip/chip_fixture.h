@@ -11,6 +11,8 @@
 #include "chip/cm.h"
 #include "chip/soc_control.h"
 #include "chip/sysconf.h"
+#include "platform/hw.h"
+#include "tests/support/test_board.h"
 
 namespace chiptest {
 
@@ -35,10 +37,12 @@ inline int connect(cm_device*, cm_isr_t, void*) { return 0; }
 inline int disconnect(cm_device*) { return 0; }
 inline uint32_t conf_read(cm_device*, uint32_t) { return 0; }
 inline void conf_write(cm_device*, uint32_t, uint32_t) {}
-inline void* salloc(cm_device*, int, const char*) { return nullptr; }
-inline void sfree(cm_device*, void*) {}
-inline uint32_t rd(cm_device*, uint32_t) { return 0; }
-inline void wr(cm_device*, uint32_t, uint32_t) {}
+// A CPU MAC device reaches the board's second Ethernet core.
+inline void* salloc(cm_device*, int n, const char*) { return n > 0 ? plat_dma_alloc(static_cast<size_t>(n)) : nullptr; }
+inline void sfree(cm_device*, void* p) { plat_dma_free(p); }
+constexpr uint32_t kMacCore = 0xB8002000u;
+inline uint32_t rd(cm_device*, uint32_t a) { return hw_read32(kMacCore + (a & 0xFFF)); }
+inline void wr(cm_device*, uint32_t a, uint32_t v) { hw_write32(kMacCore + (a & 0xFFF), v); }
 inline int spi(cm_device*, uint32_t, uint8_t* buf, int len) {
     for (int i = 0; i < len; i++) buf[i] = 0;
     return 0;
@@ -66,6 +70,7 @@ inline cm_init_vectors vectors(uint32_t bus_type) {
 
 class SocTest : public ::testing::Test {
 protected:
+    testsupport::TestBoard tb;
     void SetUp() override {
         soc_control_reset();
         soc_cm_reset();

@@ -16,6 +16,7 @@
 #include "board/et_eth0.h"
 #include "board/sbutils.h"
 #include "chip/cm.h"
+#include "chip/et_soc.h"
 #include "chip/et_soc_copy.h"
 #include "chip/sb_soc.h"
 #include "chip/soc_control.h"
@@ -114,6 +115,9 @@ struct EtTest : ::testing::Test {
         testing::internal::GetCapturedStdout();
         mac_unit = soc_mac_unit;
         ASSERT_GE(mac_unit, 0) << "the boot finds the CPU MAC";
+        // The boot brought up the CPU-MAC path on core 1: these tests drive
+        // the core themselves.
+        et_soc_release();
         for (unsigned i = 0; i < 2; ++i)
             tb.board().eth(i).set_wire([this](const uint8_t* f, size_t n) { wire.emplace_back(f, f + n); });
     }
@@ -593,6 +597,9 @@ TEST_F(EtTest, ReducedBackplaneChecksItsFlagMasks) {
     EXPECT_EQ(sbh->board_type, 0x42Au);
     EXPECT_EQ(sb_soc_coreid(sbh), uint32_t(SB_ENET));
     EXPECT_EQ(sb_soc_corevendor(sbh), 0x4243u);
+    // Releasing the boot's CPU-MAC path disabled the core.
+    EXPECT_FALSE(sb_soc_iscoreup(sbh));
+    sb_soc_core_reset(sbh, 0);
     EXPECT_TRUE(sb_soc_iscoreup(sbh));
     EXPECT_EQ(sb_soc_coreflags(sbh, 0x40000000u, 0x40000000u), 0x40000000u);
     EXPECT_EQ(hw_read32(kCore1 + 0xF98) & 0x40000000u, 0x40000000u);
