@@ -55,8 +55,8 @@ struct drv_services_t {
     // VLANs
     int (*vlan_mode_set)(int unit, uint32_t mode);                                                  // 26
     int (*vlan_mode_get)(int unit, uint32_t* mode);                                                 // 27
-    int (*port_vlan_pvid_set)(int unit, uint32_t port, uint32_t vid);                               // 28
-    int (*port_vlan_pvid_get)(int unit, uint32_t port, uint32_t* vid);                              // 29
+    int (*port_vlan_pvid_set)(int unit, uint32_t port, uint32_t vid, uint32_t prio);                // 28
+    int (*port_vlan_pvid_get)(int unit, uint32_t port, uint32_t* vid, uint32_t* prio);              // 29
     int (*port_vlan_set)(int unit, uint32_t port, soc_pbmp_t bmp);                                  // 30
     int (*port_vlan_get)(int unit, uint32_t port, soc_pbmp_t* bmp);                                 // 31
     int (*vlan_prop_set)(int unit, uint32_t prop_type, uint32_t prop_val);                          // 32
@@ -188,6 +188,16 @@ enum : uint32_t {
     DRV_DEV_PROP_EXTERNAL_MII_PBMP = 14,
 };
 
+// VLAN modes (slots 26-27) and VLAN property types (slots 32-33).
+enum : uint32_t {
+    DRV_VLAN_MODE_TAG = 1,  // IEEE 802.1Q VLANs on
+    DRV_VLAN_MODE_NONE = 2,
+    DRV_VLAN_PROP_VTABLE_MISS_DROP = 0,
+    DRV_VLAN_PROP_SHARED_LEARNING = 2,
+};
+// Tests: forget the port egress masks that the VLAN services keep.
+void drv_port_vlan_copy_reset();
+
 // Table memory ids and entry field ids of the services.
 enum : uint32_t {
     DRV_MEM_ARL = 0x10000,
@@ -239,8 +249,8 @@ int drv_snmp_counter_get(int unit, uint32_t port, uint32_t counter_type, uint64_
 int drv_counter_reset(int unit);
 int drv_vlan_mode_set(int unit, uint32_t mode);
 int drv_vlan_mode_get(int unit, uint32_t* mode);
-int drv_port_vlan_pvid_set(int unit, uint32_t port, uint32_t vid);
-int drv_port_vlan_pvid_get(int unit, uint32_t port, uint32_t* vid);
+int drv_port_vlan_pvid_set(int unit, uint32_t port, uint32_t vid, uint32_t prio);
+int drv_port_vlan_pvid_get(int unit, uint32_t port, uint32_t* vid, uint32_t* prio);
 int drv_port_vlan_set(int unit, uint32_t port, soc_pbmp_t bmp);
 int drv_port_vlan_get(int unit, uint32_t port, soc_pbmp_t* bmp);
 int drv_vlan_prop_set(int unit, uint32_t prop_type, uint32_t prop_val);

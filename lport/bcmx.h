@@ -3,6 +3,8 @@
 #pragma once
 #include <cstdint>
 
+#include "switchapi/l2.h"  // BCM_L2_STATIC
+
 typedef int bcmx_lport_t;
 
 // A logical port list: index of the last entry (-1 when empty), capacity, ports.
@@ -31,7 +33,6 @@ struct bcmx_l2_addr_t {
     int cos_dst;
     uint32_t word6;       // kept as stored ("sixth word")
 };
-constexpr uint32_t BCM_L2_STATIC = 0x20;
 constexpr uint32_t BCM_L2_CPU_COS = 0x4000;
 constexpr bcmx_lport_t BCMX_LPORT_CPU = -2;
 

@@ -12,6 +12,10 @@
 #include "chip/soc_control.h"
 #include "switchapi/dispatch.h"
 #include "switchapi/init.h"
+#include "switchapi/l2.h"
+#include "switchapi/mcast.h"
+#include "switchapi/stg.h"
+#include "switchapi/vlan.h"
 #include "switchapi/switch_control.h"
 #include "tests/chip/chip_fixture.h"
 
@@ -80,6 +84,23 @@ inline int eav_service(int, ...) {
     return rec.eav_rv;
 }
 
+// The spanning-tree, ageing, MAC-address and multicast services that the
+// module inits call answer success here: these tests are about the order of
+// initialisation, and the bus below answers zeros.
+inline int ok_mstp_config_set(int, uint32_t, uint32_t) { return 0; }
+inline int ok_mstp_config_get(int, uint32_t, uint32_t* gid) {
+    *gid = 1;
+    return 0;
+}
+inline int ok_mstp_port_set(int, uint32_t, uint32_t, uint32_t) { return 0; }
+inline int ok_mstp_port_get(int, uint32_t, uint32_t, uint32_t* state) {
+    *state = 5;
+    return 0;
+}
+inline int ok_age_timer_set(int, uint32_t, uint32_t) { return 0; }
+inline int ok_mac_set(int, soc_pbmp_t, uint32_t, uint8_t*, uint32_t) { return 0; }
+inline int ok_mcast_init(int) { return 0; }
+
 class ApiTest : public chiptest::SocTest {
 protected:
     void SetUp() override {
@@ -99,6 +120,17 @@ protected:
         services.counter_thread_set = counter_thread_set;
         services.snmp_counter_set = snmp_counter_set;
         services.snmp_counter_get = snmp_counter_get;
+        services.mstp_config_set = ok_mstp_config_set;
+        services.mstp_config_get = ok_mstp_config_get;
+        services.mstp_port_set = ok_mstp_port_set;
+        services.mstp_port_get = ok_mstp_port_get;
+        services.age_timer_set = ok_age_timer_set;
+        services.mac_set = ok_mac_set;
+        services.mcast_init = ok_mcast_init;
+        bcm_robo_stg_reset();
+        bcm_robo_vlan_reset();
+        bcm_robo_l2_reset();
+        bcm_robo_mcast_reset();
         driver = *SOC_CONTROL(unit)->chip_driver;
         driver.services = &services;
         SOC_CONTROL(unit)->chip_driver = &driver;
@@ -106,6 +138,10 @@ protected:
     }
     void TearDown() override {
         bcm_registry_reset();
+        bcm_robo_stg_reset();
+        bcm_robo_vlan_reset();
+        bcm_robo_l2_reset();
+        bcm_robo_mcast_reset();
         chiptest::SocTest::TearDown();
     }
     void set_feature(int f) { SOC_CONTROL(unit)->features[f / 32] |= 1u << (f % 32); }

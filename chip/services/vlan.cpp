@@ -1,0 +1,213 @@
+// VLAN services of the BCM5324 driver (services slots 26-33): the 802.1Q
+// VLAN mode, a port's default tag, a port's egress mask and two switch-wide
+// VLAN properties. Slots 34-40 are the shared "unavailable" operation.
+#include <cstdint>
+
+#include "chip/cm.h"
+#include "chip/drv_services.h"
+#include "chip/reg.h"
+#include "chip/soc_control.h"
+#include "chip/soc_error.h"
+
+namespace {
+
+// Class flags that carry the GMRP/GVRP VLAN-tag control.
+constexpr uint32_t CLASS_GMRP_GVRP_V_TAG = 0x24200000;
+
+// The egress mask of each port: what the last set gave (the chip's register
+// holds only the low word), or, before any set, what the chip held at the
+// first get. A get answers from here.
+soc_pbmp_t port_egress_copy[SOC_MAX_NUM_PORTS];
+bool port_egress_known[SOC_MAX_NUM_PORTS];
+
+// One register read, then field updates in the buffer, then one write.
+class reg_rmw {
+public:
+    reg_rmw(int unit, uint32_t reg, int port) : unit_(unit), reg_(reg) {
+        addr_ = drv_reg_addr(unit, reg, port, 0);
+        len_ = drv_reg_length_get(unit, reg);
+    }
+    int read() { return drv_reg_read(unit_, addr_, buf_, len_); }
+    int set(uint32_t field, uint32_t value) { return drv_reg_field_set(unit_, reg_, buf_, field, &value); }
+    int get(uint32_t field, uint32_t* value) {
+        *value = 0;
+        return drv_reg_field_get(unit_, reg_, buf_, field, value);
+    }
+    int write() { return drv_reg_write(unit_, addr_, buf_, len_); }
+
+private:
+    int unit_;
+    uint32_t reg_;
+    uint32_t addr_ = 0;
+    int len_ = 0;
+    uint32_t buf_[2] = {0, 0};
+};
+
+struct field_value {
+    uint32_t field;
+    uint32_t value;
+};
+
+// Sets fields of one register on one read and one write; the first failure
+// ends it.
+template <size_t N>
+int fields_set(int unit, uint32_t reg, const field_value (&fv)[N]) {
+    reg_rmw r(unit, reg, 0);
+    int rv = r.read();
+    if (rv < 0) return rv;
+    for (const field_value& f : fv) {
+        rv = r.set(f.field, f.value);
+        if (rv < 0) return rv;
+    }
+    return r.write();
+}
+
+int field_get(int unit, uint32_t reg, uint32_t field, uint32_t* value) {
+    reg_rmw r(unit, reg, 0);
+    int rv = r.read();
+    if (rv < 0) return rv;
+    return r.get(field, value);
+}
+
+bool port_in_range(uint32_t port) { return port < uint32_t(SOC_MAX_NUM_PORTS); }
+
+}  // namespace
+
+int drv_vlan_mode_set(int unit, uint32_t mode) {
+    soc_cm_debug(DK_VLAN, "drv_vlan_mode_set: unit = %d, mode = %d\n", unit, int(mode));
+    const uint32_t chip = SOC_INFO(unit).chip;
+    int rv;
+    switch (mode) {
+    case 1:
+        rv = fields_set(unit, VLAN_CTRL0r, {{VLAN_ENf, 1}});
+        if (rv < 0) return rv;
+        if ((chip & SOC_CLASS_BCM5324) && soc_feature(unit, soc_feature_mstp)) {
+            rv = fields_set(unit, VLAN_CTRL1r, {{EN_RSV_MCAST_V_TAGf, 1}});
+            if (rv < 0) return rv;
+        }
+        if (chip & CLASS_GMRP_GVRP_V_TAG) {
+            rv = fields_set(unit, VLAN_CTRL2r, {{EN_GMRP_GVRP_V_TAGf, 1}});
+            if (rv < 0) return rv;
+        }
+        rv = fields_set(unit, VLAN_CTRL4r, {{INGR_VID_CHKf, 0}, {EN_MGE_REV_GVRPf, 0}, {EN_MGE_REV_GMRPf, 0}});
+        return rv < 0 ? rv : SOC_E_NONE;
+    case 2:
+        rv = fields_set(unit, VLAN_CTRL0r, {{VLAN_ENf, 0}});
+        return rv < 0 ? rv : SOC_E_NONE;
+    default:
+        return SOC_E_PARAM;
+    }
+}
+
+int drv_vlan_mode_get(int unit, uint32_t* mode) {
+    uint32_t en = 0;
+    int rv = field_get(unit, VLAN_CTRL0r, VLAN_ENf, &en);
+    if (rv < 0) return rv;
+    *mode = en ? 1 : 2;
+    soc_cm_debug(DK_VLAN, "drv_vlan_mode_get: unit = %d, mode = %d\n", unit, int(*mode));
+    return SOC_E_NONE;
+}
+
+int drv_port_vlan_pvid_set(int unit, uint32_t port, uint32_t vid, uint32_t prio) {
+    soc_cm_debug(DK_VLAN, "drv_port_vlan_pvid_set: unit = %d, port = %d, vid = %d, priority = %d\n", unit, int(port),
+                 int(vid), int(prio));
+    // Out-of-range values would spill into the CFI and priority bits.
+    if (vid > 0xFFF || prio > 7 || !port_in_range(port)) return SOC_E_PARAM;
+    uint32_t value[2] = {vid | prio << 13, 0};
+    const uint32_t addr = drv_reg_addr(unit, DEFAULT_1Q_TAGr, int(port), 0);
+    int rv = drv_reg_write(unit, addr, value, drv_reg_length_get(unit, DEFAULT_1Q_TAGr));
+    return rv < 0 ? rv : SOC_E_NONE;
+}
+
+int drv_port_vlan_pvid_get(int unit, uint32_t port, uint32_t* vid, uint32_t* prio) {
+    if (!port_in_range(port)) return SOC_E_PARAM;
+    uint32_t value[2] = {0, 0};
+    const uint32_t addr = drv_reg_addr(unit, DEFAULT_1Q_TAGr, int(port), 0);
+    int rv = drv_reg_read(unit, addr, value, drv_reg_length_get(unit, DEFAULT_1Q_TAGr));
+    if (rv < 0) return rv;
+    *vid = value[0] & 0xFFF;
+    *prio = (value[0] & 0xFFFF) >> 13;
+    soc_cm_debug(DK_VLAN, "drv_port_vlan_pvid_get: unit = %d, port = %d, vid = %d, priority = %d\n", unit, int(port),
+                 int(*vid), int(*prio));
+    return SOC_E_NONE;
+}
+
+int drv_port_vlan_set(int unit, uint32_t port, soc_pbmp_t bmp) {
+    soc_cm_debug(DK_VLAN, "drv_port_vlan_set: unit = %d, port = %d, bmp = %x\n", unit, int(port),
+                 SOC_PBMP_WORD_GET(bmp, 0));
+    if (!port_in_range(port)) return SOC_E_PARAM;
+    reg_rmw r(unit, PORT_VLAN_CTLr, int(port));
+    int rv = r.read();
+    if (rv < 0) return rv;
+    port_egress_copy[port] = bmp;
+    port_egress_known[port] = true;
+    rv = r.set(PORT_EGRESS_ENf, SOC_PBMP_WORD_GET(bmp, 0));
+    if (rv < 0) return rv;
+    rv = r.write();
+    return rv < 0 ? rv : SOC_E_NONE;
+}
+
+int drv_port_vlan_get(int unit, uint32_t port, soc_pbmp_t* bmp) {
+    if (!port_in_range(port)) return SOC_E_PARAM;
+    if (!port_egress_known[port]) {
+        reg_rmw r(unit, PORT_VLAN_CTLr, int(port));
+        int rv = r.read();
+        if (rv < 0) return rv;
+        uint32_t mask = 0;
+        rv = r.get(PORT_EGRESS_ENf, &mask);
+        if (rv < 0) return rv;
+        port_egress_copy[port] = mask;
+        port_egress_known[port] = true;
+    }
+    *bmp = port_egress_copy[port];
+    soc_cm_debug(DK_VLAN, "drv_port_vlan_get: unit = %d, port = %d, bmp = %x\n", unit, int(port),
+                 SOC_PBMP_WORD_GET(*bmp, 0));
+    return SOC_E_NONE;
+}
+
+int drv_vlan_prop_set(int unit, uint32_t prop_type, uint32_t prop_val) {
+    soc_cm_debug(DK_VLAN, "drv_vlan_prop_set: unit = %d, property type = %d, value = %x\n", unit, int(prop_type),
+                 prop_val);
+    int rv;
+    switch (prop_type) {
+    case DRV_VLAN_PROP_VTABLE_MISS_DROP:
+        rv = fields_set(unit, VLAN_CTRL5r, {{DROP_VTABLE_MISSf, prop_val ? 1u : 0u}});
+        break;
+    case DRV_VLAN_PROP_SHARED_LEARNING:
+        // Shared learning is learn mode 0; independent learning is 3.
+        rv = fields_set(unit, VLAN_CTRL0r, {{VLAN_LEARN_MODEf, prop_val ? 0u : 3u}});
+        break;
+    default:
+        return SOC_E_PARAM;
+    }
+    return rv < 0 ? rv : SOC_E_NONE;
+}
+
+int drv_vlan_prop_get(int unit, uint32_t prop_type, uint32_t* prop_val) {
+    uint32_t v = 0;
+    int rv;
+    switch (prop_type) {
+    case DRV_VLAN_PROP_VTABLE_MISS_DROP:
+        rv = field_get(unit, VLAN_CTRL5r, DROP_VTABLE_MISSf, &v);
+        break;
+    case DRV_VLAN_PROP_SHARED_LEARNING:
+        rv = field_get(unit, VLAN_CTRL0r, VLAN_LEARN_MODEf, &v);
+        break;
+    default:
+        soc_cm_debug(DK_VLAN, "drv_vlan_prop_get: unit = %d, property type = %d, value = %x\n", unit,
+                     int(prop_type), 0u);
+        return SOC_E_PARAM;
+    }
+    if (rv < 0) return rv;
+    *prop_val = v ? 1 : 0;
+    soc_cm_debug(DK_VLAN, "drv_vlan_prop_get: unit = %d, property type = %d, value = %x\n", unit, int(prop_type),
+                 *prop_val);
+    return SOC_E_NONE;
+}
+
+void drv_port_vlan_copy_reset() {
+    for (int p = 0; p < SOC_MAX_NUM_PORTS; p++) {
+        port_egress_copy[p] = 0;
+        port_egress_known[p] = false;
+    }
+}
