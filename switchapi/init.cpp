@@ -247,7 +247,7 @@ void bcm_robo_init_reset() {
     for (unit_state& u : units) {
         u.init_done = 0;
         u.igmp_snoop_init = 0;
-        // The lock lives on: the Part's lock is never destroyed.
+        // The lock lives on: this lock is never destroyed.
     }
 }
 
