@@ -64,7 +64,7 @@ static_assert(SOC_FIELD_ID_COUNT <= NUM_SOC_FIELD, "field ids fit the id space")
 extern const char* const soc_robo_reg_name[NUM_SOC_REG + 1];
 extern const char* const soc_robo_field_name[NUM_SOC_FIELD + 1];
 // Revision 1 and 2 of the BCM5324 (revision 0: soc_bcm5324_reg_info).
-extern const soc_reg_info_t* const soc_bcm5324_a1_reg_info[NUM_SOC_REG];
+extern const soc_reg_info_t* const* const soc_bcm5324_a1_reg_info;  // NUM_SOC_REG entries
 
 // The unit's descriptor of a register, null when its chip lacks it.
 const soc_reg_info_t* soc_reg_info_get(int unit, uint32_t reg);

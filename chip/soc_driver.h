@@ -139,7 +139,7 @@ extern const soc_driver_t soc_driver_none;
 
 // The BCM5324's register and table-memory descriptors and counter maps,
 // defined with the layers that use them.
-extern const soc_reg_info_t* const soc_bcm5324_reg_info[NUM_SOC_REG];
+extern const soc_reg_info_t* const* const soc_bcm5324_reg_info;  // NUM_SOC_REG entries
 extern const soc_mem_info_t* const soc_bcm5324_mem_info[NUM_SOC_ROBO_MEM];
 extern const soc_cmap_t soc_bcm5324_counter_maps[SOC_CTR_MAP_COUNT];
 
