@@ -5,28 +5,18 @@
 #include <string>
 
 #include "core/sal.h"
+#include "core/sal_appl.h"
 
 namespace {
 
-std::map<std::string, std::string>& props() {
-    static std::map<std::string, std::string> p;
-    return p;
-}
 uint32_t debug_flags = 0x08200000;
 
 }  // namespace
 
-const char* chip_config_get(const char* name) {
-    auto it = props().find(name);
-    return it == props().end() ? nullptr : it->second.c_str();
-}
+// Unit properties come from the one property store ("config.bcm").
+const char* chip_config_get(const char* name) { return sal_config_get(name); }
 
-int chip_config_set(const char* name, const char* value) {
-    if (!name || !*name) return -1;
-    if (!value) return props().erase(name) ? 0 : -1;
-    props()[name] = value;
-    return 0;
-}
+int chip_config_set(const char* name, const char* value) { return sal_config_set(name, value); }
 
 int chip_vprintf(const char* format, va_list args) {
     char buf[5120];

@@ -34,7 +34,7 @@ struct out_buf {
     }
 };
 
-struct spec {
+struct conv {
     bool left = false, plus = false, space = false, alt = false, zero = false, half = false;
     int longs = 0;
     int width = 0;
@@ -42,7 +42,7 @@ struct spec {
 };
 
 // Pads `body` (already laid out as sign/prefix + rest) to the width.
-void emit_padded(out_buf& o, const spec& sp, const char* lead, int lead_len, int inner_zeros, const char* body,
+void emit_padded(out_buf& o, const conv& sp, const char* lead, int lead_len, int inner_zeros, const char* body,
                  int body_len, bool zero_pad) {
     int len = lead_len + inner_zeros + body_len;
     int pad = sp.width > len ? sp.width - len : 0;
@@ -63,7 +63,7 @@ void emit_padded(out_buf& o, const spec& sp, const char* lead, int lead_len, int
     }
 }
 
-void emit_integer(out_buf& o, const spec& sp, uint64_t mag, bool neg, bool is_signed, unsigned base, bool caps,
+void emit_integer(out_buf& o, const conv& sp, uint64_t mag, bool neg, bool is_signed, unsigned base, bool caps,
                   const char* prefix) {
     static const char lower[] = "0123456789abcdef";
     static const char upper[] = "0123456789ABCDEF";
@@ -91,7 +91,7 @@ void emit_integer(out_buf& o, const spec& sp, uint64_t mag, bool neg, bool is_si
     emit_padded(o, sp, lead, lead_len, zeros, digits, n, sp.zero && sp.prec < 0);
 }
 
-void emit_float(out_buf& o, const spec& sp, double v) {
+void emit_float(out_buf& o, const conv& sp, double v) {
     char lead[2] = {};
     int lead_len = 0;
     bool neg = std::signbit(v) && !std::isnan(v);
@@ -175,7 +175,7 @@ int sal_vsnprintf(char* buf, size_t size, const char* fmt, va_list ap) {
             continue;
         }
         ++p;
-        spec sp;
+        conv sp;
         for (bool more = true; more && *p;) {
             switch (*p) {
             case '-': sp.left = true; ++p; break;

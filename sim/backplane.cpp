@@ -16,7 +16,7 @@ uint32_t admatch(uint32_t base, uint32_t size, bool window) {
     return window ? ((base & 0xFFFFFF00u) | ((lg - 1) << 3)) : ((base & 0xFFFF0000u) | ((lg - 1) << 3) | 2);
 }
 
-constexpr CoreSpec kCores[Backplane::kNumCores] = {
+constexpr CoreDesc kCores[Backplane::kNumCores] = {
     {0x800, Backplane::kCommonRev, 0, 0, 0},
     {0x806, 4, 1, 0, 0},
     {0x806, 4, 2, 0, 0},
@@ -26,14 +26,14 @@ constexpr CoreSpec kCores[Backplane::kNumCores] = {
 };
 }  // namespace
 
-CoreWindow::CoreWindow(unsigned index, const CoreSpec& spec) : index_(index), spec_(spec) {
+CoreWindow::CoreWindow(unsigned index, const CoreDesc& desc) : index_(index), desc_(desc) {
     uint32_t base = Backplane::kWindowBase + index * 0x1000u;
     set_reg(SB_ADMATCH0, admatch(base, 0x1000, true));
-    if (spec.extra_size) set_reg(SB_ADMATCH1, admatch(spec.extra_base, spec.extra_size, false));
-    set_reg(SB_FLAG_STATUS, spec.flag);
+    if (desc.extra_size) set_reg(SB_ADMATCH1, admatch(desc.extra_base, desc.extra_size, false));
+    set_reg(SB_FLAG_STATUS, desc.flag);
     set_reg(SB_STATE_LOW, 0x10000);  // out of reset, clock running
-    set_reg(SB_ID_LOW, spec.extra_size ? (1u << 3) : 0);
-    set_reg(SB_ID_HIGH, (uint32_t(kVendorBroadcomBackplane) << 16) | (uint32_t(spec.code) << 4) | (spec.rev & 0xF));
+    set_reg(SB_ID_LOW, desc.extra_size ? (1u << 3) : 0);
+    set_reg(SB_ID_HIGH, (uint32_t(kVendorBroadcomBackplane) << 16) | (uint32_t(desc.code) << 4) | (desc.rev & 0xF));
 }
 
 uint32_t CoreWindow::store_read(uint32_t off, unsigned width) {

@@ -45,7 +45,7 @@ enum : uint32_t {
     SB_ID_HIGH = 0xFFC,
 };
 
-struct CoreSpec {
+struct CoreDesc {
     uint16_t code;
     uint8_t rev;
     uint8_t flag;          // backplane interrupt flag number
@@ -58,7 +58,7 @@ struct CoreSpec {
 // plain register store.
 class CoreWindow : public Device {
 public:
-    CoreWindow(unsigned index, const CoreSpec& spec);
+    CoreWindow(unsigned index, const CoreDesc& desc);
 
     uint32_t read(uint32_t off, unsigned width) override;
     void write(uint32_t off, unsigned width, uint32_t value) override;
@@ -79,7 +79,7 @@ public:
     void set_reg(uint32_t off, uint32_t v) { store_[(off & 0xFFF) / 4] = v; }
 
     unsigned index() const { return index_; }
-    const CoreSpec& spec() const { return spec_; }
+    const CoreDesc& desc() const { return desc_; }
     // Test hooks: the core keeps answering busy / never shows reject.
     void set_stuck_busy(bool on) { stuck_busy_ = on; }
     void set_stuck_no_reject(bool on) { stuck_no_reject_ = on; }
@@ -90,7 +90,7 @@ protected:
 
 private:
     unsigned index_;
-    CoreSpec spec_;
+    CoreDesc desc_;
     std::mutex mu_;
     std::array<uint32_t, 0x400> store_{};
     Device* dev_ = nullptr;
@@ -102,7 +102,7 @@ private:
 // 0x30; every other register is a store.
 class SdramController : public CoreWindow {
 public:
-    SdramController(unsigned index, const CoreSpec& spec) : CoreWindow(index, spec) {}
+    SdramController(unsigned index, const CoreDesc& desc) : CoreWindow(index, desc) {}
     uint32_t read(uint32_t off, unsigned width) override;
     void set_taps(uint32_t taps) { taps_ = taps; }
 
