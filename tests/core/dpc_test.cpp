@@ -61,10 +61,20 @@ protected:
     testsupport::TestBoard tb;
 };
 
+std::atomic<bool> g_gate_open{false};
+
+// Holds "bcmDPC" until the test has queued everything it compares.
+void wait_for_gate(void*, void*, void*, void*, void*) {
+    eventually([] { return g_gate_open.load(); });
+}
+
 TEST_F(Dpc, CallsWithoutDelayRunInQueueingOrder) {
+    g_gate_open = false;
+    ASSERT_EQ(sal_dpc(wait_for_gate, nullptr, nullptr, nullptr, nullptr, nullptr), 0);
     ASSERT_EQ(queue(0, 1), 0);
     ASSERT_EQ(sal_dpc(record_and_queue, nullptr, tag(2), tag(4), nullptr, nullptr), 0);
     ASSERT_EQ(queue(0, 3), 0);
+    g_gate_open = true;
     ASSERT_TRUE(eventually([] { return ran_count() == 4; }));
     EXPECT_EQ(ran(), (std::vector<intptr_t>{1, 2, 3, 4}));
 }
