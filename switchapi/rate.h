@@ -1,4 +1,4 @@
-// Switch API: storm control and port rates.
+// Switch API: storm control and port rate limits.
 // Until this family is built, its operations take any arguments and answer
 // -16 ("Feature unavailable"), except the steps of unit initialisation,
 // which answer 0; the family's own module replaces this header and
@@ -17,6 +17,10 @@ int bcm_rate_mcast_set(int unit, ...);
 int bcm_rate_set(int unit, ...);
 int bcm_rate_type_get(int unit, ...);
 int bcm_rate_type_set(int unit, ...);
+int bcm_port_rate_egress_get(int unit, ...);
+int bcm_port_rate_egress_set(int unit, ...);
+int bcm_port_rate_ingress_get(int unit, ...);
+int bcm_port_rate_ingress_set(int unit, ...);
 
 int bcm_robo_rate_bandwidth_get(int unit, ...);
 int bcm_robo_rate_bandwidth_set(int unit, ...);
@@ -30,3 +34,7 @@ int bcm_robo_rate_mcast_set(int unit, ...);
 int bcm_robo_rate_set(int unit, ...);
 int bcm_robo_rate_type_get(int unit, ...);
 int bcm_robo_rate_type_set(int unit, ...);
+int bcm_robo_port_rate_egress_get(int unit, ...);
+int bcm_robo_port_rate_egress_set(int unit, ...);
+int bcm_robo_port_rate_ingress_get(int unit, ...);
+int bcm_robo_port_rate_ingress_set(int unit, ...);

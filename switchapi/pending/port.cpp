@@ -76,10 +76,6 @@ int bcm_port_probe(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_
 int bcm_port_protocol_vlan_add(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_protocol_vlan_add, unit); }
 int bcm_port_protocol_vlan_delete(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_protocol_vlan_delete, unit); }
 int bcm_port_protocol_vlan_delete_all(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_protocol_vlan_delete_all, unit); }
-int bcm_port_rate_egress_get(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_rate_egress_get, unit); }
-int bcm_port_rate_egress_set(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_rate_egress_set, unit); }
-int bcm_port_rate_ingress_get(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_rate_ingress_get, unit); }
-int bcm_port_rate_ingress_set(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_rate_ingress_set, unit); }
 int bcm_port_selective_get(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_selective_get, unit); }
 int bcm_port_selective_set(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_selective_set, unit); }
 int bcm_port_speed_get(int unit, ...) { return bcm_dispatch_call<bcm_unavail_f>(BCM_SLOT_port_speed_get, unit); }
@@ -171,10 +167,6 @@ int bcm_robo_port_probe(int, ...) { return BCM_E_UNAVAIL; }
 int bcm_robo_port_protocol_vlan_add(int, ...) { return BCM_E_UNAVAIL; }
 int bcm_robo_port_protocol_vlan_delete(int, ...) { return BCM_E_UNAVAIL; }
 int bcm_robo_port_protocol_vlan_delete_all(int, ...) { return BCM_E_UNAVAIL; }
-int bcm_robo_port_rate_egress_get(int, ...) { return BCM_E_UNAVAIL; }
-int bcm_robo_port_rate_egress_set(int, ...) { return BCM_E_UNAVAIL; }
-int bcm_robo_port_rate_ingress_get(int, ...) { return BCM_E_UNAVAIL; }
-int bcm_robo_port_rate_ingress_set(int, ...) { return BCM_E_UNAVAIL; }
 int bcm_robo_port_selective_get(int, ...) { return BCM_E_UNAVAIL; }
 int bcm_robo_port_selective_set(int, ...) { return BCM_E_UNAVAIL; }
 int bcm_robo_port_speed_get(int, ...) { return BCM_E_UNAVAIL; }
