@@ -4,6 +4,43 @@
 // which answer 0; the family's own module replaces this header and
 // switchapi/pending/port.cpp.
 #pragma once
+#include <cstdint>
+
+#include "switchapi/stg.h"
+
+// Port information record: one field per port setting; link scan hands one
+// to its handlers with the new link state in link_status.
+struct bcm_port_info_t {
+    uint32_t action_mask;
+    int enable;
+    int link_status;
+    int autoneg;
+    int speed;
+    int duplex;
+    int linkscan;
+    uint32_t learn;
+    int discard;
+    uint32_t vlan_filter;
+    int untagged_priority;
+    bcm_vlan_t untagged_vlan;
+    int stp_state;
+    int pfm;
+    int loopback;
+    int phy_master;
+    int interface;
+    int pause_tx;
+    int pause_rx;
+    int encap_mode;
+    uint8_t pause_mac[6];
+    uint32_t local_advert;
+    int remote_advert_valid;
+    uint32_t remote_advert;
+    int speed_max;
+    uint32_t ability;
+    int mdix;
+    int mdix_status;
+    int medium;
+};
 
 int bcm_port_ability_get(int unit, ...);
 int bcm_port_advert_get(int unit, ...);

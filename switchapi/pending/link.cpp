@@ -31,6 +31,6 @@ int bcm_robo_linkscan_mode_set(int, ...) { return BCM_E_UNAVAIL; }
 int bcm_robo_linkscan_mode_set_pbm(int, ...) { return BCM_E_NONE; }
 int bcm_robo_linkscan_port_register(int, ...) { return BCM_E_UNAVAIL; }
 int bcm_robo_linkscan_port_unregister(int, ...) { return BCM_E_UNAVAIL; }
-int bcm_robo_linkscan_register(int, ...) { return BCM_E_UNAVAIL; }
-int bcm_robo_linkscan_unregister(int, ...) { return BCM_E_UNAVAIL; }
+int bcm_robo_linkscan_register(int, ...) { return BCM_E_NONE; }
+int bcm_robo_linkscan_unregister(int, ...) { return BCM_E_NONE; }
 int bcm_robo_linkscan_update(int, ...) { return BCM_E_UNAVAIL; }
