@@ -221,7 +221,7 @@ int bcm_robo_cosq_port_bandwidth_set(int unit, bcm_port_t port, bcm_cos_queue_t 
         }
     }
     if (rv < 0) {
-        soc_cm_debug(DK_ERR, "bcm_robo_cosq_port_bandwidth_set : failed with port = %d, ", port);
+        soc_cm_debug(DK_ERR, "bcm_robo_cosq_port_bandwidth_set : failed with port = %d, %s\n", port, bcm_errmsg(rv));
         return rv;
     }
     return BCM_E_NONE;
@@ -252,7 +252,7 @@ int bcm_robo_cosq_port_bandwidth_get(int unit, bcm_port_t port, bcm_cos_queue_t 
         if (rv >= 0) *kbits_sec_min = uint32_t(uint64_t(v) * 1000 / (uint64_t(rate_unit) * 128));
     }
     if (rv < 0) {
-        soc_cm_debug(DK_ERR, "bcm_robo_cosq_port_bandwidth_get : failed with port = %d, ", port);
+        soc_cm_debug(DK_ERR, "bcm_robo_cosq_port_bandwidth_get : failed with port = %d, %s\n", port, bcm_errmsg(rv));
         return rv;
     }
     return BCM_E_NONE;
