@@ -198,6 +198,24 @@ enum : uint32_t {
 // Tests: forget the port egress masks that the VLAN services keep.
 void drv_port_vlan_copy_reset();
 
+// Trunk helpers beside slots 41-44 (the trunk id argument is ignored where
+// the register is switch-wide).
+int drv_trunk_local_enable(int unit, int tid, int enable);
+int drv_trunk_group_enable_get(int unit, int tid, int* enable);
+int drv_trunk_giga_enable_set(int unit, int tid, int enable);
+int drv_trunk_giga_enable_get(int unit, int tid, int* enable);
+// Tests: the default hash selection back to its start value.
+void drv_trunk_state_reset();
+
+// Storm types of slots 90-93 and the per-port helpers beside them.
+enum : uint32_t {
+    DRV_STORM_BCAST = 0x01,
+    DRV_STORM_MCAST = 0x02,
+    DRV_STORM_DLF = 0x04,
+};
+int drv_storm_type_set(int unit, uint32_t port, uint32_t types, int enable);
+int drv_storm_type_get(int unit, uint32_t port, uint32_t* types);
+
 // Table memory ids and entry field ids of the services.
 enum : uint32_t {
     DRV_MEM_ARL = 0x10000,

@@ -188,15 +188,7 @@ int bpdu_default_setup(int unit) {
 }
 
 // A trunk's members as the trunk family's record holds them.
-struct l2_trunk_info {
-    uint32_t flags;
-    int num_ports;
-    int psc;
-    int dp_index;
-    int reserved[2];
-    int member_ports[8];
-    int member_modules[8];
-};
+using l2_trunk_info = bcm_trunk_add_info_t;
 
 int trunk_members(int unit, int tid, l2_trunk_info* info) {
     if (tid == -1) return BCM_E_PARAM;
