@@ -225,12 +225,12 @@ void bcm_robo_linkscan_thread(void* arg) {
     int rv = soc_link_fwd_set(unit, lc->link_pbmp);
     if (rv < 0) {
         soc_cm_debug(DK_ERR, "Failed to clear forwarding ports: %s\n", bcm_errmsg(rv));
-        return;
+        sal_thread_exit(0);
     }
     rv = soc_linkscan_register(unit, hw_link_hook);
     if (rv < 0) {
         soc_cm_debug(DK_ERR, "Failed to register handler: %s\n", bcm_errmsg(rv));
-        return;
+        sal_thread_exit(0);
     }
     lc->thread = sal_thread_self();
 
@@ -267,6 +267,7 @@ void bcm_robo_linkscan_thread(void* arg) {
     }
     soc_cm_debug(DK_LINK, "Linkscan exiting\n");
     lc->thread = NO_THREAD;
+    sal_thread_exit(0);
 }
 
 }  // namespace

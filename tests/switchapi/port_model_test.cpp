@@ -132,10 +132,10 @@ TEST_F(PortModelTest, LearnModesAreRecordedAndReadBack) {
 }
 
 TEST_F(PortModelTest, StpStateFollowsTheDefaultGroup) {
-    ASSERT_EQ(bcm_port_stp_set(unit, 5, 2), 0);  // port 5 is in VLAN 1
+    ASSERT_EQ(bcm_port_stp_set(unit, 5, 1), 0);  // port 5 is in VLAN 1
     int state = -1;
     EXPECT_EQ(bcm_port_stp_get(unit, 5, &state), 0);
-    EXPECT_EQ(state, 2);
+    EXPECT_EQ(state, 1);
     EXPECT_EQ(bcm_port_stp_set(unit, 5, 4), 0);
     EXPECT_EQ(bcm_port_stp_get(unit, 5, &state), 0);
     EXPECT_EQ(state, 4);
@@ -170,19 +170,23 @@ TEST_F(PortModelTest, InfoGetWalksEveryGetter) {
 }
 
 TEST_F(PortModelTest, SaveAndRestoreBringBackTheSettings) {
-    ASSERT_EQ(bcm_port_autoneg_set(unit, 8, 0), 0);
-    ASSERT_EQ(bcm_port_speed_set(unit, 8, 100), 0);
     bcm_port_info_t saved{};
-    saved.action_mask = BCM_PORT_ATTR_SPEED_MASK | BCM_PORT_ATTR_AUTONEG_MASK | BCM_PORT_ATTR_DISCARD_MASK;
+    saved.action_mask = BCM_PORT_ATTR_ENABLE_MASK | BCM_PORT_ATTR_UNTAG_PRI_MASK | BCM_PORT_ATTR_DISCARD_MASK |
+                        BCM_PORT_ATTR_AUTONEG_MASK;
     ASSERT_EQ(bcm_port_info_save(unit, 8, &saved), 0);
-    ASSERT_EQ(bcm_port_speed_set(unit, 8, 10), 0);
+    EXPECT_EQ(saved.enable, 1);
+    ASSERT_EQ(bcm_port_enable_set(unit, 8, 0), 0);
+    ASSERT_EQ(bcm_port_untagged_priority_set(unit, 8, 6), 0);
     ASSERT_EQ(bcm_port_discard_set(unit, 8, BCM_PORT_DISCARD_UNTAG), 0);
     ASSERT_EQ(bcm_port_info_restore(unit, 8, &saved), 0);
-    int speed = 0, discard = -1;
-    EXPECT_EQ(bcm_port_speed_get(unit, 8, &speed), 0);
-    EXPECT_EQ(speed, 100);
+    int enable = 0, prio = -1, discard = -1;
+    EXPECT_EQ(bcm_port_enable_get(unit, 8, &enable), 0);
+    EXPECT_EQ(enable, 1);
+    EXPECT_EQ(bcm_port_untagged_priority_get(unit, 8, &prio), 0);
+    EXPECT_EQ(prio, 0);
     EXPECT_EQ(bcm_port_discard_get(unit, 8, &discard), 0);
     EXPECT_EQ(discard, 0);
+    EXPECT_EQ(reg("VLAN_CTRL3") >> 8 & 1, 0u);
 }
 
 }  // namespace

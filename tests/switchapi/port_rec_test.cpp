@@ -259,6 +259,7 @@ TEST_F(PortRecTest, SelectiveSetOrderAndPauseDirections) {
     EXPECT_EQ(bcm_port_selective_set(unit, 3, &info), 0);
     EXPECT_EQ(pr.sets, (std::vector<Call>{{bmp(3), DRV_PORT_PROP_RX_PAUSE, 0}}));
     pr.sets.clear();
+    pr.gets.clear();
     info.action_mask = 0;
     EXPECT_EQ(bcm_port_selective_set(unit, 3, &info), 0);
     EXPECT_EQ(bcm_port_selective_get(unit, 3, &info), 0);
@@ -316,6 +317,7 @@ TEST_F(PortRecTest, PhyRegisterAccessChecksAddressAndRegister) {
         m.data = d;
         return 0;
     };
+    SOC_CONTROL(unit)->phy_addr_to_port[63] = -1;
     uint32_t v = 0;
     EXPECT_EQ(bcm_port_phy_get(unit, 2, BCM_PORT_PHY_CLAUSE45, 1, &v), BCM_E_UNAVAIL);
     EXPECT_EQ(bcm_port_phy_get(unit, 2, 0, 32, &v), BCM_E_PARAM);
