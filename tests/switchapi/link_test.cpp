@@ -67,9 +67,6 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         clear_events();
         ASSERT_EQ(bcm_linkscan_register(unit, record), 0);
-        // Give the thread monitor platform time to reap the threads of
-        // earlier tests, so that the scan thread finds a free place.
-        chiptest::with_clock_running([] { std::this_thread::sleep_for(std::chrono::milliseconds(20)); });
     }
     // The first pass reports every front port down; this one passes it.
     void settle(bcm_pbmp_t pbmp) {
