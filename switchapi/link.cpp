@@ -374,7 +374,8 @@ int bcm_robo_linkscan_enable_get(int unit, int* us) {
 
 int bcm_robo_linkscan_enable_port_get(int unit, bcm_port_t port) {
     soc_cm_debug(DK_LINK, "BCM API : bcm_robo_linkscan_enable_get()..port=0x%x\n", port);
-    if (!bcm_robo_unit_valid(unit) || !ether_port(unit, port)) return BCM_E_PORT;
+    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
+    if (!ether_port(unit, port)) return BCM_E_PORT;
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr || lc->interval_us == 0) return BCM_E_DISABLED;
     lock_guard g(lc);

@@ -69,6 +69,10 @@ protected:
         services.port_status_get = rec_status_get;
         services.port_sw_mac_update = rec_mac_update;
     }
+    void TearDown() override {
+        bcm_linkscan_detach(unit);
+        ApiTest::TearDown();
+    }
     static bcm_pbmp_t bmp(int port) { return bcm_pbmp_t(1) << port; }
     std::vector<Call> sets_of(uint32_t prop) {
         std::vector<Call> out;
@@ -370,6 +374,32 @@ TEST_F(PortRecTest, LoopbackReadPrefersMac) {
     pr.values[DRV_PORT_PROP_MAC_LOOPBACK] = 0;
     EXPECT_EQ(bcm_port_loopback_get(unit, 2, &lb), 0);
     EXPECT_EQ(lb, BCM_PORT_LOOPBACK_PHY);
+}
+
+TEST_F(PortRecTest, LoopbackSequence) {
+    ASSERT_EQ(bcm_linkscan_init(unit), 0);
+    auto loop_calls = [] {
+        std::vector<Call> out;
+        for (const Call& c : pr.sets) {
+            if (c.prop == DRV_PORT_PROP_MAC_LOOPBACK || c.prop == DRV_PORT_PROP_PHY_LOOPBACK ||
+                c.prop == DRV_PORT_PROP_MAC_ENABLE)
+                out.push_back(c);
+        }
+        return out;
+    };
+    EXPECT_EQ(bcm_port_loopback_set(unit, 2, BCM_PORT_LOOPBACK_PHY), 0);
+    EXPECT_EQ(loop_calls(), (std::vector<Call>{{bmp(2), DRV_PORT_PROP_MAC_LOOPBACK, 0},
+                                               {bmp(2), DRV_PORT_PROP_PHY_LOOPBACK, 1}}));
+    pr.sets.clear();
+    EXPECT_EQ(bcm_port_loopback_set(unit, 2, BCM_PORT_LOOPBACK_NONE), 0);
+    EXPECT_EQ(loop_calls(), (std::vector<Call>{{bmp(2), DRV_PORT_PROP_MAC_LOOPBACK, 0},
+                                               {bmp(2), DRV_PORT_PROP_MAC_ENABLE, 0},
+                                               {bmp(2), DRV_PORT_PROP_PHY_LOOPBACK, 0},
+                                               {bmp(2), DRV_PORT_PROP_MAC_ENABLE, 1}}));
+    pr.set_rv[DRV_PORT_PROP_MAC_LOOPBACK] = BCM_E_FAIL;
+    EXPECT_EQ(bcm_port_loopback_set(unit, 2, BCM_PORT_LOOPBACK_MAC), BCM_E_FAIL);
+    EXPECT_EQ(bcm_linkscan_detach(unit), 0);
+    EXPECT_EQ(bcm_port_loopback_set(unit, 2, BCM_PORT_LOOPBACK_MAC), BCM_E_INIT);  // no link scan
 }
 
 TEST_F(PortRecTest, DoubleTaggingAndMembershipCheck) {
