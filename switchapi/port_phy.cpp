@@ -204,3 +204,18 @@ int bcm_robo_port_cable_diag(int unit, bcm_port_t port, phy_cable_diag_t* status
     int rv = prop_get(unit, port, DRV_PORT_PROP_PHY_CABLE_DIAG, reinterpret_cast<uint32_t*>(status));
     return rv < 0 ? rv : BCM_E_NONE;
 }
+
+// Gives a port its PHY address and maps the address back to the port (the
+// PHY address map of the switch initialisation). The port's old address
+// stops naming it, so no two ports answer to one address.
+int bcm_robo_phy_addr_assign(int unit, int port, int phy_addr) {
+    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
+    if (port < 0 || port >= SOC_MAX_NUM_PORTS) return BCM_E_PORT;
+    if (phy_addr < 0 || phy_addr >= PHY_ADDR_MAP_SIZE) return BCM_E_PARAM;
+    soc_control_t* soc = SOC_CONTROL(unit);
+    const uint8_t old = soc->phy[port].phy_addr;
+    if (old < PHY_ADDR_MAP_SIZE && soc->phy_addr_to_port[old] == port) soc->phy_addr_to_port[old] = -1;
+    soc->phy[port].phy_addr = uint8_t(phy_addr);
+    soc->phy_addr_to_port[phy_addr] = port;
+    return BCM_E_NONE;
+}

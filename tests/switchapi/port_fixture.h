@@ -19,7 +19,6 @@ protected:
     }
     void TearDown() override {
         chiptest::with_clock_running([this] { EXPECT_EQ(bcm_linkscan_detach(unit), 0); });
-        bcm_robo_port_reset();
         FamilyTest::TearDown();
     }
     static constexpr bcm_pbmp_t bmp(int port) { return bcm_pbmp_t(1) << port; }

@@ -69,10 +69,6 @@ protected:
         services.port_status_get = rec_status_get;
         services.port_sw_mac_update = rec_mac_update;
     }
-    void TearDown() override {
-        bcm_linkscan_detach(unit);
-        ApiTest::TearDown();
-    }
     static bcm_pbmp_t bmp(int port) { return bcm_pbmp_t(1) << port; }
     std::vector<Call> sets_of(uint32_t prop) {
         std::vector<Call> out;
@@ -339,6 +335,19 @@ TEST_F(PortRecTest, PhyRegisterAccessChecksAddressAndRegister) {
     EXPECT_EQ(m.addr, addr);
     EXPECT_EQ(m.reg, 31);
     EXPECT_EQ(m.data, 0x2345);
+}
+
+TEST_F(PortRecTest, PhyAddressMapAssignsAndMapsBack) {
+    int addr[64];
+    for (int p = 0; p < 64; p++) addr[p] = p + 1;
+    addr[3] = 7;
+    addr[6] = 4;
+    ASSERT_EQ(bcm_init_phy_addr_map(unit, addr), 0);
+    EXPECT_EQ(phy_port_addr_get(unit, 3), 7);
+    EXPECT_EQ(phy_port_addr_get(unit, 6), 4);
+    EXPECT_EQ(phy_addr_to_port(unit, 7), 3);
+    EXPECT_EQ(phy_addr_to_port(unit, 4), 6);
+    EXPECT_EQ(phy_addr_to_port(unit, 2), 1);
 }
 
 TEST_F(PortRecTest, PhyDriverNameBeforeTheDriverTable) {
