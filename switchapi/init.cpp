@@ -80,8 +80,7 @@ constexpr module_init clear_steps[] = {
 }  // namespace
 
 // Gives a port its PHY address and maps the address back to the port, in the
-// PHY information the chip layer keeps (switchapi/pending/phy_map.cpp until
-// that layer keeps it).
+// PHY information the chip layer keeps (switchapi/port_phy.cpp).
 int bcm_robo_phy_addr_assign(int unit, int port, int phy_addr);
 
 int _bcm_robo_config_lock_init(int unit) {

@@ -1,38 +1,51 @@
-// Switch API: link scan.
-// Until this family is built, its operations take any arguments and answer
-// -16 ("Feature unavailable"), except the steps of unit initialisation,
-// which answer 0; the family's own module replaces this header and
-// switchapi/pending/link.cpp.
+// Switch API: link scan. One thread per unit, "bcmLINK.<unit>", polls the
+// ports' link states; on a change it reprograms the port and calls the
+// link-change handlers registered on the unit.
 #pragma once
+#include <cstdint>
 
-int bcm_link_change(int unit, ...);
-int bcm_link_wait(int unit, ...);
-int bcm_linkscan_detach(int unit, ...);
-int bcm_linkscan_enable_get(int unit, ...);
-int bcm_linkscan_enable_port_get(int unit, ...);
-int bcm_linkscan_enable_set(int unit, ...);
-int bcm_linkscan_init(int unit, ...);
-int bcm_linkscan_mode_get(int unit, ...);
-int bcm_linkscan_mode_set(int unit, ...);
-int bcm_linkscan_mode_set_pbm(int unit, ...);
-int bcm_linkscan_port_register(int unit, ...);
-int bcm_linkscan_port_unregister(int unit, ...);
-int bcm_linkscan_register(int unit, ...);
-int bcm_linkscan_unregister(int unit, ...);
-int bcm_linkscan_update(int unit, ...);
+#include "switchapi/dispatch.h"
+#include "switchapi/port.h"
 
-int bcm_robo_link_change(int unit, ...);
-int bcm_robo_link_wait(int unit, ...);
-int bcm_robo_linkscan_detach(int unit, ...);
-int bcm_robo_linkscan_enable_get(int unit, ...);
-int bcm_robo_linkscan_enable_port_get(int unit, ...);
-int bcm_robo_linkscan_enable_set(int unit, ...);
-int bcm_robo_linkscan_init(int unit, ...);
-int bcm_robo_linkscan_mode_get(int unit, ...);
-int bcm_robo_linkscan_mode_set(int unit, ...);
-int bcm_robo_linkscan_mode_set_pbm(int unit, ...);
-int bcm_robo_linkscan_port_register(int unit, ...);
-int bcm_robo_linkscan_port_unregister(int unit, ...);
-int bcm_robo_linkscan_register(int unit, ...);
-int bcm_robo_linkscan_unregister(int unit, ...);
-int bcm_robo_linkscan_update(int unit, ...);
+// Called on every link change, in the scanning thread, with the port's
+// settings and its new link state in info->link_status.
+typedef void (*bcm_linkscan_handler_t)(int unit, bcm_port_t port, bcm_port_info_t* info);
+// A port's own link read for software mode: 0 with *link set; -16 to fall
+// back to the standard read; another negative code on failure.
+typedef int (*bcm_linkscan_port_handler_t)(int unit, bcm_port_t port, int* link);
+
+int bcm_link_change(int unit, bcm_pbmp_t pbmp);
+int bcm_link_wait(int unit, bcm_pbmp_t* pbmp, int us);
+int bcm_linkscan_detach(int unit);
+int bcm_linkscan_enable_get(int unit, int* us);
+int bcm_linkscan_enable_port_get(int unit, bcm_port_t port);
+int bcm_linkscan_enable_set(int unit, int us);
+int bcm_linkscan_init(int unit);
+int bcm_linkscan_mode_get(int unit, bcm_port_t port, int* mode);
+int bcm_linkscan_mode_set(int unit, bcm_port_t port, int mode);
+int bcm_linkscan_mode_set_pbm(int unit, bcm_pbmp_t pbm, int mode);
+int bcm_linkscan_port_register(int unit, bcm_port_t port, bcm_linkscan_port_handler_t f);
+int bcm_linkscan_port_unregister(int unit, bcm_port_t port);
+int bcm_linkscan_register(int unit, bcm_linkscan_handler_t f);
+int bcm_linkscan_unregister(int unit, bcm_linkscan_handler_t f);
+int bcm_linkscan_update(int unit, bcm_pbmp_t pbmp);
+
+int bcm_robo_link_change(int unit, bcm_pbmp_t pbmp);
+int bcm_robo_link_wait(int unit, bcm_pbmp_t* pbmp, int us);
+int bcm_robo_linkscan_detach(int unit);
+int bcm_robo_linkscan_enable_get(int unit, int* us);
+int bcm_robo_linkscan_enable_port_get(int unit, bcm_port_t port);
+int bcm_robo_linkscan_enable_set(int unit, int us);
+int bcm_robo_linkscan_init(int unit);
+int bcm_robo_linkscan_mode_get(int unit, bcm_port_t port, int* mode);
+int bcm_robo_linkscan_mode_set(int unit, bcm_port_t port, int mode);
+int bcm_robo_linkscan_mode_set_pbm(int unit, bcm_pbmp_t pbm, int mode);
+int bcm_robo_linkscan_port_register(int unit, bcm_port_t port, bcm_linkscan_port_handler_t f);
+int bcm_robo_linkscan_port_unregister(int unit, bcm_port_t port);
+int bcm_robo_linkscan_register(int unit, bcm_linkscan_handler_t f);
+int bcm_robo_linkscan_unregister(int unit, bcm_linkscan_handler_t f);
+int bcm_robo_linkscan_update(int unit, bcm_pbmp_t pbmp);
+
+// Forces a port's link state in link scan (force non-zero, link non-zero =
+// up) or gives it back to the hardware (force 0); used around loopback.
+int _bcm_robo_link_force(int unit, bcm_port_t port, int force, int link);

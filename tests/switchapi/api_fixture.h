@@ -13,6 +13,8 @@
 #include "switchapi/dispatch.h"
 #include "switchapi/init.h"
 #include "switchapi/l2.h"
+#include "switchapi/link.h"
+#include "switchapi/port.h"
 #include "switchapi/mcast.h"
 #include "switchapi/stg.h"
 #include "switchapi/vlan.h"
@@ -137,6 +139,9 @@ protected:
         chiptest::g_out.clear();
     }
     void TearDown() override {
+        // bcm_init starts link scan: stop it before the unit goes.
+        bcm_linkscan_detach(unit);
+        bcm_robo_port_reset();
         bcm_registry_reset();
         bcm_robo_stg_reset();
         bcm_robo_vlan_reset();

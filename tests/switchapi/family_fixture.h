@@ -12,6 +12,8 @@
 #include "switchapi/dispatch.h"
 #include "switchapi/init.h"
 #include "switchapi/l2.h"
+#include "switchapi/link.h"
+#include "switchapi/port.h"
 #include "switchapi/mcast.h"
 #include "switchapi/stg.h"
 #include "switchapi/vlan.h"
@@ -41,6 +43,9 @@ protected:
         init_step("VLAN", bcm_vlan_init(unit));
     }
     void TearDown() override {
+        // bcm_init starts link scan: stop it before the unit goes.
+        chiptest::with_clock_running([this] { bcm_linkscan_detach(unit); });
+        bcm_robo_port_reset();
         if (real_driver_) SOC_CONTROL(unit)->chip_driver = real_driver_;
         bcm_robo_mcast_reset();
         bcm_robo_stg_reset();
