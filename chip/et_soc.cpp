@@ -321,10 +321,22 @@ void et_soc_rx_enable() {
 void et_soc_rx_disable() {
     et_soc_info* et = et_soc;
     if (!et) return;
+    lock(et->rx_lock);
     lock(et->soc_dma_lock);
     et->rx_enabled = 0;
     et->etc->chops->rx_stop(et->etc->ch);
+    // DVs still waiting for a ring slot go back to their owner as well, so
+    // that after this call the path holds no receive DV of anyone's.
+    dv_t* waiting = et->rxq_head;
+    et->rxq_head = et->rxq_tail = nullptr;
+    et->rxq_cnt = 0;
     unlock(et->soc_dma_lock);
+    unlock(et->rx_lock);
+    while (dv_t* dv = waiting) {
+        waiting = dv->dv_next;
+        dv->dv_next = nullptr;
+        osl_dv_done(dv->dv_unit, dv);
+    }
 }
 
 void et_soc_reinit(et_soc_info* et, int options) {
