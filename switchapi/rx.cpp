@@ -130,7 +130,9 @@ void chain_pkt_done(rx_ctl_t* c, dv_t* dv, bool wake_thread) {
     if (all && wake_thread) wake(c);
 }
 
-int discard_packet(int unit, bcm_pkt_t* pkt, void*) {
+}  // namespace
+
+int rx_discard_packet(int unit, bcm_pkt_t* pkt, void*) {
     rx_ctl_t* c = rx_ctl[unit];
     if (c && pkt->dma_channel >= 0 && pkt->dma_channel < BCM_RX_CHANNELS) {
         c->chan[pkt->dma_channel].dpkt++;
@@ -138,6 +140,8 @@ int discard_packet(int unit, bcm_pkt_t* pkt, void*) {
     }
     return BCM_RX_HANDLED;
 }
+
+namespace {
 
 void refill(int* tokens, uint32_t* last, int rate, int burst) {
     const uint32_t now = sal_time_usecs();
@@ -702,7 +706,7 @@ int bcm_robo_rx_init(int unit) {
         sal_free(c);
         return BCM_E_MEMORY;
     }
-    *d = rx_callout_t{nullptr, "Discard", nullptr, discard_packet, BCM_RCO_F_ALL_COS, 0, {0, 0}};
+    *d = rx_callout_t{nullptr, "Discard", nullptr, rx_discard_packet, BCM_RCO_F_ALL_COS, 0, {0, 0}};
     c->callouts = d;
     c->hndlr_cnt = 1;
     rx_ctl[unit] = c;

@@ -50,6 +50,8 @@ enum : uint32_t {
 
 int rx_dflt_alloc(int unit, int size, int flags, void** buf);
 int rx_dflt_free(int unit, void* buf);
+// The callout "Discard" (priority 0) that every unit's list starts with.
+int rx_discard_packet(int unit, bcm_pkt_t* pkt, void* cookie);
 
 int bcm_rx_active(int unit);
 int bcm_rx_alloc(int unit, int size, int flags, void** buf);
