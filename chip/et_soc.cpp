@@ -204,6 +204,11 @@ int et_soc_attach(int unit) {
         free_record(et);
         return SOC_E_INTERNAL;
     }
+    // The switch's management port hands this MAC only frames meant for the
+    // CPU, whatever their destination (bridge group address, other hosts'
+    // unicast for the management device): its own address filter must not
+    // drop them.
+    et->etc->promisc = 1;
     if (soc_cm_interrupt_connect(unit, intr_handler, reinterpret_cast<void*>(static_cast<intptr_t>(unit))) < 0) {
         soc_cm_interrupt_disconnect(unit);
         etc_detach(et->etc);

@@ -16,7 +16,6 @@
 
 #include "chip/dma.h"
 #include "platform/kernel.h"
-#include "chip/sysconf_os.h"
 #include "core/sal_dpc.h"
 #include "sim/ports/front_ports.h"
 #include "switchapi/dispatch.h"
@@ -69,7 +68,6 @@ protected:
             cv_.notify_all();
         });
         ASSERT_EQ(bcm_tx_init(unit), 0);
-        if (getenv("PKT_DEBUG")) chip_debug_flags_set(0x0C200000 | 0x400 | 0x10000);
     }
     void TearDown() override {
         bcm_rx_clear(0);
