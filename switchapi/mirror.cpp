@@ -198,7 +198,6 @@ int bcm_robo_mirror_port_get(int unit, bcm_port_t port, int* dest_mod, bcm_port_
     if (bcm_mirror_egress_get(unit, port, &v) == 0 && v == 1) f |= BCM_MIRROR_PORT_EGRESS;
     if ((f & (BCM_MIRROR_PORT_INGRESS | BCM_MIRROR_PORT_EGRESS)) || mirror[unit].mode != 0)
         f |= BCM_MIRROR_PORT_ENABLE;
-    // A mode of -1 (never set) counts as not zero, as the stored value is read.
     int rv = bcm_mirror_to_get(unit, dest_port);
     if (rv < 0) return rv;
     *flags = f;

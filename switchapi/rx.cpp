@@ -321,17 +321,17 @@ void rx_process_packet(int unit, bcm_pkt_t* pkt) {
     dv_t* dv = pkt->_dv;
     SOC_ASSERT(dv, SRC);
     rx_ctl_t* c = rx_ctl[unit];
-    if (c) {
+    if (!c) return;
+    {
         const int ppc = c->cfg.pkts_per_chain;
         rx_dv_info_t* info = info_of(dv);
         bcm_pkt_t* DV_PKT = &c->chan[info->chan].all_pkts[info->chain * ppc + pkt->_idx];
-        (void)DV_PKT;
         SOC_ASSERT(pkt == DV_PKT, SRC);
     }
     rx_ctl_t* rc = pkt->rx_unit < BCM_UNITS_MAX ? rx_ctl[pkt->rx_unit] : nullptr;
     if (!rc || rc->hndlr_cnt == 0) {
         if (rc) rc->cnt.no_handler++;
-        if (c) chain_pkt_done(c, dv, true);
+        chain_pkt_done(c, dv, true);
         return;
     }
     bool taken = false;

@@ -445,6 +445,29 @@ TEST_F(TxTest, AsynchronousSendReturnsFirstAndItsHandlerRunsOnceInBcmTx) {
     bcm_pkt_free(unit, p);
 }
 
+std::atomic<int> g_multi_done{0};
+void multi_done(int, bcm_pkt_t*, void*) { g_multi_done++; }
+
+TEST_F(TxTest, MultiPartSenderSendsUntaggedAndTaggedPortsSeparately) {
+    g_multi_done = 0;
+    const Frame plain = make_frame(BCAST, 40, 0x12);
+    const Frame t = tagged(plain, 0x0005);
+    bcm_pkt_t* p = record(t);
+    ASSERT_NE(p, nullptr);
+    p->tx_pbmp = SOC_PBMP_PORT(3) | SOC_PBMP_PORT(5);
+    p->tx_upbmp = SOC_PBMP_PORT(3);
+    p->call_back = multi_done;
+    ASSERT_EQ(bcm_robo_tx_multi_async(unit, p, nullptr), 0);
+    EXPECT_EQ(wait_frame(3), padded(plain, 60));
+    EXPECT_EQ(wait_frame(5), padded(t, 64));
+    for (int i = 0; i < 5000 && g_multi_done == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    EXPECT_EQ(g_multi_done.load(), 1) << "the caller's handler runs once, after the last part";
+    EXPECT_EQ(p->tx_pbmp, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(5)) << "the record's fields are restored";
+    EXPECT_EQ(p->call_back, &multi_done);
+    bcm_pkt_free(unit, p);
+}
+
 // ---------------------------------------------------------------- mirroring
 
 class MirrorTest : public PacketTest {
