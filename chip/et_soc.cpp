@@ -204,6 +204,11 @@ int et_soc_attach(int unit) {
         free_record(et);
         return SOC_E_INTERNAL;
     }
+    // The switch's management port hands this MAC only frames meant for the
+    // CPU, whatever their destination (bridge group address, other hosts'
+    // unicast for the management device): its own address filter must not
+    // drop them.
+    et->etc->promisc = 1;
     if (soc_cm_interrupt_connect(unit, intr_handler, reinterpret_cast<void*>(static_cast<intptr_t>(unit))) < 0) {
         soc_cm_interrupt_disconnect(unit);
         etc_detach(et->etc);
@@ -321,10 +326,22 @@ void et_soc_rx_enable() {
 void et_soc_rx_disable() {
     et_soc_info* et = et_soc;
     if (!et) return;
+    lock(et->rx_lock);
     lock(et->soc_dma_lock);
     et->rx_enabled = 0;
     et->etc->chops->rx_stop(et->etc->ch);
+    // DVs still waiting for a ring slot go back to their owner as well, so
+    // that after this call the path holds no receive DV of anyone's.
+    dv_t* waiting = et->rxq_head;
+    et->rxq_head = et->rxq_tail = nullptr;
+    et->rxq_cnt = 0;
     unlock(et->soc_dma_lock);
+    unlock(et->rx_lock);
+    while (dv_t* dv = waiting) {
+        waiting = dv->dv_next;
+        dv->dv_next = nullptr;
+        osl_dv_done(dv->dv_unit, dv);
+    }
 }
 
 void et_soc_reinit(et_soc_info* et, int options) {
