@@ -248,10 +248,7 @@ int bcm_robo_port_enable_set(int unit, bcm_port_t port, int enable) {
 int bcm_robo_port_enable_get(int unit, bcm_port_t port, int* enable) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_ENABLE, &v));
-    *enable = int(v);
-    return BCM_E_NONE;
+    return prop_get_int(unit, port, DRV_PORT_PROP_ENABLE, enable);
 }
 
 int bcm_robo_port_speed_set(int unit, bcm_port_t port, int speed) {
@@ -455,10 +452,7 @@ int bcm_robo_port_frame_max_set(int unit, bcm_port_t port, int size) {
 int bcm_robo_port_frame_max_get(int unit, bcm_port_t port, int* size) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_FRAME_MAX, &v));
-    *size = int(v);
-    return BCM_E_NONE;
+    return prop_get_int(unit, port, DRV_PORT_PROP_FRAME_MAX, size);
 }
 
 int bcm_robo_port_jam_set(int unit, bcm_port_t port, int enable) {
@@ -484,10 +478,7 @@ int bcm_robo_port_jam_get(int unit, bcm_port_t port, int* enable) {
 int bcm_robo_port_ifg_get(int unit, bcm_port_t port, int speed, int, int* bit_times) {
     PORT_CHECK(unit, port);
     trace(__func__);
-    uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, speed == 1000 ? DRV_PORT_PROP_IPG_GE : DRV_PORT_PROP_IPG_FE, &v));
-    *bit_times = int(v);
-    return BCM_E_NONE;
+    return prop_get_int(unit, port, speed == 1000 ? DRV_PORT_PROP_IPG_GE : DRV_PORT_PROP_IPG_FE, bit_times);
 }
 
 int bcm_robo_port_linkscan_set(int unit, bcm_port_t port, int linkscan) {

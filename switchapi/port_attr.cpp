@@ -303,10 +303,7 @@ int bcm_robo_port_bpdu_enable_set(int unit, bcm_port_t port, int) {
 int bcm_robo_port_bpdu_enable_get(int unit, bcm_port_t port, int* enable) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_BPDU_RX, &v));
-    *enable = int(v);
-    return BCM_E_NONE;
+    return prop_get_int(unit, port, DRV_PORT_PROP_BPDU_RX, enable);
 }
 
 int bcm_robo_port_tgid_get(int unit, bcm_port_t port, int* tid, int* psc) {

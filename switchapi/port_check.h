@@ -37,6 +37,13 @@ inline int prop_set(int unit, int port, uint32_t prop, uintptr_t value) {
 inline int prop_get(int unit, int port, uint32_t prop, uint32_t* value) {
     return DRV_SERVICES(unit)->port_get(unit, port, prop, value);
 }
+// A property read as a plain int; the output is written only on success.
+inline int prop_get_int(int unit, int port, uint32_t prop, int* out) {
+    uint32_t v = 0;
+    int rv = prop_get(unit, port, prop, &v);
+    if (rv >= 0) *out = int(v);
+    return rv < 0 ? rv : 0;
+}
 
 inline bool in_ether(int unit, int port) { return SOC_PBMP_MEMBER(SOC_INFO(unit).ether.bitmap, port); }
 

@@ -131,10 +131,7 @@ int bcm_robo_port_mdix_status_get(int unit, bcm_port_t port, int* status) {
 int bcm_robo_port_medium_get(int unit, bcm_port_t port, int* medium) {
     PORT_CHECK(unit, port);
     trace(__func__);
-    uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_PHY_MEDIUM, &v));
-    *medium = int(v);
-    return BCM_E_NONE;
+    return prop_get_int(unit, port, DRV_PORT_PROP_PHY_MEDIUM, medium);
 }
 
 int bcm_robo_port_medium_config_set(int unit, bcm_port_t port, int medium, phy_medium_config_t* config) {
