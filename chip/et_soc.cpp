@@ -314,6 +314,8 @@ dv_t* et_soc_rx_next() {
     return dv;
 }
 
+uint32_t et_soc_rx_buf_size() { return et_soc_copy.rxbufsize; }
+
 void et_soc_rx_enable() {
     et_soc_info* et = et_soc;
     if (!et) return;

@@ -51,6 +51,9 @@ void et_soc_release();
 int et_soc_tx_start(int unit, dv_t* dv);
 int et_soc_rx_start(int unit, dv_t* dv);
 dv_t* et_soc_rx_next();
+// Bytes every receive buffer given to the CPU MAC must hold: the engine may
+// fill that much, so a smaller buffer is handed back unused.
+uint32_t et_soc_rx_buf_size();
 void et_soc_rx_enable();
 void et_soc_rx_disable();
 void et_soc_reinit(et_soc_info* et, int options);

@@ -10,6 +10,7 @@
 
 #include "chip/cm.h"
 #include "chip/dma.h"
+#include "chip/et_soc.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "core/sal.h"
@@ -738,8 +739,9 @@ int bcm_robo_rx_start(int unit, bcm_rx_cfg_t* cfg) {
     }
     if (cfg) {
         if (cfg->pkt_size == 0 || cfg->pkts_per_chain == 0) return BCM_E_PARAM;
-        // A buffer must hold the header room and at least an Ethernet header.
-        if (cfg->pkt_size < BCM_RX_BUF_FRAME_OFFSET + 64 || cfg->pkt_size > 0xFFFF) return BCM_E_PARAM;
+        // The CPU MAC hands back unused every buffer smaller than its own
+        // buffer size: receive would spin without ever delivering a frame.
+        if (cfg->pkt_size < int(et_soc_rx_buf_size()) || cfg->pkt_size > 0xFFFF) return BCM_E_PARAM;
         c->cfg = *cfg;
         if (!c->cfg.rx_alloc) c->cfg.rx_alloc = rx_dflt_alloc;
         if (!c->cfg.rx_free) c->cfg.rx_free = rx_dflt_free;

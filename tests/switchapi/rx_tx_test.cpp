@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "chip/drv_services.h"
+#include "chip/et_soc.h"
 #include "chip/soc_control.h"
 #include "core/sal.h"
 #include "switchapi/pkt.h"
@@ -229,6 +230,25 @@ TEST_F(RxTest, ConfigurationIsCheckedAtStart) {
     EXPECT_EQ(got.chan_cfg[0].chains, 63);
     EXPECT_EQ(got.pkts_per_chain, 1);
     EXPECT_EQ(got.rx_alloc, &rx_dflt_alloc);
+}
+
+TEST_F(RxTest, BufferSmallerThanTheCpuMacNeedsIsRefused) {
+    bcm_rx_cfg_t cfg{};
+    bcm_rx_cfg_get(unit, &cfg);  // the defaults, also before a start
+    for (int size : {160, int(et_soc_rx_buf_size()) - 1, 0x10000}) {
+        cfg.pkt_size = size;
+        EXPECT_EQ(bcm_rx_start(unit, &cfg), BCM_E_PARAM) << size;
+    }
+    // The smallest accepted buffer still receives.
+    cfg.pkt_size = int(et_soc_rx_buf_size());
+    g_answer[0] = BCM_RX_HANDLED;
+    ASSERT_EQ(bcm_rx_register(unit, "small", callout<0>, 150, (void*)"small", BCM_RCO_F_ALL_COS), 0);
+    ASSERT_EQ(bcm_rx_start(unit, &cfg), 0);
+    receive(7, make_frame(BCAST, 1500, 2), 1);
+    EXPECT_EQ(order(), (std::vector<std::string>{"small"}));
+    bcm_rx_counters_t c{};
+    ASSERT_EQ(bcm_robo_rx_counters_get(unit, &c), 0);
+    EXPECT_EQ(c.bad_dv, 0);
 }
 
 TEST_F(RxTest, ClassOfServiceArguments) {
