@@ -8,6 +8,7 @@
 #include "chip/port.h"
 #include "chip/rate_codes.h"
 #include "chip/soc_control.h"
+#include "switchapi/port_check.h"
 #include "switchapi/robo_unit.h"
 
 namespace {
@@ -120,16 +121,10 @@ int kind_get(int unit, int* limit, int* flags, bcm_port_t port, int kind_flag) {
     return BCM_E_NONE;
 }
 
-// The standard port check of the port family: unit, port, port module.
+// The port family's trace and standard port check.
 int port_check(int unit, bcm_port_t port, const char* name) {
-    soc_cm_debug(DK_PORT, "BCM API : %s()..\n", name);
-    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
-    if (!bcm_robo_port_valid(unit, port)) return BCM_E_PORT;
-    uint32_t init = 0;
-    if (sv(unit)->port_status_get(unit, uint32_t(port), DRV_PORT_STATUS_INIT, &init) < 0 || init == 0) {
-        return BCM_E_INIT;
-    }
-    return BCM_E_NONE;
+    portfam::trace(name);
+    return portfam::port_check(unit, port);
 }
 
 }  // namespace
