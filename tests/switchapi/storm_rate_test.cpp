@@ -3,9 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "chip/drv_services.h"
-#include "chip/phy.h"
 #include "chip/phy/phy_drivers.h"
-#include "chip/phy/phyident.h"
 #include "chip/port.h"
 #include "chip/rate_codes.h"
 #include "switchapi/rate.h"
@@ -39,13 +37,8 @@ protected:
     unsigned bucket1(int port) { return unsigned(irc(port) >> 19) & 0x7; }
     void irc_set(int port, uint64_t v) { chip().set_reg("PORT_IRC_CON", unsigned(port), v); }
     // The port operations need the port's drivers, which the port family's
-    // init probes; here the port is probed directly.
-    void probe(int port) {
-        ASSERT_EQ(phy_common_init(unit), 0);
-        ASSERT_EQ(phy_probe_init(unit), 0);
-        int ok = 0;
-        chiptest::with_clock_running([&] { ASSERT_EQ(drv_port_probe(unit, port, &ok), 0); });
-    }
+    // init probes.
+    void port_init() { ASSERT_EQ(bcm_port_init(unit), 0); }
 };
 
 // ---------------------------------------------------------------- services
@@ -236,7 +229,7 @@ TEST_F(StormTest, Bandwidth) {
 
 TEST_F(StormTest, PortIngressLimit) {
     EXPECT_EQ(bcm_port_rate_ingress_set(unit, 4, 2048, 100), BCM_E_INIT);  // no port drivers yet
-    probe(4);
+    port_init();
     ASSERT_EQ(bcm_port_rate_ingress_set(unit, 4, 2048, 100), 0);
     EXPECT_TRUE(irc(4) & (1u << 22));
     uint32_t kbits = 0, burst = 0;
@@ -251,7 +244,7 @@ TEST_F(StormTest, PortIngressLimit) {
 }
 
 TEST_F(StormTest, PortEgressLimitIsUnavailable) {
-    probe(4);
+    port_init();
     const uint64_t before = reg("PORT_ERC_CON", 4);
     EXPECT_EQ(bcm_port_rate_egress_set(unit, 4, 1000, 100), BCM_E_UNAVAIL);
     EXPECT_EQ(bcm_port_rate_egress_set(unit, 4, 0, 0), 0);
