@@ -549,15 +549,26 @@ int xlate_port_check(int unit, bcm_port_t port) { return bcm_robo_port_valid(uni
 
 bool prio_bad(int prio) { return prio != -1 && (prio & ~0xFF); }
 
+// A translation (`translate` 1) or double-tag (0) entry keyed by `vid`.
+int xlate_add(int unit, bcm_port_t port, bcm_vlan_t vid, bcm_vlan_t new_vid, int prio, int translate) {
+    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
+    if (!has_translation(unit)) return BCM_E_UNAVAIL;
+    if (vid == 0) return BCM_E_PARAM;
+    if (int rv = xlate_port_check(unit, port); rv < 0) return rv;
+    if (prio_bad(prio)) return BCM_E_PARAM;
+    return DRV_SERVICES(unit)->vlan_xlate_add(unit, 0, port, vid, new_vid, prio, translate);
+}
+
+int xlate_delete_all(int unit) {
+    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
+    if (!has_translation(unit)) return BCM_E_UNAVAIL;
+    return DRV_SERVICES(unit)->vlan_xlate_delete_all(unit, 0);
+}
+
 }  // namespace
 
 int bcm_robo_vlan_translate_add(int unit, bcm_port_t port, bcm_vlan_t old_vid, bcm_vlan_t new_vid, int prio) {
-    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
-    if (!has_translation(unit)) return BCM_E_UNAVAIL;
-    if (old_vid == 0) return BCM_E_PARAM;
-    if (int rv = xlate_port_check(unit, port); rv < 0) return rv;
-    if (prio_bad(prio)) return BCM_E_PARAM;
-    return DRV_SERVICES(unit)->vlan_xlate_add(unit, 0, port, old_vid, new_vid, prio, 1);
+    return xlate_add(unit, port, old_vid, new_vid, prio, 1);
 }
 
 int bcm_robo_vlan_translate_delete(int unit, bcm_port_t port, bcm_vlan_t old_vid) {
@@ -568,19 +579,10 @@ int bcm_robo_vlan_translate_delete(int unit, bcm_port_t port, bcm_vlan_t old_vid
     return DRV_SERVICES(unit)->vlan_xlate_delete(unit, 0, port, old_vid);
 }
 
-int bcm_robo_vlan_translate_delete_all(int unit) {
-    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
-    if (!has_translation(unit)) return BCM_E_UNAVAIL;
-    return DRV_SERVICES(unit)->vlan_xlate_delete_all(unit, 0);
-}
+int bcm_robo_vlan_translate_delete_all(int unit) { return xlate_delete_all(unit); }
 
 int bcm_robo_vlan_dtag_add(int unit, bcm_port_t port, bcm_vlan_t inner_vid, bcm_vlan_t outer_vid, int prio) {
-    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
-    if (!has_translation(unit)) return BCM_E_UNAVAIL;
-    if (inner_vid == 0) return BCM_E_PARAM;
-    if (int rv = xlate_port_check(unit, port); rv < 0) return rv;
-    if (prio_bad(prio)) return BCM_E_PARAM;
-    return DRV_SERVICES(unit)->vlan_xlate_add(unit, 0, port, inner_vid, outer_vid, prio, 0);
+    return xlate_add(unit, port, inner_vid, outer_vid, prio, 0);
 }
 
 int bcm_robo_vlan_dtag_delete(int unit, bcm_port_t port, bcm_vlan_t vid) {
@@ -591,11 +593,7 @@ int bcm_robo_vlan_dtag_delete(int unit, bcm_port_t port, bcm_vlan_t vid) {
     return DRV_SERVICES(unit)->vlan_xlate_delete(unit, 0, port, vid);
 }
 
-int bcm_robo_vlan_dtag_delete_all(int unit) {
-    if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
-    if (!has_translation(unit)) return BCM_E_UNAVAIL;
-    return DRV_SERVICES(unit)->vlan_xlate_delete_all(unit, 0);
-}
+int bcm_robo_vlan_dtag_delete_all(int unit) { return xlate_delete_all(unit); }
 
 // ---------------------------------------------------------------- controls
 
