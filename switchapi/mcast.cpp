@@ -57,6 +57,12 @@ int group_search(int unit, bcm_mcast_addr_t* rec, uint32_t* key, uint32_t* found
     return sv(unit)->mem_search(unit, DRV_MEM_ARL, key, found, nullptr, flags);
 }
 
+// The group of an address and VLAN: its record in `rec`, searched by key.
+int group_find(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_mcast_addr_t* rec, uint32_t* key, uint32_t* found) {
+    bcm_mcast_addr_init(rec, mac, vid);
+    return group_search(unit, rec, key, found, OP_BY_KEY);
+}
+
 void not_found_msg() { soc_cm_debug(DK_ARL, "[bcm.mcast]MC MAC address + VID not found\n"); }
 
 int entry_index_get(int unit, uint32_t* entry, int* index) {
@@ -140,9 +146,8 @@ int bcm_robo_mcast_addr_remove(int unit, const uint8_t* mac, bcm_vlan_t vid) {
     if (!mac) return BCM_E_PARAM;
     mcast_lock lock(unit);
     bcm_mcast_addr_t rec;
-    bcm_mcast_addr_init(&rec, mac, vid);
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
-    int rv = group_search(unit, &rec, key, found, OP_BY_KEY);
+    int rv = group_find(unit, mac, vid, &rec, key, found);
     if (rv != BCM_E_EXISTS) return rv < 0 ? rv : BCM_E_NOT_FOUND;
     rv = sv(unit)->mcast_bmp_set(unit, found, 0, DRV_MCAST_INDEX_REMOVE);
     if (rv < 0) return rv;
@@ -155,9 +160,8 @@ int bcm_robo_mcast_port_get(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_mc
     trace("bcm_robo_mcast_port_get");
     if (!mac || !mcaddr) return BCM_E_PARAM;
     bcm_mcast_addr_t rec;
-    bcm_mcast_addr_init(&rec, mac, vid);
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
-    int rv = group_search(unit, &rec, key, found, OP_BY_KEY);
+    int rv = group_find(unit, mac, vid, &rec, key, found);
     if (rv == BCM_E_NOT_FOUND) {
         not_found_msg();
         return rv;
@@ -181,9 +185,8 @@ int bcm_robo_mcast_join(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_t
         return BCM_E_PARAM;
     }
     mcast_lock lock(unit);
-    bcm_mcast_addr_init(mcaddr, mac, vid);
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
-    int rv = group_search(unit, mcaddr, key, found, OP_BY_KEY);
+    int rv = group_find(unit, mac, vid, mcaddr, key, found);
     if (rv == BCM_E_EXISTS) {
         rv = sv(unit)->mcast_addr_get(unit, mcaddr, found);
         if (rv < 0) return rv;
@@ -215,9 +218,8 @@ int bcm_robo_mcast_leave(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_
     if (!mac) return BCM_E_PARAM;
     mcast_lock lock(unit);
     bcm_mcast_addr_t rec;
-    bcm_mcast_addr_init(&rec, mac, vid);
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
-    int rv = group_search(unit, &rec, key, found, OP_BY_KEY);
+    int rv = group_find(unit, mac, vid, &rec, key, found);
     if (rv == BCM_E_NOT_FOUND) return BCM_MCAST_LEAVE_NOTFOUND;
     if (rv != BCM_E_EXISTS) return rv < 0 ? rv : BCM_E_INTERNAL;
     rv = sv(unit)->mcast_addr_get(unit, &rec, found);
