@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "sim/crc32.h"
 
 namespace sim {
 
@@ -15,15 +16,6 @@ constexpr uint32_t kDescCount = 0x1FFF, kDescEot = 1u << 28, kDescIoc = 1u << 29
 constexpr unsigned kMaxDesc = 512;
 // Channel states in xmtstatus / rcvstatus bits 15-12.
 constexpr uint32_t kStateDisabled = 0, kStateActive = 0x1000, kStateIdle = 0x2000, kStateStopped = 0x3000;
-
-uint32_t crc32_ieee(const uint8_t* p, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
 
 void put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
