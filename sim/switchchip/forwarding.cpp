@@ -122,6 +122,20 @@ struct SwitchChip::FrameInfo {
     bool vlan_known = false; // the VLAN table has members for vid
     uint32_t untag = 0;      // untag map of the VLAN
     bool reserved = false;   // a reserved multicast destination
+
+    // Addresses and 802.1Q tag of a frame of at least 12 bytes from `port`.
+    void parse_header(const uint8_t* f, size_t n, unsigned port) {
+        data = f;
+        len = n;
+        in = port;
+        da = mac_at(f);
+        sa = mac_at(f + 6);
+        tagged = n >= 18 && be16(f + 12) == kTpid;
+        if (tagged) {
+            tci = be16(f + 14);
+            payload = 16;
+        }
+    }
 };
 
 void SwitchChip::set_port_tx(PortTx fn) {
@@ -398,16 +412,7 @@ void SwitchChip::cpu_directed(const uint8_t* f, size_t n, uint32_t ports, std::v
     add_counter_locked(kCpuPort, r.rx_good_octets, wire);
     add_counter_locked(kCpuPort, k == FrameKind::Unicast ? r.rx_uc : k == FrameKind::Multicast ? r.rx_mc : r.rx_bc, 1);
     FrameInfo fi;
-    fi.data = f;
-    fi.len = n;
-    fi.in = kCpuPort;
-    fi.da = mac_at(f);
-    fi.sa = mac_at(f + 6);
-    fi.tagged = n >= 18 && be16(f + 12) == kTpid;
-    if (fi.tagged) {
-        fi.tci = be16(f + 14);
-        fi.payload = 16;
-    }
+    fi.parse_header(f, n, kCpuPort);
     ports &= kAllPortsMask & ~(1u << kCpuPort);
     for (unsigned p = 0; p < kNumPorts; ++p)
         if ((ports >> p) & 1) emit(p, fi, true, out);
@@ -425,16 +430,7 @@ void SwitchChip::ingress(unsigned in, const uint8_t* f, size_t n, std::vector<Tx
         return;
     }
     FrameInfo fi;
-    fi.data = f;
-    fi.len = n;
-    fi.in = in;
-    fi.da = mac_at(f);
-    fi.sa = mac_at(f + 6);
-    fi.tagged = n >= 18 && be16(f + 12) == kTpid;
-    if (fi.tagged) {
-        fi.tci = be16(f + 14);
-        fi.payload = 16;
-    }
+    fi.parse_header(f, n, in);
     fi.type = be16(f + fi.payload);
 
     // The MAC: length check and counters.
