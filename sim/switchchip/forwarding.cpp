@@ -52,6 +52,15 @@ unsigned bucket_kb(unsigned code) {
     return kSizes[code & 7];
 }
 
+// Receive size classes of the counters: frames up to `max` bytes.
+struct RxSize {
+    unsigned max;
+    const char* name;
+};
+constexpr RxSize kRxSizes[6] = {{64, "PKTS64OCTETS"},          {127, "PKTS65TO127OCTETS"},
+                                {255, "PKTS128TO255OCTETS"},   {511, "PKTS256TO511OCTETS"},
+                                {1023, "PKTS512TO1023OCTETS"}, {1522, "PKTS1024TO1522OCTETS"}};
+
 // Registers the forwarding plane reads, resolved once by name.
 struct Regs {
     int swmode, strap, new_control, ulf_map, mlf_map, protected_sel;
@@ -90,9 +99,7 @@ const Regs& regs() {
         x.rx_sa_changes = f("RXSACHANGES"), x.rx_frag = f("RXFRAGMENTS");
         x.tx_octets = f("TXOCTETS"), x.tx_uc = f("TXUNICASTPKTS"), x.tx_mc = f("TXMULTICASTPKTS");
         x.tx_bc = f("TXBROADCASTPKTS"), x.tx_drop = f("TXDROPPKTS");
-        const char* sizes[] = {"PKTS64OCTETS",        "PKTS65TO127OCTETS",   "PKTS128TO255OCTETS",
-                               "PKTS256TO511OCTETS",  "PKTS512TO1023OCTETS", "PKTS1024TO1522OCTETS"};
-        for (int i = 0; i < 6; ++i) x.rx_size[i] = f(sizes[i]);
+        for (int i = 0; i < 6; ++i) x.rx_size[i] = f(kRxSizes[i].name);
         return x;
     }();
     return r;
@@ -319,6 +326,32 @@ SwitchChip::FrameKind kind_of(uint64_t da) {
 }
 }  // namespace
 
+void SwitchChip::count_rx_frame(unsigned port, unsigned len, FrameKind kind) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    const Regs& r = regs();
+    add_counter_locked(port, r.rx_octets, len);
+    add_counter_locked(port, r.rx_good_octets, len);
+    add_counter_locked(port, kind == FrameKind::Unicast ? r.rx_uc : kind == FrameKind::Multicast ? r.rx_mc : r.rx_bc, 1);
+    if (len < 64) {
+        add_counter_locked(port, r.rx_under, 1);
+        return;
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (len <= kRxSizes[i].max) {
+            add_counter_locked(port, r.rx_size[i], 1);
+            return;
+        }
+    }
+    add_counter_locked(port, r.rx_over, 1);
+}
+
+void SwitchChip::count_tx_frame(unsigned port, unsigned len, FrameKind kind) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    const Regs& r = regs();
+    add_counter_locked(port, r.tx_octets, len);
+    add_counter_locked(port, kind == FrameKind::Unicast ? r.tx_uc : kind == FrameKind::Multicast ? r.tx_mc : r.tx_bc, 1);
+}
+
 // One frame leaves `port`: counted, rate-limited, and wrapped in the
 // management tag on the management port. `bytes` has no check sequence.
 void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out) {
@@ -335,9 +368,7 @@ void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned sr
         }
     }
     uint64_t da = bytes.size() >= 6 ? mac_at(bytes.data()) : 0;
-    FrameKind k = kind_of(da);
-    add_counter_locked(port, r.tx_octets, wire);
-    add_counter_locked(port, k == FrameKind::Unicast ? r.tx_uc : k == FrameKind::Multicast ? r.tx_mc : r.tx_bc, 1);
+    count_tx_frame(port, wire, kind_of(da));
     if (port != kCpuPort) {
         out.push_back(TxOut{port, std::move(bytes)});
         return;
@@ -441,17 +472,7 @@ void SwitchChip::ingress(unsigned in, const uint8_t* f, size_t n, std::vector<Tx
         add_counter_locked(in, r.rx_over, 1);
         return;
     }
-    add_counter_locked(in, r.rx_octets, wire);
-    add_counter_locked(in, r.rx_good_octets, wire);
-    add_counter_locked(in, kind == FrameKind::Unicast ? r.rx_uc : kind == FrameKind::Multicast ? r.rx_mc : r.rx_bc, 1);
-    {
-        static const unsigned kMax[] = {64, 127, 255, 511, 1023, 1522};
-        for (int i = 0; i < 6; ++i)
-            if (wire <= kMax[i]) {
-                add_counter_locked(in, r.rx_size[i], 1);
-                break;
-            }
-    }
+    count_rx_frame(in, wire, kind);
     auto drop = [&] { add_counter_locked(in, r.rx_drop, 1); };
 
     // Pause frames end in the MAC.
