@@ -68,7 +68,6 @@ bool CoreWindow::agent_read(uint32_t off, uint32_t* value) {
     if (off < 0xF00) return false;
     uint32_t v = store_read(off & ~3u, 4);
     if ((off & ~3u) == SB_STATE_HIGH && stuck_busy_) v |= 0x4;
-    if ((off & ~3u) == SB_STATE_LOW && stuck_no_reject_) v &= ~0x2u;
     *value = v >> (8 * (off & 3));
     return true;
 }
