@@ -335,7 +335,8 @@ bool et_init(cyg_netdevtab_entry* tab) {
                              &g_et.intr_object);
         cyg_interrupt_attach(g_et.intr_handle);
     }
-    if (!cyg_pci_configure_device(info)) {
+    // A failed attach leaves no interrupt or device record behind.
+    auto fail = [&] {
         if (have_intr) {
             cyg_interrupt_detach(g_et.intr_handle);
             cyg_interrupt_delete(g_et.intr_handle);
@@ -343,7 +344,8 @@ bool et_init(cyg_netdevtab_entry* tab) {
         std::free(info);
         g_et.pci_info = nullptr;
         return false;
-    }
+    };
+    if (!cyg_pci_configure_device(info)) return fail();
     print_device(info);
     g_et.regs = KSEG1ADDR(info->base_map[0]);
     uint32_t io = 0;
@@ -357,13 +359,7 @@ bool et_init(cyg_netdevtab_entry* tab) {
                           reinterpret_cast<void*>(static_cast<uintptr_t>(devid)), g_et.regs);
     if (!g_et.etc) {
         board_printf("et_init: etc_attach() %d failed\n", g_et.unit);
-        if (have_intr) {
-            cyg_interrupt_detach(g_et.intr_handle);
-            cyg_interrupt_delete(g_et.intr_handle);
-        }
-        std::free(info);
-        g_et.pci_info = nullptr;
-        return false;
+        return fail();
     }
     if (have_intr) {
         cyg_interrupt_acknowledge(vec);

@@ -698,24 +698,24 @@ uint32_t sb_gpio_in_get(sb_handle* sbh) {
     return sb_corereg(sbh, sbh->gpio_index, CC_GPIOIN, 0, 0);
 }
 
-uint32_t sb_gpio_out_update(sb_handle* sbh, uint32_t mask, uint32_t val) {
+namespace {
+// Read-modify-write of a GPIO register: straight on the common core's
+// window, through core selection elsewhere.
+uint32_t gpio_update(sb_handle* sbh, uint32_t reg, uint32_t mask, uint32_t val) {
     if (sbh->gpio_core == SB_CC) {
-        uint32_t a = 0xB8000000u + CC_GPIOOUT;
+        uint32_t a = 0xB8000000u + reg;
         uint32_t w = (hw_read32(a) & ~mask) | val;
         hw_write32(a, w);
         return w;
     }
-    return sb_corereg(sbh, sbh->gpio_index, CC_GPIOOUT, mask, val);
+    return sb_corereg(sbh, sbh->gpio_index, reg, mask, val);
 }
+}  // namespace
+
+uint32_t sb_gpio_out_update(sb_handle* sbh, uint32_t mask, uint32_t val) { return gpio_update(sbh, CC_GPIOOUT, mask, val); }
 
 uint32_t sb_gpio_outen_update(sb_handle* sbh, uint32_t mask, uint32_t val) {
-    if (sbh->gpio_core == SB_CC) {
-        uint32_t a = 0xB8000000u + CC_GPIOOUTEN;
-        uint32_t w = (hw_read32(a) & ~mask) | val;
-        hw_write32(a, w);
-        return w;
-    }
-    return sb_corereg(sbh, sbh->gpio_index, CC_GPIOOUTEN, mask, val);
+    return gpio_update(sbh, CC_GPIOOUTEN, mask, val);
 }
 
 uint32_t sb_gpio_core_select(sb_handle* sbh) { return sb_core_select(sbh, sbh->gpio_index); }

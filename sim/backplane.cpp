@@ -16,6 +16,13 @@ uint32_t admatch(uint32_t base, uint32_t size, bool window) {
     return window ? ((base & 0xFFFFFF00u) | ((lg - 1) << 3)) : ((base & 0xFFFF0000u) | ((lg - 1) << 3) | 2);
 }
 
+// Registers of the common core's window that the common core itself
+// models (GPIO lines and watchdog); the rest answer from the plain store.
+bool common_core_models(uint32_t off) {
+    return off == CommonCore::kGpioIn || off == CommonCore::kGpioOut || off == CommonCore::kGpioOutEn ||
+           off == CommonCore::kWatchdog;
+}
+
 constexpr CoreDesc kCores[Backplane::kNumCores] = {
     {0x800, Backplane::kCommonRev, 0, 0, 0},
     {0x806, 4, 1, 0, 0},
@@ -61,7 +68,6 @@ bool CoreWindow::agent_read(uint32_t off, uint32_t* value) {
     if (off < 0xF00) return false;
     uint32_t v = store_read(off & ~3u, 4);
     if ((off & ~3u) == SB_STATE_HIGH && stuck_busy_) v |= 0x4;
-    if ((off & ~3u) == SB_STATE_LOW && stuck_no_reject_) v &= ~0x2u;
     *value = v >> (8 * (off & 3));
     return true;
 }
@@ -134,16 +140,12 @@ Backplane::Backplane(Board& board) : board_(board) {
 
     CommonCore& common = board_.common();
     common.extra_read = [this](uint32_t off, unsigned width, uint32_t* v) {
-        if (off == CommonCore::kGpioIn || off == CommonCore::kGpioOut || off == CommonCore::kGpioOutEn ||
-            off == CommonCore::kWatchdog)
-            return false;
+        if (common_core_models(off)) return false;
         *v = cores_[kCommon]->read(off, width);
         return true;
     };
     common.extra_write = [this](uint32_t off, unsigned width, uint32_t v) {
-        if (off == CommonCore::kGpioIn || off == CommonCore::kGpioOut || off == CommonCore::kGpioOutEn ||
-            off == CommonCore::kWatchdog)
-            return false;
+        if (common_core_models(off)) return false;
         cores_[kCommon]->write(off, width, v);
         return true;
     };

@@ -80,9 +80,8 @@ public:
 
     unsigned index() const { return index_; }
     const CoreDesc& desc() const { return desc_; }
-    // Test hooks: the core keeps answering busy / never shows reject.
+    // Test hook: the core keeps answering busy.
     void set_stuck_busy(bool on) { stuck_busy_ = on; }
-    void set_stuck_no_reject(bool on) { stuck_no_reject_ = on; }
 
 protected:
     uint32_t store_read(uint32_t off, unsigned width);
@@ -95,7 +94,7 @@ private:
     std::array<uint32_t, 0x400> store_{};
     Device* dev_ = nullptr;
     std::function<void()> on_reset_;
-    std::atomic<bool> stuck_busy_{false}, stuck_no_reject_{false};
+    std::atomic<bool> stuck_busy_{false};
 };
 
 // The SDRAM controller: the delay-line tap count the calibration reads at

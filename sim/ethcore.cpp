@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "sim/crc32.h"
 
 namespace sim {
 
@@ -15,15 +16,6 @@ constexpr uint32_t kDescCount = 0x1FFF, kDescEot = 1u << 28, kDescIoc = 1u << 29
 constexpr unsigned kMaxDesc = 512;
 // Channel states in xmtstatus / rcvstatus bits 15-12.
 constexpr uint32_t kStateDisabled = 0, kStateActive = 0x1000, kStateIdle = 0x2000, kStateStopped = 0x3000;
-
-uint32_t crc32_ieee(const uint8_t* p, size_t n) {
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) {
-        c ^= p[i];
-        for (int k = 0; k < 8; ++k) c = (c >> 1) ^ (0xEDB88320u & (0u - (c & 1)));
-    }
-    return ~c;
-}
 
 void put16(uint8_t* p, uint16_t v) {
     p[0] = static_cast<uint8_t>(v);
@@ -163,7 +155,6 @@ void EthCore::write(uint32_t off, unsigned width, uint32_t value) {
         off &= ~3u;
     }
     std::vector<std::vector<uint8_t>> frames;
-    bool loop = false;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         if (off >= 0xF00) return;  // the backplane's registers, not the core's
@@ -237,14 +228,20 @@ void EthCore::write(uint32_t off, unsigned width, uint32_t value) {
                 regs_[off / 4] = value;
                 return;
         }
-        loop = (regs_[kRxConfig / 4] & 0x10) != 0;
     }
-    // Frames leave with no lock held: the far end may answer at once.
+    send(frames);
+}
+
+void EthCore::send(const std::vector<std::vector<uint8_t>>& frames) {
+    if (frames.empty()) return;
+    bool loop;
     std::function<void(const uint8_t*, size_t)> wire;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
+        loop = (regs_[kRxConfig / 4] & 0x10) != 0;
         wire = wire_;
     }
+    // Frames leave with no lock held: the far end may answer at once.
     for (auto& f : frames) {
         if (loop)
             deliver(f.data(), f.size());
@@ -289,6 +286,16 @@ void EthCore::count(unsigned base, const uint8_t* frame, size_t len) {
     }
 }
 
+// One descriptor of a ring in SDRAM: control word, then buffer address,
+// both little-endian; false when the ring leaves SDRAM.
+bool EthCore::read_desc(uint32_t ring, unsigned index, uint32_t* ctrl, uint32_t* addr) const {
+    uint8_t d[8];
+    if (!sdram_.dma_read(ring + index * 8, d, 8)) return false;
+    *ctrl = d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<uint32_t>(d[3]) << 24);
+    *addr = d[4] | (d[5] << 8) | (d[6] << 16) | (static_cast<uint32_t>(d[7]) << 24);
+    return true;
+}
+
 void EthCore::run_tx(std::vector<std::vector<uint8_t>>* out) {
     uint32_t ctl = regs_[kXmtControl / 4];
     if (!(ctl & 1) || (ctl & 2) || hold_tx_ || tx_stopped_) return;
@@ -296,14 +303,12 @@ void EthCore::run_tx(std::vector<std::vector<uint8_t>>* out) {
     uint32_t ring = regs_[kXmtAddr / 4];
     unsigned guard = 0;
     while (txcur_ != last && guard++ < kMaxDesc) {
-        uint8_t d[8];
-        if (!sdram_.dma_read(ring + txcur_ * 8, d, 8)) {
+        uint32_t c, a;
+        if (!read_desc(ring, txcur_, &c, &a)) {
             regs_[kIntStatus / 4] |= kIntDescErr;
             tx_stopped_ = true;
             break;
         }
-        uint32_t c = d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<uint32_t>(d[3]) << 24);
-        uint32_t a = d[4] | (d[5] << 8) | (d[6] << 16) | (static_cast<uint32_t>(d[7]) << 24);
         uint32_t n = c & kDescCount;
         if (c & kDescSof) txframe_.clear();
         size_t at = txframe_.size();
@@ -378,15 +383,13 @@ bool EthCore::deliver(const uint8_t* frame, size_t len) {
             update_irq();
             return false;
         }
-        uint8_t d[8];
-        if (!sdram_.dma_read(ring + idx * 8, d, 8)) {
+        uint32_t c, a;
+        if (!read_desc(ring, idx, &c, &a)) {
             regs_[kIntStatus / 4] |= kIntDescErr;
             rx_stopped_ = true;
             update_irq();
             return false;
         }
-        uint32_t c = d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<uint32_t>(d[3]) << 24);
-        uint32_t a = d[4] | (d[5] << 8) | (d[6] << 16) | (static_cast<uint32_t>(d[7]) << 24);
         uint32_t size = c & kDescCount;
         pieces.push_back({a, size});
         need -= std::min<size_t>(need, size);
@@ -417,21 +420,12 @@ void EthCore::set_wire(std::function<void(const uint8_t*, size_t)> tx) {
 
 void EthCore::hold_tx(bool hold) {
     std::vector<std::vector<uint8_t>> frames;
-    bool loop;
-    std::function<void(const uint8_t*, size_t)> wire;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         hold_tx_ = hold;
         run_tx(&frames);
-        loop = (regs_[kRxConfig / 4] & 0x10) != 0;
-        wire = wire_;
     }
-    for (auto& f : frames) {
-        if (loop)
-            deliver(f.data(), f.size());
-        else if (wire)
-            wire(f.data(), f.size());
-    }
+    send(frames);
 }
 
 bool EthCore::cam_entry(unsigned index, std::array<uint8_t, 6>* mac) {

@@ -102,7 +102,10 @@ public:
 private:
     void reset_registers();
     void update_irq();
+    bool read_desc(uint32_t ring, unsigned index, uint32_t* ctrl, uint32_t* addr) const;
     void run_tx(std::vector<std::vector<uint8_t>>* out);
+    // Hands transmitted frames to the wire, or back to receive in loopback.
+    void send(const std::vector<std::vector<uint8_t>>& frames);
     bool accept(const uint8_t* frame, size_t len) const;
     void count(unsigned base, const uint8_t* frame, size_t len_with_fcs);
     void mdio(uint32_t word);

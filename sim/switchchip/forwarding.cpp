@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "sim/crc32.h"
 #include "sim/switchchip/switch_chip.h"
 
 namespace sim {
@@ -39,21 +40,6 @@ void put_be32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
 }
 
-uint32_t crc32_ieee(const uint8_t* p, size_t n) {
-    static const auto table = [] {
-        std::array<uint32_t, 256> t{};
-        for (uint32_t i = 0; i < 256; ++i) {
-            uint32_t c = i;
-            for (int k = 0; k < 8; ++k) c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
-            t[i] = c;
-        }
-        return t;
-    }();
-    uint32_t c = 0xFFFFFFFFu;
-    for (size_t i = 0; i < n; ++i) c = table[(c ^ p[i]) & 0xFF] ^ (c >> 8);
-    return ~c;
-}
-
 // Rate code of the rate controllers (kbit/s); 0 stands for no limit.
 uint64_t rate_kbps(unsigned code) {
     if (code < 29) return code ? code * 64ull : 1;  // code 0: the slowest refill
@@ -65,6 +51,15 @@ unsigned bucket_kb(unsigned code) {
     static const unsigned kSizes[] = {48, 80, 144, 272, 528, 1040, 1040, 1040};
     return kSizes[code & 7];
 }
+
+// Receive size classes of the counters: frames up to `max` bytes.
+struct RxSize {
+    unsigned max;
+    const char* name;
+};
+constexpr RxSize kRxSizes[6] = {{64, "PKTS64OCTETS"},          {127, "PKTS65TO127OCTETS"},
+                                {255, "PKTS128TO255OCTETS"},   {511, "PKTS256TO511OCTETS"},
+                                {1023, "PKTS512TO1023OCTETS"}, {1522, "PKTS1024TO1522OCTETS"}};
 
 // Registers the forwarding plane reads, resolved once by name.
 struct Regs {
@@ -104,9 +99,7 @@ const Regs& regs() {
         x.rx_sa_changes = f("RXSACHANGES"), x.rx_frag = f("RXFRAGMENTS");
         x.tx_octets = f("TXOCTETS"), x.tx_uc = f("TXUNICASTPKTS"), x.tx_mc = f("TXMULTICASTPKTS");
         x.tx_bc = f("TXBROADCASTPKTS"), x.tx_drop = f("TXDROPPKTS");
-        const char* sizes[] = {"PKTS64OCTETS",        "PKTS65TO127OCTETS",   "PKTS128TO255OCTETS",
-                               "PKTS256TO511OCTETS",  "PKTS512TO1023OCTETS", "PKTS1024TO1522OCTETS"};
-        for (int i = 0; i < 6; ++i) x.rx_size[i] = f(sizes[i]);
+        for (int i = 0; i < 6; ++i) x.rx_size[i] = f(kRxSizes[i].name);
         return x;
     }();
     return r;
@@ -136,6 +129,20 @@ struct SwitchChip::FrameInfo {
     bool vlan_known = false; // the VLAN table has members for vid
     uint32_t untag = 0;      // untag map of the VLAN
     bool reserved = false;   // a reserved multicast destination
+
+    // Addresses and 802.1Q tag of a frame of at least 12 bytes from `port`.
+    void parse_header(const uint8_t* f, size_t n, unsigned port) {
+        data = f;
+        len = n;
+        in = port;
+        da = mac_at(f);
+        sa = mac_at(f + 6);
+        tagged = n >= 18 && be16(f + 12) == kTpid;
+        if (tagged) {
+            tci = be16(f + 14);
+            payload = 16;
+        }
+    }
 };
 
 void SwitchChip::set_port_tx(PortTx fn) {
@@ -319,6 +326,32 @@ SwitchChip::FrameKind kind_of(uint64_t da) {
 }
 }  // namespace
 
+void SwitchChip::count_rx_frame(unsigned port, unsigned len, FrameKind kind) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    const Regs& r = regs();
+    add_counter_locked(port, r.rx_octets, len);
+    add_counter_locked(port, r.rx_good_octets, len);
+    add_counter_locked(port, kind == FrameKind::Unicast ? r.rx_uc : kind == FrameKind::Multicast ? r.rx_mc : r.rx_bc, 1);
+    if (len < 64) {
+        add_counter_locked(port, r.rx_under, 1);
+        return;
+    }
+    for (int i = 0; i < 6; ++i) {
+        if (len <= kRxSizes[i].max) {
+            add_counter_locked(port, r.rx_size[i], 1);
+            return;
+        }
+    }
+    add_counter_locked(port, r.rx_over, 1);
+}
+
+void SwitchChip::count_tx_frame(unsigned port, unsigned len, FrameKind kind) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    const Regs& r = regs();
+    add_counter_locked(port, r.tx_octets, len);
+    add_counter_locked(port, kind == FrameKind::Unicast ? r.tx_uc : kind == FrameKind::Multicast ? r.tx_mc : r.tx_bc, 1);
+}
+
 // One frame leaves `port`: counted, rate-limited, and wrapped in the
 // management tag on the management port. `bytes` has no check sequence.
 void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out) {
@@ -335,9 +368,7 @@ void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned sr
         }
     }
     uint64_t da = bytes.size() >= 6 ? mac_at(bytes.data()) : 0;
-    FrameKind k = kind_of(da);
-    add_counter_locked(port, r.tx_octets, wire);
-    add_counter_locked(port, k == FrameKind::Unicast ? r.tx_uc : k == FrameKind::Multicast ? r.tx_mc : r.tx_bc, 1);
+    count_tx_frame(port, wire, kind_of(da));
     if (port != kCpuPort) {
         out.push_back(TxOut{port, std::move(bytes)});
         return;
@@ -412,16 +443,7 @@ void SwitchChip::cpu_directed(const uint8_t* f, size_t n, uint32_t ports, std::v
     add_counter_locked(kCpuPort, r.rx_good_octets, wire);
     add_counter_locked(kCpuPort, k == FrameKind::Unicast ? r.rx_uc : k == FrameKind::Multicast ? r.rx_mc : r.rx_bc, 1);
     FrameInfo fi;
-    fi.data = f;
-    fi.len = n;
-    fi.in = kCpuPort;
-    fi.da = mac_at(f);
-    fi.sa = mac_at(f + 6);
-    fi.tagged = n >= 18 && be16(f + 12) == kTpid;
-    if (fi.tagged) {
-        fi.tci = be16(f + 14);
-        fi.payload = 16;
-    }
+    fi.parse_header(f, n, kCpuPort);
     ports &= kAllPortsMask & ~(1u << kCpuPort);
     for (unsigned p = 0; p < kNumPorts; ++p)
         if ((ports >> p) & 1) emit(p, fi, true, out);
@@ -439,16 +461,7 @@ void SwitchChip::ingress(unsigned in, const uint8_t* f, size_t n, std::vector<Tx
         return;
     }
     FrameInfo fi;
-    fi.data = f;
-    fi.len = n;
-    fi.in = in;
-    fi.da = mac_at(f);
-    fi.sa = mac_at(f + 6);
-    fi.tagged = n >= 18 && be16(f + 12) == kTpid;
-    if (fi.tagged) {
-        fi.tci = be16(f + 14);
-        fi.payload = 16;
-    }
+    fi.parse_header(f, n, in);
     fi.type = be16(f + fi.payload);
 
     // The MAC: length check and counters.
@@ -459,17 +472,7 @@ void SwitchChip::ingress(unsigned in, const uint8_t* f, size_t n, std::vector<Tx
         add_counter_locked(in, r.rx_over, 1);
         return;
     }
-    add_counter_locked(in, r.rx_octets, wire);
-    add_counter_locked(in, r.rx_good_octets, wire);
-    add_counter_locked(in, kind == FrameKind::Unicast ? r.rx_uc : kind == FrameKind::Multicast ? r.rx_mc : r.rx_bc, 1);
-    {
-        static const unsigned kMax[] = {64, 127, 255, 511, 1023, 1522};
-        for (int i = 0; i < 6; ++i)
-            if (wire <= kMax[i]) {
-                add_counter_locked(in, r.rx_size[i], 1);
-                break;
-            }
-    }
+    count_rx_frame(in, wire, kind);
     auto drop = [&] { add_counter_locked(in, r.rx_drop, 1); };
 
     // Pause frames end in the MAC.

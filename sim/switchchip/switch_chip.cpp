@@ -33,14 +33,6 @@ uint16_t arl_crc(uint64_t mac, uint16_t vid) {
     uint64_t key = (static_cast<uint64_t>(vid & 0xFFF) << 48) | (mac & kMac48);  // 60 bits
     return crc16_bits(key, 60, 48);
 }
-
-struct CounterSize {
-    unsigned max;
-    const char* name;
-};
-const CounterSize kRxSizes[] = {{64, "PKTS64OCTETS"},        {127, "PKTS65TO127OCTETS"},
-                                {255, "PKTS128TO255OCTETS"}, {511, "PKTS256TO511OCTETS"},
-                                {1023, "PKTS512TO1023OCTETS"}, {1522, "PKTS1024TO1522OCTETS"}};
 }  // namespace
 
 // ---------------------------------------------------------------------------
@@ -873,36 +865,6 @@ uint64_t SwitchChip::counter(unsigned port, const char* name) const {
 void SwitchChip::add_counter(unsigned port, const char* name, uint64_t delta) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     add_counter_locked(port, reg_find(name), delta);
-}
-
-void SwitchChip::count_rx_frame(unsigned port, unsigned len, FrameKind kind) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    add_counter_locked(port, reg_find("RXOCTETS"), len);
-    add_counter_locked(port, reg_find("RXGOODOCTETS"), len);
-    add_counter_locked(port, reg_find(kind == FrameKind::Unicast     ? "RXUNICASTPKTS"
-                                      : kind == FrameKind::Multicast ? "RXMULTICASTPKTS"
-                                                                     : "RXBROADCASTPKT"),
-                       1);
-    if (len < 64) {
-        add_counter_locked(port, reg_find("RXUNDERSIZEPKTS"), 1);
-        return;
-    }
-    for (auto& s : kRxSizes) {
-        if (len <= s.max) {
-            add_counter_locked(port, reg_find(s.name), 1);
-            return;
-        }
-    }
-    add_counter_locked(port, reg_find("RXOVERSIZEPKTS"), 1);
-}
-
-void SwitchChip::count_tx_frame(unsigned port, unsigned len, FrameKind kind) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    add_counter_locked(port, reg_find("TXOCTETS"), len);
-    add_counter_locked(port, reg_find(kind == FrameKind::Unicast     ? "TXUNICASTPKTS"
-                                      : kind == FrameKind::Multicast ? "TXMULTICASTPKTS"
-                                                                     : "TXBROADCASTPKTS"),
-                       1);
 }
 
 // ---------------------------------------------------------------------------
