@@ -266,18 +266,24 @@ int an_state(int unit, int port, bool* an, bool* done) {
     return SOC_E_NONE;
 }
 
+// With autonegotiation on, the speed and duplex it resolved (0 and 0 while
+// it has not completed); with it off, *an is false and the caller reads the
+// forced setting.
+int an_resolved(int unit, int port, bool* an, int* speed, int* duplex) {
+    bool done = false;
+    PHY_IF_ERROR_RETURN(an_state(unit, port, an, &done));
+    *speed = 0, *duplex = 0;
+    if (*an && done) return resolve(unit, port, speed, duplex);
+    return SOC_E_NONE;
+}
+
 }  // namespace
 
 int phy_fe_ge_duplex_get(int unit, int port, int* duplex) {
-    bool an = false, done = false;
-    PHY_IF_ERROR_RETURN(an_state(unit, port, &an, &done));
+    bool an = false;
+    int speed = 0, dup = 0;
+    PHY_IF_ERROR_RETURN(an_resolved(unit, port, &an, &speed, &dup));
     if (an) {
-        if (!done) {
-            *duplex = 0;
-            return SOC_E_NONE;
-        }
-        int speed = 0, dup = 0;
-        PHY_IF_ERROR_RETURN(resolve(unit, port, &speed, &dup));
         *duplex = dup;
         return SOC_E_NONE;
     }
@@ -303,15 +309,10 @@ int phy_fe_ge_speed_set(int unit, int port, int speed) {
 }
 
 int phy_fe_ge_speed_get(int unit, int port, int* speed) {
-    bool an = false, done = false;
-    PHY_IF_ERROR_RETURN(an_state(unit, port, &an, &done));
+    bool an = false;
+    int sp = 0, dup = 0;
+    PHY_IF_ERROR_RETURN(an_resolved(unit, port, &an, &sp, &dup));
     if (an) {
-        if (!done) {
-            *speed = 0;
-            return SOC_E_NONE;
-        }
-        int sp = 0, dup = 0;
-        PHY_IF_ERROR_RETURN(resolve(unit, port, &sp, &dup));
         *speed = sp;
         return SOC_E_NONE;
     }

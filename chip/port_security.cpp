@@ -166,14 +166,25 @@ int drv_port_sec_mode_53242_get(int, int, uint32_t, uint32_t* prop_val) {
 
 // ---- 802.1X ----------------------------------------------------------------
 
-int drv_port_dot1x_set(int unit, int port, uint32_t prop_type, uint32_t prop_val) {
-    uint32_t field;
+namespace {
+
+// The PORT_EAP_CON field of an 802.1X property code, after the code and
+// the port are checked.
+int dot1x_field(int port, uint32_t prop_type, uint32_t* field) {
     switch (prop_type) {
-    case DRV_PORT_PROP_802_1X_MODE: field = EAP_ENf; break;
-    case DRV_PORT_PROP_802_1X_BLK_RX: field = EAP_BLK_MODEf; break;
+    case DRV_PORT_PROP_802_1X_MODE: *field = EAP_ENf; break;
+    case DRV_PORT_PROP_802_1X_BLK_RX: *field = EAP_BLK_MODEf; break;
     default: return SOC_E_INTERNAL;
     }
     if (port < 0 || port >= SOC_MAX_NUM_PORTS) return SOC_E_PORT;
+    return SOC_E_NONE;
+}
+
+}  // namespace
+
+int drv_port_dot1x_set(int unit, int port, uint32_t prop_type, uint32_t prop_val) {
+    uint32_t field;
+    RMW_IF_ERROR_RETURN(dot1x_field(port, prop_type, &field));
     uint32_t buf[2];
     RMW_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, port, buf));
     RMW_IF_ERROR_RETURN(field_set(unit, PORT_EAP_CONr, buf, field, prop_val ? 1 : 0));
@@ -182,12 +193,7 @@ int drv_port_dot1x_set(int unit, int port, uint32_t prop_type, uint32_t prop_val
 
 int drv_port_dot1x_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
     uint32_t field;
-    switch (prop_type) {
-    case DRV_PORT_PROP_802_1X_MODE: field = EAP_ENf; break;
-    case DRV_PORT_PROP_802_1X_BLK_RX: field = EAP_BLK_MODEf; break;
-    default: return SOC_E_INTERNAL;
-    }
-    if (port < 0 || port >= SOC_MAX_NUM_PORTS) return SOC_E_PORT;
+    RMW_IF_ERROR_RETURN(dot1x_field(port, prop_type, &field));
     uint32_t buf[2];
     RMW_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, port, buf));
     *prop_val = field_get(unit, PORT_EAP_CONr, buf, field);

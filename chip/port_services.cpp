@@ -97,6 +97,24 @@ int speed_duplex_set(int unit, soc_pbmp_t bmp, uint32_t code, int v) {
     });
 }
 
+// A driver operation that answers one int: on success it is the property
+// value, on failure the value is left as it was.
+template <class Fn>
+int phy_int_get(int unit, int port, Fn phy_driver_t::*slot, uint32_t* prop_val) {
+    int v = 0;
+    int rv = phy_call(unit, port, slot, &v);
+    if (rv >= 0) *prop_val = uint32_t(v);
+    return rv;
+}
+
+template <class Fn>
+int mac_int_get(int unit, int port, Fn mac_driver_t::*slot, uint32_t* prop_val) {
+    int v = 0;
+    int rv = mac_call(unit, port, slot, &v);
+    if (rv >= 0) *prop_val = uint32_t(v);
+    return rv;
+}
+
 int sec_mode_set_by_class(int unit, int port, uint32_t code, uint32_t limit) {
     const uint32_t c = chip_class(unit);
     if (c & SOC_CLASS_GROUP_5348) return drv_port_sec_mode_5348_set(unit, port, code, limit);
@@ -448,13 +466,9 @@ int drv_port_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
         if (!port_array(unit)) return SOC_E_INIT;
         return phy_call(unit, port, &phy_driver_t::pd_ability, prop_val);
     case DRV_PORT_PROP_INTERFACE:
-        rv = mac_call(unit, port, &mac_driver_t::md_interface_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return mac_int_get(unit, port, &mac_driver_t::md_interface_get, prop_val);
     case DRV_PORT_PROP_ENABLE:
-        rv = phy_call(unit, port, &phy_driver_t::pd_enable_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return phy_int_get(unit, port, &phy_driver_t::pd_enable_get, prop_val);
     case DRV_PORT_PROP_ENABLE_DROP_NON1Q:
     case DRV_PORT_PROP_ENABLE_RESERVED:
     case DRV_PORT_PROP_ENABLE_RX:
@@ -487,17 +501,11 @@ int drv_port_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
     case DRV_PORT_PROP_RESTART_AUTONEG:
         return SOC_E_UNAVAIL;
     case DRV_PORT_PROP_MAC_LOOPBACK:
-        rv = mac_call(unit, port, &mac_driver_t::md_lb_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return mac_int_get(unit, port, &mac_driver_t::md_lb_get, prop_val);
     case DRV_PORT_PROP_PHY_LOOPBACK:
-        rv = phy_call(unit, port, &phy_driver_t::pd_lb_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return phy_int_get(unit, port, &phy_driver_t::pd_lb_get, prop_val);
     case DRV_PORT_PROP_PHY_MEDIUM:
-        rv = phy_call(unit, port, &phy_driver_t::pd_medium_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return phy_int_get(unit, port, &phy_driver_t::pd_medium_get, prop_val);
     case DRV_PORT_PROP_PHY_MEDIUM_CONFIG_COPPER:
     case DRV_PORT_PROP_PHY_MEDIUM_CONFIG_FIBER:
         return phy_call(unit, port, &phy_driver_t::pd_medium_config_get,
@@ -505,17 +513,11 @@ int drv_port_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
                                                                             : int(SOC_PORT_MEDIUM_FIBER),
                         reinterpret_cast<phy_medium_config_t*>(prop_val));
     case DRV_PORT_PROP_PHY_MDIX:
-        rv = phy_call(unit, port, &phy_driver_t::pd_mdix_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return phy_int_get(unit, port, &phy_driver_t::pd_mdix_get, prop_val);
     case DRV_PORT_PROP_PHY_MDIX_STATUS:
-        rv = phy_call(unit, port, &phy_driver_t::pd_mdix_status_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return phy_int_get(unit, port, &phy_driver_t::pd_mdix_status_get, prop_val);
     case DRV_PORT_PROP_MS:
-        rv = phy_call(unit, port, &phy_driver_t::pd_master_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return phy_int_get(unit, port, &phy_driver_t::pd_master_get, prop_val);
     case DRV_PORT_PROP_SEC_MODE_NONE:
     case DRV_PORT_PROP_SEC_MODE_DYNAMIC_SA_NUM:
     case DRV_PORT_PROP_SEC_MODE_DYNAMIC_SA_MATCH:
@@ -527,9 +529,7 @@ int drv_port_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
     case DRV_PORT_PROP_PHY_CABLE_DIAG:
         return phy_call(unit, port, &phy_driver_t::pd_cable_diag, reinterpret_cast<phy_cable_diag_t*>(prop_val));
     case DRV_PORT_PROP_PHY_LINKCHANGE:
-        rv = phy_call(unit, port, &phy_driver_t::pd_link_change, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return phy_int_get(unit, port, &phy_driver_t::pd_link_change, prop_val);
     case DRV_PORT_PROP_DTAG_MODE:
         return drv_port_enable_prop_get(unit, 0, prop_type, prop_val);
     case DRV_PORT_PROP_DTAG_ISP_PORT:
@@ -544,9 +544,7 @@ int drv_port_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
         if (!(cls & SOC_CLASS_GROUP_53242)) return SOC_E_UNAVAIL;
         return DRV_SERVICES(unit)->vlan_ctrl_get(unit, 7, port, prop_val);
     case DRV_PORT_PROP_FRAME_MAX:
-        rv = mac_call(unit, port, &mac_driver_t::md_frame_max_get, &v);
-        if (rv >= 0) *prop_val = uint32_t(v);
-        return rv;
+        return mac_int_get(unit, port, &mac_driver_t::md_frame_max_get, prop_val);
     case DRV_PORT_PROP_INGRESS_VLAN_CHK: {
         uint32_t reg[2];
         rv = reg_read(unit, VLAN_CTRL4r, 0, reg);

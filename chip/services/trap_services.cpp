@@ -2,15 +2,12 @@
 // management port. The trap and snoop masks live in chip register fields.
 #include <cstdint>
 
-#include "chip/drv_services.h"
-#include "chip/soc_error.h"
-
-// The fields are named by the register map's ids; until the register layer
-// is in the tree the services answer "Feature unavailable".
-
 #include "chip/cm.h"
+#include "chip/drv_services.h"
 #include "chip/soc_control.h"
+#include "chip/soc_error.h"
 #include "chip/soc_reg_ids.h"
+#include "chip/svc_reg.h"
 
 namespace {
 
@@ -30,33 +27,21 @@ struct field_value {
     uint32_t value;
 };
 
-// One read, the fields set, one write; the first failure ends it.
+// One read, the fields set, one write.
 int reg_fields_set(int unit, uint32_t reg, const field_value* fv, int count) {
-    const drv_services_t* sv = DRV_SERVICES(unit);
-    uint32_t addr = sv->reg_addr(unit, reg, 0, 0);
-    int len = sv->reg_length_get(unit, reg);
-    if (len < 0) return len;
-    uint32_t buf[2] = {0, 0};
-    int rv = sv->reg_read(unit, addr, buf, len);
+    svc::RegVal r = svc::reg_at(unit, reg, 0);
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
-    for (int i = 0; i < count; i++) {
-        uint32_t v = fv[i].value;
-        rv = sv->reg_field_set(unit, reg, buf, fv[i].field, &v);
-        if (rv < 0) return rv;
-    }
-    return sv->reg_write(unit, addr, buf, len);
+    for (int i = 0; i < count; i++) svc::field_set(unit, r, fv[i].field, fv[i].value);
+    return svc::reg_write(unit, r);
 }
 
 int reg_field_read(int unit, uint32_t reg, uint32_t field, uint32_t* value) {
-    const drv_services_t* sv = DRV_SERVICES(unit);
-    uint32_t addr = sv->reg_addr(unit, reg, 0, 0);
-    int len = sv->reg_length_get(unit, reg);
-    if (len < 0) return len;
-    uint32_t buf[2] = {0, 0};
-    int rv = sv->reg_read(unit, addr, buf, len);
+    svc::RegVal r = svc::reg_at(unit, reg, 0);
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
-    *value = 0;
-    return sv->reg_field_get(unit, reg, buf, field, value);
+    *value = svc::field_get(unit, r, field);
+    return SOC_E_NONE;
 }
 
 int ip_multicast_on(int unit) {

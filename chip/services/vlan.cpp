@@ -8,6 +8,7 @@
 #include "chip/reg.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
+#include "chip/svc_reg.h"
 
 namespace {
 
@@ -20,29 +21,6 @@ constexpr uint32_t CLASS_GMRP_GVRP_V_TAG = 0x24200000;
 soc_pbmp_t port_egress_copy[SOC_MAX_NUM_PORTS];
 bool port_egress_known[SOC_MAX_NUM_PORTS];
 
-// One register read, then field updates in the buffer, then one write.
-class reg_rmw {
-public:
-    reg_rmw(int unit, uint32_t reg, int port) : unit_(unit), reg_(reg) {
-        addr_ = drv_reg_addr(unit, reg, port, 0);
-        len_ = drv_reg_length_get(unit, reg);
-    }
-    int read() { return drv_reg_read(unit_, addr_, buf_, len_); }
-    int set(uint32_t field, uint32_t value) { return drv_reg_field_set(unit_, reg_, buf_, field, &value); }
-    int get(uint32_t field, uint32_t* value) {
-        *value = 0;
-        return drv_reg_field_get(unit_, reg_, buf_, field, value);
-    }
-    int write() { return drv_reg_write(unit_, addr_, buf_, len_); }
-
-private:
-    int unit_;
-    uint32_t reg_;
-    uint32_t addr_ = 0;
-    int len_ = 0;
-    uint32_t buf_[2] = {0, 0};
-};
-
 struct field_value {
     uint32_t field;
     uint32_t value;
@@ -52,21 +30,19 @@ struct field_value {
 // ends it.
 template <size_t N>
 int fields_set(int unit, uint32_t reg, const field_value (&fv)[N]) {
-    reg_rmw r(unit, reg, 0);
-    int rv = r.read();
+    svc::RegVal r = svc::reg_at(unit, reg, 0);
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
-    for (const field_value& f : fv) {
-        rv = r.set(f.field, f.value);
-        if (rv < 0) return rv;
-    }
-    return r.write();
+    for (const field_value& f : fv) svc::field_set(unit, r, f.field, f.value);
+    return svc::reg_write(unit, r);
 }
 
 int field_get(int unit, uint32_t reg, uint32_t field, uint32_t* value) {
-    reg_rmw r(unit, reg, 0);
-    int rv = r.read();
+    svc::RegVal r = svc::reg_at(unit, reg, 0);
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
-    return r.get(field, value);
+    *value = svc::field_get(unit, r, field);
+    return SOC_E_NONE;
 }
 
 bool port_in_range(uint32_t port) { return port < uint32_t(SOC_MAX_NUM_PORTS); }
@@ -113,20 +89,19 @@ int drv_port_vlan_pvid_set(int unit, uint32_t port, uint32_t vid, uint32_t prio)
                  int(vid), int(prio));
     // Out-of-range values would spill into the CFI and priority bits.
     if (vid > 0xFFF || prio > 7 || !port_in_range(port)) return SOC_E_PARAM;
-    uint32_t value[2] = {vid | prio << 13, 0};
-    const uint32_t addr = drv_reg_addr(unit, DEFAULT_1Q_TAGr, int(port), 0);
-    int rv = drv_reg_write(unit, addr, value, drv_reg_length_get(unit, DEFAULT_1Q_TAGr));
+    svc::RegVal r = svc::reg_at(unit, DEFAULT_1Q_TAGr, int(port));
+    r.val[0] = vid | prio << 13;
+    int rv = svc::reg_write(unit, r);
     return rv < 0 ? rv : SOC_E_NONE;
 }
 
 int drv_port_vlan_pvid_get(int unit, uint32_t port, uint32_t* vid, uint32_t* prio) {
     if (!port_in_range(port)) return SOC_E_PARAM;
-    uint32_t value[2] = {0, 0};
-    const uint32_t addr = drv_reg_addr(unit, DEFAULT_1Q_TAGr, int(port), 0);
-    int rv = drv_reg_read(unit, addr, value, drv_reg_length_get(unit, DEFAULT_1Q_TAGr));
+    svc::RegVal r = svc::reg_at(unit, DEFAULT_1Q_TAGr, int(port));
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
-    *vid = value[0] & 0xFFF;
-    *prio = (value[0] & 0xFFFF) >> 13;
+    *vid = r.val[0] & 0xFFF;
+    *prio = (r.val[0] & 0xFFFF) >> 13;
     soc_cm_debug(DK_VLAN, "drv_port_vlan_pvid_get: unit = %d, port = %d, vid = %d, priority = %d\n", unit, int(port),
                  int(*vid), int(*prio));
     return SOC_E_NONE;
@@ -136,27 +111,23 @@ int drv_port_vlan_set(int unit, uint32_t port, soc_pbmp_t bmp) {
     soc_cm_debug(DK_VLAN, "drv_port_vlan_set: unit = %d, port = %d, bmp = %x\n", unit, int(port),
                  SOC_PBMP_WORD_GET(bmp, 0));
     if (!port_in_range(port)) return SOC_E_PARAM;
-    reg_rmw r(unit, PORT_VLAN_CTLr, int(port));
-    int rv = r.read();
+    svc::RegVal r = svc::reg_at(unit, PORT_VLAN_CTLr, int(port));
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
     port_egress_copy[port] = bmp;
     port_egress_known[port] = true;
-    rv = r.set(PORT_EGRESS_ENf, SOC_PBMP_WORD_GET(bmp, 0));
-    if (rv < 0) return rv;
-    rv = r.write();
+    svc::field_set(unit, r, PORT_EGRESS_ENf, SOC_PBMP_WORD_GET(bmp, 0));
+    rv = svc::reg_write(unit, r);
     return rv < 0 ? rv : SOC_E_NONE;
 }
 
 int drv_port_vlan_get(int unit, uint32_t port, soc_pbmp_t* bmp) {
     if (!port_in_range(port)) return SOC_E_PARAM;
     if (!port_egress_known[port]) {
-        reg_rmw r(unit, PORT_VLAN_CTLr, int(port));
-        int rv = r.read();
+        svc::RegVal r = svc::reg_at(unit, PORT_VLAN_CTLr, int(port));
+        int rv = svc::reg_read(unit, r);
         if (rv < 0) return rv;
-        uint32_t mask = 0;
-        rv = r.get(PORT_EGRESS_ENf, &mask);
-        if (rv < 0) return rv;
-        port_egress_copy[port] = mask;
+        port_egress_copy[port] = svc::field_get(unit, r, PORT_EGRESS_ENf);
         port_egress_known[port] = true;
     }
     *bmp = port_egress_copy[port];
