@@ -193,10 +193,7 @@ void format_uint64_dec(char* buf, uint64_t value, char separator) {
     buf[n] = 0;
 }
 
-namespace {
-// Shared by the signed and unsigned parsers: base prefix, then digits and
-// (in bases above 10) letters, unchecked against the base.
-uint32_t parse_magnitude(const char* s) {
+uint32_t util_parse_magnitude(const char* s, int letters_below_base, const char** end) {
     uint32_t base = 10;
     if (s[0] == '0') {
         if (s[1] == 'x' || s[1] == 'X') {
@@ -223,20 +220,21 @@ uint32_t parse_magnitude(const char* s) {
         } else {
             break;
         }
+        if (letters_below_base && d >= 10 && d >= base) break;
         v = v * base + d;
     }
+    if (end) *end = s;
     return v;
 }
-}  // namespace
 
 int32_t util_parse_int(const char* text) {
     if (!text) return 0;
     bool neg = *text == '-';
-    uint32_t v = parse_magnitude(neg ? text + 1 : text);
+    uint32_t v = util_parse_magnitude(neg ? text + 1 : text, 0, nullptr);
     return static_cast<int32_t>(neg ? 0u - v : v);
 }
 
-uint32_t util_parse_uint(const char* text) { return text ? parse_magnitude(text) : 0; }
+uint32_t util_parse_uint(const char* text) { return text ? util_parse_magnitude(text, 0, nullptr) : 0; }
 
 int util_parse_u64(const char* text, uint32_t words[2]) {
     words[0] = words[1] = 0;

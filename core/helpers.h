@@ -38,6 +38,10 @@ int hex_digit_value(char c);
 // 64-bit values travel as two 32-bit words, low word first.
 char* util_format_u64_hex(uint32_t low, uint32_t high, char* buf);  // 19 bytes
 void format_uint64_dec(char* buf, uint64_t value, char separator);  // 27 bytes
+// Base prefix ("0x", "0b", a leading "0" for octal), then digits. Decimal
+// digits pass in every base; letters pass in base 16, any letter unless
+// letters_below_base is set. Stops at the first other character (*end).
+uint32_t util_parse_magnitude(const char* s, int letters_below_base, const char** end);
 int32_t util_parse_int(const char* text);
 uint32_t util_parse_uint(const char* text);
 int util_parse_u64(const char* text, uint32_t words[2]);

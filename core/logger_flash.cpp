@@ -134,12 +134,7 @@ flash_logger* flash_logger_create(uint32_t address, uint32_t size, int quiet_s, 
         f->exit = sal_sem_create("flashlog", sal_sem_BINARY, 0);
         if (f->wake && f->exit) f->thread = sal_thread_create("flashlog", 8192, 128, flashlog_thread, f);
         if (f->thread == SAL_THREAD_ERROR) {
-            if (f->wake) sal_sem_destroy(f->wake);
-            if (f->exit) sal_sem_destroy(f->exit);
-            cyg_mutex_destroy(&f->mutex);
-            ram_logger_destroy(f->inner);
-            sal_free(f->mirror);
-            sal_free(f);
+            flash_logger_destroy(f);  // no thread to stop yet
             return nullptr;
         }
     }

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <thread>
 
+#include "core/helpers.h"
 #include "core/sal.h"
 #include "core/sal_dpc.h"
 #include "platform/clock.h"
@@ -133,37 +134,7 @@ int32_t sal_ctoi(const char* s, const char** end) {
         neg = true;
         ++s;
     }
-    uint32_t base = 10;
-    if (s[0] == '0') {
-        if (s[1] == 'x' || s[1] == 'X') {
-            base = 16;
-            s += 2;
-        } else if (s[1] == 'b' || s[1] == 'B') {
-            base = 2;
-            s += 2;
-        } else {
-            base = 8;
-            s += 1;
-        }
-    }
-    uint32_t value = 0;
-    for (;; ++s) {
-        uint32_t d;
-        char c = *s;
-        if (c >= '0' && c <= '9') {
-            d = static_cast<uint32_t>(c - '0');
-        } else if (c >= 'a' && c <= 'z') {
-            d = static_cast<uint32_t>(c - 'a' + 10);
-        } else if (c >= 'A' && c <= 'Z') {
-            d = static_cast<uint32_t>(c - 'A' + 10);
-        } else {
-            break;
-        }
-        // Decimal digits pass in every base; letters only below the base.
-        if (d >= 10 && d >= base) break;
-        value = value * base + d;
-    }
-    if (end) *end = s;
+    uint32_t value = util_parse_magnitude(s, 1, end);
     return static_cast<int32_t>(neg ? 0u - value : value);
 }
 

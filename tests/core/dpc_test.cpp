@@ -12,14 +12,7 @@
 
 namespace {
 
-template <class F>
-bool eventually(F cond, int ms = 5000) {
-    for (int i = 0; i < ms; ++i) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return cond();
-}
+using testsupport::eventually;
 
 std::mutex g_mu;
 std::vector<intptr_t> g_ran;

@@ -16,15 +16,7 @@
 
 namespace {
 
-// Spins (host time) until cond holds; kernel threads run on host threads.
-template <class F>
-bool eventually(F cond, int ms = 5000) {
-    for (int i = 0; i < ms; ++i) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return cond();
-}
+using testsupport::eventually;
 
 // Steps the frozen clock one tick at a time until cond holds.
 template <class F>

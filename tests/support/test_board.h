@@ -2,9 +2,11 @@
 // of restarting the process.
 #pragma once
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "sim/board.h"
@@ -27,6 +29,16 @@ struct TestBoardOptions {
     bool frozen_clock = true;  // only advance() moves time
     std::string state_dir;     // empty: a fresh temporary folder
 };
+
+// Spins (host time) until cond holds; firmware threads run on host threads.
+template <class F>
+bool eventually(F cond, int ms = 5000) {
+    for (int i = 0; i < ms; ++i) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return cond();
+}
 
 class TestBoard {
 public:
