@@ -192,6 +192,7 @@ TEST_F(Sal, GiveByNonOwnerStopsTheSystem) {
     sal_mutex_take(m, sal_mutex_FOREVER);
     sal_mutex_give(m);
     EXPECT_DEATH(sal_mutex_give(m), "User assertion failed: \"em->owner == sal_thread_self\\(\\)\", at sal_sync.cpp:");
+    sal_mutex_destroy(m);
 }
 
 TEST_F(Sal, TimedTakeOfAHeldMutexEndsAfterItsTicks) {
@@ -210,6 +211,7 @@ TEST_F(Sal, TimedTakeOfAHeldMutexEndsAfterItsTicks) {
         EXPECT_EQ(result, -1);
     }
     sal_mutex_give(m);
+    sal_mutex_destroy(m);
 }
 
 TEST_F(Sal, WaitingTakerGetsTheMutexAfterTheLastGive) {
