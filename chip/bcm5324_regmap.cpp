@@ -628,121 +628,11 @@ constexpr soc_field_info_t AGEOUT_EN_VID_fields[] = {
 constexpr soc_field_info_t CHIP0_PORT_AGE_fields[] = {
     F(AGE_EN_PRTf, 26, 0),
 };
-constexpr soc_field_info_t TXOCTETS_fields[] = {
-    F(COUNTSf, 63, 0),
-};
-constexpr soc_field_info_t TXDROPPKTS_fields[] = {
+// Every MIB counter holds one field, its count.
+constexpr soc_field_info_t COUNTS32_fields[] = {
     F(COUNTSf, 31, 0),
 };
-constexpr soc_field_info_t TXQOSPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXBROADCASTPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXMULTICASTPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXUNICASTPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXCOLLISIONS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXSINGLECOLLISION_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXMULTIPLECOLLISION_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXDEFERREDTRANSMIT_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXLATECOLLISION_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXEXCESSIVECOLLISION_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXFRAMEINDISC_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXPAUSEPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t TXQOSOCTETS_fields[] = {
-    F(COUNTSf, 63, 0),
-};
-constexpr soc_field_info_t RXOCTETS_fields[] = {
-    F(COUNTSf, 63, 0),
-};
-constexpr soc_field_info_t RXUNDERSIZEPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXPAUSEPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t PKTS64OCTETS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t PKTS65TO127OCTETS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t PKTS128TO255OCTETS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t PKTS256TO511OCTETS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t PKTS512TO1023OCTETS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t PKTS1024TO1522OCTETS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXOVERSIZEPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXJABBERS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXALIGNMENTERRORS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXFCSERRORS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXGOODOCTETS_fields[] = {
-    F(COUNTSf, 63, 0),
-};
-constexpr soc_field_info_t RXDROPPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXUNICASTPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXMULTICASTPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXBROADCASTPKT_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXSACHANGES_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXFRAGMENTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXEXCESSSIZEDISC_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXSYMBLERR_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXQOSPKTS_fields[] = {
-    F(COUNTSf, 31, 0),
-};
-constexpr soc_field_info_t RXQOSOCTETS_fields[] = {
+constexpr soc_field_info_t COUNTS64_fields[] = {
     F(COUNTSf, 63, 0),
 };
 
@@ -1008,45 +898,45 @@ constexpr soc_reg_info_t bcm5324_regs[] = {
     R(SOC_BLK_SYS, 1, 1, 0x4302, 2, 1, AGEOUT_EN_VID_fields, 0x0),  // AGEOUT_EN_VID
     R(SOC_BLK_SYS, 1, 1, 0x4308, 4, 1, CHIP0_PORT_AGE_fields, 0x0),  // CHIP0_PORT_AGE
     R(SOC_BLK_SYS, 1, 1, 0x4310, 4, 0, nullptr, 0x0),  // MST_TAB
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5000, 8, 1, TXOCTETS_fields, 0x0, 0, 0),  // TXOCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5008, 4, 1, TXDROPPKTS_fields, 0x0, SOC_REG_FLAG_ERR, 2),  // TXDROPPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x500c, 4, 1, TXQOSPKTS_fields, 0x0, 0, 3),  // TXQOSPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5010, 4, 1, TXBROADCASTPKTS_fields, 0x0, 0, 4),  // TXBROADCASTPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5014, 4, 1, TXMULTICASTPKTS_fields, 0x0, 0, 5),  // TXMULTICASTPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5018, 4, 1, TXUNICASTPKTS_fields, 0x0, 0, 6),  // TXUNICASTPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x501c, 4, 1, TXCOLLISIONS_fields, 0x0, SOC_REG_FLAG_ERR, 7),  // TXCOLLISIONS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5020, 4, 1, TXSINGLECOLLISION_fields, 0x0, SOC_REG_FLAG_ERR, 8),  // TXSINGLECOLLISION
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5024, 4, 1, TXMULTIPLECOLLISION_fields, 0x0, SOC_REG_FLAG_ERR, 9),  // TXMULTIPLECOLLISION
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5028, 4, 1, TXDEFERREDTRANSMIT_fields, 0x0, 0, 10),  // TXDEFERREDTRANSMIT
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x502c, 4, 1, TXLATECOLLISION_fields, 0x0, SOC_REG_FLAG_ERR, 11),  // TXLATECOLLISION
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5030, 4, 1, TXEXCESSIVECOLLISION_fields, 0x0, SOC_REG_FLAG_ERR, 12),  // TXEXCESSIVECOLLISION
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5034, 4, 1, TXFRAMEINDISC_fields, 0x0, SOC_REG_FLAG_ERR, 13),  // TXFRAMEINDISC
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5038, 4, 1, TXPAUSEPKTS_fields, 0x0, 0, 14),  // TXPAUSEPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x503c, 8, 1, TXQOSOCTETS_fields, 0x0, 0, 15),  // TXQOSOCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5044, 8, 1, RXOCTETS_fields, 0x0, 0, 17),  // RXOCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x504c, 4, 1, RXUNDERSIZEPKTS_fields, 0x0, SOC_REG_FLAG_ERR, 19),  // RXUNDERSIZEPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5050, 4, 1, RXPAUSEPKTS_fields, 0x0, 0, 20),  // RXPAUSEPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5054, 4, 1, PKTS64OCTETS_fields, 0x0, 0, 21),  // PKTS64OCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5058, 4, 1, PKTS65TO127OCTETS_fields, 0x0, 0, 22),  // PKTS65TO127OCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x505c, 4, 1, PKTS128TO255OCTETS_fields, 0x0, 0, 23),  // PKTS128TO255OCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5060, 4, 1, PKTS256TO511OCTETS_fields, 0x0, 0, 24),  // PKTS256TO511OCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5064, 4, 1, PKTS512TO1023OCTETS_fields, 0x0, 0, 25),  // PKTS512TO1023OCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5068, 4, 1, PKTS1024TO1522OCTETS_fields, 0x0, 0, 26),  // PKTS1024TO1522OCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x506c, 4, 1, RXOVERSIZEPKTS_fields, 0x0, SOC_REG_FLAG_ERR, 27),  // RXOVERSIZEPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5070, 4, 1, RXJABBERS_fields, 0x0, SOC_REG_FLAG_ERR, 28),  // RXJABBERS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5074, 4, 1, RXALIGNMENTERRORS_fields, 0x0, SOC_REG_FLAG_ERR, 29),  // RXALIGNMENTERRORS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5078, 4, 1, RXFCSERRORS_fields, 0x0, SOC_REG_FLAG_ERR, 30),  // RXFCSERRORS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x507c, 8, 1, RXGOODOCTETS_fields, 0x0, 0, 31),  // RXGOODOCTETS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5084, 4, 1, RXDROPPKTS_fields, 0x0, SOC_REG_FLAG_ERR, 33),  // RXDROPPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5088, 4, 1, RXUNICASTPKTS_fields, 0x0, 0, 34),  // RXUNICASTPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x508c, 4, 1, RXMULTICASTPKTS_fields, 0x0, 0, 35),  // RXMULTICASTPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5090, 4, 1, RXBROADCASTPKT_fields, 0x0, 0, 36),  // RXBROADCASTPKT
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5094, 4, 1, RXSACHANGES_fields, 0x0, 0, 37),  // RXSACHANGES
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x5098, 4, 1, RXFRAGMENTS_fields, 0x0, SOC_REG_FLAG_ERR, 38),  // RXFRAGMENTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x509c, 4, 1, RXEXCESSSIZEDISC_fields, 0x0, SOC_REG_FLAG_ERR, 39),  // RXEXCESSSIZEDISC
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x50a0, 4, 1, RXSYMBLERR_fields, 0x0, SOC_REG_FLAG_ERR, 40),  // RXSYMBLERR
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x50a4, 4, 1, RXQOSPKTS_fields, 0x0, 0, 41),  // RXQOSPKTS
-    R(REG_BLK_ALL_PORTS, 2, 1, 0x50a8, 8, 1, RXQOSOCTETS_fields, 0x0, 0, 42),  // RXQOSOCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5000, 8, 1, COUNTS64_fields, 0x0, 0, 0),  // TXOCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5008, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 2),  // TXDROPPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x500c, 4, 1, COUNTS32_fields, 0x0, 0, 3),  // TXQOSPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5010, 4, 1, COUNTS32_fields, 0x0, 0, 4),  // TXBROADCASTPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5014, 4, 1, COUNTS32_fields, 0x0, 0, 5),  // TXMULTICASTPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5018, 4, 1, COUNTS32_fields, 0x0, 0, 6),  // TXUNICASTPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x501c, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 7),  // TXCOLLISIONS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5020, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 8),  // TXSINGLECOLLISION
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5024, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 9),  // TXMULTIPLECOLLISION
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5028, 4, 1, COUNTS32_fields, 0x0, 0, 10),  // TXDEFERREDTRANSMIT
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x502c, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 11),  // TXLATECOLLISION
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5030, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 12),  // TXEXCESSIVECOLLISION
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5034, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 13),  // TXFRAMEINDISC
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5038, 4, 1, COUNTS32_fields, 0x0, 0, 14),  // TXPAUSEPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x503c, 8, 1, COUNTS64_fields, 0x0, 0, 15),  // TXQOSOCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5044, 8, 1, COUNTS64_fields, 0x0, 0, 17),  // RXOCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x504c, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 19),  // RXUNDERSIZEPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5050, 4, 1, COUNTS32_fields, 0x0, 0, 20),  // RXPAUSEPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5054, 4, 1, COUNTS32_fields, 0x0, 0, 21),  // PKTS64OCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5058, 4, 1, COUNTS32_fields, 0x0, 0, 22),  // PKTS65TO127OCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x505c, 4, 1, COUNTS32_fields, 0x0, 0, 23),  // PKTS128TO255OCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5060, 4, 1, COUNTS32_fields, 0x0, 0, 24),  // PKTS256TO511OCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5064, 4, 1, COUNTS32_fields, 0x0, 0, 25),  // PKTS512TO1023OCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5068, 4, 1, COUNTS32_fields, 0x0, 0, 26),  // PKTS1024TO1522OCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x506c, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 27),  // RXOVERSIZEPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5070, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 28),  // RXJABBERS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5074, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 29),  // RXALIGNMENTERRORS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5078, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 30),  // RXFCSERRORS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x507c, 8, 1, COUNTS64_fields, 0x0, 0, 31),  // RXGOODOCTETS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5084, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 33),  // RXDROPPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5088, 4, 1, COUNTS32_fields, 0x0, 0, 34),  // RXUNICASTPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x508c, 4, 1, COUNTS32_fields, 0x0, 0, 35),  // RXMULTICASTPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5090, 4, 1, COUNTS32_fields, 0x0, 0, 36),  // RXBROADCASTPKT
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5094, 4, 1, COUNTS32_fields, 0x0, 0, 37),  // RXSACHANGES
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x5098, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 38),  // RXFRAGMENTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x509c, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 39),  // RXEXCESSSIZEDISC
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x50a0, 4, 1, COUNTS32_fields, 0x0, SOC_REG_FLAG_ERR, 40),  // RXSYMBLERR
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x50a4, 4, 1, COUNTS32_fields, 0x0, 0, 41),  // RXQOSPKTS
+    R(REG_BLK_ALL_PORTS, 2, 1, 0x50a8, 8, 1, COUNTS64_fields, 0x0, 0, 42),  // RXQOSOCTETS
 };
 
 // Revisions 1 and 2 differ from revision 0 only in the fields of a few

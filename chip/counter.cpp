@@ -112,6 +112,21 @@ int slot_of(int unit, int ctr_reg, int port) {
     return slot >= 0 && slot < c.counter_n ? slot : -1;
 }
 
+// A counter's software value, cleared after the read when asked.
+int sw_value_get(int unit, int port, int ctr_reg, uint64_t* val, bool zero) {
+    if (!counter_reg(unit, ctr_reg)) {
+        *val = 0;
+        return SOC_E_NONE;
+    }
+    const int slot = slot_of(unit, ctr_reg, port);
+    if (slot < 0) return SOC_E_PARAM;
+    int s = sal_splhi();
+    *val = ctr(unit).counter_sw_val[slot];
+    if (zero) ctr(unit).counter_sw_val[slot] = 0;
+    sal_spl(s);
+    return SOC_E_NONE;
+}
+
 // Pause frames sent count only while the port runs full duplex.
 bool port_full_duplex(int unit, int port) {
     const drv_services_t* sv = DRV_SERVICES(unit);
@@ -373,16 +388,7 @@ int soc_robo_counter_sync(int unit) {
 }
 
 int soc_robo_counter_get(int unit, int port, int ctr_reg, uint64_t* val) {
-    if (!counter_reg(unit, ctr_reg)) {
-        *val = 0;
-        return SOC_E_NONE;
-    }
-    const int slot = slot_of(unit, ctr_reg, port);
-    if (slot < 0) return SOC_E_PARAM;
-    int s = sal_splhi();
-    *val = ctr(unit).counter_sw_val[slot];
-    sal_spl(s);
-    return SOC_E_NONE;
+    return sw_value_get(unit, port, ctr_reg, val, false);
 }
 
 int soc_robo_counter_get32(int unit, int port, int ctr_reg, uint32_t* val) {
@@ -393,17 +399,7 @@ int soc_robo_counter_get32(int unit, int port, int ctr_reg, uint32_t* val) {
 }
 
 int soc_robo_counter_get_zero(int unit, int port, int ctr_reg, uint64_t* val) {
-    if (!counter_reg(unit, ctr_reg)) {
-        *val = 0;
-        return SOC_E_NONE;
-    }
-    const int slot = slot_of(unit, ctr_reg, port);
-    if (slot < 0) return SOC_E_PARAM;
-    int s = sal_splhi();
-    *val = ctr(unit).counter_sw_val[slot];
-    ctr(unit).counter_sw_val[slot] = 0;
-    sal_spl(s);
-    return SOC_E_NONE;
+    return sw_value_get(unit, port, ctr_reg, val, true);
 }
 
 int soc_robo_counter_get32_zero(int unit, int port, int ctr_reg, uint32_t* val) {

@@ -92,6 +92,20 @@ namespace {
 
 bool unavail_id(uint32_t id) { return id >= DRV_MEM_UNAVAIL_FIRST && id <= DRV_MEM_UNAVAIL_LAST; }
 
+// Search, insert and delete serve only the address table: the other tables
+// of this chip are unavailable to them, the address table's other forms and
+// unknown ids a bad parameter.
+int op_unserved(uint32_t mem) {
+    switch (mem) {
+    case DRV_MEM_VLAN:
+    case DRV_MEM_MSTP:
+    case DRV_MEM_MCAST:
+    case DRV_MEM_SECMAC:
+    case DRV_MEM_GEN: return SOC_E_UNAVAIL;
+    default: return unavail_id(mem) ? SOC_E_UNAVAIL : SOC_E_PARAM;
+    }
+}
+
 // The memory behind a driver memory id for read and write, and the entry
 // index within it (the secure-MAC id spans three tables).
 int mem_select(int unit, uint32_t id, bool write, uint32_t index, int* mem, uint32_t* mem_index) {
@@ -290,12 +304,6 @@ int field_map(uint32_t id, uint32_t fid, int* mem, uint32_t* field) {
     }
 }
 
-// Entry word w of the value, honouring the memory's word order.
-uint32_t& entry_word(uint32_t* entry, const soc_mem_info_t* mi, int w) {
-    if (mi->flags & SOC_MEM_FLAG_BE) return entry[(mi->bytes + 3) / 4 - 1 - w];
-    return entry[w];
-}
-
 const soc_field_info_t* mem_field_find(int unit, int mem_id, uint32_t field, uint32_t* entry, uint32_t* fld_data) {
     SOC_ASSERT(SOC_MEM_IS_VALID(unit, mem_id), "mem");
     SOC_ASSERT(entry, "mem");
@@ -349,23 +357,7 @@ int drv_mem_field_get(int unit, uint32_t mem, uint32_t field_index, uint32_t* en
         for (int i = 0; i < 6; i++) fld[i] = entry[i];
         return SOC_E_NONE;
     }
-    const soc_field_info_t* fi = mem_field_find(unit, mem_id, field, entry, fld);
-    const soc_mem_info_t* mi = soc_mem_info_get(unit, mem_id);
-    const int s = fi->bp % 32;
-    int src = fi->bp / 32;
-    if (!(fi->flags & SOCF_LE)) {
-        fld[0] = (entry_word(entry, mi, src) >> s) & 1;
-        return SOC_E_NONE;
-    }
-    int w = fi->len;
-    for (int i = 0; w > 0; i++, src++, w -= 32) {
-        const int bits = w < 32 ? w : 32;
-        uint32_t v = entry_word(entry, mi, src) >> s;
-        // The next word only when the field really reaches into it.
-        if (s != 0 && s + bits > 32) v |= entry_word(entry, mi, src + 1) << (32 - s);
-        if (bits < 32) v &= (uint32_t(1) << bits) - 1;
-        fld[i] = v;
-    }
+    soc_field_bits_get(mem_field_find(unit, mem_id, field, entry, fld), entry, fld);
     return SOC_E_NONE;
 }
 
@@ -379,27 +371,7 @@ int drv_mem_field_set(int unit, uint32_t mem, uint32_t field_index, uint32_t* en
         for (int i = 0; i < 6; i++) entry[i] = fld[i];
         return SOC_E_NONE;
     }
-    const soc_field_info_t* fi = mem_field_find(unit, mem_id, field, entry, fld);
-    const soc_mem_info_t* mi = soc_mem_info_get(unit, mem_id);
-    const int s = fi->bp % 32;
-    int dst = fi->bp / 32;
-    if (!(fi->flags & SOCF_LE)) {
-        uint32_t& word = entry_word(entry, mi, dst);
-        word = (word & ~(uint32_t(1) << s)) | ((fld[0] & 1) << s);
-        return SOC_E_NONE;
-    }
-    int w = fi->len;
-    for (int i = 0; w > 0; i++, dst++, w -= 32) {
-        const int bits = w < 32 ? w : 32;
-        const uint32_t m = bits < 32 ? (uint32_t(1) << bits) - 1 : ~uint32_t(0);
-        const uint32_t value = fld[i] & m;  // bits beyond the width are dropped
-        uint32_t& lo = entry_word(entry, mi, dst);
-        lo = (lo & ~(m << s)) | (value << s);
-        if (s != 0 && s + bits > 32) {
-            uint32_t& hi = entry_word(entry, mi, dst + 1);
-            hi = (hi & ~(m >> (32 - s))) | (value >> (32 - s));
-        }
-    }
+    soc_field_bits_set(mem_field_find(unit, mem_id, field, entry, fld), entry, fld);
     return SOC_E_NONE;
 }
 
@@ -435,45 +407,20 @@ int drv_mem_clear(int unit, uint32_t mem) {
 
 int drv_mem_search(int unit, uint32_t mem, uint32_t* key, uint32_t* entry, uint32_t* entry1, uint32_t flags) {
     soc_cm_debug(DK_MEM, "drv_mem_search : mem=0x%x, flags = 0x%x)\n", mem, flags);
-    switch (mem) {
-    case DRV_MEM_ARL:
-    case DRV_MEM_MARL: return drv_arl_search(unit, mem, key, entry, entry1, flags);
-    case DRV_MEM_VLAN:
-    case DRV_MEM_MSTP:
-    case DRV_MEM_MCAST:
-    case DRV_MEM_SECMAC:
-    case DRV_MEM_GEN: return SOC_E_UNAVAIL;
-    default: return unavail_id(mem) ? SOC_E_UNAVAIL : SOC_E_PARAM;
-    }
+    if (mem == DRV_MEM_ARL || mem == DRV_MEM_MARL) return drv_arl_search(unit, mem, key, entry, entry1, flags);
+    return op_unserved(mem);
 }
 
 int drv_mem_insert(int unit, uint32_t mem, uint32_t* entry, uint32_t flags) {
     soc_cm_debug(DK_MEM, "drv_mem_insert : mem=0x%x, flags = 0x%x)\n", mem, flags);
-    switch (mem) {
-    case DRV_MEM_ARL: return drv_arl_insert(unit, mem, entry, flags);
-    case DRV_MEM_ARL_HW:
-    case DRV_MEM_MARL: return SOC_E_PARAM;
-    case DRV_MEM_VLAN:
-    case DRV_MEM_MSTP:
-    case DRV_MEM_MCAST:
-    case DRV_MEM_SECMAC:
-    case DRV_MEM_GEN: return SOC_E_UNAVAIL;
-    default: return unavail_id(mem) ? SOC_E_UNAVAIL : SOC_E_PARAM;
-    }
+    if (mem == DRV_MEM_ARL) return drv_arl_insert(unit, mem, entry, flags);
+    return op_unserved(mem);
 }
 
 int drv_mem_delete(int unit, uint32_t mem, uint32_t* entry, uint32_t flags) {
     soc_cm_debug(DK_MEM, "drv_mem_delete : mem=0x%x, flags = 0x%x\n", mem, flags);
-    switch (mem) {
-    case DRV_MEM_ARL:
-    case DRV_MEM_MARL: return drv_arl_delete(unit, mem, entry, flags);
-    case DRV_MEM_VLAN:
-    case DRV_MEM_MSTP:
-    case DRV_MEM_MCAST:
-    case DRV_MEM_SECMAC:
-    case DRV_MEM_GEN: return SOC_E_UNAVAIL;
-    default: return unavail_id(mem) ? SOC_E_UNAVAIL : SOC_E_PARAM;
-    }
+    if (mem == DRV_MEM_ARL || mem == DRV_MEM_MARL) return drv_arl_delete(unit, mem, entry, flags);
+    return op_unserved(mem);
 }
 
 int drv_mem_cache_get(int unit, uint32_t mem, uint32_t* enable) {

@@ -42,7 +42,7 @@ enum soc_mem_t : int {
 
 // Memory flags.
 enum : uint32_t {
-    SOC_MEM_FLAG_BE = 0x8000000,  // entry words most significant first
+    SOC_MEM_FLAG_BE = 0x8000000,  // entry words most significant first (no memory of this chip)
     SOC_MEM_FLAGS_BCM5324 = 0x14010002,
 };
 

@@ -7,12 +7,11 @@
 #include "chip/reg.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
+#include "chip/svc_reg.h"
 
 namespace {
 
 constexpr uint32_t kMaxVid = 4095;
-
-const drv_services_t* svc(int unit) { return DRV_SERVICES(unit); }
 
 bool has_mstp(int unit) { return soc_feature(unit, soc_feature_mstp); }
 
@@ -43,35 +42,22 @@ uint32_t decode_table(uint32_t bits) {
 // The port control register of a port without the multiple-tree feature.
 bool port_is_ge(int unit, uint32_t port) { return SOC_PBMP_MEMBER(SOC_INFO(unit).ge.bitmap, static_cast<int>(port)); }
 
-int reg_rmw_read(int unit, uint32_t reg, int port, uint32_t* addr, int* len, uint32_t* value) {
-    *addr = svc(unit)->reg_addr(unit, reg, port, 0);
-    *len = svc(unit)->reg_length_get(unit, reg);
-    *value = 0;
-    return svc(unit)->reg_read(unit, *addr, value, *len);
-}
-
 }  // namespace
 
 int drv_mst_enable_set(int unit, uint32_t enable) {
-    uint32_t addr = 0, reg = 0;
-    int len = 0;
-    int rv = reg_rmw_read(unit, MST_CONr, 0, &addr, &len, &reg);
+    svc::RegVal r = svc::reg_at(unit, MST_CONr, 0);
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
-    uint32_t v = enable ? 1 : 0;
-    rv = svc(unit)->reg_field_set(unit, MST_CONr, &reg, EN_802_1Sf, &v);
-    if (rv < 0) return rv;
-    rv = svc(unit)->reg_write(unit, addr, &reg, len);
+    svc::field_set(unit, r, EN_802_1Sf, enable ? 1 : 0);
+    rv = svc::reg_write(unit, r);
     return rv < 0 ? rv : SOC_E_NONE;
 }
 
 int drv_mst_enable_get(int unit, uint32_t* enable) {
-    uint32_t addr = 0, reg = 0, v = 0;
-    int len = 0;
-    int rv = reg_rmw_read(unit, MST_CONr, 0, &addr, &len, &reg);
+    svc::RegVal r = svc::reg_at(unit, MST_CONr, 0);
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
-    rv = svc(unit)->reg_field_get(unit, MST_CONr, &reg, EN_802_1Sf, &v);
-    if (rv < 0) return rv;
-    *enable = v ? 1 : 0;
+    *enable = svc::field_get(unit, r, EN_802_1Sf) ? 1 : 0;
     return SOC_E_NONE;
 }
 
@@ -84,12 +70,12 @@ int drv_mstp_config_set(int unit, uint32_t vlan_id, uint32_t mstp_gid) {
     int rv = drv_mst_enable_set(unit, 1);
     if (rv < 0) return rv;
     uint32_t entry[DRV_MEM_ENTRY_WORDS] = {};
-    rv = svc(unit)->mem_read(unit, DRV_MEM_VLAN, vlan_id, 1, entry);
+    rv = DRV_SERVICES(unit)->mem_read(unit, DRV_MEM_VLAN, vlan_id, 1, entry);
     if (rv < 0) return rv;
     uint32_t id = mstp_gid;
-    rv = svc(unit)->mem_field_set(unit, DRV_MEM_VLAN, DRV_MEM_FIELD_SPT_GROUP_ID, entry, &id);
+    rv = DRV_SERVICES(unit)->mem_field_set(unit, DRV_MEM_VLAN, DRV_MEM_FIELD_SPT_GROUP_ID, entry, &id);
     if (rv < 0) return rv;
-    rv = svc(unit)->mem_write(unit, DRV_MEM_VLAN, vlan_id, 1, entry);
+    rv = DRV_SERVICES(unit)->mem_write(unit, DRV_MEM_VLAN, vlan_id, 1, entry);
     return rv < 0 ? rv : SOC_E_NONE;
 }
 
@@ -101,10 +87,10 @@ int drv_mstp_config_get(int unit, uint32_t vlan_id, uint32_t* mstp_gid) {
         return SOC_E_NONE;
     }
     uint32_t entry[DRV_MEM_ENTRY_WORDS] = {};
-    int rv = svc(unit)->mem_read(unit, DRV_MEM_VLAN, vlan_id, 1, entry);
+    int rv = DRV_SERVICES(unit)->mem_read(unit, DRV_MEM_VLAN, vlan_id, 1, entry);
     if (rv < 0) return rv;
     uint32_t id = 0;
-    rv = svc(unit)->mem_field_get(unit, DRV_MEM_VLAN, DRV_MEM_FIELD_SPT_GROUP_ID, entry, &id);
+    rv = DRV_SERVICES(unit)->mem_field_get(unit, DRV_MEM_VLAN, DRV_MEM_FIELD_SPT_GROUP_ID, entry, &id);
     if (rv < 0) return rv;
     *mstp_gid = id;
     soc_cm_debug(DK_STP, "drv_mstp_config_get : unit %d, vlan = %d, STP id = %d \n", unit, vlan_id, id);
@@ -119,7 +105,7 @@ int drv_mstp_port_set(int unit, uint32_t mstp_gid, uint32_t port, uint32_t port_
         // Two bits per port over the entry's first two words.
         if (mstp_gid >= n || port >= 32) return SOC_E_PARAM;
         uint32_t entry[DRV_MEM_ENTRY_WORDS] = {};
-        int rv = svc(unit)->mem_read(unit, DRV_MEM_MSTP, mstp_gid % n, 1, entry);
+        int rv = DRV_SERVICES(unit)->mem_read(unit, DRV_MEM_MSTP, mstp_gid % n, 1, entry);
         if (rv < 0) return rv;
         const uint32_t pos = 2 * port;
         uint32_t& word = entry[pos / 32];
@@ -127,21 +113,19 @@ int drv_mstp_port_set(int unit, uint32_t mstp_gid, uint32_t port, uint32_t port_
         uint32_t bits = 0;
         if (!encode_table(port_state, &bits)) return SOC_E_PARAM;
         word |= bits << (pos % 32);
-        rv = svc(unit)->mem_write(unit, DRV_MEM_MSTP, mstp_gid % n, 1, entry);
+        rv = DRV_SERVICES(unit)->mem_write(unit, DRV_MEM_MSTP, mstp_gid % n, 1, entry);
         return rv < 0 ? rv : SOC_E_NONE;
     }
     if (mstp_gid > 1) return SOC_E_PARAM;
     const bool ge = port_is_ge(unit, port);
     const uint32_t reg = ge ? G_PCTLr : TH_PCTLr;
-    const uint32_t field = ge ? G_MISTP_STATEf : MISTP_STATEf;
-    uint32_t addr = 0, value = 0;
-    int len = 0;
-    int rv = reg_rmw_read(unit, reg, static_cast<int>(port), &addr, &len, &value);
+    svc::RegVal r = svc::reg_at(unit, reg, static_cast<int>(port));
+    int rv = svc::reg_read(unit, r);
     if (rv < 0) return rv;
     uint32_t bits = 0;
     if (!encode_pctl(port_state, &bits)) return SOC_E_PARAM;
-    svc(unit)->reg_field_set(unit, reg, &value, field, &bits);
-    return svc(unit)->reg_write(unit, addr, &value, len);
+    svc::field_set(unit, r, ge ? G_MISTP_STATEf : MISTP_STATEf, bits);
+    return svc::reg_write(unit, r);
 }
 
 int drv_mstp_port_get(int unit, uint32_t mstp_gid, uint32_t port, uint32_t* port_state) {
@@ -149,7 +133,7 @@ int drv_mstp_port_get(int unit, uint32_t mstp_gid, uint32_t port, uint32_t* port
     if (has_mstp(unit)) {
         if (mstp_gid >= n || port >= 32) return SOC_E_PARAM;
         uint32_t entry[DRV_MEM_ENTRY_WORDS] = {};
-        int rv = svc(unit)->mem_read(unit, DRV_MEM_MSTP, mstp_gid % n, 1, entry);
+        int rv = DRV_SERVICES(unit)->mem_read(unit, DRV_MEM_MSTP, mstp_gid % n, 1, entry);
         if (rv < 0) return rv;
         const uint32_t pos = 2 * port;
         *port_state = decode_table(entry[pos / 32] >> (pos % 32));
@@ -157,11 +141,10 @@ int drv_mstp_port_get(int unit, uint32_t mstp_gid, uint32_t port, uint32_t* port
         if (mstp_gid > 1) return SOC_E_PARAM;
         const bool ge = port_is_ge(unit, port);
         const uint32_t reg = ge ? G_PCTLr : TH_PCTLr;
-        uint32_t addr = 0, value = 0, bits = 0;
-        int len = 0;
-        int rv = reg_rmw_read(unit, reg, static_cast<int>(port), &addr, &len, &value);
+        svc::RegVal r = svc::reg_at(unit, reg, static_cast<int>(port));
+        int rv = svc::reg_read(unit, r);
         if (rv < 0) return rv;
-        svc(unit)->reg_field_get(unit, reg, &value, ge ? G_MISTP_STATEf : MISTP_STATEf, &bits);
+        const uint32_t bits = svc::field_get(unit, r, ge ? G_MISTP_STATEf : MISTP_STATEf);
         if (bits != 1 && bits != 2 && bits != 4 && bits != 5) return SOC_E_INTERNAL;
         *port_state = bits;
     }

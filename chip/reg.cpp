@@ -133,23 +133,40 @@ int drv_reg_write(int unit, uint32_t addr, uint32_t* data, int len) {
     return rv;
 }
 
+void soc_field_bits_get(const soc_field_info_t* fi, const uint32_t* words, uint32_t* fld) {
+    const int s = fi->bp % 32;
+    int src = fi->bp / 32;
+    int w = fi->len;
+    for (int i = 0; w > 0; i++, src++, w -= 32) {
+        const int bits = w < 32 ? w : 32;
+        uint32_t v = words[src] >> s;
+        // The next word only when the field really reaches into it.
+        if (s != 0 && s + bits > 32) v |= words[src + 1] << (32 - s);
+        if (bits < 32) v &= (uint32_t(1) << bits) - 1;
+        fld[i] = v;
+    }
+}
+
+void soc_field_bits_set(const soc_field_info_t* fi, uint32_t* words, const uint32_t* fld) {
+    const int s = fi->bp % 32;
+    int dst = fi->bp / 32;
+    int w = fi->len;
+    for (int i = 0; w > 0; i++, dst++, w -= 32) {
+        const int bits = w < 32 ? w : 32;
+        const uint32_t m = bits < 32 ? (uint32_t(1) << bits) - 1 : ~uint32_t(0);
+        const uint32_t value = fld[i] & m;  // bits beyond the width are dropped
+        words[dst] = (words[dst] & ~(m << s)) | (value << s);
+        if (s != 0 && s + bits > 32) words[dst + 1] = (words[dst + 1] & ~(m >> (32 - s))) | (value >> (32 - s));
+    }
+}
+
 int drv_reg_field_get(int unit, uint32_t reg, uint32_t* regbuf, uint32_t field, uint32_t* fldbuf) {
     soc_cm_debug(DK_REG, "drv_reg_field_get: unit = %d, reg index= 0x%x, field index = %x\n", unit, reg, field);
     SOC_ASSERT(SOC_REG_IS_VALID(unit, reg), "reg");
     const soc_field_info_t* finfop = field_find(soc_reg_info_get(unit, reg), field);
     SOC_ASSERT(finfop, "reg");
 
-    const int s = finfop->bp % 32;
-    int src = finfop->bp / 32;
-    int w = finfop->len;
-    for (int i = 0; w > 0; i++, src++, w -= 32) {
-        const int bits = w < 32 ? w : 32;
-        uint32_t v = regbuf[src] >> s;
-        // The next word only when the field really reaches into it.
-        if (s != 0 && s + bits > 32) v |= regbuf[src + 1] << (32 - s);
-        if (bits < 32) v &= (uint32_t(1) << bits) - 1;
-        fldbuf[i] = v;
-    }
+    soc_field_bits_get(finfop, regbuf, fldbuf);
     return SOC_E_NONE;
 }
 
@@ -159,24 +176,11 @@ int drv_reg_field_set(int unit, uint32_t reg, uint32_t* regbuf, uint32_t field, 
     const soc_field_info_t* finfop = field_find(soc_reg_info_get(unit, reg), field);
     SOC_ASSERT(finfop, "reg");
 
-    const int s = finfop->bp % 32;
-    int dst = finfop->bp / 32;
-    int w = finfop->len;
-    for (int i = 0; w > 0; i++, dst++, w -= 32) {
-        const int bits = w < 32 ? w : 32;
-        const uint32_t value = fldbuf[i];
-        if (bits < 32 && (value >> bits) != 0) soc_assert_fail("!VALUE_TOO_BIG_FOR_FIELD", "reg", __LINE__);
-        const uint32_t m = bits < 32 ? (uint32_t(1) << bits) - 1 : ~uint32_t(0);
-        if (s == 0) {
-            regbuf[dst] = (regbuf[dst] & ~m) | value;
-        } else {
-            regbuf[dst] = (regbuf[dst] & ~(m << s)) | (value << s);
-            if (s + bits > 32) {
-                const uint32_t hm = m >> (32 - s);
-                regbuf[dst + 1] = (regbuf[dst + 1] & ~hm) | ((value >> (32 - s)) & ((uint32_t(1) << s) - 1));
-            }
-        }
+    // A value wider than the field is a caller's fault, not something to cut.
+    for (int i = 0, w = finfop->len; w > 0; i++, w -= 32) {
+        if (w < 32 && (fldbuf[i] >> w) != 0) soc_assert_fail("!VALUE_TOO_BIG_FOR_FIELD", "reg", __LINE__);
     }
+    soc_field_bits_set(finfop, regbuf, fldbuf);
     return SOC_E_NONE;
 }
 

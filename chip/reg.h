@@ -78,6 +78,12 @@ uint32_t drv_reg_addr(int unit, uint32_t reg, int port, int index);
 int drv_reg_field_set(int unit, uint32_t reg, uint32_t* regbuf, uint32_t field, uint32_t* fldbuf);
 int drv_reg_field_get(int unit, uint32_t reg, uint32_t* regbuf, uint32_t field, uint32_t* fldbuf);
 
+// A field's bits within a value held as 32-bit words, least significant word
+// first (registers and table entries alike); fld holds one word per 32 bits
+// of the field. Set drops value bits beyond the field's width.
+void soc_field_bits_get(const soc_field_info_t* fi, const uint32_t* words, uint32_t* fld);
+void soc_field_bits_set(const soc_field_info_t* fi, uint32_t* words, const uint32_t* fld);
+
 // Raw access through the unit's device record; callers hold "SPI".
 int soc_spi_read(int unit, uint32_t addr, uint8_t* buf, int len);
 int soc_spi_write(int unit, uint32_t addr, uint8_t* buf, int len);

@@ -299,26 +299,16 @@ void soc_chip_info_init(int unit, soc_control_t* soc) {
         int index = 0;
         switch (t) {
         case SOC_BLK_EPIC:
-            index = si.fe.num;
-            ptype_add(si.fe, port);
-            ptype_add(si.port, port);
-            ptype_add(si.ether, port);
-            ptype_add(si.all, port);
-            break;
         case SOC_BLK_GPIC:
-            index = si.ge.num;
-            ptype_add(si.ge, port);
+        case SOC_BLK_XPIC: {
+            soc_ptype_t& kind = t == SOC_BLK_EPIC ? si.fe : t == SOC_BLK_GPIC ? si.ge : si.xe;
+            index = kind.num;
+            ptype_add(kind, port);
             ptype_add(si.port, port);
             ptype_add(si.ether, port);
             ptype_add(si.all, port);
             break;
-        case SOC_BLK_XPIC:
-            index = si.xe.num;
-            ptype_add(si.xe, port);
-            ptype_add(si.port, port);
-            ptype_add(si.ether, port);
-            ptype_add(si.all, port);
-            break;
+        }
         case SOC_BLK_HPIC:
         case SOC_BLK_IPIC:
             index = si.hg.num;

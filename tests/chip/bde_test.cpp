@@ -112,7 +112,8 @@ TEST_F(Bde, InterruptConnectMasksTheCoreAndCallsTheHandlerLater) {
     static std::atomic<int> calls;
     calls = 0;
     hw_write32(0xB8002024, 0xFFFF);
-    ASSERT_EQ(bde->interrupt_connect(1, [](void* p) { calls += *static_cast<int*>(p); }, new int(1)), 0);
+    static int one = 1;
+    ASSERT_EQ(bde->interrupt_connect(1, [](void* p) { calls += *static_cast<int*>(p); }, &one), 0);
     EXPECT_EQ(bde->interrupt_connect(0, [](void*) {}, nullptr), -1);
     plat_irq_raise(3);
     for (int i = 0; i < 200 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
