@@ -16,12 +16,6 @@
 
 using namespace regrmw;
 
-#define SVC_IF_ERROR_RETURN(op) \
-    do {                        \
-        int rv_ = (op);         \
-        if (rv_ < 0) return rv_; \
-    } while (0)
-
 namespace {
 
 constexpr uint32_t PAGE_NONE = 0xff;
@@ -88,21 +82,21 @@ void u64_to_mac(uint64_t v, uint8_t* mac) {
 // A register holding one address field, written without reading first.
 int addr_reg_write(int unit, uint32_t reg, uint32_t field, uint64_t addr) {
     uint32_t buf[2] = {0, 0};
-    SVC_IF_ERROR_RETURN(field_set64(unit, reg, buf, field, addr));
+    SOC_IF_ERROR_RETURN(field_set64(unit, reg, buf, field, addr));
     return reg_write(unit, reg, 0, buf);
 }
 
 int addr_reg_read(int unit, uint32_t reg, uint32_t field, uint64_t* addr) {
     uint32_t buf[2];
-    SVC_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
     *addr = field_get64(unit, reg, buf, field);
     return SOC_E_NONE;
 }
 
 int mpaddr_en_set(int unit, uint32_t on) {
     uint32_t buf[2];
-    SVC_IF_ERROR_RETURN(reg_read(unit, GARLCFGr, 0, buf, 1));
-    SVC_IF_ERROR_RETURN(field_set(unit, GARLCFGr, buf, MPADDR_ENf, on));
+    SOC_IF_ERROR_RETURN(reg_read(unit, GARLCFGr, 0, buf, 1));
+    SOC_IF_ERROR_RETURN(field_set(unit, GARLCFGr, buf, MPADDR_ENf, on));
     return reg_write(unit, GARLCFGr, 0, buf, 1);
 }
 
@@ -111,19 +105,19 @@ int secmac_per_port(int unit, uint32_t* n) { return drv_dev_prop_get(unit, DRV_D
 
 int secmac_read(int unit, uint32_t index, uint32_t* entry, bool* valid, uint64_t* mac) {
     std::memset(entry, 0, sizeof(uint32_t) * DRV_MEM_ENTRY_WORDS);
-    SVC_IF_ERROR_RETURN(drv_mem_read(unit, DRV_MEM_SECMAC, index, 1, entry));
+    SOC_IF_ERROR_RETURN(drv_mem_read(unit, DRV_MEM_SECMAC, index, 1, entry));
     uint32_t v[2] = {0, 0};
-    SVC_IF_ERROR_RETURN(drv_mem_field_get(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_VALID, entry, v));
+    SOC_IF_ERROR_RETURN(drv_mem_field_get(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_VALID, entry, v));
     *valid = v[0] != 0;
     v[0] = v[1] = 0;
-    SVC_IF_ERROR_RETURN(drv_mem_field_get(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_MAC, entry, v));
+    SOC_IF_ERROR_RETURN(drv_mem_field_get(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_MAC, entry, v));
     *mac = uint64_t(v[0]) | uint64_t(v[1] & 0xffff) << 32;
     return SOC_E_NONE;
 }
 
 int secmac_add(int unit, soc_pbmp_t bmp, uint64_t mac) {
     uint32_t n = 0;
-    SVC_IF_ERROR_RETURN(secmac_per_port(unit, &n));
+    SOC_IF_ERROR_RETURN(secmac_per_port(unit, &n));
     for (int port = 0; port < SOC_MAX_NUM_PORTS; port++) {
         if (!SOC_PBMP_MEMBER(bmp, port)) continue;
         uint32_t entry[DRV_MEM_ENTRY_WORDS];
@@ -132,7 +126,7 @@ int secmac_add(int unit, soc_pbmp_t bmp, uint64_t mac) {
         for (uint32_t i = 0; i < n; i++) {
             bool valid = false;
             uint64_t m = 0;
-            SVC_IF_ERROR_RETURN(secmac_read(unit, uint32_t(port) * n + i, entry, &valid, &m));
+            SOC_IF_ERROR_RETURN(secmac_read(unit, uint32_t(port) * n + i, entry, &valid, &m));
             if (valid && m == mac) {
                 held = true;  // already there: no second entry
                 break;
@@ -143,17 +137,17 @@ int secmac_add(int unit, soc_pbmp_t bmp, uint64_t mac) {
         if (free_index < 0) return SOC_E_FULL;
         std::memset(entry, 0, sizeof entry);
         uint32_t v[2] = {uint32_t(mac), uint32_t(mac >> 32)};
-        SVC_IF_ERROR_RETURN(drv_mem_field_set(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_MAC, entry, v));
+        SOC_IF_ERROR_RETURN(drv_mem_field_set(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_MAC, entry, v));
         v[0] = 1, v[1] = 0;
-        SVC_IF_ERROR_RETURN(drv_mem_field_set(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_VALID, entry, v));
-        SVC_IF_ERROR_RETURN(drv_mem_write(unit, DRV_MEM_SECMAC, uint32_t(port) * n + uint32_t(free_index), 1, entry));
+        SOC_IF_ERROR_RETURN(drv_mem_field_set(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_VALID, entry, v));
+        SOC_IF_ERROR_RETURN(drv_mem_write(unit, DRV_MEM_SECMAC, uint32_t(port) * n + uint32_t(free_index), 1, entry));
     }
     return SOC_E_NONE;
 }
 
 int secmac_delete(int unit, soc_pbmp_t bmp, uint64_t mac) {
     uint32_t n = 0;
-    SVC_IF_ERROR_RETURN(secmac_per_port(unit, &n));
+    SOC_IF_ERROR_RETURN(secmac_per_port(unit, &n));
     for (int port = 0; port < SOC_MAX_NUM_PORTS; port++) {
         if (!SOC_PBMP_MEMBER(bmp, port)) continue;
         // Only the lowest port of the bitmap is looked at.
@@ -161,10 +155,10 @@ int secmac_delete(int unit, soc_pbmp_t bmp, uint64_t mac) {
             uint32_t entry[DRV_MEM_ENTRY_WORDS];
             bool valid = false;
             uint64_t m = 0;
-            SVC_IF_ERROR_RETURN(secmac_read(unit, uint32_t(port) * n + i, entry, &valid, &m));
+            SOC_IF_ERROR_RETURN(secmac_read(unit, uint32_t(port) * n + i, entry, &valid, &m));
             if (!valid || m != mac) continue;
             uint32_t v[2] = {0, 0};
-            SVC_IF_ERROR_RETURN(drv_mem_field_set(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_VALID, entry, v));
+            SOC_IF_ERROR_RETURN(drv_mem_field_set(unit, DRV_MEM_SECMAC, DRV_MEM_FIELD_VALID, entry, v));
             return drv_mem_write(unit, DRV_MEM_SECMAC, uint32_t(port) * n + i, 1, entry);
         }
         return SOC_E_NOT_FOUND;
@@ -174,7 +168,7 @@ int secmac_delete(int unit, soc_pbmp_t bmp, uint64_t mac) {
 
 int secmac_delete_all(int unit, soc_pbmp_t bmp) {
     uint32_t n = 0;
-    SVC_IF_ERROR_RETURN(secmac_per_port(unit, &n));
+    SOC_IF_ERROR_RETURN(secmac_per_port(unit, &n));
     int rv = SOC_E_NONE;
     for (int port = 0; port < SOC_MAX_NUM_PORTS; port++) {
         if (!SOC_PBMP_MEMBER(bmp, port)) continue;
@@ -224,14 +218,14 @@ int drv_age_timer_set(int unit, uint32_t enable, uint32_t age) {
     soc_cm_debug(DK_VERBOSE, "drv_age_timer_set: unit %d, %sable, age_time = %d\n", unit, enable ? "en" : "dis", age);
     if (enable && age > AGE_TIME_MAX) return SOC_E_PARAM;
     uint32_t buf[2];
-    SVC_IF_ERROR_RETURN(reg_read(unit, SPTAGTr, 0, buf));
-    SVC_IF_ERROR_RETURN(field_set(unit, SPTAGTr, buf, AGE_TIMEf, enable ? age : 0));
+    SOC_IF_ERROR_RETURN(reg_read(unit, SPTAGTr, 0, buf));
+    SOC_IF_ERROR_RETURN(field_set(unit, SPTAGTr, buf, AGE_TIMEf, enable ? age : 0));
     return reg_write(unit, SPTAGTr, 0, buf);
 }
 
 int drv_age_timer_get(int unit, uint32_t* enable, uint32_t* age) {
     uint32_t buf[2];
-    SVC_IF_ERROR_RETURN(reg_read(unit, SPTAGTr, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, SPTAGTr, 0, buf));
     const uint32_t t = field_get(unit, SPTAGTr, buf, AGE_TIMEf);
     *enable = t ? 1 : 0;
     *age = t;
@@ -261,7 +255,7 @@ int drv_mac_set(int unit, soc_pbmp_t bmp, uint32_t mac_type, uint8_t* mac, uint3
     case 1:  // BPDU address
         if (value == 0) return addr_reg_write(unit, BPDU_MCADDRr, BPDU_MC_ADDRf, addr);
         if (!(cls & SOC_CLASS_BCM5324_A1)) return SOC_E_PARAM;
-        SVC_IF_ERROR_RETURN(mpaddr_en_set(unit, 0));
+        SOC_IF_ERROR_RETURN(mpaddr_en_set(unit, 0));
         return addr_reg_write(unit, value == 1 ? GRPADDR1r : GRPADDR2r, GRP_ADDRf, addr);
     case 2:
     case 3: {  // multiport addresses
@@ -269,10 +263,10 @@ int drv_mac_set(int unit, soc_pbmp_t bmp, uint32_t mac_type, uint8_t* mac, uint3
         const uint32_t vec = mac_type == 2 ? PORTVEC1r : PORTVEC2r;
         const uint32_t ports = SOC_PBMP_WORD_GET(bmp, 0);
         if (ports >> SOC_MAX_NUM_PORTS) return SOC_E_PARAM;
-        SVC_IF_ERROR_RETURN(addr_reg_write(unit, grp, GRP_ADDRf, addr));
-        SVC_IF_ERROR_RETURN(mpaddr_en_set(unit, 1));
+        SOC_IF_ERROR_RETURN(addr_reg_write(unit, grp, GRP_ADDRf, addr));
+        SOC_IF_ERROR_RETURN(mpaddr_en_set(unit, 1));
         uint32_t buf[2] = {0, 0};
-        SVC_IF_ERROR_RETURN(field_set(unit, vec, buf, PORT_VCTRf, ports));
+        SOC_IF_ERROR_RETURN(field_set(unit, vec, buf, PORT_VCTRf, ports));
         return reg_write(unit, vec, 0, buf);
     }
     case 4: {  // 802.1X unicast destination: only the address field changes
@@ -280,8 +274,8 @@ int drv_mac_set(int unit, soc_pbmp_t bmp, uint32_t mac_type, uint8_t* mac, uint3
         for (int port = 0; port < SOC_MAX_NUM_PORTS; port++) {
             if (!SOC_PBMP_MEMBER(bmp, port)) continue;
             uint32_t buf[2];
-            SVC_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, port, buf));
-            SVC_IF_ERROR_RETURN(field_set64(unit, PORT_EAP_CONr, buf, EAP_UNI_DAf, addr));
+            SOC_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, port, buf));
+            SOC_IF_ERROR_RETURN(field_set64(unit, PORT_EAP_CONr, buf, EAP_UNI_DAf, addr));
             rv = reg_write(unit, PORT_EAP_CONr, port, buf);
             if (rv < 0) return rv;
         }
@@ -289,8 +283,8 @@ int drv_mac_set(int unit, soc_pbmp_t bmp, uint32_t mac_type, uint8_t* mac, uint3
     }
     case 5: {  // ingress mirror address: the upper 24 bits, the rest kept
         uint32_t buf[2];
-        SVC_IF_ERROR_RETURN(reg_read(unit, IGMIRMACr, 0, buf));
-        SVC_IF_ERROR_RETURN(field_set(unit, IGMIRMACr, buf, IN_MIR_MACf, uint32_t(addr >> 24)));
+        SOC_IF_ERROR_RETURN(reg_read(unit, IGMIRMACr, 0, buf));
+        SOC_IF_ERROR_RETURN(field_set(unit, IGMIRMACr, buf, IN_MIR_MACf, uint32_t(addr >> 24)));
         return reg_write(unit, IGMIRMACr, 0, buf);
     }
     case 6:
@@ -313,37 +307,37 @@ int drv_mac_get(int unit, uint32_t port, uint32_t mac_type, soc_pbmp_t* bmp, uin
     switch (mac_type) {
     case 1:
         if (port == 0) {
-            SVC_IF_ERROR_RETURN(addr_reg_read(unit, BPDU_MCADDRr, BPDU_MC_ADDRf, &addr));
+            SOC_IF_ERROR_RETURN(addr_reg_read(unit, BPDU_MCADDRr, BPDU_MC_ADDRf, &addr));
         } else {
             if (!(cls & SOC_CLASS_BCM5324_A1)) return SOC_E_PARAM;
             // A read leaves the multiport address switch as it is.
-            SVC_IF_ERROR_RETURN(addr_reg_read(unit, port == 1 ? GRPADDR1r : GRPADDR2r, GRP_ADDRf, &addr));
+            SOC_IF_ERROR_RETURN(addr_reg_read(unit, port == 1 ? GRPADDR1r : GRPADDR2r, GRP_ADDRf, &addr));
         }
         break;
     case 2:
     case 3: {
-        SVC_IF_ERROR_RETURN(addr_reg_read(unit, mac_type == 2 ? GRPADDR1r : GRPADDR2r, GRP_ADDRf, &addr));
+        SOC_IF_ERROR_RETURN(addr_reg_read(unit, mac_type == 2 ? GRPADDR1r : GRPADDR2r, GRP_ADDRf, &addr));
         const uint32_t vec = mac_type == 2 ? PORTVEC1r : PORTVEC2r;
         uint32_t buf[2];
-        SVC_IF_ERROR_RETURN(reg_read(unit, vec, 0, buf));
+        SOC_IF_ERROR_RETURN(reg_read(unit, vec, 0, buf));
         if (bmp) *bmp = field_get(unit, vec, buf, PORT_VCTRf);
         break;
     }
     case 4: {
         if (port >= uint32_t(SOC_MAX_NUM_PORTS)) return SOC_E_PORT;
         uint32_t buf[2];
-        SVC_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, int(port), buf));
+        SOC_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, int(port), buf));
         addr = field_get64(unit, PORT_EAP_CONr, buf, EAP_UNI_DAf);
         break;
     }
     case 5: {
         uint32_t buf[2];
-        SVC_IF_ERROR_RETURN(reg_read(unit, IGMIRMACr, 0, buf));
+        SOC_IF_ERROR_RETURN(reg_read(unit, IGMIRMACr, 0, buf));
         addr = uint64_t(field_get(unit, IGMIRMACr, buf, IN_MIR_MACf)) << 24;
         break;
     }
     case 6:
-        SVC_IF_ERROR_RETURN(addr_reg_read(unit, EGMIRMACr, OUT_MIR_MACf, &addr));
+        SOC_IF_ERROR_RETURN(addr_reg_read(unit, EGMIRMACr, OUT_MIR_MACf, &addr));
         break;
     default:  // no address of that kind is read back
         return SOC_E_PARAM;
@@ -369,32 +363,32 @@ int drv_mirror_set(int unit, uint32_t enable, uint32_t mport, soc_pbmp_t imask, 
     if (enable && !(cls & (SOC_CLASS_BCM5324 | 0x93800000u))) return SOC_E_UNAVAIL;
 
     uint32_t buf[2];
-    SVC_IF_ERROR_RETURN(reg_read(unit, IGMIRCTLr, 0, buf));
-    SVC_IF_ERROR_RETURN(field_set(unit, IGMIRCTLr, buf, IN_MIR_MSKf, in));
-    SVC_IF_ERROR_RETURN(reg_write(unit, IGMIRCTLr, 0, buf));
-    SVC_IF_ERROR_RETURN(reg_read(unit, EGMIRCTLr, 0, buf));
-    SVC_IF_ERROR_RETURN(field_set(unit, EGMIRCTLr, buf, OUT_MIR_MSKf, out));
-    SVC_IF_ERROR_RETURN(reg_write(unit, EGMIRCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, IGMIRCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(field_set(unit, IGMIRCTLr, buf, IN_MIR_MSKf, in));
+    SOC_IF_ERROR_RETURN(reg_write(unit, IGMIRCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, EGMIRCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(field_set(unit, EGMIRCTLr, buf, OUT_MIR_MSKf, out));
+    SOC_IF_ERROR_RETURN(reg_write(unit, EGMIRCTLr, 0, buf));
 
-    SVC_IF_ERROR_RETURN(reg_read(unit, MIRCAPCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, MIRCAPCTLr, 0, buf));
     if (enable) {
-        SVC_IF_ERROR_RETURN(field_set(unit, MIRCAPCTLr, buf, MIR_ENf, 1));
+        SOC_IF_ERROR_RETURN(field_set(unit, MIRCAPCTLr, buf, MIR_ENf, 1));
         const uint32_t cap = (cls & SOC_CLASS_BCM5324) ? uint32_t(1) << mport : mport;
-        SVC_IF_ERROR_RETURN(field_set(unit, MIRCAPCTLr, buf, SMIR_CAP_PORTf, cap));
+        SOC_IF_ERROR_RETURN(field_set(unit, MIRCAPCTLr, buf, SMIR_CAP_PORTf, cap));
     } else {
-        SVC_IF_ERROR_RETURN(field_set(unit, MIRCAPCTLr, buf, MIR_ENf, 0));
+        SOC_IF_ERROR_RETURN(field_set(unit, MIRCAPCTLr, buf, MIR_ENf, 0));
     }
-    SVC_IF_ERROR_RETURN(reg_write(unit, MIRCAPCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_write(unit, MIRCAPCTLr, 0, buf));
     return SOC_E_NONE;
 }
 
 int drv_mirror_get(int unit, uint32_t* enable, uint32_t* mport, soc_pbmp_t* imask, soc_pbmp_t* emask) {
     uint32_t buf[2];
-    SVC_IF_ERROR_RETURN(reg_read(unit, IGMIRCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, IGMIRCTLr, 0, buf));
     *imask = field_get(unit, IGMIRCTLr, buf, IN_MIR_MSKf);
-    SVC_IF_ERROR_RETURN(reg_read(unit, EGMIRCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, EGMIRCTLr, 0, buf));
     *emask = field_get(unit, EGMIRCTLr, buf, OUT_MIR_MSKf);
-    SVC_IF_ERROR_RETURN(reg_read(unit, MIRCAPCTLr, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, MIRCAPCTLr, 0, buf));
     const uint32_t cap = field_get(unit, MIRCAPCTLr, buf, SMIR_CAP_PORTf);
     if (field_get(unit, MIRCAPCTLr, buf, MIR_ENf)) {
         *enable = 1;
@@ -422,14 +416,14 @@ int drv_mirror_get(int unit, uint32_t* enable, uint32_t* mport, soc_pbmp_t* imas
 
 int drv_dot1x_config_set(int unit) {
     uint32_t buf[2];
-    SVC_IF_ERROR_RETURN(reg_read(unit, MAC_SEC_CON0r, 0, buf));
-    SVC_IF_ERROR_RETURN(field_set(unit, MAC_SEC_CON0r, buf, MAC_SEC_1X_PASSf, 1));
-    SVC_IF_ERROR_RETURN(reg_write(unit, MAC_SEC_CON0r, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, MAC_SEC_CON0r, 0, buf));
+    SOC_IF_ERROR_RETURN(field_set(unit, MAC_SEC_CON0r, buf, MAC_SEC_1X_PASSf, 1));
+    SOC_IF_ERROR_RETURN(reg_write(unit, MAC_SEC_CON0r, 0, buf));
 
-    SVC_IF_ERROR_RETURN(reg_read(unit, MAC_SEC_CON3r, 0, buf));
-    SVC_IF_ERROR_RETURN(
+    SOC_IF_ERROR_RETURN(reg_read(unit, MAC_SEC_CON3r, 0, buf));
+    SOC_IF_ERROR_RETURN(
         field_set(unit, MAC_SEC_CON3r, buf, MAC_SEC_BLK_MODEf, SOC_PBMP_WORD_GET(SOC_INFO(unit).fe.bitmap, 0)));
-    SVC_IF_ERROR_RETURN(reg_write(unit, MAC_SEC_CON3r, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_write(unit, MAC_SEC_CON3r, 0, buf));
 
     static constexpr uint32_t off_fields[] = {
         EN_DHCPf,   EN_2_DIPf,  EN_ARPf,    EN_MAC_2Ff, EN_MAC_2Ef, EN_MAC_2Df, EN_MAC_2Cf,
@@ -437,10 +431,10 @@ int drv_dot1x_config_set(int unit) {
         EN_MAC_24f, EN_MAC_23f, EN_MAC_22f, EN_MAC_21f, EN_MAC_20f, EN_MAC_10f, DIS_OLD_MAN03f,
         EN_EAP_PT_CHKf,
     };
-    SVC_IF_ERROR_RETURN(reg_read(unit, EAP_GLO_CONr, 0, buf));
-    for (uint32_t f : off_fields) SVC_IF_ERROR_RETURN(field_set(unit, EAP_GLO_CONr, buf, f, 0));
-    SVC_IF_ERROR_RETURN(field_set(unit, EAP_GLO_CONr, buf, EN_MAC_02_04_0Ff, 1));
-    SVC_IF_ERROR_RETURN(field_set(unit, EAP_GLO_CONr, buf, EN_MAC_BPDUf, 1));
+    SOC_IF_ERROR_RETURN(reg_read(unit, EAP_GLO_CONr, 0, buf));
+    for (uint32_t f : off_fields) SOC_IF_ERROR_RETURN(field_set(unit, EAP_GLO_CONr, buf, f, 0));
+    SOC_IF_ERROR_RETURN(field_set(unit, EAP_GLO_CONr, buf, EN_MAC_02_04_0Ff, 1));
+    SOC_IF_ERROR_RETURN(field_set(unit, EAP_GLO_CONr, buf, EN_MAC_BPDUf, 1));
     return reg_write(unit, EAP_GLO_CONr, 0, buf);
 }
 

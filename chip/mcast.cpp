@@ -28,7 +28,7 @@ int entry_index(int unit, uint32_t* entry, uint32_t* index) {
 // The index's half of a bitmap-table entry: its bitmap and valid fields.
 void half_fields(uint32_t index, uint32_t* bmp_field, uint32_t* valid_field) {
     const bool odd = index & 1;
-    *bmp_field = odd ? DRV_MEM_FIELD_DEST_BITMAP1 : DRV_MEM_FIELD_DEST_BITMAP;
+    *bmp_field = odd ? uint32_t(DRV_MEM_FIELD_DEST_BITMAP1) : uint32_t(DRV_MEM_FIELD_DEST_BITMAP);
     *valid_field = odd ? DRV_MEM_FIELD_VALID1 : DRV_MEM_FIELD_VALID;
 }
 

@@ -9,12 +9,6 @@
 #include "core/helpers.h"
 #include "core/sal.h"
 
-#define PHY_IF_ERROR_RETURN(op) \
-    do {                        \
-        int rv_ = (op);         \
-        if (rv_ < 0) return rv_; \
-    } while (0)
-
 namespace {
 
 bool port_ok(int unit, int port) {
@@ -161,17 +155,17 @@ int phy_null_mdix_status_get(int, int, int* status) {
 
 int phy_fe_ge_reset(int unit, int port, void*) {
     uint16_t ctrl = 0, tmp = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     ctrl &= ~MII_CTRL_RESET;
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, uint16_t(ctrl | MII_CTRL_RESET)));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, uint16_t(ctrl | MII_CTRL_RESET)));
     soc_timeout_t to;
     soc_timeout_init(&to, uint32_t(soc_property_get(unit, "phy_reset_timeout", 10000)), 0);
     for (;;) {
-        PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &tmp));
+        SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &tmp));
         if (!(tmp & MII_CTRL_RESET)) break;
         if (soc_timeout_check(&to)) {
             // The PHY never came out of reset: put back what it held.
-            PHY_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, ctrl));
+            SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, ctrl));
             break;
         }
     }
@@ -188,12 +182,12 @@ int phy_fe_ge_link_get(int unit, int port, int* link) {
         return SOC_E_NONE;
     }
     uint16_t stat = 0, ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
     if (!(stat & MII_STAT_LA)) {
         *link = 0;
         return SOC_E_NONE;
     }
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     if (!(ctrl & MII_CTRL_AE)) {
         *link = 1;
         return SOC_E_NONE;
@@ -210,13 +204,13 @@ int phy_fe_ge_link_get(int unit, int port, int* link) {
             return SOC_E_NONE;
         }
         if (soc_timeout_check(&to)) return SOC_E_BUSY;
-        PHY_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+        SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
     }
 }
 
 int phy_fe_ge_duplex_set(int unit, int port, int duplex) {
     uint16_t ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     ctrl = duplex ? uint16_t(ctrl | MII_CTRL_FD) : uint16_t(ctrl & ~MII_CTRL_FD);
     return wr(unit, port, MII_CTRL_REG, ctrl);
 }
@@ -227,14 +221,14 @@ namespace {
 // advertised.
 int resolve(int unit, int port, int* speed, int* duplex) {
     uint16_t ana = 0, anp = 0, stat = 0, esr = 0, gb_stat = 0, gb_ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
     if (stat & MII_STAT_ES) {
-        PHY_IF_ERROR_RETURN(rd(unit, port, MII_ESR_REG, &esr));
+        SOC_IF_ERROR_RETURN(rd(unit, port, MII_ESR_REG, &esr));
         if (esr >= 0x1000) {
-            PHY_IF_ERROR_RETURN(rd(unit, port, MII_GB_STAT_REG, &gb_stat));
-            PHY_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb_ctrl));
+            SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_STAT_REG, &gb_stat));
+            SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb_ctrl));
         }
     }
     const uint16_t common = ana & anp;
@@ -259,8 +253,8 @@ int resolve(int unit, int port, int* speed, int* duplex) {
 // Autonegotiation enabled and complete.
 int an_state(int unit, int port, bool* an, bool* done) {
     uint16_t ctrl = 0, stat = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
     *an = (ctrl & MII_CTRL_AE) != 0;
     *done = (stat & MII_STAT_AN_DONE) != 0;
     return SOC_E_NONE;
@@ -271,7 +265,7 @@ int an_state(int unit, int port, bool* an, bool* done) {
 // forced setting.
 int an_resolved(int unit, int port, bool* an, int* speed, int* duplex) {
     bool done = false;
-    PHY_IF_ERROR_RETURN(an_state(unit, port, an, &done));
+    SOC_IF_ERROR_RETURN(an_state(unit, port, an, &done));
     *speed = 0, *duplex = 0;
     if (*an && done) return resolve(unit, port, speed, duplex);
     return SOC_E_NONE;
@@ -282,13 +276,13 @@ int an_resolved(int unit, int port, bool* an, int* speed, int* duplex) {
 int phy_fe_ge_duplex_get(int unit, int port, int* duplex) {
     bool an = false;
     int speed = 0, dup = 0;
-    PHY_IF_ERROR_RETURN(an_resolved(unit, port, &an, &speed, &dup));
+    SOC_IF_ERROR_RETURN(an_resolved(unit, port, &an, &speed, &dup));
     if (an) {
         *duplex = dup;
         return SOC_E_NONE;
     }
     uint16_t ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     *duplex = (ctrl & MII_CTRL_FD) ? 1 : 0;
     return SOC_E_NONE;
 }
@@ -303,7 +297,7 @@ int phy_fe_ge_speed_set(int unit, int port, int speed) {
     default: return SOC_E_CONFIG;
     }
     uint16_t ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     ctrl = uint16_t((ctrl & ~(MII_CTRL_SS_LSB | MII_CTRL_SS_MSB)) | bits);
     return wr(unit, port, MII_CTRL_REG, ctrl);
 }
@@ -311,13 +305,13 @@ int phy_fe_ge_speed_set(int unit, int port, int speed) {
 int phy_fe_ge_speed_get(int unit, int port, int* speed) {
     bool an = false;
     int sp = 0, dup = 0;
-    PHY_IF_ERROR_RETURN(an_resolved(unit, port, &an, &sp, &dup));
+    SOC_IF_ERROR_RETURN(an_resolved(unit, port, &an, &sp, &dup));
     if (an) {
         *speed = sp;
         return SOC_E_NONE;
     }
     uint16_t ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     const bool msb = ctrl & MII_CTRL_SS_MSB, lsb = ctrl & MII_CTRL_SS_LSB;
     if (msb && lsb) return SOC_E_UNAVAIL;
     *speed = msb ? 1000 : lsb ? 100 : 10;
@@ -328,14 +322,14 @@ int phy_fe_ge_master_set(int unit, int port, int master) {
     if (!port_ok(unit, port)) return SOC_E_PORT;
     if (is_fe(unit, port)) return SOC_E_NONE;
     uint16_t r = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &r));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &r));
     switch (master) {
     case SOC_PORT_MS_MASTER: r |= (1 << 12) | (1 << 11); break;
     case SOC_PORT_MS_SLAVE: r = uint16_t((r | (1 << 12)) & ~(1 << 11)); break;
     case SOC_PORT_MS_AUTO: r &= uint16_t(~(1 << 12)); break;
     default: break;
     }
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, r));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, r));
     return SOC_E_NONE;
 }
 
@@ -346,7 +340,7 @@ int phy_fe_ge_master_get(int unit, int port, int* master) {
         return SOC_E_NONE;
     }
     uint16_t r = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &r));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &r));
     if (!(r & (1 << 12))) {
         *master = SOC_PORT_MS_AUTO;
     } else {
@@ -357,14 +351,14 @@ int phy_fe_ge_master_get(int unit, int port, int* master) {
 
 int phy_fe_ge_an_set(int unit, int port, int an) {
     uint16_t ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     ctrl = an ? uint16_t(ctrl | MII_CTRL_AE | MII_CTRL_RAN) : uint16_t(ctrl & ~(MII_CTRL_AE | MII_CTRL_RAN));
     return wr(unit, port, MII_CTRL_REG, ctrl);
 }
 
 int phy_fe_ge_an_get(int unit, int port, int* an, int* an_done) {
     bool on = false, done = false;
-    PHY_IF_ERROR_RETURN(an_state(unit, port, &on, &done));
+    SOC_IF_ERROR_RETURN(an_state(unit, port, &on, &done));
     *an = on;
     *an_done = done;
     return SOC_E_NONE;
@@ -374,19 +368,19 @@ int phy_fe_ge_lb_set(int unit, int port, int enable) {
     if (!port_ok(unit, port)) return SOC_E_PORT;
     if ((SOC_INFO(unit).chip & ~uint32_t(SOC_CLASS_BCM5324 - 1)) && is_fe(unit, port)) {
         uint16_t r = 0;
-        PHY_IF_ERROR_RETURN(rd(unit, port, 24, &r));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 24, &r));
         r = enable ? uint16_t(r | (1 << 14)) : uint16_t(r & ~(1 << 14));
-        PHY_IF_ERROR_RETURN(wr(unit, port, 24, r));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 24, r));
     }
     uint16_t ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     ctrl = enable ? uint16_t(ctrl | MII_CTRL_LE) : uint16_t(ctrl & ~MII_CTRL_LE);
     return wr(unit, port, MII_CTRL_REG, ctrl);
 }
 
 int phy_fe_ge_lb_get(int unit, int port, int* enable) {
     uint16_t ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
     *enable = (ctrl & MII_CTRL_LE) ? 1 : 0;
     return SOC_E_NONE;
 }
@@ -430,25 +424,25 @@ uint32_t ge_pause_mode(uint16_t r) {
 
 int restart_an_if_on(int unit, int port) {
     uint16_t ctrl = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
-    if (ctrl & MII_CTRL_AE) PHY_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, uint16_t(ctrl | MII_CTRL_RAN)));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    if (ctrl & MII_CTRL_AE) SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, uint16_t(ctrl | MII_CTRL_RAN)));
     return SOC_E_NONE;
 }
 
 }  // namespace
 
 int phy_fe_init(int unit, int port) {
-    PHY_IF_ERROR_RETURN(phy_reset(unit, port));
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, 0x3300));
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, 0x01E1));
+    SOC_IF_ERROR_RETURN(phy_reset(unit, port));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, 0x3300));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, 0x01E1));
     uint16_t id0 = 0, id1 = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_PHY_ID0_REG, &id0));
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_PHY_ID1_REG, &id1));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_PHY_ID0_REG, &id0));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_PHY_ID1_REG, &id1));
     if ((SOC_INFO(unit).chip & SOC_CLASS_BCM5324) && (id1 & 0xf) == 0) {
         // First revision of the chip's own PHYs: adjust through the shadow set.
-        PHY_IF_ERROR_RETURN(wr(unit, port, 31, 0x008B));
-        PHY_IF_ERROR_RETURN(wr(unit, port, 25, 0x0100));
-        PHY_IF_ERROR_RETURN(wr(unit, port, 31, 0x000B));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 31, 0x008B));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 25, 0x0100));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 31, 0x000B));
     }
     return SOC_E_NONE;
 }
@@ -460,27 +454,27 @@ int phy_fe_adv_local_set(int unit, int port, uint32_t mode) {
     case SOC_PM_PAUSE: ana |= 0x400; break;
     default: return SOC_E_UNAVAIL;  // one-sided pause is not advertised
     }
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, ana));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, ana));
     return restart_an_if_on(unit, port);
 }
 
 int phy_fe_adv_local_get(int unit, int port, uint32_t* mode) {
     uint16_t ana = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
     *mode = ana_speed_mode(ana) | ((ana & 0x400) ? uint32_t(SOC_PM_PAUSE) : 0u);
     return SOC_E_NONE;
 }
 
 int phy_fe_adv_remote_get(int unit, int port, uint32_t* mode) {
     bool an = false, done = false;
-    PHY_IF_ERROR_RETURN(an_state(unit, port, &an, &done));
+    SOC_IF_ERROR_RETURN(an_state(unit, port, &an, &done));
     if (!an) return SOC_E_DISABLED;
     if (!done) {
         *mode = 0;
         return SOC_E_NONE;
     }
     uint16_t anp = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
     *mode = ana_speed_mode(anp) | ((anp & 0x400) ? uint32_t(SOC_PM_PAUSE) : 0u);
     return SOC_E_NONE;
 }
@@ -496,7 +490,7 @@ int phy_fe_interface_get(int, int, int* pif) {
 
 int phy_fe_ability_get(int unit, int port, uint32_t* mode) {
     uint16_t stat = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
     uint32_t m = 0x104C00;
     if (stat & ((1 << 15) | (1 << 14) | (1 << 10))) m |= SOC_PM_100MB_FD;
     if (stat & ((1 << 13) | (1 << 9))) m |= SOC_PM_100MB_HD;
@@ -515,18 +509,18 @@ int phy_fe_cable_diag(int unit, int port, phy_cable_diag_t* status) {
 
 int phy_ge_init(int unit, int port) {
     if (!port_ok(unit, port)) return SOC_E_PORT;
-    PHY_IF_ERROR_RETURN(phy_reset(unit, port));
+    SOC_IF_ERROR_RETURN(phy_reset(unit, port));
     const bool tbi = pstate(unit, port).phy_flags & PHY_FLAGS_TBI;
-    PHY_IF_ERROR_RETURN(phy_ge_interface_set(unit, port, tbi ? SOC_PORT_IF_TBI : SOC_PORT_IF_GMII));
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, 0x0600));
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, 0x1340));
+    SOC_IF_ERROR_RETURN(phy_ge_interface_set(unit, port, tbi ? SOC_PORT_IF_TBI : SOC_PORT_IF_GMII));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, 0x0600));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, 0x1340));
     const uint16_t id0 = phy_port_id0_get(unit, port), id1 = phy_port_id1_get(unit, port);
     const uint32_t oui = util_bit_rev_bytes32((uint32_t(id0) << 6) | (id1 >> 10));
     const uint32_t model = (id1 >> 4) & 0x3f;
     if (oui == 0x1018 && model == 4) {
         // Seed the PHY's random generator so that neighbours differ.
-        PHY_IF_ERROR_RETURN(wr(unit, port, 31, 0x0800));
-        PHY_IF_ERROR_RETURN(wr(unit, port, 29, uint16_t((sal_time_usecs() + uint32_t(port)) & 0x3FF)));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 31, 0x0800));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 29, uint16_t((sal_time_usecs() + uint32_t(port)) & 0x3FF)));
     }
     return SOC_E_NONE;
 }
@@ -540,19 +534,19 @@ int phy_ge_adv_local_set(int unit, int port, uint32_t mode) {
     default: break;
     }
     uint16_t gb = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb));
     gb &= uint16_t(~((1 << 8) | (1 << 9)));
     if (mode & SOC_PM_1000MB_HD) gb |= (1 << 8);
     if (mode & SOC_PM_1000MB_FD) gb |= (1 << 9);
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, ana));
-    PHY_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, gb));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, ana));
+    SOC_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, gb));
     return restart_an_if_on(unit, port);
 }
 
 int phy_ge_adv_local_get(int unit, int port, uint32_t* mode) {
     uint16_t ana = 0, gb = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb));
     uint32_t m = ana_speed_mode(ana) | ge_pause_mode(ana);
     if (gb & (1 << 9)) m |= SOC_PM_1000MB_FD;
     if (gb & (1 << 8)) m |= SOC_PM_1000MB_HD;
@@ -562,10 +556,10 @@ int phy_ge_adv_local_get(int unit, int port, uint32_t* mode) {
 
 int phy_ge_adv_remote_get(int unit, int port, uint32_t* mode) {
     uint16_t ctrl = 0, stat = 0, anp = 0, gb_stat = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_GB_STAT_REG, &gb_stat));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_STAT_REG, &gb_stat));
     if (!(ctrl & MII_CTRL_AE)) return SOC_E_DISABLED;
     if (!(stat & MII_STAT_AN_DONE)) {
         *mode = 0;
@@ -585,13 +579,13 @@ int phy_ge_interface_set(int unit, int port, int pif) {
     case SOC_PORT_IF_NOCXN: return SOC_E_NONE;
     case SOC_PORT_IF_MII:
     case SOC_PORT_IF_GMII:
-        PHY_IF_ERROR_RETURN(rd(unit, port, 16, &r));
-        PHY_IF_ERROR_RETURN(wr(unit, port, 16, uint16_t(r & ~(1 << 15))));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 16, &r));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 16, uint16_t(r & ~(1 << 15))));
         pstate(unit, port).phy_flags &= ~PHY_FLAGS_TBI;
         return SOC_E_NONE;
     case SOC_PORT_IF_TBI:
-        PHY_IF_ERROR_RETURN(rd(unit, port, 16, &r));
-        PHY_IF_ERROR_RETURN(wr(unit, port, 16, uint16_t(r | (1 << 15))));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 16, &r));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 16, uint16_t(r | (1 << 15))));
         pstate(unit, port).phy_flags |= PHY_FLAGS_TBI;
         return SOC_E_NONE;
     default: return SOC_E_UNAVAIL;
@@ -606,10 +600,10 @@ int phy_ge_interface_get(int unit, int port, int* pif) {
 
 int phy_ge_ability_get(int unit, int port, uint32_t* mode) {
     uint32_t m = 0;
-    PHY_IF_ERROR_RETURN(phy_fe_ability_get(unit, port, &m));
+    SOC_IF_ERROR_RETURN(phy_fe_ability_get(unit, port, &m));
     m |= 0x1C00;
     uint16_t esr = 0;
-    PHY_IF_ERROR_RETURN(rd(unit, port, MII_ESR_REG, &esr));
+    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ESR_REG, &esr));
     if (esr & ((1 << 13) | (1 << 15))) m |= SOC_PM_1000MB_FD;
     if (esr & ((1 << 12) | (1 << 14))) m |= SOC_PM_1000MB_HD;
     *mode = m;

@@ -30,18 +30,12 @@ bool sec_con_of(int port, uint32_t* reg, uint32_t* field) {
 
 uint32_t chip_class(int unit) { return SOC_INFO(unit).chip; }
 
-#define RMW_IF_ERROR_RETURN(op) \
-    do {                        \
-        int rv_ = (op);         \
-        if (rv_ < 0) return rv_; \
-    } while (0)
-
 // Sets or clears the port's bit in the low 32 bits of a port-bitmap
 // register.
 int port_bit_set(int unit, uint32_t reg, int port, uint32_t enable) {
     if (port < 0 || port > 31) return SOC_E_PARAM;
     uint32_t buf[2];
-    RMW_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
     if (enable) {
         buf[0] |= uint32_t(1) << port;
     } else {
@@ -53,7 +47,7 @@ int port_bit_set(int unit, uint32_t reg, int port, uint32_t enable) {
 int port_bit_get(int unit, uint32_t reg, int port, uint32_t* value) {
     if (port < 0 || port > 31) return SOC_E_PARAM;
     uint32_t buf[2];
-    RMW_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
     *value = (buf[0] >> port) & 1;
     return SOC_E_NONE;
 }
@@ -92,21 +86,21 @@ int drv_port_sec_mode_set(int unit, int port, uint32_t prop_type, uint32_t limit
     if (max_learn > MAX_LEARN_NO_LIMIT) return SOC_E_PARAM;
 
     uint32_t buf[2];
-    RMW_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
-    RMW_IF_ERROR_RETURN(field_set(unit, reg, buf, field, mode));
-    RMW_IF_ERROR_RETURN(reg_write(unit, reg, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
+    SOC_IF_ERROR_RETURN(field_set(unit, reg, buf, field, mode));
+    SOC_IF_ERROR_RETURN(reg_write(unit, reg, 0, buf));
 
-    RMW_IF_ERROR_RETURN(reg_read(unit, PORT_MAX_LEARNr, port, buf));
-    RMW_IF_ERROR_RETURN(field_set(unit, PORT_MAX_LEARNr, buf, DYN_MAX_MAC_NOf, max_learn));
-    RMW_IF_ERROR_RETURN(reg_write(unit, PORT_MAX_LEARNr, port, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, PORT_MAX_LEARNr, port, buf));
+    SOC_IF_ERROR_RETURN(field_set(unit, PORT_MAX_LEARNr, buf, DYN_MAX_MAC_NOf, max_learn));
+    SOC_IF_ERROR_RETURN(reg_write(unit, PORT_MAX_LEARNr, port, buf));
 
     if (prop_type == DRV_PORT_PROP_SEC_MODE_DYNAMIC_SA_NUM) {
         // Pulse the port's bit: restarts its learnt-address count.
-        RMW_IF_ERROR_RETURN(reg_read(unit, MAC_SEC_CON4r, 0, buf));
-        RMW_IF_ERROR_RETURN(field_set(unit, MAC_SEC_CON4r, buf, SW_SA_CNT_RSTf, uint32_t(1) << port));
-        RMW_IF_ERROR_RETURN(reg_write(unit, MAC_SEC_CON4r, 0, buf));
-        RMW_IF_ERROR_RETURN(field_set(unit, MAC_SEC_CON4r, buf, SW_SA_CNT_RSTf, 0));
-        RMW_IF_ERROR_RETURN(reg_write(unit, MAC_SEC_CON4r, 0, buf));
+        SOC_IF_ERROR_RETURN(reg_read(unit, MAC_SEC_CON4r, 0, buf));
+        SOC_IF_ERROR_RETURN(field_set(unit, MAC_SEC_CON4r, buf, SW_SA_CNT_RSTf, uint32_t(1) << port));
+        SOC_IF_ERROR_RETURN(reg_write(unit, MAC_SEC_CON4r, 0, buf));
+        SOC_IF_ERROR_RETURN(field_set(unit, MAC_SEC_CON4r, buf, SW_SA_CNT_RSTf, 0));
+        SOC_IF_ERROR_RETURN(reg_write(unit, MAC_SEC_CON4r, 0, buf));
     }
     return SOC_E_NONE;
 }
@@ -115,7 +109,7 @@ int drv_port_sec_mode_get(int unit, int port, uint32_t prop_type, uint32_t* prop
     uint32_t reg, field;
     if (!sec_con_of(port, &reg, &field)) return SOC_E_PARAM;
     uint32_t buf[2];
-    RMW_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, reg, 0, buf));
     const uint32_t mode = field_get(unit, reg, buf, field);
     uint32_t code;
     if (mode <= 3) {
@@ -127,7 +121,7 @@ int drv_port_sec_mode_get(int unit, int port, uint32_t prop_type, uint32_t* prop
     }
     if (code == prop_type) *prop_val = 1;
     if (prop_type == DRV_PORT_PROP_SEC_MODE_DYNAMIC_SA_NUM && code == prop_type && *prop_val) {
-        RMW_IF_ERROR_RETURN(reg_read(unit, PORT_MAX_LEARNr, port, buf));
+        SOC_IF_ERROR_RETURN(reg_read(unit, PORT_MAX_LEARNr, port, buf));
         *prop_val = field_get(unit, PORT_MAX_LEARNr, buf, DYN_MAX_MAC_NOf);
     }
     return SOC_E_NONE;
@@ -184,18 +178,18 @@ int dot1x_field(int port, uint32_t prop_type, uint32_t* field) {
 
 int drv_port_dot1x_set(int unit, int port, uint32_t prop_type, uint32_t prop_val) {
     uint32_t field;
-    RMW_IF_ERROR_RETURN(dot1x_field(port, prop_type, &field));
+    SOC_IF_ERROR_RETURN(dot1x_field(port, prop_type, &field));
     uint32_t buf[2];
-    RMW_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, port, buf));
-    RMW_IF_ERROR_RETURN(field_set(unit, PORT_EAP_CONr, buf, field, prop_val ? 1 : 0));
+    SOC_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, port, buf));
+    SOC_IF_ERROR_RETURN(field_set(unit, PORT_EAP_CONr, buf, field, prop_val ? 1 : 0));
     return reg_write(unit, PORT_EAP_CONr, port, buf);
 }
 
 int drv_port_dot1x_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
     uint32_t field;
-    RMW_IF_ERROR_RETURN(dot1x_field(port, prop_type, &field));
+    SOC_IF_ERROR_RETURN(dot1x_field(port, prop_type, &field));
     uint32_t buf[2];
-    RMW_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, port, buf));
+    SOC_IF_ERROR_RETURN(reg_read(unit, PORT_EAP_CONr, port, buf));
     *prop_val = field_get(unit, PORT_EAP_CONr, buf, field);
     return SOC_E_NONE;
 }
@@ -217,10 +211,10 @@ int drv_port_enable_prop_set(int unit, int port, uint32_t prop_type, uint32_t pr
         if (!pctl_of(unit, port, &reg)) return SOC_E_PARAM;
         const uint32_t dis = prop_val ? 0 : 1;
         uint32_t buf[2];
-        RMW_IF_ERROR_RETURN(reg_read(unit, reg, port, buf));
-        if (prop_type != DRV_PORT_PROP_ENABLE_RX) RMW_IF_ERROR_RETURN(field_set(unit, reg, buf, MITX_DISf, dis));
-        if (prop_type != DRV_PORT_PROP_ENABLE_TX) RMW_IF_ERROR_RETURN(field_set(unit, reg, buf, MIRX_DISf, dis));
-        RMW_IF_ERROR_RETURN(reg_write(unit, reg, port, buf));
+        SOC_IF_ERROR_RETURN(reg_read(unit, reg, port, buf));
+        if (prop_type != DRV_PORT_PROP_ENABLE_RX) SOC_IF_ERROR_RETURN(field_set(unit, reg, buf, MITX_DISf, dis));
+        if (prop_type != DRV_PORT_PROP_ENABLE_TX) SOC_IF_ERROR_RETURN(field_set(unit, reg, buf, MIRX_DISf, dis));
+        SOC_IF_ERROR_RETURN(reg_write(unit, reg, port, buf));
         if ((cls & SOC_CLASS_BCM5396) && prop_type != DRV_PORT_PROP_ENABLE_RX && reg == G_PCTLr) {
             // The BCM5396's transmit-queue flush register: no map here.
             return SOC_E_UNAVAIL;
@@ -235,8 +229,8 @@ int drv_port_enable_prop_set(int unit, int port, uint32_t prop_type, uint32_t pr
     case DRV_PORT_PROP_DTAG_MODE: {
         if (cls & SOC_CLASS_GROUP_EXTENDED) return SOC_E_UNAVAIL;
         uint32_t buf[2];
-        RMW_IF_ERROR_RETURN(reg_read(unit, VLAN_CTRL4r, 0, buf));
-        RMW_IF_ERROR_RETURN(field_set(unit, VLAN_CTRL4r, buf, EN_DOU_TAGf, prop_val));
+        SOC_IF_ERROR_RETURN(reg_read(unit, VLAN_CTRL4r, 0, buf));
+        SOC_IF_ERROR_RETURN(field_set(unit, VLAN_CTRL4r, buf, EN_DOU_TAGf, prop_val));
         return reg_write(unit, VLAN_CTRL4r, 0, buf);
     }
     case DRV_PORT_PROP_DTAG_ISP_PORT:
@@ -260,7 +254,7 @@ int drv_port_enable_prop_get(int unit, int port, uint32_t prop_type, uint32_t* p
         uint32_t reg;
         if (!pctl_of(unit, port, &reg)) return SOC_E_PARAM;
         uint32_t buf[2];
-        RMW_IF_ERROR_RETURN(reg_read(unit, reg, port, buf));
+        SOC_IF_ERROR_RETURN(reg_read(unit, reg, port, buf));
         const uint32_t rx_dis = field_get(unit, reg, buf, MIRX_DISf);
         const uint32_t tx_dis = field_get(unit, reg, buf, MITX_DISf);
         if (prop_type == DRV_PORT_PROP_ENABLE_RX) {
@@ -279,7 +273,7 @@ int drv_port_enable_prop_get(int unit, int port, uint32_t prop_type, uint32_t* p
     case DRV_PORT_PROP_DTAG_MODE: {
         if (cls & SOC_CLASS_GROUP_EXTENDED) return SOC_E_UNAVAIL;
         uint32_t buf[2];
-        RMW_IF_ERROR_RETURN(reg_read(unit, VLAN_CTRL4r, 0, buf));
+        SOC_IF_ERROR_RETURN(reg_read(unit, VLAN_CTRL4r, 0, buf));
         *prop_val = field_get(unit, VLAN_CTRL4r, buf, EN_DOU_TAGf);
         return SOC_E_NONE;
     }

@@ -24,6 +24,13 @@ enum : int {
     SOC_E_PORT = -18,
 };
 
+// Hands a failing code straight back to the caller.
+#define SOC_IF_ERROR_RETURN(op)  \
+    do {                         \
+        int rv_ = (op);          \
+        if (rv_ < 0) return rv_; \
+    } while (0)
+
 // The message of a code ("Feature unavailable" for -16); "Unknown error"
 // outside 0 to -18.
 const char* soc_errmsg(int rv);

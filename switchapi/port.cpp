@@ -32,8 +32,8 @@ void link_change_request(int unit, int port) { bcm_link_change(unit, port_bmp(po
 
 int _port_ability_get(int unit, int port, uint32_t* mask) {
     uint32_t phy = 0, mac = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_PHY_ABILITY, &phy));
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_MAC_ABILITY, &mac));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_PHY_ABILITY, &phy));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_MAC_ABILITY, &mac));
     soc_cm_debug(DK_PORT, "\t >> bcm_port_ability(PHY) = 0x%x\n", phy);
     soc_cm_debug(DK_PORT, "\t >> bcm_port_ability(MAC) = 0x%x\n", mac);
     *mask = ((phy | 0x40000) & mac) | (phy & 0x300000);
@@ -42,7 +42,7 @@ int _port_ability_get(int unit, int port, uint32_t* mask) {
 
 int _port_initial_mode_set(int unit, int port) {
     uint32_t ability = 0;
-    PORT_RV(bcm_port_ability_get(unit, port, &ability));
+    SOC_IF_ERROR_RETURN(bcm_port_ability_get(unit, port, &ability));
     int intf;
     if (!(ability & (BCM_PORT_ABIL_MII | BCM_PORT_ABIL_GMII))) {
         intf = BCM_PORT_IF_TBI;
@@ -51,7 +51,7 @@ int _port_initial_mode_set(int unit, int port) {
     } else {
         intf = BCM_PORT_IF_MII;
     }
-    PORT_RV(prop_set(unit, port, DRV_PORT_PROP_INTERFACE, uintptr_t(intf)));
+    SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_INTERFACE, uintptr_t(intf)));
     return BCM_E_NONE;
 }
 
@@ -66,25 +66,25 @@ void pause_resolve(uint32_t local, uint32_t remote, int* tx, int* rx) {
 
 int _port_update(int unit, int port, int link) {
     uint32_t an = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &an));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &an));
     if (link == 0) {
-        PORT_RV(prop_set(unit, port, DRV_PORT_PROP_MAC_ENABLE, 0));
-        PORT_RV(prop_set(unit, port, DRV_PORT_PROP_PHY_LINKDN_EVT, 0));
+        SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_MAC_ENABLE, 0));
+        SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_PHY_LINKDN_EVT, 0));
         return BCM_E_NONE;
     }
-    PORT_RV(prop_set(unit, port, DRV_PORT_PROP_PHY_LINKUP_EVT, 0));
-    PORT_RV(DRV_SERVICES(unit)->port_sw_mac_update(unit, port_bmp(port)));
+    SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_PHY_LINKUP_EVT, 0));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->port_sw_mac_update(unit, port_bmp(port)));
     if (an == DRV_PORT_STATUS_AUTONEG_ENABLE) {
         uint32_t local = 0, remote = 0;
-        PORT_RV(prop_get(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, &local));
-        PORT_RV(prop_get(unit, port, DRV_PORT_PROP_REMOTE_ADVERTISE, &remote));
+        SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, &local));
+        SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_REMOTE_ADVERTISE, &remote));
         int tx = 0, rx = 0;
         pause_resolve(local, remote, &tx, &rx);
         soc_cm_debug(DK_PORT, "_port_update: Pause check @ AN, tpau=%d,rpau=%d\n", tx, rx);
-        PORT_RV(prop_set(unit, port, DRV_PORT_PROP_TX_PAUSE, uintptr_t(tx)));
-        PORT_RV(prop_set(unit, port, DRV_PORT_PROP_RX_PAUSE, uintptr_t(rx)));
+        SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_TX_PAUSE, uintptr_t(tx)));
+        SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_RX_PAUSE, uintptr_t(rx)));
     }
-    PORT_RV(prop_set(unit, port, DRV_PORT_PROP_ENABLE, 1));
+    SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_ENABLE, 1));
     return BCM_E_NONE;
 }
 
@@ -117,7 +117,7 @@ int bcm_robo_port_probe(int unit, bcm_pbmp_t pbmp, bcm_pbmp_t* okay_pbmp) {
     for (int port = 0; port < 64; port++) {
         if (!SOC_PBMP_MEMBER(pbmp, port)) continue;
         uint32_t ok = 0;
-        PORT_RV(DRV_SERVICES(unit)->port_status_get(unit, uint32_t(port), DRV_PORT_STATUS_PROBE, &ok));
+        SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->port_status_get(unit, uint32_t(port), DRV_PORT_STATUS_PROBE, &ok));
         if (ok) *okay_pbmp |= port_bmp(port);
     }
     return BCM_E_NONE;
@@ -166,7 +166,7 @@ int bcm_robo_port_init(int unit) {
         if (port < BCM_ROBO_PORT_DB_PORTS) port_db[unit][port].untagged_vlan = 1;
     });
 
-    PORT_RV(phy_common_init(unit));
+    SOC_IF_ERROR_RETURN(phy_common_init(unit));
 
     bcm_pbmp_t okay = 0;
     int rv = bcm_port_probe(unit, si.port.bitmap, &okay);
@@ -206,7 +206,7 @@ int bcm_robo_port_clear(int unit) {
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!port_module_ready(unit)) return BCM_E_INIT;
     bcm_port_config_t config{};
-    PORT_RV(bcm_port_config_get(unit, &config));
+    SOC_IF_ERROR_RETURN(bcm_port_config_get(unit, &config));
     for_each_port(config.ether, [&](int port) {
         soc_cm_debug(DK_VERBOSE | DK_PORT, "bcm_port_clear: unit %d port %s\n", unit, port_name(unit, port));
         int r = _port_initial_mode_set(unit, port);
@@ -230,8 +230,8 @@ int bcm_robo_port_detach(int unit, bcm_pbmp_t pbmp, bcm_pbmp_t* detached) {
     *detached = 0;
     for (int port = 0; port < 64; port++) {
         if (!SOC_PBMP_MEMBER(pbmp, port)) continue;
-        PORT_RV(bcm_port_stp_set(unit, port, 0));
-        PORT_RV(_port_initial_mode_set(unit, port));
+        SOC_IF_ERROR_RETURN(bcm_port_stp_set(unit, port, 0));
+        SOC_IF_ERROR_RETURN(_port_initial_mode_set(unit, port));
         *detached |= port_bmp(port);
     }
     return BCM_E_NONE;
@@ -265,7 +265,7 @@ int bcm_robo_port_speed_set(int unit, bcm_port_t port, int speed) {
     }
     // Never program a speed the port cannot run (1000 Mb/s into a 10/100 PHY).
     uint32_t ability = 0;
-    PORT_RV(_port_ability_get(unit, port, &ability));
+    SOC_IF_ERROR_RETURN(_port_ability_get(unit, port, &ability));
     if (!(ability & needs)) return BCM_E_PARAM;
     int rv = prop_set(unit, port, DRV_PORT_PROP_SPEED, drv);
     if (rv >= 0 && !(sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE)) link_change_request(unit, port);
@@ -276,7 +276,7 @@ int bcm_robo_port_speed_get(int unit, bcm_port_t port, int* speed) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_SPEED, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_SPEED, &v));
     *speed = v == DRV_PORT_STATUS_SPEED_10M ? 10 : v == DRV_PORT_STATUS_SPEED_100M ? 100 : 1000;
     return BCM_E_NONE;
 }
@@ -309,7 +309,7 @@ int bcm_robo_port_duplex_get(int unit, bcm_port_t port, int* duplex) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_DUPLEX, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_DUPLEX, &v));
     *duplex = v == DRV_PORT_STATUS_DUPLEX_FULL ? 1 : 0;
     return BCM_E_NONE;
 }
@@ -324,7 +324,7 @@ int bcm_robo_port_autoneg_get(int unit, bcm_port_t port, int* autoneg) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &v));
     *autoneg = v == DRV_PORT_STATUS_AUTONEG_ENABLE ? 1 : 0;
     return BCM_E_NONE;
 }
@@ -369,7 +369,7 @@ int bcm_robo_port_master_get(int unit, bcm_port_t port, int* ms) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_MS, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_MS, &v));
     *ms = master_code(int(v));
     return BCM_E_NONE;
 }
@@ -388,7 +388,7 @@ int bcm_robo_port_interface_get(int unit, bcm_port_t port, int* intf) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_INTERFACE, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_INTERFACE, &v));
     const int i = int(v);
     const bool known = i == BCM_PORT_IF_MII || i == BCM_PORT_IF_GMII || i == BCM_PORT_IF_SGMII ||
                        i == BCM_PORT_IF_XGMII || i == BCM_PORT_IF_RGMII;
@@ -399,8 +399,8 @@ int bcm_robo_port_interface_get(int unit, bcm_port_t port, int* intf) {
 int bcm_robo_port_pause_set(int unit, bcm_port_t port, int pause_tx, int pause_rx) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    if (pause_tx >= 0) PORT_RV(prop_set(unit, port, DRV_PORT_PROP_TX_PAUSE, uintptr_t(pause_tx)));
-    if (pause_rx >= 0) PORT_RV(prop_set(unit, port, DRV_PORT_PROP_RX_PAUSE, uintptr_t(pause_rx)));
+    if (pause_tx >= 0) SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_TX_PAUSE, uintptr_t(pause_tx)));
+    if (pause_rx >= 0) SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_RX_PAUSE, uintptr_t(pause_rx)));
     return BCM_E_NONE;
 }
 
@@ -408,8 +408,8 @@ int bcm_robo_port_pause_get(int unit, bcm_port_t port, int* pause_tx, int* pause
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t tx = 0, rx = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_TX_PAUSE, &tx));
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_RX_PAUSE, &rx));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_TX_PAUSE, &tx));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_RX_PAUSE, &rx));
     *pause_tx = tx ? 1 : 0;
     *pause_rx = rx ? 1 : 0;
     soc_cm_debug(DK_PORT, "\t Port_Pause, tpau=%d, rpau=%d\n", *pause_tx, *pause_rx);
@@ -432,7 +432,7 @@ int bcm_robo_port_pause_sym_get(int unit, bcm_port_t port, int* pause) {
     trace(__func__);
     PORT_CHECK(unit, port);
     int tx = 0, rx = 0;
-    PORT_RV(bcm_port_pause_get(unit, port, &tx, &rx));
+    SOC_IF_ERROR_RETURN(bcm_port_pause_get(unit, port, &tx, &rx));
     *pause = (tx ? 2 : 0) | (rx ? 1 : 0);
     return BCM_E_NONE;
 }
@@ -470,7 +470,7 @@ int bcm_robo_port_jam_get(int unit, bcm_port_t port, int* enable) {
         return BCM_E_NONE;
     }
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_JAM, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_JAM, &v));
     *enable = v ? 1 : 0;
     return BCM_E_NONE;
 }
@@ -497,7 +497,7 @@ int bcm_robo_port_link_status_get(int unit, bcm_port_t port, int* up) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t v = 0;
-    PORT_RV(DRV_SERVICES(unit)->port_status_get(unit, uint32_t(port), DRV_PORT_STATUS_LINK_UP, &v));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->port_status_get(unit, uint32_t(port), DRV_PORT_STATUS_LINK_UP, &v));
     *up = v ? 1 : 0;
     return BCM_E_NONE;
 }

@@ -65,11 +65,11 @@ int bcm_robo_port_untagged_vlan_set(int unit, bcm_port_t port, bcm_vlan_t vid) {
     PORT_CHECK(unit, port);
     PORT_DB(db, unit, port);
     bcm_pbmp_t pbmp = 0, ubmp = 0;
-    if (vid != VLAN_NONE_ID) PORT_RV(bcm_vlan_port_get(unit, vid, &pbmp, &ubmp));
+    if (vid != VLAN_NONE_ID) SOC_IF_ERROR_RETURN(bcm_vlan_port_get(unit, vid, &pbmp, &ubmp));
     uint32_t cur_vid = 0, prio = 0;
-    PORT_RV(pvid_get(unit, port, &cur_vid, &prio));
+    SOC_IF_ERROR_RETURN(pvid_get(unit, port, &cur_vid, &prio));
     if (cur_vid == vid) return BCM_E_NONE;
-    PORT_RV(DRV_SERVICES(unit)->port_vlan_pvid_set(unit, uint32_t(port), vid, prio));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->port_vlan_pvid_set(unit, uint32_t(port), vid, prio));
     db->untagged_vlan = vid;
     db->vlan_pbmp = pbmp;
     db->vlan_ubmp = ubmp;
@@ -89,9 +89,9 @@ int bcm_robo_port_untagged_priority_set(int unit, bcm_port_t port, int priority)
     PORT_CHECK(unit, port);
     if (priority < 0 || priority > 7) return BCM_E_PARAM;
     uint32_t vid = 0, prio = 0;
-    PORT_RV(pvid_get(unit, port, &vid, &prio));
+    SOC_IF_ERROR_RETURN(pvid_get(unit, port, &vid, &prio));
     if (prio == uint32_t(priority)) return BCM_E_NONE;
-    PORT_RV(DRV_SERVICES(unit)->port_vlan_pvid_set(unit, uint32_t(port), vid, uint32_t(priority)));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->port_vlan_pvid_set(unit, uint32_t(port), vid, uint32_t(priority)));
     if (bcm_robo_port_db_t* db = db_of(unit, port)) db->untagged_vlan = bcm_vlan_t(vid);
     return BCM_E_NONE;
 }
@@ -100,7 +100,7 @@ int bcm_robo_port_untagged_priority_get(int unit, bcm_port_t port, int* priority
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t vid = 0, prio = 0;
-    PORT_RV(pvid_get(unit, port, &vid, &prio));
+    SOC_IF_ERROR_RETURN(pvid_get(unit, port, &vid, &prio));
     *priority = int(prio);
     return BCM_E_NONE;
 }
@@ -129,7 +129,7 @@ int bcm_robo_port_dscp_map_mode_set(int unit, bcm_port_t port, int mode) {
     } else {
         bmp = port_bmp(port);
     }
-    PORT_RV(DRV_SERVICES(unit)->queue_mapping_type_set(unit, bmp, QUEUE_MAPPING_DSCP, enable));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->queue_mapping_type_set(unit, bmp, QUEUE_MAPPING_DSCP, enable));
     return BCM_E_NONE;
 }
 
@@ -147,7 +147,7 @@ int bcm_robo_port_dscp_map_mode_get(int unit, bcm_port_t port, int* mode) {
         return BCM_E_NONE;
     }
     uint8_t enable = 0;
-    PORT_RV(DRV_SERVICES(unit)->queue_mapping_type_get(unit, uint32_t(port), QUEUE_MAPPING_DSCP, &enable));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->queue_mapping_type_get(unit, uint32_t(port), QUEUE_MAPPING_DSCP, &enable));
     *mode = enable ? 2 : 0;
     return BCM_E_NONE;
 }
@@ -155,7 +155,7 @@ int bcm_robo_port_dscp_map_mode_get(int unit, bcm_port_t port, int* mode) {
 int bcm_robo_port_dscp_map_set(int unit, bcm_port_t port, int srccp, int mapcp, int prio) {
     if (unit < 0 || !bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     uint8_t queue = 0;
-    PORT_RV(dscp_queue(prio, &queue));
+    SOC_IF_ERROR_RETURN(dscp_queue(prio, &queue));
     if (port != -1 && !in_ether(unit, port)) return BCM_E_PORT;
     if (srccp < -1 || srccp > DSCP_MAX || mapcp < -1 || mapcp > DSCP_MAX) return BCM_E_PARAM;
     trace(__func__);
@@ -164,10 +164,10 @@ int bcm_robo_port_dscp_map_set(int unit, bcm_port_t port, int srccp, int mapcp, 
     if (srccp != mapcp) return BCM_E_PARAM;
     if (srccp == -1) {
         const bcm_pbmp_t bmp = port == -1 ? SOC_INFO(unit).ether.bitmap : port_bmp(port);
-        PORT_RV(DRV_SERVICES(unit)->queue_mapping_type_set(unit, bmp, QUEUE_MAPPING_DSCP, 0));
+        SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->queue_mapping_type_set(unit, bmp, QUEUE_MAPPING_DSCP, 0));
         return BCM_E_NONE;
     }
-    PORT_RV(DRV_SERVICES(unit)->queue_dfsv_set(unit, uint8_t(srccp), queue));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->queue_dfsv_set(unit, uint8_t(srccp), queue));
     return BCM_E_NONE;
 }
 
@@ -179,11 +179,11 @@ int bcm_robo_port_dscp_map_get(int unit, bcm_port_t port, int srccp, int* mapcp,
     if (srccp < -1 || srccp > DSCP_MAX || mapcp == nullptr || prio == nullptr) return BCM_E_PARAM;
     if (!soc_feature(unit, soc_feature_dscp)) return BCM_E_UNAVAIL;
     uint8_t queue = 0;
-    PORT_RV(DRV_SERVICES(unit)->queue_dfsv_get(unit, uint8_t(srccp < 0 ? 0 : srccp), &queue));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->queue_dfsv_get(unit, uint8_t(srccp < 0 ? 0 : srccp), &queue));
     int found = 8;
     for (int p = 0; p < 8; p++) {
         uint8_t q = 0;
-        PORT_RV(DRV_SERVICES(unit)->queue_prio_get(unit, uint8_t(p), &q));
+        SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->queue_prio_get(unit, uint8_t(p), &q));
         if (q == queue) {
             found = p;
             break;
@@ -209,8 +209,8 @@ int bcm_robo_port_discard_set(int unit, bcm_port_t port, int mode) {
     case BCM_PORT_DISCARD_TAG: return BCM_E_UNAVAIL;
     default: return BCM_E_PARAM;
     }
-    PORT_RV(prop_set(unit, port, DRV_PORT_PROP_ENABLE_RX, rx_enable));
-    PORT_RV(prop_set(unit, port, DRV_PORT_PROP_ENABLE_DROP_NON1Q, drop_untagged));
+    SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_ENABLE_RX, rx_enable));
+    SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_ENABLE_DROP_NON1Q, drop_untagged));
     db->discard = mode;
     return BCM_E_NONE;
 }
@@ -265,7 +265,7 @@ int bcm_robo_port_learn_get(int unit, bcm_port_t port, uint32_t* flags) {
 
 int bcm_robo_port_learn_modify(int unit, bcm_port_t port, uint32_t add, uint32_t remove) {
     uint32_t flags = 0;
-    PORT_RV(bcm_port_learn_get(unit, port, &flags));
+    SOC_IF_ERROR_RETURN(bcm_port_learn_get(unit, port, &flags));
     return bcm_port_learn_set(unit, port, (flags | add) & ~remove);
 }
 
@@ -276,7 +276,7 @@ int bcm_robo_port_stp_set(int unit, bcm_port_t port, int stp_state) {
     PORT_CHECK(unit, port);
     bcm_vlan_data_t* list = nullptr;
     int count = 0;
-    PORT_RV(bcm_vlan_list_by_pbmp(unit, port_bmp(port), &list, &count));
+    SOC_IF_ERROR_RETURN(bcm_vlan_list_by_pbmp(unit, port_bmp(port), &list, &count));
     int rv = BCM_E_NONE;
     for (int i = 0; i < count; i++) {
         rv = bcm_vlan_stp_set(unit, list[i].vlan_tag, port, stp_state);
@@ -290,7 +290,7 @@ int bcm_robo_port_stp_get(int unit, bcm_port_t port, int* stp_state) {
     trace(__func__);
     PORT_CHECK(unit, port);
     bcm_stg_t stg = 0;
-    PORT_RV(bcm_stg_default_get(unit, &stg));
+    SOC_IF_ERROR_RETURN(bcm_stg_default_get(unit, &stg));
     return bcm_stg_stp_get(unit, stg, port, stp_state);
 }
 
@@ -310,7 +310,7 @@ int bcm_robo_port_tgid_get(int unit, bcm_port_t port, int* tid, int* psc) {
     trace(__func__);
     PORT_CHECK(unit, port);
     bcm_trunk_chip_info_t info{};
-    PORT_RV(bcm_trunk_chip_info_get(unit, &info));
+    SOC_IF_ERROR_RETURN(bcm_trunk_chip_info_get(unit, &info));
     for (int id = info.first_id; id <= info.last_id; id++) {
         soc_pbmp_t members = 0;
         uint32_t hash = 0;
@@ -333,13 +333,13 @@ int bcm_robo_port_pfm_get(int unit, bcm_port_t port, int* mode) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t buf[2] = {0, 0};
-    PORT_RV(regrmw::reg_read(unit, NEW_CONTROLr, 0, buf));
+    SOC_IF_ERROR_RETURN(regrmw::reg_read(unit, NEW_CONTROLr, 0, buf));
     const uint32_t fm = regrmw::field_get(unit, NEW_CONTROLr, buf, MLF_FM_ENf);
     if (fm == 0) {
         *mode = 1;
     } else if (fm == 1) {
         uint32_t map[2] = {0, 0};
-        PORT_RV(regrmw::reg_read(unit, MLF_DROP_MAPr, 0, map));
+        SOC_IF_ERROR_RETURN(regrmw::reg_read(unit, MLF_DROP_MAPr, 0, map));
         *mode = 2;
     } else {
         return BCM_E_INTERNAL;
@@ -351,7 +351,7 @@ int bcm_robo_port_pfm_set(int unit, bcm_port_t port, int mode) {
     trace(__func__);
     PORT_CHECK(unit, port);
     int cur = 0;
-    PORT_RV(bcm_port_pfm_get(unit, port, &cur));
+    SOC_IF_ERROR_RETURN(bcm_port_pfm_get(unit, port, &cur));
     // The mode is chip-wide; one port cannot change it.
     return cur == mode ? BCM_E_NONE : BCM_E_UNAVAIL;
 }
@@ -364,12 +364,12 @@ int bcm_robo_port_protocol_vlan_add(int unit, bcm_port_t port, uint32_t, uint32_
     uint32_t entry[4] = {0, 0, 0, 0};
     uint32_t v = 1;
     const drv_services_t* s = DRV_SERVICES(unit);
-    PORT_RV(s->mem_field_set(unit, MEM_PROTOCOL_VLAN, MEM_FIELD_VALID, entry, &v));
+    SOC_IF_ERROR_RETURN(s->mem_field_set(unit, MEM_PROTOCOL_VLAN, MEM_FIELD_VALID, entry, &v));
     v = ether & 0xFFFF;
-    PORT_RV(s->mem_field_set(unit, MEM_PROTOCOL_VLAN, MEM_FIELD_ETHER_TYPE, entry, &v));
+    SOC_IF_ERROR_RETURN(s->mem_field_set(unit, MEM_PROTOCOL_VLAN, MEM_FIELD_ETHER_TYPE, entry, &v));
     v = vid;
-    PORT_RV(s->mem_field_set(unit, MEM_PROTOCOL_VLAN, MEM_FIELD_VLANID, entry, &v));
-    PORT_RV(s->mem_insert(unit, MEM_PROTOCOL_VLAN, entry, PROTOCOL_VLAN_INSERT_FLAGS));
+    SOC_IF_ERROR_RETURN(s->mem_field_set(unit, MEM_PROTOCOL_VLAN, MEM_FIELD_VLANID, entry, &v));
+    SOC_IF_ERROR_RETURN(s->mem_insert(unit, MEM_PROTOCOL_VLAN, entry, PROTOCOL_VLAN_INSERT_FLAGS));
     return BCM_E_NONE;
 }
 
@@ -379,15 +379,15 @@ int bcm_robo_port_protocol_vlan_delete(int unit, bcm_port_t port, uint32_t, uint
     uint32_t entry[4] = {0, 0, 0, 0};
     uint32_t v = ether & 0xFFFF;
     const drv_services_t* s = DRV_SERVICES(unit);
-    PORT_RV(s->mem_field_set(unit, MEM_PROTOCOL_VLAN, MEM_FIELD_ETHER_TYPE, entry, &v));
-    PORT_RV(s->mem_delete(unit, MEM_PROTOCOL_VLAN, entry, 0));
+    SOC_IF_ERROR_RETURN(s->mem_field_set(unit, MEM_PROTOCOL_VLAN, MEM_FIELD_ETHER_TYPE, entry, &v));
+    SOC_IF_ERROR_RETURN(s->mem_delete(unit, MEM_PROTOCOL_VLAN, entry, 0));
     return BCM_E_NONE;
 }
 
 int bcm_robo_port_protocol_vlan_delete_all(int unit, bcm_port_t port) {
     soc_cm_debug(DK_PORT, "BCM API : %s()\n", __func__);
     PORT_CHECK(unit, port);
-    PORT_RV(DRV_SERVICES(unit)->mem_clear(unit, MEM_PROTOCOL_VLAN));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->mem_clear(unit, MEM_PROTOCOL_VLAN));
     return BCM_E_NONE;
 }
 
@@ -413,10 +413,10 @@ int bcm_robo_port_dtag_mode_set(int unit, bcm_port_t port, int mode) {
     switch (mode) {
     case 0: return s->port_set(unit, 0, DRV_PORT_PROP_DTAG_MODE, 0);
     case 1:
-        PORT_RV(s->port_set(unit, 0, DRV_PORT_PROP_DTAG_MODE, 1));
+        SOC_IF_ERROR_RETURN(s->port_set(unit, 0, DRV_PORT_PROP_DTAG_MODE, 1));
         return prop_set(unit, port, DRV_PORT_PROP_DTAG_ISP_PORT, 1);
     case 2:
-        PORT_RV(s->port_set(unit, 0, DRV_PORT_PROP_DTAG_MODE, 1));
+        SOC_IF_ERROR_RETURN(s->port_set(unit, 0, DRV_PORT_PROP_DTAG_MODE, 1));
         return prop_set(unit, port, DRV_PORT_PROP_DTAG_ISP_PORT, 0);
     default: return BCM_E_PARAM;
     }
@@ -426,13 +426,13 @@ int bcm_robo_port_dtag_mode_get(int unit, bcm_port_t port, int* mode) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t on = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_DTAG_MODE, &on));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_DTAG_MODE, &on));
     if (on == 0) {
         *mode = 0;
         return BCM_E_NONE;
     }
     uint32_t isp = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_DTAG_ISP_PORT, &isp));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_DTAG_ISP_PORT, &isp));
     *mode = isp ? 1 : 2;
     return BCM_E_NONE;
 }
@@ -440,7 +440,7 @@ int bcm_robo_port_dtag_mode_get(int unit, bcm_port_t port, int* mode) {
 int bcm_robo_port_tpid_set(int unit, bcm_port_t port, uint16_t tpid) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    PORT_RV(prop_set(unit, port, DRV_PORT_PROP_DTAG_TPID, tpid));
+    SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_DTAG_TPID, tpid));
     return BCM_E_NONE;
 }
 
@@ -448,7 +448,7 @@ int bcm_robo_port_tpid_get(int unit, bcm_port_t port, uint16_t* tpid) {
     trace(__func__);
     PORT_CHECK(unit, port);
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_DTAG_TPID, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_DTAG_TPID, &v));
     *tpid = uint16_t(v & 0xFFFF);
     return BCM_E_NONE;
 }

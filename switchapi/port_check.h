@@ -7,6 +7,7 @@
 #include "chip/drv_services.h"
 #include "chip/port.h"
 #include "chip/soc_control.h"
+#include "chip/soc_error.h"
 #include "switchapi/robo_unit.h"
 
 namespace portfam {
@@ -53,9 +54,4 @@ inline bool in_ether(int unit, int port) { return SOC_PBMP_MEMBER(SOC_INFO(unit)
     do {                                        \
         int check_rv_ = portfam::port_check(unit, port); \
         if (check_rv_ < 0) return check_rv_;    \
-    } while (0)
-#define PORT_RV(expr)              \
-    do {                           \
-        int rv_ = (expr);          \
-        if (rv_ < 0) return rv_;   \
     } while (0)

@@ -53,9 +53,9 @@ int bcm_robo_port_phy_get(int unit, bcm_port_t port, uint32_t flags, uint32_t ph
     }
     trace(__func__);
     uint8_t addr = 0;
-    PORT_RV(mii_addr(unit, port, flags, phy_reg_addr, &addr));
+    SOC_IF_ERROR_RETURN(mii_addr(unit, port, flags, phy_reg_addr, &addr));
     uint16_t v = 0;
-    PORT_RV(DRV_SERVICES(unit)->miim_read(unit, addr, uint8_t(phy_reg_addr & 0xFF), &v));
+    SOC_IF_ERROR_RETURN(DRV_SERVICES(unit)->miim_read(unit, addr, uint8_t(phy_reg_addr & 0xFF), &v));
     *phy_data = v;
     return BCM_E_NONE;
 }
@@ -69,7 +69,7 @@ int bcm_robo_port_phy_set(int unit, bcm_port_t port, uint32_t flags, uint32_t ph
     }
     trace(__func__);
     uint8_t addr = 0;
-    PORT_RV(mii_addr(unit, port, flags, phy_reg_addr, &addr));
+    SOC_IF_ERROR_RETURN(mii_addr(unit, port, flags, phy_reg_addr, &addr));
     return DRV_SERVICES(unit)->miim_write(unit, addr, uint8_t(phy_reg_addr & 0xFF), uint16_t(phy_data & 0xFFFF));
 }
 
@@ -114,7 +114,7 @@ int bcm_robo_port_mdix_get(int unit, bcm_port_t port, int* mode) {
     PORT_CHECK(unit, port);
     trace(__func__);
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_PHY_MDIX, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_PHY_MDIX, &v));
     *mode = mdix_code(int(v));
     return BCM_E_NONE;
 }
@@ -123,7 +123,7 @@ int bcm_robo_port_mdix_status_get(int unit, bcm_port_t port, int* status) {
     PORT_CHECK(unit, port);
     trace(__func__);
     uint32_t v = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_PHY_MDIX_STATUS, &v));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_PHY_MDIX_STATUS, &v));
     *status = v ? 1 : 0;
     return BCM_E_NONE;
 }
@@ -175,12 +175,12 @@ int bcm_robo_port_loopback_set(int unit, bcm_port_t port, int loopback) {
         failed = rv < 0;
     }
     if (!failed) {
-        if (loopback == BCM_PORT_LOOPBACK_NONE) PORT_RV(prop_set(unit, port, DRV_PORT_PROP_MAC_ENABLE, 0));
+        if (loopback == BCM_PORT_LOOPBACK_NONE) SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_MAC_ENABLE, 0));
         const int phy = loopback == BCM_PORT_LOOPBACK_PHY ? 1 : 0;
         rv = prop_set(unit, port, DRV_PORT_PROP_PHY_LOOPBACK, uintptr_t(phy));
         soc_cm_debug(DK_PORT, "bcm_robo_port_loopback_set(%d):set PHY loopback, rv=%d\n", phy, rv);
         failed = rv < 0;
-        if (loopback == BCM_PORT_LOOPBACK_NONE) PORT_RV(prop_set(unit, port, DRV_PORT_PROP_MAC_ENABLE, 1));
+        if (loopback == BCM_PORT_LOOPBACK_NONE) SOC_IF_ERROR_RETURN(prop_set(unit, port, DRV_PORT_PROP_MAC_ENABLE, 1));
     }
     if (loopback == BCM_PORT_LOOPBACK_NONE || failed) _bcm_robo_link_force(unit, port, 0, 0);
     return rv;
@@ -190,8 +190,8 @@ int bcm_robo_port_loopback_get(int unit, bcm_port_t port, int* loopback) {
     PORT_CHECK(unit, port);
     trace(__func__);
     uint32_t phy = 0, mac = 0;
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_PHY_LOOPBACK, &phy));
-    PORT_RV(prop_get(unit, port, DRV_PORT_PROP_MAC_LOOPBACK, &mac));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_PHY_LOOPBACK, &phy));
+    SOC_IF_ERROR_RETURN(prop_get(unit, port, DRV_PORT_PROP_MAC_LOOPBACK, &mac));
     *loopback = mac ? BCM_PORT_LOOPBACK_MAC : phy ? BCM_PORT_LOOPBACK_PHY : BCM_PORT_LOOPBACK_NONE;
     return BCM_E_NONE;
 }

@@ -16,12 +16,6 @@
 #include "chip/soc_property.h"
 #include "core/sal.h"
 
-#define P_RET(op)                 \
-    do {                          \
-        int rv_ = (op);           \
-        if (rv_ < 0) return rv_;  \
-    } while (0)
-
 namespace {
 
 constexpr int kPorts = 27;
@@ -43,7 +37,7 @@ int wr(int unit, int port, uint8_t reg, uint16_t v) {
 }
 int change_bits(int unit, int port, uint8_t reg, uint16_t mask, uint16_t bits) {
     uint16_t v = 0;
-    P_RET(rd(unit, port, reg, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, reg, &v));
     return wr(unit, port, reg, uint16_t((v & ~mask) | bits));
 }
 int restart_fiber_an(int unit, int port) { return wr(unit, port, 0x0E, 0x0001); }
@@ -92,24 +86,24 @@ namespace {
 int _phy_5421S_reset_setup(int unit, int port) {
     soc_cm_debug(DK_PHY, "_phy_5421S_reset_setup: u=%d p=%d\n", unit, port);
     uint16_t v = 0;
-    P_RET(phy_reset(unit, port));
-    P_RET(wr(unit, port, 0x1C, 0xFC01));
-    P_RET(phy_5421S_interface_set(unit, port, tbi(unit, port) ? SOC_PORT_IF_TBI : SOC_PORT_IF_GMII));
+    SOC_IF_ERROR_RETURN(phy_reset(unit, port));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0xFC01));
+    SOC_IF_ERROR_RETURN(phy_5421S_interface_set(unit, port, tbi(unit, port) ? SOC_PORT_IF_TBI : SOC_PORT_IF_GMII));
     static const struct {
         uint8_t reg;
         uint16_t value;
     } seq[] = {{0x18, 0x0C00}, {0x17, 0x201F}, {0x15, 0x2AAA}, {0x18, 0x0C00}, {0x17, 0x000A}, {0x15, 0x0323}};
-    for (const auto& w : seq) P_RET(wr(unit, port, w.reg, w.value));
-    P_RET(wr(unit, port, 0x18, 0x7007));
-    P_RET(rd(unit, port, 0x18, &v));
-    P_RET(wr(unit, port, 0x18, uint16_t((v & 0xFF7F) | 0x8000)));
-    P_RET(wr(unit, port, 0x1C, 0x1400));
-    P_RET(rd(unit, port, 0x1C, &v));
-    P_RET(wr(unit, port, 0x1C, uint16_t(v | 0x8060)));
-    P_RET(rd(unit, port, 0x10, &v));
-    P_RET(wr(unit, port, 0x10, uint16_t(v | 0x0021)));
-    P_RET(wr(unit, port, 0x18, 0x0007));
-    P_RET(rd(unit, port, 0x18, &v));
+    for (const auto& w : seq) SOC_IF_ERROR_RETURN(wr(unit, port, w.reg, w.value));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x7007));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x18, &v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, uint16_t((v & 0xFF7F) | 0x8000)));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x1400));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(v | 0x8060)));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x10, &v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x10, uint16_t(v | 0x0021)));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x0007));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x18, &v));
     return wr(unit, port, 0x18, uint16_t(v | 0x4000));
 }
 
@@ -120,7 +114,7 @@ int _phy_5421S_medium_check(int unit, int port, int* medium) {
         return SOC_E_NONE;
     }
     uint16_t st = 0;
-    P_RET(rd(unit, port, 0x0C, &st));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0C, &st));
     const bool copper = s->copper.enable && (st & 0x8000);
     bool fiber = s->fiber.enable && (st & 0x2000);
     if (st & 0x2000) {
@@ -163,59 +157,59 @@ int _phy_5421S_medium_select(int unit, int port, int medium) {
         f = (f & ~PHY_FLAGS_FIBER) | PHY_FLAGS_COPPER;
     }
     uint16_t v = 0;
-    P_RET(wr(unit, port, 0x18, 0x2007));
-    P_RET(rd(unit, port, 0x18, &v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x2007));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x18, &v));
     if (medium == SOC_PORT_MEDIUM_COPPER) {
-        P_RET(wr(unit, port, 0x18, uint16_t(v & ~0x0800)));
-        P_RET(rd(unit, port, 0, &v));
-        P_RET(wr(unit, port, 0, uint16_t(v | 0x0100)));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, uint16_t(v & ~0x0800)));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0, &v));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0, uint16_t(v | 0x0100)));
     } else {
-        P_RET(wr(unit, port, 0x18, uint16_t(v | 0x0800)));
-        P_RET(wr(unit, port, 0x1C, 0x1000));
-        P_RET(rd(unit, port, 0x1C, &v));
-        P_RET(wr(unit, port, 0x1C, uint16_t(v | 0x8020)));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, uint16_t(v | 0x0800)));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x1000));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(v | 0x8020)));
     }
-    P_RET(wr(unit, port, 0x1C, 0x1400));
-    P_RET(rd(unit, port, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x1400));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
     const bool is_pref = (medium == SOC_PORT_MEDIUM_COPPER && s->fiber.preferred == 0) ||
                          (medium == SOC_PORT_MEDIUM_FIBER && s->fiber.preferred != 0);
     v = is_pref ? uint16_t(v | 0x0008) : uint16_t(v & ~0x0008);
-    P_RET(wr(unit, port, 0x1C, uint16_t(v | 0x8000)));
-    if (medium == SOC_PORT_MEDIUM_COPPER) P_RET(_phy_5421S_medium_config_update(unit, port, &s->copper));
-    if (medium == SOC_PORT_MEDIUM_FIBER) P_RET(_phy_5421S_medium_config_update(unit, port, &s->fiber));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(v | 0x8000)));
+    if (medium == SOC_PORT_MEDIUM_COPPER) SOC_IF_ERROR_RETURN(_phy_5421S_medium_config_update(unit, port, &s->copper));
+    if (medium == SOC_PORT_MEDIUM_FIBER) SOC_IF_ERROR_RETURN(_phy_5421S_medium_config_update(unit, port, &s->fiber));
     phy_medium_status_notify(unit, port, medium);
     return SOC_E_NONE;
 }
 
 int _phy_5421S_medium_config_update(int unit, int port, const phy_medium_config_t* cfg) {
     const phy_medium_config_t c = *cfg;  // the setters rewrite the port's own record
-    P_RET(phy_5421S_speed_set(unit, port, c.force_speed));
-    P_RET(phy_5421S_duplex_set(unit, port, c.force_duplex));
-    P_RET(phy_5421S_master_set(unit, port, c.master));
-    P_RET(phy_5421S_adv_local_set(unit, port, c.autoneg_advert));
-    P_RET(phy_5421S_autoneg_set(unit, port, c.autoneg_enable));
-    P_RET(phy_5421S_mdix_set(unit, port, c.mdix));
+    SOC_IF_ERROR_RETURN(phy_5421S_speed_set(unit, port, c.force_speed));
+    SOC_IF_ERROR_RETURN(phy_5421S_duplex_set(unit, port, c.force_duplex));
+    SOC_IF_ERROR_RETURN(phy_5421S_master_set(unit, port, c.master));
+    SOC_IF_ERROR_RETURN(phy_5421S_adv_local_set(unit, port, c.autoneg_advert));
+    SOC_IF_ERROR_RETURN(phy_5421S_autoneg_set(unit, port, c.autoneg_enable));
+    SOC_IF_ERROR_RETURN(phy_5421S_mdix_set(unit, port, c.mdix));
     return SOC_E_NONE;
 }
 
 int _phy_5421S_fiber_link_get(int unit, int port, int* link) {
     uint16_t v = 0, p = 0, x = 0;
-    P_RET(wr(unit, port, 0x1C, 0x2000));
-    P_RET(rd(unit, port, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x2000));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
     const int sync = (v & 0x0020) ? 0 : 1;
-    P_RET(rd(unit, port, 0x0B, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &v));
     if (v & 0x0004) {
         *link = sync;
         return SOC_E_NONE;
     }
-    P_RET(rd(unit, port, 0x0C, &p));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0C, &p));
     if (!(p & 0x0002)) {
         *link = 0;
         return SOC_E_NONE;
     }
-    P_RET(rd(unit, port, 0x0D, &x));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0D, &x));
     if ((p & 0x0001) || (x & 0x0060)) {
-        P_RET(restart_fiber_an(unit, port));
+        SOC_IF_ERROR_RETURN(restart_fiber_an(unit, port));
         *link = 0;
         return SOC_E_NONE;
     }
@@ -229,11 +223,11 @@ int phy_5421S_link_get(int unit, int port, int* link) {
     phy5421S_port_state_t* s = phy5421S_state(unit, port);
     if (!s || !link) return SOC_E_PARAM;
     int m = 0;
-    P_RET(_phy_5421S_medium_check(unit, port, &m));
+    SOC_IF_ERROR_RETURN(_phy_5421S_medium_check(unit, port, &m));
     if (m != s->medium) {
         soc_cm_debug(DK_PHY, "phy_5421S_link_get: u=%d p=%d: medium %d-->%d\n", unit, port, s->medium, m);
         s->medium = m;
-        P_RET(_phy_5421S_medium_select(unit, port, m));
+        SOC_IF_ERROR_RETURN(_phy_5421S_medium_select(unit, port, m));
         *link = 0;
         return SOC_E_NONE;
     }
@@ -259,7 +253,7 @@ int phy_5421S_duplex_set(int unit, int port, int duplex) {
         return SOC_E_NONE;
     }
     if (s->medium == SOC_PORT_MEDIUM_COPPER) {
-        P_RET(phy_fe_ge_duplex_set(unit, port, duplex));
+        SOC_IF_ERROR_RETURN(phy_fe_ge_duplex_set(unit, port, duplex));
         s->copper.force_duplex = duplex;
         return SOC_E_NONE;
     }
@@ -282,7 +276,7 @@ int phy_5421S_speed_set(int unit, int port, int speed) {
         return SOC_E_NONE;
     }
     if (s->medium == SOC_PORT_MEDIUM_COPPER) {
-        P_RET(phy_fe_ge_speed_set(unit, port, speed));
+        SOC_IF_ERROR_RETURN(phy_fe_ge_speed_set(unit, port, speed));
         s->copper.force_speed = speed;
         return SOC_E_NONE;
     }
@@ -306,7 +300,7 @@ int phy_5421S_master_set(int unit, int port, int master) {
     STATE_OR_PARAM(s);
     soc_cm_debug(DK_PHY, "phy_5421S_master_set: u=%d p=%d master=%d m=%d\n", unit, port, master, s->medium);
     if (tbi(unit, port) || s->medium != SOC_PORT_MEDIUM_COPPER) return SOC_E_NONE;
-    P_RET(phy_fe_ge_master_set(unit, port, master));
+    SOC_IF_ERROR_RETURN(phy_fe_ge_master_set(unit, port, master));
     s->copper.master = master;
     return SOC_E_NONE;
 }
@@ -327,11 +321,11 @@ int phy_5421S_autoneg_set(int unit, int port, int an) {
         return SOC_E_NONE;
     }
     if (s->medium == SOC_PORT_MEDIUM_COPPER) {
-        P_RET(phy_fe_ge_an_set(unit, port, an));
+        SOC_IF_ERROR_RETURN(phy_fe_ge_an_set(unit, port, an));
         s->copper.autoneg_enable = an != 0;
     } else if (s->medium == SOC_PORT_MEDIUM_FIBER) {
-        P_RET(change_bits(unit, port, 0x0B, 0x0004, an ? 0 : 0x0004));
-        P_RET(restart_fiber_an(unit, port));
+        SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x0B, 0x0004, an ? 0 : 0x0004));
+        SOC_IF_ERROR_RETURN(restart_fiber_an(unit, port));
         s->fiber.autoneg_enable = an != 0;
     }
     return SOC_E_NONE;
@@ -345,8 +339,8 @@ int phy_5421S_autoneg_get(int unit, int port, int* an, int* an_done) {
     if (s->medium == SOC_PORT_MEDIUM_COPPER) return phy_fe_ge_an_get(unit, port, an, an_done);
     if (s->medium == SOC_PORT_MEDIUM_FIBER) {
         uint16_t b = 0, c = 0;
-        P_RET(rd(unit, port, 0x0B, &b));
-        P_RET(rd(unit, port, 0x0C, &c));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &b));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0x0C, &c));
         *an = (b & 0x0004) ? 0 : 1;
         *an_done = (c >> 1) & 1;
     }
@@ -361,7 +355,7 @@ int phy_5421S_adv_local_set(int unit, int port, uint32_t mode) {
         return SOC_E_NONE;
     }
     if (s->medium == SOC_PORT_MEDIUM_COPPER) {
-        P_RET(phy_ge_adv_local_set(unit, port, mode));
+        SOC_IF_ERROR_RETURN(phy_ge_adv_local_set(unit, port, mode));
         s->copper.autoneg_advert = mode;
     } else if (s->medium == SOC_PORT_MEDIUM_FIBER) {
         uint16_t v = 0, pause = 0;
@@ -371,10 +365,10 @@ int phy_5421S_adv_local_set(int unit, int port, uint32_t mode) {
             case SOC_PM_PAUSE: pause = 1; break;
             default: break;
         }
-        P_RET(rd(unit, port, 0x0B, &v));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &v));
         v = uint16_t((v & ~0x7800) | (pause << 11));
-        P_RET(wr(unit, port, 0x0B, v));
-        if (!(v & 0x0004)) P_RET(restart_fiber_an(unit, port));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0x0B, v));
+        if (!(v & 0x0004)) SOC_IF_ERROR_RETURN(restart_fiber_an(unit, port));
         s->fiber.autoneg_advert = mode;
     }
     return SOC_E_NONE;
@@ -387,7 +381,7 @@ int phy_5421S_adv_local_get(int unit, int port, uint32_t* mode) {
     if (s->medium == SOC_PORT_MEDIUM_COPPER) return phy_ge_adv_local_get(unit, port, mode);
     if (s->medium == SOC_PORT_MEDIUM_FIBER) {
         uint16_t v = 0;
-        P_RET(rd(unit, port, 0x0B, &v));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &v));
         uint32_t m = SOC_PM_1000MB_FD;
         switch ((v >> 11) & 3) {
             case 1: m |= SOC_PM_PAUSE; break;
@@ -408,11 +402,11 @@ int phy_5421S_adv_remote_get(int unit, int port, uint32_t* mode) {
     if (s->medium != SOC_PORT_MEDIUM_FIBER) return SOC_E_NONE;
     uint16_t b = 0, p = 0;
     int link = 0;
-    P_RET(rd(unit, port, 0x0B, &b));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &b));
     if (b & 0x0004) return SOC_E_DISABLED;
-    P_RET(_phy_5421S_fiber_link_get(unit, port, &link));
+    SOC_IF_ERROR_RETURN(_phy_5421S_fiber_link_get(unit, port, &link));
     if (!link) return SOC_E_BUSY;
-    P_RET(rd(unit, port, 0x0C, &p));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0C, &p));
     uint32_t m = 0;
     if (p & 0x0010) m |= SOC_PM_PAUSE_ASYMM;
     if (p & 0x0008) m |= SOC_PM_PAUSE;
@@ -433,7 +427,7 @@ int phy_5421S_lb_get(int unit, int port, int* enable) {
     STATE_OR_PARAM(s);
     if (!tbi(unit, port) && s->medium == SOC_PORT_MEDIUM_COPPER) return phy_fe_ge_lb_get(unit, port, enable);
     uint16_t v = 0;
-    P_RET(rd(unit, port, 0x0B, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &v));
     *enable = v & 1;
     return SOC_E_NONE;
 }
@@ -443,7 +437,7 @@ int phy_5421S_ability_get(int unit, int port, uint32_t* mode) {
     if (tbi(unit, port)) {
         *mode = kAbilityTbi;
     } else if (s->medium == SOC_PORT_MEDIUM_COPPER) {
-        P_RET(phy_ge_ability_get(unit, port, mode));
+        SOC_IF_ERROR_RETURN(phy_ge_ability_get(unit, port, mode));
     } else {
         *mode = s->medium == SOC_PORT_MEDIUM_FIBER ? kAbilityFiber : kAbilityGmii;
     }
@@ -481,13 +475,13 @@ int phy_5421S_interface_set(int unit, int port, int pif) {
         flags(unit, port) &= ~PHY_FLAGS_TBI;
     }
     uint16_t v = 0;
-    P_RET(rd(unit, port, 0x10, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x10, &v));
     soc_cm_debug(DK_PHY, "5421S_if_set: port=%d tbi=%d reg 0x10=0x%x\n", port, want_tbi ? 1 : 0, v);
     if (bool(v & 0x8000) == want_tbi) return SOC_E_NONE;
     v ^= 0x8000;
     soc_cm_debug(DK_PHY, "5421S_if_set: port=%d set reg 0x10=0x%x and toggle TBI\n", port, v);
-    P_RET(wr(unit, port, 0x10, v));
-    P_RET(wr(unit, port, 0x1C, 0x1000));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x10, v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x1000));
     return wr(unit, port, 0x1C, 0x9040);
 }
 
@@ -502,13 +496,13 @@ int phy_5421S_mdix_set(int unit, int port, int mode) {
     if (s->medium == SOC_PORT_MEDIUM_COPPER) {
         int speed = 0;
         switch (mode) {
-            case SOC_PORT_MDIX_AUTO: P_RET(change_bits(unit, port, 0x10, 0x4000, 0)); break;
+            case SOC_PORT_MDIX_AUTO: SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x10, 0x4000, 0)); break;
             case SOC_PORT_MDIX_NORMAL:
             case SOC_PORT_MDIX_XOVER:
-                P_RET(phy_5421S_speed_get(unit, port, &speed));
+                SOC_IF_ERROR_RETURN(phy_5421S_speed_get(unit, port, &speed));
                 if (speed == 1000) return mode == SOC_PORT_MDIX_NORMAL ? SOC_E_UNAVAIL : SOC_E_PARAM;
-                P_RET(change_bits(unit, port, 0x10, 0x4000, 0x4000));
-                P_RET(wr(unit, port, 0x1E, mode == SOC_PORT_MDIX_NORMAL ? 0x0000 : 0x0080));
+                SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x10, 0x4000, 0x4000));
+                SOC_IF_ERROR_RETURN(wr(unit, port, 0x1E, mode == SOC_PORT_MDIX_NORMAL ? 0x0000 : 0x0080));
                 break;
             default: return SOC_E_UNAVAIL;
         }
@@ -533,7 +527,7 @@ int phy_5421S_mdix_status_get(int unit, int port, int* status) {
     *status = 0;
     if (s->medium == SOC_PORT_MEDIUM_COPPER) {
         uint16_t v = 0;
-        P_RET(rd(unit, port, 0x11, &v));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0x11, &v));
         *status = (v >> 13) & 1;
     }
     return SOC_E_NONE;
@@ -573,9 +567,9 @@ int phy_5421S_linkdn_evt(int unit, int port) {
     // A PHY reset keeps nothing: save the settings around it.
     static const uint8_t kept[] = {0x00, 0x04, 0x09, 0x0B};
     uint16_t saved[4] = {};
-    for (int i = 0; i < 4; i++) P_RET(rd(unit, port, kept[i], &saved[i]));
-    P_RET(_phy_5421S_reset_setup(unit, port));
-    for (int i = 0; i < 4; i++) P_RET(wr(unit, port, kept[i], saved[i]));
+    for (int i = 0; i < 4; i++) SOC_IF_ERROR_RETURN(rd(unit, port, kept[i], &saved[i]));
+    SOC_IF_ERROR_RETURN(_phy_5421S_reset_setup(unit, port));
+    for (int i = 0; i < 4; i++) SOC_IF_ERROR_RETURN(wr(unit, port, kept[i], saved[i]));
     return SOC_E_NONE;
 }
 

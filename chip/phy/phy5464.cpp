@@ -15,12 +15,6 @@
 #include "core/helpers.h"
 #include "core/sal.h"
 
-#define P_RET(op)                 \
-    do {                          \
-        int rv_ = (op);           \
-        if (rv_ < 0) return rv_;  \
-    } while (0)
-
 namespace {
 
 constexpr int kPorts = 27;
@@ -43,26 +37,26 @@ int wr(int unit, int port, uint8_t reg, uint16_t v) {
 }
 int set_bits(int unit, int port, uint8_t reg, uint16_t bits) {
     uint16_t v = 0;
-    P_RET(rd(unit, port, reg, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, reg, &v));
     return wr(unit, port, reg, uint16_t(v | bits));
 }
 int change_bits(int unit, int port, uint8_t reg, uint16_t mask, uint16_t bits) {
     uint16_t v = 0;
-    P_RET(rd(unit, port, reg, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, reg, &v));
     return wr(unit, port, reg, uint16_t((v & ~mask) | bits));
 }
 
 // Shadow 0x1F (mode control) bit 0 selects the fibre bank of registers 0-15.
 int select_fiber(int unit, int port) {
     uint16_t m = 0;
-    P_RET(wr(unit, port, 0x1C, 0x7C00));
-    P_RET(rd(unit, port, 0x1C, &m));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
     return wr(unit, port, 0x1C, uint16_t(m | 0x8001));
 }
 int select_copper(int unit, int port) {
     uint16_t m = 0;
-    P_RET(wr(unit, port, 0x1C, 0x7C00));
-    P_RET(rd(unit, port, 0x1C, &m));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
     return wr(unit, port, 0x1C, uint16_t((m & ~0x0001) | 0x8000));
 }
 
@@ -104,8 +98,8 @@ int phy_5464_init(int unit, int port) {
     phy5464_port_state_t* s = slot;
     std::memset(s, 0, sizeof(*s));
     uint16_t id0 = 0, id1 = 0;
-    P_RET(rd(unit, port, 2, &id0));
-    P_RET(rd(unit, port, 3, &id1));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 2, &id0));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 3, &id1));
     s->model = uint16_t((id1 >> 4) & 0x3F);
     s->revision = uint16_t(id1 & 0xF);
     s->oui = util_bit_rev_bytes32((uint32_t(id0) << 6) | (id1 >> 10));
@@ -113,8 +107,8 @@ int phy_5464_init(int unit, int port) {
     int capable = 0;
     if (is_5461(s) || is_5482(s)) {
         uint16_t m = 0;
-        P_RET(wr(unit, port, 0x1C, 0x7C00));
-        P_RET(rd(unit, port, 0x1C, &m));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
         capable = (m >> 3) & 1;
     } else {
         capable = soc_property_port_get(unit, port, "phy_5464S", 0);
@@ -147,8 +141,8 @@ int phy_5464_init(int unit, int port) {
     s->led_ctrl = uint16_t(soc_property_port_get(unit, port, "phy_led_ctrl", 8));
     s->half_power = soc_property_port_get(unit, port, "phy_half_power", 0);
 
-    P_RET(_phy_5464_reset_setup(unit, port, 1));
-    P_RET(_phy_5464_medium_config_update(unit, port, copper_active(unit, port) ? &s->copper : &s->fiber));
+    SOC_IF_ERROR_RETURN(_phy_5464_reset_setup(unit, port, 1));
+    SOC_IF_ERROR_RETURN(_phy_5464_medium_config_update(unit, port, copper_active(unit, port) ? &s->copper : &s->fiber));
     return SOC_E_NONE;
 }
 
@@ -157,18 +151,18 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
     if (!s) return SOC_E_PARAM;
     soc_cm_debug(DK_PHY, "_phy_5464_reset_setup: u=%d p=%d medium=%s\n", unit, port, medium_name(unit, port));
     uint16_t id0 = 0, id1 = 0;
-    P_RET(rd(unit, port, 2, &id0));
-    P_RET(rd(unit, port, 3, &id1));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 2, &id0));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 3, &id1));
     const bool b5482 = is_5482(s);
     const bool disabled = flags(unit, port) & PHY_FLAGS_DISABLE;
     const bool sgmii = soc_control[unit]->features[0] & kFeatureSgmii;
 
-    if (!(b5482 && full == 0)) P_RET(phy_ge_init(unit, port));
+    if (!(b5482 && full == 0)) SOC_IF_ERROR_RETURN(phy_ge_init(unit, port));
 
     // Fibre side: powered up when it may carry the link.
     uint16_t orig = 0, v = 0;
-    P_RET(select_fiber(unit, port));
-    P_RET(rd(unit, port, 0, &orig));
+    SOC_IF_ERROR_RETURN(select_fiber(unit, port));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &orig));
     v = orig;
     if (s->fiber.enable || sgmii) {
         v &= ~0x0800;
@@ -180,20 +174,20 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
         v |= 0x0800;
     }
     if (b5482) {
-        if (v != orig) P_RET(wr(unit, port, 0, v));
+        if (v != orig) SOC_IF_ERROR_RETURN(wr(unit, port, 0, v));
         if (s->fiber.force_duplex == 1) {
-            P_RET(rd(unit, port, 0, &orig));
+            SOC_IF_ERROR_RETURN(rd(unit, port, 0, &orig));
             v = uint16_t(orig | 0x0140);
         } else {
             orig = v;
             v &= ~0x0100;
         }
     }
-    if (v != orig) P_RET(wr(unit, port, 0, v));
+    if (v != orig) SOC_IF_ERROR_RETURN(wr(unit, port, 0, v));
 
     // Copper side.
-    P_RET(select_copper(unit, port));
-    P_RET(rd(unit, port, 0, &orig));
+    SOC_IF_ERROR_RETURN(select_copper(unit, port));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &orig));
     v = orig;
     if (s->copper.enable) {
         v &= ~0x0800;
@@ -205,23 +199,23 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
         v |= 0x0800;
     }
     if (b5482) {
-        if (v != orig) P_RET(wr(unit, port, 0, v));
-        P_RET(set_bits(unit, port, 9, 0x0600));
-        P_RET(rd(unit, port, 0, &orig));
+        if (v != orig) SOC_IF_ERROR_RETURN(wr(unit, port, 0, v));
+        SOC_IF_ERROR_RETURN(set_bits(unit, port, 9, 0x0600));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0, &orig));
         v = uint16_t(orig | 0x1140);
     }
-    if (v != orig) P_RET(wr(unit, port, 0, v));
+    if (v != orig) SOC_IF_ERROR_RETURN(wr(unit, port, 0, v));
 
     if (b5482) {
-        P_RET(wr(unit, port, 0x1C, 0x0800));
-        P_RET(set_bits(unit, port, 0x1C, 0x8002));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x0800));
+        SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8002));
     }
 
     // Mode control: copper or fibre mode, and the matching register bank.
     uint16_t m = 0;
-    P_RET(wr(unit, port, 0x1C, 0x7C00));
-    P_RET(rd(unit, port, 0x1C, &m));
-    P_RET(wr(unit, port, 0x1C, uint16_t((m & 0xFFF8) | (copper_active(unit, port) ? 0x8000 : 0x8003))));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t((m & 0xFFF8) | (copper_active(unit, port) ? 0x8000 : 0x8003))));
 
     const int pref = s->fiber.preferred;
     if (s->automedium || pref) {
@@ -230,9 +224,9 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
         const bool deflt = fd == -10 || fd == 10;
         if (is_5461(s)) {
             if (fd >= -1 && fd <= 1) {
-                P_RET(wr(unit, port, 0x1C, 0xB020));
+                SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0xB020));
             } else if (deflt) {
-                P_RET(wr(unit, port, 0x1C, 0xB000));
+                SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0xB000));
             } else {
                 return SOC_E_CONFIG;
             }
@@ -242,39 +236,39 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
             return SOC_E_CONFIG;
         }
         if (!is_5461(s)) {
-            P_RET(wr(unit, port, 0x1C, 0x3C00));
-            P_RET(set_bits(unit, port, 0x1C, 0x8008));
+            SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x3C00));
+            SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8008));
         }
     }
 
     // Medium auto-detection.
     uint16_t a = 0;
-    P_RET(wr(unit, port, 0x1C, 0x7800));
-    P_RET(rd(unit, port, 0x1C, &a));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7800));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &a));
     uint16_t n = uint16_t(a & 0xFFE0);
     if (s->automedium && !is_0b_rev0_1018(s)) n |= 0x0001;
     if (pref) n |= 0x0006;
     if (s->fiber_detect < 0) n |= 0x0100;
     soc_cm_debug(DK_PHY, "_phy_5464_reset_setup: u=%d p=%d 0x1c val=%04x\n", unit, port, n);
-    if (n != a) P_RET(wr(unit, port, 0x1C, uint16_t(n | 0x8000)));
+    if (n != a) SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(n | 0x8000)));
 
-    P_RET(wr(unit, port, 0x1C, 0x6C00));
-    P_RET(set_bits(unit, port, 0x1C, 0x8040));
-    P_RET(set_bits(unit, port, 0x10, 0x0021));
-    P_RET(wr(unit, port, 0x18, 0x0007));
-    P_RET(set_bits(unit, port, 0x18, 0x4000));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x6C00));
+    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8040));
+    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x10, 0x0021));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x0007));
+    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x18, 0x4000));
 
     // LEDs.
-    P_RET(wr(unit, port, 0x1C, uint16_t(0xB400 | ((s->led2_mode & 0xF) << 4) | (s->led1_mode & 0xF))));
-    P_RET(wr(unit, port, 0x1C, uint16_t(0xB800 | ((s->led4_mode & 0xF) << 4) | (s->led3_mode & 0xF))));
-    P_RET(wr(unit, port, 0x1C, uint16_t(0xA400 | (s->led_ctrl & 0x3FF))));
-    if (s->led_ctrl & 0x10) P_RET(change_bits(unit, port, 0x10, 0x0020, 0));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(0xB400 | ((s->led2_mode & 0xF) << 4) | (s->led1_mode & 0xF))));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(0xB800 | ((s->led4_mode & 0xF) << 4) | (s->led3_mode & 0xF))));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(0xA400 | (s->led_ctrl & 0x3FF))));
+    if (s->led_ctrl & 0x10) SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x10, 0x0020, 0));
 
     if (s->half_power) {
         soc_cm_debug(DK_PHY, "%s,set  to low power mode\n", "_phy_5464_reset_setup");
         if (b5482) {
-            P_RET(wr(unit, port, 0x18, 0x2007));
-            P_RET(change_bits(unit, port, 0x18, 0x0005, 0x0742));
+            SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x2007));
+            SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x18, 0x0005, 0x0742));
         }
     }
     return SOC_E_NONE;
@@ -283,8 +277,8 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
 int _phy_5464_medium_check(int unit, int port, int* medium) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     uint16_t m = 0;
-    P_RET(wr(unit, port, 0x1C, 0x7C00));
-    P_RET(rd(unit, port, 0x1C, &m));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
     if (soc_cm_debug_check(DK_VERBOSE | DK_PHY)) {
         soc_cm_debug(DK_VERBOSE | DK_PHY, "_phy_5464_medium_check: u=%d p=%d fiber_pref=%d 0x1c(11111)=%04x\n", unit,
                      port, s->fiber.preferred, m);
@@ -309,11 +303,11 @@ int _phy_5464_disable_process(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !s->fiber.enable) return SOC_E_NONE;
     uint16_t m = 0, v = 0;
-    P_RET(wr(unit, port, 0x1C, 0x7C00));
-    P_RET(rd(unit, port, 0x1C, &m));
-    P_RET(wr(unit, port, 0x1C, uint16_t(m | 0x8001)));
-    P_RET(rd(unit, port, 0, &v));
-    if (!(v & 0x0800)) P_RET(wr(unit, port, 0, uint16_t(v | 0x0800)));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(m | 0x8001)));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &v));
+    if (!(v & 0x0800)) SOC_IF_ERROR_RETURN(wr(unit, port, 0, uint16_t(v | 0x0800)));
     return wr(unit, port, 0x1C, uint16_t(m | 0x8000));
 }
 
@@ -328,20 +322,20 @@ int phy_5464_link_get(int unit, int port, int* link) {
     f &= ~PHY_FLAGS_MEDIUM_CHANGE;
     if (s->automedium) {
         int med = 0;
-        P_RET(_phy_5464_medium_check(unit, port, &med));
+        SOC_IF_ERROR_RETURN(_phy_5464_medium_check(unit, port, &med));
         if (med == SOC_PORT_MEDIUM_COPPER && !(f & PHY_FLAGS_COPPER)) {
             soc_cm_debug(DK_PHY, "_phy_5464_link_auto_detect: u=%d p=%d [F->C]\n", unit, port);
             f |= PHY_FLAGS_COPPER | PHY_FLAGS_MEDIUM_CHANGE;
             f &= ~(PHY_FLAGS_FIBER | PHY_FLAGS_100FX | PHY_FLAGS_PASSTHRU);
-            P_RET(_phy_5464_reset_setup(unit, port, 0));
-            P_RET(_phy_5464_medium_config_update(unit, port, &s->copper));
+            SOC_IF_ERROR_RETURN(_phy_5464_reset_setup(unit, port, 0));
+            SOC_IF_ERROR_RETURN(_phy_5464_medium_config_update(unit, port, &s->copper));
             phy_medium_status_notify(unit, port, SOC_PORT_MEDIUM_COPPER);
         } else if (med == SOC_PORT_MEDIUM_FIBER && (f & PHY_FLAGS_COPPER)) {
             soc_cm_debug(DK_PHY, "_phy_5464_link_auto_detect: u=%d p=%d [C->F]\n", unit, port);
             f &= ~PHY_FLAGS_COPPER;
             f |= PHY_FLAGS_FIBER | PHY_FLAGS_MEDIUM_CHANGE;
-            P_RET(_phy_5464_reset_setup(unit, port, 0));
-            P_RET(_phy_5464_medium_config_update(unit, port, &s->fiber));
+            SOC_IF_ERROR_RETURN(_phy_5464_reset_setup(unit, port, 0));
+            SOC_IF_ERROR_RETURN(_phy_5464_medium_config_update(unit, port, &s->fiber));
             phy_medium_status_notify(unit, port, SOC_PORT_MEDIUM_FIBER);
         }
     }
@@ -351,15 +345,15 @@ int phy_5464_link_get(int unit, int port, int* link) {
 
     int up = 0;
     if (f & PHY_FLAGS_COPPER) {
-        P_RET(phy_fe_ge_link_get(unit, port, &up));
+        SOC_IF_ERROR_RETURN(phy_fe_ge_link_get(unit, port, &up));
     } else if (s->model == 0x0B) {
         uint16_t v = 0;
-        P_RET(wr(unit, port, 0x17, 0x0F42));
-        P_RET(rd(unit, port, 0x15, &v));
+        SOC_IF_ERROR_RETURN(wr(unit, port, 0x17, 0x0F42));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 0x15, &v));
         up = (v >> 15) & 1;
     } else {
         uint16_t v = 0;
-        P_RET(rd(unit, port, 1, &v));
+        SOC_IF_ERROR_RETURN(rd(unit, port, 1, &v));
         up = (v >> 2) & 1;
     }
 
@@ -367,14 +361,14 @@ int phy_5464_link_get(int unit, int port, int* link) {
         // Power down the side that is not carrying the link.
         if (s->copper.preferred == 0) {
             const uint16_t pd = (up && (f & PHY_FLAGS_FIBER)) ? 0x0800 : 0;
-            P_RET(select_copper(unit, port));
-            P_RET(change_bits(unit, port, 0, 0x0800, pd));
+            SOC_IF_ERROR_RETURN(select_copper(unit, port));
+            SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, pd));
         } else {
             const uint16_t pd = (up && (f & PHY_FLAGS_COPPER)) ? 0x0800 : 0;
-            P_RET(select_fiber(unit, port));
-            P_RET(change_bits(unit, port, 0, 0x0800, pd));
+            SOC_IF_ERROR_RETURN(select_fiber(unit, port));
+            SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, pd));
         }
-        P_RET(select_active(unit, port));
+        SOC_IF_ERROR_RETURN(select_active(unit, port));
     }
     soc_cm_debug(DK_PHY, "phy_5464_link_get: u=%d p=%d mode=%s%s%s link=%d\n", unit, port,
                  (f & PHY_FLAGS_COPPER) ? "C" : "F", (f & PHY_FLAGS_100FX) ? "(100FX)" : "",
@@ -431,29 +425,29 @@ int phy_5464_medium_config_set(int unit, int port, int medium, phy_medium_config
 int _phy_5464_medium_config_update(int unit, int port, const phy_medium_config_t* cfg) {
     // The record may be the port's own, which the setters below rewrite.
     const phy_medium_config_t c = *cfg;
-    P_RET(phy_5464_speed_set(unit, port, c.force_speed));
-    P_RET(phy_5464_duplex_set(unit, port, c.force_duplex));
-    P_RET(phy_5464_master_set(unit, port, c.master));
-    P_RET(phy_5464_adv_local_set(unit, port, c.autoneg_advert));
-    P_RET(phy_5464_autoneg_set(unit, port, c.autoneg_enable));
-    P_RET(phy_5464_mdix_set(unit, port, c.mdix));
+    SOC_IF_ERROR_RETURN(phy_5464_speed_set(unit, port, c.force_speed));
+    SOC_IF_ERROR_RETURN(phy_5464_duplex_set(unit, port, c.force_duplex));
+    SOC_IF_ERROR_RETURN(phy_5464_master_set(unit, port, c.master));
+    SOC_IF_ERROR_RETURN(phy_5464_adv_local_set(unit, port, c.autoneg_advert));
+    SOC_IF_ERROR_RETURN(phy_5464_autoneg_set(unit, port, c.autoneg_enable));
+    SOC_IF_ERROR_RETURN(phy_5464_mdix_set(unit, port, c.mdix));
     return SOC_E_NONE;
 }
 
 int _phy_5482_fiber_100fx_setup(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !is_5482(s)) return SOC_E_FAIL;
-    P_RET(select_fiber(unit, port));
-    P_RET(change_bits(unit, port, 0, 0x0800, 0));
-    P_RET(wr(unit, port, 0x1C, 0x7C00));
-    P_RET(set_bits(unit, port, 0x1C, 0x8002));
-    P_RET(set_bits(unit, port, 0, 0x4000));
-    P_RET(wr(unit, port, 0x1C, 0x4C00));
-    P_RET(set_bits(unit, port, 0x1C, 0x8001));
-    P_RET(wr(unit, port, 0x17, 0x0F50));
-    P_RET(wr(unit, port, 0x15, 0x0C3B));
-    P_RET(wr(unit, port, 0x15, 0x0C3A));
-    P_RET(change_bits(unit, port, 0, 0x4000, 0));
+    SOC_IF_ERROR_RETURN(select_fiber(unit, port));
+    SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, 0));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8002));
+    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0, 0x4000));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x4C00));
+    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8001));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x17, 0x0F50));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x15, 0x0C3B));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x15, 0x0C3A));
+    SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x4000, 0));
     flags(unit, port) |= PHY_FLAGS_100FX;
     s->fiber.force_speed = 100;
     s->fiber.autoneg_enable = 0;
@@ -463,11 +457,11 @@ int _phy_5482_fiber_100fx_setup(int unit, int port) {
 int _phy_5482_fiber_1000x_setup(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !is_5482(s)) return SOC_E_FAIL;
-    P_RET(wr(unit, port, 0x1C, 0x7C00));
-    P_RET(set_bits(unit, port, 0x1C, 0x8003));
-    P_RET(wr(unit, port, 0x1C, 0x4C00));
-    P_RET(change_bits(unit, port, 0x1C, 0x0001, 0x8000));
-    P_RET(change_bits(unit, port, 0, 0x0800, 0));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8003));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x4C00));
+    SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x1C, 0x0001, 0x8000));
+    SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, 0));
     flags(unit, port) &= ~PHY_FLAGS_100FX;
     s->fiber.autoneg_enable = 1;
     s->fiber.autoneg_advert = 0xC20;
@@ -484,14 +478,14 @@ int phy_5464_enable_set(int unit, int port, int enable) {
     if ((enable && !disabled) || (!enable && disabled)) return SOC_E_NONE;
     const uint16_t pd = enable ? 0 : 0x0800;
     if (s->automedium || (flags(unit, port) & PHY_FLAGS_COPPER)) {
-        P_RET(select_copper(unit, port));
-        P_RET(change_bits(unit, port, 0, 0x0800, pd));
+        SOC_IF_ERROR_RETURN(select_copper(unit, port));
+        SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, pd));
     }
     if (s->automedium || (flags(unit, port) & PHY_FLAGS_FIBER)) {
-        P_RET(select_fiber(unit, port));
-        P_RET(change_bits(unit, port, 0, 0x0800, pd));
+        SOC_IF_ERROR_RETURN(select_fiber(unit, port));
+        SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, pd));
     }
-    if (s->automedium) P_RET(select_active(unit, port));
+    if (s->automedium) SOC_IF_ERROR_RETURN(select_active(unit, port));
     return phy_fe_ge_enable_set(unit, port, enable);
 }
 
@@ -501,7 +495,7 @@ int phy_5464_duplex_set(int unit, int port, int duplex) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
     if (copper_active(unit, port)) {
-        P_RET(phy_fe_ge_duplex_set(unit, port, duplex));
+        SOC_IF_ERROR_RETURN(phy_fe_ge_duplex_set(unit, port, duplex));
         s->copper.force_duplex = duplex;
         return SOC_E_NONE;
     }
@@ -522,16 +516,16 @@ int phy_5464_speed_set(int unit, int port, int speed) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
     if (copper_active(unit, port)) {
-        P_RET(phy_fe_ge_speed_set(unit, port, speed));
+        SOC_IF_ERROR_RETURN(phy_fe_ge_speed_set(unit, port, speed));
         s->copper.force_speed = speed;
         return SOC_E_NONE;
     }
     if (s->model == 0x0B) {
         if (speed == 100) {
-            P_RET(_phy_5482_fiber_100fx_setup(unit, port));
+            SOC_IF_ERROR_RETURN(_phy_5482_fiber_100fx_setup(unit, port));
         } else if (speed == 0 || speed == 1000) {
             // Only the 5482 switches its fibre side; the 5464's runs 1000BASE-X.
-            if (is_5482(s)) P_RET(_phy_5482_fiber_1000x_setup(unit, port));
+            if (is_5482(s)) SOC_IF_ERROR_RETURN(_phy_5482_fiber_1000x_setup(unit, port));
         } else {
             return SOC_E_CONFIG;
         }
@@ -553,7 +547,7 @@ int phy_5464_master_set(int unit, int port, int master) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
     if (!copper_active(unit, port)) return SOC_E_NONE;
-    P_RET(phy_fe_ge_master_set(unit, port, master));
+    SOC_IF_ERROR_RETURN(phy_fe_ge_master_set(unit, port, master));
     s->copper.master = master;
     return SOC_E_NONE;
 }
@@ -568,7 +562,7 @@ int phy_5464_autoneg_set(int unit, int port, int an) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
     if (copper_active(unit, port)) {
-        P_RET(phy_fe_ge_an_set(unit, port, an));
+        SOC_IF_ERROR_RETURN(phy_fe_ge_an_set(unit, port, an));
         s->copper.autoneg_enable = an != 0;
         return SOC_E_NONE;
     }
@@ -578,7 +572,7 @@ int phy_5464_autoneg_set(int unit, int port, int an) {
 int phy_5464_autoneg_get(int unit, int port, int* an, int* an_done) {
     if (copper_active(unit, port)) return phy_fe_ge_an_get(unit, port, an, an_done);
     uint16_t v = 0;
-    P_RET(rd(unit, port, 0, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &v));
     *an = (v >> 12) & 1;
     *an_done = 1;
     return SOC_E_NONE;
@@ -604,7 +598,7 @@ int phy_5464_adv_local_set(int unit, int port, uint32_t mode) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
     if (copper_active(unit, port)) {
-        P_RET(phy_ge_adv_local_set(unit, port, mode));
+        SOC_IF_ERROR_RETURN(phy_ge_adv_local_set(unit, port, mode));
         s->copper.autoneg_advert = mode;
         return SOC_E_NONE;
     }
@@ -617,7 +611,7 @@ int phy_5464_adv_local_set(int unit, int port, uint32_t mode) {
         case SOC_PM_PAUSE: v |= 0x80; break;
         default: break;
     }
-    P_RET(wr(unit, port, 4, v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 4, v));
     s->fiber.autoneg_advert = mode;
     return SOC_E_NONE;
 }
@@ -625,7 +619,7 @@ int phy_5464_adv_local_set(int unit, int port, uint32_t mode) {
 int phy_5464_adv_local_get(int unit, int port, uint32_t* mode) {
     if (copper_active(unit, port)) return phy_ge_adv_local_get(unit, port, mode);
     uint16_t v = 0;
-    P_RET(rd(unit, port, 4, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 4, &v));
     *mode = fiber_adv_decode(v);
     return SOC_E_NONE;
 }
@@ -634,11 +628,11 @@ int phy_5464_adv_remote_get(int unit, int port, uint32_t* mode) {
     if (copper_active(unit, port)) return phy_ge_adv_remote_get(unit, port, mode);
     *mode = 0;
     uint16_t ctrl = 0, stat = 0, lp = 0;
-    P_RET(rd(unit, port, 0, &ctrl));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &ctrl));
     if (!(ctrl & 0x1000)) return SOC_E_DISABLED;
-    P_RET(rd(unit, port, 1, &stat));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 1, &stat));
     if (!(stat & 0x0020)) return SOC_E_NONE;
-    P_RET(rd(unit, port, 5, &lp));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 5, &lp));
     *mode = fiber_adv_decode(lp);
     return SOC_E_NONE;
 }
@@ -651,7 +645,7 @@ int phy_5464_lb_set(int unit, int port, int enable) {
 int phy_5464_lb_get(int unit, int port, int* enable) {
     if (copper_active(unit, port)) return phy_fe_ge_lb_get(unit, port, enable);
     uint16_t v = 0;
-    P_RET(rd(unit, port, 0, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &v));
     *enable = (v >> 14) & 1;
     return SOC_E_NONE;
 }
@@ -674,20 +668,20 @@ int phy_5464_mdix_set(int unit, int port, int mode) {
         case SOC_PORT_MDIX_AUTO:
         case SOC_PORT_MDIX_FORCE_AUTO: {
             uint16_t v = 0;
-            P_RET(change_bits(unit, port, 0x10, 0x4000, 0));
-            P_RET(wr(unit, port, 0x18, 0x7007));
-            P_RET(rd(unit, port, 0x18, &v));
+            SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x10, 0x4000, 0));
+            SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x7007));
+            SOC_IF_ERROR_RETURN(rd(unit, port, 0x18, &v));
             v = uint16_t((v & ~0x0200) | 0x8007 | (mode == SOC_PORT_MDIX_FORCE_AUTO ? 0x0200 : 0));
-            P_RET(wr(unit, port, 0x18, v));
+            SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, v));
             break;
         }
         case SOC_PORT_MDIX_NORMAL:
         case SOC_PORT_MDIX_XOVER: {
             int speed = 0;
-            P_RET(phy_5464_speed_get(unit, port, &speed));
+            SOC_IF_ERROR_RETURN(phy_5464_speed_get(unit, port, &speed));
             if (!(speed == 0 || speed == 10 || speed == 100)) return SOC_E_UNAVAIL;
-            P_RET(set_bits(unit, port, 0x10, 0x4000));
-            P_RET(wr(unit, port, 0x1E, mode == SOC_PORT_MDIX_NORMAL ? 0x0000 : 0x0080));
+            SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x10, 0x4000));
+            SOC_IF_ERROR_RETURN(wr(unit, port, 0x1E, mode == SOC_PORT_MDIX_NORMAL ? 0x0000 : 0x0080));
             break;
         }
         default: return SOC_E_PARAM;
@@ -704,7 +698,7 @@ int phy_5464_mdix_get(int unit, int port, int* mode) {
         return SOC_E_NONE;
     }
     int speed = 0;
-    P_RET(phy_5464_speed_get(unit, port, &speed));
+    SOC_IF_ERROR_RETURN(phy_5464_speed_get(unit, port, &speed));
     *mode = speed == 1000 ? SOC_PORT_MDIX_AUTO : s->copper.mdix;
     return SOC_E_NONE;
 }
@@ -717,7 +711,7 @@ int phy_5464_mdix_status_get(int unit, int port, int* status) {
         return SOC_E_NONE;
     }
     uint16_t v = 0;
-    P_RET(rd(unit, port, 0x11, &v));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x11, &v));
     *status = (v >> 13) & 1;
     return SOC_E_NONE;
 }
@@ -742,20 +736,20 @@ int phy_5464_linkdn_evt(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
     uint16_t id0 = 0, id1 = 0;
-    P_RET(rd(unit, port, 2, &id0));
-    P_RET(rd(unit, port, 3, &id1));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 2, &id0));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 3, &id1));
     if (is_0b_rev0_1018(s) && copper_active(unit, port)) {
         soc_cm_debug(DK_PHY, "5464_link_down: port=%d activated\n", port);
-        P_RET(_phy_5464_reset_setup(unit, port, 1));
-        P_RET(_phy_5464_medium_config_update(unit, port, &s->copper));
+        SOC_IF_ERROR_RETURN(_phy_5464_reset_setup(unit, port, 1));
+        SOC_IF_ERROR_RETURN(_phy_5464_medium_config_update(unit, port, &s->copper));
     }
     return SOC_E_NONE;
 }
 
 int phy_5464_link_change(int unit, int port, int* link) {
     uint16_t v = 0;
-    P_RET(wr(unit, port, 0x1C, 0x7000));
-    P_RET(rd(unit, port, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7000));
+    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
     *link = (v >> 9) & 1;
     return SOC_E_NONE;
 }

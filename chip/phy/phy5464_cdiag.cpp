@@ -19,12 +19,6 @@
 
 namespace {
 
-#define P_RET(op)                 \
-    do {                          \
-        int rv_ = (op);           \
-        if (rv_ < 0) return rv_;  \
-    } while (0)
-
 // ---- Hardware method register access (by PHY address) -----------------------
 
 int hw_rd(int unit, uint8_t addr, uint8_t reg, uint16_t* v) {
@@ -34,11 +28,11 @@ int hw_wr(int unit, uint8_t addr, uint8_t reg, uint16_t v) {
     return DRV_SERVICES(unit)->miim_write(unit, addr, reg, v);
 }
 int exp_wr(int unit, uint8_t addr, uint8_t n, uint16_t v) {
-    P_RET(hw_wr(unit, addr, 0x17, uint16_t(0x0F00 + n)));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x17, uint16_t(0x0F00 + n)));
     return hw_wr(unit, addr, 0x15, v);
 }
 int exp_rd(int unit, uint8_t addr, uint8_t n, uint16_t* v) {
-    P_RET(hw_wr(unit, addr, 0x17, uint16_t(0x0F00 + n)));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x17, uint16_t(0x0F00 + n)));
     return hw_rd(unit, addr, 0x15, v);
 }
 
@@ -691,43 +685,43 @@ int phy5464_cable_diag_sw(uint8_t phy_addr, int unit, phy_cable_diag_t* status) 
 
 int phy5464_cable_test_prepare(int unit, uint8_t addr) {
     uint16_t v = 0;
-    P_RET(hw_wr(unit, addr, 0x1C, 0x7C00));
-    P_RET(hw_rd(unit, addr, 0x1C, &v));
-    P_RET(hw_wr(unit, addr, 0x1C, uint16_t((v & 0xFFFE) | 0x8000)));
-    P_RET(hw_wr(unit, addr, 0, 0x0040));
-    P_RET(hw_wr(unit, addr, 0x18, 0x0007));
-    P_RET(hw_rd(unit, addr, 0x18, &v));
-    P_RET(hw_wr(unit, addr, 0x18, uint16_t(v | 0x0800)));
-    P_RET(hw_wr(unit, addr, 0x18, 0x7007));
-    P_RET(hw_rd(unit, addr, 0x18, &v));
-    P_RET(hw_wr(unit, addr, 0x18, uint16_t((v & 0xFDFF) | 0x8000)));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(hw_rd(unit, addr, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x1C, uint16_t((v & 0xFFFE) | 0x8000)));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0, 0x0040));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x18, 0x0007));
+    SOC_IF_ERROR_RETURN(hw_rd(unit, addr, 0x18, &v));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x18, uint16_t(v | 0x0800)));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x18, 0x7007));
+    SOC_IF_ERROR_RETURN(hw_rd(unit, addr, 0x18, &v));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x18, uint16_t((v & 0xFDFF) | 0x8000)));
     for (uint16_t sel : {0x0000, 0x2000, 0x4000, 0x6000}) {
-        P_RET(hw_wr(unit, addr, 0x17, sel));
-        P_RET(hw_wr(unit, addr, 0x15, 0xF8B5));
+        SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x17, sel));
+        SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x15, 0xF8B5));
     }
-    P_RET(hw_wr(unit, addr, 0x17, 0x8100));
-    P_RET(hw_wr(unit, addr, 0x16, 0x0002));
-    P_RET(hw_wr(unit, addr, 0x15, 0x0030));
-    P_RET(hw_wr(unit, addr, 0x17, 0x8200));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x17, 0x8100));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x16, 0x0002));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x15, 0x0030));
+    SOC_IF_ERROR_RETURN(hw_wr(unit, addr, 0x17, 0x8200));
     return hw_wr(unit, addr, 0x16, 0x0002);
 }
 
 int phy5464_cable_test_run(int unit, uint8_t addr, phy5464_cable_test_block_t* b) {
     if (!b->quick) {
         const uint16_t first[6] = {b->p14, b->p15, b->p16, b->p17, b->p18, b->p19};
-        for (int i = 0; i < 6; i++) P_RET(exp_wr(unit, addr, uint8_t(0x14 + i), first[i]));
+        for (int i = 0; i < 6; i++) SOC_IF_ERROR_RETURN(exp_wr(unit, addr, uint8_t(0x14 + i), first[i]));
     }
     const uint16_t rest[4] = {b->p1A, b->p1B, b->p1C, b->p1D};
-    for (int i = 0; i < 4; i++) P_RET(exp_wr(unit, addr, uint8_t(0x1A + i), rest[i]));
-    P_RET(exp_wr(unit, addr, 0x10, b->start));
+    for (int i = 0; i < 4; i++) SOC_IF_ERROR_RETURN(exp_wr(unit, addr, uint8_t(0x1A + i), rest[i]));
+    SOC_IF_ERROR_RETURN(exp_wr(unit, addr, 0x10, b->start));
     for (int poll = 0; poll < 50; poll++) {
         uint16_t v = 0;
         sal_usleep(1000);
-        P_RET(exp_rd(unit, addr, 0x11, &v));
+        SOC_IF_ERROR_RETURN(exp_rd(unit, addr, 0x11, &v));
         if (v & 0x0001) {
             b->r11 = v;
-            P_RET(exp_rd(unit, addr, 0x12, &b->r12));
-            P_RET(exp_rd(unit, addr, 0x13, &b->r13));
+            SOC_IF_ERROR_RETURN(exp_rd(unit, addr, 0x12, &b->r12));
+            SOC_IF_ERROR_RETURN(exp_rd(unit, addr, 0x13, &b->r13));
             return SOC_E_NONE;
         }
     }
@@ -754,10 +748,10 @@ void hw_lengths(const phy5464_port_state_t* s, const phy5464_cable_test_block_t&
 int cable_diag_hw(int unit, int port, phy5464_port_state_t* s, phy_cable_diag_t* st) {
     const uint8_t addr = phy_port_addr_get(unit, port);
     uint16_t v = 0;
-    P_RET(hw_rd(unit, addr, 0x11, &v));
+    SOC_IF_ERROR_RETURN(hw_rd(unit, addr, 0x11, &v));
     if (v & 0x0100) {
         uint16_t aux = 0;
-        P_RET(hw_rd(unit, addr, 0x19, &aux));
+        SOC_IF_ERROR_RETURN(hw_rd(unit, addr, 0x19, &aux));
         if (((aux >> 9) & 3) != 3) {
             st->npairs = 2;
             st->pair_len[0] = st->pair_len[1] = -1;
@@ -774,7 +768,7 @@ int cable_diag_hw(int unit, int port, phy5464_port_state_t* s, phy_cable_diag_t*
         if (rv == SOC_E_NONE) hw_lengths(s, b, st);
         return rv;
     }
-    P_RET(phy5464_cable_test_prepare(unit, addr));
+    SOC_IF_ERROR_RETURN(phy5464_cable_test_prepare(unit, addr));
     phy5464_cable_test_block_t b{0, 0x5014, 0x0ED8, 0x0AF0, 0x047E, 0x0A14, 0x3C00,
                                  0x0640, 0x00FA, 0x012C, 0x0A60, 0x000B, 0, 0, 0};
     int rv = phy5464_cable_test_run(unit, addr, &b);

@@ -39,12 +39,6 @@ constexpr uint32_t SEC_MASK_APPLY_MODE = 0x80;  // state 3: apply the mode
 // The address-table removal: every entry of the port, static ones too.
 constexpr uint32_t ARL_DELETE_PORT_ALL = DRV_MEM_OP_DELETE_BY_PORT | DRV_MEM_OP_DELETE_BY_STATIC;
 
-#define SEC_IF_ERROR_RETURN(op)    \
-    do {                           \
-        int rv_ = (op);            \
-        if (rv_ < 0) return rv_;   \
-    } while (0)
-
 bool sec_mode_from_mask(uint32_t mask, uint32_t* prop) {
     for (const sec_mode_bit& m : SEC_MODE_BITS) {
         if (mask & m.bit) {
@@ -73,41 +67,41 @@ int arl_remove_ports(int unit, soc_pbmp_t bmp) {
         if (!SOC_PBMP_MEMBER(bmp, port)) continue;
         uint32_t entry[DRV_MEM_ENTRY_WORDS] = {0, 0, 0};
         uint32_t fld[2] = {uint32_t(port), 0};
-        SEC_IF_ERROR_RETURN(sv->mem_field_set(unit, DRV_MEM_ARL, DRV_MEM_FIELD_SRC_PORT, entry, fld));
-        SEC_IF_ERROR_RETURN(sv->mem_delete(unit, DRV_MEM_ARL, entry, ARL_DELETE_PORT_ALL));
+        SOC_IF_ERROR_RETURN(sv->mem_field_set(unit, DRV_MEM_ARL, DRV_MEM_FIELD_SRC_PORT, entry, fld));
+        SOC_IF_ERROR_RETURN(sv->mem_delete(unit, DRV_MEM_ARL, entry, ARL_DELETE_PORT_ALL));
     }
     return SOC_E_NONE;
 }
 
 int set_no_auth(int unit, soc_pbmp_t bmp) {
     const drv_services_t* sv = DRV_SERVICES(unit);
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_MODE, 0));
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_BLK_RX, 0));
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, sec_mode_pbmp(unit, bmp), DRV_PORT_PROP_SEC_MODE_NONE, 0));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_MODE, 0));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_BLK_RX, 0));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, sec_mode_pbmp(unit, bmp), DRV_PORT_PROP_SEC_MODE_NONE, 0));
     return sv->port_set(unit, bmp, DRV_PORT_PROP_ENABLE_TXRX, 1);
 }
 
 int set_unauth(int unit, soc_pbmp_t bmp, uint32_t mask) {
     const drv_services_t* sv = DRV_SERVICES(unit);
-    SEC_IF_ERROR_RETURN(security_1x_init(unit));
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_MODE, 1));
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_BLK_RX, 1));
+    SOC_IF_ERROR_RETURN(security_1x_init(unit));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_MODE, 1));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_BLK_RX, 1));
     uint32_t mode = 0;
     if (!sec_mode_from_mask(mask, &mode)) return SOC_E_PARAM;
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, sec_mode_pbmp(unit, bmp), mode, 0));
-    SEC_IF_ERROR_RETURN(arl_remove_ports(unit, bmp));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, sec_mode_pbmp(unit, bmp), mode, 0));
+    SOC_IF_ERROR_RETURN(arl_remove_ports(unit, bmp));
     return sv->port_set(unit, bmp, DRV_PORT_PROP_ENABLE_TX, (mask & SEC_MASK_TX_OFF) ? 0 : 1);
 }
 
 int set_auth(int unit, soc_pbmp_t bmp, uint32_t mask) {
     const drv_services_t* sv = DRV_SERVICES(unit);
-    SEC_IF_ERROR_RETURN(security_1x_init(unit));
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_MODE, 1));
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_BLK_RX, 0));
+    SOC_IF_ERROR_RETURN(security_1x_init(unit));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_MODE, 1));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, bmp, DRV_PORT_PROP_802_1X_BLK_RX, 0));
     if (!(mask & SEC_MASK_APPLY_MODE)) return SOC_E_NONE;
     uint32_t mode = 0;
     if (!sec_mode_from_mask(mask, &mode)) return SOC_E_PARAM;
-    SEC_IF_ERROR_RETURN(sv->port_set(unit, sec_mode_pbmp(unit, bmp), mode, 0));
+    SOC_IF_ERROR_RETURN(sv->port_set(unit, sec_mode_pbmp(unit, bmp), mode, 0));
     return sv->port_set(unit, bmp, DRV_PORT_PROP_ENABLE_TX, 1);
 }
 
@@ -127,12 +121,12 @@ int drv_security_set(int unit, soc_pbmp_t bmp, uint32_t state, uint32_t mask) {
 int drv_security_get(int unit, uint32_t port, uint32_t* state, uint32_t* mask) {
     const drv_services_t* sv = DRV_SERVICES(unit);
     uint32_t v = 0;
-    SEC_IF_ERROR_RETURN(sv->port_get(unit, int(port), DRV_PORT_PROP_802_1X_MODE, &v));
+    SOC_IF_ERROR_RETURN(sv->port_get(unit, int(port), DRV_PORT_PROP_802_1X_MODE, &v));
     if (v == 0) {
         *state = SEC_STATE_NO_AUTH;
     } else {
         v = 0;
-        SEC_IF_ERROR_RETURN(sv->port_get(unit, int(port), DRV_PORT_PROP_802_1X_BLK_RX, &v));
+        SOC_IF_ERROR_RETURN(sv->port_get(unit, int(port), DRV_PORT_PROP_802_1X_BLK_RX, &v));
         *state = v ? SEC_STATE_UNAUTH : SEC_STATE_AUTH;
     }
     soc_cm_debug(DK_PORT, "drv_security_get: unit = %d, port= %d, state = %d, mask = 0x%x\n", unit, port, *state,
