@@ -1,7 +1,14 @@
 // The command-line side as the system core calls it: the entry console, the
 // network status display, telnet and the SSH switch.
 #pragma once
+#include "core/settings.h"
 #include <cstdint>
+
+// The "ssh" item (this layer owns the SSH switch).
+int ssh_serializer(int op, const serialize_access* a);
+
+// What a call answers while the command-line layer is not there.
+constexpr int CLI_E_UNAVAILABLE = -16;
 
 // ---- stand-in start
 void console_show_network();

@@ -1,6 +1,6 @@
 // The console channel: per-thread redirection of console input and output
-// to a session's socket. Until the command-line layer lands, every thread
-// uses the serial line.
+// to a session's socket (the console logger reaches it through the logger
+// hooks the application layer registers).
 #pragma once
 
 int cons_get_thread_socket();  // -1: the serial line

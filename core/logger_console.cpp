@@ -3,7 +3,6 @@
 #include <cstring>
 #include <ctime>
 
-#include "cli/console_channel.h"
 #include "core/loggers.h"
 
 namespace {
@@ -28,8 +27,9 @@ void c_set_hook(log_mask_hook_t hook, logger* l) { self(l)->hook = hook; }
 void c_write(int level, uint32_t module, uint32_t time, const char* text, logger* l) {
     if (!text) return;
     // Log lines always go to the serial console, also from a session thread.
-    int redirected = cons_get_thread_socket();
-    if (redirected >= 0) cons_clear_thread_socket();
+    const logger_hooks& h = logger_hooks_get();
+    int redirected = h.console_socket_get ? h.console_socket_get() : -1;
+    if (redirected >= 0 && h.console_socket_clear) h.console_socket_clear();
     time_t t = time_t(time);
     struct tm tm {};
     localtime_r(&t, &tm);
@@ -38,7 +38,7 @@ void c_write(int level, uint32_t module, uint32_t time, const char* text, logger
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, log_module_name(module), text,
                 (n == 0 || text[n - 1] != '\n') ? "\n" : "");
     std::fflush(stdout);
-    if (redirected >= 0) cons_set_thread_socket(redirected);
+    if (redirected >= 0 && h.console_socket_set) h.console_socket_set(redirected);
 }
 
 constexpr logger CONSOLE_OPS = {c_name, c_caps, c_set_mask, c_get_mask, c_write, c_clear, c_info, c_read,

@@ -8,7 +8,6 @@
 #include <unistd.h>
 
 #include "core/loggers.h"
-#include "netservices/net_util.h"
 
 namespace {
 
@@ -23,12 +22,8 @@ struct sock_lock {
 // The management interface's current address text: "eth1", or "eth0" while
 // "eth1" is not usable.
 void mgmt_address(char* out, size_t size) {
-    net_if_info info{};
-    if (net_util_if_info_get("eth1", &info, 0) < 0 || info.state < 2) {
-        info = net_if_info{};
-        net_util_if_info_get("eth0", &info, 0);
-    }
-    std::snprintf(out, size, "%.15s", info.ipaddr);
+    if (size) out[0] = 0;
+    if (logger_hooks_get().mgmt_address) logger_hooks_get().mgmt_address(out, size);
 }
 
 void disconnect(syslog_logger* s) {
@@ -147,7 +142,9 @@ int syslog_server_add(const char* name, const char* server, uint16_t port, uint8
     if (!g_loggers_lock || !name || !server) return -1;
     size_t len = std::strlen(name);
     if (len < 1 || len > SYSLOG_NAME_MAX) return -1;
-    if (net_util_ipaddr_parse(server, nullptr) < 0) return -1;
+    // A dotted-quad IPv4 address, as the socket is connected to it.
+    in_addr parsed{};
+    if (inet_pton(AF_INET, server, &parsed) != 1) return -1;
     sal_mutex_guard g(g_loggers_lock);
     int free_slot = -1;
     // A name already in use anywhere in the table is refused.

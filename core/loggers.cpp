@@ -18,6 +18,9 @@ ram_logger* g_ram = nullptr;
 uint8_t* g_ram_buf = nullptr;
 uint32_t g_ram_size = 0;
 flash_logger* g_flash = nullptr;
+constexpr logger_hooks NO_HOOKS{};
+// Set once at start-up before any logger writes; read-only afterwards.
+const logger_hooks* g_hooks = &NO_HOOKS;
 
 // An NVRAM number in decimal, "0x" hexadecimal or "0" octal; false when the
 // variable is missing or empty.
@@ -62,6 +65,9 @@ void start_flash_logger() {
 }
 
 }  // namespace
+
+void logger_hooks_set(const logger_hooks* hooks) { g_hooks = hooks ? hooks : &NO_HOOKS; }
+const logger_hooks& logger_hooks_get() { return *g_hooks; }
 
 void logger_init() {
     nvram_init();

@@ -2,11 +2,13 @@
 // mirror of a flash region written back by the "flashlog" thread) and syslog
 // over UDP (up to four servers).
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "core/log.h"
 #include "core/log_ring.h"
 #include "core/sal.h"
+#include "core/settings.h"
 
 constexpr int SYSLOG_SLOTS = 4;
 constexpr int SYSLOG_NAME_MAX = 12;
@@ -56,6 +58,19 @@ struct syslog_logger {
     log_mask_hook_t hook;
 };
 
+// What the loggers ask of the layers above them (the console channel and
+// the management network). The application layer registers them once at
+// start-up, before any logger writes; a null member means the serial line
+// and no management address.
+struct logger_hooks {
+    int (*console_socket_get)();  // the calling thread's console socket, -1: serial line
+    void (*console_socket_clear)();
+    void (*console_socket_set)(int sock);
+    void (*mgmt_address)(char* out, size_t size);  // current management address text
+};
+void logger_hooks_set(const logger_hooks* hooks);
+const logger_hooks& logger_hooks_get();
+
 void logger_init();
 void logger_shutdown();
 logger* console_logger_get();
@@ -81,3 +96,10 @@ flash_logger* flash_logger_create(uint32_t address, uint32_t size, int quiet_s, 
 void flash_logger_destroy(flash_logger* l);
 syslog_logger* syslog_logger_create(const char* server, uint16_t port, uint8_t facility);
 void syslog_logger_destroy(syslog_logger* l);
+
+// The logging items: the masks of the RAM, flash and console loggers and
+// the syslog server table.
+int ramlogger_serializer(int op, const serialize_access* a);
+int flashlogger_serializer(int op, const serialize_access* a);
+int conslogger_serializer(int op, const serialize_access* a);
+int servlogger_serializer(int op, const serialize_access* a);

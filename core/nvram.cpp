@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "board/bcmutils.h"
+#include "core/board_text.h"
 #include "core/flashdrv.h"
 #include "core/flashfs.h"
 #include "core/log.h"

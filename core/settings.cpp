@@ -101,6 +101,10 @@ constexpr serialize_access ACCESS = {
 
 bool positional(settings_medium* med) { return med->ops.caps(med) & MEDIUM_CAP_POSITIONAL; }
 
+// A serializer's answer that lets the run go on: success, or a SAVE whose
+// owner could not tell the value (nothing written, the medium keeps its own).
+bool kept_or_ok(int op, int r) { return r >= 0 || (op == SERIALIZE_OP_SAVE && r == SERIALIZE_UNAVAILABLE); }
+
 // Runs the current op on one item at the medium's offset; the consumed size
 // or -1.
 int run_item(const serializer_entry* e, int offset) {
@@ -145,7 +149,7 @@ int run_item(const serializer_entry* e, int offset) {
             int stored = med->ops.item_size(med);
             if (stored == -1 || stored > count + 1) return -1;
         }
-        if (op != SERIALIZE_OP_VALIDATE && e->func(op, &ACCESS) < 0) return -1;
+        if (op != SERIALIZE_OP_VALIDATE && !kept_or_ok(op, e->func(op, &ACCESS))) return -1;
         consumed = count + 1;
     } else {
         if ((op == SERIALIZE_OP_LOAD || op == SERIALIZE_OP_VALIDATE) && sized) {
@@ -154,8 +158,8 @@ int run_item(const serializer_entry* e, int offset) {
         }
         if (op != SERIALIZE_OP_VALIDATE) {
             int r = e->func(op, &ACCESS);
-            if (r < 0) return -1;
-            consumed = r;
+            if (!kept_or_ok(op, r)) return -1;
+            consumed = r < 0 ? count : r;
         } else {
             consumed = count;
         }

@@ -40,6 +40,11 @@ struct serialize_access {
 
 typedef int (*serializer_fn)(int op, const serialize_access* access);
 
+// What a SAVE answers when the item's owner cannot tell its current value
+// (its layer is only a stand-in so far): nothing is written, so the medium
+// keeps the value it holds. A stand-in's answer never replaces a saved one.
+constexpr int SERIALIZE_UNAVAILABLE = -2;
+
 struct serializer_entry {
     serializer_fn func;
     const char* name;
@@ -63,9 +68,10 @@ int serialize_count(uint32_t groups, int defaults);
 const char* serialize_op_name(int op);
 
 // Operations for callers (1 success, 0 failure unless said otherwise).
-// settings_register_items is the registry of the real items (elsewhere).
-void settings_init();
-void settings_register_items();
+// settings_init opens the NVRAM medium and registers the given item table
+// (the product's table belongs to the layer above every item's owner).
+struct settings_item_def;
+void settings_init(const settings_item_def* items = nullptr, int count = 0);
 int settings_load_item(const char* name);
 int settings_save_item(const char* name);
 int settings_load_group(uint32_t groups);

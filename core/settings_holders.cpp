@@ -2,12 +2,9 @@
 
 #include <cstring>
 
-#include "core/log.h"
-#include "lport/bcmx.h"
+#include "core/settings_items.h"
 
 namespace {
-
-constexpr uint32_t LOG_VLAN = 51;
 
 uint32_t g_httpd_on = 1;
 uint32_t g_https = 0;
@@ -90,38 +87,66 @@ int dhcprelay_vlans_set(const uint16_t* vlans) {
     return 1;
 }
 
-int cpu_port_vlan_add(int vid) {
-    bcmx_lport_t cpu = 0;
-    bcmx_unit_cpu_lport_get(0, &cpu);
-    bcmx_lplist_t tagged, untagged;
-    int rc = bcmx_lplist_init(&tagged, 1, 0);
-    if (rc < 0) {
-        log_printf(1, LOG_VLAN, "Set Vlan : Could not init tagged port list");
-        return rc;
-    }
-    rc = bcmx_lplist_init(&untagged, 0, 0);
-    if (rc < 0) {
-        log_printf(1, LOG_VLAN, "Set Vlan : Could not init untagged port list");
-        bcmx_lplist_free(&tagged);
-        return rc;
-    }
-    bcmx_lplist_add(&tagged, cpu);
-    rc = bcmx_vlan_port_add(uint16_t(vid), &tagged, &untagged);
-    if (rc < 0) log_printf(1, LOG_VLAN, "Set Vlan : bcmx_vlan_port_add failed");
-    bcmx_lplist_free(&tagged);
-    bcmx_lplist_free(&untagged);
-    return rc;
+// ---------------------------------------------------------------- items
+
+int ipaccesslist_serializer(int op, const serialize_access* a) {
+    return sized_item(op, a, 2, IPACCESS_LIST_SIZE,
+        [](item_image& im) {
+            uint8_t list[IPACCESS_LIST_SIZE];
+            ipaccess_list_get(list);
+            im.bytes(list, IPACCESS_LIST_SIZE);
+        },
+        [](item_image& im) {
+            uint8_t list[IPACCESS_LIST_SIZE];
+            im.get_bytes(list, IPACCESS_LIST_SIZE);
+            ipaccess_list_set(list);
+            return true;
+        });
 }
 
-int cpu_port_vlan_remove(int vid) {
-    bcmx_lport_t cpu = 0;
-    bcmx_unit_cpu_lport_get(0, &cpu);
-    bcmx_lplist_t list;
-    int rc = bcmx_lplist_init(&list, 1, 0);
-    if (rc < 0) return rc;
-    bcmx_lplist_add(&list, cpu);
-    rc = bcmx_vlan_port_remove(uint16_t(vid), &list);
-    if (rc < 0) log_printf(1, LOG_VLAN, "Set Vlan : bcmx_vlan_port_remove failed");
-    bcmx_lplist_free(&list);
-    return rc;
+int ipaccessifenabled_serializer(int op, const serialize_access* a) {
+    return sized_item(op, a, 2, 4,
+        [](item_image& im) {
+            uint32_t on = 0;
+            ipaccess_enable_get(&on);
+            im.u32(on);
+        },
+        [](item_image& im) {
+            ipaccess_enable_set(im.get_u32());
+            return true;
+        });
 }
+
+int timeout_serializer(int op, const serialize_access* a) {
+    return sized_item(op, a, 1, 4, [](item_image& im) { im.u32(idle_timeout_get()); },
+        [](item_image& im) {
+            idle_timeout_set(im.get_u32());
+            return true;
+        });
+}
+
+int httpd_serializer(int op, const serialize_access* a) {
+    switch (op) {
+        case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(1);
+        case SERIALIZE_OP_LOAD: {
+            const char* s = a->get_string();
+            if (!s) {
+                httpd_enable_set(1);
+                httpd_https_set(1);
+                return 1;
+            }
+            unsigned v = unsigned(uint8_t(s[0]));
+            httpd_enable_set(v & 1);
+            httpd_https_set((v >> 1) & 1);
+            return 1;
+        }
+        case SERIALIZE_OP_SAVE: {
+            uint32_t on = 0;
+            httpd_enable_get(&on);
+            char text[2] = {char('0' + ((on ? 1 : 0) | (httpd_https_get() ? 2 : 0))), 0};
+            return a->put_string(text) > 0 ? 1 : -1;
+        }
+        default: return 1;
+    }
+}
+

@@ -4,6 +4,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/settings.h"
+
 constexpr int IPACCESS_LIST_SIZE = 128;      // eight 16-byte entries
 constexpr int DHCPRELAY_SERVER_SIZE = 16;    // dotted IPv4 text
 constexpr int DHCPRELAY_VLAN_COUNT = 8;
@@ -27,6 +29,8 @@ int dhcprelay_server_set(const char* server);
 int dhcprelay_vlans_get(uint16_t* vlans);
 int dhcprelay_vlans_set(const uint16_t* vlans);
 
-// The CPU port of unit 0 as a tagged member of a VLAN, or out of it.
-int cpu_port_vlan_add(int vid);
-int cpu_port_vlan_remove(int vid);
+// The items of the values held here.
+int ipaccesslist_serializer(int op, const serialize_access* a);
+int ipaccessifenabled_serializer(int op, const serialize_access* a);
+int timeout_serializer(int op, const serialize_access* a);
+int httpd_serializer(int op, const serialize_access* a);

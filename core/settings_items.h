@@ -1,20 +1,13 @@
-// The registry of settings items and the helpers their serializers share:
-// byte images written and read field by field in little-endian order.
+// The rows of a settings item table and the helpers that the serializers of
+// every layer share: byte images written and read field by field in
+// little-endian order. The product's table itself lives above every layer
+// whose items it names.
 #pragma once
 #include <cstdint>
 #include <cstring>
+#include <vector>
 
 #include "core/settings.h"
-
-// Group masks of the items.
-constexpr uint32_t GROUP_TIME = 0x0f000000;
-constexpr uint32_t GROUP_LOGGING = 0x02000000;
-constexpr uint32_t GROUP_SWITCHING = 0x0000fffe;
-constexpr uint32_t GROUP_MACADDR = 0xa0000000;
-constexpr uint32_t GROUP_INTERFACES = 0x40000000;
-constexpr uint32_t GROUP_MANAGEMENT = 0xf0000000;
-constexpr uint32_t GROUP_PROTOCOLS = 0x00ff0000;
-constexpr uint32_t GROUP_SNMP = 0x00800000;
 
 // One row of the registry as it is built.
 struct settings_item_def {
@@ -24,9 +17,8 @@ struct settings_item_def {
     uint8_t no_blob;
     serializer_fn func;
 };
-// The items in registration order (which is also their order in the
-// factory-defaults blob).
-const settings_item_def* settings_item_defs(int* count);
+// Registers the rows of a table into the store, in table order.
+void settings_register_items(const settings_item_def* items, int count);
 
 // An item whose data is held here as it is, for a feature that keeps it
 // elsewhere later: LOAD reads it into buf, SAVE writes buf.
@@ -119,45 +111,25 @@ private:
     bool ok_ = true;
 };
 
-// Serializers of the system items.
-int time_serializer(int op, const serialize_access* a);
-int ramlogger_serializer(int op, const serialize_access* a);
-int flashlogger_serializer(int op, const serialize_access* a);
-int conslogger_serializer(int op, const serialize_access* a);
-int servlogger_serializer(int op, const serialize_access* a);
-int ssh_serializer(int op, const serialize_access* a);
-int et0config_serializer(int op, const serialize_access* a);
-int et1config_serializer(int op, const serialize_access* a);
-int startup_serializer(int op, const serialize_access* a);
-int macaddr_serializer(int op, const serialize_access* a);
-int ipaccesslist_serializer(int op, const serialize_access* a);
-int ipaccessifenabled_serializer(int op, const serialize_access* a);
-int timeout_serializer(int op, const serialize_access* a);
-int httpd_serializer(int op, const serialize_access* a);
-int snmp_serializer(int op, const serialize_access* a);
-int snmp_engineid_serializer(int op, const serialize_access* a);
-int dhcprelayinfo_serializer(int op, const serialize_access* a);
-int tacplus_serializer(int op, const serialize_access* a);
-int stat_serializer(int op, const serialize_access* a);
-
-// Serializers of the switching items.
-int vlan_serializer(int op, const serialize_access* a);
-int protected_serializer(int op, const serialize_access* a);
-int pvlan_serializer(int op, const serialize_access* a);
-int portconf_serializer(int op, const serialize_access* a);
-int l2_serializer(int op, const serialize_access* a);
-int mirror_serializer(int op, const serialize_access* a);
-int rate_serializer(int op, const serialize_access* a);
-int qos_serializer(int op, const serialize_access* a);
-int aging_serializer(int op, const serialize_access* a);
-int trunk_serializer(int op, const serialize_access* a);
-int mcast_serializer(int op, const serialize_access* a);
-int macguard_serializer(int op, const serialize_access* a);
-int lockport_serializer(int op, const serialize_access* a);
-int ipconf_serializer(int op, const serialize_access* a);
-int noneq_serializer(int op, const serialize_access* a);
-int ingressfilter_serializer(int op, const serialize_access* a);
-
-// Applies the "STARTUP" boot command text of the current interfaces into
-// buf (at least 145 bytes).
-void startup_command_build(char* buf, int size);
+// Runs a binary item of a fixed layout whose size may depend on the board:
+// COUNT and the other operations answer the size, LOAD reads the image and
+// hands it to `apply`, SAVE has `fill` build it and writes it.
+template <class Fill, class Apply>
+int sized_item(int op, const serialize_access* a, unsigned version, int size, Fill fill, Apply apply) {
+    switch (op) {
+        case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(version);
+        case SERIALIZE_OP_LOAD: {
+            std::vector<uint8_t> buf(size_t(size > 0 ? size : 1));
+            if (a->get_bytes(buf.data(), size) != size) return -1;
+            item_image im(buf.data(), size);
+            return apply(im) ? size : -1;
+        }
+        case SERIALIZE_OP_SAVE: {
+            std::vector<uint8_t> buf(size_t(size > 0 ? size : 1), 0);
+            item_image im(buf.data(), size);
+            fill(im);
+            return a->put_bytes(buf.data(), size) == size ? size : -1;
+        }
+        default: return size;
+    }
+}

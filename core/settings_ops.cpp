@@ -5,6 +5,7 @@
 #include "core/board_info.h"
 #include "core/log.h"
 #include "core/settings.h"
+#include "core/settings_items.h"
 
 namespace {
 
@@ -36,9 +37,9 @@ bool factory_medium(ram_medium* m) {
 
 }  // namespace
 
-void settings_init() {
+void settings_init(const settings_item_def* items, int count) {
     nvram_medium_create(&g_nvram, nullptr, ALL_GROUPS);
-    settings_register_items();
+    settings_register_items(items, count);
 }
 
 int settings_load_item(const char* name) {

@@ -4,9 +4,9 @@
 #pragma once
 #include <cstdint>
 
-#include "core/board_probe.h"
 #include "core/settings.h"
 #include "lport/bcmx.h"
+#include "managers/uport_map.h"
 
 // VLAN record for vyx_vlanmgr_set_named.
 struct vyx_vlan_named_t {
@@ -24,6 +24,29 @@ struct mcastmgr_addr_t {
     uint8_t mac[6];
     upbmp members;
 };
+
+// The switching items whose data the managers hold.
+int vlan_serializer(int op, const serialize_access* a);
+int protected_serializer(int op, const serialize_access* a);
+int pvlan_serializer(int op, const serialize_access* a);
+int l2_serializer(int op, const serialize_access* a);
+int mirror_serializer(int op, const serialize_access* a);
+int rate_serializer(int op, const serialize_access* a);
+int qos_serializer(int op, const serialize_access* a);
+int aging_serializer(int op, const serialize_access* a);
+int mcast_serializer(int op, const serialize_access* a);
+int macguard_serializer(int op, const serialize_access* a);
+int lockport_serializer(int op, const serialize_access* a);
+int noneq_serializer(int op, const serialize_access* a);
+int ingressfilter_serializer(int op, const serialize_access* a);
+int stat_serializer(int op, const serialize_access* a);
+
+// The CPU port of unit 0 as a tagged member of a VLAN, or out of it.
+int cpu_port_vlan_add(int vid);
+int cpu_port_vlan_remove(int vid);
+
+// What a call answers while a manager is not there.
+constexpr int MGR_E_UNAVAILABLE = -16;
 
 // ---- stand-in start
 void portmgr_init();

@@ -1,5 +1,4 @@
-// Management network settings as the lower layers call them. Until the
-// management network layer lands, the interface records are placeholders.
+// Management network settings as the other layers call them.
 #pragma once
 #include <cstdint>
 #include <ctime>
@@ -14,7 +13,11 @@ struct net_if_info {
     char gateway[16];
 };
 
-// Copies the record of "eth0" or "eth1"; -1 for another name.
+// What a call answers while the management network layer is not there.
+constexpr int NET_E_UNAVAILABLE = -16;
+
+// Copies the record of "eth0" or "eth1"; -1 for another name,
+// NET_E_UNAVAILABLE while the interfaces cannot be told.
 int net_util_if_info_get(const char* ifname, net_if_info* info, int copy);
 // 0 for a dotted-quad IPv4 address (four decimal parts of at most 255, no
 // leading zeros), with the address in host order when addr is not null;
@@ -42,6 +45,19 @@ struct net_util_dhcp_lease_t {
     volatile uint32_t lease_s;
 };
 extern net_util_dhcp_lease_t net_util_dhcp_lease;
+
+// The management network's items.
+int time_serializer(int op, const serialize_access* a);
+int et0config_serializer(int op, const serialize_access* a);
+int et1config_serializer(int op, const serialize_access* a);
+int startup_serializer(int op, const serialize_access* a);
+int macaddr_serializer(int op, const serialize_access* a);
+int dhcprelayinfo_serializer(int op, const serialize_access* a);
+int tacplus_serializer(int op, const serialize_access* a);
+int ipconf_serializer(int op, const serialize_access* a);
+// Applies the "STARTUP" boot command text of the current interfaces into
+// buf (at least 145 bytes).
+void startup_command_build(char* buf, int size);
 
 // ---- stand-in start
 void datetime_init();

@@ -2,7 +2,7 @@
 // replaces them). Without the probe's tables the "rmon" item holds nothing.
 #include "rmon/rmon.h"
 
-__attribute__((weak)) void rmon_init() {}
-__attribute__((weak)) int rmon_serializer(int op, const serialize_access*) {
+void rmon_init() {}
+int rmon_serializer(int op, const serialize_access*) {
     return op == SERIALIZE_OP_VERSION ? SERIALIZE_VERSION(1) : 0;
 }

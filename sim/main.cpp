@@ -5,7 +5,7 @@
 
 #include "board/board_init.h"
 #include "board/if_eth0.h"
-#include "core/startup.h"
+#include "app/startup.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/eth_drv.h"

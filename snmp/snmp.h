@@ -1,6 +1,7 @@
 // The SNMP agent integration as the system core calls it: agent start, the
 // data providers and the SNMP settings manager with its tables.
 #pragma once
+#include "core/settings.h"
 #include <cstdint>
 
 constexpr int SNMPMGR_ROWS = 10;
@@ -28,6 +29,13 @@ struct snmpmgr_tables_t {
     uint8_t snmp_on;
 };
 snmpmgr_tables_t* snmpmgr_tables();
+
+// The "snmp" and "snmp_engineid" items.
+int snmp_serializer(int op, const serialize_access* a);
+int snmp_engineid_serializer(int op, const serialize_access* a);
+
+// What a call answers while the agent is not there.
+constexpr int SNMP_E_UNAVAILABLE = -16;
 
 // ---- stand-in start
 void cyg_net_snmp_init();

@@ -2,6 +2,7 @@
 // service table, and the web's record of configured port speed, duplex and
 // flow control.
 #pragma once
+#include "core/settings.h"
 #include <cstdint>
 
 struct http_directory;  // URL directory list of the web interface
@@ -19,6 +20,12 @@ constexpr int HTTP_SERVICE_ROWS = 4;
 // The full directory list and the HTTPS redirect list.
 extern const http_directory* const http_dirs_full;
 extern const http_directory* const http_dirs_redirect;
+
+// The "portconf" item.
+int portconf_serializer(int op, const serialize_access* a);
+
+// What a call answers while the web layer is not there.
+constexpr int WEB_E_UNAVAILABLE = -16;
 
 // ---- stand-in start
 int httpd_init(const http_service* table);

@@ -7,7 +7,7 @@ namespace {
 uint8_t dot1x_held[23 + (BOARD_MAX_UPORTS + 7) / 8];
 }  // namespace
 
-__attribute__((weak)) void FE_Dot1X_Init() { }
-__attribute__((weak)) int FL_Dot1X_ConfigHandler(int op, const serialize_access* access) {
+void FE_Dot1X_Init() { }
+int FL_Dot1X_ConfigHandler(int op, const serialize_access* access) {
     return serialize_held_bytes(op, access, dot1x_held, 23 + (board_info.uport_count + 7) / 8, 1);
 }

@@ -7,7 +7,7 @@ namespace {
 uint8_t igmp_held[25];
 }  // namespace
 
-__attribute__((weak)) void igmpsnoop_init() { }
-__attribute__((weak)) int igmpsnoop_config_handler(int op, const serialize_access* access) {
+void igmpsnoop_init() { }
+int igmpsnoop_config_handler(int op, const serialize_access* access) {
     return serialize_held_bytes(op, access, igmp_held, 25, 1);
 }

@@ -4,6 +4,9 @@
 
 struct LamPortInfo;
 
+// The "trunk" item.
+int trunk_serializer(int op, const serialize_access* a);
+
 // ---- stand-in start
 void FE_LamInit();
 void FE_LamRestoreConfig();

@@ -7,9 +7,9 @@ namespace {
 uint8_t lacp_held[6 + 4 * BOARD_MAX_UPORTS + 2 * ((BOARD_MAX_UPORTS + 7) / 8)];
 }  // namespace
 
-__attribute__((weak)) void FE_LamInit() { }
-__attribute__((weak)) void FE_LamRestoreConfig() { }
-__attribute__((weak)) int FE_LamGetPortInfo(int port_index, LamPortInfo* info) { return -1; }
-__attribute__((weak)) int FL_LamConfigHandler(int op, const serialize_access* access) {
+void FE_LamInit() { }
+void FE_LamRestoreConfig() { }
+int FE_LamGetPortInfo(int port_index, LamPortInfo* info) { return -1; }
+int FL_LamConfigHandler(int op, const serialize_access* access) {
     return serialize_held_bytes(op, access, lacp_held, 6 + 4 * board_info.uport_count + 2 * ((board_info.uport_count + 7) / 8), 3);
 }

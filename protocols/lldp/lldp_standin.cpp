@@ -7,7 +7,7 @@ namespace {
 uint8_t lldp_held[6 * BOARD_MAX_UPORTS + 32] = {'L', 'L', 'D', 'P'};
 }  // namespace
 
-__attribute__((weak)) void FE_LLDP_Init() { }
-__attribute__((weak)) int FE_LLDP_Serializer(int op, const serialize_access* access) {
+void FE_LLDP_Init() { }
+int FE_LLDP_Serializer(int op, const serialize_access* access) {
     return serialize_held_bytes(op, access, lldp_held, 6 * board_info.uport_count + 32, 1);
 }

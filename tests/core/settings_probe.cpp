@@ -16,7 +16,6 @@
 #include "sim/board.h"
 
 // Only the test items of this file take part: the real registry stays out.
-void settings_register_items() {}
 
 namespace {
 

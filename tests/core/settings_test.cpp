@@ -14,7 +14,6 @@
 #include "tests/support/test_board.h"
 
 // Only the test items of this file take part: the real registry stays out.
-void settings_register_items() {}
 
 namespace {
 

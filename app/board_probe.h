@@ -1,14 +1,10 @@
-// The board probe and the user-port map: picks the board record for the
-// attached switch chip, and converts front-panel user ports to and from the
-// switch SDK's logical ports. Sets of user ports travel as upbmp bitmaps.
+// The board probe: picks the board record for the attached switch chip and
+// fills board_info from it (port counts, user-port map, factory defaults).
 #pragma once
 #include <cstdint>
 
 #include "core/board_info.h"
-#include "lport/bcmx.h"
 
-constexpr int BOARD_E_PORT = -18;    // "Invalid port"
-constexpr int BOARD_E_MEMORY = -2;   // "Out of memory"
 constexpr int BOARD_E_NOT_FOUND = -7;
 
 // Chip class bits that select a board record.
@@ -38,21 +34,3 @@ const board_record* board_record_for_class(uint32_t chip_class);
 int board_probe();
 // Fills board_info from a record (null clears it).
 void board_info_fill(const board_record* rec);
-
-int uport_to_ulpm(int uport, bcmx_lport_t* lport);
-int ulpm_to_uport(bcmx_lport_t lport, int* uport);
-
-// A user-port bitmap: bit u (byte u / 8, bit u % 8) for user port u.
-struct upbmp {
-    uint32_t size;   // bytes
-    uint8_t* bits;
-};
-
-int upbmp_alloc(upbmp* bmp, int port_count);
-int upbmp_free(upbmp* bmp);
-int upbmp_add(upbmp* bmp, int uport);
-int upbmp_remove(upbmp* bmp, int uport);
-int upbmp_test(const upbmp* bmp, int uport);
-void upbmp_clear(upbmp* bmp);
-int upbmp_to_lplist(const upbmp* bmp, bcmx_lplist_t* list);
-int lplist_to_upbmp(const bcmx_lplist_t* list, upbmp* bmp);

@@ -1,7 +1,8 @@
 // Board records, the user-port map and user-port bitmaps.
 #include <gtest/gtest.h>
 
-#include "core/board_probe.h"
+#include "app/board_probe.h"
+#include "managers/uport_map.h"
 #include "tests/support/test_board.h"
 
 namespace {

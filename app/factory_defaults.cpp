@@ -1,13 +1,13 @@
 // The factory defaults of the product board, composed field by field into
 // the blob the settings store restores from.
-#include "core/factory_defaults.h"
+#include "app/factory_defaults.h"
 
 #include <cstring>
 #include <string_view>
 
 #include "core/board_info.h"
 #include "core/sal.h"
-#include "core/settings_items.h"
+#include "app/settings_items.h"
 
 namespace {
 

@@ -1,63 +1,20 @@
-// Serializers of the switching items: VLANs, protected ports, private VLAN
-// groups, port settings, static addresses, mirroring, rates, QoS, aging,
-// trunks, static multicast, MAC guard, port lock, IP options and the two
-// per-port VLAN filters.
+// Serializers of the switching items whose data the managers and the
+// logical-port layer hold: VLANs, protected ports, private VLAN groups,
+// static addresses, mirroring, rates, QoS, aging, static multicast, MAC
+// guard, port lock, the two per-port VLAN filters and the statistics.
 #include <cstring>
 #include <vector>
 
-#include "core/board_probe.h"
 #include "core/settings_items.h"
 #include "lport/bcmx.h"
 #include "managers/managers.h"
-#include "netservices/net_util.h"
-#include "protocols/lacp/lacp.h"
-#include "web/web.h"
+#include "managers/uport_map.h"
 
 namespace {
 
 int N() { return board_info.uport_count; }
 int bmp_bytes() { return (N() + 7) / 8; }
-
-bcmx_lport_t lport_of(int u) {
-    bcmx_lport_t lp = -1;
-    uport_to_ulpm(u, &lp);
-    return lp;
-}
-
-// Runs a binary item whose size depends on the board: the image lives in a
-// buffer of that size.
-template <class Fill, class Apply>
-int sized_item(int op, const serialize_access* a, unsigned version, int size, Fill fill, Apply apply) {
-    switch (op) {
-        case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(version);
-        case SERIALIZE_OP_LOAD: {
-            std::vector<uint8_t> buf(size_t(size > 0 ? size : 1));
-            if (a->get_bytes(buf.data(), size) != size) return -1;
-            item_image im(buf.data(), size);
-            return apply(im) ? size : -1;
-        }
-        case SERIALIZE_OP_SAVE: {
-            std::vector<uint8_t> buf(size_t(size > 0 ? size : 1), 0);
-            item_image im(buf.data(), size);
-            fill(im);
-            return a->put_bytes(buf.data(), size) == size ? size : -1;
-        }
-        default: return size;
-    }
-}
-
-// A user-port bitmap held for the call.
-struct held_upbmp {
-    upbmp b{};
-    explicit held_upbmp(int n) { upbmp_alloc(&b, n); }
-    ~held_upbmp() { upbmp_free(&b); }
-};
-
-struct held_lplist {
-    bcmx_lplist_t l{};
-    held_lplist() { bcmx_lplist_init(&l, 0, 0); }
-    ~held_lplist() { bcmx_lplist_free(&l); }
-};
+bcmx_lport_t lport_of(int u) { return uport_lport(u); }
 
 // Stored bitmap bytes into a user-port bitmap.
 void bytes_to_upbmp(const uint8_t* bytes, int n, upbmp* bmp) {
@@ -247,122 +204,6 @@ int pvlan_serializer(int op, const serialize_access* a) {
                 held_upbmp m(N());
                 bytes_to_upbmp(bytes.data(), nb, &m.b);
                 vyx_vlanmgr_pvlan_group_set(g + 1, name, &m.b);
-            }
-            return true;
-        });
-}
-
-// ---------------------------------------------------------------- "portconf"
-
-namespace {
-constexpr int COMBO_FIRST = 25;
-constexpr uint32_t ADVERT_PAUSE = 0xc00;
-constexpr uint32_t advert_for_code[6] = {0x1, 0x1, 0x3, 0x7, 0xf, 0x2f};
-
-void code_to_speed(int code, int* speed, int* duplex) {
-    switch (code) {
-        case 2: *speed = 10; *duplex = 1; break;
-        case 3: *speed = 100; *duplex = 0; break;
-        case 4: *speed = 100; *duplex = 1; break;
-        case 5: *speed = 1000; *duplex = 1; break;
-        default: *speed = 10; *duplex = 0; break;
-    }
-}
-
-int speed_to_code(int speed, int duplex) {
-    if (speed == 10) return duplex ? 2 : 1;
-    if (speed == 100) return duplex ? 4 : 3;
-    if (speed == 1000) return 5;
-    return 1;
-}
-}  // namespace
-
-int portconf_serializer(int op, const serialize_access* a) {
-    return sized_item(
-        op, a, 2, 4 * N(),
-        [](item_image& im) {
-            for (int u = 1; u <= N(); ++u) {
-                bcmx_lport_t lp = lport_of(u);
-                int en = 0, an = 0, speed = 0, duplex = 0, prio = 0, discard = 0, ifilter = 0;
-                bcmx_port_enable_get(lp, &en);
-                bool combo = u >= COMBO_FIRST;
-                if (combo) {
-                    bcm_phy_config_t cu{};
-                    bcmx_port_medium_config_get(lp, BCM_PORT_MEDIUM_COPPER, &cu);
-                    an = cu.autoneg_enable;
-                    speed = cu.force_speed;
-                    duplex = cu.force_duplex;
-                } else {
-                    bcmx_port_autoneg_get(lp, &an);
-                    speed = portconf_speed_get(u - 1);
-                    duplex = portconf_duplex_get(u - 1);
-                }
-                int flow = portconf_flowctrl_get(u - 1);
-                bcmx_port_untagged_priority_get(lp, &prio);
-                bcmx_port_discard_get(lp, &discard);
-                bcmx_port_ifilter_get(lp, &ifilter);
-                int pvid = portmgr_pvid_get(u - 1);
-                bool fibre1000 = false;
-                if (combo) {
-                    bcm_phy_config_t fi{};
-                    bcmx_port_medium_config_get(lp, BCM_PORT_MEDIUM_FIBER, &fi);
-                    fibre1000 = fi.force_speed == 1000;
-                }
-                im.u8(uint8_t((en ? 1 : 0) | (an ? 2 : 0) | (speed_to_code(speed, duplex) << 2) | (flow ? 0x20 : 0) |
-                              (fibre1000 ? 0x40 : 0)));
-                im.u8(uint8_t((prio & 7) | (pvid & 0x1f) << 3));
-                im.u8(uint8_t((pvid >> 5) & 0x7f));
-                im.u8(uint8_t(((discard & 3) | (ifilter ? 4 : 0)) & ~8));
-            }
-        },
-        [](item_image& im) {
-            for (int u = 1; u <= N(); ++u) {
-                bcmx_lport_t lp = lport_of(u);
-                uint8_t b0 = im.get_u8(), b1 = im.get_u8(), b2 = im.get_u8(), b3 = im.get_u8();
-                int en = b0 & 1, an = (b0 >> 1) & 1, code = (b0 >> 2) & 7, flow = (b0 >> 5) & 1;
-                if (code < 1 || code > 5) code = 1;
-                int speed, duplex;
-                code_to_speed(code, &speed, &duplex);
-                bool combo = u >= COMBO_FIRST;
-                bcmx_port_enable_set(lp, en);
-                bcm_phy_config_t cu{};
-                if (combo) {
-                    bcmx_port_medium_config_get(lp, BCM_PORT_MEDIUM_COPPER, &cu);
-                    cu.autoneg_enable = an;
-                } else {
-                    bcmx_port_autoneg_set(lp, an);
-                }
-                bcmx_port_mdix_set(lp, an ? 0 : 1);
-                if (combo) {
-                    cu.force_speed = speed;
-                    cu.force_duplex = duplex;
-                    bcmx_port_medium_config_set(lp, BCM_PORT_MEDIUM_COPPER, &cu);
-                } else {
-                    bcmx_port_speed_set(lp, speed);
-                    bcmx_port_duplex_set(lp, duplex);
-                    portconf_speed_duplex_set(u - 1, speed, duplex);
-                }
-                portconf_flowctrl_set(u - 1, flow);
-                if (an) {
-                    uint32_t adv = 0;
-                    bcmx_port_advert_get(lp, &adv);
-                    adv = flow ? (adv | ADVERT_PAUSE) : (adv & ~ADVERT_PAUSE);
-                    adv = (adv & ~0x3fu) | advert_for_code[code];
-                    bcmx_port_advert_set(lp, adv);
-                }
-                bcmx_port_pause_set(lp, flow, flow);
-                bcmx_port_untagged_priority_set(lp, b1 & 7);
-                int pvid = (b1 >> 3) | (b2 & 0x7f) << 5;
-                bcmx_port_untagged_vlan_set(lp, uint16_t(pvid));
-                portmgr_pvid_set(u - 1, pvid);
-                bcmx_port_discard_set(lp, b3 & 3);
-                bcmx_port_ifilter_set(lp, (b3 >> 2) & 1);
-                if (combo) {
-                    bcm_phy_config_t fi{};
-                    bcmx_port_medium_config_get(lp, BCM_PORT_MEDIUM_FIBER, &fi);
-                    fi.force_speed = (b0 & 0x40) ? 1000 : 100;
-                    bcmx_port_medium_config_set(lp, BCM_PORT_MEDIUM_FIBER, &fi);
-                }
             }
             return true;
         });
@@ -759,71 +600,6 @@ int aging_serializer(int op, const serialize_access* a) {
         });
 }
 
-// ---------------------------------------------------------------- "trunk"
-
-namespace {
-constexpr int TRUNK_MEMBERS = 8;
-constexpr int TRUNK_RECORD = 40;
-}  // namespace
-
-int trunk_serializer(int op, const serialize_access* a) {
-    int trunks = board_info.max_trunk_groups;
-    return sized_item(
-        op, a, 1, TRUNK_RECORD * trunks,
-        [trunks](item_image& im) {
-            for (int tid = 0; tid < trunks; ++tid) {
-                bcmx_trunk_add_info_t info{};
-                bcmx_lplist_init(&info.ports, 0, 0);
-                if (bcmx_trunk_get(tid, &info) != 0) {
-                    bcmx_lplist_free(&info.ports);
-                    im.zeros(TRUNK_RECORD);
-                    continue;
-                }
-                bool lacp = false;
-                for (int i = 0; i <= info.ports.last; ++i) {
-                    int u;
-                    if (ulpm_to_uport(info.ports.ports[i], &u) == 0 && FE_LamGetPortInfo(u - 1, nullptr) == 0) lacp = true;
-                }
-                int count = lacp ? 0 : info.ports.last + 1;
-                if (count > TRUNK_MEMBERS) count = TRUNK_MEMBERS;
-                im.u32(uint32_t(info.psc));
-                im.u32(uint32_t(count));
-                for (int i = 0; i < TRUNK_MEMBERS; ++i) im.u32(i < count ? uint32_t(info.ports.ports[i]) : 0);
-                bcmx_lplist_free(&info.ports);
-            }
-        },
-        [trunks](item_image& im) {
-            for (int tid = 0; tid < trunks; ++tid) bcmx_trunk_destroy(tid);
-            trunkmgr_trunk_clear_all();
-            for (int tid = 0; tid < trunks; ++tid) {
-                int psc = int(im.get_u32());
-                int32_t count = int32_t(im.get_u32());
-                uint32_t members[TRUNK_MEMBERS];
-                for (uint32_t& m : members) m = im.get_u32();
-                if (count > TRUNK_MEMBERS) return false;
-                bcmx_trunk_add_info_t info{psc, {}};
-                bcmx_lplist_init(&info.ports, 0, 0);
-                for (int i = 0; i < count; ++i) bcmx_lplist_add(&info.ports, bcmx_lport_t(members[i]));
-                held_upbmp bmp(N());
-                if (lplist_to_upbmp(&info.ports, &bmp.b) == 0) {
-                    uint32_t w[2] = {};
-                    for (int i = 0; i <= info.ports.last; ++i) {
-                        int p = info.ports.ports[i];
-                        if (p >= 0 && p < 64) w[p / 32] |= 1u << (p % 32);
-                    }
-                    trunk_l2_flush_on_change(tid, w[0], w[1]);
-                    trunkmgr_trunk_set(tid, &bmp.b);
-                }
-                if (count > 0) {
-                    bcmx_trunk_create_with_tid(tid);
-                    bcmx_trunk_set(tid, &info);
-                }
-                bcmx_lplist_free(&info.ports);
-            }
-            return true;
-        });
-}
-
 // ---------------------------------------------------------------- "mcast"
 
 namespace {
@@ -930,13 +706,14 @@ int lockport_serializer(int op, const serialize_access* a) {
         });
 }
 
-int ipconf_serializer(int op, const serialize_access* a) {
-    return sized_item(
-        op, a, 1, 2, [](item_image& im) { im.u16(uint16_t((ip_defttl_get() & 0xff) | (ip_forwarding_get() ? 1 : 0) << 8)); },
-        [](item_image& im) {
-            uint16_t v = im.get_u16();
-            ip_defttl_set(v & 0xff);
-            ip_forwarding_set(v >> 8);
-            return true;
-        });
+int stat_serializer(int op, const serialize_access*) {
+    if (op == SERIALIZE_OP_VERSION) return SERIALIZE_VERSION(1);
+    if (op == SERIALIZE_OP_LOAD_DEFAULTS) {
+        for (int u = 1; u <= board_info.uport_count; ++u) {
+            bcmx_lport_t lp;
+            if (uport_to_ulpm(u, &lp) == 0) bcmx_stat_clear(lp);
+        }
+    }
+    return 0;
 }
+

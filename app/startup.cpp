@@ -1,23 +1,25 @@
 // The start-up spine: "Main App" brings the system up step by step, loads
 // the saved settings group by group and becomes the main loop; the restart
 // sequence follows when the console loop ends.
-#include "core/startup.h"
+#include "app/startup.h"
 
 #include <cstdio>
 #include <ctime>
 
+#include "app/board_probe.h"
+#include "app/reset_button.h"
+#include "app/sal_platform.h"
+#include "app/settings_items.h"
 #include "board/bcmutils.h"
 #include "chip/chip_boot.h"
 #include "chip/sysconf.h"
 #include "cli/cli.h"
-#include "core/board_probe.h"
+#include "cli/console_channel.h"
 #include "core/log.h"
 #include "core/loggers.h"
 #include "core/nvram.h"
-#include "core/reset_button.h"
 #include "core/sal.h"
 #include "core/sal_appl.h"
-#include "core/sal_platform.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "lport/bcmx.h"
@@ -153,48 +155,88 @@ int app_soc_attach() {
     return 0;
 }
 
-int app_services_start() {
-    portmgr_init();
-    vyx_vlanmgr_init();
-    fdbmgr_init();
-    igmpsnoop_init();
-    trunkmgr_init();
-    // The service table depends on the web item, so it is loaded first.
-    settings_load_item("httpd");
-    if (httpd_https_get() == 1) {
-        http_row(&http_services[0], "WEB-PLAIN", 80, 0, http_dirs_redirect);
-        http_row(&http_services[1], "WEB-SSL", 443, 1, http_dirs_full);
-    } else {
-        http_row(&http_services[0], "WEB", 80, 0, http_dirs_full);
-        http_services[1] = http_service{};
-    }
-    http_services[2] = http_service{};
-    http_services[3] = http_service{};
-    uint32_t web_on = 0;
-    httpd_enable_get(&web_on);
-    if (web_on) httpd_init(http_services);
+void app_snmp_agent_start() {
     std::printf("\n snmp agent init!\n");
     cyg_net_snmp_init();
-    snmpprov_mib2_init();
-    snmpprov_bridge_register();
-    snmpprov_lldp_register();
-    snmpmgr_init();
-    rmon_init();
-    FE_ProtoSupInit();
-    FE_LamInit();
-    FE_LamRestoreConfig();
-    FE_LLDP_Init();
-    telnetd_start();
-    portmgr_pvid_init();
-    storm_mode_init();
-    qosmgr_init();
-    FE_UPNP_Init();
-    FE_Dot1X_Init();
-    FE_Rstp_ModuleInit();
-    FE_Mstp_ModuleInit();
-    FE_ProtoSupForwardAllPorts();
-    reset_button_start();
-    sshd_start();
+}
+
+void app_pvid_init() { portmgr_pvid_init(); }
+
+int app_http_services_build(http_service* rows) {
+    if (httpd_https_get() == 1) {
+        http_row(&rows[0], "WEB-PLAIN", 80, 0, http_dirs_redirect);
+        http_row(&rows[1], "WEB-SSL", 443, 1, http_dirs_full);
+    } else {
+        http_row(&rows[0], "WEB", 80, 0, http_dirs_full);
+        rows[1] = http_service{};
+    }
+    rows[2] = http_service{};
+    rows[3] = http_service{};
+    uint32_t web_on = 0;
+    httpd_enable_get(&web_on);
+    return web_on ? 1 : 0;
+}
+
+void app_web_start() {
+    // The service table depends on the web item, so it is loaded first.
+    settings_load_item("httpd");
+    if (app_http_services_build(http_services)) httpd_init(http_services);
+}
+
+namespace {
+// The services in their start order; each runs after the previous returns.
+constexpr app_service_step service_steps[] = {
+    {"portmgr_init", portmgr_init},
+    {"vyx_vlanmgr_init", vyx_vlanmgr_init},
+    {"fdbmgr_init", fdbmgr_init},
+    {"igmpsnoop_init", igmpsnoop_init},
+    {"trunkmgr_init", trunkmgr_init},
+    {"httpd_init", app_web_start},
+    {"cyg_net_snmp_init", app_snmp_agent_start},
+    {"snmpprov_mib2_init", snmpprov_mib2_init},
+    {"snmpprov_bridge_register", snmpprov_bridge_register},
+    {"snmpprov_lldp_register", snmpprov_lldp_register},
+    {"snmpmgr_init", snmpmgr_init},
+    {"rmon_init", rmon_init},
+    {"FE_ProtoSupInit", FE_ProtoSupInit},
+    {"FE_LamInit", FE_LamInit},
+    {"FE_LamRestoreConfig", FE_LamRestoreConfig},
+    {"FE_LLDP_Init", FE_LLDP_Init},
+    {"telnetd_start", telnetd_start},
+    {"portmgr_pvid_init", app_pvid_init},
+    {"storm_mode_init", storm_mode_init},
+    {"qosmgr_init", qosmgr_init},
+    {"FE_UPNP_Init", FE_UPNP_Init},
+    {"FE_Dot1X_Init", FE_Dot1X_Init},
+    {"FE_Rstp_ModuleInit", FE_Rstp_ModuleInit},
+    {"FE_Mstp_ModuleInit", FE_Mstp_ModuleInit},
+    {"FE_ProtoSupForwardAllPorts", FE_ProtoSupForwardAllPorts},
+    {"reset_button_start", reset_button_start},
+    {"sshd_start", sshd_start},
+};
+
+// The management address for syslog: "eth1", or "eth0" while "eth1" is
+// not usable; nothing while the interfaces cannot be told.
+void mgmt_address(char* out, size_t size) {
+    net_if_info info{};
+    if (net_util_if_info_get("eth1", &info, 0) < 0 || info.state < 2) {
+        info = net_if_info{};
+        if (net_util_if_info_get("eth0", &info, 0) < 0) info = net_if_info{};
+    }
+    std::snprintf(out, size, "%.15s", info.ipaddr);
+}
+
+constexpr logger_hooks app_logger_hooks = {cons_get_thread_socket, cons_clear_thread_socket, cons_set_thread_socket,
+                                           mgmt_address};
+}  // namespace
+
+const app_service_step* app_service_steps(int* count) {
+    *count = int(sizeof service_steps / sizeof service_steps[0]);
+    return service_steps;
+}
+
+int app_services_start() {
+    for (const app_service_step& s : service_steps) s.start();
     return 0;
 }
 
@@ -205,8 +247,11 @@ void app_start_up() {
     start.tm_year = 107;
     start.tm_mday = 1;
     datetime_set(&start);
+    logger_hooks_set(&app_logger_hooks);
     logger_init();
-    settings_init();
+    int item_count = 0;
+    const settings_item_def* items = settings_item_defs(&item_count);
+    settings_init(items, item_count);
     sal_core_init();
     sal_appl_init();
     net_util_init();

@@ -1,5 +1,5 @@
 // The "reset_button" thread.
-#include "core/reset_button.h"
+#include "app/reset_button.h"
 
 #include <cstdio>
 
@@ -64,16 +64,18 @@ void reset_button_act(int result) {
     board_reset();
 }
 
-void reset_button_dhcp_check(uint32_t now_ticks) {
-    int mode = net_util_config_mode_get("eth1");
-    if (mode != NET_MODE_DHCP && mode != NET_MODE_DHCP_FALLBACK) return;
+bool reset_button_dhcp_due(uint32_t now_ticks, int mode) {
+    if (mode != NET_MODE_DHCP && mode != NET_MODE_DHCP_FALLBACK) return false;
     uint32_t e = (now_ticks - net_util_dhcp_lease.up_ticks) / 100;
     uint32_t lease = net_util_dhcp_lease.lease_s;
     // Renew once more than two fifths of the lease have passed.
-    if (e % 5 == 0 && lease != 0 && 5ull * e > 2ull * lease) {
-        net_util_dhcp_lease.lease_s = 0;
-        net_util_config_set("eth1", NET_MODE_DHCP, nullptr, nullptr, nullptr);
-    }
+    return e % 5 == 0 && lease != 0 && 5ull * e > 2ull * lease;
+}
+
+void reset_button_dhcp_check(uint32_t now_ticks) {
+    if (!reset_button_dhcp_due(now_ticks, net_util_config_mode_get("eth1"))) return;
+    net_util_dhcp_lease.lease_s = 0;
+    net_util_config_set("eth1", NET_MODE_DHCP, nullptr, nullptr, nullptr);
 }
 
 void reset_button_start() {

@@ -1,7 +1,9 @@
-// The registry of every settings item, in registration order, and the held
-// item helpers.
-#include "core/settings_items.h"
+// The product's settings item table, in registration order.
+#include "app/settings_items.h"
 
+#include "cli/cli.h"
+#include "core/loggers.h"
+#include "core/settings_holders.h"
 #include "managers/managers.h"
 #include "netservices/net_util.h"
 #include "protocols/dot1x/dot1x.h"
@@ -10,6 +12,8 @@
 #include "protocols/lldp/lldp.h"
 #include "protocols/stp/stp.h"
 #include "rmon/rmon.h"
+#include "snmp/snmp.h"
+#include "web/web.h"
 
 namespace {
 
@@ -73,30 +77,4 @@ constexpr settings_item_def item_defs[] = {
 const settings_item_def* settings_item_defs(int* count) {
     *count = int(sizeof item_defs / sizeof item_defs[0]);
     return item_defs;
-}
-
-int serialize_held_bytes(int op, const serialize_access* a, uint8_t* buf, int size, unsigned version) {
-    switch (op) {
-        case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(version);
-        case SERIALIZE_OP_LOAD: return a->get_bytes(buf, size) == size ? size : -1;
-        case SERIALIZE_OP_SAVE: return a->put_bytes(buf, size) == size ? size : -1;
-        case SERIALIZE_OP_LOAD_DEFAULTS: return 0;
-        default: return size;
-    }
-}
-
-int serialize_held_string(int op, const serialize_access* a, char* buf, int limit, unsigned version) {
-    switch (op) {
-        case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(version);
-        case SERIALIZE_OP_LOAD: {
-            const char* s = a->get_string();
-            if (!s) return -1;
-            std::strncpy(buf, s, size_t(limit));
-            buf[limit] = 0;
-            return limit;
-        }
-        case SERIALIZE_OP_SAVE: return a->put_string(buf) > 0 ? limit : -1;
-        case SERIALIZE_OP_LOAD_DEFAULTS: return 0;
-        default: return limit;
-    }
 }

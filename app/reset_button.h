@@ -22,5 +22,8 @@ int reset_button_poll();
 void reset_button_act(int result);
 // Forgets a press in progress (tests: a fresh board in one process).
 void reset_button_counter_clear();
+// Whether the DHCP address of "eth1", in the given address mode, is due
+// for renewal at the given tick count.
+bool reset_button_dhcp_due(uint32_t now_ticks, int mode);
 // One DHCP renewal check of "eth1" at the given tick count.
 void reset_button_dhcp_check(uint32_t now_ticks);

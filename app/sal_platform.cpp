@@ -1,4 +1,4 @@
-#include "core/sal_platform.h"
+#include "app/sal_platform.h"
 
 #include <cstdio>
 

@@ -1,0 +1,111 @@
+// Stand-ins of the logical-port switch API until its layer lands; this file
+// goes in the commit that brings the real layer, so the two can never both
+// link. Port lists work; attach and init succeed so the boot goes on; every
+// call that would change the switch answers BCM_E_UNAVAIL; reads answer
+// nothing configured (the settings items size themselves by them).
+#include <cstdlib>
+#include <cstring>
+
+#include "lport/bcmx.h"
+#include "switchapi/bcm_error.h"
+
+int bcmx_lplist_init(bcmx_lplist_t* list, int count, int) {
+    list->last = -1;
+    list->alloc = 0;
+    list->ports = nullptr;
+    if (count > 0) {
+        list->ports = static_cast<bcmx_lport_t*>(std::calloc(size_t(count), sizeof(bcmx_lport_t)));
+        if (!list->ports) return -2;
+        list->alloc = count;
+    }
+    return 0;
+}
+
+int bcmx_lplist_free(bcmx_lplist_t* list) {
+    std::free(list->ports);
+    list->ports = nullptr;
+    list->alloc = 0;
+    list->last = -1;
+    return 0;
+}
+
+int bcmx_lplist_clear(bcmx_lplist_t* list) {
+    list->last = -1;
+    return 0;
+}
+
+int bcmx_lplist_add(bcmx_lplist_t* list, bcmx_lport_t port) {
+    if (list->last + 1 >= list->alloc) {
+        int n = list->alloc + 16;
+        auto* p = static_cast<bcmx_lport_t*>(std::realloc(list->ports, size_t(n) * sizeof(bcmx_lport_t)));
+        if (!p) return -2;
+        list->ports = p;
+        list->alloc = n;
+    }
+    list->ports[++list->last] = port;
+    return 0;
+}
+
+int bcmx_unit_cpu_lport_get(int, bcmx_lport_t* lport) {
+    *lport = 24;
+    return 0;
+}
+
+int bcmx_vlan_port_add(uint16_t, bcmx_lplist_t*, bcmx_lplist_t*) { return BCM_E_UNAVAIL; }
+int bcmx_vlan_port_remove(uint16_t, bcmx_lplist_t*) { return BCM_E_UNAVAIL; }
+
+int bcmx_unit_attach(int unit) { return 0; }
+int bcmx_l2_age_timer_set(int seconds) { return BCM_E_UNAVAIL; }
+int bcmx_l2_age_timer_get(int* seconds) { return 0; }
+int bcmx_stat_clear(bcmx_lport_t port) { return BCM_E_UNAVAIL; }
+int bcmx_vlan_port_get(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged) { return -7; }
+int bcmx_vlan_stg_set(uint16_t vid, int stg) { return BCM_E_UNAVAIL; }
+int bcmx_vlan_stg_get(uint16_t vid, int* stg) { return 0; }
+int bcmx_trunk_create_with_tid(int tid) { return BCM_E_UNAVAIL; }
+int bcmx_trunk_set(int tid, bcmx_trunk_add_info_t* info) { return BCM_E_UNAVAIL; }
+int bcmx_trunk_get(int tid, bcmx_trunk_add_info_t* info) { return -7; }
+int bcmx_trunk_destroy(int tid) { return BCM_E_UNAVAIL; }
+int bcmx_mirror_init() { return 0; }
+int bcmx_mirror_mode_set(int mode) { return BCM_E_UNAVAIL; }
+int bcmx_mirror_mode_get(int* mode) { return 0; }
+int bcmx_mirror_port_set(bcmx_lport_t port, bcmx_lport_t dest, uint32_t flags) { return BCM_E_UNAVAIL; }
+int bcmx_mirror_port_get(bcmx_lport_t port, bcmx_lport_t* dest, uint32_t* flags) { return 0; }
+int bcmx_rate_set(int pps, int flags) { return BCM_E_UNAVAIL; }
+int bcmx_rate_get(int* pps, int* flags) { return 0; }
+int bcmx_port_rate_egress_set(bcmx_lport_t port, uint32_t rate, uint32_t burst) { return BCM_E_UNAVAIL; }
+int bcmx_port_rate_egress_get(bcmx_lport_t port, uint32_t* rate, uint32_t* burst) { return 0; }
+int bcmx_port_rate_ingress_set(bcmx_lport_t port, uint32_t rate, uint32_t burst) { return BCM_E_UNAVAIL; }
+int bcmx_port_rate_ingress_get(bcmx_lport_t port, uint32_t* rate, uint32_t* burst) { return 0; }
+int bcmx_rate_bcast_set(int limit, int flags, bcmx_lport_t port) { return BCM_E_UNAVAIL; }
+int bcmx_rate_bcast_get(int* limit, int* flags, bcmx_lport_t port) { return 0; }
+int bcmx_rate_mcast_set(int limit, int flags, bcmx_lport_t port) { return BCM_E_UNAVAIL; }
+int bcmx_rate_mcast_get(int* limit, int* flags, bcmx_lport_t port) { return 0; }
+int bcmx_rate_dlfbc_set(int limit, int flags, bcmx_lport_t port) { return BCM_E_UNAVAIL; }
+int bcmx_rate_dlfbc_get(int* limit, int* flags, bcmx_lport_t port) { return 0; }
+int bcmx_cosq_config_set(int numq) { return BCM_E_UNAVAIL; }
+int bcmx_cosq_config_get(int* numq) { return 0; }
+int bcmx_cosq_mapping_set(int priority, int cosq) { return BCM_E_UNAVAIL; }
+int bcmx_cosq_mapping_get(int priority, int* cosq) { return 0; }
+int bcmx_cosq_sched_set(int mode, const int weights[8], int delay) { return BCM_E_UNAVAIL; }
+int bcmx_cosq_sched_get(int* mode, int weights[8], int* delay) { return 0; }
+int bcmx_port_enable_set(bcmx_lport_t port, int enable) { return BCM_E_UNAVAIL; }
+int bcmx_port_enable_get(bcmx_lport_t port, int* enable) { return 0; }
+int bcmx_port_autoneg_set(bcmx_lport_t port, int autoneg) { return BCM_E_UNAVAIL; }
+int bcmx_port_autoneg_get(bcmx_lport_t port, int* autoneg) { return 0; }
+int bcmx_port_speed_set(bcmx_lport_t port, int speed) { return BCM_E_UNAVAIL; }
+int bcmx_port_duplex_set(bcmx_lport_t port, int duplex) { return BCM_E_UNAVAIL; }
+int bcmx_port_mdix_set(bcmx_lport_t port, int mode) { return BCM_E_UNAVAIL; }
+int bcmx_port_advert_set(bcmx_lport_t port, uint32_t ability) { return BCM_E_UNAVAIL; }
+int bcmx_port_advert_get(bcmx_lport_t port, uint32_t* ability) { return 0; }
+int bcmx_port_pause_set(bcmx_lport_t port, int pause_tx, int pause_rx) { return BCM_E_UNAVAIL; }
+int bcmx_port_untagged_priority_set(bcmx_lport_t port, int priority) { return BCM_E_UNAVAIL; }
+int bcmx_port_untagged_priority_get(bcmx_lport_t port, int* priority) { return 0; }
+int bcmx_port_untagged_vlan_set(bcmx_lport_t port, uint16_t vid) { return BCM_E_UNAVAIL; }
+int bcmx_port_discard_set(bcmx_lport_t port, int mode) { return BCM_E_UNAVAIL; }
+int bcmx_port_discard_get(bcmx_lport_t port, int* mode) { return 0; }
+int bcmx_port_ifilter_set(bcmx_lport_t port, int mode) { return BCM_E_UNAVAIL; }
+int bcmx_port_ifilter_get(bcmx_lport_t port, int* mode) { return 0; }
+int bcmx_port_medium_config_set(bcmx_lport_t port, int medium, bcm_phy_config_t* config) { return BCM_E_UNAVAIL; }
+int bcmx_port_medium_config_get(bcmx_lport_t port, int medium, bcm_phy_config_t* config) { return 0; }
+int bcmx_auth_mac_add(bcmx_lport_t port, const uint8_t mac[6]) { return BCM_E_UNAVAIL; }
+int bcmx_auth_mac_delete_all(bcmx_lport_t port) { return BCM_E_UNAVAIL; }
