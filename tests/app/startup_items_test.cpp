@@ -24,6 +24,16 @@ protected:
     void TearDown() override { board_info_fill(nullptr); }
 };
 
+// The product's items in the store, once per process.
+void register_product_items() {
+    static bool registered = false;
+    if (registered) return;
+    registered = true;
+    int n = 0;
+    const settings_item_def* defs = settings_item_defs(&n);
+    settings_init(defs, n);
+}
+
 const settings_item_def* find_item(const char* name) {
     int n = 0;
     const settings_item_def* defs = settings_item_defs(&n);
@@ -123,6 +133,42 @@ TEST(BootGroups, PassesInOrderAndItemsSelectedByOverlap) {
     EXPECT_TRUE(find_item("ssh")->groups & seen[0]);
 }
 
+// ---- interface items while the interface layer cannot tell its set-up
+
+class InterfaceItems : public ::testing::Test {
+protected:
+    void SetUp() override {
+        nvram_init();
+        log_core_init();
+        board_info_fill(board_record_for_class(CHIP_CLASS_BCM5324));
+        register_product_items();
+    }
+    void TearDown() override {
+        log_core_destroy();
+        board_info_fill(nullptr);
+    }
+    testsupport::TestBoard tb_;
+};
+
+TEST_F(InterfaceItems, LoadedTextIsSavedBackNeverAnEmptyAnswer) {
+    // Nothing loaded yet: the save leaves the item as NVRAM holds it.
+    nvram_unset("et0config");
+    ASSERT_EQ(settings_save_item("et0config"), 1);
+    EXPECT_EQ(nvram_get("et0config"), nullptr);
+    // A stored address loads and is saved back over whatever is there.
+    nvram_set("et0config", "10.1.2.3 255.255.255.0 10.1.2.1");
+    nvram_set("et0config_ver", "1");
+    ASSERT_EQ(settings_load_item("et0config"), 1);
+    nvram_set("et0config", "off");
+    ASSERT_EQ(settings_save_item("et0config"), 1);
+    EXPECT_STREQ(nvram_get("et0config"), "10.1.2.3 255.255.255.0 10.1.2.1");
+    // A text that is not a valid set-up is not taken for the saved value.
+    nvram_set("et0config", "  ");
+    ASSERT_EQ(settings_load_item("et0config"), 1);
+    ASSERT_EQ(settings_save_item("et0config"), 1);
+    EXPECT_STREQ(nvram_get("et0config"), "10.1.2.3 255.255.255.0 10.1.2.1");
+}
+
 // ---- reset button
 
 class ResetButton : public ::testing::Test {
@@ -157,13 +203,7 @@ TEST_F(ResetButton, ShortPressRebootsOnRelease) {
 }
 
 TEST_F(ResetButton, HeldThroughTwentyOnePollsRestoresAndSavesTheDefaults) {
-    static bool registered = false;
-    if (!registered) {
-        int n = 0;
-        const settings_item_def* defs = settings_item_defs(&n);
-        settings_init(defs, n);
-    }
-    registered = true;
+    register_product_items();
     nvram_set("username", "someone");
     press(true);
     for (int i = 1; i < RESET_BUTTON_HOLD_POLLS; ++i) EXPECT_EQ(reset_button_poll(), RESET_BUTTON_NONE) << i;

@@ -26,6 +26,7 @@ struct Values {
     std::string s;
     uint32_t nob = 0;
     uint8_t big[300] = {};
+    bool unavailable = false;  // the owner cannot tell its values
 };
 Values v;
 
@@ -43,6 +44,7 @@ int ser_bin(int op, const serialize_access* acc) {
         return 8;
     }
     case SERIALIZE_OP_SAVE:
+        if (v.unavailable) return SERIALIZE_UNAVAILABLE;
         if (acc->put_u32(v.a) != 4 || acc->put_u16(v.b) != 2 || acc->put_bytes(v.c, 2) != 2) return -1;
         return 8;
     default: return 8;
@@ -58,7 +60,9 @@ int ser_str(int op, const serialize_access* acc) {
         v.s = t;
         return 0;
     }
-    case SERIALIZE_OP_SAVE: return acc->put_string(v.s.c_str()) > 0 ? 0 : -1;
+    case SERIALIZE_OP_SAVE:
+        if (v.unavailable) return SERIALIZE_UNAVAILABLE;
+        return acc->put_string(v.s.c_str()) > 0 ? 0 : -1;
     default: return 10;
     }
 }
@@ -181,6 +185,31 @@ TEST_F(Settings, NvramRoundTrip) {
     ASSERT_EQ(settings_load_item("t_bin"), 1);
     EXPECT_EQ(v.a, 1u);
     EXPECT_EQ(settings_load_item("no_such_item"), 1);
+}
+
+TEST_F(Settings, NvramKeepsItsValueWhenTheOwnerCannotTellIt) {
+    set_values();
+    ASSERT_EQ(settings_save_all(), 1);
+    const std::string bin = nvram_get("t_bin");
+    // Positive control: a changed value that the owner tells is saved.
+    v.s = "core-switch";
+    ASSERT_EQ(settings_save_all(), 1);
+    EXPECT_STREQ(nvram_get("t_str"), "core-switch");
+    // An owner that answers "not available" leaves both kinds of item as
+    // stored, and the rest of the save goes on.
+    v.unavailable = true;
+    v.a = 0;
+    v.s = "";
+    v.big[0] = 0xff;
+    ASSERT_EQ(settings_save_all(), 1);
+    EXPECT_EQ(nvram_get("t_bin"), bin);
+    EXPECT_STREQ(nvram_get("t_str"), "core-switch");
+    clear_values();
+    ASSERT_EQ(settings_load_all(), 1);
+    EXPECT_EQ(v.a, 0xdeadbeefu);
+    EXPECT_EQ(v.s, "core-switch");
+    EXPECT_EQ(v.big[0], 0xff);  // the item that could tell was saved
+    EXPECT_EQ(settings_validate_saved(), 1);
 }
 
 TEST_F(Settings, NvramVersionOrSizeMismatchFailsThatItemOnly) {

@@ -5,6 +5,7 @@
 #    layer above it;
 #  - no library but the application layer's users links app, and no folder
 #    below it includes an app/ header;
+#  - every folder includes only headers of the libraries it links;
 #  - no function is weak, so a stand-in and a real definition cannot both
 #    link; each folder has at most one stand-in file, named *_standin.cpp.
 cmake_minimum_required(VERSION 3.20)
@@ -28,6 +29,39 @@ foreach(pair IN LISTS pairs)
     list(APPEND failures "${target} links app")
   endif()
 endforeach()
+# Every folder includes only its own headers and those of the libraries it
+# links, directly or through them (a library's folder: proto_x is
+# protocols/, the rest are named after their folder).
+function(lib_folder lib out)
+  if(lib MATCHES "^proto_")
+    set(${out} protocols PARENT_SCOPE)
+  else()
+    set(${out} ${lib} PARENT_SCOPE)
+  endif()
+endfunction()
+foreach(pair IN LISTS pairs)
+  string(REGEX MATCH "^([^=]+)=(.*)$" _ "${pair}")
+  string(REPLACE ":" ";" direct_${CMAKE_MATCH_1} "${CMAKE_MATCH_2}")
+  list(APPEND layer_targets ${CMAKE_MATCH_1})
+endforeach()
+foreach(t IN LISTS layer_targets)
+  set(closure ${t})
+  set(todo ${direct_${t}})
+  while(todo)
+    list(POP_FRONT todo lib)
+    if(NOT lib IN_LIST closure)
+      list(APPEND closure ${lib})
+      list(APPEND todo ${direct_${lib}})
+    endif()
+  endwhile()
+  lib_folder(${t} own)
+  foreach(lib IN LISTS closure)
+    lib_folder(${lib} f)
+    list(APPEND allowed_${own} ${f})
+  endforeach()
+  list(APPEND layer_folders ${own})
+endforeach()
+
 if(NOT seen_core)
   list(APPEND failures "no link line of core given")
 endif()
@@ -45,6 +79,10 @@ foreach(src IN LISTS sources)
     endif()
     if(NOT src MATCHES "^(app|sim)/" AND folder STREQUAL "app")
       list(APPEND failures "${src} includes ${line}")
+    endif()
+    string(REGEX MATCH "^[^/]+" top "${src}")
+    if(top IN_LIST layer_folders AND NOT folder IN_LIST allowed_${top})
+      list(APPEND failures "${src} includes ${line}, a layer it does not link")
     endif()
   endforeach()
   file(STRINGS "${SOURCE_DIR}/${src}" weak REGEX "__attribute__\\(\\(weak")

@@ -57,6 +57,10 @@ TEST(Boot, NewStateRestoresFactoryDefaultsAndTheSecondBootSavesNothing) {
     std::string text(region1.begin(), region1.end());
     for (const char* item : {"vlan=#", "portconf=#", "username=admin", "et1config=auto", "ssh=#", "mstp=#"})
         EXPECT_NE(text.find(item), std::string::npos) << item;
+    // The interface layer is not there yet and cannot tell eth0's address:
+    // the loaded value is saved, never an empty answer.
+    const std::string et0 = std::string("et0config=127.0.0.1 255.0.0.0 0.0.0.0") + '\0';
+    EXPECT_NE(text.find(et0), std::string::npos) << "et0config";
 
     std::string second = boot_once(state);
     EXPECT_EQ(second.find("Loading factory defaults"), std::string::npos) << second;

@@ -1,0 +1,60 @@
+// Calls that a user's command reaches answer "not available" while their
+// layer is only a stand-in; the commit that lands a layer drops its rows.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "cli/cli.h"
+#include "lport/bcmx.h"
+#include "managers/managers.h"
+#include "netservices/net_util.h"
+#include "snmp/snmp.h"
+#include "switchapi/bcm_error.h"
+#include "web/web.h"
+
+namespace {
+
+TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
+    struct Case {
+        const char* call;
+        std::function<int()> run;
+        int answer;
+    };
+    net_if_info info{};
+    const Case cases[] = {
+        {"net_util_config_set", [] { return net_util_config_set("eth0", NET_MODE_STATIC, "10.0.0.2", "255.0.0.0", "0.0.0.0"); },
+         NET_E_UNAVAILABLE},
+        {"net_util_config_mode_get", [] { return net_util_config_mode_get("eth1"); }, NET_E_UNAVAILABLE},
+        {"net_util_if_info_get", [&info] { return net_util_if_info_get("eth0", &info, 0); }, NET_E_UNAVAILABLE},
+        {"sntp_server_set", [] { return sntp_server_set("10.0.0.1"); }, NET_E_UNAVAILABLE},
+        {"tacacs_auth_mode_set", [] { return tacacs_auth_mode_set(1); }, NET_E_UNAVAILABLE},
+        {"sshd_enable_set", [] { return sshd_enable_set(1); }, CLI_E_UNAVAILABLE},
+        {"httpd_init", [] { return httpd_init(nullptr); }, WEB_E_UNAVAILABLE},
+        {"portconf_flowctrl_set", [] { return portconf_flowctrl_set(0, 1); }, WEB_E_UNAVAILABLE},
+        {"snmpmgr_port_linktrap_set", [] { return snmpmgr_port_linktrap_set(1, 1); }, SNMP_E_UNAVAILABLE},
+        {"vyx_vlanmgr_hw_create", [] { return vyx_vlanmgr_hw_create(2); }, MGR_E_UNAVAILABLE},
+        {"qosmgr_mode_set", [] { return qosmgr_mode_set(1); }, MGR_E_UNAVAILABLE},
+        {"storm_mode_set", [] { return storm_mode_set(1); }, MGR_E_UNAVAILABLE},
+        {"bcmx_port_enable_set", [] { return bcmx_port_enable_set(1, 0); }, BCM_E_UNAVAIL},
+        {"bcmx_stat_clear", [] { return bcmx_stat_clear(1); }, BCM_E_UNAVAIL},
+    };
+    for (const Case& c : cases) EXPECT_EQ(c.run(), c.answer) << c.call;
+    EXPECT_EQ(info.state, -1);
+    // Positive control: the real parts of the same layers answer.
+    uint32_t addr = 0;
+    EXPECT_EQ(net_util_ipaddr_parse("10.0.0.2", &addr), 0);
+    EXPECT_EQ(addr, 0x0a000002u);
+    bcmx_lplist_t list;
+    ASSERT_EQ(bcmx_lplist_init(&list, 1, 0), 0);
+    EXPECT_EQ(bcmx_lplist_add(&list, 3), 0);
+    bcmx_lplist_free(&list);
+}
+
+TEST(StandIns, EntryConsoleSaysItIsNotAvailable) {
+    testing::internal::CaptureStdout();
+    EXPECT_EQ(console_command_loop(0), CLI_E_UNAVAILABLE);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Command line interface not available.\n");
+}
+
+}  // namespace
