@@ -192,9 +192,9 @@ TEST_F(Settings, NvramKeepsItsValueWhenTheOwnerCannotTellIt) {
     ASSERT_EQ(settings_save_all(), 1);
     const std::string bin = nvram_get("t_bin");
     // Positive control: a changed value that the owner tells is saved.
-    v.s = "core-switch";
+    v.s = "core-sw";
     ASSERT_EQ(settings_save_all(), 1);
-    EXPECT_STREQ(nvram_get("t_str"), "core-switch");
+    EXPECT_STREQ(nvram_get("t_str"), "core-sw");
     // An owner that answers "not available" leaves both kinds of item as
     // stored, and the rest of the save goes on.
     v.unavailable = true;
@@ -203,11 +203,11 @@ TEST_F(Settings, NvramKeepsItsValueWhenTheOwnerCannotTellIt) {
     v.big[0] = 0xff;
     ASSERT_EQ(settings_save_all(), 1);
     EXPECT_EQ(nvram_get("t_bin"), bin);
-    EXPECT_STREQ(nvram_get("t_str"), "core-switch");
+    EXPECT_STREQ(nvram_get("t_str"), "core-sw");
     clear_values();
     ASSERT_EQ(settings_load_all(), 1);
     EXPECT_EQ(v.a, 0xdeadbeefu);
-    EXPECT_EQ(v.s, "core-switch");
+    EXPECT_EQ(v.s, "core-sw");
     EXPECT_EQ(v.big[0], 0xff);  // the item that could tell was saved
     EXPECT_EQ(settings_validate_saved(), 1);
 }
