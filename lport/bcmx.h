@@ -1,5 +1,5 @@
-// The logical-port switch API as the lower layers call it. Until the
-// logical-port layer lands, the calls below are placeholders.
+// The logical-port switch API as the managers and settings items call it.
+// Until its layer lands, bcmx_standin.cpp stands in for the calls below.
 #pragma once
 #include <cstdint>
 

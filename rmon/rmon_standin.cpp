@@ -1,5 +1,6 @@
-// Stand-ins of the RMON probe until it lands (weak, so the real code
-// replaces them). Without the probe's tables the "rmon" item holds nothing.
+// Stand-ins of the RMON probe until it lands; this file goes in the commit
+// that brings the probe, so the two can never both link. Without the
+// probe's tables the "rmon" item holds nothing.
 #include "rmon/rmon.h"
 
 void rmon_init() {}

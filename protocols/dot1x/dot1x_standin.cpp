@@ -1,4 +1,6 @@
-// Stand-ins until this engine lands (weak, so the real code replaces them).
+// Stand-ins until this engine lands; this file goes in the commit that brings
+// the engine, so the two can never both link. Inits do nothing; the engine's
+// items are held as they are, so saved settings survive.
 #include "protocols/dot1x/dot1x.h"
 #include "core/board_info.h"
 #include "core/settings_items.h"
