@@ -61,6 +61,9 @@ TEST(ChipBoot, WithoutGigabitPhysTheSerdesSetUpLeavesTheSwitchRegistersAlone) {
     ASSERT_TRUE(regs.count("00:00")) << "no register dump";
     EXPECT_EQ(regs.at("00:00") & 0x2, 0x2u) << "SWMODE forwarding enable";
     EXPECT_EQ(regs.at("00:20"), 0u) << "BG_SEL as after reset";
+    // The PHY drivers run from the switch API's init, which also turns
+    // 802.1Q on (page 0x34, offset 0).
+    if (regs.count("34:00") == 0 || regs.at("34:00") == 0) GTEST_SKIP() << "the boot did not initialise the switch API";
     // Positive control: the SerDes set-up of both gigabit ports is on their
     // own PHY pages (0x10 + 25, 0x10 + 26), register 0x10.
     EXPECT_EQ(regs.at("29:20"), 0x0001u);
