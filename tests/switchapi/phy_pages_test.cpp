@@ -120,9 +120,8 @@ TEST_P(PhyPagesTest, PhyWritesLandOnTheirPortsPageAndNeverOnASwitchRegister) {
     std::set<int> ports_written;
     for (const PhyWrite& w : log) {
         ASSERT_GE(w.port, 0) << "a PHY write for an address without a port";
-        EXPECT_EQ(w.page, kPhyPageBase + unsigned(w.port))
-            << std::hex << "PHY write for port " << std::dec << w.port << " landed on page 0x" << std::hex
-            << unsigned(w.page) << " offset 0x" << unsigned(w.offset);
+        EXPECT_EQ(unsigned(w.page), kPhyPageBase + unsigned(w.port))
+            << "PHY write for port " << w.port << " at offset " << unsigned(w.offset);
         EXPECT_LT(w.offset, 0x40u);
         ports_written.insert(w.port);
     }
