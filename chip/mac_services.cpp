@@ -23,6 +23,12 @@ constexpr uint32_t AGE_TIME_MAX = 0xfffff;
 
 // Switch register page of the PHY registers of a port, PAGE_NONE when the
 // port has none.
+//
+// Invariant: the answer is a PHY page or PAGE_NONE, never a switch register
+// page. Only the 5348 group has pages of its own for external PHYs; every
+// other class relays the external PHY (or the internal SerDes) of a gigabit
+// port through that port's own PHY page. Page 0 is the switch control page
+// (SWMODE, BG_SEL, ...), so a PHY write there would stop forwarding.
 uint32_t phy_page(int unit, int port) {
     const soc_info_t& si = SOC_INFO(unit);
     const uint32_t cls = si.chip;
@@ -30,7 +36,6 @@ uint32_t phy_page(int unit, int port) {
     if (soc_control[unit]->phy[port].phy_flags & PHY_FLAGS_EXTERNAL_PHY) {
         if (!SOC_PBMP_MEMBER(si.ge.bitmap, port)) return PAGE_NONE;
         if (cls & SOC_CLASS_GROUP_5348) return 0xb8 + uint32_t(port - si.fe.num);
-        return 0;
     }
     const uint32_t p = uint32_t(port);
     if (cls & 0x12200000u) return 0x10 + p;

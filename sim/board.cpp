@@ -37,7 +37,8 @@ bool ge_phy_lookup(const std::string& name, switchchip::PhyModel* model, bool* f
         {"5482", switchchip::PhyModel::Ge5482, true},   {"5461", switchchip::PhyModel::Ge5461, false},
         {"5461S", switchchip::PhyModel::Ge5461, true},  {"5464", switchchip::PhyModel::Ge5464, false},
         {"5464S", switchchip::PhyModel::Ge5464, true},  {"5421S", switchchip::PhyModel::Ge5421S, true},
-        {"none", switchchip::PhyModel::Absent, false},
+        // No external PHY: the port runs on the switch chip's own SerDes.
+        {"none", switchchip::PhyModel::Serdes, false},
     };
     for (const auto& r : rows) {
         if (name == r.name) {

@@ -356,8 +356,14 @@ void SwitchChip::reg_read_locked(uint8_t page, uint8_t offset, uint8_t* buf, uns
     for (unsigned i = 0; i < n; ++i) buf[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+void SwitchChip::set_write_watch(WriteWatch watch) {
+    std::lock_guard<std::recursive_mutex> g(mu_);
+    write_watch_ = std::move(watch);
+}
+
 void SwitchChip::reg_write_locked(uint8_t page, uint8_t offset, const uint8_t* buf, unsigned len) {
     len = std::min(len, 8u);
+    if (write_watch_) write_watch_(page, offset, len);
     if (page >= 0x10 && page < 0x10 + kNumPorts) {
         Phy& ph = phys_[page - 0x10];
         for (unsigned i = 0; i < len;) {

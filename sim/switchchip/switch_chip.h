@@ -64,6 +64,11 @@ public:
     // the port number 25/26, counters the port), else the copy index.
     uint64_t reg(const char* name, unsigned instance = 0) const;
     void set_reg(const char* name, unsigned instance, uint64_t value);  // direct store, no side effects
+    // Told of every register write that arrives over SPI, the window or
+    // reg_write (page, offset, length), on the writer's thread and under the
+    // model's lock; the watch must not call back into the model.
+    using WriteWatch = std::function<void(uint8_t page, uint8_t offset, unsigned len)>;
+    void set_write_watch(WriteWatch watch);
 
     // ---- Ports and PHYs ----------------------------------------------------
     switchchip::Phy& phy(unsigned port);
@@ -281,6 +286,7 @@ private:
     unsigned spi_rpos_ = 0, spi_delay_left_ = 0, spi_ready_delay_ = 0;
     bool spi_ready_sent_ = false, spi_no_ready_ = false;
     int fault_spi_busy_ = 0, fault_spi_no_ready_ = 0, fault_window_timeout_ = 0;
+    WriteWatch write_watch_;
 
     // External-bus window registers (data, address, command, busy, status).
     std::array<uint8_t, 16> win_{};

@@ -65,15 +65,19 @@ protected:
     void SetUp() override {
         prepare_chip_probe();
         testing::internal::CaptureStdout();
-        with_clock_running([] {
+        with_clock_running([this] {
             ASSERT_EQ(sysconf_init(), 0);
             ASSERT_EQ(sysconf_probe(), 0);
             for (int u = 0; u < soc_cm_device_count; u++) ASSERT_EQ(sysconf_attach(u), 0);
+            attached();
             ASSERT_EQ(system_init(0), 0);
         });
         boot_output_ = testing::internal::GetCapturedStdout();
         ASSERT_TRUE(soc_attached(0));
     }
+    // Runs between the attach and the chip init of the boot.
+    virtual void attached() {}
+
     void TearDown() override {
         with_clock_running([] {
             for (int u = 0; u < soc_cm_device_count; u++) sysconf_detach(u);

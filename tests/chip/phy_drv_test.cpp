@@ -223,10 +223,9 @@ protected:
         const phy_driver_t* d = nullptr;
         ASSERT_EQ(phy_port_probe(0, 26, &d), 0);
         ASSERT_EQ(d, &phy_serdes_ge);
-        // On this chip the external-PHY mapping of a SerDes port lands in
-        // register page 0; the model's SerDes sits on the port's own PHY
-        // page, which the test reaches through the internal mapping.
-        soc_control[0]->phy[26].phy_flags &= ~PHY_FLAGS_EXTERNAL_PHY;
+        // The probe's flags stay as they are: the SerDes is reached through
+        // the external-PHY mapping, as on the booted board.
+        ASSERT_EQ(soc_control[0]->phy[26].phy_flags & PHY_FLAGS_EXTERNAL_PHY, PHY_FLAGS_EXTERNAL_PHY);
     }
 };
 

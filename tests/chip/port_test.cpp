@@ -80,6 +80,18 @@ TEST_F(PortTest, PhyRegistersMapToTheSwitchAddressSpace) {
     soc_control[0]->phy[5].phy_flags |= PHY_FLAGS_EXTERNAL_PHY;
     EXPECT_EQ(drv_miim_write(0, 6, 4, 0x01E1), SOC_E_RESOURCE);
     EXPECT_EQ(chip().reg_peek(0x15, 0x08), 0x0061u);
+
+    // An external PHY (or the SerDes) of a gigabit port is reached on the
+    // port's own page; its control register never lands on SWMODE.
+    chip().set_reg("SWMODE", 0, 0x02);  // forwarding on
+    const uint64_t swmode = chip().reg("SWMODE");
+    ASSERT_EQ(swmode, 0x02u);
+    soc_control[0]->phy[26].phy_flags |= PHY_FLAGS_EXTERNAL_PHY;
+    EXPECT_EQ(drv_miim_write(0, 27, 0, 0x1140), 0);
+    EXPECT_EQ(chip().reg_peek(0x2a, 0x00), 0x1140u);
+    EXPECT_EQ(chip().reg("SWMODE"), swmode);
+    EXPECT_EQ(drv_miim_read(0, 27, 0, &v), 0);
+    EXPECT_EQ(v, 0x1140);
 }
 
 TEST_F(PortTest, PhyPropertiesSetAndReadBack) {
