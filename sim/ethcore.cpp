@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "platform/kernel.h"
+#include "sim/bytes.h"
 #include "sim/crc32.h"
 
 namespace sim {
@@ -16,11 +17,6 @@ constexpr uint32_t kDescCount = 0x1FFF, kDescEot = 1u << 28, kDescIoc = 1u << 29
 constexpr unsigned kMaxDesc = 512;
 // Channel states in xmtstatus / rcvstatus bits 15-12.
 constexpr uint32_t kStateDisabled = 0, kStateActive = 0x1000, kStateIdle = 0x2000, kStateStopped = 0x3000;
-
-void put16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-}
 
 }  // namespace
 
@@ -291,9 +287,8 @@ void EthCore::count(unsigned base, const uint8_t* frame, size_t len) {
 bool EthCore::read_desc(uint32_t ring, unsigned index, uint32_t* ctrl, uint32_t* addr) const {
     uint8_t d[8];
     if (!sdram_.dma_read(ring + index * 8, d, 8)) return false;
-    *ctrl = d[0] | (d[1] << 8) | (d[2] << 16) | (static_cast<uint32_t>(d[3]) << 24);
-    *addr = d[4] | (d[5] << 8) | (d[6] << 16) | (static_cast<uint32_t>(d[7]) << 24);
-    return true;
+    ByteReader r(d, sizeof d);
+    return r.le32(*ctrl) && r.le32(*addr);
 }
 
 void EthCore::run_tx(std::vector<std::vector<uint8_t>>* out) {
@@ -335,13 +330,12 @@ void EthCore::run_tx(std::vector<std::vector<uint8_t>>* out) {
 bool EthCore::accept(const uint8_t* f, size_t len) const {
     uint32_t rxc = regs_[kRxConfig / 4];
     if (rxc & 0x8) return true;  // promiscuous
-    if (len < 6) return false;
-    if (std::all_of(f, f + 6, [](uint8_t x) { return x == 0xFF; })) return !(rxc & 0x1);
-    if ((f[0] & 1) && (rxc & 0x2)) return true;  // all multicast
+    uint64_t da = 0;
+    if (!ByteReader(f, len).be48(da)) return false;
+    if (da == 0xFFFFFFFFFFFFull) return !(rxc & 0x1);
+    if (((da >> 40) & 1) && (rxc & 0x2)) return true;  // all multicast
     if (!(regs_[kCamControl / 4] & 1)) return false;
-    uint64_t want = (1ull << 48) | (static_cast<uint64_t>(f[0]) << 40) | (static_cast<uint64_t>(f[1]) << 32) |
-                    (static_cast<uint64_t>(f[2]) << 24) | (static_cast<uint64_t>(f[3]) << 16) |
-                    (static_cast<uint64_t>(f[4]) << 8) | f[5];
+    const uint64_t want = (1ull << 48) | da;  // a valid CAM entry of the address
     for (uint64_t e : cam_)
         if ((e & 0x1FFFFFFFFFFFFull) == want) return true;
     return false;
@@ -363,10 +357,9 @@ bool EthCore::deliver(const uint8_t* frame, size_t len) {
     // Receive header in front, then the frame and its FCS.
     size_t hdr = (rcv >> 1) & 0x7F;
     std::vector<uint8_t> buf(hdr + flen, 0);
-    if (hdr >= 2) put16(buf.data(), static_cast<uint16_t>(flen));
-    if (len) std::memcpy(buf.data() + hdr, frame, len);
-    uint32_t fcs = crc32_ieee(frame, len);
-    for (int i = 0; i < 4; ++i) buf[hdr + len + i] = static_cast<uint8_t>(fcs >> (8 * i));
+    ByteWriter w(buf.data(), buf.size());
+    if (hdr >= 2 && !w.le16(static_cast<uint16_t>(flen))) return false;
+    if (!w.seek(hdr) || !w.bytes(frame, len) || !w.le32(crc32_ieee(frame, len))) return false;
 
     // Find the posted descriptors the frame needs before writing any.
     unsigned last = (regs_[kRcvPtr / 4] & 0xFFF) / 8;
@@ -431,8 +424,8 @@ void EthCore::hold_tx(bool hold) {
 bool EthCore::cam_entry(unsigned index, std::array<uint8_t, 6>* mac) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     uint64_t e = cam_[index % kCamEntries];
-    for (int i = 0; i < 6; ++i) (*mac)[i] = static_cast<uint8_t>(e >> (8 * (5 - i)));
-    return (e >> 48) & 1;
+    ByteWriter w(mac->data(), mac->size());
+    return w.be48(e) && ((e >> 48) & 1);
 }
 
 std::vector<uint32_t> EthCore::mdio_log() {

@@ -8,6 +8,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "sim/bytes.h"
+
 namespace sim {
 
 namespace {
@@ -313,9 +315,6 @@ uint8_t crc8_reflected(const uint8_t* p, size_t n, uint8_t crc) {
     }
     return crc;
 }
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
-}
 }  // namespace
 
 void flash_write_new_board_image(uint8_t* a, uint32_t size, const std::string& macaddr) {
@@ -323,8 +322,8 @@ void flash_write_new_board_image(uint8_t* a, uint32_t size, const std::string& m
     constexpr uint32_t kFcfg = 0x400, kCapacity = 0x400;
     std::memset(a + kFcfg, 0, kCapacity);
     std::memcpy(a + kFcfg, "FCFG", 4);
-    a[kFcfg + 4] = static_cast<uint8_t>(kCapacity);
-    a[kFcfg + 5] = static_cast<uint8_t>(kCapacity >> 8);
+    ByteWriter fcfg(a + kFcfg, kCapacity);
+    if (!fcfg.skip(4) || !fcfg.le16(static_cast<uint16_t>(kCapacity))) return;
     std::string tuple = "macaddr=" + macaddr;
     if (tuple.size() + 2 <= kCapacity - 6) std::memcpy(a + kFcfg + 6, tuple.c_str(), tuple.size() + 1);
 
@@ -335,10 +334,9 @@ void flash_write_new_board_image(uint8_t* a, uint32_t size, const std::string& m
     uint8_t* n = a + size - kRegion;
     std::memset(n, 0, kLen);
     std::memcpy(n, "FLSH", 4);
-    put32(n + 4, kLen);
-    put32(n + 8, 0x0419u << 16 | 0x100);
-    put32(n + 12, 0x80400000u);
-    put32(n + 16, 0);
+    ByteWriter hdr(n, kLen);
+    if (!hdr.skip(4) || !hdr.le32(kLen) || !hdr.le32(0x0419u << 16 | 0x100) || !hdr.le32(0x80400000u) || !hdr.le32(0))
+        return;
     uint8_t crc = crc8_reflected(n + 9, 11, 0xFF);
     crc = crc8_reflected(n + 20, kLen - 20, crc);
     n[8] = crc;

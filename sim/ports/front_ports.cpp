@@ -15,6 +15,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "sim/bytes.h"
 #include "sim/switchchip/switch_chip.h"
 
 namespace sim {
@@ -37,14 +38,14 @@ constexpr size_t kMaxFrame = 16384;  // larger frames (offloaded segments) are n
 bool complete_checksum(uint8_t* f, size_t len, size_t start, size_t offset) {
     if (start > len || offset + 2 > len - start) return false;
     uint32_t sum = 0;
-    size_t i = start;
-    for (; i + 1 < len; i += 2) sum += static_cast<uint32_t>(f[i] << 8 | f[i + 1]);
-    if (i < len) sum += static_cast<uint32_t>(f[i] << 8);
+    ByteReader r(f + start, len - start);
+    uint16_t word = 0;
+    uint8_t odd = 0;
+    while (r.be16(word)) sum += word;
+    if (r.u8(odd)) sum += static_cast<uint32_t>(odd) << 8;  // an odd last byte, padded with zero
     while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    uint16_t c = static_cast<uint16_t>(~sum);
-    f[start + offset] = static_cast<uint8_t>(c >> 8);
-    f[start + offset + 1] = static_cast<uint8_t>(c);
-    return true;
+    ByteWriter w(f + start, len - start);
+    return w.seek(offset) && w.be16(static_cast<uint16_t>(~sum));
 }
 }  // namespace
 
@@ -260,6 +261,7 @@ void FrontPorts::receive_one(unsigned cp) {
                 if (!complete_checksum(f, len, host16(vh + 6), host16(vh + 8))) continue;
             }
             // Put back the 802.1Q tag the kernel took off into its metadata.
+            bool ok = true;
             for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
                 if (c->cmsg_level != SOL_PACKET || c->cmsg_type != PACKET_AUXDATA ||
                     c->cmsg_len < CMSG_LEN(sizeof(tpacket_auxdata)))
@@ -269,14 +271,12 @@ void FrontPorts::receive_one(unsigned cp) {
                 if (aux.tp_status & TP_STATUS_VLAN_VALID) {
                     uint16_t tpid = (aux.tp_status & TP_STATUS_VLAN_TPID_VALID) ? aux.tp_vlan_tpid : 0x8100;
                     std::memmove(f + 16, f + 12, len - 12);
-                    f[12] = static_cast<uint8_t>(tpid >> 8);
-                    f[13] = static_cast<uint8_t>(tpid);
-                    f[14] = static_cast<uint8_t>(aux.tp_vlan_tci >> 8);
-                    f[15] = static_cast<uint8_t>(aux.tp_vlan_tci);
-                    len += 4;
+                    len += 4;  // the slot has room: longer frames were refused above
+                    ByteWriter w(f, len);
+                    ok = w.seek(12) && w.be16(tpid) && w.be16(aux.tp_vlan_tci);
                 }
             }
-            chip_.receive_frame(cp, f, len);
+            if (ok) chip_.receive_frame(cp, f, len);
         }
         if (static_cast<unsigned>(got) < kBatch) return;
     }

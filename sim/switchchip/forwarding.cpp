@@ -1,12 +1,19 @@
 // The chip's forwarding plane: what happens to a frame between the port it
 // arrives on and the ports it leaves by. Every decision reads the registers
 // and tables as the firmware left them; FORWARDING.md describes the rules.
+//
+// A received frame passes a fixed list of stages (kIngressStages); each
+// reads the registers of its own rules through the named fields of
+// fields.h and answers whether the frame goes on, is dropped (counted in
+// RXDROPPKTS) or is done with (sent to the CPU, or ended without a drop).
 #include <algorithm>
 #include <bit>
 #include <cstring>
 
 #include "platform/clock.h"
+#include "sim/bytes.h"
 #include "sim/crc32.h"
+#include "sim/switchchip/fields.h"
 #include "sim/switchchip/switch_chip.h"
 
 namespace sim {
@@ -18,27 +25,32 @@ namespace {
 constexpr uint64_t kMac48 = 0xFFFFFFFFFFFFull;
 constexpr uint64_t kBroadcast = kMac48;
 constexpr uint64_t kReservedBase = 0x0180C2000000ull;  // 01-80-c2-00-00-00
+constexpr uint64_t kReservedMask = ~0xFull;            // 01-80-c2-00-00-00 to -0f
+constexpr uint64_t kPauseDa = kReservedBase + 0x01, kGmrpDa = kReservedBase + 0x20, kGvrpDa = kReservedBase + 0x21;
+constexpr uint64_t kIpv4McastOui = 0x01005E;            // upper three bytes of IPv4 multicast MACs
+constexpr uint64_t kOuiMask = 0xFFFFFF000000ull;
 constexpr uint16_t kTpid = 0x8100, kMgmtType = 0x8874, kEapol = 0x888E, kArp = 0x0806, kIpv4 = 0x0800,
                    kMacControl = 0x8808;
-constexpr unsigned kMinFrame = 60;      // without check sequence
+constexpr uint8_t kIpProtoIgmp = 2, kIpProtoUdp = 17;
+constexpr uint16_t kDhcpServer = 67, kDhcpClient = 68;
+constexpr size_t kMacHeader = 14;                        // addresses and EtherType
+constexpr size_t kIpv4MinHeader = 20, kUdpHeader = 8;
+constexpr unsigned kMinFrame = 60;                       // without check sequence
+constexpr unsigned kFcs = 4, kMgmtTagLen = 6;            // check sequence; EtherType and tag
 constexpr unsigned kMaxUntagged = 1518, kMaxTagged = 1522;  // with check sequence
 
 // STP states as the forwarding plane uses them.
 enum : unsigned { kStpDisabled, kStpBlocking, kStpLearning, kStpForwarding };
 
-uint64_t mac_at(const uint8_t* p) {
-    uint64_t v = 0;
-    for (int i = 0; i < 6; ++i) v = (v << 8) | p[i];
-    return v;
-}
-uint16_t be16(const uint8_t* p) { return static_cast<uint16_t>(p[0] << 8 | p[1]); }
-void put_be16(uint8_t* p, uint16_t v) {
-    p[0] = static_cast<uint8_t>(v >> 8);
-    p[1] = static_cast<uint8_t>(v);
-}
-void put_be32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (24 - 8 * i));
-}
+// Packet types of the rate controllers (bits of PKT_MSK0).
+enum : unsigned {
+    kRcKnownUnicast = 0x01,
+    kRcKnownMulticast = 0x02,
+    kRcBroadcast = 0x04,
+    kRcUnknownUnicast = 0x08,
+    kRcUnknownMulticast = 0x10,
+    kRcReservedMulticast = 0x20,
+};
 
 // Rate code of the rate controllers (kbit/s); 0 stands for no limit.
 uint64_t rate_kbps(unsigned code) {
@@ -55,61 +67,31 @@ unsigned bucket_kb(unsigned code) {
 // Receive size classes of the counters: frames up to `max` bytes.
 struct RxSize {
     unsigned max;
-    const char* name;
+    int Regs::* counter;
 };
-constexpr RxSize kRxSizes[6] = {{64, "PKTS64OCTETS"},          {127, "PKTS65TO127OCTETS"},
-                                {255, "PKTS128TO255OCTETS"},   {511, "PKTS256TO511OCTETS"},
-                                {1023, "PKTS512TO1023OCTETS"}, {1522, "PKTS1024TO1522OCTETS"}};
+constexpr RxSize kRxSizes[6] = {{64, &Regs::PKTS64OCTETS},          {127, &Regs::PKTS65TO127OCTETS},
+                                {255, &Regs::PKTS128TO255OCTETS},   {511, &Regs::PKTS256TO511OCTETS},
+                                {1023, &Regs::PKTS512TO1023OCTETS}, {1522, &Regs::PKTS1024TO1522OCTETS}};
 
-// Registers the forwarding plane reads, resolved once by name.
-struct Regs {
-    int swmode, strap, new_control, ulf_map, mlf_map, protected_sel;
-    int gmngcfg, mirctl, igmirctl, igmirdiv, igmirmac, egmirctl, egmirdiv, egmirmac, special;
-    int garlcfg, bpdu, grpaddr1, portvec1, grpaddr2, portvec2;
-    int port_vlan, trunk_glob, trunk0, trunk1, vctrl0, vctrl1, vctrl3, vctrl4, vctrl5, def_tag;
-    int eap_con, eap_glo, sec0, sec1, max_learn, sa_cnt, comm_irc, port_irc, port_erc, sup0, sup1;
-    int mst_con, sptagt, th_pctl, mii_pctl, g_pctl;
-    // Counters.
-    int rx_octets, rx_good_octets, rx_uc, rx_mc, rx_bc, rx_under, rx_over, rx_drop, rx_pause, rx_sa_changes, rx_frag;
-    int tx_octets, tx_uc, tx_mc, tx_bc, tx_drop;
-    int rx_size[6];
-};
-
-const Regs& regs() {
-    static const Regs r = [] {
-        Regs x{};
-        auto f = reg_find;
-        x.swmode = f("SWMODE"), x.strap = f("STRAP_STS"), x.new_control = f("NEW_CONTROL");
-        x.ulf_map = f("ULF_DROP_MAP"), x.mlf_map = f("MLF_DROP_MAP"), x.protected_sel = f("PROTECTED_SEL");
-        x.gmngcfg = f("GMNGCFG"), x.mirctl = f("MIRCAPCTL"), x.igmirctl = f("IGMIRCTL"), x.igmirdiv = f("IGMIRDIV");
-        x.igmirmac = f("IGMIRMAC"), x.egmirctl = f("EGMIRCTL"), x.egmirdiv = f("EGMIRDIV"), x.egmirmac = f("EGMIRMAC");
-        x.special = f("SPECIAL_MNGT"), x.garlcfg = f("GARLCFG"), x.bpdu = f("BPDU_MCADDR");
-        x.grpaddr1 = f("GRPADDR1"), x.portvec1 = f("PORTVEC1"), x.grpaddr2 = f("GRPADDR2"), x.portvec2 = f("PORTVEC2");
-        x.port_vlan = f("PORT_VLAN_CTL"), x.trunk_glob = f("GLOBAL_TRUNK_CTL"), x.trunk0 = f("TRUNK_GRP0_CTL");
-        x.trunk1 = f("TRUNK_GRP1_CTL"), x.vctrl0 = f("VLAN_CTRL0"), x.vctrl1 = f("VLAN_CTRL1"), x.vctrl3 = f("VLAN_CTRL3");
-        x.vctrl4 = f("VLAN_CTRL4"), x.vctrl5 = f("VLAN_CTRL5"), x.def_tag = f("DEFAULT_1Q_TAG");
-        x.eap_con = f("PORT_EAP_CON"), x.eap_glo = f("EAP_GLO_CON"), x.sec0 = f("MAC_SEC_CON0"), x.sec1 = f("MAC_SEC_CON1");
-        x.max_learn = f("PORT_MAX_LEARN"), x.sa_cnt = f("PORT_SA_CNT"), x.comm_irc = f("COMM_IRC_CON");
-        x.port_irc = f("PORT_IRC_CON"), x.port_erc = f("PORT_ERC_CON"), x.sup0 = f("MCAST_SUP0"), x.sup1 = f("MCAST_SUP1");
-        x.mst_con = f("MST_CON"), x.sptagt = f("SPTAGT"), x.th_pctl = f("TH_PCTL"), x.mii_pctl = f("MII_PCTL");
-        x.g_pctl = f("G_PCTL");
-        x.rx_octets = f("RXOCTETS"), x.rx_good_octets = f("RXGOODOCTETS"), x.rx_uc = f("RXUNICASTPKTS");
-        x.rx_mc = f("RXMULTICASTPKTS"), x.rx_bc = f("RXBROADCASTPKT"), x.rx_under = f("RXUNDERSIZEPKTS");
-        x.rx_over = f("RXOVERSIZEPKTS"), x.rx_drop = f("RXDROPPKTS"), x.rx_pause = f("RXPAUSEPKTS");
-        x.rx_sa_changes = f("RXSACHANGES"), x.rx_frag = f("RXFRAGMENTS");
-        x.tx_octets = f("TXOCTETS"), x.tx_uc = f("TXUNICASTPKTS"), x.tx_mc = f("TXMULTICASTPKTS");
-        x.tx_bc = f("TXBROADCASTPKTS"), x.tx_drop = f("TXDROPPKTS");
-        for (int i = 0; i < 6; ++i) x.rx_size[i] = f(kRxSizes[i].name);
-        return x;
-    }();
-    return r;
+SwitchChip::FrameKind kind_of(uint64_t da) {
+    if (da == kBroadcast) return SwitchChip::FrameKind::Broadcast;
+    return frame::group_address(da) ? SwitchChip::FrameKind::Multicast : SwitchChip::FrameKind::Unicast;
 }
 
-// Port bitmap of the members of the enabled trunk groups.
-struct Trunks {
-    uint32_t group[3];
-    unsigned count = 0;
-};
+unsigned wire_length(size_t len) { return static_cast<unsigned>(std::max<size_t>(len, kMinFrame)) + kFcs; }
+
+// The capture port of mirroring: the lowest port of SMIR_CAP_PORT, or
+// kNumPorts when none is set.
+unsigned capture_port(uint64_t cap_ctl) {
+    uint32_t capmask = static_cast<uint32_t>(fld::MIRCAPCTL::SMIR_CAP_PORT(cap_ctl));
+    return capmask ? static_cast<unsigned>(std::countr_zero(capmask)) : kNumPorts;
+}
+
+// One frame in `div` passes the mirror's divider (0 counts as 1).
+bool divider_passes(unsigned& counter, uint64_t div_reg) {
+    unsigned div = static_cast<unsigned>(fld::MIRDIV::DIV(div_reg));
+    return (counter++ % (div ? div : 1)) == 0;
+}
 
 }  // namespace
 
@@ -124,25 +106,55 @@ struct SwitchChip::FrameInfo {
     uint16_t vid = 0;        // classified VLAN
     unsigned prio = 0;
     size_t payload = 12;     // offset of the EtherType that follows the tag, if any
-    uint16_t type = 0;       // that EtherType
+    uint16_t type = 0;       // that EtherType (0 when the frame ends before it)
     bool vlan_on = false;    // 802.1Q on
     bool vlan_known = false; // the VLAN table has members for vid
     uint32_t untag = 0;      // untag map of the VLAN
     bool reserved = false;   // a reserved multicast destination
 
-    // Addresses and 802.1Q tag of a frame of at least 12 bytes from `port`.
+    // Addresses, 802.1Q tag and EtherType of a frame of at least 12 bytes
+    // from `port`.
     void parse_header(const uint8_t* f, size_t n, unsigned port) {
         data = f;
         len = n;
         in = port;
-        da = mac_at(f);
-        sa = mac_at(f + 6);
-        tagged = n >= 18 && be16(f + 12) == kTpid;
-        if (tagged) {
-            tci = be16(f + 14);
+        ByteReader r(f, n);
+        uint16_t t = 0, t_tci = 0, t_type = 0;
+        if (!r.be48(da) || !r.be48(sa) || !r.be16(t)) return;
+        if (t == kTpid && r.be16(t_tci) && r.be16(t_type)) {
+            tagged = true;
+            tci = t_tci;
             payload = 16;
+            type = t_type;
+        } else {
+            type = t;
         }
     }
+
+    // The IPv4 header behind the EtherType, as far as the frame holds it.
+    ByteReader ip() const {
+        size_t at = payload + 2;
+        return at < len ? ByteReader(data + at, len - at) : ByteReader();
+    }
+};
+
+// What the receive stages learn about a frame and what they decide.
+struct SwitchChip::Ingress {
+    FrameInfo fi;
+    unsigned wire = 0;                   // length on the wire, check sequence included
+    FrameKind kind = FrameKind::Unicast;
+    uint32_t members = kAllPortsMask;    // VLAN members (all with 802.1Q off or the VLAN unknown)
+    bool outside_vlan = false;           // the receiving port is not a member of a known VLAN
+    bool vid_violation = false;          // ... and the ingress check hands such frames to the CPU
+    unsigned stp = kStpForwarding;       // receiving port's state in the frame's VLAN
+    bool mgmt = false;                   // port 24 is the frame management port
+    uint64_t eap = 0;                    // PORT_EAP_CON of the receiving port
+    bool eap_port = false, unauthorised = false;
+    bool igmp = false;                   // an IPv4 IGMP message
+    bool learn = false;                  // the source address may be learnt
+    uint32_t dest = 0;                   // ports the frame leaves by
+    bool flooded = false;                // no table entry chose them
+    unsigned rate_class = 0;             // rate-controller packet type
 };
 
 void SwitchChip::set_port_tx(PortTx fn) {
@@ -156,7 +168,7 @@ void SwitchChip::set_mgmt_tx(MgmtTx fn) {
 }
 
 uint32_t SwitchChip::mgmt_tag_to_cpu(unsigned frame_len, unsigned src_port) {
-    return (static_cast<uint32_t>(frame_len & 0x1FFF) << 16) | (src_port & 0x3F);
+    return static_cast<uint32_t>(frame::MGMT_TAG::LEN.make(frame_len) | frame::MGMT_TAG::SRC_PORT.make(src_port));
 }
 
 // ---------------------------------------------------------------------------
@@ -171,9 +183,8 @@ void SwitchChip::run_timers() {
 // the last sweep loses its age bit, one that did not is removed. A dynamic
 // entry therefore lives between one and two age times after its last frame.
 void SwitchChip::run_timers_locked() {
-    const Regs& r = regs();
     uint64_t now = plat_ticks();
-    uint64_t age = val(r.sptagt, 0) & 0xFFFFF;
+    uint64_t age = fld::SPTAGT::AGE_TIME(val(regs().SPTAGT, 0));
     if (age == 0) {  // ageing off
         age_base_ = now;
         return;
@@ -186,10 +197,11 @@ void SwitchChip::run_timers_locked() {
 }
 
 void SwitchChip::age_sweep() {
+    const uint64_t age_bit = entry::ARL::AGE.make(1);
     for (auto& e : arl_) {
         if (!e.valid() || e.is_static() || e.multicast()) continue;
-        if (e.entry & (1ull << 55)) {
-            e.entry &= ~(1ull << 55);
+        if (e.entry & age_bit) {
+            e.entry &= ~age_bit;
         } else {
             sa_count_adjust(e.port(), -1);
             e = ArlEntry{};
@@ -199,18 +211,19 @@ void SwitchChip::age_sweep() {
 
 void SwitchChip::sa_count_adjust(unsigned port, int delta) {
     if (port >= kCpuPort) return;
-    uint64_t& c = val(r_port_sa_cnt_, port);
+    uint64_t& c = val(regs().PORT_SA_CNT, port);
     if (delta < 0 && c == 0) return;
-    c = (c + static_cast<uint64_t>(static_cast<int64_t>(delta))) & 0xFFFF;
+    c = fld::PORT_SA_CNT::COUNT(c + static_cast<uint64_t>(static_cast<int64_t>(delta)));
 }
 
 // ---------------------------------------------------------------------------
 // Port state helpers
 
 uint64_t SwitchChip::port_ctl(unsigned port) const {
-    if (port < kCpuPort) return val(r_th_pctl_, port);
-    if (port == kCpuPort) return val(r_mii_pctl_, 0);
-    return val(r_g_pctl_, port - kFirstGePort);
+    const Regs& r = regs();
+    if (port < kCpuPort) return val(r.TH_PCTL, port);
+    if (port == kCpuPort) return val(r.MII_PCTL, 0);
+    return val(r.G_PCTL, port - kFirstGePort);
 }
 
 // Spanning-tree state of a port for a VLAN: the tree of the VLAN in the
@@ -218,12 +231,12 @@ uint64_t SwitchChip::port_ctl(unsigned port) const {
 // register (0 there means no spanning tree: forwarding).
 unsigned SwitchChip::stp_state(unsigned port, uint16_t vid) const {
     if (port == kCpuPort) return kStpForwarding;
-    if (val(regs().mst_con, 0) & 0x04) {
+    if (fld::MST_CON::EN_802_1S(val(regs().MST_CON, 0))) {
         static const unsigned kMap[] = {kStpDisabled, kStpBlocking, kStpLearning, kStpForwarding};
-        unsigned msti = static_cast<unsigned>((vlan_[vid & 0xFFF] >> 54) & 0x1F);
-        return kMap[(mspt_[msti] >> (2 * port)) & 3];
+        unsigned msti = static_cast<unsigned>(entry::VLAN::MSPT_ID(vlan_[vid & 0xFFF]));
+        return kMap[entry::MSPT::port(port)(mspt_[msti])];
     }
-    switch ((port_ctl(port) >> 5) & 7) {
+    switch (fld::PCTL::MISTP_STATE(port_ctl(port))) {
         case 1: return kStpDisabled;
         case 2:
         case 3: return kStpBlocking;  // blocking, listening
@@ -232,11 +245,13 @@ unsigned SwitchChip::stp_state(unsigned port, uint16_t vid) const {
     }
 }
 
+// The port's entries of the secure address tables: 24 per port, in order.
 bool SwitchChip::secure_has(unsigned port, uint64_t mac) const {
-    for (unsigned i = 0; i < 24; ++i) {
-        unsigned k = port * 24 + i;
-        uint64_t e = stsec_mac_[k / 192][k % 192];
-        if (((e >> 48) & 1) && (e & kMac48) == mac) return true;
+    constexpr unsigned kPerPort = 24, kPerTable = 192;
+    for (unsigned i = 0; i < kPerPort; ++i) {
+        unsigned k = port * kPerPort + i;
+        uint64_t e = stsec_mac_[k / kPerTable][k % kPerTable];
+        if (entry::STSEC::VALID(e) && entry::STSEC::MAC(e) == mac) return true;
     }
     return false;
 }
@@ -280,17 +295,19 @@ void SwitchChip::mgmt_receive(const uint8_t* frame, size_t len, bool fcs_include
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         run_timers_locked();
-        if (fcs_included) len = len >= 4 ? len - 4 : 0;
-        if (!frame || len < 14) return;
-        if (len >= 18 && be16(frame + 12) == kMgmtType) {
-            uint32_t tag = static_cast<uint32_t>(frame[14]) << 24 | frame[15] << 16 | frame[16] << 8 | frame[17];
+        if (fcs_included) len = len >= kFcs ? len - kFcs : 0;
+        if (!frame || len < kMacHeader) return;
+        ByteReader r(frame, len);
+        uint16_t type = 0;
+        uint32_t tag = 0;
+        if (r.skip(12) && r.be16(type) && type == kMgmtType && r.be32(tag)) {
             // The frame without its management tag.
             std::vector<uint8_t> body(frame, frame + 12);
-            body.insert(body.end(), frame + 18, frame + len);
-            if ((tag >> 29) == 0)
+            body.insert(body.end(), frame + r.pos(), frame + len);
+            if (frame::MGMT_TAG::OPCODE(tag) == 0)
                 ingress(kCpuPort, body.data(), body.size(), out);
             else
-                cpu_directed(body.data(), body.size(), tag & 0x1FFFFFFF, out);
+                cpu_directed(body.data(), body.size(), static_cast<uint32_t>(frame::MGMT_TAG::DST_MAP(tag)), out);
         } else {
             ingress(kCpuPort, frame, len, out);
         }
@@ -317,57 +334,70 @@ void SwitchChip::deliver(std::vector<TxOut>& out) {
 }
 
 // ---------------------------------------------------------------------------
-// Transmit side
+// Counters
 
-namespace {
-SwitchChip::FrameKind kind_of(uint64_t da) {
-    if (da == kBroadcast) return SwitchChip::FrameKind::Broadcast;
-    return ((da >> 40) & 1) ? SwitchChip::FrameKind::Multicast : SwitchChip::FrameKind::Unicast;
+// Octets and the frame's kind of a good frame received.
+void SwitchChip::count_rx_good_locked(unsigned port, unsigned len, FrameKind kind) {
+    const Regs& r = regs();
+    add_counter_locked(port, r.RXOCTETS, len);
+    add_counter_locked(port, r.RXGOODOCTETS, len);
+    add_counter_locked(port,
+                       kind == FrameKind::Unicast     ? r.RXUNICASTPKTS
+                       : kind == FrameKind::Multicast ? r.RXMULTICASTPKTS
+                                                      : r.RXBROADCASTPKT,
+                       1);
 }
-}  // namespace
 
 void SwitchChip::count_rx_frame(unsigned port, unsigned len, FrameKind kind) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     const Regs& r = regs();
-    add_counter_locked(port, r.rx_octets, len);
-    add_counter_locked(port, r.rx_good_octets, len);
-    add_counter_locked(port, kind == FrameKind::Unicast ? r.rx_uc : kind == FrameKind::Multicast ? r.rx_mc : r.rx_bc, 1);
+    count_rx_good_locked(port, len, kind);
     if (len < 64) {
-        add_counter_locked(port, r.rx_under, 1);
+        add_counter_locked(port, r.RXUNDERSIZEPKTS, 1);
         return;
     }
-    for (int i = 0; i < 6; ++i) {
-        if (len <= kRxSizes[i].max) {
-            add_counter_locked(port, r.rx_size[i], 1);
+    for (const RxSize& s : kRxSizes) {
+        if (len <= s.max) {
+            add_counter_locked(port, r.*s.counter, 1);
             return;
         }
     }
-    add_counter_locked(port, r.rx_over, 1);
+    add_counter_locked(port, r.RXOVERSIZEPKTS, 1);
 }
 
 void SwitchChip::count_tx_frame(unsigned port, unsigned len, FrameKind kind) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     const Regs& r = regs();
-    add_counter_locked(port, r.tx_octets, len);
-    add_counter_locked(port, kind == FrameKind::Unicast ? r.tx_uc : kind == FrameKind::Multicast ? r.tx_mc : r.tx_bc, 1);
+    add_counter_locked(port, r.TXOCTETS, len);
+    add_counter_locked(port,
+                       kind == FrameKind::Unicast     ? r.TXUNICASTPKTS
+                       : kind == FrameKind::Multicast ? r.TXMULTICASTPKTS
+                                                      : r.TXBROADCASTPKTS,
+                       1);
 }
+
+// ---------------------------------------------------------------------------
+// Transmit side
 
 // One frame leaves `port`: counted, rate-limited, and wrapped in the
 // management tag on the management port. `bytes` has no check sequence.
 void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out) {
+    namespace erc_f = fld::PORT_ERC_CON;
     const Regs& r = regs();
     PortStatus st = port_status(port);
     if (!st.link || !st.tx_enabled) return;
-    unsigned wire = static_cast<unsigned>(std::max<size_t>(bytes.size(), kMinFrame)) + 4;
-    if (port == kCpuPort) wire += 6;
-    uint64_t erc = val(r.port_erc, port);
-    if ((erc >> 11) & 1) {
-        if (!bucket_take(erc_[port], erc & 0xFF, (erc >> 8) & 7, wire, true)) {
-            add_counter_locked(port, r.tx_drop, 1);
+    unsigned wire = wire_length(bytes.size());
+    if (port == kCpuPort) wire += kMgmtTagLen;
+    uint64_t erc = val(r.PORT_ERC_CON, port);
+    if (erc_f::ENG_RC_EN(erc)) {
+        if (!bucket_take(erc_[port], static_cast<unsigned>(erc_f::REF_CNTS(erc)),
+                         static_cast<unsigned>(erc_f::BUCKET_SIZE(erc)), wire, true)) {
+            add_counter_locked(port, r.TXDROPPKTS, 1);
             return;
         }
     }
-    uint64_t da = bytes.size() >= 6 ? mac_at(bytes.data()) : 0;
+    uint64_t da = 0;
+    if (!ByteReader(bytes.data(), bytes.size()).be48(da)) da = 0;
     count_tx_frame(port, wire, kind_of(da));
     if (port != kCpuPort) {
         out.push_back(TxOut{port, std::move(bytes)});
@@ -376,50 +406,44 @@ void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned sr
     // To the CPU: pad as the MII does, insert the management tag after the
     // source address, append the check sequence.
     if (bytes.size() < kMinFrame) bytes.resize(kMinFrame, 0);
-    std::vector<uint8_t> t;
-    t.reserve(bytes.size() + 10);
-    t.insert(t.end(), bytes.begin(), bytes.begin() + 12);
-    uint8_t hdr[6];
-    put_be16(hdr, kMgmtType);
-    put_be32(hdr + 2, mgmt_tag_to_cpu(static_cast<unsigned>(bytes.size()), src_port));
-    t.insert(t.end(), hdr, hdr + 6);
-    t.insert(t.end(), bytes.begin() + 12, bytes.end());
-    uint32_t fcs = crc32_ieee(t.data(), t.size());
-    for (int i = 0; i < 4; ++i) t.push_back(static_cast<uint8_t>(fcs >> (8 * i)));
-    out.push_back(TxOut{port, std::move(t)});
+    std::vector<uint8_t> t(bytes.size() + kMgmtTagLen + kFcs);
+    ByteWriter w(t.data(), t.size());
+    bool ok = w.bytes(bytes.data(), 12) && w.be16(kMgmtType) &&
+              w.be32(mgmt_tag_to_cpu(static_cast<unsigned>(bytes.size()), src_port)) &&
+              w.bytes(bytes.data() + 12, bytes.size() - 12) && w.le32(crc32_ieee(t.data(), w.pos()));
+    if (ok) out.push_back(TxOut{port, std::move(t)});
 }
 
 // The frame as it leaves `port` after the egress tagging rules.
 void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::vector<TxOut>& out) {
-    std::vector<uint8_t> b;
+    namespace tci_f = frame::TCI;
     bool tag_out = fi.tagged;
-    if (!keep_as_is && fi.vlan_on && fi.vlan_known) tag_out = !((fi.untag >> port) & 1);
-    b.reserve(fi.len + 4);
-    b.insert(b.end(), fi.data, fi.data + 12);
+    if (!keep_as_is && fi.vlan_on && fi.vlan_known) tag_out = !has_port(fi.untag, port);
+    const size_t body = fi.len - fi.payload;
+    std::vector<uint8_t> b(12 + (tag_out ? 4 : 0) + body);
+    ByteWriter w(b.data(), b.size());
+    bool ok = w.bytes(fi.data, 12);
     if (tag_out) {
         uint16_t tci = fi.tagged && keep_as_is ? fi.tci
-                                               : static_cast<uint16_t>((fi.prio << 13) | (fi.tci & 0x1000) | fi.vid);
-        uint8_t t[4];
-        put_be16(t, kTpid);
-        put_be16(t + 2, tci);
-        b.insert(b.end(), t, t + 4);
+                                               : static_cast<uint16_t>(tci_f::PCP.make(fi.prio) |
+                                                                       tci_f::CFI.make(tci_f::CFI(fi.tci)) |
+                                                                       tci_f::VID.make(fi.vid));
+        ok = ok && w.be16(kTpid) && w.be16(tci);
     }
-    b.insert(b.end(), fi.data + fi.payload, fi.data + fi.len);
+    ok = ok && w.bytes(fi.data + fi.payload, body);
+    if (!ok) return;
     // Egress mirroring: the frame as it leaves, to the capture port.
+    namespace mir = fld::MIRCTL;
     const Regs& r = regs();
-    uint64_t cap_ctl = val(r.mirctl, 0);
-    uint64_t eg = val(r.egmirctl, 0);
-    if (((cap_ctl >> 31) & 1) && ((eg >> port) & 1)) {
-        uint32_t capmask = static_cast<uint32_t>(cap_ctl & kAllPortsMask);
-        unsigned cap = capmask ? static_cast<unsigned>(std::countr_zero(capmask)) : kNumPorts;
-        unsigned fl = (eg >> 30) & 3;
-        uint64_t mac = val(r.egmirmac, 0) & kMac48;
-        bool match = fl == 1 ? fi.da == mac : fl == 2 ? fi.sa == mac : true;
+    uint64_t cap_ctl = val(r.MIRCAPCTL, 0);
+    uint64_t eg = val(r.EGMIRCTL, 0);
+    if (fld::MIRCAPCTL::MIR_EN(cap_ctl) && has_port(mir::MIR_MSK(eg), port)) {
+        unsigned cap = capture_port(cap_ctl);
+        uint64_t fl = mir::MIR_FLTR(eg);
+        uint64_t mac = fld::kMac(val(r.EGMIRMAC, 0));
+        bool match = fl == mir::kByDa ? fi.da == mac : fl == mir::kBySa ? fi.sa == mac : true;
         bool take = match;
-        if (match && ((eg >> 29) & 1)) {
-            unsigned div = static_cast<unsigned>(val(r.egmirdiv, 0) & 0x3FF);
-            take = (out_mirror_div_++ % (div ? div : 1)) == 0;
-        }
+        if (match && mir::DIV_EN(eg)) take = divider_passes(out_mirror_div_, val(r.EGMIRDIV, 0));
         if (take && cap < kNumPorts && cap != port) mirror_copy(cap, b, fi.in, out);
     }
     emit_raw(port, std::move(b), fi.in, out);
@@ -434,336 +458,425 @@ void SwitchChip::mirror_copy(unsigned cap, const std::vector<uint8_t>& frame, un
 // is, whatever the VLAN and spanning-tree states say (BPDUs leave blocked
 // ports this way); links and transmit enables still hold.
 void SwitchChip::cpu_directed(const uint8_t* f, size_t n, uint32_t ports, std::vector<TxOut>& out) {
-    const Regs& r = regs();
     PortStatus st = port_status(kCpuPort);
     if (!st.link || !st.rx_enabled) return;
-    unsigned wire = static_cast<unsigned>(std::max<size_t>(n, kMinFrame)) + 4;
-    FrameKind k = kind_of(mac_at(f));
-    add_counter_locked(kCpuPort, r.rx_octets, wire);
-    add_counter_locked(kCpuPort, r.rx_good_octets, wire);
-    add_counter_locked(kCpuPort, k == FrameKind::Unicast ? r.rx_uc : k == FrameKind::Multicast ? r.rx_mc : r.rx_bc, 1);
     FrameInfo fi;
     fi.parse_header(f, n, kCpuPort);
-    ports &= kAllPortsMask & ~(1u << kCpuPort);
+    count_rx_good_locked(kCpuPort, wire_length(n), kind_of(fi.da));
+    ports &= kAllPortsMask & ~port_bit(kCpuPort);
     for (unsigned p = 0; p < kNumPorts; ++p)
-        if ((ports >> p) & 1) emit(p, fi, true, out);
+        if (has_port(ports, p)) emit(p, fi, true, out);
 }
 
 // ---------------------------------------------------------------------------
 // Receive side
 
 void SwitchChip::ingress(unsigned in, const uint8_t* f, size_t n, std::vector<TxOut>& out) {
+    // The order of the rules; each stage sees what the earlier ones decided.
+    using Stage = Verdict (SwitchChip::*)(Ingress&, std::vector<TxOut>&);
+    static constexpr Stage kIngressStages[] = {
+        &SwitchChip::rx_mac,      &SwitchChip::rx_classify, &SwitchChip::rx_filter, &SwitchChip::rx_dot1x,
+        &SwitchChip::rx_security, &SwitchChip::rx_learn,    &SwitchChip::rx_trap,   &SwitchChip::rx_lookup,
+        &SwitchChip::rx_rate,     &SwitchChip::rx_trunk,    &SwitchChip::rx_egress, &SwitchChip::rx_mirror,
+        &SwitchChip::rx_send,
+    };
+    Ingress g;
+    g.fi.data = f;
+    g.fi.len = n;
+    g.fi.in = in;
+    for (Stage stage : kIngressStages) {
+        switch ((this->*stage)(g, out)) {
+            case Verdict::Pass: break;
+            case Verdict::Drop: add_counter_locked(in, regs().RXDROPPKTS, 1); return;
+            case Verdict::Done: return;
+        }
+    }
+}
+
+// The MAC: link and receive enable, length checks, receive counters. Pause
+// frames end here.
+SwitchChip::Verdict SwitchChip::rx_mac(Ingress& g, std::vector<TxOut>&) {
     const Regs& r = regs();
+    FrameInfo& fi = g.fi;
+    const unsigned in = fi.in;
     PortStatus st = port_status(in);
-    if (!st.link || !st.rx_enabled) return;  // the MAC does not take it
-    if (n < 14) {
-        add_counter_locked(in, r.rx_frag, 1);
-        return;
+    if (!st.link || !st.rx_enabled) return Verdict::Done;  // the MAC does not take it
+    if (fi.len < kMacHeader) {
+        add_counter_locked(in, r.RXFRAGMENTS, 1);
+        return Verdict::Done;
     }
-    FrameInfo fi;
-    fi.parse_header(f, n, in);
-    fi.type = be16(f + fi.payload);
-
-    // The MAC: length check and counters.
-    const unsigned wire = static_cast<unsigned>(std::max<size_t>(n, kMinFrame)) + 4;
-    const FrameKind kind = kind_of(fi.da);
-    if (wire > (fi.tagged ? kMaxTagged : kMaxUntagged)) {
-        add_counter_locked(in, r.rx_octets, wire);
-        add_counter_locked(in, r.rx_over, 1);
-        return;
+    fi.parse_header(fi.data, fi.len, in);
+    g.wire = wire_length(fi.len);
+    g.kind = kind_of(fi.da);
+    if (g.wire > (fi.tagged ? kMaxTagged : kMaxUntagged)) {
+        add_counter_locked(in, r.RXOCTETS, g.wire);
+        add_counter_locked(in, r.RXOVERSIZEPKTS, 1);
+        return Verdict::Done;
     }
-    count_rx_frame(in, wire, kind);
-    auto drop = [&] { add_counter_locked(in, r.rx_drop, 1); };
-
-    // Pause frames end in the MAC.
-    if (fi.da == kReservedBase + 1 && fi.type == kMacControl) {
-        add_counter_locked(in, r.rx_pause, 1);
-        return;
+    count_rx_frame(in, g.wire, g.kind);
+    if (fi.da == kPauseDa && fi.type == kMacControl) {
+        add_counter_locked(in, r.RXPAUSEPKTS, 1);
+        return Verdict::Done;
     }
-    // Forwarding on: the strap or the software switch.
-    if (!((val(r.strap, 0) >> 4) & 1) && !((val(r.swmode, 0) >> 1) & 1)) return drop();
-    if ((fi.sa >> 40) & 1) return drop();  // a group source address
-    if (fi.da == 0 && ((val(r.special, 0) >> 3) & 1)) return drop();
+    return Verdict::Pass;
+}
 
-    // VLAN classification.
-    const uint64_t def_tag = val(r.def_tag, in);
-    const uint16_t pvid = static_cast<uint16_t>(def_tag & 0xFFF);
-    fi.prio = static_cast<unsigned>((def_tag >> 13) & 7);
-    fi.vid = pvid;
+// Classification: the frame's VLAN and priority, the VLAN's members, the
+// receiving port's spanning-tree and 802.1X state, and the kinds of frame
+// the later rules single out. Decides nothing.
+SwitchChip::Verdict SwitchChip::rx_classify(Ingress& g, std::vector<TxOut>&) {
+    const Regs& r = regs();
+    FrameInfo& fi = g.fi;
+    const unsigned in = fi.in;
+    const uint64_t def_tag = val(r.DEFAULT_1Q_TAG, in);
+    fi.vid = static_cast<uint16_t>(fld::DEFAULT_1Q_TAG::DEF_TAG(def_tag));
+    fi.prio = static_cast<unsigned>(fld::DEFAULT_1Q_TAG::PRI_R(def_tag));
     if (fi.tagged) {
-        fi.prio = fi.tci >> 13;
-        if (fi.tci & 0xFFF) fi.vid = fi.tci & 0xFFF;  // priority-tagged frames take the port's VLAN
+        fi.prio = static_cast<unsigned>(frame::TCI::PCP(fi.tci));
+        // Priority-tagged frames (VLAN id 0) take the port's VLAN.
+        if (uint16_t vid = static_cast<uint16_t>(frame::TCI::VID(fi.tci))) fi.vid = vid;
     }
-    fi.vlan_on = (val(r.vctrl0, 0) >> 7) & 1;
-    uint32_t members = kAllPortsMask;
-    bool vid_violation = false;
+    fi.vlan_on = fld::VLAN_CTRL0::VLAN_EN(val(r.VLAN_CTRL0, 0));
     if (fi.vlan_on) {
-        if (!fi.tagged && ((val(r.vctrl3, 0) >> in) & 1)) return drop();
-        uint64_t ve = vlan_[fi.vid];
-        members = static_cast<uint32_t>(ve & kAllPortsMask);
+        const uint64_t ve = vlan_[fi.vid];
+        const uint32_t members = static_cast<uint32_t>(entry::VLAN::FWD_MAP(ve));
         fi.vlan_known = members != 0;
-        fi.untag = static_cast<uint32_t>((ve >> 27) & kAllPortsMask);
-        if (!fi.vlan_known) {
-            if ((val(r.vctrl5, 0) >> 3) & 1) return drop();
-            members = kAllPortsMask;
-        } else if (!((members >> in) & 1)) {
-            unsigned chk = (val(r.vctrl4, 0) >> 6) & 3;
-            if (chk == 1) return drop();
-            vid_violation = chk == 3;
+        fi.untag = static_cast<uint32_t>(entry::VLAN::UNTAG_MAP(ve));
+        if (fi.vlan_known) {
+            g.members = members;
+            g.outside_vlan = !has_port(members, in);
         }
     }
+    g.stp = stp_state(in, fi.vid);
+    g.mgmt = fld::GMNGCFG::FRM_MNGP(val(r.GMNGCFG, 0)) == fld::GMNGCFG::kFrameMgmtPort;
+    g.eap = val(r.PORT_EAP_CON, in);
+    g.eap_port = fld::PORT_EAP_CON::EAP_EN(g.eap);
+    g.unauthorised = g.eap_port && fld::PORT_EAP_CON::EAP_BLK_MODE(g.eap);
+    fi.reserved = (fi.da & kReservedMask) == kReservedBase;
+    if (fi.type == kIpv4) {
+        ByteReader ip = fi.ip();
+        uint8_t ver_ihl = 0, proto = 0;
+        g.igmp = ip.size() >= kIpv4MinHeader && ip.u8(ver_ihl) && ip.seek(9) && ip.u8(proto) &&
+                 (ver_ihl >> 4) == 4 && proto == kIpProtoIgmp;
+    }
+    return Verdict::Pass;
+}
 
-    const unsigned stp = stp_state(in, fi.vid);
-    if (stp == kStpDisabled) return drop();
+// Frames the chip does not switch at all: forwarding off, group sources,
+// the all-zero destination, VLAN ingress rules, a disabled port.
+SwitchChip::Verdict SwitchChip::rx_filter(Ingress& g, std::vector<TxOut>&) {
+    const Regs& r = regs();
+    const FrameInfo& fi = g.fi;
+    // Forwarding on: the strap or the software switch.
+    if (!fld::STRAP_STS::HW_FWDG_EN(val(r.STRAP_STS, 0)) && !fld::SWMODE::SW_FWDG_EN(val(r.SWMODE, 0)))
+        return Verdict::Drop;
+    if (frame::group_address(fi.sa)) return Verdict::Drop;
+    if (fi.da == 0 && fld::SPECIAL_MNGT::EN_ALL0_DA_DROP(val(r.SPECIAL_MNGT, 0))) return Verdict::Drop;
+    if (fi.vlan_on) {
+        if (!fi.tagged && has_port(val(r.VLAN_CTRL3, 0), fi.in)) return Verdict::Drop;
+        if (!fi.vlan_known && fld::VLAN_CTRL5::DROP_VTABLE_MISS(val(r.VLAN_CTRL5, 0))) return Verdict::Drop;
+        if (g.outside_vlan) {
+            const uint64_t chk = fld::VLAN_CTRL4::INGR_VID_CHK(val(r.VLAN_CTRL4, 0));
+            if (chk == fld::VLAN_CTRL4::kVidCheckDrop) return Verdict::Drop;
+            g.vid_violation = chk == fld::VLAN_CTRL4::kVidCheckToCpu;
+        }
+    }
+    if (g.stp == kStpDisabled) return Verdict::Drop;
+    return Verdict::Pass;
+}
 
-    // Management: frames the chip hands to the CPU.
-    const uint64_t gmng = val(r.gmngcfg, 0);
-    const bool mgmt = ((gmng >> 6) & 3) == 2;
-    const uint64_t special = val(r.special, 0);
-    const uint64_t eap = val(r.eap_con, in);
-    const bool eap_port = (eap >> 50) & 1;
-    const bool unauthorised = eap_port && ((eap >> 49) & 1);
-    fi.reserved = (fi.da & ~0xFull) == kReservedBase;
+// 802.1X: an unauthorised port takes only EAPOL and what the global 802.1X
+// control lets through.
+SwitchChip::Verdict SwitchChip::rx_dot1x(Ingress& g, std::vector<TxOut>&) {
+    namespace glo_f = fld::EAP_GLO_CON;
+    const FrameInfo& fi = g.fi;
+    if (!g.unauthorised || fi.type == kEapol) return Verdict::Pass;
+    const Regs& r = regs();
+    const uint64_t glo = val(r.EAP_GLO_CON, 0);
     const unsigned low = static_cast<unsigned>(fi.da & 0xFF);
-    bool is_igmp = false;
-    if (fi.type == kIpv4 && n >= fi.payload + 2 + 20) {
-        const uint8_t* ip = f + fi.payload + 2;
-        is_igmp = (ip[0] >> 4) == 4 && ip[9] == 2;
+    bool ok = fld::PORT_EAP_CON::EAP_EN_UNI_DA(g.eap) && fi.da == fld::PORT_EAP_CON::EAP_UNI_DA(g.eap);
+    if (fi.da == fld::kMac(val(r.BPDU_MCADDR, 0)) && glo_f::EN_MAC_BPDU(glo)) ok = true;
+    if (fi.reserved && (low == 2 || low >= 4) && glo_f::EN_MAC_02_04_0F(glo)) ok = true;
+    if (fi.da == kReservedBase + 0x10 && glo_f::EN_MAC_10(glo)) ok = true;
+    if ((fi.da & kReservedMask) == kGmrpDa && glo_f::en_mac_2x(low)(glo)) ok = true;
+    if (fi.type == kArp && glo_f::EN_ARP(glo)) ok = true;
+    if (fi.type == kIpv4 && glo_f::EN_DHCP(glo)) {
+        // A UDP datagram to a DHCP port, its header inside the frame.
+        ByteReader ip = fi.ip();
+        uint8_t ver_ihl = 0, proto = 0;
+        uint16_t dport = 0;
+        if (ip.size() >= kIpv4MinHeader + kUdpHeader && ip.u8(ver_ihl) && ip.seek(9) && ip.u8(proto) &&
+            proto == kIpProtoUdp) {
+            size_t ihl = (ver_ihl & 0xFu) * 4u;
+            if (ip.size() >= ihl + kUdpHeader && ip.seek(ihl + 2) && ip.be16(dport))
+                ok = ok || dport == kDhcpServer || dport == kDhcpClient;
+        }
     }
+    return ok ? Verdict::Pass : Verdict::Drop;
+}
 
-    // 802.1X: an unauthorised port takes only EAPOL and what the global
-    // 802.1X control lets through.
-    if (unauthorised && fi.type != kEapol) {
-        uint64_t glo = val(r.eap_glo, 0);
-        bool ok = ((eap >> 48) & 1) && fi.da == (eap & kMac48);
-        if (fi.da == (val(r.bpdu, 0) & kMac48) && ((glo >> 2) & 1)) ok = true;
-        if (fi.reserved && (low == 2 || low >= 4) && ((glo >> 3) & 1)) ok = true;
-        if (fi.da == kReservedBase + 0x10 && ((glo >> 4) & 1)) ok = true;
-        if ((fi.da & ~0xFull) == kReservedBase + 0x20 && ((glo >> (5 + (low & 0xF))) & 1)) ok = true;
-        if (fi.type == kArp && ((glo >> 21) & 1)) ok = true;
-        if (fi.type == kIpv4 && ((glo >> 23) & 1) && n >= fi.payload + 2 + 28) {
-            const uint8_t* ip = f + fi.payload + 2;
-            size_t ihl = (ip[0] & 0xF) * 4u;
-            if (ip[9] == 17 && n >= fi.payload + 2 + ihl + 8) {
-                uint16_t dport = be16(ip + ihl + 2);
-                ok = ok || dport == 67 || dport == 68;
-            }
-        }
-        if (!ok) return drop();
+// Port security of the 10/100 ports (MAC_SEC_CON_Pn). A violation is
+// dropped, and copied to the CPU on request.
+SwitchChip::Verdict SwitchChip::rx_security(Ingress& g, std::vector<TxOut>& out) {
+    namespace sec = fld::MAC_SEC_CON;
+    const Regs& r = regs();
+    const FrameInfo& fi = g.fi;
+    const unsigned in = fi.in;
+    g.learn = g.stp >= kStpLearning && !g.unauthorised && !frame::group_address(fi.sa) && fi.sa != 0;
+    if (in >= kCpuPort) return Verdict::Pass;
+    const uint64_t con = val(in < sec::kPortsInCon0 ? r.MAC_SEC_CON0 : r.MAC_SEC_CON1, 0);
+    bool violation = false;
+    switch (sec::port(in)(con)) {
+        case sec::kStaticAccept: violation = !secure_has(in, fi.sa); break;
+        case sec::kStaticReject: violation = secure_has(in, fi.sa); break;
+        case sec::kDynamicSaNum:
+            violation = !source_here(fi) &&
+                        val(r.PORT_SA_CNT, in) >= fld::PORT_MAX_LEARN::DYN_MAX_MAC_NO(val(r.PORT_MAX_LEARN, in));
+            break;
+        case sec::kDynamicSaMatch:
+            violation = !source_here(fi);
+            g.learn = false;
+            break;
+        default: break;
     }
+    if (!violation) return Verdict::Pass;
+    if (g.mgmt && fld::SPECIAL_MNGT::EN_SEC_DROP2MII(val(r.SPECIAL_MNGT, 0))) emit(kCpuPort, fi, true, out);
+    return Verdict::Drop;
+}
 
-    // Port security of the 10/100 ports.
-    bool learn_ok = stp >= kStpLearning && !unauthorised && !((fi.sa >> 40) & 1) && fi.sa != 0;
-    if (in < kCpuPort) {
-        uint64_t sec = in < 16 ? val(r.sec0, 0) >> (3 * in) : val(r.sec1, 0) >> (3 * (in - 16));
-        unsigned mode = static_cast<unsigned>(sec & 7);
-        bool violation = false;
-        int known = arl_lookup(fi.sa, fi.vid);
-        bool here = known >= 0 && arl_[known].port() == in && !arl_[known].multicast();
-        switch (mode) {
-            case 4: violation = !secure_has(in, fi.sa); break;
-            case 5: violation = secure_has(in, fi.sa); break;
-            case 6:
-                violation = !here && val(r.sa_cnt, in) >= (val(r.max_learn, in) & 0x1FFF);
-                break;
-            case 7:
-                violation = !here;
-                learn_ok = false;
-                break;
-            default: break;
+// The source address is in the table as a unicast entry of the receiving port.
+bool SwitchChip::source_here(const FrameInfo& fi) const {
+    int known = arl_lookup(fi.sa, fi.vid);
+    return known >= 0 && arl_[known].port() == fi.in && !arl_[known].multicast();
+}
+
+// Learning: a new source takes a bin of its bucket, a known one is
+// refreshed or moves to the receiving port (counted in RXSACHANGES and in
+// the ports' learnt-address counts); static entries stay as they are.
+SwitchChip::Verdict SwitchChip::rx_learn(Ingress& g, std::vector<TxOut>&) {
+    if (!g.learn) return Verdict::Pass;
+    const FrameInfo& fi = g.fi;
+    const int known = arl_lookup(fi.sa, fi.vid);
+    if (known >= 0 && arl_[known].is_static()) return Verdict::Pass;
+    const bool here = known >= 0 && arl_[known].port() == fi.in && !arl_[known].multicast();
+    const unsigned old_port = known >= 0 ? arl_[known].port() : 0;
+    const int idx = arl_learn(fi.sa, fi.vid, fi.in);
+    if (!here && idx >= 0) {
+        if (known >= 0) {
+            sa_count_adjust(old_port, -1);
+            add_counter_locked(fi.in, regs().RXSACHANGES, 1);
         }
-        if (violation) {
-            if (mgmt && ((special >> 4) & 1)) emit(kCpuPort, fi, true, out);
-            return drop();
-        }
-        if (learn_ok) {
-            bool moved_from = known >= 0 && !arl_[known].is_static() && !here;
-            unsigned old_port = known >= 0 ? arl_[known].port() : 0;
-            if (!here && !(known >= 0 && arl_[known].is_static())) {
-                int idx = arl_learn(fi.sa, fi.vid, in);
-                if (idx >= 0) {
-                    if (moved_from) {
-                        sa_count_adjust(old_port, -1);
-                        add_counter_locked(in, r.rx_sa_changes, 1);
-                    }
-                    sa_count_adjust(in, 1);
-                }
-            } else if (here) {
-                arl_learn(fi.sa, fi.vid, in);  // refresh the age
-            }
-        }
-    } else if (learn_ok) {
-        int known = arl_lookup(fi.sa, fi.vid);
-        if (known >= 0 && !arl_[known].is_static() && arl_[known].port() != in) {
-            sa_count_adjust(arl_[known].port(), -1);
-            add_counter_locked(in, r.rx_sa_changes, 1);
-        }
-        arl_learn(fi.sa, fi.vid, in);
+        sa_count_adjust(fi.in, 1);
     }
+    return Verdict::Pass;
+}
 
-    // Frames trapped to the CPU go there alone, also from blocked ports.
-    if (in != kCpuPort && mgmt) {
+// Frames trapped to the CPU go there alone, also from blocked ports. Only
+// a forwarding port's other frames go further.
+SwitchChip::Verdict SwitchChip::rx_trap(Ingress& g, std::vector<TxOut>& out) {
+    namespace mng = fld::GMNGCFG;
+    const FrameInfo& fi = g.fi;
+    if (fi.in != kCpuPort && g.mgmt) {
+        const Regs& r = regs();
+        const uint64_t gmng = val(r.GMNGCFG, 0);
+        const uint64_t vctrl4 = val(r.VLAN_CTRL4, 0);
+        const bool eapol = g.eap_port && fi.type == kEapol;
         bool trap = false;
-        const bool v_tag = (val(r.vctrl1, 0) >> 1) & 1;  // reserved multicast follows the VLAN's tagging
-        if (fi.da == (val(r.bpdu, 0) & kMac48)) {
-            if (!((gmng >> 1) & 1)) return drop();
+        if (fi.da == fld::kMac(val(r.BPDU_MCADDR, 0))) {
+            if (!mng::RXBPDU_EN(gmng)) return Verdict::Drop;
             trap = true;
         } else if (fi.reserved) {
-            if (low == 1) return drop();
-            if (!(special & 1) && !(eap_port && fi.type == kEapol)) return drop();
+            if (fi.da == kPauseDa) return Verdict::Drop;
+            if (!fld::SPECIAL_MNGT::PASS_BPDU_REVMCAST(val(r.SPECIAL_MNGT, 0)) && !eapol) return Verdict::Drop;
             trap = true;
-        } else if (eap_port && fi.type == kEapol) {
+        } else if (eapol) {
             trap = true;
-        } else if (fi.da == kReservedBase + 0x21 && ((val(r.vctrl4, 0) >> 5) & 1)) {
+        } else if (fi.da == kGvrpDa && fld::VLAN_CTRL4::EN_MGE_REV_GVRP(vctrl4)) {
             trap = true;
-        } else if (fi.da == kReservedBase + 0x20 && ((val(r.vctrl4, 0) >> 4) & 1)) {
+        } else if (fi.da == kGmrpDa && fld::VLAN_CTRL4::EN_MGE_REV_GMRP(vctrl4)) {
             trap = true;
-        } else if (is_igmp && (((gmng >> 3) & 1) || (((gmng >> 2) & 1) && (fi.da >> 24) == 0x01005E))) {
+        } else if (g.igmp && (mng::IGMPIP_SNOP_EN(gmng) ||
+                              (mng::IGMPMAC_SNOP_EN(gmng) && (fi.da >> 24) == kIpv4McastOui))) {
             trap = true;
-        } else if (vid_violation) {
+        } else if (g.vid_violation) {
             trap = true;
         }
         if (trap) {
+            // Reserved multicast goes unchanged unless it follows the VLAN's tagging.
+            const bool v_tag = fld::VLAN_CTRL1::EN_RSV_MCAST_V_TAG(val(r.VLAN_CTRL1, 0));
             emit(kCpuPort, fi, fi.reserved && !v_tag, out);
-            return;
+            return Verdict::Done;
         }
     }
-    if (stp != kStpForwarding) return drop();
+    return g.stp == kStpForwarding ? Verdict::Pass : Verdict::Drop;
+}
 
-    // Destination look-up.
-    const uint64_t newctl = val(r.new_control, 0);
-    uint32_t dest = 0;
-    bool flooded = false;
-    unsigned rate_class;  // bit of the packet-type mask of the rate controller
+// Destination look-up: the ports a frame goes to by its destination, then
+// cut to what the VLAN, the port masks and the protected ports allow.
+SwitchChip::Verdict SwitchChip::rx_lookup(Ingress& g, std::vector<TxOut>&) {
+    namespace ctl = fld::NEW_CONTROL;
+    const Regs& r = regs();
+    const FrameInfo& fi = g.fi;
+    const unsigned in = fi.in;
+    const uint64_t newctl = val(r.NEW_CONTROL, 0);
+    auto reg_map = [&](int reg) { return static_cast<uint32_t>(fld::kPortMap(val(reg, 0))); };
     if (fi.da == kBroadcast) {
-        dest = kAllPortsMask;
-        flooded = true;
-        rate_class = 0x04;
-    } else if ((fi.da >> 40) & 1) {
-        rate_class = 0x10;
-        const bool mp = (val(r.garlcfg, 0) >> 4) & 1;
-        int idx = (newctl & 1) ? arl_lookup(fi.da, fi.vid) : -1;
-        if (mp && fi.da == (val(r.grpaddr1, 0) & kMac48)) {
-            dest = static_cast<uint32_t>(val(r.portvec1, 0)) & kAllPortsMask;
-            rate_class = 0x02;
-        } else if (mp && fi.da == (val(r.grpaddr2, 0) & kMac48)) {
-            dest = static_cast<uint32_t>(val(r.portvec2, 0)) & kAllPortsMask;
-            rate_class = 0x02;
+        g.dest = kAllPortsMask;
+        g.flooded = true;
+        g.rate_class = kRcBroadcast;
+    } else if (frame::group_address(fi.da)) {
+        g.rate_class = kRcUnknownMulticast;
+        const bool mp = fld::GARLCFG::MPADDR_EN(val(r.GARLCFG, 0));
+        const int idx = ctl::IP_MULTICAST(newctl) ? arl_lookup(fi.da, fi.vid) : -1;
+        if (mp && fi.da == fld::kMac(val(r.GRPADDR1, 0))) {
+            g.dest = reg_map(r.PORTVEC1);
+            g.rate_class = kRcKnownMulticast;
+        } else if (mp && fi.da == fld::kMac(val(r.GRPADDR2, 0))) {
+            g.dest = reg_map(r.PORTVEC2);
+            g.rate_class = kRcKnownMulticast;
         } else if (idx >= 0 && arl_[idx].multicast()) {
-            unsigned mi = static_cast<unsigned>((arl_[idx].entry >> 48) & 0xFF);
-            dest = marl_valid(mi) ? marl_pbmp(mi) : 0;
-            rate_class = 0x02;
+            const unsigned mi = static_cast<unsigned>(entry::ARL::MCAST_ID(arl_[idx].entry));
+            g.dest = marl_valid(mi) ? marl_pbmp(mi) : 0;
+            g.rate_class = kRcKnownMulticast;
         } else {
-            flooded = true;
-            dest = ((newctl >> 7) & 1) ? static_cast<uint32_t>(val(r.mlf_map, 0)) & kAllPortsMask : kAllPortsMask;
+            g.flooded = true;
+            g.dest = ctl::MLF_FM_EN(newctl) ? reg_map(r.MLF_DROP_MAP) : kAllPortsMask;
         }
-        if (fi.reserved) rate_class = 0x20;
+        if (fi.reserved) g.rate_class = kRcReservedMulticast;
     } else {
-        int idx = arl_lookup(fi.da, fi.vid);
+        const int idx = arl_lookup(fi.da, fi.vid);
         if (idx >= 0) {
-            dest = 1u << arl_[idx].port();
-            rate_class = 0x01;
-            if (arl_[idx].port() == in) return;  // the destination sits behind the receiving port
+            g.dest = port_bit(arl_[idx].port());
+            g.rate_class = kRcKnownUnicast;
+            if (arl_[idx].port() == in) return Verdict::Done;  // the destination sits behind the receiving port
         } else {
-            flooded = true;
-            dest = ((newctl >> 6) & 1) ? static_cast<uint32_t>(val(r.ulf_map, 0)) & kAllPortsMask : kAllPortsMask;
-            rate_class = 0x08;
+            g.flooded = true;
+            g.dest = ctl::ULF_FM_EN(newctl) ? reg_map(r.ULF_DROP_MAP) : kAllPortsMask;
+            g.rate_class = kRcUnknownUnicast;
         }
     }
-    if (flooded) {
+    if (g.flooded) {
         // The management port takes flooded frames only of the kinds it accepts.
-        uint64_t mii = val(r.mii_pctl, 0);
-        unsigned bit = kind == FrameKind::Broadcast ? 2 : kind == FrameKind::Multicast ? 3 : 4;
-        if (!((mii >> bit) & 1) || !mgmt) dest &= ~(1u << kCpuPort);
-        dest &= members;
+        namespace pctl = fld::PCTL;
+        const uint64_t mii = val(r.MII_PCTL, 0);
+        const Field accept = g.kind == FrameKind::Broadcast   ? pctl::MIRX_BC_EN
+                             : g.kind == FrameKind::Multicast ? pctl::MIRX_MC_EN
+                                                              : pctl::MIRX_UC_EN;
+        if (!accept(mii) || !g.mgmt) g.dest &= ~port_bit(kCpuPort);
+        g.dest &= g.members;
     } else if (fi.vlan_on) {
-        dest &= members | (1u << kCpuPort);
+        g.dest &= g.members | port_bit(kCpuPort);
     }
-    dest &= static_cast<uint32_t>(val(r.port_vlan, in)) & kAllPortsMask;
-    uint32_t prot = static_cast<uint32_t>(val(r.protected_sel, 0)) & kAllPortsMask;
-    if ((prot >> in) & 1) dest &= ~prot;
-    dest &= ~(1u << in);
+    g.dest &= static_cast<uint32_t>(fld::kPortMap(val(r.PORT_VLAN_CTL, in)));
+    const uint32_t prot = reg_map(r.PROTECTED_SEL);
+    if (has_port(prot, in)) g.dest &= ~prot;
+    g.dest &= ~port_bit(in);
+    return Verdict::Pass;
+}
 
-    // Ingress rate control: bucket 0 for the packet types of the common
-    // mask, bucket 1 (storm control) for the kinds the port suppresses.
-    const uint64_t irc = val(r.port_irc, in);
-    if ((irc >> 22) & 1) {
-        const uint64_t comm = val(r.comm_irc, 0);
-        bool b0 = (comm & 0x3F & rate_class) != 0;
-        uint64_t sup = in < 16 ? val(r.sup0, 0) >> (4 * in) : val(r.sup1, 0) >> (4 * (in - 16));
-        bool b1 = ((sup >> 3) & 1) && ((((sup >> 2) & 1) && kind == FrameKind::Broadcast) ||
-                                       (((sup >> 1) & 1) && kind == FrameKind::Multicast) ||
-                                       ((sup & 1) && rate_class == 0x08));
-        bool ok0 = !b0 || bucket_take(irc0_[in], irc & 0xFF, (irc >> 8) & 7, wire, false);
-        bool ok1 = !b1 || bucket_take(irc1_[in], (irc >> 11) & 0xFF, (irc >> 19) & 7, wire, false);
-        if (!ok0 || !ok1) return drop();
-        if (b0) bucket_take(irc0_[in], irc & 0xFF, (irc >> 8) & 7, wire, true);
-        if (b1) bucket_take(irc1_[in], (irc >> 11) & 0xFF, (irc >> 19) & 7, wire, true);
-    }
+// Ingress rate control: bucket 0 for the packet types of the common mask,
+// bucket 1 (storm control) for the kinds the port suppresses.
+SwitchChip::Verdict SwitchChip::rx_rate(Ingress& g, std::vector<TxOut>&) {
+    namespace irc_f = fld::PORT_IRC_CON;
+    namespace sup_f = fld::MCAST_SUP;
+    const Regs& r = regs();
+    const unsigned in = g.fi.in;
+    const uint64_t irc = val(r.PORT_IRC_CON, in);
+    if (!irc_f::ING_RC_EN(irc)) return Verdict::Pass;
+    const bool b0 = (fld::COMM_IRC_CON::PKT_MSK0(val(r.COMM_IRC_CON, 0)) & g.rate_class) != 0;
+    const uint64_t sup = val(in < sup_f::kPortsInSup0 ? r.MCAST_SUP0 : r.MCAST_SUP1, 0) >> sup_f::shift(in);
+    const bool b1 = sup_f::SUP(sup) && ((sup_f::BCAST(sup) && g.kind == FrameKind::Broadcast) ||
+                                        (sup_f::MCAST(sup) && g.kind == FrameKind::Multicast) ||
+                                        (sup_f::DLF(sup) && g.rate_class == kRcUnknownUnicast));
+    const unsigned rate0 = static_cast<unsigned>(irc_f::REF_CNT0(irc)), size0 = static_cast<unsigned>(irc_f::BUCKET_SIZE0(irc));
+    const unsigned rate1 = static_cast<unsigned>(irc_f::REF_CNT1(irc)), size1 = static_cast<unsigned>(irc_f::BUCKET_SIZE1(irc));
+    // Both buckets must have room before either is charged.
+    const bool ok0 = !b0 || bucket_take(irc0_[in], rate0, size0, g.wire, false);
+    const bool ok1 = !b1 || bucket_take(irc1_[in], rate1, size1, g.wire, false);
+    if (!ok0 || !ok1) return Verdict::Drop;
+    if (b0) bucket_take(irc0_[in], rate0, size0, g.wire, true);
+    if (b1) bucket_take(irc1_[in], rate1, size1, g.wire, true);
+    return Verdict::Pass;
+}
 
-    // Trunks: a frame never returns into the trunk it came from, and a
-    // trunk takes it on one member chosen by the address hash.
-    const uint64_t tg = val(r.trunk_glob, 0);
+// Trunks: a frame never returns into the trunk it came from, and a trunk
+// takes it on one member with link, chosen by the address hash.
+SwitchChip::Verdict SwitchChip::rx_trunk(Ingress& g, std::vector<TxOut>&) {
+    namespace tg_f = fld::GLOBAL_TRUNK_CTL;
+    namespace grp_f = fld::TRUNK_GRP_CTL;
+    const Regs& r = regs();
+    const FrameInfo& fi = g.fi;
+    const uint64_t tg = val(r.GLOBAL_TRUNK_CTL, 0);
     uint32_t groups[3] = {0, 0, 0};
-    if ((tg >> 1) & 1) {
-        uint64_t g0 = val(r.trunk0, 0), g1 = val(r.trunk1, 0);
-        if ((g0 >> 27) & 1) groups[0] = static_cast<uint32_t>(g0 & 0xFFFFFF);
-        if ((g1 >> 27) & 1) groups[1] = static_cast<uint32_t>(g1 & 0xFFFFFF);
+    if (tg_f::EN_TRUNK_LOCAL(tg)) {
+        const int grp_regs[2] = {r.TRUNK_GRP0_CTL, r.TRUNK_GRP1_CTL};
+        for (unsigned i = 0; i < 2; ++i) {
+            const uint64_t v = val(grp_regs[i], 0);
+            if (grp_f::EN_TRUNK_GRP(v)) groups[i] = static_cast<uint32_t>(grp_f::TRUNK_PORT_MAP(v));
+        }
     }
-    if (tg & 1) groups[2] = (1u << 25) | (1u << 26);
-    for (uint32_t members_t : groups) {
-        if (!members_t) continue;
-        if ((members_t >> in) & 1) {
-            dest &= ~members_t;
+    if (tg_f::EN_TRUNK_GIGA(tg)) groups[2] = port_bit(kFirstGePort) | port_bit(kFirstGePort + 1);
+    const uint64_t seed = tg_f::TRUNK_SEED(tg);
+    const uint64_t key = seed == tg_f::kSeedSa ? fi.sa : seed == tg_f::kSeedDa ? fi.da : (fi.da ^ fi.sa);
+    unsigned h = 0;
+    for (int i = 0; i < 6; ++i) h ^= static_cast<unsigned>((key >> (8 * i)) & 0xFF);
+    for (uint32_t trunk : groups) {
+        if (!trunk) continue;
+        if (has_port(trunk, fi.in)) {
+            g.dest &= ~trunk;
             continue;
         }
-        if (!(dest & members_t)) continue;
+        if (!(g.dest & trunk)) continue;
         uint32_t live = 0;
         for (unsigned p = 0; p < kNumPorts; ++p)
-            if (((members_t >> p) & 1) && port_status(p).link) live |= 1u << p;
-        dest &= ~members_t;
+            if (has_port(trunk, p) && port_status(p).link) live |= port_bit(p);
+        g.dest &= ~trunk;
         if (!live) continue;
-        unsigned seed = (tg >> 3) & 3;
-        uint64_t key = seed == 1 ? fi.sa : seed == 2 ? fi.da : (fi.da ^ fi.sa);
-        unsigned h = 0;
-        for (int i = 0; i < 6; ++i) h ^= static_cast<unsigned>((key >> (8 * i)) & 0xFF);
+        // Member number h mod (members with link), counting in port order.
         unsigned pick = h % static_cast<unsigned>(std::popcount(live));
         for (unsigned p = 0; p < kNumPorts; ++p)
-            if ((live >> p) & 1) {
-                if (pick-- == 0) {
-                    dest |= 1u << p;
-                    break;
-                }
+            if (has_port(live, p) && pick-- == 0) {
+                g.dest |= port_bit(p);
+                break;
             }
     }
+    return Verdict::Pass;
+}
 
-    // Egress spanning-tree states.
+// Egress spanning-tree states: only ports forwarding in the frame's VLAN.
+SwitchChip::Verdict SwitchChip::rx_egress(Ingress& g, std::vector<TxOut>&) {
     for (unsigned p = 0; p < kNumPorts; ++p)
-        if (((dest >> p) & 1) && stp_state(p, fi.vid) != kStpForwarding) dest &= ~(1u << p);
+        if (has_port(g.dest, p) && stp_state(p, g.fi.vid) != kStpForwarding) g.dest &= ~port_bit(p);
+    return Verdict::Pass;
+}
 
-    // Mirroring.
-    const uint64_t cap_ctl = val(r.mirctl, 0);
-    if ((cap_ctl >> 31) & 1) {
-        uint32_t capmask = static_cast<uint32_t>(cap_ctl & kAllPortsMask);
-        unsigned cap = capmask ? static_cast<unsigned>(std::countr_zero(capmask)) : kNumPorts;
-        if (cap < kNumPorts && ((cap_ctl >> 30) & 1)) dest &= ~(1u << cap);  // the capture port takes copies only
-        uint64_t ig = val(r.igmirctl, 0);
-        if (cap < kNumPorts && cap != in && ((ig >> in) & 1) && !((dest >> cap) & 1)) {
-            unsigned fl = (ig >> 30) & 3;
-            uint64_t mac = val(r.igmirmac, 0) & kMac48;
-            // The ingress filter compares the upper three address bytes.
-            uint64_t hi = mac & 0xFFFFFF000000ull;
-            bool match = fl == 1 ? (fi.da & 0xFFFFFF000000ull) == hi : fl == 2 ? (fi.sa & 0xFFFFFF000000ull) == hi : true;
-            if (match && ((ig >> 29) & 1)) {
-                unsigned div = static_cast<unsigned>(val(r.igmirdiv, 0) & 0x3FF);
-                match = (in_mirror_div_++ % (div ? div : 1)) == 0;
-            }
-            if (match) mirror_copy(cap, std::vector<uint8_t>(f, f + n), in, out);
-        }
-    }
+// Ingress mirroring: the frame as received, to the capture port, when the
+// port is mirrored and the frame passes filter and divider.
+SwitchChip::Verdict SwitchChip::rx_mirror(Ingress& g, std::vector<TxOut>& out) {
+    namespace mir = fld::MIRCTL;
+    const Regs& r = regs();
+    const FrameInfo& fi = g.fi;
+    const uint64_t cap_ctl = val(r.MIRCAPCTL, 0);
+    if (!fld::MIRCAPCTL::MIR_EN(cap_ctl)) return Verdict::Pass;
+    const unsigned cap = capture_port(cap_ctl);
+    if (cap >= kNumPorts) return Verdict::Pass;
+    if (fld::MIRCAPCTL::BLK_NOT_MIR(cap_ctl)) g.dest &= ~port_bit(cap);  // the capture port takes copies only
+    const uint64_t ig = val(r.IGMIRCTL, 0);
+    if (cap == fi.in || !has_port(mir::MIR_MSK(ig), fi.in) || has_port(g.dest, cap)) return Verdict::Pass;
+    // The ingress filter compares the upper three address bytes, the ones
+    // the mirror service writes.
+    const uint64_t fl = mir::MIR_FLTR(ig);
+    const uint64_t hi = fld::kMac(val(r.IGMIRMAC, 0)) & kOuiMask;
+    bool match = fl == mir::kByDa ? (fi.da & kOuiMask) == hi : fl == mir::kBySa ? (fi.sa & kOuiMask) == hi : true;
+    if (match && mir::DIV_EN(ig)) match = divider_passes(in_mirror_div_, val(r.IGMIRDIV, 0));
+    if (match) mirror_copy(cap, std::vector<uint8_t>(fi.data, fi.data + fi.len), fi.in, out);
+    return Verdict::Pass;
+}
 
+SwitchChip::Verdict SwitchChip::rx_send(Ingress& g, std::vector<TxOut>& out) {
     for (unsigned p = 0; p < kNumPorts; ++p)
-        if ((dest >> p) & 1) emit(p, fi, false, out);
+        if (has_port(g.dest, p)) emit(p, g.fi, false, out);
+    return Verdict::Done;
 }
 
 }  // namespace sim

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "platform/clock.h"
+#include "sim/switchchip/fields.h"
 
 namespace sim {
 
@@ -50,43 +51,6 @@ SwitchChip::SwitchChip(std::function<void(bool)> drive_miso) : drive_miso_(std::
         }
     }
     values_.assign(slots_.size(), 0);
-    auto f = [](const char* n) { return reg_find(n); };
-    r_lnksts_ = f("LNKSTS");
-    r_lnkstschg_ = f("LNKSTSCHG");
-    r_spdsts_ = f("SPDSTS");
-    r_dupsts_ = f("DUPSTS");
-    r_pausests_ = f("PAUSESTS");
-    r_bist_ = f("BIST_STS");
-    r_strap_ = f("STRAP_STS");
-    r_revid_ = f("CHIP_REVID");
-    r_gmngcfg_ = f("GMNGCFG");
-    r_arla_rwctl_ = f("ARLA_RWCTL");
-    r_arla_mac_ = f("ARLA_MAC");
-    r_arla_vid_ = f("ARLA_VID");
-    r_arla_entry0_ = f("ARLA_ENTRY0");
-    r_arla_entry1_ = f("ARLA_ENTRY1");
-    r_srch_ctl_ = f("ARLA_SRCH_CTL");
-    r_srch_adr_ = f("ARLA_SRCH_ADR");
-    r_srch_rslt_ = f("ARLA_SRCH_RSLT");
-    r_srch_rslt_vid_ = f("ARLA_SRCH_RSLT_VID");
-    r_vid_entry0_ = f("ARLA_VID_ENTRY0");
-    r_vid_entry1_ = f("ARLA_VID_ENTRY1");
-    r_genmem_ctl_ = f("GENMEM_CTL");
-    r_genmem_addr_ = f("GENMEM_ADDR");
-    r_genmem_data_ = f("GENMEM_DATA");
-    r_mst_con_ = f("MST_CON");
-    r_ageout_vid_ = f("AGEOUT_EN_VID");
-    r_port_age_ = f("CHIP0_PORT_AGE");
-    r_vlan_ctrl0_ = f("VLAN_CTRL0");
-    r_garlcfg_ = f("GARLCFG");
-    r_sts_p_ = f("STS_OVERRIDE_P");
-    r_sts_p24_ = f("STS_OVERRIDE_P24");
-    r_sts_gp_ = f("STS_OVERRIDE_GP");
-    r_th_pctl_ = f("TH_PCTL");
-    r_mii_pctl_ = f("MII_PCTL");
-    r_g_pctl_ = f("G_PCTL");
-    r_mac_sec_con4_ = f("MAC_SEC_CON4");
-    r_port_sa_cnt_ = f("PORT_SA_CNT");
     for (unsigned p = kFirstGePort; p < kNumPorts; ++p) phys_[p].set_model(PhyModel::Ge5482, 1);
     // The management port is wired to the CPU's MAC: always linked at 100 full.
     LinkPartner imp;
@@ -159,6 +123,7 @@ uint32_t SwitchChip::link_bitmap() const {
 
 SwitchChip::PortStatus SwitchChip::port_status(unsigned port) const {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    const Regs& r = regs();
     PortStatus st;
     if (port >= kNumPorts) return st;
     const Phy& ph = phys_[port];
@@ -168,53 +133,57 @@ SwitchChip::PortStatus SwitchChip::port_status(unsigned port) const {
     st.pause = ph.pause();
     uint64_t ctl;
     if (port < kCpuPort) {
-        uint64_t ov = val(r_sts_p_, port);
-        if (ov & 0x40) {
+        namespace ovf = fld::STS_OVERRIDE_P;
+        uint64_t ov = val(r.STS_OVERRIDE_P, port);
+        if (ovf::SW_ORD(ov)) {
             // The 10/100 overrides are active low: a set bit means link
             // down, half duplex, 10 Mb/s.
-            st.link = !(ov & 0x01);
-            st.full_duplex = !(ov & 0x02);
-            st.speed = (ov & 0x04) ? 10 : 100;
-            st.pause = (ov & 0x20) != 0;
+            st.link = !ovf::LINK_STS(ov);
+            st.full_duplex = !ovf::DUPLX_MODE(ov);
+            st.speed = ovf::SPEED_R(ov) ? 10 : 100;
+            st.pause = ovf::FLOW_CNTL(ov);
         }
-        ctl = val(r_th_pctl_, port);
+        ctl = val(r.TH_PCTL, port);
     } else if (port == kCpuPort) {
-        uint64_t ov = val(r_sts_p24_, 0);
-        if (ov & 0x80) {
-            st.link = (ov & 0x01) != 0;
-            st.full_duplex = (ov & 0x02) != 0;
-            st.speed = (ov & 0x04) ? 100 : 10;
-            st.pause = (ov & 0x08) != 0;
+        namespace ovf = fld::STS_OVERRIDE_P24;
+        uint64_t ov = val(r.STS_OVERRIDE_P24, 0);
+        if (ovf::MII_SW_OR(ov)) {
+            st.link = ovf::MII_LINK(ov);
+            st.full_duplex = ovf::MII_FDX(ov);
+            st.speed = ovf::MII_SPD(ov) ? 100 : 10;
+            st.pause = ovf::LP_FLOW_CTRL(ov);
         }
-        ctl = val(r_mii_pctl_, 0);
+        ctl = val(r.MII_PCTL, 0);
     } else {
-        uint64_t ov = val(r_sts_gp_, port - kFirstGePort);
-        if (ov & 0x40) st.link = (ov & 0x01) != 0;
-        if (ov & 0x80) {
-            unsigned sp = (ov >> 2) & 3;
+        namespace ovf = fld::STS_OVERRIDE_GP;
+        uint64_t ov = val(r.STS_OVERRIDE_GP, port - kFirstGePort);
+        if (ovf::SW_ORD(ov)) st.link = ovf::LINK_STS(ov);
+        if (ovf::EN_STS_OVERRIDE(ov)) {
+            uint64_t sp = ovf::GIGA_SPEED(ov);
             st.speed = sp == 2 ? 1000 : sp == 1 ? 100 : 10;
-            st.full_duplex = (ov & 0x02) != 0;
-            st.pause = (ov & 0x30) != 0;
+            st.full_duplex = ovf::DUPLX_MODE(ov);
+            st.pause = ovf::TXFLOW_CNTL(ov) || ovf::RXFLOW_CNTL(ov);
         }
-        ctl = val(r_g_pctl_, port - kFirstGePort);
+        ctl = val(r.G_PCTL, port - kFirstGePort);
     }
     if (!st.link) st.pause = false;
-    st.tx_enabled = !(ctl & 0x02);
-    st.rx_enabled = !(ctl & 0x01);
-    st.stp_state = static_cast<uint8_t>((ctl >> 5) & 7);
+    st.tx_enabled = !fld::PCTL::MITX_DIS(ctl);
+    st.rx_enabled = !fld::PCTL::MIRX_DIS(ctl);
+    st.stp_state = static_cast<uint8_t>(fld::PCTL::MISTP_STATE(ctl));
     return st;
 }
 
 // Status registers computed from the ports.
 uint64_t SwitchChip::derived_status(int def) const {
+    const Regs& r = regs();
     uint64_t v = 0;
     for (unsigned p = 0; p < kNumPorts; ++p) {
         PortStatus st = port_status(p);
-        if (def == r_lnksts_) {
+        if (def == r.LNKSTS) {
             if (st.link) v |= 1ull << p;
-        } else if (def == r_dupsts_) {
+        } else if (def == r.DUPSTS) {
             if (st.link && st.full_duplex) v |= 1ull << p;
-        } else if (def == r_spdsts_) {
+        } else if (def == r.SPDSTS) {
             if (!st.link) continue;
             if (p < kFirstGePort) {
                 if (st.speed >= 100) v |= 1ull << p;
@@ -222,7 +191,7 @@ uint64_t SwitchChip::derived_status(int def) const {
                 uint64_t code = st.speed == 1000 ? 2 : st.speed == 100 ? 1 : 0;
                 v |= code << (2 * p - 25);
             }
-        } else if (def == r_pausests_) {
+        } else if (def == r.PAUSESTS) {
             if (!st.pause) continue;
             if (p < kFirstGePort)
                 v |= 1ull << p;
@@ -234,27 +203,29 @@ uint64_t SwitchChip::derived_status(int def) const {
 }
 
 uint64_t SwitchChip::slot_peek(int slot) const {
+    const Regs& r = regs();
     int d = slots_[slot].def;
-    if (d == r_lnksts_ || d == r_spdsts_ || d == r_dupsts_ || d == r_pausests_) return derived_status(d);
-    if (d == r_lnkstschg_) return link_changes_ | (link_bitmap() ^ link_seen_);
+    if (d == r.LNKSTS || d == r.SPDSTS || d == r.DUPSTS || d == r.PAUSESTS) return derived_status(d);
+    if (d == r.LNKSTSCHG) return link_changes_ | (link_bitmap() ^ link_seen_);
     return values_[slot];
 }
 
 uint64_t SwitchChip::slot_value(int slot, bool side_effects) {
+    const Regs& r = regs();
     int d = slots_[slot].def;
     if (!side_effects) return slot_peek(slot);
-    if (d == r_lnksts_ || d == r_lnkstschg_) {
+    if (d == r.LNKSTS || d == r.LNKSTSCHG) {
         uint32_t now = link_bitmap();
         link_changes_ |= now ^ link_seen_;
         link_seen_ = now;
-        if (d == r_lnkstschg_) {
+        if (d == r.LNKSTSCHG) {
             uint64_t v = link_changes_;
             link_changes_ = 0;  // clear on read
             return v;
         }
         return now;
     }
-    if (d == r_srch_rslt_) {
+    if (d == r.ARLA_SRCH_RSLT) {
         uint64_t v = values_[slot];
         if (search_active_) arl_search_next();  // reading a result fetches the next one
         return v;
@@ -263,20 +234,21 @@ uint64_t SwitchChip::slot_value(int slot, bool side_effects) {
 }
 
 void SwitchChip::slot_store(int slot, uint64_t v) {
+    const Regs& r = regs();
     const int d = slots_[slot].def;
     const RegDef& def = kRegDefs[d];
     v &= len_mask(def.len);
     // Read-only registers: status, straps, identification, counters, search results.
-    if (d == r_lnksts_ || d == r_lnkstschg_ || d == r_spdsts_ || d == r_dupsts_ || d == r_pausests_ || d == r_bist_ ||
-        d == r_strap_ || d == r_revid_ || d == r_srch_adr_ || d == r_srch_rslt_ || d == r_srch_rslt_vid_ ||
+    if (d == r.LNKSTS || d == r.LNKSTSCHG || d == r.SPDSTS || d == r.DUPSTS || d == r.PAUSESTS || d == r.BIST_STS ||
+        d == r.STRAP_STS || d == r.CHIP_REVID || d == r.ARLA_SRCH_ADR || d == r.ARLA_SRCH_RSLT || d == r.ARLA_SRCH_RSLT_VID ||
         def.kind == RegKind::Counter)
         return;
-    if (d == r_arla_rwctl_) {
+    if (d == r.ARLA_RWCTL) {
         values_[slot] = v & ~0x80ull;
         if (v & 0x80) arl_command(v & 0x01);
         return;
     }
-    if (d == r_srch_ctl_) {
+    if (d == r.ARLA_SRCH_CTL) {
         if (v & 0x80) {
             search_active_ = true;
             search_cursor_ = 0;
@@ -287,28 +259,28 @@ void SwitchChip::slot_store(int slot, uint64_t v) {
         }
         return;
     }
-    if (d == r_mst_con_) {
+    if (d == r.MST_CON) {
         values_[slot] = v & ~0x80ull;
         if (v & 0x80) fast_age(static_cast<uint8_t>(v));
         return;
     }
-    if (d == r_genmem_ctl_) {
+    if (d == r.GENMEM_CTL) {
         values_[slot] = v & ~0x80ull;
         if (v & 0x80) genmem_command(v & 0x01);
         return;
     }
-    if (d == r_gmngcfg_) {
+    if (d == r.GMNGCFG) {
         values_[slot] = v;
         if (v & 0x01) clear_counters();
         return;
     }
-    if (d == r_arla_entry0_ || d == r_arla_entry1_) v &= ~(1ull << 56);  // reserved bit
+    if (d == r.ARLA_ENTRY0 || d == r.ARLA_ENTRY1) v &= ~(1ull << 56);  // reserved bit
     values_[slot] = v;
-    if (d == r_mac_sec_con4_) {
+    if (d == r.MAC_SEC_CON4) {
         // SW_SA_CNT_RST: every port whose bit is written 1 restarts its
         // count of learnt addresses.
         for (unsigned p = 0; p < kCpuPort; ++p)
-            if ((v >> p) & 1) val(r_port_sa_cnt_, p) = 0;
+            if ((v >> p) & 1) val(r.PORT_SA_CNT, p) = 0;
     }
 }
 
@@ -642,12 +614,16 @@ unsigned SwitchChip::arl_hash(uint64_t mac, uint16_t vid) {
     return h % kArlBuckets;
 }
 
+// The VLAN id is part of the address-table key (independent VLAN learning).
+bool SwitchChip::independent_learning() const {
+    return fld::VLAN_CTRL0::VLAN_LEARN_MODE(val(regs().VLAN_CTRL0, 0)) == fld::VLAN_CTRL0::kIndependent;
+}
+
 unsigned SwitchChip::arl_bucket(uint64_t mac, uint16_t vid) const {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    if (val(r_garlcfg_, 0) & 0x01) return static_cast<unsigned>(mac & 0xFFF);  // hashing off
-    // Shared learning (learning mode other than 3) leaves the VLAN id out.
-    bool ivl = ((val(r_vlan_ctrl0_, 0) >> 5) & 3) == 3;
-    return arl_hash(mac, ivl ? vid : 0);
+    if (fld::GARLCFG::HASH_DISABLE(val(regs().GARLCFG, 0))) return static_cast<unsigned>(mac & 0xFFF);
+    // Shared learning leaves the VLAN id out.
+    return arl_hash(mac, independent_learning() ? vid : 0);
 }
 
 SwitchChip::ArlEntry SwitchChip::arl_entry(unsigned index) const {
@@ -662,7 +638,7 @@ void SwitchChip::set_arl_entry(unsigned index, const ArlEntry& e) {
 
 int SwitchChip::arl_lookup(uint64_t mac, uint16_t vid) const {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    bool ivl = ((val(r_vlan_ctrl0_, 0) >> 5) & 3) == 3;
+    const bool ivl = independent_learning();
     unsigned b = arl_bucket(mac, vid);
     for (unsigned bin = 0; bin < 2; ++bin) {
         const ArlEntry& e = arl_[b * 2 + bin];
@@ -701,41 +677,44 @@ unsigned SwitchChip::arl_count() const {
 // Read (1) or write (0) command of the access registers: the bucket of the
 // key in ARLA_MAC / ARLA_VID is seen in the two entry registers.
 void SwitchChip::arl_command(bool read) {
-    uint64_t mac = val(r_arla_mac_, 0) & kMac48;
-    uint16_t vid = static_cast<uint16_t>(val(r_arla_vid_, 0) & 0xFFF);
+    const Regs& r = regs();
+    uint64_t mac = val(r.ARLA_MAC, 0) & kMac48;
+    uint16_t vid = static_cast<uint16_t>(val(r.ARLA_VID, 0) & 0xFFF);
     unsigned b = arl_bucket(mac, vid);
     if (read) {
-        val(r_arla_entry0_, 0) = arl_[b * 2].entry;
-        val(r_vid_entry0_, 0) = arl_[b * 2].vid;
-        val(r_arla_entry1_, 0) = arl_[b * 2 + 1].entry;
-        val(r_vid_entry1_, 0) = arl_[b * 2 + 1].vid;
+        val(r.ARLA_ENTRY0, 0) = arl_[b * 2].entry;
+        val(r.ARLA_VID_ENTRY0, 0) = arl_[b * 2].vid;
+        val(r.ARLA_ENTRY1, 0) = arl_[b * 2 + 1].entry;
+        val(r.ARLA_VID_ENTRY1, 0) = arl_[b * 2 + 1].vid;
     } else {
-        arl_[b * 2] = ArlEntry{val(r_arla_entry0_, 0), static_cast<uint16_t>(val(r_vid_entry0_, 0) & 0xFFF)};
-        arl_[b * 2 + 1] = ArlEntry{val(r_arla_entry1_, 0), static_cast<uint16_t>(val(r_vid_entry1_, 0) & 0xFFF)};
+        arl_[b * 2] = ArlEntry{val(r.ARLA_ENTRY0, 0), static_cast<uint16_t>(val(r.ARLA_VID_ENTRY0, 0) & 0xFFF)};
+        arl_[b * 2 + 1] = ArlEntry{val(r.ARLA_ENTRY1, 0), static_cast<uint16_t>(val(r.ARLA_VID_ENTRY1, 0) & 0xFFF)};
     }
 }
 
 // The search engine walks the table in index order and holds one valid
 // entry at a time in its result registers.
 void SwitchChip::arl_search_next() {
+    const Regs& r = regs();
     while (search_cursor_ < kArlEntries && !arl_[search_cursor_].valid()) ++search_cursor_;
     if (search_cursor_ >= kArlEntries) {
         search_active_ = false;
-        val(r_srch_ctl_, 0) = 0;
+        val(r.ARLA_SRCH_CTL, 0) = 0;
         return;
     }
     const ArlEntry& e = arl_[search_cursor_];
-    val(r_srch_rslt_, 0) = e.entry;
-    val(r_srch_rslt_vid_, 0) = e.vid;
-    val(r_srch_adr_, 0) = 0x8000 | search_cursor_;
-    val(r_srch_ctl_, 0) = 0x81;  // running, result ready
+    val(r.ARLA_SRCH_RSLT, 0) = e.entry;
+    val(r.ARLA_SRCH_RSLT_VID, 0) = e.vid;
+    val(r.ARLA_SRCH_ADR, 0) = 0x8000 | search_cursor_;
+    val(r.ARLA_SRCH_CTL, 0) = 0x81;  // running, result ready
     ++search_cursor_;
 }
 
 void SwitchChip::fast_age(uint8_t mst_con) {
+    const Regs& r = regs();
     const bool by_port = mst_con & 0x01, by_vlan = mst_con & 0x08, statics = mst_con & 0x10;
-    const uint32_t ports = static_cast<uint32_t>(val(r_port_age_, 0)) & kAllPortsMask;
-    const uint16_t vid = static_cast<uint16_t>(val(r_ageout_vid_, 0) & 0xFFF);
+    const uint32_t ports = static_cast<uint32_t>(val(r.CHIP0_PORT_AGE, 0)) & kAllPortsMask;
+    const uint16_t vid = static_cast<uint16_t>(val(r.AGEOUT_EN_VID, 0) & 0xFFF);
     for (auto& e : arl_) {
         if (!e.valid() || (e.is_static() && !statics)) continue;
         if (by_port && (e.multicast() || !((ports >> e.port()) & 1))) continue;
@@ -749,11 +728,12 @@ void SwitchChip::fast_age(uint8_t mst_con) {
 // Table memories behind GENMEM_ADDR / GENMEM_DATA
 
 void SwitchChip::genmem_command(bool read) {
-    uint32_t addr = static_cast<uint32_t>(val(r_genmem_addr_, 0) & 0xFFFFFF);
+    const Regs& r = regs();
+    uint32_t addr = static_cast<uint32_t>(val(r.GENMEM_ADDR, 0) & 0xFFFFFF);
     if (read)
-        val(r_genmem_data_, 0) = mem_read(addr);
+        val(r.GENMEM_DATA, 0) = mem_read(addr);
     else
-        mem_write(addr, val(r_genmem_data_, 0));
+        mem_write(addr, val(r.GENMEM_DATA, 0));
 }
 
 uint64_t SwitchChip::mem_read(uint32_t addr) const {
@@ -788,11 +768,10 @@ void SwitchChip::mem_write(uint32_t addr, uint64_t v) {
         uint64_t mac = mac_hi << 12;
         unsigned bucket = addr / 2;
         uint16_t low;
-        if (val(r_garlcfg_, 0) & 0x01) {
+        if (fld::GARLCFG::HASH_DISABLE(val(regs().GARLCFG, 0))) {
             low = static_cast<uint16_t>(bucket);
         } else {
-            bool ivl = ((val(r_vlan_ctrl0_, 0) >> 5) & 3) == 3;
-            low = static_cast<uint16_t>((bucket ^ arl_crc(mac, ivl ? vid : 0)) & 0xFFF);
+            low = static_cast<uint16_t>((bucket ^ arl_crc(mac, independent_learning() ? vid : 0)) & 0xFFF);
         }
         mac |= low;
         uint64_t e = (v & (3ull << 62)) | (v & (3ull << 57)) | (((v >> 36) & 0xFF) << 48) | mac;
@@ -856,7 +835,7 @@ void SwitchChip::clear_counters() {
 
 void SwitchChip::add_counter_locked(unsigned port, int def, uint64_t delta) {
     if (def < 0 || port >= kNumPorts || kRegDefs[def].kind != RegKind::Counter) return;
-    if (val(r_gmngcfg_, 0) & 0x01) return;  // held in reset
+    if (fld::GMNGCFG::RST_MIB_CNT(val(regs().GMNGCFG, 0))) return;  // held in reset
     uint64_t& v = val(def, port);
     v = (v + delta) & len_mask(kRegDefs[def].len);
 }

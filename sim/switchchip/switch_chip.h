@@ -211,12 +211,14 @@ private:
     void reg_read_locked(uint8_t page, uint8_t offset, uint8_t* buf, unsigned len);
     void reg_write_locked(uint8_t page, uint8_t offset, const uint8_t* buf, unsigned len);
 
+    bool independent_learning() const;
     void arl_command(bool read);
     void arl_search_next();
     void fast_age(uint8_t mst_con);
     void genmem_command(bool read);
     void clear_counters();
     void add_counter_locked(unsigned port, int def, uint64_t delta);
+    void count_rx_good_locked(unsigned port, unsigned len, FrameKind kind);
 
     // Forwarding plane (forwarding.cpp).
     struct FrameInfo;
@@ -232,7 +234,28 @@ private:
     void run_timers_locked();
     void age_sweep();
     void sa_count_adjust(unsigned port, int delta);
+    // Receive: ingress() runs the stages in their order (forwarding.cpp).
+    struct Ingress;
+    enum class Verdict : uint8_t {
+        Pass,  // on to the next stage
+        Drop,  // dropped, counted in RXDROPPKTS
+        Done,  // handled: sent to the CPU alone, or ended without a drop
+    };
     void ingress(unsigned in, const uint8_t* f, size_t n, std::vector<TxOut>& out);
+    Verdict rx_mac(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_classify(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_filter(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_dot1x(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_security(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_learn(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_trap(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_lookup(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_rate(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_trunk(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_egress(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_mirror(Ingress& g, std::vector<TxOut>& out);
+    Verdict rx_send(Ingress& g, std::vector<TxOut>& out);
+    bool source_here(const FrameInfo& fi) const;
     void cpu_directed(const uint8_t* f, size_t n, uint32_t ports, std::vector<TxOut>& out);
     void deliver(std::vector<TxOut>& out);
     bool bucket_take(Bucket& b, unsigned rate_code, unsigned size_code, unsigned bytes, bool commit);
@@ -291,20 +314,12 @@ private:
     // External-bus window registers (data, address, command, busy, status).
     std::array<uint8_t, 16> win_{};
 
-    // Registers with behaviour (indexes in kRegDefs).
-    int r_lnksts_, r_lnkstschg_, r_spdsts_, r_dupsts_, r_pausests_, r_bist_, r_strap_, r_revid_;
-    int r_gmngcfg_, r_arla_rwctl_, r_arla_mac_, r_arla_vid_, r_arla_entry0_, r_arla_entry1_;
-    int r_srch_ctl_, r_srch_adr_, r_srch_rslt_, r_srch_rslt_vid_, r_vid_entry0_, r_vid_entry1_;
-    int r_genmem_ctl_, r_genmem_addr_, r_genmem_data_, r_mst_con_, r_ageout_vid_, r_port_age_;
     // Forwarding state.
     PortTx port_tx_;
     MgmtTx mgmt_tx_;
     uint64_t age_base_ = 0;  // tick of the last ageing sweep
     std::array<Bucket, switchchip::kNumPorts> irc0_{}, irc1_{}, erc_{};
     unsigned in_mirror_div_ = 0, out_mirror_div_ = 0;
-
-    int r_vlan_ctrl0_, r_garlcfg_, r_sts_p_, r_sts_p24_, r_sts_gp_, r_th_pctl_, r_mii_pctl_, r_g_pctl_;
-    int r_mac_sec_con4_, r_port_sa_cnt_;
 };
 
 }  // namespace sim

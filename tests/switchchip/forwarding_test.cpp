@@ -464,4 +464,160 @@ TEST_F(Forwarding, MulticastTableAndOversize) {
     EXPECT_EQ(chip.counter(1, "RXOVERSIZEPKTS"), 1u);
 }
 
+// One rule at a time, from the chip's reset state: each case writes its
+// registers and injects one frame; the first case of each group is the
+// positive control the others differ from by one register or one field.
+TEST_F(Forwarding, SingleRulesOfEachStage) {
+    struct Reg {
+        const char* name;
+        unsigned inst;
+        uint64_t value;
+    };
+    // Frames a rule singles out.
+    auto ipv4 = [](uint64_t da, uint8_t proto, uint16_t dport) {
+        Bytes f = frame(da, A);
+        f[14] = 0x45, f[23] = proto;  // version 4, 20-byte header
+        f[36] = uint8_t(dport >> 8), f[37] = uint8_t(dport);
+        return f;
+    };
+    const Bytes plain = frame(BCAST, A);
+    const Bytes dhcp = ipv4(BCAST, 17, 67), other_udp = ipv4(BCAST, 17, 53);
+    const uint64_t unauth = (1ull << 50) | (1ull << 49);
+    std::set<unsigned> flood = all_but({1}), flood_cpu = flood, to_cpu = {24}, none = {};
+    flood_cpu.insert(24);  // floods reach the CPU once it is the frame management port
+    const std::vector<Reg> mgmt = {{"SWMODE", 0, 0x03}, {"GMNGCFG", 0, 0x82}, {"MII_PCTL", 0, 0x1C}};
+    struct Case {
+        const char* what;
+        std::vector<Reg> regs;
+        Bytes frame;
+        std::set<unsigned> want;
+        bool managed = false;
+        uint32_t vlan10 = 0;  // members of VLAN 10, when it is set up
+    } cases[] = {
+        // Filter: forwarding enable, source and destination addresses.
+        {"forwarding on by strap", {}, plain, flood},
+        {"strap and software switch off", {{"STRAP_STS", 0, 0x03}}, plain, none},
+        {"software switch on", {{"STRAP_STS", 0, 0x03}, {"SWMODE", 0, 0x02}}, plain, flood},
+        {"group source address", {}, frame(BCAST, 0x010000000001ull), none},
+        {"all-zero destination floods", {}, frame(0, A), flood},
+        {"all-zero destination dropped", {{"SPECIAL_MNGT", 0, 0x08}}, frame(0, A), none},
+        // Filter: the VLAN ingress check that hands non-members to the CPU.
+        {"non-member to the CPU", {{"VLAN_CTRL0", 0, 0x80}, {"VLAN_CTRL4", 0, 0xC0}}, frame(BCAST, A, 10), to_cpu, true, 0x0C},
+        {"non-member forwarded", {{"VLAN_CTRL0", 0, 0x80}}, frame(BCAST, A, 10), {2, 3}, true, 0x0C},
+        // 802.1X: what the global control lets through an unauthorised port.
+        {"unauthorised, DHCP refused", {{"PORT_EAP_CON", 1, unauth}}, dhcp, none},
+        {"unauthorised, DHCP let through", {{"PORT_EAP_CON", 1, unauth}, {"EAP_GLO_CON", 0, 1u << 23}}, dhcp, flood},
+        {"unauthorised, other UDP refused", {{"PORT_EAP_CON", 1, unauth}, {"EAP_GLO_CON", 0, 1u << 23}}, other_udp, none},
+        {"unauthorised, own address let through",
+         {{"PORT_EAP_CON", 1, unauth | (1ull << 48) | B}}, frame(B, A), flood},
+        {"unauthorised, 01-80-c2-00-00-10 let through",
+         {{"PORT_EAP_CON", 1, unauth}, {"EAP_GLO_CON", 0, 1u << 4}}, frame(0x0180C2000010ull, A), flood},
+        {"unauthorised, 01-80-c2-00-00-23 let through",
+         {{"PORT_EAP_CON", 1, unauth}, {"EAP_GLO_CON", 0, 1u << (5 + 3)}}, frame(0x0180C2000023ull, A), flood},
+        {"unauthorised, 01-80-c2-00-00-24 refused",
+         {{"PORT_EAP_CON", 1, unauth}, {"EAP_GLO_CON", 0, 1u << (5 + 3)}}, frame(0x0180C2000024ull, A), none},
+        // Port security mode 7: only sources the table has on the port.
+        {"source match, unknown source", {{"MAC_SEC_CON0", 0, 7u << 3}}, plain, none},
+        // Trap to the CPU.
+        {"GVRP floods", {}, frame(0x0180C2000021ull, A), flood_cpu, true},
+        {"GVRP to the CPU", {{"VLAN_CTRL4", 0, 0x20}}, frame(0x0180C2000021ull, A), to_cpu, true},
+        {"GMRP to the CPU", {{"VLAN_CTRL4", 0, 0x10}}, frame(0x0180C2000020ull, A), to_cpu, true},
+        {"pause address, not a pause frame", {{"SPECIAL_MNGT", 0, 0x01}}, frame(0x0180C2000001ull, A), none, true},
+        {"IGMP by address", {{"GMNGCFG", 0, 0x86}}, ipv4(0x01005E000001ull, 2, 0), to_cpu, true},
+        {"IGMP by address, other destination", {{"GMNGCFG", 0, 0x86}}, ipv4(0x01005F000001ull, 2, 0), flood_cpu,
+         true},
+        // Look-up: multiport addresses and the unknown-unicast map.
+        {"multiport address", {{"GARLCFG", 0, 0x10}, {"GRPADDR1", 0, 0x0100CC000001ull}, {"PORTVEC1", 0, 0x30}},
+         frame(0x0100CC000001ull, A), {4, 5}},
+        {"second multiport address",
+         {{"GARLCFG", 0, 0x10}, {"GRPADDR2", 0, 0x0100CC000002ull}, {"PORTVEC2", 0, 0x300}},
+         frame(0x0100CC000002ull, A), {8, 9}},
+        {"multiport addresses off",
+         {{"GRPADDR1", 0, 0x0100CC000001ull}, {"PORTVEC1", 0, 0x30}}, frame(0x0100CC000001ull, A), flood},
+        {"unknown unicast map", {{"NEW_CONTROL", 0, 0x40}, {"ULF_DROP_MAP", 0, 0x804}}, frame(B, A), {2, 11}},
+    };
+    for (auto& c : cases) {
+        chip.reset();
+        SetUp();
+        if (c.managed)
+            for (auto& r : mgmt) chip.set_reg(r.name, r.inst, r.value);
+        for (auto& r : c.regs) chip.set_reg(r.name, r.inst, r.value);
+        if (c.vlan10) vlan(10, c.vlan10, 0);
+        EXPECT_EQ(rx(1, c.frame), c.want) << c.what;
+    }
+}
+
+TEST_F(Forwarding, MacEndsRuntsAndPauseFrames) {
+    Bytes runt = frame(BCAST, A);
+    runt.resize(13);
+    EXPECT_TRUE(rx(1, runt).empty());
+    EXPECT_EQ(chip.counter(1, "RXFRAGMENTS"), 1u);
+    Bytes pause = frame(0x0180C2000001ull, A, -1, 0x8808);
+    EXPECT_TRUE(rx(1, pause).empty());
+    EXPECT_EQ(chip.counter(1, "RXPAUSEPKTS"), 1u);
+    EXPECT_EQ(chip.counter(1, "RXDROPPKTS"), 0u);
+    // Positive control: the same address with another type is a frame like others.
+    EXPECT_EQ(rx(1, frame(0x0180C2000001ull, A)), all_but({1}));
+    EXPECT_EQ(chip.counter(1, "RXFRAGMENTS") + chip.counter(1, "RXPAUSEPKTS"), 2u);
+}
+
+TEST_F(Forwarding, ReservedMulticastToTheCpuFollowsTheVlanTaggingOnRequest) {
+    managed();
+    chip.set_reg("SPECIAL_MNGT", 0, 0x01);
+    chip.set_reg("VLAN_CTRL0", 0, 0x80);
+    vlan(1, 0x07FFFFFF, 0);  // every port tagged in VLAN 1
+    const Bytes lacp = frame(0x0180C2000002ull, A, -1, 0x8809);
+    ASSERT_EQ(rx(1, lacp), (std::set<unsigned>{24}));
+    EXPECT_EQ(cpu[0].size(), 60u + 6 + 4);  // unchanged
+    chip.set_reg("VLAN_CTRL1", 0, 0x02);
+    ASSERT_EQ(rx(1, lacp), (std::set<unsigned>{24}));
+    ASSERT_EQ(cpu[0].size(), 64u + 6 + 4);
+    EXPECT_EQ(Bytes(cpu[0].begin() + 18, cpu[0].begin() + 22), (Bytes{0x81, 0x00, 0x00, 0x01}));
+}
+
+TEST_F(Forwarding, IngressMirrorFilterComparesTheUpperAddressBytes) {
+    rx(2, frame(BCAST, B));  // B behind port 2, so the capture port is not among the destinations
+    chip.set_reg("MIRCAPCTL", 0, (1ull << 31) | (1u << 6));
+    chip.set_reg("IGMIRMAC", 0, 0x0200000000FFull);  // only 02-00-00 counts
+    const uint64_t other = 0x0A0000000001ull;
+    struct Case {
+        uint64_t ctl;
+        uint64_t sa;
+        bool mirrored;
+    } cases[] = {
+        {1u << 1, other, true},                  // no filter
+        {(2u << 30) | (1u << 1), A, true},       // source 02-00-00-...
+        {(2u << 30) | (1u << 1), other, false},  // another source
+        {(1u << 30) | (1u << 1), other, true},   // destination B is 02-00-00-...
+        {2u << 30, A, false},                    // port 1 not mirrored
+    };
+    for (auto& c : cases) {
+        chip.set_reg("IGMIRCTL", 0, c.ctl);
+        std::set<unsigned> want = {2};
+        if (c.mirrored) want.insert(6);
+        EXPECT_EQ(rx(1, frame(B, c.sa)), want) << std::hex << c.ctl << " " << c.sa;
+    }
+    EXPECT_EQ(sent[2][0], frame(B, A));
+    // The divider mirrors one frame in three.
+    chip.set_reg("IGMIRCTL", 0, (1u << 29) | (1u << 1));
+    chip.set_reg("IGMIRDIV", 0, 3);
+    int copies = 0;
+    for (int i = 0; i < 9; ++i) copies += static_cast<int>(rx(1, frame(B, A)).count(6));
+    EXPECT_EQ(copies, 3);
+}
+
+TEST_F(Forwarding, ShortManagementTagIsAnOrdinaryFrame) {
+    managed();
+    // 0x8874 after the addresses but too short for the tag: the address
+    // table forwards it like any frame from the CPU, nothing is read past its end.
+    Bytes f = frame(BCAST, 0x001018583602ull, -1, 0x8874);
+    f.resize(16);
+    sent.clear();
+    chip.mgmt_receive(f.data(), f.size(), false);
+    std::set<unsigned> s;
+    for (auto& [p, v] : sent) s.insert(p);
+    EXPECT_EQ(s, all_but({}));
+    EXPECT_EQ(sent[1][0], f);
+}
+
 }  // namespace
