@@ -304,14 +304,16 @@ protected:
         if (p) std::memcpy(p->inline_blk.data, f.data(), f.size());
         return p;
     }
-    Frame wait_frame(int chip_port) {
+    // The n-th frame (from 0) that left at the port.
+    Frame wait_frame(int chip_port, size_t n = 0) {
         wait_for([&] {
+            size_t seen = 0;
             for (auto& c : captured_)
-                if (c.first == user(chip_port)) return true;
-            return false;
+                if (c.first == user(chip_port)) seen++;
+            return seen > n;
         });
         auto v = captured_on(chip_port);
-        return v.empty() ? Frame{} : v[0];
+        return v.size() > n ? v[n] : Frame{};
     }
 };
 
@@ -475,7 +477,7 @@ TEST_F(TxTest, AsynchronousSendReturnsFirstAndItsHandlerRunsOnceInBcmTx) {
     g_later_done = 0;
     ASSERT_EQ(bcm_tx(unit, q, nullptr), 0);
     ASSERT_TRUE(eventually([] { return g_later_done > 0; }, 10000));
-    EXPECT_EQ(wait_frame(3), later);
+    EXPECT_EQ(wait_frame(3, 1), later);
     EXPECT_EQ(g_tx_done.load(), 1);
     sal_sem_destroy(g_tx_go);
     bcm_pkt_free(unit, p);
@@ -507,7 +509,7 @@ TEST_F(TxTest, MultiPartSenderSendsUntaggedAndTaggedPortsSeparately) {
     g_later_done = 0;
     ASSERT_EQ(bcm_robo_tx_multi_async(unit, q, nullptr), 0);
     ASSERT_TRUE(eventually([] { return g_later_done > 0; }, 10000));
-    EXPECT_EQ(wait_frame(3), padded(plain, 60));
+    EXPECT_EQ(wait_frame(3, 1), padded(plain, 60));
     EXPECT_EQ(g_multi_done.load(), 1) << "the caller's handler runs once, after the last part";
     bcm_pkt_free(unit, q);
     EXPECT_EQ(p->tx_pbmp, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(5)) << "the record's fields are restored";
