@@ -144,6 +144,20 @@ cyg_uint32 marker_isr(cyg_vector_t, cyg_addrword_t) {
     g_irq.add("marker");
     return CYG_ISR_HANDLED;
 }
+
+// An interrupt whose ISR only logs "marker": raised after something else, it
+// shows how far the one interrupt thread has got.
+struct Marker {
+    explicit Marker(cyg_vector_t vector) : v(vector) {
+        cyg_interrupt_create(v, 0, 0, marker_isr, nullptr, &h, &intr);
+        cyg_interrupt_attach(h);
+    }
+    ~Marker() { cyg_interrupt_delete(h); }
+    void raise() const { plat_irq_raise(v); }
+    cyg_vector_t v;
+    cyg_handle_t h = 0;
+    cyg_interrupt intr{};
+};
 cyg_uint32 test_isr(cyg_vector_t v, cyg_addrword_t) {
     cyg_interrupt_mask(v);  // as drivers do: the DSR unmasks
     g_irq.add("isr");
@@ -165,11 +179,8 @@ TEST_F(Kernel, DsrRunsAfterItsIsrAndNothingRunsWhileMasked) {
     plat_irq_raise(v);
     // The one interrupt thread scans the lower vector first: had the masked
     // line been deliverable, its ISR would come before the marker's.
-    cyg_handle_t mh;
-    cyg_interrupt mintr;
-    cyg_interrupt_create(v + 1, 0, 0, marker_isr, nullptr, &mh, &mintr);
-    cyg_interrupt_attach(mh);
-    plat_irq_raise(v + 1);
+    Marker marker(v + 1);
+    marker.raise();
     ASSERT_TRUE(eventually([] { return g_irq.size() >= 1; }));
     cyg_interrupt_unmask(v);
     ASSERT_TRUE(eventually([] { return g_irq.size() >= 3; }));
@@ -180,7 +191,6 @@ TEST_F(Kernel, DsrRunsAfterItsIsrAndNothingRunsWhileMasked) {
         EXPECT_EQ(g_irq.events, (std::vector<std::string>{"marker", "isr", "dsr", "isr", "dsr"}));
     }
     cyg_interrupt_delete(h);
-    cyg_interrupt_delete(mh);
 }
 
 // An ISR that deletes its own interrupt: its DSR must not be called, and
@@ -200,17 +210,11 @@ TEST_F(Kernel, HandlerMayDeleteItsOwnInterrupt) {
     cyg_interrupt_attach(g_self_deleting);
     plat_irq_raise(v);
     ASSERT_TRUE(eventually([] { return g_irq.size() >= 1; }));
-    cyg_handle_t mh;
-    cyg_interrupt mintr;
-    cyg_interrupt_create(v + 1, 0, 0, marker_isr, nullptr, &mh, &mintr);
-    cyg_interrupt_attach(mh);
-    plat_irq_raise(v + 1);
+    Marker marker(v + 1);
+    marker.raise();
     ASSERT_TRUE(eventually([] { return g_irq.size() >= 2; }));
-    {
-        std::lock_guard<std::mutex> g(g_irq.mu);
-        EXPECT_EQ(g_irq.events, (std::vector<std::string>{"isr", "marker"}));
-    }
-    cyg_interrupt_delete(mh);
+    std::lock_guard<std::mutex> g(g_irq.mu);
+    EXPECT_EQ(g_irq.events, (std::vector<std::string>{"isr", "marker"}));
 }
 
 // Handlers count into a context that the test frees as soon as delete

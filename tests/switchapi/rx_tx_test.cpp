@@ -295,8 +295,24 @@ TEST(RxTokens, RefillIsElapsedTimesRateOverAMillion) {
 
 // ---------------------------------------------------------------- transmit
 
+std::atomic<int> g_later_done{0};
+void count_done(int, bcm_pkt_t*, void*) { g_later_done++; }
+
 class TxTest : public PacketTest {
 protected:
+    // Sends `f` to port 3 with `send` and waits for its handler. The senders
+    // complete in order: a second call of an earlier handler would come
+    // before this one's. The caller frees the record at its end.
+    bcm_pkt_t* send_later(int (*send)(int, bcm_pkt_t*, void*), const Frame& f) {
+        bcm_pkt_t* q = record(f);
+        if (!q) return nullptr;
+        q->tx_pbmp = SOC_PBMP_PORT(3);
+        q->call_back = count_done;
+        g_later_done = 0;
+        EXPECT_EQ(send(unit, q, nullptr), 0);
+        EXPECT_TRUE(eventually([] { return g_later_done > 0; }, 10000));
+        return q;
+    }
     // A record over one block of DMA memory holding `f`.
     bcm_pkt_t* record(const Frame& f, uint32_t flags = 0) {
         bcm_pkt_t* p = nullptr;
@@ -434,8 +450,6 @@ TEST_F(TxTest, FloodSendIsForwardedByTheAddressTable) {
 }
 
 std::atomic<int> g_tx_done{0};
-std::atomic<int> g_later_done{0};
-void count_done(int, bcm_pkt_t*, void*) { g_later_done++; }
 std::atomic<bool> g_tx_in_bcmtx{false};
 std::atomic<bool> g_tx_saw_return{false};
 sal_sem_t g_tx_go = nullptr;
@@ -467,16 +481,9 @@ TEST_F(TxTest, AsynchronousSendReturnsFirstAndItsHandlerRunsOnceInBcmTx) {
     EXPECT_TRUE(g_tx_in_bcmtx);
     EXPECT_TRUE(g_tx_saw_return);
     EXPECT_EQ(wait_frame(3), f);
-    // "bcmTX" completes in order: once a later send's handler ran, a second
-    // call of the first one would have come before it.
     const Frame later = make_frame(BCAST, 60, 0x78);
-    bcm_pkt_t* q = record(later);
+    bcm_pkt_t* q = send_later(bcm_tx, later);
     ASSERT_NE(q, nullptr);
-    q->tx_pbmp = SOC_PBMP_PORT(3);
-    q->call_back = count_done;
-    g_later_done = 0;
-    ASSERT_EQ(bcm_tx(unit, q, nullptr), 0);
-    ASSERT_TRUE(eventually([] { return g_later_done > 0; }, 10000));
     EXPECT_EQ(wait_frame(3, 1), later);
     EXPECT_EQ(g_tx_done.load(), 1);
     sal_sem_destroy(g_tx_go);
@@ -500,21 +507,14 @@ TEST_F(TxTest, MultiPartSenderSendsUntaggedAndTaggedPortsSeparately) {
     EXPECT_EQ(wait_frame(3), padded(plain, 60));
     EXPECT_EQ(wait_frame(5), padded(t, 64));
     ASSERT_TRUE(eventually([] { return g_multi_done > 0; }, 10000));
-    // The multi-part queue sends in order: a later send's handler comes
-    // after any second call of the first one's.
-    bcm_pkt_t* q = record(plain);
+    bcm_pkt_t* q = send_later(bcm_robo_tx_multi_async, plain);
     ASSERT_NE(q, nullptr);
-    q->tx_pbmp = SOC_PBMP_PORT(3);
-    q->call_back = count_done;
-    g_later_done = 0;
-    ASSERT_EQ(bcm_robo_tx_multi_async(unit, q, nullptr), 0);
-    ASSERT_TRUE(eventually([] { return g_later_done > 0; }, 10000));
     EXPECT_EQ(wait_frame(3, 1), padded(plain, 60));
     EXPECT_EQ(g_multi_done.load(), 1) << "the caller's handler runs once, after the last part";
-    bcm_pkt_free(unit, q);
     EXPECT_EQ(p->tx_pbmp, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(5)) << "the record's fields are restored";
     EXPECT_EQ(p->call_back, &multi_done);
     bcm_pkt_free(unit, p);
+    bcm_pkt_free(unit, q);
 }
 
 // ---------------------------------------------------------------- mirroring
