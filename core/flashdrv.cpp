@@ -61,7 +61,13 @@ struct CacheSlot {
     uint8_t* buf = nullptr;
 };
 CacheSlot g_slots[FLASH_CACHE_SLOTS];
-sal_mutex_t g_flash_lock = nullptr;
+
+// Made once by the first user, so that callers racing the first probe all
+// take the same lock rather than none.
+sal_mutex_t flash_lock() {
+    static const sal_mutex_t m = sal_mutex_create("flash lock");
+    return m;
+}
 
 #define VPRINT(level, ...) \
     do {                   \
@@ -434,11 +440,10 @@ void reset_hook() {
     // The board restarts: what the cache holds must reach the flash. The
     // lock may be held by a thread that will never run again; then the
     // cache is left alone rather than raced.
-    if (!g_flash_lock) return;
     for (int i = 0; i < 200; ++i) {
-        if (sal_mutex_take(g_flash_lock, sal_mutex_NOWAIT) == 0) {
+        if (sal_mutex_take(flash_lock(), sal_mutex_NOWAIT) == 0) {
             flashCacheSync();
-            sal_mutex_give(g_flash_lock);
+            sal_mutex_give(flash_lock());
             return;
         }
         sal_thread_yield();
@@ -450,7 +455,7 @@ const flash_hwr_ops kHooks = {flash_hwr_init, flash_erase_block, flash_program_b
 }  // namespace
 
 int flashInit() {
-    if (g_flash_lock) flashLock();
+    flashLock();
     // Write back what an earlier probe cached before its buffers go.
     if (flashDesc.ops) flashCacheSync();
     flashDesc.base = FLASH_BASE;
@@ -484,7 +489,7 @@ int flashInit() {
         flashDesc.ops = nullptr;
         flashDesc.size = 0;
         flashDesc.sector_count = 0;
-        if (g_flash_lock) flashUnlock();
+        flashUnlock();
         return -1;
     }
     VPRINT(1, "flashInit(): %s Found\n", geo->name);
@@ -499,28 +504,20 @@ int flashInit() {
             std::printf("flashInit(): malloc() failed\n");
             free_cache();
             flashDesc.ops = nullptr;
-            if (g_flash_lock) flashUnlock();
+            flashUnlock();
             return -1;
         }
         if (!s.mu) s.mu = sal_mutex_create("flash cache");
     }
-    if (g_flash_lock) {
-        flashUnlock();
-    } else {
-        g_flash_lock = sal_mutex_create("flash lock");
-    }
+    flashUnlock();
     return 0;
 }
 
 int flashSectorCount() { return flashDesc.sector_count; }
 
-void flashLock() {
-    if (g_flash_lock) sal_mutex_take(g_flash_lock, sal_mutex_FOREVER);
-}
+void flashLock() { sal_mutex_take(flash_lock(), sal_mutex_FOREVER); }
 
-void flashUnlock() {
-    if (g_flash_lock) sal_mutex_give(g_flash_lock);
-}
+void flashUnlock() { sal_mutex_give(flash_lock()); }
 
 int flashEraseBank(int first, int count) {
     if (first < 0 || count < 0 || first + count > flashDesc.sector_count) {

@@ -16,8 +16,13 @@ constexpr uint32_t kModulePersistence = 39;
 constexpr uint32_t BS = 256;
 constexpr uint32_t W = FLASHFS_WINDOW;
 
-sal_mutex_t g_mu = nullptr;
 ramfs_pool g_pool;
+
+// Made once, by the first mount or sync, whichever thread runs it.
+sal_mutex_t fs_lock() {
+    static const sal_mutex_t m = sal_mutex_create("flashfs");
+    return m;
+}
 
 uint32_t super(uint32_t field) { return ramfs_get32(W + field); }
 void set_super(uint32_t field, uint32_t v) { ramfs_put32(W + field, v); }
@@ -98,7 +103,6 @@ uint32_t area_base() { return (flashDesc.base ? flashDesc.base : FLASH_BASE) + F
 }  // namespace
 
 int flashfs_mount() {
-    if (!g_mu) g_mu = sal_mutex_create("flashfs");
     uint8_t* mem = window();
     if (!mem) {
         std::printf("mount ramfs failed\n");
@@ -129,8 +133,8 @@ int flashfs_mount() {
 }
 
 int flashFsSync() {
-    if (!g_mu || !g_pool.mem) return FLASH_ERR_NOT_INIT;
-    sal_mutex_guard g(g_mu);
+    if (!fs_lock() || !g_pool.mem) return FLASH_ERR_NOT_INIT;
+    sal_mutex_guard g(fs_lock());
     int block_size = 0, blocks = 0;
     int r = flash_get_block_info(&block_size, &blocks);
     if (r) return r;

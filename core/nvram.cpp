@@ -19,8 +19,12 @@ nvram_tuple* g_table[NVRAM_BUCKETS];
 nvram_tuple* g_dead = nullptr;
 uint32_t g_base = 0;
 // Guards the table against a rebuild under a concurrent lookup; values
-// handed out stay valid until the next commit, as before.
-sal_mutex_t g_mu = nullptr;
+// handed out stay valid until the next commit, as before. Made once by the
+// first user, so a lookup racing the first init takes the same lock.
+sal_mutex_t nvram_lock() {
+    static const sal_mutex_t m = sal_mutex_create("nvram");
+    return m;
+}
 
 uint32_t hash(const char* s) {
     uint32_t h = 0;
@@ -39,12 +43,8 @@ uint8_t image_crc(const uint8_t* image, uint32_t len) {
 }
 
 struct Lock {
-    Lock() {
-        if (g_mu) sal_mutex_take(g_mu, sal_mutex_FOREVER);
-    }
-    ~Lock() {
-        if (g_mu) sal_mutex_give(g_mu);
-    }
+    Lock() { sal_mutex_take(nvram_lock(), sal_mutex_FOREVER); }
+    ~Lock() { sal_mutex_give(nvram_lock()); }
 };
 
 int flash_pf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
@@ -275,7 +275,6 @@ int nvram_init() {
     std::printf("nvram_init: nvram start address 0x%x and size 0x%x\n", found, NVRAM_SPACE);
     g_base = found;
     flashUnlock();
-    if (!g_mu) g_mu = sal_mutex_create("nvram");
     Lock l;
     return nvram_core_init();
 }

@@ -24,7 +24,11 @@ bool g_console_on = true;
 FILE* g_logfile = nullptr;
 std::string g_logfile_name;
 uint32_t g_debug = SAL_DEBUG_DEFAULT;
-sal_mutex_t g_console_mu = nullptr;
+// Made once by the first printer, which may come before sal_appl_init.
+sal_mutex_t console_lock() {
+    static const sal_mutex_t m = sal_mutex_create("console mutex");
+    return m;
+}
 
 std::string g_cwd = "/";
 std::string g_home = "/";
@@ -278,7 +282,7 @@ void sal_config_show() {
 int sal_console_vprintf(const char* fmt, va_list ap) {
     if (sal_int_locked()) return 0;
     static char buf[kConsoleBuf];
-    if (g_console_mu) sal_mutex_take(g_console_mu, sal_mutex_FOREVER);
+    sal_mutex_guard console(console_lock());
     int n = sal_vsnprintf(buf, sizeof buf, fmt, ap);
     sal_thread_t self = sal_thread_self();
     if (self != sal_thread_main_get()) {
@@ -287,7 +291,6 @@ int sal_console_vprintf(const char* fmt, va_list ap) {
     }
     std::fputs(buf, stdout);
     std::fflush(stdout);
-    if (g_console_mu) sal_mutex_give(g_console_mu);
     return n;
 }
 
@@ -726,7 +729,7 @@ int sal_addr_probe() { return 0; }
 int sal_appl_init() {
     if (g_init) return 0;
     g_init = true;
-    if (!g_console_mu) g_console_mu = sal_mutex_create("console mutex");
+    console_lock();
     sal_flash_init();
     sal_homedir_set("/");
     sal_cd(nullptr);

@@ -14,7 +14,6 @@ constexpr uint32_t LOG_PERSISTENCE = 39;
 constexpr uint32_t SERIALIZE_LOCK_WAIT_US = 600000000;
 
 // State of the operation in progress; only touched under the lock.
-sal_mutex_t g_lock = nullptr;
 settings_medium* pmedium = nullptr;
 int current_op = SERIALIZE_OP_COUNT;
 int is_string_type = 0;
@@ -25,11 +24,30 @@ int current_count = 0;
         if (!(cond)) _sal_assert(text, "serialize", __LINE__); \
     } while (0)
 
-void lock() {
-    if (!g_lock) g_lock = sal_mutex_create("serialize");
-    sal_mutex_take(g_lock, SERIALIZE_LOCK_WAIT_US);
+// Items register from wherever their owners start, before any settings
+// init: the lock is made once, by whichever thread needs it first.
+sal_mutex_t serialize_lock() {
+    static const sal_mutex_t m = sal_mutex_create("serialize");
+    return m;
 }
-void unlock() { sal_mutex_give(g_lock); }
+
+// Holds the lock for one operation; an operation that could not take it in
+// time does nothing and fails.
+class OpLock {
+public:
+    OpLock() : held_(sal_mutex_take(serialize_lock(), SERIALIZE_LOCK_WAIT_US) == 0) {
+        if (!held_) log_printf(1, LOG_PERSISTENCE, "Timed out waiting for the settings lock");
+    }
+    ~OpLock() {
+        if (held_) sal_mutex_give(serialize_lock());
+    }
+    OpLock(const OpLock&) = delete;
+    OpLock& operator=(const OpLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+};
 
 bool check_get(bool string_kind) {
     SER_ASSERT(pmedium != nullptr, "pmedium != NULL");
@@ -175,10 +193,10 @@ bool rows_end(int i) { return i >= MAX_NUMBER_SERIALIZERS || !g_serializers[i].f
 // run the op; name == nullptr selects by group mask.
 int run(uint32_t groups, const char* name, int op, settings_medium* med) {
     int for_write = op == SERIALIZE_OP_SAVE || op == SERIALIZE_OP_SAVE_DEFAULTS;
-    lock();
+    OpLock lock;
+    if (!lock.held()) return -1;
     int offset = med->ops.open(for_write, med);
     if (offset < 0) {
-        unlock();
         log_printf(1, LOG_PERSISTENCE, "Failed to open medium %s with op=%s", med->ops.name(med),
                    serialize_op_name(op));
         return -1;
@@ -215,7 +233,6 @@ int run(uint32_t groups, const char* name, int op, settings_medium* med) {
     }
     pmedium = nullptr;
     int rc = med->ops.close(med);
-    unlock();
     if (rc < 0) {
         ++failures;
         log_printf(1, LOG_PERSISTENCE, "Failed to close medium %s with op=%s", med->ops.name(med),
@@ -233,7 +250,6 @@ const char* serialize_op_name(int op) {
 }
 
 int serialize_register(const char* name, uint32_t groups, serializer_fn func, uint8_t is_string, uint8_t no_blob) {
-    if (!g_lock) g_lock = sal_mutex_create("serialize");
     SER_ASSERT(func != nullptr, "func != NULL");
     SER_ASSERT(name != nullptr && name[0] != 0, "name != NULL && name[0] != 0");
     if (!func || !name || !name[0]) return 1;
@@ -275,10 +291,10 @@ int serialize_run_named(const char* name, int op, settings_medium* med) {
 int serialize_validate(settings_medium* med, int defaults) {
     SER_ASSERT(med != nullptr, "med != NULL");
     if (!med) return -1;
-    lock();
+    OpLock lock;
+    if (!lock.held()) return -1;
     int offset = med->ops.open(0, med);
     if (offset < 0) {
-        unlock();
         log_printf(1, LOG_PERSISTENCE, "Failed to open medium %s for validation.", med->ops.name(med));
         return -1;
     }
@@ -306,7 +322,6 @@ int serialize_validate(settings_medium* med, int defaults) {
     }
     pmedium = nullptr;
     int rc = med->ops.close(med);
-    unlock();
     if (rc < 0) {
         ++failures;
         log_printf(1, LOG_PERSISTENCE, "Failed to close medium %s for validation", med->ops.name(med));
@@ -315,7 +330,8 @@ int serialize_validate(settings_medium* med, int defaults) {
 }
 
 int serialize_count(uint32_t groups, int defaults) {
-    lock();
+    OpLock lock;
+    if (!lock.held()) return -1;
     pmedium = nullptr;
     int sum = 0, size = 0;
     for (int i = 0; !rows_end(i); ++i) {
@@ -330,6 +346,5 @@ int serialize_count(uint32_t groups, int defaults) {
         }
         sum += size + (e->is_string ? 1 : 0);
     }
-    unlock();
     return size < 0 ? -1 : sum;
 }

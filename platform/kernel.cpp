@@ -635,15 +635,29 @@ struct plat_intr {
 };
 
 namespace {
+// The one interrupt thread runs every ISR and DSR. It copies what it calls
+// out of the record while it holds `mu`, so a record may be freed while
+// its handler runs; `running` names the record whose handlers it is
+// dispatching, `busy` says an ISR or DSR of it is executing right now and
+// `cancelled` that it was detached meanwhile and must not be called again.
+// Detach waits while running == record && busy (except on the interrupt
+// thread itself, a handler detaching its own or another vector), so once it
+// returns no handler of that record runs and none will start.
 struct IrqState {
     std::mutex mu;
     std::condition_variable cv;
+    std::condition_variable idle;  // a dispatch step ended
     plat_intr* handlers[CYGNUM_HAL_ISR_COUNT] = {};
     bool masked[CYGNUM_HAL_ISR_COUNT] = {};
     bool latched[CYGNUM_HAL_ISR_COUNT] = {};
     bool level[CYGNUM_HAL_ISR_COUNT] = {};
+    const plat_intr* running = nullptr;
+    bool busy = false;
+    bool cancelled = false;
     bool thread_started = false;
 };
+
+thread_local bool t_interrupt_thread = false;
 
 IrqState& irqs() {
     static IrqState* s = new IrqState;
@@ -654,7 +668,23 @@ bool deliverable(IrqState& s, int v) {
     return s.handlers[v] && s.handlers[v]->attached && !s.masked[v] && (s.latched[v] || s.level[v]);
 }
 
+// Marks the running record busy unless it was detached; the caller holds
+// the ISR or scheduler lock the handler runs under.
+bool begin_handler(IrqState& s) {
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.cancelled) return false;
+    s.busy = true;
+    return true;
+}
+
+void end_handler(IrqState& s) {
+    std::lock_guard<std::mutex> g(s.mu);
+    s.busy = false;
+    s.idle.notify_all();
+}
+
 void interrupt_thread() {
+    t_interrupt_thread = true;
     auto& s = irqs();
     std::unique_lock<std::mutex> lk(s.mu);
     for (;;) {
@@ -667,19 +697,29 @@ void interrupt_thread() {
                 }
             return false;
         });
-        plat_intr* h = s.handlers[v];
+        const plat_intr h = *s.handlers[v];
+        s.running = s.handlers[v];
+        s.cancelled = false;
         s.latched[v] = false;
         lk.unlock();
-        cyg_uint32 r;
+        cyg_uint32 r = 0;
         {
             std::lock_guard<std::recursive_mutex> isr(g_isr_lock);
-            r = h->isr ? h->isr(static_cast<cyg_vector_t>(v), h->data) : CYG_ISR_CALL_DSR;
+            if (begin_handler(s)) {
+                r = h.isr ? h.isr(static_cast<cyg_vector_t>(v), h.data) : CYG_ISR_CALL_DSR;
+                end_handler(s);
+            }
         }
-        if ((r & CYG_ISR_CALL_DSR) && h->dsr) {
+        if ((r & CYG_ISR_CALL_DSR) && h.dsr) {
             std::lock_guard<std::recursive_mutex> sched(g_sched_lock);
-            h->dsr(static_cast<cyg_vector_t>(v), 1, h->data);
+            if (begin_handler(s)) {
+                h.dsr(static_cast<cyg_vector_t>(v), 1, h.data);
+                end_handler(s);
+            }
         }
         lk.lock();
+        s.running = nullptr;
+        s.idle.notify_all();
         // A level line that its ISR neither masked nor cleared would spin here.
         if (deliverable(s, v) && !s.latched[v]) {
             lk.unlock();
@@ -709,6 +749,8 @@ void cyg_interrupt_create(cyg_vector_t vector, cyg_priority_t, cyg_addrword_t da
     *handle = reinterpret_cast<cyg_handle_t>(p);
 }
 
+// Safe while the handler runs, and from the handler itself: the interrupt
+// thread no longer reads the record once it is detached.
 void cyg_interrupt_delete(cyg_handle_t h) {
     cyg_interrupt_detach(h);
     delete reinterpret_cast<plat_intr*>(h);
@@ -725,18 +767,22 @@ void cyg_interrupt_attach(cyg_handle_t h) {
     s.cv.notify_all();
 }
 
+// Returns once no ISR or DSR of the record runs and none will start. A
+// caller that holds the interrupt lock (cyg_interrupt_disable) while the
+// record's DSR waits for it would wait for ever: detach with interrupts
+// enabled.
 void cyg_interrupt_detach(cyg_handle_t h) {
     auto* p = reinterpret_cast<plat_intr*>(h);
     if (!valid_vector(p->vector)) return;
     auto& s = irqs();
-    {
-        std::lock_guard<std::mutex> g(s.mu);
-        p->attached = false;
-        if (s.handlers[p->vector] == p) s.handlers[p->vector] = nullptr;
-    }
-    // Wait for a running ISR or DSR of this vector to finish.
-    std::lock_guard<std::recursive_mutex> isr(g_isr_lock);
-    std::lock_guard<std::recursive_mutex> sched(g_sched_lock);
+    std::unique_lock<std::mutex> lk(s.mu);
+    p->attached = false;
+    if (s.handlers[p->vector] == p) s.handlers[p->vector] = nullptr;
+    if (s.running != p) return;
+    s.cancelled = true;
+    // On the interrupt thread the running handler is the caller itself.
+    if (t_interrupt_thread) return;
+    s.idle.wait(lk, [&] { return s.running != p || !s.busy; });
 }
 
 void cyg_interrupt_mask(cyg_vector_t v) {

@@ -15,7 +15,12 @@ bcm_control_t* bcm_control[BCM_MAX_NUM_UNITS];
 
 namespace {
 
-sal_mutex_t bcm_control_lock;  // "bcm_control": attach and detach
+// "bcm_control": attach and detach. Made once by the first caller, so that
+// two first attaches, or a detach before any attach, find the same lock.
+sal_mutex_t control_lock() {
+    static const sal_mutex_t m = sal_mutex_create("bcm_control");
+    return m;
+}
 
 bcm_custom_cb_t custom_handler[BCM_UNITS_MAX];
 
@@ -45,11 +50,8 @@ int bcm_robo_attach_hook(int unit, const char* subtype) {
 int bcm_robo_detach_hook(int unit) { return BCM_E_NONE; }
 
 int bcm_attach(int unit, const char* type, const char* subtype, int dispatch_unit) {
-    if (bcm_control_lock == nullptr) {
-        bcm_control_lock = sal_mutex_create("bcm_control");
-        if (bcm_control_lock == nullptr) return BCM_E_MEMORY;
-    }
-    sal_mutex_guard guard(bcm_control_lock);
+    if (control_lock() == nullptr) return BCM_E_MEMORY;
+    sal_mutex_guard guard(control_lock());
 
     if (unit < 0) {
         for (unit = 0; unit < BCM_MAX_NUM_UNITS; unit++) {
@@ -106,8 +108,8 @@ int bcm_attach(int unit, const char* type, const char* subtype, int dispatch_uni
 }
 
 int bcm_detach(int unit) {
-    if (!place_taken(unit)) return BCM_E_UNIT;
-    sal_mutex_guard guard(bcm_control_lock);
+    if (!place_taken(unit) || control_lock() == nullptr) return BCM_E_UNIT;
+    sal_mutex_guard guard(control_lock());
     if (bcm_control[unit] == nullptr) return BCM_E_UNIT;  // lost a race with another detach
     int rv = reinterpret_cast<int (*)(int)>(bcm_control[unit]->dispatch->op[BCM_SLOT_detach])(unit);
     free_place(unit);

@@ -84,9 +84,16 @@ struct rx_ctl_t {
     sal_mutex_t rx_mutex;  // "RX_MUTEX": the callout list
     bcm_rx_counters_t cnt;
     uint8_t* free_list;
-    // Stands in for blocking interrupts: the completion context and the
-    // thread run in parallel here, so queues, chain states and the list
-    // changes share this lock. Never held across a call into the DMA layer.
+    // Stands in for blocking interrupts: the completion context, the thread
+    // and the API callers run in parallel here. Invariant: every field above
+    // that more than one of them touches (counters, chain states and their
+    // schedule, queues and their buckets, tokens, sleep_cur, chan_running,
+    // the handler counts, the rate settings, free_list) is read and written
+    // only with `lk` held; thread_running and thread_exit are atomics. The
+    // callout list changes under both rx_mutex and `lk`, so the thread walks
+    // it under rx_mutex and the completion context under `lk`. The buffers,
+    // vectors and sizes of a channel change only while it is not running.
+    // Never held across a call into the DMA layer.
     std::recursive_mutex lk;
 };
 
@@ -123,6 +130,7 @@ void chain_pkt_done(rx_ctl_t* c, dv_t* dv, bool wake_thread) {
     {
         guard g(c->lk);
         rx_dv_info_t* info = info_of(dv);
+        c->cnt.pkts_done++;
         if (++info->pkt_done >= c->cfg.pkts_per_chain) {
             info->state = DV_S_NEEDS_FILL;
             all = true;
@@ -136,6 +144,7 @@ void chain_pkt_done(rx_ctl_t* c, dv_t* dv, bool wake_thread) {
 int rx_discard_packet(int unit, bcm_pkt_t* pkt, void*) {
     rx_ctl_t* c = rx_ctl[unit];
     if (c && pkt->dma_channel >= 0 && pkt->dma_channel < BCM_RX_CHANNELS) {
+        guard g(c->lk);
         c->chan[pkt->dma_channel].dpkt++;
         c->chan[pkt->dma_channel].dbyte += pkt->total_len;
     }
@@ -210,7 +219,8 @@ int start_chain(int unit, rx_ctl_t* c, int chan, int chain, dv_t* dv) {
     return post_chain(unit, c, dv);
 }
 
-void fill_chain(int unit, rx_ctl_t* c, int chan, dv_t* dv) {
+// True when the chain is filled and may start.
+bool fill_chain(int unit, rx_ctl_t* c, int chan, dv_t* dv) {
     guard g(c->lk);
     rx_dv_info_t* info = info_of(dv);
     const uint64_t user0 = dv->dv_user[0];
@@ -231,7 +241,7 @@ void fill_chain(int unit, rx_ctl_t* c, int chan, dv_t* dv) {
                     soc_cm_debug(RX_DK_WARN, "RX: Failed to allocate mem\n");
                 }
                 ch.mem_fail++;
-                return;
+                return false;
             }
             p->_rx_buf = static_cast<uint8_t*>(buf);
         }
@@ -242,18 +252,20 @@ void fill_chain(int unit, rx_ctl_t* c, int chan, dv_t* dv) {
         if (rv < 0) {
             soc_cm_debug(RX_DK_WARN, "Failed to add pkt %d to dv on unit %d: %s\n", j, unit, soc_errmsg(rv));
             info->state = DV_S_FAILED;
-            return;
+            return false;
         }
     }
     info->state = DV_S_FILLED;
     info->pkt_done = 0;
+    return true;
 }
 
 void chain_check(int unit, rx_ctl_t* c, int chan, int chain) {
     dv_t* dv = c->chan[chan].dv[chain];
     if (!dv) return;
     rx_dv_info_t* info = info_of(dv);
-    int state;
+    int state, delay;
+    uint32_t sched_time;
     {
         guard g(c->lk);
         if (!c->thread_running || c->hndlr_cnt + c->hndlr_intr_cnt == 0) {
@@ -261,18 +273,19 @@ void chain_check(int unit, rx_ctl_t* c, int chan, int chain) {
             return;
         }
         state = info->state;
+        delay = info->delay;
+        sched_time = info->sched_time;
     }
     switch (state) {
         case DV_S_FILLED:
             start_chain(unit, c, chan, chain, dv);
             break;
         case DV_S_NEEDS_FILL:
-            fill_chain(unit, c, chan, dv);
-            if (info->state == DV_S_FILLED) start_chain(unit, c, chan, chain, dv);
+            if (fill_chain(unit, c, chan, dv)) start_chain(unit, c, chan, chain, dv);
             break;
         case DV_S_SCHEDULED: {
             const uint32_t now = sal_time_usecs();
-            const int left = info->delay - static_cast<int>(now - info->sched_time);
+            const int left = delay - static_cast<int>(now - sched_time);
             if (left > 0) {
                 soc_cm_debug(RX_DK_RX, "RX: %d/%d/%d not ready at %u, diff %d\n", unit, chan, chain, now, left);
                 guard g(c->lk);
@@ -298,13 +311,15 @@ void chain_check(int unit, rx_ctl_t* c, int chan, int chain) {
 }
 
 void token_chain_check(int unit, rx_ctl_t* c) {
-    if (c->cfg.global_pps > 0) {
+    uint32_t running;
+    {
         guard g(c->lk);
-        refill(&c->tokens, &c->last_fill, c->cfg.global_pps, c->cfg.max_burst);
+        if (c->cfg.global_pps > 0) refill(&c->tokens, &c->last_fill, c->cfg.global_pps, c->cfg.max_burst);
+        running = c->chan_running;
     }
     for (int k = 0; k < BCM_RX_CHANNELS; k++) {
         const int chan = (c->next_chan + k) % BCM_RX_CHANNELS;
-        if (!(c->chan_running & (1u << chan))) continue;
+        if (!(running & (1u << chan))) continue;
         for (int i = 0; i < c->cfg.chan_cfg[chan].chains; i++) chain_check(unit, c, chan, i);
     }
     c->next_chan = (c->next_chan + 1) % BCM_RX_CHANNELS;
@@ -330,8 +345,15 @@ void rx_process_packet(int unit, bcm_pkt_t* pkt) {
         SOC_ASSERT(pkt == DV_PKT, SRC);
     }
     rx_ctl_t* rc = pkt->rx_unit < BCM_UNITS_MAX ? rx_ctl[pkt->rx_unit] : nullptr;
-    if (!rc || rc->hndlr_cnt == 0) {
-        if (rc) rc->cnt.no_handler++;
+    bool no_handler = !rc;
+    if (rc) {
+        guard g(rc->lk);
+        if (rc->hndlr_cnt == 0) {
+            rc->cnt.no_handler++;
+            no_handler = true;
+        }
+    }
+    if (no_handler) {
         chain_pkt_done(c, dv, true);
         return;
     }
@@ -347,11 +369,14 @@ void rx_process_packet(int unit, bcm_pkt_t* pkt) {
             break;
         }
         if (r == BCM_RX_HANDLED_OWNED) {
+            {
+                // The buffer is the callout's before the chain may refill.
+                guard g(c->lk);
+                pkt->_rx_buf = nullptr;
+                pkt->inline_blk.data = nullptr;
+            }
             chain_pkt_done(c, dv, true);
             soc_cm_debug(RX_DK_PKT_V, "rx: pkt owned by %s\n", co->name);
-            guard g(c->lk);
-            pkt->_rx_buf = nullptr;
-            pkt->inline_blk.data = nullptr;
             taken = true;
             break;
         }
@@ -382,17 +407,19 @@ void process_queue(int unit, rx_ctl_t* c, int cos) {
         list = pkt->_next;
         pkt->_next = nullptr;
         if (!dropping && !c->thread_running) dropping = true;
-        if (!dropping && q.rate) {
+        {
             guard g(c->lk);
-            refill(&q.tokens, &q.last_fill, q.rate, q.burst);
-            if (q.tokens > 0)
-                q.tokens--;
-            else
-                dropping = true;
+            if (!dropping && q.rate) {
+                refill(&q.tokens, &q.last_fill, q.rate, q.burst);
+                if (q.tokens > 0)
+                    q.tokens--;
+                else
+                    dropping = true;
+            }
+            if (dropping) q.drops++;
         }
         if (dropping) {
             chain_pkt_done(c, pkt->_dv, true);
-            q.drops++;
             continue;
         }
         rx_process_packet(unit, pkt);
@@ -421,7 +448,10 @@ void rx_release(int unit, rx_ctl_t* c) {
         rx_chan_t& ch = c->chan[chan];
         const int chains = c->cfg.chan_cfg[chan].chains;
         if (chains <= 0 && !ch.all_pkts) continue;
-        c->chan_running &= ~(1u << chan);
+        {
+            guard g(c->lk);
+            c->chan_running &= ~(1u << chan);
+        }
         if (ch.all_pkts) {
             for (int i = 0; i < chains * c->cfg.pkts_per_chain; i++) {
                 bcm_pkt_t* p = &ch.all_pkts[i];
@@ -439,7 +469,10 @@ void rx_release(int unit, rx_ctl_t* c) {
             dv = nullptr;
         }
     }
-    c->chan_running = 0;
+    {
+        guard g(c->lk);
+        c->chan_running = 0;
+    }
     free_queue_release(unit, c);
 }
 
@@ -447,6 +480,7 @@ void rx_release(int unit, rx_ctl_t* c) {
 void rx_done_packet(int unit, dv_t* dv, dcb_t* dcb) {
     if (unit < 0 || unit >= BCM_UNITS_MAX || !rx_ctl[unit]) return;
     rx_ctl_t* c = rx_ctl[unit];
+    guard g(c->lk);
     rx_dv_info_t* info = info_of(dv);
     SOC_ASSERT(info, SRC);
     rx_chan_t& ch = c->chan[info->chan];
@@ -492,7 +526,6 @@ void rx_done_packet(int unit, dv_t* dv, dcb_t* dcb) {
     ch.rbyte += len;
     rx_queue_t& q = c->queue[pkt->cos];
     {
-        guard g(c->lk);
         if (q.rate && q.tokens <= 0) {
             q.drops++;
             chain_pkt_done(c, dv, true);
@@ -541,7 +574,6 @@ void rx_thread(void* arg) {
     rx_ctl_t* c = rx_ctl[unit];
     soc_cm_debug(RX_DK_RX, "RX:  Packet thread starting\n");
     while (c->thread_running) {
-        const int dflt = c->chan_running ? 100000 : 500000;
         if (!queues_empty(c)) {
             for (int cos = BCM_RX_COS - 1; cos >= 0; cos--) {
                 if (!c->thread_running) break;
@@ -553,11 +585,17 @@ void rx_thread(void* arg) {
         }
         free_queue_release(unit, c);
         token_chain_check(unit, c);
-        int sleep = c->sleep_cur < dflt && c->sleep_cur > 0 ? c->sleep_cur : dflt;
+        int sleep;
+        {
+            // A chain scheduled while the thread sleeps shortens the next sleep.
+            guard g(c->lk);
+            const int dflt = c->chan_running ? 100000 : 500000;
+            sleep = c->sleep_cur < dflt && c->sleep_cur > 0 ? c->sleep_cur : dflt;
+            c->sleep_cur = dflt;
+        }
         soc_cm_debug(RX_DK_RX_V, "Sleeping %d at %u\n", sleep, sal_time_usecs());
         sal_sem_take(c->pkt_notify, sleep);
         soc_cm_debug(RX_DK_RX_V, "Woke %u\n", sal_time_usecs());
-        c->sleep_cur = dflt;
     }
     soc_dma_rx_disable(unit);
     rx_release(unit, c);
@@ -719,6 +757,7 @@ int bcm_robo_rx_cfg_init(int unit) {
     int rv = init_on_demand(unit);
     if (rv < 0) return rv;
     if (rx_started[unit]) return BCM_E_BUSY;
+    guard g(rx_ctl[unit]->lk);
     rx_ctl[unit]->cfg = rx_dflt_cfg;
     return BCM_E_NONE;
 }
@@ -742,6 +781,7 @@ int bcm_robo_rx_start(int unit, bcm_rx_cfg_t* cfg) {
         // The CPU MAC hands back unused every buffer smaller than its own
         // buffer size: receive would spin without ever delivering a frame.
         if (cfg->pkt_size < int(et_soc_rx_buf_size()) || cfg->pkt_size > 0xFFFF) return BCM_E_PARAM;
+        guard g(c->lk);
         c->cfg = *cfg;
         if (!c->cfg.rx_alloc) c->cfg.rx_alloc = rx_dflt_alloc;
         if (!c->cfg.rx_free) c->cfg.rx_free = rx_dflt_free;
@@ -774,6 +814,7 @@ int bcm_robo_rx_start(int unit, bcm_rx_cfg_t* cfg) {
             rx_release(unit, c);
             return rv;
         }
+        guard g(c->lk);
         c->chan_running |= 1u << chan;
     }
     {
@@ -796,9 +837,9 @@ int bcm_robo_rx_start(int unit, bcm_rx_cfg_t* cfg) {
 int bcm_robo_rx_stop(int unit, bcm_rx_cfg_t* cfg) {
     if (!unit_ok(unit) || !rx_ctl[unit]) return BCM_E_NONE;
     rx_ctl_t* c = rx_ctl[unit];
-    if (cfg) *cfg = c->cfg;
     {
         guard g(c->lk);
+        if (cfg) *cfg = c->cfg;
         if (!c->thread_running) return BCM_E_NONE;
         c->thread_exit = 0;
         c->thread_running = 0;
@@ -832,7 +873,10 @@ int bcm_robo_rx_clear(int) {
 int bcm_robo_rx_cfg_get(int unit, bcm_rx_cfg_t* cfg) {
     int rv = init_on_demand(unit);
     if (rv < 0) return rv;
-    if (cfg) *cfg = rx_ctl[unit]->cfg;
+    if (cfg) {
+        guard g(rx_ctl[unit]->lk);
+        *cfg = rx_ctl[unit]->cfg;
+    }
     return rx_started[unit] ? BCM_E_NONE : BCM_E_INIT;
 }
 
@@ -843,6 +887,7 @@ int bcm_robo_rx_active(int unit) {
 
 int bcm_robo_rx_channels_running(int unit, uint32_t* channels) {
     if (!unit_ok(unit) || !rx_ctl[unit]) return BCM_E_NONE;
+    guard g(rx_ctl[unit]->lk);
     if (channels) *channels = rx_ctl[unit]->chan_running;
     return BCM_E_NONE;
 }
@@ -928,12 +973,14 @@ int bcm_robo_rx_rate_set(int unit, int pps) {
     int rv = init_on_demand(unit);
     if (rv < 0) return rv;
     if (pps < 0) return BCM_E_PARAM;
+    guard g(rx_ctl[unit]->lk);
     rx_ctl[unit]->cfg.global_pps = pps;
     return BCM_E_NONE;
 }
 int bcm_robo_rx_rate_get(int unit, int* pps) {
     int rv = init_on_demand(unit);
     if (rv < 0) return rv;
+    guard g(rx_ctl[unit]->lk);
     if (pps) *pps = rx_ctl[unit]->cfg.global_pps;
     return BCM_E_NONE;
 }
@@ -941,12 +988,14 @@ int bcm_robo_rx_burst_set(int unit, int burst) {
     int rv = init_on_demand(unit);
     if (rv < 0) return rv;
     if (burst < 1) return BCM_E_PARAM;
+    guard g(rx_ctl[unit]->lk);
     rx_ctl[unit]->cfg.max_burst = burst;
     return BCM_E_NONE;
 }
 int bcm_robo_rx_burst_get(int unit, int* burst) {
     int rv = init_on_demand(unit);
     if (rv < 0) return rv;
+    guard g(rx_ctl[unit]->lk);
     if (burst) *burst = rx_ctl[unit]->cfg.max_burst;
     return BCM_E_NONE;
 }
@@ -963,6 +1012,7 @@ int bcm_robo_rx_burst_get(int unit, int* burst) {
 #define RX_COS_GET(field)                                                 \
     int rv = cos_args(unit, cos, false);                                  \
     if (rv < 0) return rv;                                                \
+    guard g(rx_ctl[unit]->lk);                                            \
     if (out) *out = rx_ctl[unit]->queue[cos].field;                       \
     return BCM_E_NONE;
 

@@ -106,6 +106,7 @@ int bcm_robo_rx_unregister(int unit, bcm_rx_cb_f callback, uint8_t priority);
 struct bcm_rx_counters_t {
     int pkts;               // received
     int pkts_since_start;
+    int pkts_done;          // given back to their chain: handled, owned or dropped
     int intr_invalid;       // invalid answers of interrupt callouts
     int no_handler;         // dropped: no thread callout
     int chan_not_running;

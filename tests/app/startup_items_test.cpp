@@ -200,7 +200,7 @@ TEST_F(ResetButton, ShortPressRebootsOnRelease) {
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_EQ(out, "Reset button is pressed, system is going to reboot!\n");
     tb_.advance_ticks(2);
-    for (int i = 0; i < 200 && tb_.resets() == 0; ++i) usleep(1000);
+    ASSERT_TRUE(testsupport::eventually([&] { return tb_.resets() > 0; }));
     EXPECT_EQ(tb_.resets(), 1);
 }
 
@@ -223,7 +223,7 @@ TEST_F(ResetButton, HeldThroughTwentyOnePollsRestoresAndSavesTheDefaults) {
     EXPECT_NE(nvram_get("vlan"), nullptr);
     EXPECT_STREQ(nvram_get("et1config"), "auto");
     tb_.advance_ticks(2);
-    for (int i = 0; i < 200 && tb_.resets() == 0; ++i) usleep(1000);
+    ASSERT_TRUE(testsupport::eventually([&] { return tb_.resets() > 0; }));
     EXPECT_EQ(tb_.resets(), 1);
     // The counter starts again after a long press.
     EXPECT_EQ(reset_button_poll(), RESET_BUTTON_NONE);

@@ -190,7 +190,7 @@ TEST_F(Sb, GpioExternalBusAndWatchdog) {
     EXPECT_EQ(bp().common_reg(0x100), 0x11u) << "mode 0 leaves the configuration";
     sb_watchdog_set(sbh, 1);
     tb.advance_ticks(1);
-    for (int i = 0; i < 200 && tb.resets() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testsupport::eventually([&] { return tb.resets() > 0; }));
     EXPECT_EQ(tb.resets(), 1);
 }
 

@@ -108,14 +108,28 @@ TEST_F(ArlThreadTest, LearnMoveAgeAreReportedOnce) {
 }
 
 TEST_F(ArlThreadTest, MulticastEntriesAreNeverReported) {
-    sim::SwitchChip::ArlEntry m;
-    m.entry = sim::SwitchChip::arl_make(0x01005e000001ull, 0, true) | (1ull << 63);
-    m.vid = 1;
-    chip().set_arl_entry(100, m);
+    // Two entries written alike, but for the group bit of the address: the
+    // unicast one shows that the thread sees what is written this way.
+    const uint64_t group = 0x01005e000001ull, unicast = 0x00005e000001ull;
+    auto entry = [](uint64_t mac) {
+        sim::SwitchChip::ArlEntry e;
+        e.entry = sim::SwitchChip::arl_make(mac, 0, true) | (1ull << 63);
+        e.vid = 1;
+        return e;
+    };
+    chip().set_arl_entry(100, entry(group));
+    chip().set_arl_entry(101, entry(unicast));
+    ASSERT_TRUE(step_until([] { return count() >= 1; }, 400));
     run_passes();
     chip().set_arl_entry(100, sim::SwitchChip::ArlEntry{});
+    chip().set_arl_entry(101, sim::SwitchChip::ArlEntry{});
+    ASSERT_TRUE(step_until([] { return count() >= 2; }, 400));
     run_passes();
-    EXPECT_EQ(count(), 0u);
+    ASSERT_EQ(count(), 2u) << "a multicast entry was reported";
+    EXPECT_EQ(event(0).mac, unicast);
+    EXPECT_TRUE(event(0).new_valid);
+    EXPECT_EQ(event(1).mac, unicast);
+    EXPECT_FALSE(event(1).new_valid);
 }
 
 TEST_F(ArlThreadTest, SoftwareInsertIsReportedOnceAndDeleteOnce) {

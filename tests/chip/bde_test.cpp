@@ -116,7 +116,7 @@ TEST_F(Bde, InterruptConnectMasksTheCoreAndCallsTheHandlerLater) {
     ASSERT_EQ(bde->interrupt_connect(1, [](void* p) { calls += *static_cast<int*>(p); }, &one), 0);
     EXPECT_EQ(bde->interrupt_connect(0, [](void*) {}, nullptr), -1);
     plat_irq_raise(3);
-    for (int i = 0; i < 200 && calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    ASSERT_TRUE(testsupport::eventually([] { return calls > 0; }));
     EXPECT_EQ(calls.load(), 1);
     EXPECT_EQ(tb.board().eth(1).peek(0x24), 0u);
 }

@@ -46,11 +46,9 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ASSERT_EQ(sal_dpc_init(), 0);
     }
-    // Steps the frozen clock (in 10 ms ticks) and lets "bcmDPC" catch up.
-    void advance(uint64_t ticks) {
-        tb.advance_ticks(ticks);
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    // Steps the frozen clock (in 10 ms ticks); callers wait for the calls
+    // they expect.
+    void advance(uint64_t ticks) { tb.advance_ticks(ticks); }
     testsupport::TestBoard tb;
 };
 
@@ -77,14 +75,16 @@ TEST_F(Dpc, CallsRunInDueTimeOrderAndANewHeadWakesTheThread) {
     ASSERT_EQ(queue(1000000, 2), 0);  // becomes the head
     ASSERT_EQ(queue(1000000, 3), 0);  // same time: after 2
     ASSERT_EQ(queue(1500000, 4), 0);
+    ASSERT_EQ(queue(990000, 99), 0);  // one tick earlier than 2 and 3
     advance(99);
-    EXPECT_EQ(ran_count(), 0u);
+    ASSERT_TRUE(eventually([] { return ran_count() >= 1; }));
+    EXPECT_EQ(ran(), (std::vector<intptr_t>{99})) << "a call ran before its time";
     advance(1);
-    ASSERT_TRUE(eventually([] { return ran_count() == 2; }));
-    EXPECT_EQ(ran(), (std::vector<intptr_t>{2, 3}));
+    ASSERT_TRUE(eventually([] { return ran_count() == 3; }));
+    EXPECT_EQ(ran(), (std::vector<intptr_t>{99, 2, 3}));
     advance(100);
-    ASSERT_TRUE(eventually([] { return ran_count() == 4; }));
-    EXPECT_EQ(ran(), (std::vector<intptr_t>{2, 3, 4, 1}));
+    ASSERT_TRUE(eventually([] { return ran_count() == 5; }));
+    EXPECT_EQ(ran(), (std::vector<intptr_t>{99, 2, 3, 4, 1}));
 }
 
 TEST_F(Dpc, OrderHoldsAcrossTheMicrosecondWrap) {
@@ -125,10 +125,10 @@ TEST_F(Dpc, CancelRemovesOnlyItsOwnersCalls) {
     ASSERT_EQ(queue(500000, 4, nullptr), 0);
     sal_dpc_cancel(&owner_a);
     sal_dpc_cancel(&owner_a);  // nothing left to cancel
+    ASSERT_EQ(queue(2000000, 5, &owner_b), 0);  // due with 3: runs after it, had it stayed
     advance(200);
-    ASSERT_TRUE(eventually([] { return ran_count() == 2; }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ran(), (std::vector<intptr_t>{4, 2}));
+    ASSERT_TRUE(eventually([] { return ran_count() == 3; }));
+    EXPECT_EQ(ran(), (std::vector<intptr_t>{4, 2, 5}));
 }
 
 TEST_F(Dpc, ReconfiguredQueueHasTheNewSize) {
@@ -139,11 +139,12 @@ TEST_F(Dpc, ReconfiguredQueueHasTheNewSize) {
         result = sal_dpc_config(4, 0);
         done = true;
     });
-    for (int i = 0; i < 2000 && !done; ++i) {
+    const bool restarted = eventually([&] {
         tb.advance_ticks(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
+        return done.load();
+    });
     t.join();
+    ASSERT_TRUE(restarted);
     ASSERT_EQ(result, 0);
     for (int i = 0; i < 4; ++i) EXPECT_EQ(queue(1000000, i), 0);
     EXPECT_EQ(queue(1000000, 4), -1);

@@ -21,12 +21,13 @@ using testsupport::eventually;
 // Steps the frozen clock one tick at a time until cond holds.
 template <class F>
 bool step_until(testsupport::TestBoard& tb, F cond, int max_ticks = 2000) {
-    for (int i = 0; i < max_ticks; ++i) {
-        if (cond()) return true;
-        tb.advance_ticks(1);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return cond();
+    return eventually(
+        [&] {
+            if (cond()) return true;
+            tb.advance_ticks(1);
+            return false;
+        },
+        max_ticks);
 }
 
 // Runs fn on another thread and steps the clock until it returns; answers
@@ -219,16 +220,20 @@ TEST_F(Sal, WaitingTakerGetsTheMutexAfterTheLastGive) {
     sal_mutex_take(m, sal_mutex_FOREVER);
     sal_mutex_take(m, sal_mutex_FOREVER);
     std::atomic<int> result{99};
+    std::atomic<bool> last_given{false}, got_after_last{false};
+    const size_t waiting = plat_clock_waiters();
     std::thread t([&] {
         result = sal_mutex_take(m, sal_mutex_FOREVER);
+        got_after_last = last_given.load();
         sal_mutex_give(m);
     });
+    ASSERT_TRUE(eventually([&] { return plat_clock_waiters() > waiting; })) << "the taker waits";
     sal_mutex_give(m);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(result, 99) << "still held once";
+    last_given = true;
     sal_mutex_give(m);
     t.join();
     EXPECT_EQ(result, 0);
+    EXPECT_TRUE(got_after_last) << "got it while still held once";
     sal_mutex_destroy(m);
 }
 
@@ -260,8 +265,9 @@ TEST_F(Sal, SemaphoreTakeWaitsForAGiveOrItsTimeOut) {
     for (int binary = 0; binary <= 1; ++binary) {
         sal_sem_t s = sal_sem_create("s", binary, 0);
         std::atomic<int> result{99};
+        const size_t waiting = plat_clock_waiters();
         std::thread t([&] { result = sal_sem_take(s, sal_sem_FOREVER); });
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(eventually([&] { return plat_clock_waiters() > waiting; })) << "the taker waits";
         EXPECT_EQ(result, 99);
         sal_sem_give(s);
         t.join();
@@ -286,19 +292,21 @@ TEST_F(Sal, InterruptLockNestsAndExcludesOtherThreads) {
     EXPECT_EQ(outer, 1);
     EXPECT_EQ(inner, 0);
     EXPECT_EQ(sal_int_locked(), 2);
-    std::atomic<bool> got{false};
+    // The other thread notes whether the outer unlock came before it got in.
+    std::atomic<bool> trying{false}, unlocked{false}, got_after_unlock{false};
     std::thread t([&] {
         EXPECT_EQ(sal_int_locked(), 0);
+        trying = true;
         int s = sal_splhi();
-        got = true;
+        got_after_unlock = unlocked.load();
         sal_spl(s);
     });
+    ASSERT_TRUE(eventually([&] { return trying.load(); }));
     sal_spl(inner);
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    EXPECT_FALSE(got) << "still locked once";
+    unlocked = true;
     sal_spl(outer);
     t.join();
-    EXPECT_TRUE(got);
+    EXPECT_TRUE(got_after_unlock) << "got in while still locked once";
     EXPECT_EQ(sal_int_locked(), 0);
     EXPECT_EQ(sal_int_context(), 0);
 }
@@ -332,25 +340,23 @@ TEST_F(Sal, SleepsLastWholeTicks) {
 
 TEST_F(Sal, LongSleepDoesNotOverflow) {
     // 5,000 s is beyond 32 bits of microseconds.
-    std::atomic<bool> started{false}, done{false};
-    uint64_t t0 = 0, t1 = 0;
+    std::atomic<bool> done{false};
+    uint64_t t0 = 0, deadline = 0;
     std::thread t([&] {
+        plat_clock_clear_last_deadline();
         t0 = plat_ticks();
-        started = true;
         sal_sleep(5000);
-        t1 = plat_ticks();
+        // What the sleep waited for, whatever the stepping thread did.
+        deadline = plat_clock_last_deadline();
         done = true;
     });
-    ASSERT_TRUE(eventually([&] { return started.load(); }));
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    // A wrapped 32-bit deadline would end the sleep after the first step.
-    for (int i = 0; i < 6 && !done; ++i) {
+    ASSERT_TRUE(eventually([&] {
         tb.advance_ticks(100000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(eventually([&] { return done.load(); }));
+        return done.load();
+    }));
     t.join();
-    EXPECT_GE(t1 - t0, 500000u);
+    // A wrapped 32-bit deadline would lie within the first step.
+    EXPECT_GE(deadline - t0, 500000u);
 }
 
 TEST_F(Sal, MicrosecondClockIgnoresCalendarChanges) {

@@ -2,8 +2,10 @@
 // items (a binary item, a string item, a no-blob item and a larger one).
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/board_info.h"
@@ -16,6 +18,8 @@
 // Only the test items of this file take part: the real registry stays out.
 
 namespace {
+
+using testsupport::eventually;
 
 // ---- the test items
 
@@ -458,6 +462,51 @@ TEST_F(Settings, DumpPrintsByteLists) {
               std::string::npos);
     EXPECT_EQ(out.find("t_nob"), std::string::npos);
     EXPECT_EQ(out.find("t_big"), std::string::npos);
+}
+
+// ---- the store's lock
+
+// An item whose save holds the store until the test lets it go.
+std::atomic<bool> g_hold{false}, g_holding{false};
+int ser_hold(int op, const serialize_access* acc) {
+    switch (op) {
+    case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(1);
+    case SERIALIZE_OP_SAVE:
+        g_holding = true;
+        while (g_hold) std::this_thread::yield();
+        return acc->put_u32(0) == 4 ? 4 : -1;
+    case SERIALIZE_OP_LOAD: {
+        uint32_t x;
+        return acc->get_u32(&x) == 4 ? 4 : -1;
+    }
+    default: return 4;
+    }
+}
+
+TEST_F(Settings, SaveThatCannotTakeTheLockInTimeFailsAndWritesNothing) {
+    constexpr uint32_t G_HOLD = 0x8;
+    serialize_register_binary("t_hold", G_HOLD, ser_hold, 0);
+    g_hold = true;
+    std::thread holder([] { settings_save_group(G_HOLD); });
+    ASSERT_TRUE(eventually([] { return g_holding.load(); }));
+    set_values();
+    std::atomic<int> result{-1};
+    std::thread saver([&] { result = settings_save_group(G_BIN); });
+    // Steps the clock until the saver's wait for the lock runs out.
+    const bool gave_up = eventually([&] {
+        board_->advance_ticks(1000);
+        return result.load() != -1;
+    });
+    g_hold = false;
+    saver.join();
+    holder.join();
+    ASSERT_TRUE(gave_up);
+    EXPECT_EQ(result.load(), 0);
+    EXPECT_EQ(nvram_get("t_bin"), nullptr) << "a save that never held the lock wrote its item";
+    EXPECT_TRUE(logged("1 Timed out waiting for the settings lock"));
+    // Positive control: the same save succeeds once the lock is free.
+    ASSERT_EQ(settings_save_group(G_BIN), 1);
+    EXPECT_NE(nvram_get("t_bin"), nullptr);
 }
 
 }  // namespace

@@ -27,17 +27,19 @@ TEST_F(Kernel, MutexExcludesOtherThreadsAndTrylockFailsWhileHeld) {
     std::thread other([&] { got = cyg_mutex_trylock(&m); });
     other.join();
     EXPECT_EQ(got, 0);
-    std::atomic<bool> locked{false};
+    // The waiter notes whether the holder had already let go when it got in.
+    std::atomic<bool> trying{false}, released{false}, got_after_release{false};
     std::thread waiter([&] {
+        trying = true;
         cyg_mutex_lock(&m);
-        locked = true;
+        got_after_release = released.load();
         cyg_mutex_unlock(&m);
     });
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_FALSE(locked);
+    ASSERT_TRUE(eventually([&] { return trying.load(); }));
+    released = true;
     cyg_mutex_unlock(&m);
     waiter.join();
-    EXPECT_TRUE(locked);
+    EXPECT_TRUE(got_after_release);
     cyg_mutex_destroy(&m);
 }
 
@@ -45,15 +47,22 @@ TEST_F(Kernel, SemaphoreTimedWaitEndsAtItsTick) {
     cyg_sem_t s;
     cyg_semaphore_init(&s, 0);
     uint64_t start = cyg_current_time();
+    const size_t waiting = plat_clock_waiters();
     std::atomic<int> result{-1};
-    std::thread t([&] { result = cyg_semaphore_timed_wait(&s, start + 5); });
+    std::thread early([&] { result = cyg_semaphore_timed_wait(&s, start + 5); });
+    ASSERT_TRUE(eventually([&] { return plat_clock_waiters() > waiting; }));
     tb.advance_ticks(4);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(result, -1) << "woke before its tick";
-    tb.advance_ticks(1);
-    ASSERT_TRUE(eventually([&] { return result != -1; }));
-    EXPECT_EQ(result, 0);
-    t.join();
+    // Still waiting one tick short of its end: the post is what ends it.
+    cyg_semaphore_post(&s);
+    early.join();
+    EXPECT_EQ(result, 1) << "woke before its tick";
+
+    result = -1;
+    std::thread late([&] { result = cyg_semaphore_timed_wait(&s, start + 9); });
+    ASSERT_TRUE(eventually([&] { return plat_clock_waiters() > waiting; }));
+    tb.advance_ticks(5);
+    late.join();
+    EXPECT_EQ(result, 0) << "a wait with nothing posted ends at its tick";
 
     cyg_semaphore_post(&s);
     EXPECT_TRUE(cyg_semaphore_timed_wait(&s, cyg_current_time() + 1));
@@ -97,13 +106,24 @@ TEST_F(Kernel, AlarmsFireInDueOrderAndPeriodicOnesRepeat) {
         EXPECT_EQ(g_alarm_log.fired, want);
     }
     cyg_alarm_disable(h[3]);
+    // An alarm due after the periodic one's next turns shows the clock ran.
+    cyg_handle_t marker;
+    cyg_alarm marker_alarm;
+    static const char* const kMarker = "marker";
+    cyg_alarm_create(counter, record_alarm, reinterpret_cast<cyg_addrword_t>(kMarker), &marker, &marker_alarm);
+    cyg_alarm_initialize(marker, cyg_current_time() + 9, 0);
     tb.advance_ticks(10);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    want.push_back(kMarker);
+    ASSERT_TRUE(eventually([&] {
+        std::lock_guard<std::mutex> g(g_alarm_log.mu);
+        return g_alarm_log.fired.size() >= want.size();
+    }));
     {
         std::lock_guard<std::mutex> g(g_alarm_log.mu);
-        EXPECT_EQ(g_alarm_log.fired.size(), want.size());
+        EXPECT_EQ(g_alarm_log.fired, want) << "a disabled alarm fired";
     }
     for (auto x : h) cyg_alarm_delete(x);
+    cyg_alarm_delete(marker);
 }
 
 struct IrqLog {
@@ -120,6 +140,24 @@ struct IrqLog {
 };
 IrqLog g_irq;
 
+cyg_uint32 marker_isr(cyg_vector_t, cyg_addrword_t) {
+    g_irq.add("marker");
+    return CYG_ISR_HANDLED;
+}
+
+// An interrupt whose ISR only logs "marker": raised after something else, it
+// shows how far the one interrupt thread has got.
+struct Marker {
+    explicit Marker(cyg_vector_t vector) : v(vector) {
+        cyg_interrupt_create(v, 0, 0, marker_isr, nullptr, &h, &intr);
+        cyg_interrupt_attach(h);
+    }
+    ~Marker() { cyg_interrupt_delete(h); }
+    void raise() const { plat_irq_raise(v); }
+    cyg_vector_t v;
+    cyg_handle_t h = 0;
+    cyg_interrupt intr{};
+};
 cyg_uint32 test_isr(cyg_vector_t v, cyg_addrword_t) {
     cyg_interrupt_mask(v);  // as drivers do: the DSR unmasks
     g_irq.add("isr");
@@ -139,17 +177,71 @@ TEST_F(Kernel, DsrRunsAfterItsIsrAndNothingRunsWhileMasked) {
     cyg_interrupt_attach(h);
     cyg_interrupt_mask(v);
     plat_irq_raise(v);
-    std::this_thread::sleep_for(std::chrono::milliseconds(30));
-    EXPECT_EQ(g_irq.size(), 0u) << "delivered while masked";
+    // The one interrupt thread scans the lower vector first: had the masked
+    // line been deliverable, its ISR would come before the marker's.
+    Marker marker(v + 1);
+    marker.raise();
+    ASSERT_TRUE(eventually([] { return g_irq.size() >= 1; }));
     cyg_interrupt_unmask(v);
-    ASSERT_TRUE(eventually([] { return g_irq.size() >= 2; }));
+    ASSERT_TRUE(eventually([] { return g_irq.size() >= 3; }));
     plat_irq_raise(v);
-    ASSERT_TRUE(eventually([] { return g_irq.size() >= 4; }));
+    ASSERT_TRUE(eventually([] { return g_irq.size() >= 5; }));
     {
         std::lock_guard<std::mutex> g(g_irq.mu);
-        EXPECT_EQ(g_irq.events, (std::vector<std::string>{"isr", "dsr", "isr", "dsr"}));
+        EXPECT_EQ(g_irq.events, (std::vector<std::string>{"marker", "isr", "dsr", "isr", "dsr"}));
     }
     cyg_interrupt_delete(h);
+}
+
+// An ISR that deletes its own interrupt: its DSR must not be called, and
+// nothing may read the freed record.
+cyg_handle_t g_self_deleting;
+cyg_uint32 self_deleting_isr(cyg_vector_t, cyg_addrword_t) {
+    g_irq.add("isr");
+    cyg_interrupt_delete(g_self_deleting);
+    return CYG_ISR_HANDLED | CYG_ISR_CALL_DSR;
+}
+
+TEST_F(Kernel, HandlerMayDeleteItsOwnInterrupt) {
+    g_irq.events.clear();
+    const cyg_vector_t v = 7;
+    cyg_interrupt intr;
+    cyg_interrupt_create(v, 0, 0, self_deleting_isr, test_dsr, &g_self_deleting, &intr);
+    cyg_interrupt_attach(g_self_deleting);
+    plat_irq_raise(v);
+    ASSERT_TRUE(eventually([] { return g_irq.size() >= 1; }));
+    Marker marker(v + 1);
+    marker.raise();
+    ASSERT_TRUE(eventually([] { return g_irq.size() >= 2; }));
+    std::lock_guard<std::mutex> g(g_irq.mu);
+    EXPECT_EQ(g_irq.events, (std::vector<std::string>{"isr", "marker"}));
+}
+
+// Handlers count into a context that the test frees as soon as delete
+// returns: a handler still running, or started after, touches freed memory.
+struct IrqContext {
+    std::atomic<int> calls{0};
+};
+cyg_uint32 counting_isr(cyg_vector_t, cyg_addrword_t data) {
+    reinterpret_cast<IrqContext*>(data)->calls++;
+    return CYG_ISR_HANDLED | CYG_ISR_CALL_DSR;
+}
+void counting_dsr(cyg_vector_t, cyg_ucount32, cyg_addrword_t data) { reinterpret_cast<IrqContext*>(data)->calls++; }
+
+TEST_F(Kernel, DeleteReturnsOnlyWhenNoHandlerRunsOrWillRun) {
+    const cyg_vector_t v = 9;
+    plat_irq_set_level(v, true);  // fires for as long as a handler is attached
+    for (int round = 0; round < 300; ++round) {
+        auto* ctx = new IrqContext;
+        cyg_handle_t h;
+        cyg_interrupt intr;
+        cyg_interrupt_create(v, 0, reinterpret_cast<cyg_addrword_t>(ctx), counting_isr, counting_dsr, &h, &intr);
+        cyg_interrupt_attach(h);
+        ASSERT_TRUE(eventually([&] { return ctx->calls.load() > 0; }));
+        cyg_interrupt_delete(h);
+        delete ctx;
+    }
+    plat_irq_set_level(v, false);
 }
 
 TEST_F(Kernel, ThreadsStartSuspendedAndCarryNameAndData) {
@@ -159,16 +251,21 @@ TEST_F(Kernel, ThreadsStartSuspendedAndCarryNameAndData) {
     ran = 0;
     cyg_handle_t h;
     cyg_thread t;
+    // The thread reports whether it ran before the test resumed it.
+    static std::atomic<bool> resumed{false}, ran_suspended{false};
+    resumed = false;
+    ran_suspended = false;
     cyg_thread_create(8, [](cyg_addrword_t arg) {
+        ran_suspended = !resumed.load();
         cyg_thread_set_data(idx, arg);
         ran = static_cast<int>(cyg_thread_get_data(idx));
         cyg_thread_exit();
     }, 42, "worker", nullptr, 4096, &h, &t);
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(ran, 0);
     EXPECT_STREQ(cyg_thread_get_name(h), "worker");
+    resumed = true;
     cyg_thread_resume(h);
     ASSERT_TRUE(eventually([] { return ran == 42; }));
+    EXPECT_FALSE(ran_suspended);
     ASSERT_TRUE(eventually([&] { return cyg_thread_delete(h) != 0; }));
     cyg_thread_free_data_index(idx);
 }

@@ -54,11 +54,12 @@ TEST(Watchdog, FiringResetsTheBoardOnce) {
     EXPECT_EQ(tb.resets(), 0);
     hw_write32(0xB8000080, 0);  // stopped before it fires
     tb.advance_ticks(1000);
-    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     EXPECT_EQ(tb.resets(), 0);
+    // A stopped watchdog that still fired would have done so by the time
+    // the re-armed one does: then there would be two resets.
     hw_write32(0xB8000080, 1);
     tb.advance_ticks(1);
-    for (int i = 0; i < 200 && tb.resets() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(testsupport::eventually([&] { return tb.resets() > 0; }));
     EXPECT_EQ(tb.resets(), 1);
 }
 

@@ -291,7 +291,7 @@ TEST(EthCore, EnabledStatusRaisesTheCoresInterruptLine) {
     wreg(kCore1, 0x200, 1);
     wreg(kCore1, 0x208, 8);  // transmit done, but masked: no interrupt
     wreg(kCore1, 0x24, 0x01000000);
-    for (int i = 0; i < 500 && isr_calls == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    ASSERT_TRUE(testsupport::eventually([&] { return isr_calls > 0; }));
     EXPECT_EQ(isr_calls.load(), 1);
     cyg_interrupt_delete(h);
 }

@@ -14,6 +14,7 @@
 #include "platform/clock.h"
 #include "switchapi/link.h"
 #include "switchapi/port.h"
+#include "tests/support/test_board.h"
 #include "tests/switchapi/port_fixture.h"
 
 namespace {
@@ -52,13 +53,7 @@ bool has_event(int port, int link) {
 }
 
 // Waits in real time while the clock runs (with_clock_running).
-bool wait_for(const std::function<bool()>& cond) {
-    for (int i = 0; i < 5000; i++) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    }
-    return cond();
-}
+bool wait_for(const std::function<bool()>& cond) { return testsupport::eventually(cond); }
 
 class LinkTest : public PortModelTest {
 protected:

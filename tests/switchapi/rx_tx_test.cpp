@@ -13,10 +13,13 @@
 #include "chip/soc_control.h"
 #include "core/sal.h"
 #include "switchapi/pkt.h"
+#include "tests/support/test_board.h"
 #include "tests/switchapi/packet_fixture.h"
 
 namespace pkttest {
 namespace {
+
+using testsupport::eventually;
 
 // ---------------------------------------------------------------- callouts
 
@@ -69,20 +72,21 @@ protected:
     void receive(int chip_port, const Frame& f, size_t want_calls) {
         bcm_rx_counters_t before{};
         bcm_robo_rx_counters_get(unit, &before);
+        auto counters = [&] {
+            bcm_rx_counters_t now{};
+            bcm_robo_rx_counters_get(unit, &now);
+            return now;
+        };
         for (int attempt = 0; attempt < 50; attempt++) {
             inject(chip_port, f);
-            for (int i = 0; i < 100; i++) {
-                bcm_rx_counters_t now{};
-                bcm_robo_rx_counters_get(unit, &now);
-                if (now.pkts > before.pkts) {
-                    for (int k = 0; k < 2000 && calls() < want_calls; k++)
-                        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-                    // Give the thread a moment to finish the record.
-                    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-                    return;
-                }
-                std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            }
+            if (!eventually([&] { return counters().pkts > before.pkts; }, 200)) continue;
+            // Done when the callouts ran and every received packet is back
+            // with its chain.
+            EXPECT_TRUE(eventually([&] {
+                const bcm_rx_counters_t now = counters();
+                return calls() >= want_calls && now.pkts_done == now.pkts;
+            }));
+            return;
         }
         ADD_FAILURE() << "frame not received";
     }
@@ -291,8 +295,24 @@ TEST(RxTokens, RefillIsElapsedTimesRateOverAMillion) {
 
 // ---------------------------------------------------------------- transmit
 
+std::atomic<int> g_later_done{0};
+void count_done(int, bcm_pkt_t*, void*) { g_later_done++; }
+
 class TxTest : public PacketTest {
 protected:
+    // Sends `f` to port 3 with `send` and waits for its handler. The senders
+    // complete in order: a second call of an earlier handler would come
+    // before this one's. The caller frees the record at its end.
+    bcm_pkt_t* send_later(int (*send)(int, bcm_pkt_t*, void*), const Frame& f) {
+        bcm_pkt_t* q = record(f);
+        if (!q) return nullptr;
+        q->tx_pbmp = SOC_PBMP_PORT(3);
+        q->call_back = count_done;
+        g_later_done = 0;
+        EXPECT_EQ(send(unit, q, nullptr), 0);
+        EXPECT_TRUE(eventually([] { return g_later_done > 0; }, 10000));
+        return q;
+    }
     // A record over one block of DMA memory holding `f`.
     bcm_pkt_t* record(const Frame& f, uint32_t flags = 0) {
         bcm_pkt_t* p = nullptr;
@@ -300,14 +320,16 @@ protected:
         if (p) std::memcpy(p->inline_blk.data, f.data(), f.size());
         return p;
     }
-    Frame wait_frame(int chip_port) {
+    // The n-th frame (from 0) that left at the port.
+    Frame wait_frame(int chip_port, size_t n = 0) {
         wait_for([&] {
+            size_t seen = 0;
             for (auto& c : captured_)
-                if (c.first == user(chip_port)) return true;
-            return false;
+                if (c.first == user(chip_port)) seen++;
+            return seen > n;
         });
         auto v = captured_on(chip_port);
-        return v.empty() ? Frame{} : v[0];
+        return v.size() > n ? v[n] : Frame{};
     }
 };
 
@@ -455,14 +477,18 @@ TEST_F(TxTest, AsynchronousSendReturnsFirstAndItsHandlerRunsOnceInBcmTx) {
     p->call_back = tx_done;
     ASSERT_EQ(bcm_tx(unit, p, (void*)"cookie"), 0);
     sal_sem_give(g_tx_go);
-    for (int i = 0; i < 5000 && g_tx_done == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(g_tx_done.load(), 1);
+    ASSERT_TRUE(eventually([] { return g_tx_done > 0; }, 10000));
     EXPECT_TRUE(g_tx_in_bcmtx);
     EXPECT_TRUE(g_tx_saw_return);
     EXPECT_EQ(wait_frame(3), f);
+    const Frame later = make_frame(BCAST, 60, 0x78);
+    bcm_pkt_t* q = send_later(bcm_tx, later);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(wait_frame(3, 1), later);
+    EXPECT_EQ(g_tx_done.load(), 1);
     sal_sem_destroy(g_tx_go);
     bcm_pkt_free(unit, p);
+    bcm_pkt_free(unit, q);
 }
 
 std::atomic<int> g_multi_done{0};
@@ -480,12 +506,15 @@ TEST_F(TxTest, MultiPartSenderSendsUntaggedAndTaggedPortsSeparately) {
     ASSERT_EQ(bcm_robo_tx_multi_async(unit, p, nullptr), 0);
     EXPECT_EQ(wait_frame(3), padded(plain, 60));
     EXPECT_EQ(wait_frame(5), padded(t, 64));
-    for (int i = 0; i < 5000 && g_multi_done == 0; i++) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    ASSERT_TRUE(eventually([] { return g_multi_done > 0; }, 10000));
+    bcm_pkt_t* q = send_later(bcm_robo_tx_multi_async, plain);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(wait_frame(3, 1), padded(plain, 60));
     EXPECT_EQ(g_multi_done.load(), 1) << "the caller's handler runs once, after the last part";
     EXPECT_EQ(p->tx_pbmp, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(5)) << "the record's fields are restored";
     EXPECT_EQ(p->call_back, &multi_done);
     bcm_pkt_free(unit, p);
+    bcm_pkt_free(unit, q);
 }
 
 // ---------------------------------------------------------------- mirroring

@@ -438,13 +438,13 @@ TEST(ChipDump, SwitchfwWritesTheDumpOnSignalAndExit) {
                           "--port-offset", std::to_string(testsupport::free_port_offset()), "--chip-dump", file});
     ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
     auto wait_file = [&] {
-        for (int i = 0; i < 500; ++i) {
+        std::string s;
+        testsupport::eventually([&] {
             std::ifstream f(file);
-            std::string s((std::istreambuf_iterator<char>(f)), {});
-            if (!s.empty()) return s;
-            std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        }
-        return std::string();
+            s.assign(std::istreambuf_iterator<char>(f), {});
+            return !s.empty();
+        });
+        return s;
     };
     kill(c.pid(), SIGUSR1);
     std::string d = wait_file();

@@ -46,7 +46,7 @@ protected:
         ip_ = find_ip();
         if (ip_.empty()) GTEST_SKIP() << "iproute2 (ip) is not installed";
         if (sh("command -v ping") != 0) GTEST_SKIP() << "ping (iputils-ping) is not installed";
-        tag_ = "w21" + std::to_string(getpid() % 100000);
+        tag_ = "swf" + std::to_string(getpid() % 100000);
         sw_ = tag_ + "sw";
         if (sh(ip_ + " netns add " + sw_) != 0) GTEST_SKIP() << "cannot create network namespaces";
         made_ = true;

@@ -58,7 +58,7 @@ protected:
         // This thread (and what it starts) lives in a namespace of its own,
         // so the switch's end of the cable stays out of the host's.
         if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "cannot create a network namespace";
-        tag_ = "w18r" + std::to_string(getpid() % 100000);
+        tag_ = "swrx" + std::to_string(getpid() % 100000);
         host_ = tag_ + "h";
         if (sh(ip_ + " netns add " + host_) != 0) GTEST_SKIP() << "cannot create network namespaces";
         made_ = true;
