@@ -134,66 +134,30 @@ public:
     }
 
     // Writes (only on a cursor over writable bytes).
-    constexpr bool put_u8(uint8_t v)
-        requires kWritable
-    {
-        return put_be(v, 1);
-    }
-    constexpr bool put_be16(uint16_t v)
-        requires kWritable
-    {
-        return put_be(v, 2);
-    }
-    constexpr bool put_be32(uint32_t v)
-        requires kWritable
-    {
-        return put_be(v, 4);
-    }
-    constexpr bool put_be64(uint64_t v)
-        requires kWritable
-    {
-        return put_be(v, 8);
-    }
-    constexpr bool put_le16(uint16_t v)
-        requires kWritable
-    {
-        return put_le(v, 2);
-    }
-    constexpr bool put_le32(uint32_t v)
-        requires kWritable
-    {
-        return put_le(v, 4);
-    }
-    constexpr bool put_le64(uint64_t v)
-        requires kWritable
-    {
-        return put_le(v, 8);
-    }
-    constexpr bool put_bytes(std::span<const uint8_t> in)
-        requires kWritable
-    {
+    constexpr bool put_u8(uint8_t v) requires kWritable { return put_be(v, 1); }
+    constexpr bool put_be16(uint16_t v) requires kWritable { return put_be(v, 2); }
+    constexpr bool put_be32(uint32_t v) requires kWritable { return put_be(v, 4); }
+    constexpr bool put_be64(uint64_t v) requires kWritable { return put_be(v, 8); }
+    constexpr bool put_le16(uint16_t v) requires kWritable { return put_le(v, 2); }
+    constexpr bool put_le32(uint32_t v) requires kWritable { return put_le(v, 4); }
+    constexpr bool put_le64(uint64_t v) requires kWritable { return put_le(v, 8); }
+    constexpr bool put_bytes(std::span<const uint8_t> in) requires kWritable {
         std::span<Byte> s = take(in.size());
         if (failed_) return false;
         std::copy(in.begin(), in.end(), s.begin());
         return true;
     }
-    bool put_bytes(const void* in, size_t n)
-        requires kWritable
-    {
+    bool put_bytes(const void* in, size_t n) requires kWritable {
         return put_bytes(std::span<const uint8_t>(static_cast<const uint8_t*>(in), n));
     }
-    constexpr bool fill(uint8_t v, size_t n)
-        requires kWritable
-    {
+    constexpr bool fill(uint8_t v, size_t n) requires kWritable {
         std::span<Byte> s = take(n);
         std::fill(s.begin(), s.end(), v);
         return ok();
     }
     // Text in a NUL-padded slot of n bytes, cut to n - 1 characters so the
     // slot always holds its NUL.
-    constexpr bool put_text(std::string_view text, size_t n)
-        requires kWritable
-    {
+    constexpr bool put_text(std::string_view text, size_t n) requires kWritable {
         std::span<Byte> s = take(n);
         const size_t len = n ? std::min(text.size(), n - 1) : 0;
         for (size_t i = 0; i < s.size(); ++i) s[i] = i < len ? uint8_t(text[i]) : 0;

@@ -19,7 +19,7 @@ namespace {
 constexpr uint32_t TX_DK_TX = 0x2000;
 constexpr uint32_t TX_DK_ERR = 0x200000;
 constexpr int PAD_BYTES = 64;
-constexpr size_t kMacBytes = 6;
+constexpr int kMacBytes = 6;
 constexpr int kVlanTagBytes = 4;
 constexpr uint16_t kVlanTpid = 0x8100;
 
