@@ -20,7 +20,9 @@
 //
 // Invariants:
 // - position() <= size() always; no operation reads or writes a byte outside
-//   the span it was given.
+//   the span it was given. The span itself is the caller's word: a pointer
+//   and length must describe memory it owns (a null pointer gives an empty
+//   cursor).
 // - An operation that does not fit in remaining() does nothing to the bytes
 //   and the position, and sets the failure state. The state is sticky: after
 //   it every get answers 0 (copies fill their output with zeros), every put
