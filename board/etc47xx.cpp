@@ -6,6 +6,7 @@
 
 #include "board/bcmutils.h"
 #include "board/etc.h"
+#include "core/cursor.h"
 
 // Ethernet core registers (offsets in the core window).
 enum : uint32_t {
@@ -236,8 +237,13 @@ void chipreset(ch_t* ch) {
 void camwrite(ch_t* ch, unsigned index, const uint8_t* ea) {
     const et_copy* copy = C(ch);
     CH_ASSERT(ch, (R(ch, R_CAMCONTROL) & (CC_CB | CC_CE)) == 0);
-    W(ch, R_CAMDATALO, (static_cast<uint32_t>(ea[2]) << 24) | (ea[3] << 16) | (ea[4] << 8) | ea[5]);
-    W(ch, R_CAMDATAHI, 0x10000u | (ea[0] << 8) | ea[1]);
+    // The address, first byte highest: bytes 0-1 in the high word (with its
+    // valid bit), bytes 2-5 in the low word.
+    frame_reader addr(ea, 6);
+    const uint32_t hi = addr.get_be16();
+    const uint32_t lo = addr.get_be32();
+    W(ch, R_CAMDATALO, lo);
+    W(ch, R_CAMDATAHI, 0x10000u | hi);
     W(ch, R_CAMCONTROL, (index << 16) | CC_WR);
     unsigned bound = copy->soc ? 1000 : 100;
     for (unsigned waited = 0; (R(ch, R_CAMCONTROL) & CC_CB) && waited < bound; waited += 10) copy->delay_us(10);

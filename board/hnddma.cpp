@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/cursor.h"
+
 namespace {
 
 #define DMA_ASSERT(di, cond)                                                      \
@@ -14,23 +16,36 @@ namespace {
 uint32_t R(hnddma_t* di, uint32_t off) { return di->copy->reg_read(di->drv, di->regs + off); }
 void W(hnddma_t* di, uint32_t off, uint32_t v) { di->copy->reg_write(di->drv, di->regs + off, v); }
 
-// Descriptors are little-endian words in memory, written field by field.
-uint32_t get_le32(const uint8_t* p) {
-    return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
+// A descriptor is two little-endian words in memory, control then buffer
+// address, written field by field.
+constexpr uint32_t kDescBytes = 8;
+frame_writer desc_at(uint8_t* ring, uint32_t count, uint32_t i) {
+    frame_writer d(ring, size_t(count) * kDescBytes);
+    d.seek(size_t(i) * kDescBytes);
+    return d;
 }
-void put_le32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
+frame_writer txd(hnddma_t* di, uint32_t i) { return desc_at(di->txd, di->ntxd, i); }
+frame_writer rxd(hnddma_t* di, uint32_t i) { return desc_at(di->rxd, di->nrxd, i); }
+void set_desc(frame_writer d, uint32_t ctrl, uint32_t addr) {
+    d.put_le32(ctrl);
+    d.put_le32(addr);
 }
-void set_desc(uint8_t* ring, uint32_t i, uint32_t ctrl, uint32_t addr) {
-    put_le32(ring + i * 8, ctrl);
-    put_le32(ring + i * 8 + 4, addr);
+uint32_t desc_ctrl(frame_writer d) { return d.get_le32(); }
+uint32_t desc_addr(frame_writer d) {
+    d.skip(4);
+    return d.get_le32();
 }
-uint32_t desc_ctrl(const uint8_t* ring, uint32_t i) { return get_le32(ring + i * 8); }
-uint32_t desc_addr(const uint8_t* ring, uint32_t i) { return get_le32(ring + i * 8 + 4); }
-void set_desc_addr(uint8_t* ring, uint32_t i, uint32_t addr) { put_le32(ring + i * 8 + 4, addr); }
+void set_desc_addr(frame_writer d, uint32_t addr) {
+    d.skip(4);
+    d.put_le32(addr);
+}
+
+// A posted receive buffer starts with the MAC's receive header: its length
+// word (little-endian) is cleared so that a stale length is never read.
+void rx_header_clear(hnddma_t* di, uint8_t* data) {
+    frame_writer(data, di->rxbufsize).put_le32(0);
+    di->copy->flush(di->drv, data, 4);
+}
 
 uint32_t nexttxd(hnddma_t* di, uint32_t i) { return (i + 1) & (di->ntxd - 1); }
 uint32_t nextrxd(hnddma_t* di, uint32_t i) { return (i + 1) & (di->nrxd - 1); }
@@ -175,7 +190,7 @@ int dma_txfast(hnddma_t* di, void* p, uint32_t coreflags) {
             if (!more) flags |= CTRL_EOF | CTRL_IOC;
             if (txout == di->ntxd - 1) flags |= CTRL_EOT;
             DMA_ASSERT(di, di->txp[txout] == NULL);
-            set_desc(di->txd, txout, flags, c->virt_to_phys(di->drv, data) + di->dataoffset);
+            set_desc(txd(di, txout), flags, c->virt_to_phys(di->drv, data) + di->dataoffset);
             last = txout;
             wrote = true;
             txout = nexttxd(di, txout);
@@ -189,8 +204,8 @@ int dma_txfast(hnddma_t* di, void* p, uint32_t coreflags) {
         c->unit.tx_done(di->osh, p);
         return 0;
     }
-    uint32_t ctrl = desc_ctrl(di->txd, last);
-    if (!(ctrl & CTRL_EOF)) set_desc(di->txd, last, ctrl | CTRL_EOF | CTRL_IOC, desc_addr(di->txd, last));
+    uint32_t ctrl = desc_ctrl(txd(di, last));
+    if (!(ctrl & CTRL_EOF)) set_desc(txd(di, last), ctrl | CTRL_EOF | CTRL_IOC, desc_addr(txd(di, last)));
     // The frame completes once the hardware has passed all its descriptors.
     di->txp[last] = p;
     di->txout = txout;
@@ -209,7 +224,7 @@ void* dma_tx_take_done(hnddma_t* di, bool forceall) {
     void* txp = nullptr;
     uint32_t i = start;
     while (i != end) {
-        set_desc_addr(di->txd, i, di->copy->reclaimed_addr);
+        set_desc_addr(txd(di, i), di->copy->reclaimed_addr);
         txp = di->txp[i];
         di->txp[i] = nullptr;
         i = nexttxd(di, i);
@@ -231,7 +246,7 @@ void* dma_rx_take_done(hnddma_t* di, bool forceall) {
         di->copy->assert_fail("!forceall || !dma_soc_rxenabled(di)", di->copy->file, __LINE__);
     void* rxp = di->rxp[di->rxin];
     DMA_ASSERT(di, rxp);
-    set_desc_addr(di->rxd, di->rxin, di->copy->reclaimed_addr);
+    set_desc_addr(rxd(di, di->rxin), di->copy->reclaimed_addr);
     di->rxp[di->rxin] = nullptr;
     di->rxin = nextrxd(di, di->rxin);
     return rxp;
@@ -252,7 +267,7 @@ void* dma_rx(hnddma_t* di) {
         }
         uint8_t* buf = c->unit.rx_data(di->osh, p);
         c->invalidate(di->drv, buf, di->rxbufsize);
-        uint32_t len = buf[0] | (buf[1] << 8);
+        const uint32_t len = frame_reader(buf, di->rxbufsize).get_le16();
         if (len > di->rxbufsize - di->rxoffset) {
             if (says(di)) {
                 char line[96];
@@ -291,17 +306,16 @@ void dma_rxfill(hnddma_t* di) {
             break;
         }
         // A stale length must never be read.
-        put_le32(data, 0);
-        c->flush(di->drv, data, 4);
+        rx_header_clear(di, data);
         uint32_t pa = c->virt_to_phys(di->drv, data);
         DMA_ASSERT(di, (pa & 3) == 0);
         DMA_ASSERT(di, di->rxp[di->rxout] == NULL);
-        DMA_ASSERT(di, desc_addr(di->rxd, di->rxout) == 0);
+        DMA_ASSERT(di, desc_addr(rxd(di, di->rxout)) == 0);
         if (!c->strict && di->rxp[di->rxout]) c->unit.rx_drop(di->osh, di->rxp[di->rxout]);
         di->rxp[di->rxout] = p;
         uint32_t ctrl = di->rxbufsize & CTRL_BC_MASK;
         if (di->rxout == di->nrxd - 1) ctrl |= CTRL_EOT;
-        set_desc(di->rxd, di->rxout, ctrl, pa + di->dataoffset);
+        set_desc(rxd(di, di->rxout), ctrl, pa + di->dataoffset);
         di->rxout = nextrxd(di, di->rxout);
     }
     W(di, DMA_RCVPTR, di->rxout * 8);
@@ -363,7 +377,7 @@ void dma_rx_rebuild(hnddma_t* di) {
     const dma_copy* c = di->copy;
     W(di, DMA_RCVADDR, di->rxdpa + di->ddoffset);
     uint32_t last = di->nrxd - 1;
-    set_desc(di->rxd, last, desc_ctrl(di->rxd, last) | CTRL_EOT, desc_addr(di->rxd, last));
+    set_desc(rxd(di, last), desc_ctrl(rxd(di, last)) | CTRL_EOT, desc_addr(rxd(di, last)));
     auto** held = static_cast<void**>(c->alloc(sizeof(void*) * MAXDD));
     if (!held) {
         dma_rx_reclaim(di);
@@ -374,16 +388,15 @@ void dma_rx_rebuild(hnddma_t* di) {
     for (uint32_t i = 0; i < di->nrxd; ++i) {
         if (di->rxp[i]) held[n++] = di->rxp[i];
         di->rxp[i] = nullptr;
-        set_desc(di->rxd, i, 0, 0);
+        set_desc(rxd(di, i), 0, 0);
     }
     uint32_t out = 0;
     auto post = [&](void* p, uint8_t* data) {
-        put_le32(data, 0);
-        c->flush(di->drv, data, 4);
+        rx_header_clear(di, data);
         uint32_t ctrl = di->rxbufsize & CTRL_BC_MASK;
         if (out == di->nrxd - 1) ctrl |= CTRL_EOT;
         di->rxp[out] = p;
-        set_desc(di->rxd, out, ctrl, c->virt_to_phys(di->drv, data) + di->dataoffset);
+        set_desc(rxd(di, out), ctrl, c->virt_to_phys(di->drv, data) + di->dataoffset);
         out++;
     };
     for (unsigned k = 0; k < n && out < di->nrxd - 1; ++k) post(held[k], c->unit.rx_data(di->osh, held[k]));

@@ -6,6 +6,7 @@
 
 #include "board/board_os.h"
 #include "board/et_eth0.h"
+#include "core/cursor.h"
 #include "core/nvram.h"
 #include "platform/hw.h"
 
@@ -95,7 +96,10 @@ void rx_step(eth_drv_sc* sc, et_info* et, board_pkt* p) {
     uint32_t len = p->len;
     etc->rxframe++;
     etc->rxbyte += len > kRxHdrBytes ? len - kRxHdrBytes : 0;
-    const uint16_t flags = static_cast<uint16_t>(p->data[2] | (p->data[3] << 8));
+    // The receive header: length, then the error flags (little-endian).
+    frame_reader hdr(p->data, len);
+    hdr.skip(2);
+    const uint16_t flags = hdr.get_le16();
     if (len < kRxHdrBytes + kFcsBytes + kEtherHdrBytes) {
         // No room for an Ethernet header: a runt.
         if (hnddma_t* di = etc_chip_dma(etc->ch)) di->rxrunts++;
@@ -143,13 +147,13 @@ int op_control(eth_drv_sc* sc, unsigned long key, void* data, int len) {
             etc->allmulti = 0;
             etc->nmulticast = 0;
             if (etc->up && data && len >= 4) {
-                const auto* b = static_cast<const uint8_t*>(data);
-                uint32_t count = b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
+                frame_reader list(static_cast<const uint8_t*>(data), static_cast<size_t>(len));
+                uint32_t count = list.get_le32();
                 // The list is a count and that many addresses: take what is there.
-                uint32_t room = static_cast<uint32_t>(len - 4) / 6;
+                uint32_t room = static_cast<uint32_t>(list.remaining() / 6);
                 if (count > room) count = room;
                 if (count > MAXMULTILIST) count = MAXMULTILIST;
-                for (uint32_t i = 0; i < count; ++i) std::memcpy(etc->multicast[i], b + 4 + 6 * i, 6);
+                for (uint32_t i = 0; i < count; ++i) list.get_bytes(etc->multicast[i], 6);
                 etc->nmulticast = count;
             }
             reinit(et);

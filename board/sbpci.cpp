@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "board/board_os.h"
+#include "core/cursor.h"
 #include "platform/exception.h"
 #include "platform/hw.h"
 #include "platform/pci.h"
@@ -32,13 +33,23 @@ constexpr ClassRow kClasses[] = {
     {SB_USB11D, 0x0C, 0x03, 0, 0x4717},
 };
 
-void put16(uint8_t* h, uint32_t off, uint32_t v) {
-    h[off] = static_cast<uint8_t>(v);
-    h[off + 1] = static_cast<uint8_t>(v >> 8);
-}
-void put32(uint8_t* h, uint32_t off, uint32_t v) {
-    put16(h, off, v & 0xFFFF);
-    put16(h, off + 2, v >> 16);
+// Fields of an emulated header (little-endian, PCI layout).
+enum : uint32_t {
+    CFG_VENDOR = 0x00,
+    CFG_REVISION = 0x08,  // then programming interface, sub-class, base class
+    CFG_HEADER_TYPE = 0x0E,
+    CFG_BAR0 = 0x10,  // six base addresses
+    CFG_INT_LINE = 0x3C,  // then the backplane interrupt flag
+    CFG_NOT_PCI = 0x88,   // all ones: the core is not behind a real PCI bus
+};
+constexpr uint32_t kBars = 6, kMatchedBars = 4;
+// The core's address-match registers behind base addresses 0-3.
+constexpr uint32_t kMatch[kMatchedBars] = {SBADMATCH0, SBADMATCH1, SBADMATCH2, SBADMATCH3};
+
+frame_writer header_at(uint8_t* h, uint32_t off) {
+    frame_writer w(h, kHeaderSize);
+    w.seek(off);
+    return w;
 }
 
 uint32_t reg(sb_handle* sbh, uint32_t off) { return sb_reg_read(sbh, sb_cur_regs(sbh) + off); }
@@ -60,25 +71,29 @@ void fill_header(sb_handle* sbh, uint8_t* h, uint32_t flag_select, bool have_mip
     ClassRow row{code, 0xFF, 0xFF, 0xFF, 0};
     for (const auto& r : kClasses)
         if (r.code == code) row = r;
-    put16(h, 0x00, vendor);
-    put16(h, 0x02, row.device ? row.device : code);
-    h[0x08] = static_cast<uint8_t>(sb_chip_rev(sbh));
-    h[0x09] = row.progif;
-    h[0x0A] = row.sub;
-    h[0x0B] = row.base;
-    h[0x0E] = (row.base == 0x06 && row.sub == 0x04) ? 1 : 0;
-    const uint32_t match[4] = {SBADMATCH0, SBADMATCH1, SBADMATCH2, SBADMATCH3};
-    for (int i = 0; i < 4; ++i) put32(h, 0x10 + 4 * i, sb_addr_base(reg(sbh, match[i])));
-    put32(h, 0x20, 0);
-    put32(h, 0x24, 0);
+    frame_writer w(h, kHeaderSize);
+    w.put_le16(uint16_t(vendor));
+    w.put_le16(uint16_t(row.device ? row.device : code));
+    w.seek(CFG_REVISION);
+    w.put_u8(static_cast<uint8_t>(sb_chip_rev(sbh)));
+    w.put_u8(row.progif);
+    w.put_u8(row.sub);
+    w.put_u8(row.base);
+    w.seek(CFG_HEADER_TYPE);
+    w.put_u8((row.base == 0x06 && row.sub == 0x04) ? 1 : 0);
+    w.seek(CFG_BAR0);
+    for (uint32_t m : kMatch) w.put_le32(sb_addr_base(reg(sbh, m)));
+    w.fill(0, 4 * (kBars - kMatchedBars));
     uint32_t flag = reg(sbh, SBTPSFLAG) & 0x3F;
     uint8_t line = 0;
     if (have_mips)
         for (uint32_t l = 1; l <= 4 && !line; ++l)
             if (((flag_select >> (8 * (l - 1))) & 0x3F) == flag) line = static_cast<uint8_t>(l);
-    h[0x3C] = line;
-    h[0x3D] = static_cast<uint8_t>(flag);
-    put32(h, 0x88, 0xFFFFFFFFu);
+    w.seek(CFG_INT_LINE);
+    w.put_u8(line);
+    w.put_u8(static_cast<uint8_t>(flag));
+    w.seek(CFG_NOT_PCI);
+    w.put_le32(0xFFFFFFFFu);
 }
 
 // The data bus-error handler of a guarded read: skip the load, note it.
@@ -165,7 +180,7 @@ int board_sbpci_init(sb_handle* sbh) {
     bool have_mips = false;
     uint32_t sel = mips_flag_select(sbh, &have_mips);
     for (uint32_t i = 0; i < kHeaders; ++i) {
-        put16(g_cfg[i], 0x00, 0xFFFF);
+        header_at(g_cfg[i], CFG_VENDOR).put_le16(0xFFFF);
         if (!sb_core_select(sbh, i)) continue;
         fill_header(sbh, g_cfg[i], sel, have_mips);
     }
@@ -201,15 +216,14 @@ int board_pci_config_write(sb_handle* sbh, uint32_t bus, uint32_t dev, uint32_t 
     if (len != 1 && len != 2 && len != 4) return -1;
     uint32_t v = 0;
     std::memcpy(&v, buf, static_cast<size_t>(len));
-    if (len == 4 && v == 0xFFFFFFFFu && off >= 0x10 && off <= 0x1C) {
+    if (len == 4 && v == 0xFFFFFFFFu && off >= CFG_BAR0 && off < CFG_BAR0 + 4 * kMatchedBars) {
         if (off & 3) return 0;
         // Base-address size probe: answer minus the size of the matching range.
         uint32_t saved = sb_core_index(sbh);
         if (sb_core_select(sbh, dev)) {
             uint32_t n = (reg(sbh, SBIDLOW) >> 3) & 7;
-            const uint32_t match[4] = {SBADMATCH0, SBADMATCH1, SBADMATCH2, SBADMATCH3};
-            uint32_t bar = (off - 0x10) / 4;
-            if (bar == 0 || n >= bar) put32(g_cfg[dev], off, 0u - sb_addr_size(reg(sbh, match[bar])));
+            uint32_t bar = (off - CFG_BAR0) / 4;
+            if (bar == 0 || n >= bar) header_at(g_cfg[dev], off).put_le32(0u - sb_addr_size(reg(sbh, kMatch[bar])));
         }
         sb_core_select(sbh, saved);
         return 0;

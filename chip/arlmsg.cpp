@@ -7,6 +7,7 @@
 
 #include "chip/arl.h"
 #include "chip/cm.h"
+#include "chip/mem.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "chip/soc_property.h"
@@ -36,9 +37,7 @@ uint32_t efield(int unit, uint32_t* e, uint32_t fid) {
 void emac(int unit, uint32_t* e, uint8_t* mac) {
     uint32_t v[2] = {0, 0};
     drv_mem_field_get(unit, DRV_MEM_ARL, DRV_MEM_FIELD_MAC, e, v);
-    mac[0] = uint8_t(v[1] >> 8);
-    mac[1] = uint8_t(v[1]);
-    for (int i = 0; i < 4; i++) mac[2 + i] = uint8_t(v[0] >> (24 - 8 * i));
+    mem_field_to_mac(v, mac);
 }
 
 // The polling time-out of the chip layer's wait loops: no sleep before the

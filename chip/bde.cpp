@@ -4,6 +4,7 @@
 
 #include "board/board_init.h"
 #include "chip/chip_os.h"
+#include "core/cursor.h"
 #include "platform/hw.h"
 #include "platform/mips.h"
 
@@ -261,7 +262,7 @@ int bde_pci_probe(const chip_pci_dev* loc, uint16_t vendor, uint16_t device_id, 
 uint16_t read16(robo_access* robo, uint8_t cid, uint8_t page, uint8_t off) {
     uint8_t b[2] = {0, 0};
     robo_reg_read(robo, cid, page, off, b, 2);  // a failed read leaves zeros: no chip
-    return static_cast<uint16_t>(b[0] | (b[1] << 8));
+    return frame_reader(b).get_le16();
 }
 
 uint8_t read8(robo_access* robo, uint8_t cid, uint8_t page, uint8_t off) {

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "chip/cm.h"
+#include "chip/mem.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 
@@ -48,15 +49,9 @@ int drv_mcast_addr_get(int unit, bcm_mcast_addr_t* mcaddr, uint32_t* entry) {
     const drv_services_t* sv = DRV_SERVICES(unit);
     *mcaddr = bcm_mcast_addr_t{};
 
-    // The 48-bit MAC field: bytes 2-5 in word 0, bytes 0-1 in word 1.
     uint32_t mac_field[2] = {0, 0};
     sv->mem_field_get(unit, DRV_MEM_MARL, DRV_MEM_FIELD_MAC, entry, mac_field);
-    mcaddr->mac[0] = uint8_t(mac_field[1] >> 8);
-    mcaddr->mac[1] = uint8_t(mac_field[1]);
-    mcaddr->mac[2] = uint8_t(mac_field[0] >> 24);
-    mcaddr->mac[3] = uint8_t(mac_field[0] >> 16);
-    mcaddr->mac[4] = uint8_t(mac_field[0] >> 8);
-    mcaddr->mac[5] = uint8_t(mac_field[0]);
+    mem_field_to_mac(mac_field, mcaddr->mac);
     uint32_t vid = 0;
     sv->mem_field_get(unit, DRV_MEM_MARL, DRV_MEM_FIELD_VLANID, entry, &vid);
     mcaddr->vid = uint16_t(vid);

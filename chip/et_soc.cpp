@@ -9,6 +9,7 @@
 #include "chip/imp_prot.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
+#include "core/cursor.h"
 #include "core/sal_dpc.h"
 
 et_soc_info* et_soc = nullptr;
@@ -20,6 +21,15 @@ constexpr uint16_t kVendor = 0x14E4;
 constexpr int kRxBatch = 64;
 // Bits 28-15 of a normalised tag: the frame length.
 constexpr uint32_t kTagLenMask = 0x1FFF8000u;
+// A received frame: the two MAC addresses, then the management tag
+// (EtherType and 32-bit word), then what the port received after its
+// addresses.
+constexpr size_t kAddrBytes = 12;
+constexpr uint32_t kFcsBytes = 4;
+constexpr uint32_t kVlanTagBytes = 4;
+// What the MAC received beyond the frame length in the tag word: the tag
+// itself and the check sequence.
+constexpr uint32_t kTagLenExtra = ET_SOC_MGMT_TAG_BYTES + kFcsBytes;
 
 // This path's copy of the controller: the switch drivers' copy with its
 // unit of transfer (DVs) and its re-initialise hook.
@@ -171,10 +181,6 @@ void dpc_work(void* owner, void* a_events, void*, void*, void*) {
         if (etc->up) etc->chops->intrs_on(etc->ch);
     }
     unlock(et->soc_dma_lock);
-}
-
-uint32_t get_be32(const uint8_t* p) {
-    return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
 }  // namespace
@@ -404,19 +410,24 @@ void et_soc_rx_complete(et_soc_info* et, dv_t* dv) {
     uint8_t* b = d0->addr;
     // The engine set the descriptor's length to the header plus the
     // received length (frame and check sequence).
-    const uint32_t got = d0->len >= ET_SOC_RXHDR_BYTES ? d0->len - ET_SOC_RXHDR_BYTES : 0;
-    const uint32_t hdr_len = b[0] | (uint32_t(b[1]) << 8);
-    const uint32_t hdr_flags = b[2] | (uint32_t(b[3]) << 8);
-    uint8_t* f = b + ET_SOC_RXHDR_BYTES;
+    frame_writer rx(b, d0->len);
+    const uint32_t hdr_len = rx.get_le16();
+    const uint32_t hdr_flags = rx.get_le16();
+    rx.seek(ET_SOC_RXHDR_BYTES);
+    const std::span<uint8_t> f = rx.take(rx.remaining());
+    const uint32_t got = uint32_t(f.size());
+    frame_reader at(f);
+    at.skip(kAddrBytes);
+    const uint16_t type = at.get_be16();
+    uint32_t tag = at.get_be32();
     dv->dv_status = 0;
-    if (got < 18 || f[12] != 0x88 || f[13] != 0x74) {
+    if (!at.ok() || type != ET_SOC_MGMT_ETHERTYPE) {
         // No management tag: nothing to deliver.
         dv->dv_rx_tag &= ~kTagLenMask;
         dv->dv_status |= DV_STATUS_BAD_FRAME;
         dv->dv_bytes = 0;
         d0->len = 0;
     } else {
-        uint32_t tag = get_be32(f + 14);
         uint32_t extra = 0;
         const uint32_t cls = switch_class();
         if (cls & 0x68000000u) {
@@ -431,19 +442,26 @@ void et_soc_rx_complete(et_soc_info* et, dv_t* dv) {
         }
         dv->dv_rx_tag = tag;
         uint32_t len = (tag >> 15) & 0x3FFF;
-        if (hdr_len != extra + len + 10 || got < hdr_len) {
+        if (hdr_len != extra + len + kTagLenExtra || got < hdr_len) {
             dv->dv_status |= DV_STATUS_BAD_FRAME;
         } else {
-            // Remove the 6 tag bytes: the two addresses move up over them.
-            std::memmove(f + ET_SOC_MGMT_TAG_BYTES, f, 12);
+            // Remove the tag: the two addresses move up over it (the reader
+            // above saw all of them).
+            std::memmove(f.data() + ET_SOC_MGMT_TAG_BYTES, f.data(), kAddrBytes);
             dv->dv_user[3] &= ~uint64_t(0xFF);
-            if ((cls & 0x48000000u) && got >= 24 && f[18] == f[22] && f[19] == f[23] && len >= 4) {
-                std::memmove(f + 4, f, 18);
-                len -= 4;
-                dv->dv_user[3] |= 4;
+            // Two VLAN tags of the same type: the outer one goes too, with
+            // the addresses moving up over it.
+            frame_reader vtags = at;
+            const uint16_t outer = vtags.get_be16();
+            vtags.skip(2);
+            const uint16_t inner = vtags.get_be16();
+            if ((cls & 0x48000000u) && vtags.ok() && outer == inner && len >= kVlanTagBytes) {
+                std::memmove(f.data() + kVlanTagBytes, f.data(), kAddrBytes + ET_SOC_MGMT_TAG_BYTES);
+                len -= kVlanTagBytes;
+                dv->dv_user[3] |= kVlanTagBytes;
             }
-            dv->dv_bytes = static_cast<uint16_t>(extra + len + 10);
-            d0->len = static_cast<uint16_t>(len + 4);
+            dv->dv_bytes = static_cast<uint16_t>(extra + len + kTagLenExtra);
+            d0->len = static_cast<uint16_t>(len + kFcsBytes);
         }
     }
     et->etc->rxframe++;

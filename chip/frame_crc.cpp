@@ -3,6 +3,8 @@
 #include <array>
 
 #include "chip/dma.h"
+#include "chip/et_soc.h"
+#include "core/cursor.h"
 
 namespace {
 
@@ -19,7 +21,7 @@ constexpr std::array<uint32_t, 256> make_table() {
 constexpr std::array<uint32_t, 256> kCrcTable = make_table();
 
 constexpr int kTagPos = 12;    // after the two MAC addresses
-constexpr int kTagBytes = 6;   // EtherType 0x8874 and the 32-bit tag
+constexpr int kTagBytes = ET_SOC_MGMT_TAG_BYTES;  // EtherType and the 32-bit tag
 
 }  // namespace
 
@@ -35,7 +37,8 @@ uint32_t soc_robo_frame_crc(const dv_t* dv, int skip_tag) {
         int i = 0;
         while (i < len) {
             // The tag is skipped only when all of its bytes are in this buffer.
-            if (skip_tag && pos == kTagPos && i + kTagBytes <= len && b[i] == 0x88 && b[i + 1] == 0x74) {
+            if (skip_tag && pos == kTagPos && i + kTagBytes <= len &&
+                frame_reader(b + i, size_t(len - i)).get_be16() == ET_SOC_MGMT_ETHERTYPE) {
                 i += kTagBytes;
                 continue;
             }

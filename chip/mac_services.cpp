@@ -12,6 +12,7 @@
 #include "chip/reg_rmw.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
+#include "core/cursor.h"
 #include "core/sal.h"
 
 using namespace regrmw;
@@ -71,17 +72,17 @@ bool miim_addr(int unit, uint8_t phy_addr, uint8_t reg, uint32_t* addr) {
     return true;
 }
 
+// A MAC address as a 48-bit register field value, first byte highest.
 uint64_t mac_to_u64(const uint8_t* mac) {
-    uint64_t v = 0;
-    for (int i = 0; i < 6; i++) v = v << 8 | mac[i];
-    return v;
+    frame_reader r(mac, 6);
+    const uint64_t high = r.get_be16();
+    return high << 32 | r.get_be32();
 }
 
 void u64_to_mac(uint64_t v, uint8_t* mac) {
-    for (int i = 5; i >= 0; i--) {
-        mac[i] = uint8_t(v);
-        v >>= 8;
-    }
+    frame_writer w(mac, 6);
+    w.put_be16(uint16_t(v >> 32));
+    w.put_be32(uint32_t(v));
 }
 
 // A register holding one address field, written without reading first.
@@ -200,7 +201,7 @@ int drv_miim_read(int unit, uint8_t phy_addr, uint8_t reg, uint16_t* phy_rd_data
     sal_mutex_take(spi_mutex, sal_mutex_FOREVER);
     int rv = soc_spi_read(unit, addr, buf, 2);
     sal_mutex_give(spi_mutex);
-    *phy_rd_data = uint16_t(buf[0] | buf[1] << 8);
+    *phy_rd_data = frame_reader(buf).get_le16();
     soc_cm_debug(DK_MIIM, "drv_miim_read: read data=0x%04x\n", *phy_rd_data);
     return rv;
 }
@@ -210,7 +211,8 @@ int drv_miim_write(int unit, uint8_t phy_addr, uint8_t reg, uint16_t data) {
     soc_cm_debug(DK_MIIM, "drv_miim_write: id=0x%02x addr=0x%02x data=0x%04x\n", phy_addr, reg, data);
     uint32_t addr = 0;
     if (!miim_addr(unit, phy_addr, reg, &addr)) return SOC_E_RESOURCE;
-    uint8_t buf[2] = {uint8_t(data), uint8_t(data >> 8)};
+    uint8_t buf[2];
+    frame_writer(buf).put_le16(data);
     sal_mutex_take(spi_mutex, sal_mutex_FOREVER);
     int rv = soc_spi_write(unit, addr, buf, 2);
     sal_mutex_give(spi_mutex);

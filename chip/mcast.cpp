@@ -53,11 +53,8 @@ int drv_mcast_init(int unit) {
 int drv_mcast_entry_set(int unit, uint32_t* entry, bcm_mcast_addr_t* mcaddr) {
     std::memset(entry, 0, DRV_MEM_ENTRY_WORDS * sizeof(uint32_t));
     const drv_services_t* s = svc(unit);
-    const uint8_t* m = mcaddr->mac;
-    uint32_t mac[2] = {
-        (uint32_t(m[2]) << 24) | (uint32_t(m[3]) << 16) | (uint32_t(m[4]) << 8) | m[5],
-        (uint32_t(m[0]) << 8) | m[1],
-    };
+    uint32_t mac[2];
+    mem_mac_to_field(mcaddr->mac, mac);
     s->mem_field_set(unit, DRV_MEM_MARL, DRV_MEM_FIELD_MAC, entry, mac);
     uint32_t v = mcaddr->vid;
     s->mem_field_set(unit, DRV_MEM_MARL, DRV_MEM_FIELD_VLANID, entry, &v);

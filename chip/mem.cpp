@@ -9,6 +9,7 @@
 #include "chip/cm.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
+#include "core/cursor.h"
 
 namespace {
 
@@ -483,4 +484,16 @@ int drv_mem_cache_set(int unit, uint32_t mem, uint32_t enable) {
         sal_mutex_give(ms.lock);
     }
     return SOC_E_NONE;
+}
+
+void mem_mac_to_field(const uint8_t mac[6], uint32_t field[2]) {
+    frame_reader r(mac, 6);
+    field[1] = r.get_be16();
+    field[0] = r.get_be32();
+}
+
+void mem_field_to_mac(const uint32_t field[2], uint8_t mac[6]) {
+    frame_writer w(mac, 6);
+    w.put_be16(uint16_t(field[1]));
+    w.put_be32(field[0]);
 }

@@ -89,3 +89,9 @@ constexpr int ARL_TABLE_ENTRIES = 8192;
 // The unit's descriptor of a memory, null when its chip lacks it.
 const soc_mem_info_t* soc_mem_info_get(int unit, int mem);
 bool SOC_MEM_IS_VALID(int unit, int mem);
+
+// A MAC address as the value of a 48-bit field (DRV_MEM_FIELD_MAC and the
+// address fields of registers): bytes 2-5 in word 0 and bytes 0-1 in word 1,
+// each word with its first byte highest.
+void mem_mac_to_field(const uint8_t mac[6], uint32_t field[2]);
+void mem_field_to_mac(const uint32_t field[2], uint8_t mac[6]);

@@ -7,6 +7,7 @@
 #include "chip/cm.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
+#include "core/cursor.h"
 
 const soc_reg_info_t* soc_reg_info_get(int unit, uint32_t reg) {
     if (unit < 0 || unit >= SOC_MAX_NUM_DEVICES || !soc_control[unit] || reg >= uint32_t(NUM_SOC_REG)) {
@@ -111,10 +112,8 @@ int drv_reg_read(int unit, uint32_t addr, uint32_t* data, int len) {
     sal_mutex_give(spi_mutex);
     const int words = len <= 4 ? 1 : 2;
     soc_cm_debug(DK_REG, words == 1 ? "len <= 4\n" : "len > 4\n");
-    for (int w = 0; w < words; w++) {
-        data[w] = uint32_t(buf[4 * w]) | uint32_t(buf[4 * w + 1]) << 8 | uint32_t(buf[4 * w + 2]) << 16 |
-                  uint32_t(buf[4 * w + 3]) << 24;
-    }
+    frame_reader in(buf);
+    for (int w = 0; w < words; w++) data[w] = in.get_le32();
     return rv;
 }
 
@@ -123,9 +122,8 @@ int drv_reg_write(int unit, uint32_t addr, uint32_t* data, int len) {
     uint8_t buf[8] = {};
     const int words = len <= 4 ? 1 : 2;
     soc_cm_debug(DK_REG, words == 1 ? "len <= 4\n" : "len > 4\n");
-    for (int w = 0; w < words; w++) {
-        for (int b = 0; b < 4; b++) buf[4 * w + b] = uint8_t(data[w] >> (8 * b));
-    }
+    frame_writer out(buf);
+    for (int w = 0; w < words; w++) out.put_le32(data[w]);
     const int n = len < 0 ? 0 : (len > 8 ? 8 : len);
     sal_mutex_take(spi_mutex, sal_mutex_FOREVER);
     int rv = soc_spi_write(unit, addr, buf, n);

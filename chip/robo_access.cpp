@@ -4,6 +4,7 @@
 #include <initializer_list>
 
 #include "chip/chip_os.h"
+#include "core/cursor.h"
 #include "platform/hw.h"
 
 namespace {
@@ -133,19 +134,22 @@ int spi_write(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, const uin
     return 0;
 }
 
+// The window's 16-bit data words hold the bytes low byte first; an odd
+// last byte travels alone in the low half.
 void eb_write16(robo_access* r, uint32_t off, const uint8_t* b, int n) {
-    for (int k = 0; 2 * k < n; ++k) {
-        uint16_t lo = b[2 * k];
-        uint16_t hi = (2 * k + 1 < n) ? b[2 * k + 1] : 0;
-        hw_write16(r->eb_base + off + 2 * k, static_cast<uint16_t>(lo | (hi << 8)));
-    }
+    frame_reader in(b, n > 0 ? size_t(n) : 0);
+    for (uint32_t k = 0; !in.at_end(); k += 2)
+        hw_write16(r->eb_base + off + k, in.remaining() >= 2 ? in.get_le16() : in.get_u8());
 }
 
 void eb_read16(robo_access* r, uint32_t off, uint8_t* b, int n) {
-    for (int k = 0; 2 * k < n; ++k) {
-        uint16_t h = hw_read16(r->eb_base + off + 2 * k);
-        b[2 * k] = static_cast<uint8_t>(h);
-        if (2 * k + 1 < n) b[2 * k + 1] = static_cast<uint8_t>(h >> 8);
+    frame_writer out(b, n > 0 ? size_t(n) : 0);
+    for (uint32_t k = 0; !out.at_end(); k += 2) {
+        const uint16_t h = hw_read16(r->eb_base + off + k);
+        if (out.remaining() >= 2)
+            out.put_le16(h);
+        else
+            out.put_u8(static_cast<uint8_t>(h));
     }
 }
 

@@ -2,12 +2,17 @@
 
 #include <cstring>
 
+#include "core/cursor.h"
 #include "core/flashdrv.h"
 #include "core/sal.h"
 #include "platform/flash.h"
 #include "platform/hw.h"
 
 namespace {
+// The block: "FCFG", its capacity (u16, little-endian), then texts
+// "name=value" each ending in a NUL, and an empty text.
+constexpr uint8_t kMagic[4] = {'F', 'C', 'F', 'G'};
+
 uint32_t flash_base() { return flashDesc.base ? flashDesc.base : FLASH_BASE; }
 
 // The boot sector's size; without a probed device the smallest sector the
@@ -51,12 +56,15 @@ int add(fcfg_block* b, const char* name, size_t nl, const char* value, size_t vl
 fcfg_block* fcfg_open() {
     const uint32_t addr = flash_base() + FCFG_OFFSET;
     flashLock();
-    bool magic = hw_read8(addr) == 'F' && hw_read8(addr + 1) == 'C' && hw_read8(addr + 2) == 'F' &&
-                 hw_read8(addr + 3) == 'G';
-    uint16_t cap = static_cast<uint16_t>(hw_read8(addr + 4) | hw_read8(addr + 5) << 8);
+    uint8_t header[FCFG_HEADER_LEN];
+    for (uint32_t i = 0; i < FCFG_HEADER_LEN; ++i) header[i] = hw_read8(addr + i);
+    frame_reader h(header);
+    uint8_t magic[sizeof kMagic];
+    h.get_bytes(magic, sizeof magic);
+    const uint16_t cap = h.get_le16();
     // A capacity that cannot hold an empty list, or that runs past the boot
     // sector, is not a block.
-    if (!magic || cap < FCFG_EMPTY_USED || FCFG_OFFSET + cap > boot_sector_size()) {
+    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0 || cap < FCFG_EMPTY_USED || FCFG_OFFSET + cap > boot_sector_size()) {
         flashUnlock();
         return nullptr;
     }
@@ -137,20 +145,19 @@ int fcfg_commit(fcfg_block* b) {
     int ok = 0;
     if (flashBlkRead(0, old, 0, ss) == 0) {
         std::memcpy(sector, old, ss);
-        uint8_t* p = sector + FCFG_OFFSET;
-        std::memset(p, 0, b->capacity);
-        std::memcpy(p, "FCFG", 4);
-        p[4] = static_cast<uint8_t>(b->capacity);
-        p[5] = static_cast<uint8_t>(b->capacity >> 8);
-        uint32_t off = FCFG_HEADER_LEN;
+        frame_writer w(sector + FCFG_OFFSET, b->capacity);
+        w.fill(0, b->capacity);
+        w.seek(0);
+        w.put_bytes(kMagic, sizeof kMagic);
+        w.put_le16(static_cast<uint16_t>(b->capacity));
         for (fcfg_tuple* t = b->head; t; t = t->next) {
             if (!t->name || !t->value) continue;
             size_t nl = std::strlen(t->name), vl = std::strlen(t->value);
-            if (off + nl + vl + 2 + 1 > b->capacity) break;  // the set rule keeps this from happening
-            std::memcpy(p + off, t->name, nl);
-            p[off + nl] = '=';
-            std::memcpy(p + off + nl + 1, t->value, vl + 1);
-            off += static_cast<uint32_t>(nl + vl + 2);
+            // The final empty text stays; the set rule keeps this from happening.
+            if (nl + vl + 2 + 1 > w.remaining()) break;
+            w.put_bytes(t->name, nl);
+            w.put_u8('=');
+            w.put_bytes(t->value, vl + 1);
         }
         if (std::memcmp(sector, old, ss) == 0) {
             ok = 1;  // nothing changed: the boot sector is not touched

@@ -2,21 +2,22 @@
 
 #include <cstring>
 
+#include "core/cursor.h"
+
 namespace {
 
-uint32_t get32(const uint8_t* p) {
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
-}
-void put32(uint8_t* p, uint32_t v) {
-    p[0] = uint8_t(v);
-    p[1] = uint8_t(v >> 8);
-    p[2] = uint8_t(v >> 16);
-    p[3] = uint8_t(v >> 24);
-}
+constexpr char kMagic[4] = {'M', 'L', 'O', 'G'};
 
 uint8_t* area(const mlog_ring* r) { return r->buf + MLOG_HEADER_SIZE; }
 
-uint32_t word_at(const mlog_ring* r, uint32_t off) { return get32(area(r) + off); }
+// The record area from off on (little-endian words); a word that would
+// cross the end of the area reads as 0.
+frame_writer area_at(const mlog_ring* r, uint32_t off) {
+    frame_writer w(area(r), r->area_size);
+    w.seek(off);
+    return w;
+}
+uint32_t word_at(const mlog_ring* r, uint32_t off) { return area_at(r, off).get_le32(); }
 
 // Length of the record at off (header + text + NUL) when it lies wholly
 // inside the area; 0 otherwise.
@@ -100,8 +101,11 @@ int mlog_attach(mlog_ring* r, uint8_t* buf, uint32_t size) {
     r->buf = buf;
     r->buf_size = size;
     r->area_size = size - MLOG_HEADER_SIZE;
-    if (std::memcmp(buf, "MLOG", 4) != 0) return 0;
-    if (get32(buf + 4) != r->area_size || !take_over(r)) mlog_clear(r);
+    frame_reader h(buf, MLOG_HEADER_SIZE);
+    uint8_t magic[sizeof kMagic];
+    h.get_bytes(magic, sizeof magic);
+    if (std::memcmp(magic, kMagic, sizeof kMagic) != 0) return 0;
+    if (h.get_le32() != r->area_size || !take_over(r)) mlog_clear(r);
     return 0;
 }
 
@@ -116,7 +120,7 @@ void mlog_write(mlog_ring* r, uint8_t level, uint32_t module, uint32_t time, con
 
     if (r->wpos + need > r->area_size) {
         if (r->oldest >= 0 && uint32_t(r->oldest) >= r->wpos) r->oldest = 0;
-        put32(area(r) + r->wpos, r->next_seq ^ MLOG_END_MARKER_XOR);
+        area_at(r, r->wpos).put_le32(r->next_seq ^ MLOG_END_MARKER_XOR);
         r->end_marker = int32_t(r->wpos);
         r->wpos = 0;
     }
@@ -136,21 +140,23 @@ void mlog_write(mlog_ring* r, uint8_t level, uint32_t module, uint32_t time, con
         }
     }
     if (r->wpos == 0) {
-        std::memcpy(r->buf, "MLOG", 4);
-        put32(r->buf + 4, r->area_size);
+        frame_writer h(r->buf, MLOG_HEADER_SIZE);
+        h.put_bytes(kMagic, sizeof kMagic);
+        h.put_le32(r->area_size);
     }
-    uint8_t* p = area(r) + r->wpos;
-    put32(p, r->next_seq);
-    p[4] = level;
-    put32(p + 5, module);
-    put32(p + 9, time);
-    std::memcpy(p + MLOG_RECORD_HEADER, text, tlen);
-    p[MLOG_RECORD_HEADER + tlen] = 0;
+    frame_writer rec = area_at(r, r->wpos);
+    rec.put_le32(r->next_seq);
+    rec.put_u8(level);
+    rec.put_le32(module);
+    rec.put_le32(time);
+    rec.put_bytes(text, tlen);
+    rec.put_u8(0);
     ++r->next_seq;
     r->wpos += MLOG_RECORD_HEADER + L;
     r->newest_len = MLOG_RECORD_HEADER + L;
-    put32(area(r) + r->wpos, ~r->next_seq);
-    put32(area(r) + r->wpos + 4, uint32_t(r->oldest));
+    frame_writer tail = area_at(r, r->wpos);
+    tail.put_le32(~r->next_seq);
+    tail.put_le32(uint32_t(r->oldest));
 }
 
 uint32_t mlog_info(const mlog_ring* r, uint32_t* first) {
@@ -182,12 +188,14 @@ int mlog_read(mlog_ring* r, mlog_record* rec, char* text, int len) {
     if (record_len(r, pos) == 0 || word_at(r, pos) != w) return 0;
     r->cursor = int32_t(pos);
     r->cursor_seq = w;
-    const uint8_t* p = area(r) + pos;
-    rec->level = p[4];
-    rec->module = get32(p + 5);
-    rec->time = get32(p + 9);
+    frame_writer p = area_at(r, pos);
+    p.skip(4);  // the sequence number, checked above
+    rec->level = p.get_u8();
+    rec->module = p.get_le32();
+    rec->time = p.get_le32();
     if (text && len > 0) {
-        const char* src = reinterpret_cast<const char*>(p + MLOG_RECORD_HEADER);
+        // record_len() found the text's NUL inside the area.
+        const char* src = reinterpret_cast<const char*>(p.rest().data());
         size_t n = std::strlen(src);
         if (n > size_t(len - 1)) n = size_t(len - 1);
         std::memcpy(text, src, n);

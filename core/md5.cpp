@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "core/cursor.h"
+
 namespace {
 
 constexpr uint32_t kSine[64] = {
@@ -21,23 +23,12 @@ constexpr int kShift[64] = {7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 17, 22, 7, 12, 
 
 uint32_t rotl(uint32_t x, int n) { return (x << n) | (x >> (32 - n)); }
 
-uint32_t load_le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 | static_cast<uint32_t>(p[2]) << 16 |
-           static_cast<uint32_t>(p[3]) << 24;
-}
-
-void store_le32(uint8_t* p, uint32_t v) {
-    p[0] = static_cast<uint8_t>(v);
-    p[1] = static_cast<uint8_t>(v >> 8);
-    p[2] = static_cast<uint8_t>(v >> 16);
-    p[3] = static_cast<uint8_t>(v >> 24);
-}
-
 }  // namespace
 
 void md5_transform(uint32_t state[4], const uint8_t block[64]) {
     uint32_t x[16];
-    for (int i = 0; i < 16; ++i) x[i] = load_le32(block + 4 * i);
+    frame_reader in(block, 64);
+    for (uint32_t& w : x) w = in.get_le32();
     uint32_t a = state[0], b = state[1], c = state[2], d = state[3];
     for (int i = 0; i < 64; ++i) {
         uint32_t f;
@@ -95,14 +86,16 @@ void md5_update(md5_ctx* ctx, const uint8_t* data, size_t len) {
 
 void md5_final(uint8_t digest[16], md5_ctx* ctx) {
     uint8_t bits[8];
-    store_le32(bits, ctx->count[0]);
-    store_le32(bits + 4, ctx->count[1]);
+    frame_writer length(bits);
+    length.put_le32(ctx->count[0]);
+    length.put_le32(ctx->count[1]);
     size_t index = (ctx->count[0] >> 3) & 0x3f;
     size_t pad_len = index < 56 ? 56 - index : 120 - index;
     static const uint8_t padding[64] = {0x80};
     md5_update(ctx, padding, pad_len);
     md5_update(ctx, bits, 8);
-    for (int i = 0; i < 4; ++i) store_le32(digest + 4 * i, ctx->state[i]);
+    frame_writer out(digest, 16);
+    for (uint32_t w : ctx->state) out.put_le32(w);
     // The context holds key-derived state for HMAC; leave nothing behind.
     std::memset(ctx, 0, sizeof *ctx);
 }

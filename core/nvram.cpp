@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "core/board_text.h"
+#include "core/cursor.h"
 #include "core/flashdrv.h"
 #include "core/flashfs.h"
 #include "core/log.h"
@@ -32,13 +33,25 @@ uint32_t hash(const char* s) {
     return h % NVRAM_BUCKETS;
 }
 
-uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
-void put32(uint8_t* p, uint32_t v) {
-    for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+// The image header: little-endian words. The CRC is the low byte of
+// crc_ver_init (the version above it, the SDRAM init word in the top half)
+// and covers the header from the byte after it, then the texts.
+struct image_header {
+    uint32_t magic, len, crc_ver_init, config_refresh, ncdl;
+};
+constexpr uint32_t kHeaderCrcEnd = 9;
+
+image_header header_read(const uint8_t* image) {
+    frame_reader r(image, NVRAM_HEADER_LEN);
+    return {r.get_le32(), r.get_le32(), r.get_le32(), r.get_le32(), r.get_le32()};
+}
+void header_write(uint8_t* image, const image_header& h) {
+    frame_writer w(image, NVRAM_HEADER_LEN);
+    for (uint32_t v : {h.magic, h.len, h.crc_ver_init, h.config_refresh, h.ncdl}) w.put_le32(v);
 }
 
 uint8_t image_crc(const uint8_t* image, uint32_t len) {
-    uint8_t crc = board_crc8(image + 9, NVRAM_HEADER_LEN - 9, 0xFF);
+    uint8_t crc = board_crc8(image + kHeaderCrcEnd, NVRAM_HEADER_LEN - kHeaderCrcEnd, 0xFF);
     return board_crc8(image + NVRAM_HEADER_LEN, len - NVRAM_HEADER_LEN, crc);
 }
 
@@ -152,7 +165,8 @@ void nvram_image_load(uint8_t* image, uint32_t len) {
         off += static_cast<uint32_t>(n) + 1;
     }
     char v[16];
-    uint32_t crc_ver_init = le32(image + 8), config_refresh = le32(image + 12), ncdl = le32(image + 16);
+    const image_header h = header_read(image);
+    const uint32_t crc_ver_init = h.crc_ver_init, config_refresh = h.config_refresh, ncdl = h.ncdl;
     if (!nvram_hash_get("sdram_init")) {
         std::snprintf(v, sizeof v, "0x%04X", crc_ver_init >> 16);
         nvram_hash_set("sdram_init", v);
@@ -172,7 +186,6 @@ void nvram_image_load(uint8_t* image, uint32_t len) {
 }
 
 int nvram_image_build(uint8_t* image, uint32_t* len_out) {
-    put32(image, NVRAM_MAGIC);
     uint32_t crc_ver_init = NVRAM_VERSION << 8, config_refresh, ncdl;
     const char* init = nvram_hash_get("sdram_init");
     const char* config = nvram_hash_get("sdram_config");
@@ -188,9 +201,6 @@ int nvram_image_build(uint8_t* image, uint32_t* len_out) {
         config_refresh = 0x80400000u;
         ncdl = 0;
     }
-    put32(image + 8, crc_ver_init);
-    put32(image + 12, config_refresh);
-    put32(image + 16, ncdl);
     std::memset(image + NVRAM_HEADER_LEN, 0, NVRAM_SPACE - NVRAM_HEADER_LEN);
     uint32_t e = NVRAM_HEADER_LEN;
     for (auto* head : g_table) {
@@ -204,8 +214,10 @@ int nvram_image_build(uint8_t* image, uint32_t* len_out) {
         }
     }
     uint32_t len = (e + 5) & ~3u;
-    put32(image + 4, len);
-    image[8] = image_crc(image, len);
+    image_header h = {NVRAM_MAGIC, len, crc_ver_init, config_refresh, ncdl};
+    header_write(image, h);
+    h.crc_ver_init |= image_crc(image, len);
+    header_write(image, h);
     *len_out = len;
     return 0;
 }
@@ -215,10 +227,12 @@ int nvram_region_read(uint8_t* buf) {
                 static_cast<uint32_t>(reinterpret_cast<uintptr_t>(buf)));
     std::memset(buf, 0, NVRAM_SPACE);
     flashLock();
-    for (uint32_t i = 0; i < NVRAM_HEADER_LEN; i += 4) put32(buf + i, hw_read32(g_base + i));
-    uint32_t len = le32(buf + 4);
+    // Flash words land in the buffer in the image's byte order.
+    frame_writer w(buf, NVRAM_SPACE);
+    for (uint32_t i = 0; i < NVRAM_HEADER_LEN; i += 4) w.put_le32(hw_read32(g_base + i));
+    uint32_t len = header_read(buf).len;
     if (len > NVRAM_SPACE) len = NVRAM_SPACE;
-    for (uint32_t i = NVRAM_HEADER_LEN; i + 4 <= len; i += 4) put32(buf + i, hw_read32(g_base + i));
+    for (uint32_t i = NVRAM_HEADER_LEN; i + 4 <= len; i += 4) w.put_le32(hw_read32(g_base + i));
     flashUnlock();
     return 0;
 }
@@ -230,14 +244,15 @@ int nvram_core_init() {
         return -12;
     }
     nvram_region_read(buf);
-    if (le32(buf) == NVRAM_MAGIC) {
-        uint32_t len = le32(buf + 4);
+    const image_header h = header_read(buf);
+    if (h.magic == NVRAM_MAGIC) {
+        uint32_t len = h.len;
         if (len < NVRAM_HEADER_LEN || len > NVRAM_SPACE) {
             log_printf(LOG_LEVEL_ERROR, kModulePersistence, "NVRAM image length %u invalid", len);
             len = len < NVRAM_HEADER_LEN ? NVRAM_HEADER_LEN : NVRAM_SPACE;
-        } else if (image_crc(buf, len) != (le32(buf + 8) & 0xFF)) {
+        } else if (image_crc(buf, len) != (h.crc_ver_init & 0xFF)) {
             log_printf(LOG_LEVEL_ERROR, kModulePersistence, "NVRAM CRC mismatch (stored 0x%02X, computed 0x%02X)",
-                       le32(buf + 8) & 0xFF, image_crc(buf, len));
+                       h.crc_ver_init & 0xFF, image_crc(buf, len));
         }
         nvram_image_load(buf, len);
     }

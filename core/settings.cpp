@@ -3,6 +3,7 @@
 
 #include <cstring>
 
+#include "core/cursor.h"
 #include "core/log.h"
 #include "core/sal.h"
 
@@ -91,24 +92,26 @@ int acc_get_u32(uint32_t* value) {
     if (!check_get(false) || !value) return -1;
     uint8_t b[4];
     int r = pmedium->ops.read_bytes(4, b, pmedium);
-    if (r == 4) *value = uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
+    if (r == 4) *value = frame_reader(b).get_le32();
     return r;
 }
 int acc_put_u32(uint32_t value) {
     if (!check_put(false)) return -1;
-    uint8_t b[4] = {uint8_t(value), uint8_t(value >> 8), uint8_t(value >> 16), uint8_t(value >> 24)};
+    uint8_t b[4];
+    frame_writer(b).put_le32(value);
     return pmedium->ops.write_bytes(4, b, pmedium);
 }
 int acc_get_u16(uint16_t* value) {
     if (!check_get(false) || !value) return -1;
     uint8_t b[2];
     int r = pmedium->ops.read_bytes(2, b, pmedium);
-    if (r == 2) *value = uint16_t(b[0] | b[1] << 8);
+    if (r == 2) *value = frame_reader(b).get_le16();
     return r;
 }
 int acc_put_u16(uint16_t value) {
     if (!check_put(false)) return -1;
-    uint8_t b[2] = {uint8_t(value), uint8_t(value >> 8)};
+    uint8_t b[2];
+    frame_writer(b).put_le16(value);
     return pmedium->ops.write_bytes(2, b, pmedium);
 }
 

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/cursor.h"
 #include "core/settings.h"
 
 // One row of the registry as it is built.
@@ -25,90 +26,51 @@ void settings_register_items(const settings_item_def* items, int count);
 int serialize_held_bytes(int op, const serialize_access* a, uint8_t* buf, int size, unsigned version);
 int serialize_held_string(int op, const serialize_access* a, char* buf, int limit, unsigned version);
 
-// Cursor over a byte image; writes and reads past the end are dropped and
-// reported by ok().
+// Cursor over a byte image in little-endian order (the frame writer with
+// the items' int sizes); a write or read that does not fit fails the image
+// (sticky, reported by ok()) and reads answer zeros.
 class item_image {
 public:
-    item_image(uint8_t* buf, int size) : buf_(buf), size_(size) {}
-    void u8(uint8_t v) { put(&v, 1); }
-    void u16(uint16_t v) {
-        uint8_t b[2] = {uint8_t(v), uint8_t(v >> 8)};
-        put(b, 2);
+    item_image(uint8_t* buf, int size) : c_(buf, size > 0 ? size_t(size) : 0) {}
+    void u8(uint8_t v) { c_.put_u8(v); }
+    void u16(uint16_t v) { c_.put_le16(v); }
+    void u32(uint32_t v) { c_.put_le32(v); }
+    void bytes(const void* p, int n) {
+        if (counted(n)) c_.put_bytes(p, size_t(n));
     }
-    void u32(uint32_t v) {
-        uint8_t b[4] = {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
-        put(b, 4);
-    }
-    void bytes(const void* p, int n) { put(p, n); }
     // Text in a NUL-padded slot of n bytes (cut to n - 1 characters).
     void text(const char* s, int n) {
-        if (!fits(n) || n <= 0) return fail();
-        std::memset(buf_ + pos_, 0, size_t(n));
-        if (s) {
-            size_t len = std::strlen(s);
-            if (len > size_t(n - 1)) len = size_t(n - 1);
-            std::memcpy(buf_ + pos_, s, len);
-        }
-        pos_ += n;
+        if (n == 0) c_.fail();
+        if (counted(n)) c_.put_text(s ? s : "", size_t(n));
     }
     void zeros(int n) {
-        if (!fits(n)) return fail();
-        std::memset(buf_ + pos_, 0, size_t(n));
-        pos_ += n;
+        if (counted(n)) c_.fill(0, size_t(n));
     }
 
-    uint8_t get_u8() {
-        uint8_t b = 0;
-        get(&b, 1);
-        return b;
+    uint8_t get_u8() { return c_.get_u8(); }
+    uint16_t get_u16() { return c_.get_le16(); }
+    uint32_t get_u32() { return c_.get_le32(); }
+    void get_bytes(void* p, int n) {
+        if (counted(n)) c_.get_bytes(p, size_t(n));
     }
-    uint16_t get_u16() {
-        uint8_t b[2] = {};
-        get(b, 2);
-        return uint16_t(b[0] | b[1] << 8);
-    }
-    uint32_t get_u32() {
-        uint8_t b[4] = {};
-        get(b, 4);
-        return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-    }
-    void get_bytes(void* p, int n) { get(p, n); }
     // A NUL-padded slot of n bytes into out (n bytes), always NUL-terminated.
     void get_text(char* out, int n) {
-        get(out, n);
-        if (n > 0) out[n - 1] = 0;
+        if (counted(n)) c_.get_text(std::span<char>(out, size_t(n)));
     }
     void skip(int n) {
-        if (!fits(n)) return fail();
-        pos_ += n;
+        if (counted(n)) c_.skip(size_t(n));
     }
 
-    int pos() const { return pos_; }
-    bool ok() const { return ok_; }
+    int pos() const { return int(c_.position()); }
+    bool ok() const { return c_.ok(); }
 
 private:
-    bool fits(int n) const { return n >= 0 && pos_ <= size_ && n <= size_ - pos_; }
-    void fail() { ok_ = false; }
-    void put(const void* p, int n) {
-        if (n == 0) return;
-        if (!fits(n)) return fail();
-        std::memcpy(buf_ + pos_, p, size_t(n));
-        pos_ += n;
-    }
-    void get(void* p, int n) {
-        if (n == 0) return;
-        if (!fits(n)) {
-            std::memset(p, 0, size_t(n > 0 ? n : 0));
-            return fail();
-        }
-        std::memcpy(p, buf_ + pos_, size_t(n));
-        pos_ += n;
+    bool counted(int n) {
+        if (n < 0) c_.fail();
+        return n >= 0;
     }
 
-    uint8_t* buf_;
-    int size_;
-    int pos_ = 0;
-    bool ok_ = true;
+    frame_writer c_;
 };
 
 // Runs a binary item of a fixed layout whose size may depend on the board:

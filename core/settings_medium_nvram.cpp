@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/cursor.h"
 #include "core/board_info.h"
 #include "core/nvram.h"
 #include "core/sal.h"
@@ -107,8 +108,7 @@ bool decode(nvram_medium* m) {
 
 int binary_version(nvram_medium* m) {
     if (!decode(m) || m->decoded_len < 2) return -1;
-    const uint8_t* w = reinterpret_cast<const uint8_t*>(m->work);
-    return int(uint16_t(w[0] | w[1] << 8));
+    return frame_reader(reinterpret_cast<const uint8_t*>(m->work), size_t(m->decoded_len)).get_le16();
 }
 
 int nv_item_end(settings_medium* sm);

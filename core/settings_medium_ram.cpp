@@ -3,22 +3,15 @@
 // positions identify them. Every access stays inside the blob's capacity.
 #include <cstring>
 
+#include "core/cursor.h"
 #include "core/settings_media.h"
 
 namespace {
 
 ram_medium* self(settings_medium* m) { return reinterpret_cast<ram_medium*>(m); }
 
-uint32_t total_word(const ram_medium* m) {
-    const uint8_t* b = m->blob;
-    return uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24;
-}
-void set_total(ram_medium* m, uint32_t v) {
-    m->blob[0] = uint8_t(v);
-    m->blob[1] = uint8_t(v >> 8);
-    m->blob[2] = uint8_t(v >> 16);
-    m->blob[3] = uint8_t(v >> 24);
-}
+uint32_t total_word(const ram_medium* m) { return frame_reader(m->blob, m->capacity).get_le32(); }
+void set_total(ram_medium* m, uint32_t v) { frame_writer(m->blob, m->capacity).put_le32(v); }
 void raise_total(ram_medium* m, uint32_t end) {
     if (end > total_word(m)) set_total(m, end);
 }

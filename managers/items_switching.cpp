@@ -186,7 +186,6 @@ int pvlan_serializer(int op, const serialize_access* a) {
                 for (int k = 0; k < nb; ++k) im.u8(k < int(m.b.size) ? m.b.bits[k] : 0);
                 ++groups;
             }
-            count_at.skip(2);
             count_at.u16(uint16_t(groups));
         },
         [nb](item_image& im) {

@@ -7,6 +7,7 @@
 #include "chip/arl.h"
 #include "chip/cm.h"
 #include "chip/drv_services.h"
+#include "chip/mem.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "core/sal.h"
@@ -89,19 +90,14 @@ uint32_t fget(int unit, uint32_t* e, uint32_t field) {
     return v[0];
 }
 int mac_set(int unit, uint32_t* e, const uint8_t* mac) {
-    uint32_t v[2] = {uint32_t(mac[2]) << 24 | uint32_t(mac[3]) << 16 | uint32_t(mac[4]) << 8 | mac[5],
-                     uint32_t(mac[0]) << 8 | mac[1]};
+    uint32_t v[2];
+    mem_mac_to_field(mac, v);
     return DRV_SERVICES(unit)->mem_field_set(unit, DRV_MEM_ARL, ARL_F_MAC, e, v);
 }
 void mac_get(int unit, uint32_t* e, uint8_t* mac) {
     uint32_t v[2] = {0, 0};
     DRV_SERVICES(unit)->mem_field_get(unit, DRV_MEM_ARL, ARL_F_MAC, e, v);
-    mac[0] = uint8_t(v[1] >> 8);
-    mac[1] = uint8_t(v[1]);
-    mac[2] = uint8_t(v[0] >> 24);
-    mac[3] = uint8_t(v[0] >> 16);
-    mac[4] = uint8_t(v[0] >> 8);
-    mac[5] = uint8_t(v[0]);
+    mem_field_to_mac(v, mac);
 }
 
 void trace(const char* name) { soc_cm_debug(DK_ARL, "BCM API : %s()..\n", name); }

@@ -7,7 +7,10 @@
 
 #include "chip/cm.h"
 #include "chip/dma.h"
+#include "chip/et_soc.h"
 #include "chip/soc_control.h"
+#include "chip/soc_error.h"
+#include "core/cursor.h"
 #include "core/sal.h"
 #include "switchapi/vlan.h"
 
@@ -16,6 +19,9 @@ namespace {
 constexpr uint32_t TX_DK_TX = 0x2000;
 constexpr uint32_t TX_DK_ERR = 0x200000;
 constexpr int PAD_BYTES = 64;
+constexpr int kMacBytes = 6;
+constexpr int kVlanTagBytes = 4;
+constexpr uint16_t kVlanTpid = 0x8100;
 
 struct tx_info_t {
     bcm_pkt_t* pkt[BCM_TX_PKTS_PER_DV];
@@ -104,8 +110,9 @@ int blk_len(const bcm_pkt_t* p, int i) {
 
 bool is_tag(const bcm_pkt_t* p, int blk, int off) {
     if (blk >= p->block_count || off + 4 > blk_len(p, blk)) return false;
-    const uint8_t* b = p->data_blocks[blk].data + off;
-    return b[0] == 0x81 && b[1] == 0x00;
+    frame_reader r(p->data_blocks[blk].data, size_t(blk_len(p, blk)));
+    r.skip(size_t(off));
+    return r.get_be16() == kVlanTpid;
 }
 
 uint32_t chip_class(int unit) {
@@ -212,35 +219,30 @@ int frame_build(int unit, bcm_pkt_t* pkt, dv_t* dv) {
         soc_cm_debug(TX_DK_TX, "TAG_NO_ENFORCEMENT \n");
     }
 
-    uint8_t* h = dv->dv_tx_hdr;
-    std::memcpy(h, b0, 6);
-    std::memcpy(h + 6, src, 6);
-    h[12] = 0x88;
-    h[13] = 0x74;
-    h[14] = static_cast<uint8_t>(cpu_tag >> 24);
-    h[15] = static_cast<uint8_t>(cpu_tag >> 16);
-    h[16] = static_cast<uint8_t>(cpu_tag >> 8);
-    h[17] = static_cast<uint8_t>(cpu_tag);
-    int hdr_len = 18, frame_len = 12, min_len = 60;
+    // The header: both addresses, the management tag, and the frame's VLAN
+    // tag (or one for the default VLAN when tags are enforced).
+    frame_writer h(dv->dv_tx_hdr, DV_TX_HDR_BYTES);
+    h.put_bytes(b0, kMacBytes);
+    h.put_bytes(src, kMacBytes);
+    h.put_be16(ET_SOC_MGMT_ETHERTYPE);
+    h.put_be32(cpu_tag);
+    int frame_len = 2 * kMacBytes, min_len = 60;
     if (tag) {
         if (enforce || !directed || (pkt->tx_pbmp & pkt->tx_upbmp) == 0) {
-            std::memcpy(h + 18, tag, 4);
-            hdr_len = 22;
-            frame_len = 16;
+            h.put_bytes(tag, kVlanTagBytes);
+            frame_len += kVlanTagBytes;
             min_len = 64;
         }
     } else if (enforce) {
         bcm_vlan_t vid = 1;
         bcm_vlan_default_get(unit, &vid);
-        h[18] = 0x81;
-        h[19] = 0x00;
-        h[20] = static_cast<uint8_t>(vid >> 8);
-        h[21] = static_cast<uint8_t>(vid);
-        hdr_len = 22;
-        frame_len = 16;
+        h.put_be16(kVlanTpid);
+        h.put_be16(vid);
+        frame_len += kVlanTagBytes;
         min_len = 64;
     }
-    int rv = soc_dma_desc_add(dv, h, static_cast<uint16_t>(hdr_len));
+    SOC_ASSERT(h.ok(), "tx");
+    int rv = soc_dma_desc_add(dv, dv->dv_tx_hdr, static_cast<uint16_t>(h.position()));
     if (rv < 0) return rv;
 
     for (int i = pos.blk; i < pkt->block_count; i++) {

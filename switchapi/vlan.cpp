@@ -5,6 +5,7 @@
 
 #include "chip/cm.h"
 #include "chip/drv_services.h"
+#include "chip/mem.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "core/helpers.h"
@@ -501,8 +502,8 @@ int mac2vlan_entry(int unit, const uint8_t* mac, uint32_t* entry, bool with_vid,
         rv = sv->mem_field_set(unit, MAC2VLAN_MEM, MAC2VLAN_F_VID, entry, &v);
         if (rv < 0) return rv;
     }
-    uint32_t m[2] = {uint32_t(mac[2]) << 24 | uint32_t(mac[3]) << 16 | uint32_t(mac[4]) << 8 | mac[5],
-                     uint32_t(mac[0]) << 8 | mac[1]};
+    uint32_t m[2];
+    mem_mac_to_field(mac, m);
     return sv->mem_field_set(unit, MAC2VLAN_MEM, MAC2VLAN_F_MAC, entry, m);
 }
 

@@ -447,4 +447,29 @@ TEST_F(RxComplete, UntaggedOrWrongLengthIsMarkedBad) {
     EXPECT_EQ(seen.back().status, DV_STATUS_RX_DISABLED);
 }
 
+TEST_F(RxComplete, TheTagMayEndExactlyAtTheFrameEnd) {
+    // Addresses and tag alone: 18 bytes, of which a tag length of 8 counts
+    // the addresses and the check sequence's room.
+    struct Case {
+        const char* name;
+        size_t bytes;  // of the 18-byte frame, as received
+        uint32_t status;
+    } cases[] = {
+        {"whole tag", 18, 0},
+        {"one byte short", 17, DV_STATUS_BAD_FRAME},
+        {"EtherType only", 14, DV_STATUS_BAD_FRAME},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        soc_dma_dv_reset(DV_RX, dv);
+        dv->dv_dcb[0].len = kRxBuf;
+        dv->dv_user[0] = DV_USER_PTR(this);
+        std::vector<uint8_t> f = tagged(8, 2);
+        f.resize(c.bytes);
+        receive(f, uint16_t(c.bytes));
+        EXPECT_EQ(seen.back().status, c.status);
+        EXPECT_EQ(seen.back().bytes, c.status ? 0u : 18u);
+    }
+}
+
 }  // namespace

@@ -157,6 +157,11 @@ TEST(LogRing, TakeOverRefusesBadImages) {
              for (size_t p = 8; p + 8 <= b.size(); ++p)
                  if (le32(&b[p]) == ~30u) { b[p + 4] = 0xff; b[p + 5] = 0xff; }
          }, false},
+        {"oldest offset in the area's last word", [](std::vector<uint8_t>& b) {
+             // 502 of an area of 504 bytes: its word would run past the buffer
+             for (size_t p = 8; p + 8 <= b.size(); ++p)
+                 if (le32(&b[p]) == ~30u) { b[p + 4] = 0xf6; b[p + 5] = 0x01; b[p + 6] = 0; b[p + 7] = 0; }
+         }, false},
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> copy = ring.buf;
