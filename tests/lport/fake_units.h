@@ -4,7 +4,6 @@
 #pragma once
 #include <gtest/gtest.h>
 
-#include <cstdarg>
 #include <string>
 #include <vector>
 
@@ -26,7 +25,6 @@ struct FakeUnit {
     bcm_info_t info{};
     int modid_rv = 0;
     int modid_count_rv = BCM_E_UNAVAIL;
-    int modid_count = 0;
     int answer = 0;  // result of the scripted operations
     int value = 0;   // what a getter writes when it answers
     std::vector<std::string> calls;
@@ -83,14 +81,9 @@ inline int f_my_modid_get(int unit, int* m) {
     *m = unit;
     return fake[unit].modid_rv;
 }
-inline int f_modid_count(int unit, ...) {
-    va_list ap;
-    va_start(ap, unit);
-    int* n = va_arg(ap, int*);
-    va_end(ap);
-    if (fake[unit].modid_count_rv >= 0) *n = fake[unit].modid_count;
-    return fake[unit].modid_count_rv;
-}
+// The unit API hands an unavailable operation no arguments beyond the unit,
+// so the count itself cannot be scripted.
+inline int f_modid_count(int unit, ...) { return fake[unit].modid_count_rv; }
 inline int f_age_set(int unit, int) {
     called(unit, "age_set");
     return fake[unit].answer;

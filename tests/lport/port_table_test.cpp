@@ -76,21 +76,20 @@ TEST_F(FakeUnits, LookupsOfPortsThatWereNeverHandedOut) {
 }
 
 TEST_F(FakeUnits, ModuleIdsFollowTheUnitsAnswers) {
-    // Unit 0 has no module id; unit 1 has two, ports 32-63 in the second.
+    // Unit 0 has no module id; unit 1 has its unit number, and a module id
+    // count the unit API cannot report (every port in the one module).
     plug(0, lporttest::config_small());
     fake[0].modid_rv = BCM_E_UNAVAIL;
     bcm_port_config_t wide{};
     wide.fe = lporttest::ports(30, 33);
     wide.all = wide.fe;
     plug(1, wide);
-    fake[1].modid_count_rv = 0;
-    fake[1].modid_count = 2;
     ASSERT_EQ(bcmx_unit_attach(0), 0);
     ASSERT_EQ(bcmx_unit_attach(1), 0);
     struct {
         bcmx_lport_t lport;
         int modid, modport;
-    } cases[] = {{0, -1, 0}, {4, -1, 5}, {5, 1, 30}, {6, 1, 31}, {7, 2, 0}, {8, 2, 1}};
+    } cases[] = {{0, -1, 0}, {4, -1, 5}, {5, 1, 30}, {6, 1, 31}, {7, 1, 32}, {8, 1, 33}};
     for (auto c : cases) {
         int modid = 9;
         EXPECT_EQ(bcmx_lport_to_modid(c.lport, &modid), 0);
@@ -101,7 +100,7 @@ TEST_F(FakeUnits, ModuleIdsFollowTheUnitsAnswers) {
         }
     }
     int unit = -1;
-    EXPECT_EQ(bcmx_modid_to_unit(2, &unit), 0);
+    EXPECT_EQ(bcmx_modid_to_unit(1, &unit), 0);
     EXPECT_EQ(unit, 1);
     EXPECT_EQ(bcmx_modid_to_unit(9, &unit), BCM_E_NOT_FOUND);
 }
@@ -114,6 +113,10 @@ TEST_F(FakeUnits, AFailingUnitQueryChangesNothing) {
     EXPECT_EQ(bcmx_unit_count.load(), 0);
     EXPECT_EQ(bcmx_unit_attach(5), BCM_E_UNIT) << "a unit the unit API does not know";
     fake[0].modid_rv = 0;
+    fake[0].modid_count_rv = BCM_E_INTERNAL;
+    EXPECT_EQ(bcmx_unit_attach(0), BCM_E_INTERNAL) << "nor does a failing module id count";
+    EXPECT_EQ(bcmx_unit_count.load(), 0);
+    fake[0].modid_count_rv = BCM_E_UNAVAIL;
     EXPECT_EQ(bcmx_unit_attach(0), 0) << "positive control";
 }
 

@@ -5,6 +5,7 @@
 // host need root and network namespaces and skip otherwise.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -157,10 +158,16 @@ TEST_F(LportBoard, AnAddressThatMovesArrivesAsOldThenNew) {
     ASSERT_EQ(bcmx_l2_addr_register(l2_heard, nullptr), 0) << "a repeat does not multiply deliveries";
     pkttest::Frame f = pkttest::make_frame(pkttest::BCAST, 64, 0);
     std::memcpy(f.data() + 6, STATION, 6);
-    inject(3, f);
-    ASSERT_TRUE(eventually([] { return seen.has("1@3"); }, 10000)) << "learnt on logical port 3";
-    inject(5, f);
-    ASSERT_TRUE(eventually([] { return seen.has("1@5"); }, 10000)) << "moved to logical port 5";
+    // Sent again until learnt: the ports come up as link scan finds them.
+    auto learnt_at = [&](int port, const std::string& event) {
+        for (int attempt = 0; attempt < 100; attempt++) {
+            inject(port, f);
+            if (eventually([&] { return seen.has(event); }, 200)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(learnt_at(3, "1@3")) << "learnt on logical port 3";
+    ASSERT_TRUE(learnt_at(5, "1@5")) << "moved to logical port 5";
     const std::vector<std::string> want = {"1@3", "0@3", "1@5"};
     EXPECT_EQ(seen.get(), want);
     ASSERT_EQ(bcmx_l2_addr_unregister(l2_heard, nullptr), 0);
@@ -215,14 +222,16 @@ TEST_F(LportNetns, LinkCallbacksFollowTheHostsCableInRegistrationOrder) {
     ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
     int up = 0;
     ASSERT_TRUE(eventually([&] { return bcm_port_link_status_get(unit, HOST_PORT, &up) == 0 && up == 1; }, 10000));
-    seen.clear();
     ASSERT_EQ(host_.host_ip("link set eth0 down"), 0);
     ASSERT_TRUE(eventually([] { return seen.has("second 0 bcmLINK.0"); }, 10000)) << "down";
     ASSERT_EQ(host_.host_ip("link set eth0 up"), 0);
     ASSERT_TRUE(eventually([] { return seen.has("second 1 bcmLINK.0"); }, 10000)) << "up";
+    // Link scan may report the first link up after the callbacks came in.
+    std::vector<std::string> got = seen.get();
+    auto down = std::find(got.begin(), got.end(), "first 0 bcmLINK.0");
     const std::vector<std::string> want = {"first 0 bcmLINK.0", "second 0 bcmLINK.0", "first 1 bcmLINK.0",
                                            "second 1 bcmLINK.0"};
-    EXPECT_EQ(seen.get(), want);
+    EXPECT_EQ(std::vector<std::string>(down, got.end()), want);
 }
 
 // The highest registrant takes a bridge group frame and reports its port.
