@@ -37,7 +37,8 @@ int to_bcm(int unit, bcm_l2_addr_t* b, const bcmx_l2_addr_t* x, const bcmx_lplis
     return BCM_E_NONE;
 }
 
-// Each unit's record on the stack, converted; null when it cannot be.
+// The record converted for one unit (no port-block list) on the stack; a
+// unit for which it cannot be converted is skipped.
 template <typename F>
 int with_unit_record(int unit, const bcmx_l2_addr_t* x, F&& call) {
     bcm_l2_addr_t b;

@@ -94,6 +94,8 @@ int unit_modids_get(int unit, const bcm_info_t& info, unit_modids* out) {
     for (int u = 0; u < bcm_unit_max(); ++u) {
         if (bcm_unit_local(u)) ++local;
     }
+    // Among several local units, one whose capability flags hold 0x2 (never
+    // on this chip) has no module id of its own.
     if (local >= 2 && (info.capability & 0x2) != 0) return BCM_E_NONE;
     int modid = -1;
     int rv = bcm_stk_my_modid_get(unit, &modid);
