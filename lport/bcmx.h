@@ -1,40 +1,17 @@
-// The logical-port switch API as the managers and settings items call it.
-// Until its layer lands, bcmx_standin.cpp stands in for the calls below.
+// The logical-port switch API: logical ports and their units, port lists,
+// the L2 address family, the receive, link-change and L2-change registries.
+// The families declared below these are placeholders until they land.
 #pragma once
 #include <cstdint>
 
-#include "switchapi/l2.h"  // BCM_L2_STATIC
+#include "lport/bcmx_l2.h"
+#include "lport/bcmx_lplist.h"
+#include "lport/bcmx_notify.h"
+#include "lport/bcmx_port.h"
+#include "lport/bcmx_rx.h"
 
-typedef int bcmx_lport_t;
-
-// A logical port list: index of the last entry (-1 when empty), capacity, ports.
-struct bcmx_lplist_t {
-    int32_t last;
-    int32_t alloc;
-    bcmx_lport_t* ports;
-};
-
-int bcmx_lplist_init(bcmx_lplist_t* list, int count, int flags);
-int bcmx_lplist_free(bcmx_lplist_t* list);
-int bcmx_lplist_clear(bcmx_lplist_t* list);
-int bcmx_lplist_add(bcmx_lplist_t* list, bcmx_lport_t port);
-int bcmx_unit_cpu_lport_get(int unit, bcmx_lport_t* lport);
 int bcmx_vlan_port_add(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged);
 int bcmx_vlan_port_remove(uint16_t vid, bcmx_lplist_t* members);
-
-// L2 address record of the logical-port API.
-struct bcmx_l2_addr_t {
-    uint32_t flags;
-    uint8_t mac[6];
-    uint16_t vid;
-    bcmx_lport_t lport;   // -2: each unit's CPU port
-    int tgid;
-    int l2mc_index;
-    int cos_dst;
-    uint32_t word6;       // kept as stored ("sixth word")
-};
-constexpr uint32_t BCM_L2_CPU_COS = 0x4000;
-constexpr bcmx_lport_t BCMX_LPORT_CPU = -2;
 
 // Trunk record: port selection criterion and member list.
 struct bcmx_trunk_add_info_t {
@@ -54,9 +31,6 @@ struct bcm_phy_config_t {
 };
 enum : int { BCM_PORT_MEDIUM_COPPER = 1, BCM_PORT_MEDIUM_FIBER = 2 };
 
-int bcmx_unit_attach(int unit);
-int bcmx_l2_age_timer_set(int seconds);
-int bcmx_l2_age_timer_get(int* seconds);
 int bcmx_stat_clear(bcmx_lport_t port);
 int bcmx_vlan_port_get(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged);
 int bcmx_vlan_stg_set(uint16_t vid, int stg);

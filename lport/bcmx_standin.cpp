@@ -1,62 +1,13 @@
-// Stand-ins of the logical-port switch API until its layer lands; this file
-// goes in the commit that brings the real layer, so the two can never both
-// link. Port lists work; attach and init succeed so the boot goes on; every
-// call that would change the switch answers BCM_E_UNAVAIL; reads answer
-// nothing configured (the settings items size themselves by them).
-#include <cstdlib>
-#include <cstring>
-
+// Stand-ins of the logical-port families that have not landed yet; each
+// goes in the commit that brings its real family, so the two can never both
+// link. Every call that would change the switch answers BCM_E_UNAVAIL; reads
+// answer nothing configured (the settings items size themselves by them).
 #include "lport/bcmx.h"
 #include "switchapi/bcm_error.h"
-
-int bcmx_lplist_init(bcmx_lplist_t* list, int count, int) {
-    list->last = -1;
-    list->alloc = 0;
-    list->ports = nullptr;
-    if (count > 0) {
-        list->ports = static_cast<bcmx_lport_t*>(std::calloc(size_t(count), sizeof(bcmx_lport_t)));
-        if (!list->ports) return -2;
-        list->alloc = count;
-    }
-    return 0;
-}
-
-int bcmx_lplist_free(bcmx_lplist_t* list) {
-    std::free(list->ports);
-    list->ports = nullptr;
-    list->alloc = 0;
-    list->last = -1;
-    return 0;
-}
-
-int bcmx_lplist_clear(bcmx_lplist_t* list) {
-    list->last = -1;
-    return 0;
-}
-
-int bcmx_lplist_add(bcmx_lplist_t* list, bcmx_lport_t port) {
-    if (list->last + 1 >= list->alloc) {
-        int n = list->alloc + 16;
-        auto* p = static_cast<bcmx_lport_t*>(std::realloc(list->ports, size_t(n) * sizeof(bcmx_lport_t)));
-        if (!p) return -2;
-        list->ports = p;
-        list->alloc = n;
-    }
-    list->ports[++list->last] = port;
-    return 0;
-}
-
-int bcmx_unit_cpu_lport_get(int, bcmx_lport_t* lport) {
-    *lport = 24;
-    return 0;
-}
 
 int bcmx_vlan_port_add(uint16_t, bcmx_lplist_t*, bcmx_lplist_t*) { return BCM_E_UNAVAIL; }
 int bcmx_vlan_port_remove(uint16_t, bcmx_lplist_t*) { return BCM_E_UNAVAIL; }
 
-int bcmx_unit_attach(int unit) { return 0; }
-int bcmx_l2_age_timer_set(int seconds) { return BCM_E_UNAVAIL; }
-int bcmx_l2_age_timer_get(int* seconds) { return 0; }
 int bcmx_stat_clear(bcmx_lport_t port) { return BCM_E_UNAVAIL; }
 int bcmx_vlan_port_get(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged) { return -7; }
 int bcmx_vlan_stg_set(uint16_t vid, int stg) { return BCM_E_UNAVAIL; }

@@ -10,7 +10,7 @@ constexpr uint32_t LOG_VLAN = 51;
 int cpu_port_vlan_add(int vid) {
     bcmx_lport_t cpu = 0;
     bcmx_unit_cpu_lport_get(0, &cpu);
-    bcmx_lplist_t tagged, untagged;
+    bcmx_lplist_t tagged{}, untagged{};
     int rc = bcmx_lplist_init(&tagged, 1, 0);
     if (rc < 0) {
         log_printf(1, LOG_VLAN, "Set Vlan : Could not init tagged port list");
@@ -33,7 +33,7 @@ int cpu_port_vlan_add(int vid) {
 int cpu_port_vlan_remove(int vid) {
     bcmx_lport_t cpu = 0;
     bcmx_unit_cpu_lport_get(0, &cpu);
-    bcmx_lplist_t list;
+    bcmx_lplist_t list{};
     int rc = bcmx_lplist_init(&list, 1, 0);
     if (rc < 0) return rc;
     bcmx_lplist_add(&list, cpu);

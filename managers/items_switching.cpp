@@ -219,7 +219,7 @@ void l2_entry_write(item_image& im, const bcmx_l2_addr_t& e) {
     im.u8(uint8_t(int8_t(e.lport)));
     im.u8(0);
     im.u8(uint8_t(e.tgid));
-    im.u8(uint8_t(((e.vid >> 8) & 0xf) << 4 | (e.word6 & 0xf)));
+    im.u8(uint8_t(((e.vid >> 8) & 0xf) << 4 | (e.rtag & 0xf)));
     im.u8(uint8_t(e.vid));
     im.u8(uint8_t(e.flags));
 }
@@ -232,7 +232,7 @@ bcmx_l2_addr_t l2_entry_read(item_image& im) {
     e.tgid = im.get_u8();
     uint8_t b9 = im.get_u8();
     e.vid = uint16_t((b9 >> 4) << 8 | im.get_u8());
-    e.word6 = b9 & 0xf;
+    e.rtag = b9 & 0xf;
     e.flags = im.get_u8();
     return e;
 }

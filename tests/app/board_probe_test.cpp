@@ -72,7 +72,7 @@ TEST_F(BoardMap, BitmapToListAndBack) {
     upbmp b{};
     ASSERT_EQ(upbmp_alloc(&b, 26), 0);
     for (int u : {2, 13, 25}) upbmp_add(&b, u);
-    bcmx_lplist_t list;
+    bcmx_lplist_t list{};
     bcmx_lplist_init(&list, 0, 0);
     ASSERT_EQ(upbmp_to_lplist(&b, &list), 0);
     ASSERT_EQ(list.last, 2);

@@ -1,0 +1,273 @@
+// The logical-port layer on the simulated board: unit 0 attached as the
+// boot attaches it, frames from a host in a network namespace reaching the
+// receive registry, link changes of a front port whose veth goes down and
+// up, and address-table changes as logical-port records. The tests with a
+// host need root and network namespaces and skip otherwise.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "core/sal.h"
+#include "lport/bcmx.h"
+#include "switchapi/init.h"
+#include "switchapi/l2.h"
+#include "switchapi/link.h"
+#include "switchapi/port.h"
+#include "tests/support/test_board.h"
+#include "tests/switchapi/packet_fixture.h"
+#include "tests/system/netns_host.h"
+
+namespace {
+
+using testsupport::eventually;
+
+// What the callbacks saw, from the firmware's threads.
+struct Log {
+    std::mutex m;
+    std::vector<std::string> lines;
+    void add(const std::string& s) {
+        std::lock_guard<std::mutex> g(m);
+        lines.push_back(s);
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(m);
+        lines.clear();
+    }
+    std::vector<std::string> get() {
+        std::lock_guard<std::mutex> g(m);
+        return lines;
+    }
+    bool has(const std::string& s) {
+        for (const std::string& l : get())
+            if (l == s) return true;
+        return false;
+    }
+};
+Log seen;
+
+std::string thread_name() {
+    char name[32] = "";
+    sal_thread_name(sal_thread_self(), name, sizeof name);
+    return name;
+}
+
+class LportBoard : public pkttest::PacketTest {
+protected:
+    // A host wired to a front port: made before the board, whose front-port
+    // sockets open in this thread's namespace.
+    virtual bool wants_host() const { return false; }
+    static constexpr int HOST_PORT = 7;  // chip port = logical port on unit 0
+
+    void SetUp() override {
+        seen.clear();
+        if (wants_host()) {
+            std::string why = host_.create("swlp", "02:00:00:00:23:07");
+            if (!why.empty()) GTEST_SKIP() << why;
+        }
+        PacketTest::SetUp();
+        if (HasFatalFailure()) return;
+        bcmx_reset();
+        // As the boot does for each unit: initialise it in the switch API,
+        // set its module id, attach it to the logical-port layer.
+        ASSERT_EQ(bcm_init(unit), 0);
+        bcm_stk_my_modid_set(unit, unit);
+        ASSERT_EQ(bcmx_unit_attach(unit), 0);
+        up_ = true;
+        if (!wants_host()) return;
+        // Frame management on the management port, bridge group address to
+        // the CPU (as the switch's own set-up programs it).
+        chip().set_reg("GMNGCFG", 0, 0x82);
+        std::string err;
+        ASSERT_TRUE(tb_.board().front_ports().attach(user(HOST_PORT), host_.switch_if(), &err)) << err;
+        ASSERT_TRUE(tb_.board().front_ports().start(&err)) << err;
+        ports_started_ = true;
+    }
+    void TearDown() override {
+        if (ports_started_) tb_.board().front_ports().stop();
+        if (!up_) return;
+        bcm_linkscan_detach(unit);
+        bcmx_reset();
+        bcm_robo_l2_reset();
+        PacketTest::TearDown();
+    }
+
+    nstest::NetnsHost host_;
+    bool up_ = false;
+    bool ports_started_ = false;
+};
+
+TEST_F(LportBoard, UnitZeroNumbersItsPortsAsTheChipDoes) {
+    for (bcmx_lport_t lp = 0; lp <= 26; ++lp) {
+        SCOPED_TRACE(lp);
+        EXPECT_EQ(bcmx_lport_next(lp - 1), lp);
+        int u = -1, p = -1;
+        ASSERT_EQ(bcmx_lport_to_unit_port(lp, &u, &p), 0);
+        EXPECT_EQ(u, 0);
+        EXPECT_EQ(p, lp);
+        EXPECT_EQ(bcmx_lport_flags(lp), lp < 24 ? 0x21u : lp == 24 ? 0x09u : 0x41u);
+    }
+    EXPECT_EQ(bcmx_lport_next(26), -1);
+    bcmx_lport_t cpu = -1;
+    EXPECT_EQ(bcmx_unit_cpu_lport_get(0, &cpu), 0);
+    EXPECT_EQ(cpu, 24);
+    EXPECT_EQ(bcmx_unit_attach(0), BCM_E_EXISTS);
+    EXPECT_EQ(bcmx_lport_next(26), -1);
+    int u = 9, p = 9;
+    EXPECT_EQ(bcmx_lport_to_unit_port(1024, &u, &p), BCM_E_PORT);
+    EXPECT_EQ(bcmx_lport_to_unit_port(-1, &u, &p), BCM_E_PORT);
+    EXPECT_EQ(u, 9);
+}
+
+const uint8_t STATION[6] = {0x02, 0x00, 0x00, 0x00, 0x23, 0x44};
+
+TEST_F(LportBoard, AddressesThroughLogicalPorts) {
+    bcmx_l2_addr_t r;
+    bcmx_l2_addr_init(&r, STATION, 1);
+    r.lport = BCMX_LPORT_CPU;
+    r.flags = BCM_L2_STATIC;
+    ASSERT_EQ(bcmx_l2_addr_add(&r, nullptr), 0);
+    bcm_l2_addr_t chip_rec{};
+    ASSERT_EQ(bcm_l2_addr_get(0, STATION, 1, &chip_rec), 0);
+    EXPECT_EQ(chip_rec.port, 24) << "the CPU entry";
+    bcmx_l2_addr_t out;
+    ASSERT_EQ(bcmx_l2_addr_get(STATION, 1, &out, nullptr), 0);
+    EXPECT_EQ(out.lport, 24);
+    EXPECT_NE(out.flags & BCM_L2_STATIC, 0u);
+    // An unknown address: -7, the record untouched.
+    const uint8_t unknown[6] = {0x02, 0, 0, 0, 0x99, 0x99};
+    std::memset(&out, 0x6b, sizeof out);
+    const bcmx_l2_addr_t before = out;
+    EXPECT_EQ(bcmx_l2_addr_get(unknown, 1, &out, nullptr), BCM_E_NOT_FOUND);
+    EXPECT_EQ(std::memcmp(&out, &before, sizeof out), 0);
+    EXPECT_EQ(bcmx_l2_addr_delete(STATION, 1), 0);
+    EXPECT_EQ(bcmx_l2_addr_get(STATION, 1, &out, nullptr), BCM_E_NOT_FOUND);
+}
+
+void l2_heard(bcmx_l2_addr_t* r, int insert, void*) {
+    if (std::memcmp(r->mac, STATION, 6) != 0) return;
+    seen.add(std::to_string(insert) + "@" + std::to_string(r->lport));
+}
+
+TEST_F(LportBoard, AnAddressThatMovesArrivesAsOldThenNew) {
+    ASSERT_EQ(bcmx_l2_addr_register(l2_heard, nullptr), 0);
+    ASSERT_EQ(bcmx_l2_addr_register(l2_heard, nullptr), 0) << "a repeat does not multiply deliveries";
+    pkttest::Frame f = pkttest::make_frame(pkttest::BCAST, 64, 0);
+    std::memcpy(f.data() + 6, STATION, 6);
+    // Sent again until learnt: the ports come up as link scan finds them.
+    auto learnt_at = [&](int port, const std::string& event) {
+        for (int attempt = 0; attempt < 100; attempt++) {
+            inject(port, f);
+            if (eventually([&] { return seen.has(event); }, 200)) return true;
+        }
+        return false;
+    };
+    ASSERT_TRUE(learnt_at(3, "1@3")) << "learnt on logical port 3";
+    ASSERT_TRUE(learnt_at(5, "1@5")) << "moved to logical port 5";
+    const std::vector<std::string> want = {"1@3", "0@3", "1@5"};
+    EXPECT_EQ(seen.get(), want);
+    ASSERT_EQ(bcmx_l2_addr_unregister(l2_heard, nullptr), 0);
+}
+
+// Four callouts that each note the frame and pass it on.
+int rx_note(const char* who, bcm_pkt_t* pkt) {
+    if (pkt->data_blocks[0].len >= 6 && std::memcmp(pkt->data_blocks[0].data, pkttest::BCAST, 6) == 0) {
+        seen.add(who);
+    }
+    return BCM_RX_NOT_HANDLED;
+}
+int rx_a(int, bcm_pkt_t* pkt, void*) { return rx_note("A", pkt); }
+int rx_b(int, bcm_pkt_t* pkt, void*) { return rx_note("B", pkt); }
+int rx_c(int, bcm_pkt_t* pkt, void*) { return rx_note("C", pkt); }
+int rx_d(int, bcm_pkt_t* pkt, void*) { return rx_note("D", pkt); }
+
+TEST_F(LportBoard, CalloutsAreOfferedAFrameInPriorityThenRegistrationOrder) {
+    ASSERT_EQ(bcmx_rx_register("A", rx_a, 102, nullptr, BCM_RCO_F_ALL_COS), 0);
+    ASSERT_EQ(bcmx_rx_register("B", rx_b, 164, nullptr, BCM_RCO_F_ALL_COS), 0);
+    ASSERT_EQ(bcmx_rx_register("C", rx_c, 102, nullptr, BCM_RCO_F_ALL_COS), 0);
+    ASSERT_EQ(bcmx_rx_register("D", rx_d, 100, nullptr, BCM_RCO_F_ALL_COS), 0);
+    ASSERT_EQ(bcmx_rx_start(), 0);
+    pkttest::Frame f = pkttest::make_frame(pkttest::BCAST, 64, 0);
+    // Offered again until seen: receive buffers are posted by the receive
+    // thread after the start.
+    bool got = false;
+    for (int attempt = 0; attempt < 100 && !got; attempt++) {
+        inject(3, f);
+        got = eventually([] { return seen.get().size() >= 4; }, 100);
+    }
+    ASSERT_TRUE(got) << "the frame did not reach the callouts";
+    const std::vector<std::string> all = seen.get();
+    EXPECT_EQ(std::vector<std::string>(all.begin(), all.begin() + 4), (std::vector<std::string>{"B", "A", "C", "D"}));
+}
+
+class LportNetns : public LportBoard {
+protected:
+    bool wants_host() const override { return true; }
+};
+
+void link_first(bcmx_lport_t lport, bcm_port_info_t* info) {
+    if (lport == 7) seen.add("first " + std::to_string(info->link_status) + " " + thread_name());
+}
+void link_second(bcmx_lport_t lport, bcm_port_info_t* info) {
+    if (lport == 7) seen.add("second " + std::to_string(info->link_status) + " " + thread_name());
+}
+
+TEST_F(LportNetns, LinkCallbacksFollowTheHostsCableInRegistrationOrder) {
+    ASSERT_EQ(bcmx_linkscan_register(link_first), 0);
+    ASSERT_EQ(bcmx_linkscan_register(link_second), 0);
+    ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
+    int up = 0;
+    ASSERT_TRUE(eventually([&] { return bcm_port_link_status_get(unit, HOST_PORT, &up) == 0 && up == 1; }, 10000));
+    ASSERT_EQ(host_.host_ip("link set eth0 down"), 0);
+    ASSERT_TRUE(eventually([] { return seen.has("second 0 bcmLINK.0"); }, 10000)) << "down";
+    ASSERT_EQ(host_.host_ip("link set eth0 up"), 0);
+    ASSERT_TRUE(eventually([] { return seen.has("second 1 bcmLINK.0"); }, 10000)) << "up";
+    // Link scan may report the first link up after the callbacks came in.
+    std::vector<std::string> got = seen.get();
+    auto down = std::find(got.begin(), got.end(), "first 0 bcmLINK.0");
+    const std::vector<std::string> want = {"first 0 bcmLINK.0", "second 0 bcmLINK.0", "first 1 bcmLINK.0",
+                                           "second 1 bcmLINK.0"};
+    EXPECT_EQ(std::vector<std::string>(down, got.end()), want);
+}
+
+// The highest registrant takes a bridge group frame and reports its port.
+constexpr uint8_t BRIDGE_GROUP[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
+int bridge_group_at(const char* who, bcm_pkt_t* pkt) {
+    if (pkt->data_blocks[0].len < 6 || std::memcmp(pkt->data_blocks[0].data, BRIDGE_GROUP, 6) != 0) {
+        return BCM_RX_NOT_HANDLED;
+    }
+    seen.add(std::string(who) + " " + std::to_string(bcmx_unit_port_to_lport(pkt->rx_unit, pkt->rx_port)));
+    return BCM_RX_HANDLED;
+}
+int rx_high(int, bcm_pkt_t* pkt, void*) { return bridge_group_at("high", pkt); }
+int rx_low(int, bcm_pkt_t* pkt, void*) { return bridge_group_at("low", pkt); }
+
+TEST_F(LportNetns, ABridgeGroupFrameFromTheHostReachesTheHighestRegistrant) {
+    ASSERT_EQ(bcmx_rx_register("low", rx_low, 101, nullptr, BCM_RCO_F_ALL_COS), 0);
+    ASSERT_EQ(bcmx_rx_start(), 0);
+    ASSERT_EQ(bcmx_rx_register("high", rx_high, 164, nullptr, BCM_RCO_F_ALL_COS), 0);
+    // An 802.1D configuration BPDU behind an LLC header.
+    pkttest::Frame f(60, 0);
+    std::memcpy(f.data(), BRIDGE_GROUP, 6);
+    const uint8_t host_mac[6] = {0x02, 0x00, 0x00, 0x00, 0x23, 0x07};
+    std::memcpy(f.data() + 6, host_mac, 6);
+    const uint8_t llc[] = {0x00, 0x26, 0x42, 0x42, 0x03};
+    std::memcpy(f.data() + 12, llc, sizeof llc);
+    // Offered again until seen: the port's link follows the veth carrier.
+    bool got = false;
+    for (int attempt = 0; attempt < 100 && !got; attempt++) {
+        ASSERT_TRUE(host_.send(f));
+        got = eventually([] { return !seen.get().empty(); }, 100);
+    }
+    ASSERT_TRUE(got) << "the frame did not reach the registry";
+    EXPECT_EQ(seen.get().front(), "high 7");
+    EXPECT_FALSE(seen.has("low 7")) << "handled by the first";
+    ASSERT_EQ(bcmx_rx_unregister(rx_high, 164), 0);
+    ASSERT_EQ(bcmx_rx_unregister(rx_low, 101), 0);
+}
+
+}  // namespace

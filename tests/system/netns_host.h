@@ -1,0 +1,96 @@
+// A host in a network namespace of its own, wired by a veth pair to the
+// test: the test's end stays in a fresh namespace of the calling thread,
+// ready to be attached to a front port of an in-process board. Needs root
+// and iproute2; skip_reason() says why not.
+#pragma once
+#include <fcntl.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace nstest {
+
+inline int sh(const std::string& cmd) {
+    int r = std::system((cmd + " >/dev/null 2>&1").c_str());
+    return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
+}
+
+inline std::string find_ip() {
+    for (const char* p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
+        if (access(p, X_OK) == 0) return p;
+    return "";
+}
+
+class NetnsHost {
+public:
+    // Makes the host "<prefix><pid>h" with eth0 at `mac` ("02:00:..."), and
+    // the switch's end "<prefix><pid>p"; empty on success, else why not.
+    std::string create(const std::string& prefix, const std::string& mac) {
+        if (geteuid() != 0) return "needs root for network namespaces";
+        ip_ = find_ip();
+        if (ip_.empty()) return "iproute2 (ip) is not installed";
+        // This thread (and what it starts) lives in a namespace of its own,
+        // so the switch's end of the cable stays out of the host's.
+        if (unshare(CLONE_NEWNET) != 0) return "cannot create a network namespace";
+        const std::string tag = prefix + std::to_string(getpid() % 100000);
+        host_ = tag + "h";
+        if (sh(ip_ + " netns add " + host_) != 0) return "cannot create network namespaces";
+        made_ = true;
+        sw_if_ = tag + "p";
+        if (sh(ip_ + " link add " + sw_if_ + " type veth peer name eth0 netns " + host_) != 0) return "no veth pair";
+        sh(in_host("sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
+        for (const std::string& c : std::vector<std::string>{"link set lo up", "link set eth0 address " + mac, "link set eth0 up"}) {
+            if (sh(in_host(ip_ + " " + c)) != 0) return "cannot set up the host: " + c;
+        }
+        if (sh(ip_ + " link set " + sw_if_ + " up") != 0) return "cannot bring up " + sw_if_;
+        return "";
+    }
+    ~NetnsHost() {
+        if (made_) sh(ip_ + " netns del " + host_);
+    }
+    const std::string& switch_if() const { return sw_if_; }
+    std::string in_host(const std::string& cmd) const { return ip_ + " netns exec " + host_ + " " + cmd; }
+    // Runs `ip ARGS` in the host.
+    int host_ip(const std::string& args) const { return sh(in_host(ip_ + " " + args)); }
+
+    // Sends one frame from the host's eth0 (a thread entered into the
+    // host's namespace opens a packet socket there).
+    bool send(const std::vector<uint8_t>& f) const {
+        bool ok = false;
+        std::thread t([&] {
+            int nsfd = open(("/var/run/netns/" + host_).c_str(), O_RDONLY | O_CLOEXEC);
+            if (nsfd < 0) return;
+            bool in = setns(nsfd, CLONE_NEWNET) == 0;
+            close(nsfd);
+            if (!in) return;
+            int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+            if (fd < 0) return;
+            sockaddr_ll sa{};
+            sa.sll_family = AF_PACKET;
+            sa.sll_ifindex = static_cast<int>(if_nametoindex("eth0"));
+            sa.sll_halen = 6;
+            std::memcpy(sa.sll_addr, f.data(), 6);
+            ok = sa.sll_ifindex > 0 && sendto(fd, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&sa),
+                                              sizeof sa) == static_cast<ssize_t>(f.size());
+            close(fd);
+        });
+        t.join();
+        return ok;
+    }
+
+private:
+    std::string ip_, host_, sw_if_;
+    bool made_ = false;
+};
+
+}  // namespace nstest
