@@ -21,6 +21,7 @@
 #include "chip/soc_property.h"
 #include "chip/sysconf.h"
 #include "chip/sysconf_os.h"
+#include "core/sal.h"
 #include "core/sal_appl.h"
 #include "platform/clock.h"
 #include "platform/mips.h"
@@ -33,6 +34,9 @@ namespace chiptest {
 
 // What the start-up does before the chips are probed, on a fresh chip layer.
 inline void prepare_chip_probe() {
+    // The start-up records its main thread first; console lines of other
+    // threads carry their thread's name.
+    sal_thread_main_set(sal_thread_self());
     board_sb_forget();
     board_platform_init();
     cyg_pci_set_memory_base(0x08000000);

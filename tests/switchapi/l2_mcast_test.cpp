@@ -358,8 +358,8 @@ TEST_F(McastTest, ErrorsReachTheRamLogRing) {
         uint32_t flags;
         bool printed, traced;
     } cases[] = {
-        {SAL_DEBUG_DEFAULT, true, false},
-        {0, false, false},
+        {SAL_DEBUG_DEFAULT, false, false},  // printed only with every flag of the message on
+        {DK_L2TABLE, false, true},
         {SAL_DEBUG_DEFAULT | DK_L2TABLE, true, true},
     };
     for (const auto& k : cases) {

@@ -3,6 +3,9 @@
 // again with the settings the first boot saved.
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "tests/support/child.h"
@@ -31,6 +34,34 @@ TEST(ChipBoot, ProbesAttachesAndRestartsThroughTheWatchdog) {
     EXPECT_EQ(second.find("Loading factory defaults"), std::string::npos) << second;
     EXPECT_EQ(second.find("User assertion failed"), std::string::npos) << second;
     c.kill_now();
+}
+
+// The boot runs the switch API's unit init: the chip dump of the booted
+// board shows what it programs.
+TEST(ChipBoot, TheSwitchApiInitialisesTheUnit) {
+    testsupport::TempDir dir;
+    const std::string file = dir.path() + "/chip.txt";
+    testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--port-offset",
+                          std::to_string(testsupport::free_port_offset()), "--chip-dump", file});
+    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+    // The dump is written before the process ends with the signal.
+    kill(c.pid(), SIGTERM);
+    ASSERT_EQ(c.wait_exit(), 128 + SIGTERM);
+    std::ifstream f(file);
+    auto regs = testsupport::parse_chip_dump(std::string(std::istreambuf_iterator<char>(f), {}));
+    ASSERT_FALSE(regs.empty()) << file;
+    const struct {
+        unsigned addr;
+        uint64_t mask, want;
+        const char* what;
+    } cases[] = {
+        {0x3400, 0x80, 0x80, "VLAN_CTRL0.VLAN_EN: IEEE 802.1Q VLANs on"},
+        {0x3401, 0x02, 0x02, "VLAN_CTRL1.EN_RSV_MCAST_V_TAG"},
+        {0x3402, 0x10, 0x10, "VLAN_CTRL2.EN_GMRP_GVRP_V_TAG"},
+        {0x3004, 0x18000000, 0x18000000, "QOS_CTL.QOS_EN: four queues"},
+        {0x3008, 0x7ffffff, 0x7ffffff, "QOS_1P_EN: 802.1p queue mapping on every port"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(regs[k.addr] & k.mask, k.want) << k.what;
 }
 
 }  // namespace
