@@ -128,6 +128,9 @@ void cpuload_start() {
 }
 
 int app_soc_attach() {
+    // The chip layer sits below the switch API, so system_init reaches the
+    // switch API's unit init through this hook.
+    system_init_register_bcm_init(bcm_init);
     sysconf_init();
     if (sysconf_probe() < 0) std::printf("ERROR: PCI SOC device probe failed\n");
     for (int u = 0; u < soc_boot_probed_count(); ++u) {

@@ -19,6 +19,7 @@
 #include "chip/soc_control.h"
 #include "chip/sysconf.h"
 #include "chip/sysconf_os.h"
+#include "core/sal_appl.h"
 #include "core/sal_dpc.h"
 #include "platform/clock.h"
 #include "platform/mips.h"
@@ -70,7 +71,7 @@ int main(int argc, char** argv) {
     cyg_pci_set_memory_base(0x08000000);
     cyg_pci_init();
     hal_cp0_status_write(0x1);
-    chip_debug_flags_set(0x08200000);
+    sal_debug_flags_set(SAL_DEBUG_DEFAULT);
     sal_dpc_init();
     std::fflush(stdout);
     sysconf_init();

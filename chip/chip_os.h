@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
+#include "chip/sysconf_os.h"
 #include "core/sal.h"
 #include "platform/pci.h"
 
@@ -13,15 +14,9 @@ inline void chip_usleep(uint32_t us) { sal_usleep(us); }
 inline void* chip_dma_alloc(size_t n, const char* name) { return sal_dma_alloc(n, name); }
 inline void chip_dma_free(void* p) { sal_dma_free(p); }
 
-// TEMPORARY until the switch SDK's application support layer lands
-// (sal_printf, sal_pci_config_read/write, sal_pci_bus_walk): console output
-// and the bus walk over the kernel's PCI library.
-__attribute__((format(printf, 1, 2))) inline void chip_printf(const char* fmt, ...) {
-    va_list ap;
-    va_start(ap, fmt);
-    std::vprintf(fmt, ap);
-    va_end(ap);
-}
+// TEMPORARY until the switch SDK's application support layer offers them
+// (sal_pci_config_read/write, sal_pci_bus_walk): the bus walk over the
+// kernel's PCI library.
 struct chip_pci_dev {
     uint32_t bus, dev, func;
 };

@@ -36,7 +36,8 @@ enum : int {
 const char* soc_errmsg(int rv);
 
 // Programming errors that callers rule out stop the system through the
-// abstraction layer's assertion hook, naming the source file like the
-// original messages do.
+// abstraction layer's assertion hook. The message names the check, the
+// file name the caller passes (the name the system's messages use for that
+// module) and the line.
 [[noreturn]] void soc_assert_fail(const char* expr, const char* file, int line);
 #define SOC_ASSERT(expr, file) ((expr) ? (void)0 : soc_assert_fail(#expr, file, __LINE__))

@@ -10,6 +10,7 @@
 #include "chip/soc_property.h"
 #include "chip/sysconf_os.h"
 #include "core/sal.h"
+#include "core/sal_appl.h"
 
 namespace {
 
@@ -18,11 +19,11 @@ int (*bcm_init_fn)(int unit) = nullptr;
 
 int sysconf_debug_out(uint32_t flags, const char* format, va_list args) {
     if (flags == 0) return chip_vprintf(format, args);
-    chip_debug_vprintf(flags, format, args);
+    sal_debug_vprintf(flags, format, args);
     return 0;
 }
 
-int sysconf_debug_check(uint32_t flags) { return chip_debug_check(flags); }
+int sysconf_debug_check(uint32_t flags) { return sal_debug_check(flags); }
 
 int sysconf_dump(cm_device* dev) {
     const bde_dev* d = bde->get_dev(dev->dev);
@@ -183,7 +184,7 @@ int system_init(int unit) {
         step = "Device reset";
     } else {
         soc_cm_debug(DK_ARL, "Init ARL Thread on unit %d\n", unit);
-        chip_debug_flags_set(soc_property_get(unit, "reg_write_log", 0) ? 0x20010000 : 0x08200000);
+        sal_debug_flags_set(soc_property_get(unit, "reg_write_log", 0) ? 0x20010000 : SAL_DEBUG_DEFAULT);
         rv = bcm_init_fn ? bcm_init_fn(unit) : 0;
         if (rv < 0) step = "BCM driver layer init";
     }

@@ -9,7 +9,8 @@ int sysconf_attach(int unit);
 int sysconf_detach(int unit);
 int system_init(int unit);
 // The switch API's unit init, run by system_init after the chip init; the
-// switch API registers it (until then units get no switch API init).
+// start-up registers it before the first unit starts (a unit started
+// without it gets no switch API init).
 void system_init_register_bcm_init(int (*bcm_init)(int unit));
 int sysconf_pci_override(int dev, uint16_t* dev_id, uint8_t* rev_id);
 int sysconf_probe_one(int dev);

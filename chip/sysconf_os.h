@@ -1,7 +1,8 @@
-// What the boot glue needs of the switch SDK's application support layer:
-// the property store, console and debug printing with the debug flag word,
-// and the address probe. TEMPORARY stand-ins until that layer lands; then
-// these forward to it.
+// What the chip layer needs of the switch SDK's application support layer:
+// the property store, console printing and the address probe. Debug prints
+// go straight to that layer's debug print (sal_debug_vprintf), so the chip
+// layer, the switch API and the abstraction layer share one debug flag word
+// and error and warning messages reach the system log.
 #pragma once
 #include <cstdarg>
 #include <cstdint>
@@ -10,8 +11,4 @@ const char* chip_config_get(const char* name);
 int chip_config_set(const char* name, const char* value);  // null value removes
 int chip_vprintf(const char* format, va_list args);
 int chip_printf(const char* format, ...) __attribute__((format(printf, 1, 2)));
-// Prints when every bit of the flags is enabled in the debug flag word.
-void chip_debug_vprintf(uint32_t flags, const char* format, va_list args);
-int chip_debug_check(uint32_t flags);
-uint32_t chip_debug_flags_set(uint32_t flags);  // answers the previous word
 int chip_addr_probe();

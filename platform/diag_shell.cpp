@@ -30,8 +30,34 @@ struct shell_var {
 shell_var g_vars[VAR_MAX];
 int g_nvars = 0;
 
-constexpr int LINE_MAX_LEN = 256;
+constexpr int LINE_MAX_LEN = 256;  // with the NUL: 255 characters a line
 constexpr int ARGS_MAX = 16;
+
+enum class line_read { ok, too_long, end };
+
+// Reads one console line into buf without its line end (carriage returns
+// are dropped). A line that does not fit is read to its end and refused
+// whole: cut into pieces, its tail would run as a command nobody typed.
+line_read read_line(char* buf, int size) {
+    int n = 0;
+    bool too_long = false;
+    for (;;) {
+        int c = std::getc(stdin);
+        if (c == EOF) {
+            if (n == 0 && !too_long) return line_read::end;
+            break;
+        }
+        if (c == '\n') break;
+        if (c == '\r') continue;
+        if (n < size - 1) {
+            buf[n++] = char(c);
+        } else {
+            too_long = true;
+        }
+    }
+    buf[n] = 0;
+    return too_long ? line_read::too_long : line_read::ok;
+}
 
 int cmd_help(int, char**) {
     std::printf("Commands:\n");
@@ -94,11 +120,16 @@ int sh_process(int unit, const char* prompt, int) {
     for (;;) {
         std::printf("%s.%d> ", prompt ? prompt : "BCM", unit < 0 ? 0 : unit);
         std::fflush(stdout);
-        if (!std::fgets(line, sizeof line, stdin)) {
+        line_read r = read_line(line, sizeof line);
+        if (r == line_read::end) {
             // A console that has gone away gives no more commands; the
             // board keeps running rather than restarting.
             std::clearerr(stdin);
             for (;;) plat_sleep_until(plat_ticks() + 100000);
+        }
+        if (r == line_read::too_long) {
+            std::printf("Line too long (at most %d characters): ignored\n", LINE_MAX_LEN - 1);
+            continue;
         }
         char* argv[ARGS_MAX];
         int argc = 0;

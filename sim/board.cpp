@@ -96,8 +96,10 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
             }
             o->ge_phy = v;
         } else if (a == "--netns") {
-            if (!(v = need(i, "--netns"))) return false;
-            o->netns = v;
+            // Inside a namespace of its own the board would still bind its
+            // services to host ports; until that mode exists, say so.
+            *error = "--netns is not supported yet: the services would bind ports of the host";
+            return false;
         } else if (a == "--port") {
             if (!(v = need(i, "--port"))) return false;
             const char* eq = std::strchr(v, '=');
@@ -119,7 +121,7 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
 Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     std::filesystem::create_directories(opts_.state_dir);
     g_board = this;
-    plat_set_port_offset(opts_.netns.empty() ? opts_.port_offset : 0);
+    plat_set_port_offset(opts_.port_offset);
     plat_sdram_attach(sdram_.data(), sdram_.size());
     bus_.map(0, sdram_.size(), &sdram_);
     common_ = std::make_unique<CommonCore>([this] { reset(); });

@@ -17,7 +17,7 @@ int main(int argc, char** argv) {
     if (!sim::parse_options(argc, argv, &opts, &err)) {
         std::fprintf(stderr, "switchfw: %s\n", err.c_str());
         std::fprintf(stderr,
-                     "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N] [--netns NAME]\n"
+                     "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N]\n"
                      "                [--exit-on-reset] [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL]\n");
         return 2;
     }

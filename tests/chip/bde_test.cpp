@@ -5,6 +5,7 @@
 
 #include "board/board_init.h"
 #include "chip/bde.h"
+#include "core/sal.h"
 #include "platform/hw.h"
 #include "platform/mips.h"
 #include "platform/pci.h"
@@ -19,6 +20,8 @@ using Bytes = std::vector<uint8_t>;
 struct Bde : ::testing::Test {
     testsupport::TestBoard tb;
     void SetUp() override {
+        // As at start-up: console lines of the main thread carry no name.
+        sal_thread_main_set(sal_thread_self());
         board_sb_forget();
         board_platform_init();
         cyg_pci_set_memory_base(0x08000000);

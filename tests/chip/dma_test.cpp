@@ -19,6 +19,7 @@
 #include "chip/soc_control.h"
 #include "chip/sysconf.h"
 #include "chip/sysconf_os.h"
+#include "core/sal_appl.h"
 #include "core/sal.h"
 #include "core/sal_dpc.h"
 #include "platform/hw.h"
@@ -213,7 +214,7 @@ struct DmaPath : ::testing::Test {
         soc_control_reset();
         soc_cm_reset();
         sysconf_reset();
-        chip_debug_flags_set(0x08200000);
+        sal_debug_flags_set(SAL_DEBUG_DEFAULT);
         ASSERT_EQ(sal_dpc_init(), 0);
         testing::internal::CaptureStdout();
         sysconf_init();

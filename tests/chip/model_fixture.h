@@ -21,6 +21,8 @@
 #include "chip/soc_property.h"
 #include "chip/sysconf.h"
 #include "chip/sysconf_os.h"
+#include "core/sal.h"
+#include "core/sal_appl.h"
 #include "platform/clock.h"
 #include "platform/mips.h"
 #include "platform/pci.h"
@@ -32,6 +34,9 @@ namespace chiptest {
 
 // What the start-up does before the chips are probed, on a fresh chip layer.
 inline void prepare_chip_probe() {
+    // The start-up records its main thread first; console lines of other
+    // threads carry their thread's name.
+    sal_thread_main_set(sal_thread_self());
     board_sb_forget();
     board_platform_init();
     cyg_pci_set_memory_base(0x08000000);
@@ -43,7 +48,7 @@ inline void prepare_chip_probe() {
     for (const char* p : {"pci_override_dev.0", "pci_override_dev", "pci_override_rev", "reg_write_log", "phy_fiber_pref"}) {
         chip_config_set(p, nullptr);
     }
-    chip_debug_flags_set(0x08200000);
+    sal_debug_flags_set(SAL_DEBUG_DEFAULT);
 }
 
 // Runs `fn` while a helper thread keeps the frozen clock moving.
@@ -91,19 +96,7 @@ protected:
     sim::SwitchChip& chip() { return tb_.board().switch_chip(); }
 
     // The model's registers by address, from its register dump.
-    std::map<unsigned, uint64_t> dump() {
-        std::map<unsigned, uint64_t> regs;
-        std::istringstream in(tb_.chip_dump());
-        std::string line;
-        while (std::getline(in, line)) {
-            unsigned page = 0, offset = 0;
-            unsigned long long value = 0;
-            if (std::sscanf(line.c_str(), "%x:%x = 0x%llx", &page, &offset, &value) == 3) {
-                regs[page << 8 | offset] = value;
-            }
-        }
-        return regs;
-    }
+    std::map<unsigned, uint64_t> dump() { return testsupport::parse_chip_dump(tb_.chip_dump()); }
 
     // Steps the clock one tick at a time, giving the firmware's threads
     // time to run, until `done` holds or `ticks` have passed.

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "chip/robo_access.h"
+#include "core/sal.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
 #include "sim/board.h"
@@ -16,6 +17,8 @@ struct Robo : ::testing::Test {
     sb_handle* sbh = nullptr;
     robo_access* robo = nullptr;
     void SetUp() override {
+        // As at start-up: console lines of the main thread carry no name.
+        sal_thread_main_set(sal_thread_self());
         board_sb_forget();
         sbh = board_sb_get();
         ASSERT_NE(sbh, nullptr);

@@ -14,6 +14,7 @@
 #include "chip/soc_property.h"
 #include "chip/sysconf.h"
 #include "chip/sysconf_os.h"
+#include "core/sal_appl.h"
 #include "platform/mips.h"
 #include "platform/pci.h"
 #include "tests/chip/model_fixture.h"
@@ -104,7 +105,7 @@ TEST_F(SysconfTest, PropertiesOverrideTheProbedIdentity) {
 TEST_F(SysconfTest, RegisterWriteLogSelectsTheDebugFlags) {
     chip_config_set("reg_write_log", "1");
     boot();
-    EXPECT_EQ(chip_debug_flags_set(0x08200000), 0x20010000u);
+    EXPECT_EQ(sal_debug_flags_set(0x08200000), 0x20010000u);
 }
 
 TEST_F(SysconfTest, DetachOfABadUnitIsRefused) {

@@ -1,9 +1,11 @@
 #include "tests/support/test_board.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <sstream>
 #include <stdexcept>
 
 #include "platform/clock.h"
@@ -20,6 +22,18 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+std::map<unsigned, uint64_t> parse_chip_dump(const std::string& text) {
+    std::map<unsigned, uint64_t> regs;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned page = 0, offset = 0;
+        unsigned long long value = 0;
+        if (std::sscanf(line.c_str(), "%x:%x = 0x%llx", &page, &offset, &value) == 3) regs[page << 8 | offset] = value;
+    }
+    return regs;
 }
 
 TestBoard::TestBoard(TestBoardOptions o) {

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +40,9 @@ bool eventually(F cond, int ms = 5000) {
     }
     return cond();
 }
+
+// The registers of a chip dump by address (page << 8 | offset).
+std::map<unsigned, uint64_t> parse_chip_dump(const std::string& text);
 
 class TestBoard {
 public:

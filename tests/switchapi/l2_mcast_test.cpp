@@ -2,9 +2,13 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 #include <vector>
 
 #include "chip/arl.h"
+#include "core/log.h"
+#include "core/loggers.h"
+#include "core/sal_appl.h"
 #include "tests/switchapi/family_fixture.h"
 
 namespace {
@@ -335,6 +339,51 @@ TEST_F(McastTest, AddWithIndex) {
 
     ASSERT_EQ(bcm_mcast_addr_remove_w_l2mcindex(unit, &m), 0);
     EXPECT_EQ(bcm_mcast_port_get(unit, GROUP, 1, &got), BCM_E_NOT_FOUND);
+}
+
+// Errors of the switch API reach the system log whatever the debug flag
+// word says; the word, shared with the abstraction layer, decides only what
+// the console shows.
+TEST_F(McastTest, ErrorsReachTheRamLogRing) {
+    log_core_init();
+    std::vector<uint8_t> buf(4096);
+    ram_logger* ring = ram_logger_create(buf.data(), uint32_t(buf.size()));
+    ASSERT_NE(ring, nullptr);
+    logger* l = &ring->base;
+    ASSERT_EQ(log_register(l), 1);
+    l->set_mask(0xFF, l);
+    const char* refused = "Error in bcm_mcast_join, port bitmap is empty.\n";
+    const char* trace = "BCM API : bcm_robo_mcast_join()..\n";
+    const struct {
+        uint32_t flags;
+        bool printed, traced;
+    } cases[] = {
+        {SAL_DEBUG_DEFAULT, false, false},  // printed only with every flag of the message on
+        {DK_L2TABLE, false, true},
+        {SAL_DEBUG_DEFAULT | DK_L2TABLE, true, true},
+    };
+    for (const auto& k : cases) {
+        sal_debug_flags_set(k.flags);
+        l->clear(l);
+        bcm_mcast_addr_t m;
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(bcm_mcast_join(unit, GROUP, 1, 64, &m), BCM_E_PARAM);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(out.find(refused) != std::string::npos, k.printed) << out;
+        EXPECT_EQ(out.find(trace) != std::string::npos, k.traced) << out;
+        uint32_t first = 0;
+        ASSERT_EQ(l->info(&first, l), 1) << "flags " << k.flags;
+        char text[LOG_TEXT_MAX + 1];
+        log_record rec{first, 0, 0, 0, nullptr};
+        ASSERT_EQ(l->read(&rec, text, sizeof text, l), 1);
+        EXPECT_EQ(rec.level, LOG_LEVEL_ERROR);
+        EXPECT_EQ(rec.module, 9u);  // the L2TABLE category bit of the message
+        EXPECT_STREQ(text, refused);
+    }
+    sal_debug_flags_set(SAL_DEBUG_DEFAULT);
+    log_unregister(l);
+    ram_logger_destroy(ring);
+    log_core_destroy();
 }
 
 TEST_F(McastTest, NotInitialised) {

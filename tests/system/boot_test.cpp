@@ -70,9 +70,40 @@ TEST(Boot, NewStateRestoresFactoryDefaultsAndTheSecondBootSavesNothing) {
 }
 
 TEST(Boot, BadOptionsAreRefused) {
-    testsupport::Child c({testsupport::switchfw_path(), "--port", "99=eth0"});
-    EXPECT_EQ(c.wait_exit(), 2);
-    EXPECT_NE(c.output().find("bad --port"), std::string::npos);
+    const struct {
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {{"--port", "99=eth0"}, "bad --port"},
+        // Not built yet: the services would bind ports of the host.
+        {{"--netns", "lab"}, "--netns is not supported yet"},
+    };
+    for (const auto& k : cases) {
+        std::vector<std::string> argv{testsupport::switchfw_path()};
+        argv.insert(argv.end(), k.args.begin(), k.args.end());
+        testsupport::Child c(argv);
+        EXPECT_EQ(c.wait_exit(), 2) << k.message;
+        EXPECT_NE(c.output().find(k.message), std::string::npos) << c.output();
+    }
+}
+
+TEST(Boot, DiagnosticShellRefusesAnOverlongLineWhole) {
+    testsupport::TempDir dir;
+    testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
+                          "--port-offset", std::to_string(testsupport::free_port_offset())});
+    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+    // The longest line that fits still runs.
+    c.send_line("units" + std::string(250, ' '));
+    EXPECT_TRUE(c.expect("units = 1\n")) << c.output();
+    // Cut at the buffer, the tail of this line would run as "exit".
+    c.send_line(std::string(255, 'x') + "exit");
+    EXPECT_TRUE(c.expect("Line too long (at most 255 characters): ignored\n")) << c.output();
+    c.send_line("units");
+    EXPECT_TRUE(c.expect("units = 1\n")) << c.output();
+    EXPECT_EQ(c.output().find("Resetting..."), std::string::npos) << c.output();
+    c.send_line("exit");
+    EXPECT_TRUE(c.expect("Resetting...")) << c.output();
+    EXPECT_EQ(c.wait_exit(), 3);
 }
 
 }  // namespace

@@ -5,8 +5,10 @@
 
 #include <csignal>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "tests/support/child.h"
 #include "tests/support/test_board.h"
@@ -36,38 +38,51 @@ TEST(ChipBoot, ProbesAttachesAndRestartsThroughTheWatchdog) {
     c.kill_now();
 }
 
-// The register dump by "page:offset".
-std::map<std::string, unsigned long> read_dump(const std::string& path) {
-    std::map<std::string, unsigned long> regs;
-    std::ifstream f(path);
-    std::string line;
-    while (std::getline(f, line)) {
-        const auto eq = line.find(" = ");
-        if (eq != std::string::npos) regs[line.substr(0, eq)] = std::stoul(line.substr(eq + 3), nullptr, 16);
-    }
-    return regs;
+// Boots a fresh board with `extra` options, stops it with a signal (the
+// chip dump is written before the process ends) and answers the dump.
+std::map<unsigned, uint64_t> boot_and_dump(std::vector<std::string> extra) {
+    testsupport::TempDir dir;
+    const std::string file = dir.path() + "/chip.txt";
+    std::vector<std::string> args = {testsupport::switchfw_path(), "--state", dir.path() + "/state", "--port-offset",
+                                     std::to_string(testsupport::free_port_offset()), "--chip-dump", file};
+    args.insert(args.end(), extra.begin(), extra.end());
+    testsupport::Child c(args);
+    EXPECT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+    kill(c.pid(), SIGTERM);
+    EXPECT_EQ(c.wait_exit(), 128 + SIGTERM) << c.output();
+    std::ifstream f(file);
+    return testsupport::parse_chip_dump(std::string(std::istreambuf_iterator<char>(f), {}));
+}
+
+// The boot runs the switch API's unit init: the chip dump of the booted
+// board shows what it programs.
+TEST(ChipBoot, TheSwitchApiInitialisesTheUnit) {
+    auto regs = boot_and_dump({});
+    ASSERT_FALSE(regs.empty()) << "no register dump";
+    const struct {
+        unsigned addr;
+        uint64_t mask, want;
+        const char* what;
+    } cases[] = {
+        {0x3400, 0x80, 0x80, "VLAN_CTRL0.VLAN_EN: IEEE 802.1Q VLANs on"},
+        {0x3401, 0x02, 0x02, "VLAN_CTRL1.EN_RSV_MCAST_V_TAG"},
+        {0x3402, 0x10, 0x10, "VLAN_CTRL2.EN_GMRP_GVRP_V_TAG"},
+        {0x3004, 0x18000000, 0x18000000, "QOS_CTL.QOS_EN: four queues"},
+        {0x3008, 0x7ffffff, 0x7ffffff, "QOS_1P_EN: 802.1p queue mapping on every port"},
+    };
+    for (const auto& k : cases) EXPECT_EQ(regs[k.addr] & k.mask, k.want) << k.what;
 }
 
 TEST(ChipBoot, WithoutGigabitPhysTheSerdesSetUpLeavesTheSwitchRegistersAlone) {
-    testsupport::TempDir dir;
-    const std::string dump = dir.path() + "/chip.txt";
-    testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--ge-phy", "none",
-                          "--chip-dump", dump, "--port-offset", std::to_string(testsupport::free_port_offset())});
-    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
-    // The dump is written before the process ends with the signal.
-    kill(c.pid(), SIGTERM);
-    ASSERT_EQ(c.wait_exit(), 128 + SIGTERM) << c.output();
-    const auto regs = read_dump(dump);
-    ASSERT_TRUE(regs.count("00:00")) << "no register dump";
-    EXPECT_EQ(regs.at("00:00") & 0x2, 0x2u) << "SWMODE forwarding enable";
-    EXPECT_EQ(regs.at("00:20"), 0u) << "BG_SEL as after reset";
-    // The PHY drivers run from the switch API's init, which also turns
-    // 802.1Q on (page 0x34, offset 0).
-    if (regs.count("34:00") == 0 || regs.at("34:00") == 0) GTEST_SKIP() << "the boot did not initialise the switch API";
-    // Positive control: the SerDes set-up of both gigabit ports is on their
-    // own PHY pages (0x10 + 25, 0x10 + 26), register 0x10.
-    EXPECT_EQ(regs.at("29:20"), 0x0001u);
-    EXPECT_EQ(regs.at("2a:20"), 0x0001u);
+    auto regs = boot_and_dump({"--ge-phy", "none"});
+    ASSERT_TRUE(regs.count(0x0000)) << "no register dump";
+    EXPECT_EQ(regs[0x0000] & 0x2, 0x2u) << "SWMODE forwarding enable";
+    EXPECT_EQ(regs[0x0020], 0u) << "BG_SEL as after reset";
+    // Positive control: the PHY drivers ran (the switch API's init) and the
+    // SerDes set-up of both gigabit ports is on their own PHY pages
+    // (0x10 + 25, 0x10 + 26), register 0x10.
+    EXPECT_EQ(regs[0x2920], 0x0001u);
+    EXPECT_EQ(regs[0x2a20], 0x0001u);
 }
 
 }  // namespace

@@ -147,30 +147,40 @@ print('none')
 )";
 
 const char* kSendScript = R"(
-import socket, time
+import socket, struct, sys, time
 s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
 s.bind(('eth0', 0))
-f = b'\xff' * 6 + b'\x02\x00\x00\x00\x00\x01' + b'\x81\x00\x00\x0a' + b'\x88\xb5' + b'x' * 46
+f = b'\xff' * 6 + b'\x02\x00\x00\x00\x00\x01' + struct.pack('!HH', 0x8100, int(sys.argv[1])) + b'\x88\xb5' + b'x' * 46
 for i in range(20):
     s.send(f)
     time.sleep(0.05)
 )";
 
-TEST_F(Lab, VlanTaggedFramesKeepTheirTags) {
+TEST_F(Lab, TaggedFramesFollowTheVlanTable) {
     if (sh("command -v python3") != 0) GTEST_SKIP() << "python3 is not installed";
     std::string dir = dir_->path();
     std::ofstream(dir + "/recv.py") << kRecvScript;
     std::ofstream(dir + "/send.py") << kSendScript;
-    FILE* recv = popen(in(host(2), "python3 " + dir + "/recv.py").c_str(), "r");
-    ASSERT_NE(recv, nullptr);
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    sh(in(host(1), "python3 " + dir + "/send.py"));
-    std::string out;
-    char buf[128];
-    while (fgets(buf, sizeof buf, recv)) out += buf;
-    pclose(recv);
-    // With 802.1Q off the chip passes the tag through unchanged.
-    EXPECT_EQ(out, "vid=10\n");
+    // 802.1Q is on after boot: VLAN 1 holds every port untagged, VLAN 10
+    // does not exist.
+    const struct {
+        int vid;
+        const char* want;
+    } cases[] = {
+        {1, "vid=None\n"},
+        {10, "none\n"},
+    };
+    for (const auto& k : cases) {
+        FILE* recv = popen(in(host(2), "python3 " + dir + "/recv.py").c_str(), "r");
+        ASSERT_NE(recv, nullptr);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        sh(in(host(1), "python3 " + dir + "/send.py " + std::to_string(k.vid)));
+        std::string out;
+        char buf[128];
+        while (fgets(buf, sizeof buf, recv)) out += buf;
+        pclose(recv);
+        EXPECT_EQ(out, k.want) << "VLAN " << k.vid;
+    }
 }
 
 TEST_F(Lab, LinkFollowsTheCarrier) {
