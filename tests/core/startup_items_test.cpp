@@ -90,7 +90,9 @@ TEST_F(ProductBoard, RegistryInOrderWithKindsMasksVersionsAndSizes) {
         EXPECT_EQ(defs[i].groups, r.mask) << r.name;
         EXPECT_EQ(defs[i].no_blob != 0, r.noblob) << r.name;
         EXPECT_EQ(uint32_t(defs[i].func(SERIALIZE_OP_VERSION, nullptr)), 0x88740000u | uint32_t(r.version)) << r.name;
-        if (r.size >= 0) EXPECT_EQ(defs[i].func(SERIALIZE_OP_COUNT, nullptr), r.size) << r.name;
+        if (r.size >= 0) {
+            EXPECT_EQ(defs[i].func(SERIALIZE_OP_COUNT, nullptr), r.size) << r.name;
+        }
     }
 }
 
