@@ -1,5 +1,6 @@
 #include "chip/sysconf_os.h"
 
+#include <atomic>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -9,7 +10,8 @@
 
 namespace {
 
-uint32_t debug_flags = 0x08200000;
+// Read by every thread that logs, set at start-up while they already run.
+std::atomic<uint32_t> debug_flags{0x08200000};
 
 }  // namespace
 
@@ -41,9 +43,7 @@ void chip_debug_vprintf(uint32_t flags, const char* format, va_list args) {
 int chip_debug_check(uint32_t flags) { return (debug_flags & flags) == flags; }
 
 uint32_t chip_debug_flags_set(uint32_t flags) {
-    uint32_t old = debug_flags;
-    debug_flags = flags;
-    return old;
+    return debug_flags.exchange(flags);
 }
 
 int chip_addr_probe() { return 0; }
