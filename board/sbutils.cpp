@@ -729,7 +729,7 @@ void sb_watchdog_set(sb_handle* sbh, uint32_t ticks) {
 
 void sb_extbus_setup(sb_handle* sbh, uint32_t mode) {
     if (sbh->gpio_index == SB_NOCORE) return;
-    uint32_t cfg = sbh->gpio_core == SB_CC ? CC_EXTBUS_CONFIG : 0;
+    uint32_t cfg = sbh->gpio_core == SB_CC ? uint32_t(CC_EXTBUS_CONFIG) : 0;
     if (mode == 1 || mode == 2) sb_corereg(sbh, sbh->gpio_index, cfg, 0xFFFFFFFFu, mode == 1 ? 0x11 : 0x01);
     sb_corereg(sbh, sbh->gpio_index, CC_EXTBUS_WAIT, 0xFFFFFFFFu, 0x1F1F1F3F);
 }

@@ -169,8 +169,8 @@ int drv_counter_reset(int unit) {
     svc::field_set(unit, r, RST_MIB_CNTf, 1);
     if ((rv = svc::reg_write(unit, r)) < 0) return rv;
     // The chip needs the reset bit held a moment.
-    for (volatile int i = 0; i < 10000; i = i + 1) {
-    }
+    volatile int spin = 0;
+    while (spin < 10000) spin = spin + 1;
     svc::field_set(unit, r, RST_MIB_CNTf, 0);
     if ((rv = svc::reg_write(unit, r)) < 0) return rv;
     soc_robo_counter_clear_all(unit);

@@ -1,6 +1,7 @@
 #include "chip/soc_property.h"
 
 #include <cctype>
+#include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
@@ -14,10 +15,12 @@ constexpr int PROP_NAME_MAX = 256;
 
 // The property of the formatted name; a name too long for the buffer is
 // not looked up rather than looked up cut short.
-template <class... A>
-const char* lookup(int unit, const char* fmt, A... args) {
+__attribute__((format(printf, 2, 3))) const char* lookup(int unit, const char* fmt, ...) {
     char buf[PROP_NAME_MAX];
-    int n = std::snprintf(buf, sizeof buf, fmt, args...);
+    va_list ap;
+    va_start(ap, fmt);
+    int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    va_end(ap);
     if (n < 0 || n >= int(sizeof buf)) return nullptr;
     return soc_cm_config_var_get(unit, buf);
 }

@@ -1,5 +1,6 @@
 #include "core/sal_appl.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -23,7 +24,8 @@ std::string g_tmpfile = "config.tmp";
 bool g_console_on = true;
 FILE* g_logfile = nullptr;
 std::string g_logfile_name;
-uint32_t g_debug = SAL_DEBUG_DEFAULT;
+// Read by every thread that prints, set at start-up while they already run.
+std::atomic<uint32_t> g_debug{SAL_DEBUG_DEFAULT};
 // Made once by the first printer, which may come before sal_appl_init.
 sal_mutex_t console_lock() {
     static const sal_mutex_t m = sal_mutex_create("console mutex");
@@ -407,14 +409,10 @@ int sal_logfile_printf(const char* fmt, ...) {
 }
 
 uint32_t sal_debug_flags_set(uint32_t word) {
-    uint32_t prev = g_debug;
-    g_debug = word;
-    return prev;
+    return g_debug.exchange(word);
 }
 uint32_t sal_debug_flags_add(uint32_t bits) {
-    uint32_t prev = g_debug;
-    g_debug |= bits;
-    return prev;
+    return g_debug.fetch_or(bits);
 }
 uint32_t sal_debug_flags_get() { return g_debug; }
 int sal_debug_check(uint32_t mask) { return (g_debug & mask) == mask; }

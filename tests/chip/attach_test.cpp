@@ -200,7 +200,9 @@ TEST_F(SocTest, MemoryEntryWidths) {
     for (const auto& c : cases) {
         uint32_t w = 0;
         EXPECT_EQ(DRV_SERVICES(u)->mem_width_get(u, c.mem, &w), c.rv) << std::hex << c.mem;
-        if (c.rv == 0) EXPECT_EQ(w, c.width);
+        if (c.rv == 0) {
+            EXPECT_EQ(w, c.width);
+        }
     }
 }
 
