@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/sal.h"
+#include "core/sal_appl.h"
 #include "lport/bcmx.h"
 #include "switchapi/init.h"
 #include "switchapi/l2.h"
@@ -222,16 +223,19 @@ TEST_F(LportNetns, LinkCallbacksFollowTheHostsCableInRegistrationOrder) {
     ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
     int up = 0;
     ASSERT_TRUE(eventually([&] { return bcm_port_link_status_get(unit, HOST_PORT, &up) == 0 && up == 1; }, 10000));
+    // The scan's first pass reports every port down, the next one the link
+    // it finds up; the cable moves only after both, so that no report of
+    // the start-up is taken for one of the cable's.
+    ASSERT_TRUE(eventually([] { return seen.has("second 1 bcmLINK.0"); }, 10000))
+        << "first state; seen " << ::testing::PrintToString(seen.get());
+    seen.clear();
     ASSERT_EQ(host_.host_ip("link set eth0 down"), 0);
     ASSERT_TRUE(eventually([] { return seen.has("second 0 bcmLINK.0"); }, 10000)) << "down";
     ASSERT_EQ(host_.host_ip("link set eth0 up"), 0);
     ASSERT_TRUE(eventually([] { return seen.has("second 1 bcmLINK.0"); }, 10000)) << "up";
-    // Link scan may report the first link up after the callbacks came in.
-    std::vector<std::string> got = seen.get();
-    auto down = std::find(got.begin(), got.end(), "first 0 bcmLINK.0");
     const std::vector<std::string> want = {"first 0 bcmLINK.0", "second 0 bcmLINK.0", "first 1 bcmLINK.0",
                                            "second 1 bcmLINK.0"};
-    EXPECT_EQ(std::vector<std::string>(down, got.end()), want);
+    EXPECT_EQ(seen.get(), want);
 }
 
 // The highest registrant takes a bridge group frame and reports its port.
