@@ -100,11 +100,14 @@ void soc_arl_thread(void* arg) {
                         soc_cm_debug(DK_ARL | DK_VERBOSE, "soc_arl_thread: unit=%d: SLEEP\n", unit);
                         sal_sem_take(st.arl_notify, wait);
                     }
-                    if (del[i] && current[i]) {
+                    if (current[i]) {
+                        // Deletes mark `del` under the shadow lock.
                         sal_mutex_take(st.arl_table_mutex, sal_mutex_FOREVER);
-                        soc_arl_shadow_get(unit, i, shadow);
-                        soc_arl_sync(unit, &i, shadow, zero);
-                        del[i] = 0;
+                        if (del[i]) {
+                            soc_arl_shadow_get(unit, i, shadow);
+                            soc_arl_sync(unit, &i, shadow, zero);
+                            del[i] = 0;
+                        }
                         sal_mutex_give(st.arl_table_mutex);
                     }
                 }
@@ -258,6 +261,7 @@ int soc_arl_shadow_set(int unit, int index, const uint32_t* entry) {
     return SOC_E_NONE;
 }
 
+// Callers hold "ARL_SW_TABLE", under which the thread reads its marks.
 int soc_arl_delete_mark(int unit, int index) {
     soc_arl_state_t& st = soc_control[unit]->arl;
     if (st.arl_delete_list && index >= 0 && index < ARL_TABLE_ENTRIES) st.arl_delete_list[index] = 1;

@@ -57,10 +57,18 @@ tx_state_t tx;
 
 tx_info_t* info_of(dv_t* dv) { return static_cast<tx_info_t*>(DV_USER_TO_PTR(dv->dv_user[0])); }
 
+// Senders, the chain-done path and "bcmTX" all count into `tx.stats`: every
+// update and read of it holds the interrupt lock.
+void tx_stat_count(int& counter) {
+    int s = sal_splhi();
+    counter++;
+    sal_spl(s);
+}
+
 void dv_release(int unit, dv_t* dv) {
     sal_free(info_of(dv));
     soc_dma_dv_free(unit, dv);
-    tx.stats.dv_freed++;
+    tx_stat_count(tx.stats.dv_freed);
 }
 
 // Chain done: hand the vector to "bcmTX".
@@ -299,7 +307,7 @@ int robo_tx(int unit, bcm_pkt_t* pkt, void* cookie) {
     const bool async = pkt->call_back != nullptr;
     int rv = frame_build(unit, pkt, dv);
     if (rv < 0) return tx_fail(unit, dv, "Could not setup or add pkt to DV", rv);
-    tx.stats.dv_sent++;
+    tx_stat_count(tx.stats.dv_sent);
     if (async) {
         soc_cm_debug(TX_DK_TX, "bcm_tx: async send\n");
         rv = soc_dma_start(unit, dv);
@@ -460,13 +468,18 @@ int bcm_robo_tx_multi_async(int unit, bcm_pkt_t* pkt, void* cookie) {
 }
 
 void bcm_robo_tx_stats_get(bcm_tx_stats_t* stats) {
-    if (stats) *stats = tx.stats;
+    if (!stats) return;
+    int s = sal_splhi();
+    *stats = tx.stats;
+    sal_spl(s);
 }
 
 void bcm_robo_tx_reset() {
     tx.pad = nullptr;
     tx.init = 0;
+    int s = sal_splhi();
     tx.stats = bcm_tx_stats_t{};
+    sal_spl(s);
 }
 
 int bcm_tx(int unit, bcm_pkt_t* pkt, void* cookie) { return BCM_DISPATCH(tx, unit, pkt, cookie); }
