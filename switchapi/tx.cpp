@@ -325,13 +325,12 @@ int robo_tx(int unit, bcm_pkt_t* pkt, void* cookie) {
 
 void part_done(int, bcm_pkt_t*, void*) { sal_sem_give(tx.part_gate); }
 
-int send_part(int unit, bcm_pkt_t* pkt, bcm_pbmp_t ports, bcm_pbmp_t untag, int dest_mod, bool last,
-              bcm_pkt_cb_f cb, void* cookie) {
+int send_part(int unit, bcm_pkt_t* pkt, bcm_pbmp_t ports, bcm_pbmp_t untag, int dest_mod) {
     pkt->tx_pbmp = ports;
     pkt->tx_upbmp = untag;
     pkt->dest_mod = static_cast<uint8_t>(dest_mod);
-    pkt->call_back = last ? cb : part_done;
-    int rv = robo_tx(unit, pkt, last ? cookie : nullptr);
+    pkt->call_back = part_done;
+    int rv = robo_tx(unit, pkt, nullptr);
     if (rv < 0) soc_cm_debug(TX_DK_ERR, "_mtx_tx: %s\n", bcm_errmsg(rv));
     return rv;
 }
@@ -371,16 +370,20 @@ int send_in_parts(int unit, bcm_pkt_t* pkt, void* cookie) {
     if (a & ~ua) parts[n++] = {a & ~ua, 0, 0};
     if (ub) parts[n++] = {ub, ub, 1};
     if (b & ~ub) parts[n++] = {b & ~ub, 0, 1};
+    // Every part completes on the gate, also the last: the caller's handler
+    // may free the record, so it runs only after the fields are restored.
     int rv = BCM_E_NONE;
     for (int i = 0; i < n; i++) {
         sal_sem_take(tx.part_gate, sal_sem_FOREVER);
-        rv = send_part(unit, pkt, parts[i].ports, parts[i].untag, parts[i].mod, i == n - 1, keep_cb, cookie);
+        rv = send_part(unit, pkt, parts[i].ports, parts[i].untag, parts[i].mod);
         if (rv < 0) break;
     }
+    if (rv >= 0 && n > 0) sal_sem_take(tx.part_gate, sal_sem_FOREVER);
     sal_sem_give(tx.part_gate);
     pkt->tx_pbmp = keep_p;
     pkt->tx_upbmp = keep_u;
     pkt->call_back = keep_cb;
+    if (rv >= 0 && n > 0 && keep_cb) keep_cb(unit, pkt, cookie);
     return rv;
 }
 
