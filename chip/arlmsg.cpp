@@ -85,7 +85,7 @@ void soc_arl_thread(void* arg) {
         uint32_t zero[DRV_MEM_ENTRY_WORDS] = {0, 0, 0};
         uint32_t entry[DRV_MEM_ENTRY_WORDS];
         uint32_t shadow[DRV_MEM_ENTRY_WORDS];
-        int wait = st.arl_interval / n;
+        int wait = st.arl_interval.load() / n;
         bool failed = false;
         while (wait > 0 && !failed) {
             uint32_t index = 0;
@@ -100,11 +100,14 @@ void soc_arl_thread(void* arg) {
                         soc_cm_debug(DK_ARL | DK_VERBOSE, "soc_arl_thread: unit=%d: SLEEP\n", unit);
                         sal_sem_take(st.arl_notify, wait);
                     }
-                    if (del[i] && current[i]) {
+                    if (current[i]) {
+                        // Deletes mark `del` under the shadow lock.
                         sal_mutex_take(st.arl_table_mutex, sal_mutex_FOREVER);
-                        soc_arl_shadow_get(unit, i, shadow);
-                        soc_arl_sync(unit, &i, shadow, zero);
-                        del[i] = 0;
+                        if (del[i]) {
+                            soc_arl_shadow_get(unit, i, shadow);
+                            soc_arl_sync(unit, &i, shadow, zero);
+                            del[i] = 0;
+                        }
                         sal_mutex_give(st.arl_table_mutex);
                     }
                 }
@@ -147,7 +150,7 @@ void soc_arl_thread(void* arg) {
             sal_mutex_give(st.arl_table_mutex);
             if (failed) break;
             sal_sem_take(st.arl_notify, wait);
-            wait = st.arl_interval / n;
+            wait = st.arl_interval.load() / n;
         }
     }
 
@@ -189,7 +192,7 @@ int soc_arl_start(int unit, int interval_us) {
     if (soc_property_get(unit, "reg_write_log", 0) == 0) {
         std::snprintf(st.arl_name, sizeof st.arl_name, "bcmARL.%d", unit);
     }
-    st.arl_interval = interval_us;
+    st.arl_interval.store(interval_us);
     if (interval_us == 0) return SOC_E_NONE;
 
     const int n = arl_table_size(unit);
@@ -220,7 +223,7 @@ int soc_arl_start(int unit, int interval_us) {
 int soc_arl_stop(int unit) {
     soc_arl_state_t& st = soc_control[unit]->arl;
     soc_cm_debug(DK_ARL, "soc_arl_stop: unit=%d\n", unit);
-    st.arl_interval = 0;
+    st.arl_interval.store(0);
     int rv = SOC_E_NONE;
     if (pid_get(st) != SAL_THREAD_ERROR) {
         sal_sem_give(st.arl_notify);
@@ -258,6 +261,7 @@ int soc_arl_shadow_set(int unit, int index, const uint32_t* entry) {
     return SOC_E_NONE;
 }
 
+// Callers hold "ARL_SW_TABLE", under which the thread reads its marks.
 int soc_arl_delete_mark(int unit, int index) {
     soc_arl_state_t& st = soc_control[unit]->arl;
     if (st.arl_delete_list && index >= 0 && index < ARL_TABLE_ENTRIES) st.arl_delete_list[index] = 1;

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "chip/counter.h"
 #include "chip/drv_services.h"
 #include "chip/et_soc.h"
 #include "chip/soc_control.h"
@@ -27,6 +28,17 @@ void destroy_mutex(sal_mutex_t& m) {
     }
 }
 
+// Stops the unit's threads, the last started first, and waits until each
+// has left: the re-initialisation rewrites the record they read. The init
+// starts the address-table and protection threads again; the rest of the
+// detach stops those before it frees what they use.
+int stop_unit_threads(int unit) {
+    int rv = soc_robo_counter_stop(unit);
+    if (rv >= 0) rv = soc_imp_prot_detach(unit);
+    if (rv >= 0) rv = soc_arl_mode_set(unit, 0);
+    return rv;
+}
+
 // Tears a unit's attach down. A failed attach skips the chip
 // re-initialisation: its locks may be missing.
 int soc_detach_unit(int unit, bool reinit) {
@@ -35,7 +47,13 @@ int soc_detach_unit(int unit, bool reinit) {
     }
     soc_control_t* soc = soc_control[unit];
     sal_dpc_cancel(reinterpret_cast<void*>(intptr_t(unit)));
-    if (reinit) soc_robo_reset_init(unit);
+    if (reinit) {
+        // A thread that will not leave would read the record while it is
+        // rewritten: the unit stays attached and the failure is answered.
+        int rv = stop_unit_threads(unit);
+        if (rv < 0) return rv;
+        soc_robo_reset_init(unit);
+    }
     if (soc_cm_interrupt_disconnect(unit) < 0) {
         soc_cm_print("soc_detach: could not disconnect interrupt line\n");
         return SOC_E_INTERNAL;

@@ -1,6 +1,7 @@
 // The per-unit chip control record and the attach, initialisation and
 // detach of a unit.
 #pragma once
+#include <atomic>
 #include <cstdint>
 
 #include "chip/cm.h"
@@ -70,8 +71,10 @@ struct soc_control_t {
     uint32_t soc_flags;
     soc_info_t info;
     sal_mutex_t override_lock;  // "Override"
-    int stat_dv_alloc;          // DVs allocated
-    int stat_dv_free;           // DVs freed
+    // DVs allocated and freed; counted by every thread that allocates or
+    // frees one (the caller of a send and the transmit thread), so atomic.
+    std::atomic<int> stat_dv_alloc;
+    std::atomic<int> stat_dv_free;
     soc_mem_state_t mem_state[NUM_SOC_ROBO_MEM];
     soc_arl_state_t arl;
     soc_pbmp_t link_fwd;        // link-forwarding port bitmap

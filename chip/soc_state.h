@@ -38,7 +38,9 @@ struct soc_arl_state_t {
     sal_mutex_t mem_rwctrl_reg_mutex;  // "MEM_RWCTRL_REG"
     int arl_mode;
     char arl_name[16];          // "bcmARL.<unit>"
-    int arl_interval;           // microseconds, 0 = stop
+    // Microseconds, 0 = stop. Written by start and stop while the thread
+    // reads it between passes, so atomic.
+    std::atomic<int> arl_interval;
     uint32_t* arl_table;        // shadow table, 3 words an entry; null when none
     uint32_t* arl_delete_list;  // the thread's delete marks; null while no thread runs
     soc_arl_cb_t arl_cb[SOC_ARL_CB_MAX];

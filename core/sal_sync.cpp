@@ -46,7 +46,11 @@ void sal_mutex_destroy(sal_mutex_t m) {
 int sal_mutex_take(sal_mutex_t m, int usec) {
     sal_thread_t self = sal_thread_self();
     if (m->owner.load() == self) {
+        // Only the owner changes the count of a held mutex, but waiters read
+        // it under `lock`: a recursive take updates it under `lock` too.
+        cyg_mutex_lock(&m->lock);
         ++m->count;
+        cyg_mutex_unlock(&m->lock);
         return 0;
     }
     cyg_mutex_lock(&m->lock);

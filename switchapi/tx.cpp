@@ -57,10 +57,18 @@ tx_state_t tx;
 
 tx_info_t* info_of(dv_t* dv) { return static_cast<tx_info_t*>(DV_USER_TO_PTR(dv->dv_user[0])); }
 
+// Senders, the chain-done path and "bcmTX" all count into `tx.stats`: every
+// update and read of it holds the interrupt lock.
+void tx_stat_count(int& counter) {
+    int s = sal_splhi();
+    counter++;
+    sal_spl(s);
+}
+
 void dv_release(int unit, dv_t* dv) {
     sal_free(info_of(dv));
     soc_dma_dv_free(unit, dv);
-    tx.stats.dv_freed++;
+    tx_stat_count(tx.stats.dv_freed);
 }
 
 // Chain done: hand the vector to "bcmTX".
@@ -299,7 +307,7 @@ int robo_tx(int unit, bcm_pkt_t* pkt, void* cookie) {
     const bool async = pkt->call_back != nullptr;
     int rv = frame_build(unit, pkt, dv);
     if (rv < 0) return tx_fail(unit, dv, "Could not setup or add pkt to DV", rv);
-    tx.stats.dv_sent++;
+    tx_stat_count(tx.stats.dv_sent);
     if (async) {
         soc_cm_debug(TX_DK_TX, "bcm_tx: async send\n");
         rv = soc_dma_start(unit, dv);
@@ -317,13 +325,12 @@ int robo_tx(int unit, bcm_pkt_t* pkt, void* cookie) {
 
 void part_done(int, bcm_pkt_t*, void*) { sal_sem_give(tx.part_gate); }
 
-int send_part(int unit, bcm_pkt_t* pkt, bcm_pbmp_t ports, bcm_pbmp_t untag, int dest_mod, bool last,
-              bcm_pkt_cb_f cb, void* cookie) {
+int send_part(int unit, bcm_pkt_t* pkt, bcm_pbmp_t ports, bcm_pbmp_t untag, int dest_mod) {
     pkt->tx_pbmp = ports;
     pkt->tx_upbmp = untag;
     pkt->dest_mod = static_cast<uint8_t>(dest_mod);
-    pkt->call_back = last ? cb : part_done;
-    int rv = robo_tx(unit, pkt, last ? cookie : nullptr);
+    pkt->call_back = part_done;
+    int rv = robo_tx(unit, pkt, nullptr);
     if (rv < 0) soc_cm_debug(TX_DK_ERR, "_mtx_tx: %s\n", bcm_errmsg(rv));
     return rv;
 }
@@ -363,16 +370,20 @@ int send_in_parts(int unit, bcm_pkt_t* pkt, void* cookie) {
     if (a & ~ua) parts[n++] = {a & ~ua, 0, 0};
     if (ub) parts[n++] = {ub, ub, 1};
     if (b & ~ub) parts[n++] = {b & ~ub, 0, 1};
+    // Every part completes on the gate, also the last: the caller's handler
+    // may free the record, so it runs only after the fields are restored.
     int rv = BCM_E_NONE;
     for (int i = 0; i < n; i++) {
         sal_sem_take(tx.part_gate, sal_sem_FOREVER);
-        rv = send_part(unit, pkt, parts[i].ports, parts[i].untag, parts[i].mod, i == n - 1, keep_cb, cookie);
+        rv = send_part(unit, pkt, parts[i].ports, parts[i].untag, parts[i].mod);
         if (rv < 0) break;
     }
+    if (rv >= 0 && n > 0) sal_sem_take(tx.part_gate, sal_sem_FOREVER);
     sal_sem_give(tx.part_gate);
     pkt->tx_pbmp = keep_p;
     pkt->tx_upbmp = keep_u;
     pkt->call_back = keep_cb;
+    if (rv >= 0 && n > 0 && keep_cb) keep_cb(unit, pkt, cookie);
     return rv;
 }
 
@@ -460,13 +471,18 @@ int bcm_robo_tx_multi_async(int unit, bcm_pkt_t* pkt, void* cookie) {
 }
 
 void bcm_robo_tx_stats_get(bcm_tx_stats_t* stats) {
-    if (stats) *stats = tx.stats;
+    if (!stats) return;
+    int s = sal_splhi();
+    *stats = tx.stats;
+    sal_spl(s);
 }
 
 void bcm_robo_tx_reset() {
     tx.pad = nullptr;
     tx.init = 0;
+    int s = sal_splhi();
     tx.stats = bcm_tx_stats_t{};
+    sal_spl(s);
 }
 
 int bcm_tx(int unit, bcm_pkt_t* pkt, void* cookie) { return BCM_DISPATCH(tx, unit, pkt, cookie); }
