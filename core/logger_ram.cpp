@@ -47,7 +47,7 @@ int r_read(log_record* rec, char* buf, int len, logger* l) {
     return found;
 }
 
-constexpr logger RAM_OPS = {r_name, r_caps, r_set_mask, r_get_mask, r_write, r_clear, r_info, r_read, r_set_hook, 0};
+constexpr logger RAM_LOGGER_OPS = {r_name, r_caps, r_set_mask, r_get_mask, r_write, r_clear, r_info, r_read, r_set_hook, 0};
 
 }  // namespace
 
@@ -56,7 +56,7 @@ ram_logger* ram_logger_create(uint8_t* buf, uint32_t size) {
     auto* l = static_cast<ram_logger*>(sal_alloc(sizeof(ram_logger), "RAMLOGGER"));
     if (!l) return nullptr;
     *l = ram_logger{};
-    l->base = RAM_OPS;
+    l->base = RAM_LOGGER_OPS;
     cyg_mutex_init(&l->mutex);
     mlog_attach(&l->ring, buf, size);
     return l;

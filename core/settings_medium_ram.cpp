@@ -116,7 +116,7 @@ int ram_total_size(settings_medium* sm) {
 }
 uint32_t ram_groups(settings_medium* sm) { return impl_of<ram_medium>(sm)->group_mask; }
 
-constexpr settings_medium_ops RAM_OPS = {
+constexpr settings_medium_ops RAM_MEDIUM_OPS = {
     ram_init, ram_open, ram_close, ram_item_begin, ram_item_end, ram_minus_one, ram_minus_one, ram_read_bytes,
     ram_write_bytes, ram_read_string, ram_write_string, ram_seek, ram_name, ram_caps, ram_total_size, ram_groups,
 };
@@ -125,7 +125,7 @@ constexpr settings_medium_ops RAM_OPS = {
 
 int ram_medium_create(ram_medium* m, uint8_t* blob, uint32_t capacity, uint32_t group_mask) {
     *m = ram_medium{};
-    m->base.ops = RAM_OPS;
+    m->base.ops = RAM_MEDIUM_OPS;
     m->blob = blob;
     m->capacity = blob ? capacity : 0;
     m->group_mask = group_mask;
