@@ -4,6 +4,7 @@
 
 #include "board/board_init.h"
 #include "chip/chip_os.h"
+#include "chip/soc_error.h"
 #include "core/cursor.h"
 #include "platform/hw.h"
 #include "platform/mips.h"
@@ -12,7 +13,8 @@ const bde_ops* bde = nullptr;
 
 namespace {
 
-constexpr int SOC_E_TIMEOUT = -9, SOC_E_NODEV = -19;
+// No such device: the code the probe answers, outside the chip layer's own codes.
+constexpr int kBdeNoDevice = -19;
 constexpr uint32_t kStatusIm5 = 0x2000;  // CPU interrupt line of the management MAC
 
 struct bde_device {
@@ -273,10 +275,10 @@ uint8_t read8(robo_access* robo, uint8_t cid, uint8_t page, uint8_t off) {
 
 int bde_robo_probe() {
     g_sbh = board_sb_get();
-    if (!g_sbh) return SOC_E_NODEV;
+    if (!g_sbh) return kBdeNoDevice;
     if (!g_robo) g_robo = robo_attach(g_sbh, 0x04, 0x08, 0x10, 0x20);
     else robo_mode_set(g_robo, ROBO_MODE_EB);  // probing again starts over, page cache forgotten
-    if (!g_robo) return SOC_E_NODEV;
+    if (!g_robo) return kBdeNoDevice;
     if (g_switches >= BDE_MAX_SWITCHES) return 0;
     for (int c = 0; c < 8 && g_switches < BDE_MAX_SWITCHES; ++c) {
         uint8_t cid = static_cast<uint8_t>(c);

@@ -50,7 +50,7 @@ const soc_cmap_t* port_cmap[SOC_MAX_NUM_DEVICES][SOC_MAX_NUM_PORTS];
 
 // The polling time-out of the chip layer's wait loops: a number of polls
 // without the clock, then sleeps that double up to a tenth of the length.
-struct PollTimeout {
+struct CounterPollTimeout {
     uint32_t expire;
     uint32_t usec;
     int min_polls;
@@ -58,11 +58,11 @@ struct PollTimeout {
     uint32_t sleep;
 };
 
-void timeout_init(PollTimeout& t, uint32_t usec, int min_polls) {
-    t = PollTimeout{0, usec, min_polls, 1, 1};
+void timeout_init(CounterPollTimeout& t, uint32_t usec, int min_polls) {
+    t = CounterPollTimeout{0, usec, min_polls, 1, 1};
 }
 
-bool timeout_check(PollTimeout& t) {
+bool timeout_check(CounterPollTimeout& t) {
     if (int(++t.polls) < t.min_polls) return false;
     if (t.min_polls >= 0) {
         t.min_polls = -1;
@@ -352,7 +352,7 @@ int soc_robo_counter_stop(int unit) {
         int s = sal_splhi();
         if (c.counter_notify) sal_sem_give(c.counter_notify);
         sal_spl(s);
-        PollTimeout to;
+        CounterPollTimeout to;
         timeout_init(to, COUNTER_STOP_USEC, 0);
         int expiries = 0;
         while (c.counter_pid.load() != SAL_THREAD_ERROR) {
@@ -374,7 +374,7 @@ int soc_robo_counter_sync(int unit) {
     c.counter_sync_req.store(1);
     sal_sem_give(c.counter_notify);
     const int usec = soc_property_get(unit, "bcm_stat_sync_timeout", 1000000 * SOC_INFO(unit).ether.num);
-    PollTimeout to;
+    CounterPollTimeout to;
     timeout_init(to, uint32_t(usec), 0);
     while (c.counter_sync_req.load() != 0) {
         if (timeout_check(to)) {

@@ -21,8 +21,8 @@ void no_rx_set_len(void*, void*, uint32_t) {}
 
 // ---------------------------------------------------------------- device record
 
-uint32_t reg_read(void* dev, uint32_t addr) { return sb_soc_reg_read(et_soc_unit(dev), addr); }
-void reg_write(void* dev, uint32_t addr, uint32_t value) { sb_soc_reg_write(et_soc_unit(dev), addr, value); }
+uint32_t dev_reg_read(void* dev, uint32_t addr) { return sb_soc_reg_read(et_soc_unit(dev), addr); }
+void dev_reg_write(void* dev, uint32_t addr, uint32_t value) { sb_soc_reg_write(et_soc_unit(dev), addr, value); }
 void* et_alloc(size_t n) { return sal_alloc(n, "et module"); }
 void et_free(void* p) { sal_free(p); }
 void* ring_alloc(void* dev, size_t n) { return soc_cm_salloc(et_soc_unit(dev), static_cast<int>(n), "dma alloc"); }
@@ -66,7 +66,7 @@ const uint16_t kDevices[] = {0x4713};
 const dma_unit_ops et_soc_no_unit = {no_tx_buffer, no_done, no_rx_get, no_rx_data, no_rx_set_len, no_done};
 
 const dma_copy et_soc_dma = {
-    "hnddma.c", true, false, 0, reg_read, reg_write, et_alloc, et_free, ring_alloc, ring_free,
+    "hnddma.c", true, false, 0, dev_reg_read, dev_reg_write, et_alloc, et_free, ring_alloc, ring_free,
     l2p, flush, invalidate, busy_us, {no_tx_buffer, no_done, no_rx_get, no_rx_data, no_rx_set_len, no_done},
     print, assert_fail,
 };
@@ -79,6 +79,6 @@ const et_backplane_ops et_soc_backplane = {
 
 const et_copy et_soc_copy = {
     "soc", true, kDevices, 1, 0x0101DC00, 0xDC00, 16, 64, 1792, 63, &et_soc_dma, &et_soc_backplane,
-    reg_read, reg_write, et_alloc, et_free, busy_us, print, assert_fail, nullptr,
+    dev_reg_read, dev_reg_write, et_alloc, et_free, busy_us, print, assert_fail, nullptr,
     nullptr, nullptr, nullptr, nullptr, nullptr,
 };

@@ -18,11 +18,10 @@ constexpr uint32_t kIndexWordClasses = 0x6c200000u;
 // Classes whose group entries are not marked static.
 constexpr uint32_t kNoStaticClasses = 0x800000u;
 
-const drv_services_t* svc(int unit) { return DRV_SERVICES(unit); }
 
 int entry_index(int unit, uint32_t* entry, uint32_t* index) {
     *index = 0;
-    return svc(unit)->mem_field_get(unit, DRV_MEM_MARL, DRV_MEM_FIELD_DEST_BITMAP, entry, index);
+    return DRV_SERVICES(unit)->mem_field_get(unit, DRV_MEM_MARL, DRV_MEM_FIELD_DEST_BITMAP, entry, index);
 }
 
 // The index's half of a bitmap-table entry: its bitmap and valid fields.
@@ -43,16 +42,16 @@ bool index_in_range(int unit, uint32_t index) {
 int drv_mcast_init(int unit) {
     int rv = SOC_E_NONE;
     if (SOC_INFO(unit).chip & SOC_CLASS_BCM5324) {
-        rv = svc(unit)->mem_clear(unit, DRV_MEM_MCAST);
+        rv = DRV_SERVICES(unit)->mem_clear(unit, DRV_MEM_MCAST);
         if (rv < 0) return rv;
     }
-    rv = svc(unit)->mem_clear(unit, DRV_MEM_MARL);
+    rv = DRV_SERVICES(unit)->mem_clear(unit, DRV_MEM_MARL);
     return rv < 0 ? rv : SOC_E_NONE;
 }
 
 int drv_mcast_entry_set(int unit, uint32_t* entry, bcm_mcast_addr_t* mcaddr) {
     std::memset(entry, 0, DRV_MEM_ENTRY_WORDS * sizeof(uint32_t));
-    const drv_services_t* s = svc(unit);
+    const drv_services_t* s = DRV_SERVICES(unit);
     uint32_t mac[2];
     mem_mac_to_field(mcaddr->mac, mac);
     s->mem_field_set(unit, DRV_MEM_MARL, DRV_MEM_FIELD_MAC, entry, mac);
@@ -81,11 +80,11 @@ int drv_mcast_bmp_get(int unit, uint32_t* entry, soc_pbmp_t* bmp) {
     if (rv < 0) return rv;
     if (!index_in_range(unit, index)) return SOC_E_PARAM;
     uint32_t pbmp_entry[DRV_MEM_ENTRY_WORDS] = {};
-    rv = svc(unit)->mem_read(unit, DRV_MEM_MCAST, index / 2, 1, pbmp_entry);
+    rv = DRV_SERVICES(unit)->mem_read(unit, DRV_MEM_MCAST, index / 2, 1, pbmp_entry);
     if (rv < 0) return rv;
     uint32_t bf = 0, vf = 0, bits = 0;
     half_fields(index, &bf, &vf);
-    rv = svc(unit)->mem_field_get(unit, DRV_MEM_MCAST, bf, pbmp_entry, &bits);
+    rv = DRV_SERVICES(unit)->mem_field_get(unit, DRV_MEM_MCAST, bf, pbmp_entry, &bits);
     *bmp = bits;
     soc_cm_debug(DK_L2TABLE, "drv_mcast_bmp_get: unit %d, bmp = %x\n", unit, bits);
     return rv;
@@ -93,7 +92,7 @@ int drv_mcast_bmp_get(int unit, uint32_t* entry, soc_pbmp_t* bmp) {
 
 int drv_mcast_bmp_set(int unit, uint32_t* entry, soc_pbmp_t bmp, uint32_t flag) {
     SOC_ASSERT(entry, "mcast");
-    const drv_services_t* s = svc(unit);
+    const drv_services_t* s = DRV_SERVICES(unit);
     const uint32_t lo = SOC_PBMP_WORD_GET(bmp, 0), hi = SOC_PBMP_WORD_GET(bmp, 1);
     soc_cm_debug(DK_L2TABLE, "drv_mcast_bmp_set: unit %d, bmp = %x flag %x\n", unit, lo, flag);
     uint32_t index = 0;

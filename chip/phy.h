@@ -141,6 +141,19 @@ void phy_common_reset();
 // Accessors of the per-port PHY information.
 uint8_t phy_port_addr_get(int unit, int port);
 uint8_t phy_port_int_addr_get(int unit, int port);
+// MII register of a port's PHY through the unit's driver services (the PHY
+// drivers' path) and straight over the MIIM bus (the generic drivers').
+int phy_reg_read(int unit, int port, uint8_t reg, uint16_t* v);
+int phy_reg_write(int unit, int port, uint8_t reg, uint16_t v);
+int phy_miim_reg_read(int unit, int port, uint8_t reg, uint16_t* v);
+int phy_miim_reg_write(int unit, int port, uint8_t reg, uint16_t v);
+// Read-modify-write through the driver services: the mask bits cleared, then
+// the given bits set.
+int phy_reg_modify(int unit, int port, uint8_t reg, uint16_t mask, uint16_t bits);
+// A unit with a chip control record and a port within the chip's range.
+bool phy_port_ok(int unit, int port);
+// The PHY_FLAGS_* word of a port.
+uint32_t& phy_port_flags(int unit, int port);
 uint16_t phy_port_id0_get(int unit, int port);
 uint16_t phy_port_id1_get(int unit, int port);
 const char* phy_port_name_get(int unit, int port);  // "<Unnamed PHY>" when none

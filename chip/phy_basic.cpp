@@ -11,9 +11,6 @@
 
 namespace {
 
-bool port_ok(int unit, int port) {
-    return unit >= 0 && unit < SOC_MAX_NUM_DEVICES && soc_control[unit] && port >= 0 && port < SOC_MAX_NUM_PORTS;
-}
 
 soc_phy_state_t& pstate(int unit, int port) { return soc_control[unit]->phy[port]; }
 
@@ -21,13 +18,6 @@ bool in_list(const soc_ptype_t& t, int port) { return SOC_PBMP_MEMBER(t.bitmap, 
 bool is_fe(int unit, int port) { return in_list(SOC_INFO(unit).fe, port); }
 bool is_ge(int unit, int port) { return in_list(SOC_INFO(unit).ge, port); }
 bool is_xe_hg(int unit, int port) { return in_list(SOC_INFO(unit).xe, port) || in_list(SOC_INFO(unit).hg, port); }
-
-int rd(int unit, int port, uint8_t reg, uint16_t* v) {
-    return soc_miim_read(unit, phy_port_addr_get(unit, port), reg, v);
-}
-int wr(int unit, int port, uint8_t reg, uint16_t v) {
-    return soc_miim_write(unit, phy_port_addr_get(unit, port), reg, v);
-}
 
 }  // namespace
 
@@ -38,7 +28,7 @@ int phy_null_reset(int, int, void*) { return SOC_E_NONE; }
 int phy_null_set(int, int, int) { return SOC_E_NONE; }
 
 int phy_null_enable_set(int unit, int port, int enable) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (enable) {
         pstate(unit, port).phy_flags &= ~PHY_FLAGS_DISABLE;
     } else {
@@ -48,7 +38,7 @@ int phy_null_enable_set(int unit, int port, int enable) {
 }
 
 int phy_null_enable_get(int unit, int port, int* enable) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (!enable) return SOC_E_PARAM;
     *enable = (pstate(unit, port).phy_flags & PHY_FLAGS_DISABLE) ? 0 : 1;
     return SOC_E_NONE;
@@ -82,14 +72,14 @@ int null_adv_set(int, int, uint32_t) { return SOC_E_NONE; }
 // A port without a real PHY runs at the top speed of its kind. (Asking the
 // port services would come back here through the MAC-less speed read.)
 int null_speed_get(int unit, int port, int* speed) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (!(SOC_INFO(unit).chip & ~uint32_t(SOC_CLASS_BCM5324 - 1))) return SOC_E_UNAVAIL;
     *speed = is_xe_hg(unit, port) ? 10000 : is_ge(unit, port) ? 1000 : 100;
     return SOC_E_NONE;
 }
 
 int null_interface_set(int unit, int port, int pif) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (pif == SOC_PORT_IF_TBI) {
         pstate(unit, port).phy_flags |= PHY_FLAGS_TBI;
     } else {
@@ -99,7 +89,7 @@ int null_interface_set(int unit, int port, int pif) {
 }
 
 int null_interface_get(int unit, int port, int* pif) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (pstate(unit, port).phy_flags & PHY_FLAGS_TBI) {
         *pif = SOC_PORT_IF_TBI;
     } else if (is_ge(unit, port)) {
@@ -120,7 +110,7 @@ int nocxn_interface_get(int, int, int* pif) {
 }  // namespace
 
 int phy_null_mode_get(int unit, int port, uint32_t* mode) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (is_xe_hg(unit, port)) {
         *mode = 0x20200;
     } else if (is_ge(unit, port)) {
@@ -155,17 +145,17 @@ int phy_null_mdix_status_get(int, int, int* status) {
 
 int phy_fe_ge_reset(int unit, int port, void*) {
     uint16_t ctrl = 0, tmp = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     ctrl &= ~MII_CTRL_RESET;
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, uint16_t(ctrl | MII_CTRL_RESET)));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_CTRL_REG, uint16_t(ctrl | MII_CTRL_RESET)));
     soc_timeout_t to;
     soc_timeout_init(&to, uint32_t(soc_property_get(unit, "phy_reset_timeout", 10000)), 0);
     for (;;) {
-        SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &tmp));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &tmp));
         if (!(tmp & MII_CTRL_RESET)) break;
         if (soc_timeout_check(&to)) {
             // The PHY never came out of reset: put back what it held.
-            SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, ctrl));
+            SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_CTRL_REG, ctrl));
             break;
         }
     }
@@ -176,18 +166,18 @@ int phy_fe_ge_enable_set(int unit, int port, int enable) { return phy_null_enabl
 int phy_fe_ge_enable_get(int unit, int port, int* enable) { return phy_null_enable_get(unit, port, enable); }
 
 int phy_fe_ge_link_get(int unit, int port, int* link) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (pstate(unit, port).phy_flags & PHY_FLAGS_DISABLE) {
         *link = 0;
         return SOC_E_NONE;
     }
     uint16_t stat = 0, ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_STAT_REG, &stat));
     if (!(stat & MII_STAT_LA)) {
         *link = 0;
         return SOC_E_NONE;
     }
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     if (!(ctrl & MII_CTRL_AE)) {
         *link = 1;
         return SOC_E_NONE;
@@ -204,15 +194,15 @@ int phy_fe_ge_link_get(int unit, int port, int* link) {
             return SOC_E_NONE;
         }
         if (soc_timeout_check(&to)) return SOC_E_BUSY;
-        SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_STAT_REG, &stat));
     }
 }
 
 int phy_fe_ge_duplex_set(int unit, int port, int duplex) {
     uint16_t ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     ctrl = duplex ? uint16_t(ctrl | MII_CTRL_FD) : uint16_t(ctrl & ~MII_CTRL_FD);
-    return wr(unit, port, MII_CTRL_REG, ctrl);
+    return phy_miim_reg_write(unit, port, MII_CTRL_REG, ctrl);
 }
 
 namespace {
@@ -221,14 +211,14 @@ namespace {
 // advertised.
 int resolve(int unit, int port, int* speed, int* duplex) {
     uint16_t ana = 0, anp = 0, stat = 0, esr = 0, gb_stat = 0, gb_ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_ANA_REG, &ana));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_ANP_REG, &anp));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_STAT_REG, &stat));
     if (stat & MII_STAT_ES) {
-        SOC_IF_ERROR_RETURN(rd(unit, port, MII_ESR_REG, &esr));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_ESR_REG, &esr));
         if (esr >= 0x1000) {
-            SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_STAT_REG, &gb_stat));
-            SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb_ctrl));
+            SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_GB_STAT_REG, &gb_stat));
+            SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_GB_CTRL_REG, &gb_ctrl));
         }
     }
     const uint16_t common = ana & anp;
@@ -253,8 +243,8 @@ int resolve(int unit, int port, int* speed, int* duplex) {
 // Autonegotiation enabled and complete.
 int an_state(int unit, int port, bool* an, bool* done) {
     uint16_t ctrl = 0, stat = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_STAT_REG, &stat));
     *an = (ctrl & MII_CTRL_AE) != 0;
     *done = (stat & MII_STAT_AN_DONE) != 0;
     return SOC_E_NONE;
@@ -282,7 +272,7 @@ int phy_fe_ge_duplex_get(int unit, int port, int* duplex) {
         return SOC_E_NONE;
     }
     uint16_t ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     *duplex = (ctrl & MII_CTRL_FD) ? 1 : 0;
     return SOC_E_NONE;
 }
@@ -297,9 +287,9 @@ int phy_fe_ge_speed_set(int unit, int port, int speed) {
     default: return SOC_E_CONFIG;
     }
     uint16_t ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     ctrl = uint16_t((ctrl & ~(MII_CTRL_SS_LSB | MII_CTRL_SS_MSB)) | bits);
-    return wr(unit, port, MII_CTRL_REG, ctrl);
+    return phy_miim_reg_write(unit, port, MII_CTRL_REG, ctrl);
 }
 
 int phy_fe_ge_speed_get(int unit, int port, int* speed) {
@@ -311,7 +301,7 @@ int phy_fe_ge_speed_get(int unit, int port, int* speed) {
         return SOC_E_NONE;
     }
     uint16_t ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     const bool msb = ctrl & MII_CTRL_SS_MSB, lsb = ctrl & MII_CTRL_SS_LSB;
     if (msb && lsb) return SOC_E_UNAVAIL;
     *speed = msb ? 1000 : lsb ? 100 : 10;
@@ -319,28 +309,28 @@ int phy_fe_ge_speed_get(int unit, int port, int* speed) {
 }
 
 int phy_fe_ge_master_set(int unit, int port, int master) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (is_fe(unit, port)) return SOC_E_NONE;
     uint16_t r = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &r));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_GB_CTRL_REG, &r));
     switch (master) {
     case SOC_PORT_MS_MASTER: r |= (1 << 12) | (1 << 11); break;
     case SOC_PORT_MS_SLAVE: r = uint16_t((r | (1 << 12)) & ~(1 << 11)); break;
     case SOC_PORT_MS_AUTO: r &= uint16_t(~(1 << 12)); break;
     default: break;
     }
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, r));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_GB_CTRL_REG, r));
     return SOC_E_NONE;
 }
 
 int phy_fe_ge_master_get(int unit, int port, int* master) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (is_fe(unit, port)) {
         *master = SOC_PORT_MS_NONE;
         return SOC_E_NONE;
     }
     uint16_t r = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &r));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_GB_CTRL_REG, &r));
     if (!(r & (1 << 12))) {
         *master = SOC_PORT_MS_AUTO;
     } else {
@@ -351,9 +341,9 @@ int phy_fe_ge_master_get(int unit, int port, int* master) {
 
 int phy_fe_ge_an_set(int unit, int port, int an) {
     uint16_t ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     ctrl = an ? uint16_t(ctrl | MII_CTRL_AE | MII_CTRL_RAN) : uint16_t(ctrl & ~(MII_CTRL_AE | MII_CTRL_RAN));
-    return wr(unit, port, MII_CTRL_REG, ctrl);
+    return phy_miim_reg_write(unit, port, MII_CTRL_REG, ctrl);
 }
 
 int phy_fe_ge_an_get(int unit, int port, int* an, int* an_done) {
@@ -365,22 +355,22 @@ int phy_fe_ge_an_get(int unit, int port, int* an, int* an_done) {
 }
 
 int phy_fe_ge_lb_set(int unit, int port, int enable) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if ((SOC_INFO(unit).chip & ~uint32_t(SOC_CLASS_BCM5324 - 1)) && is_fe(unit, port)) {
         uint16_t r = 0;
-        SOC_IF_ERROR_RETURN(rd(unit, port, 24, &r));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, 24, &r));
         r = enable ? uint16_t(r | (1 << 14)) : uint16_t(r & ~(1 << 14));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 24, r));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, 24, r));
     }
     uint16_t ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     ctrl = enable ? uint16_t(ctrl | MII_CTRL_LE) : uint16_t(ctrl & ~MII_CTRL_LE);
-    return wr(unit, port, MII_CTRL_REG, ctrl);
+    return phy_miim_reg_write(unit, port, MII_CTRL_REG, ctrl);
 }
 
 int phy_fe_ge_lb_get(int unit, int port, int* enable) {
     uint16_t ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
     *enable = (ctrl & MII_CTRL_LE) ? 1 : 0;
     return SOC_E_NONE;
 }
@@ -424,8 +414,8 @@ uint32_t ge_pause_mode(uint16_t r) {
 
 int restart_an_if_on(int unit, int port) {
     uint16_t ctrl = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
-    if (ctrl & MII_CTRL_AE) SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, uint16_t(ctrl | MII_CTRL_RAN)));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
+    if (ctrl & MII_CTRL_AE) SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_CTRL_REG, uint16_t(ctrl | MII_CTRL_RAN)));
     return SOC_E_NONE;
 }
 
@@ -433,16 +423,16 @@ int restart_an_if_on(int unit, int port) {
 
 int phy_fe_init(int unit, int port) {
     SOC_IF_ERROR_RETURN(phy_reset(unit, port));
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, 0x3300));
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, 0x01E1));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_CTRL_REG, 0x3300));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_ANA_REG, 0x01E1));
     uint16_t id0 = 0, id1 = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_PHY_ID0_REG, &id0));
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_PHY_ID1_REG, &id1));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_PHY_ID0_REG, &id0));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_PHY_ID1_REG, &id1));
     if ((SOC_INFO(unit).chip & SOC_CLASS_BCM5324) && (id1 & 0xf) == 0) {
         // First revision of the chip's own PHYs: adjust through the shadow set.
-        SOC_IF_ERROR_RETURN(wr(unit, port, 31, 0x008B));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 25, 0x0100));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 31, 0x000B));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, 31, 0x008B));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, 25, 0x0100));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, 31, 0x000B));
     }
     return SOC_E_NONE;
 }
@@ -454,13 +444,13 @@ int phy_fe_adv_local_set(int unit, int port, uint32_t mode) {
     case SOC_PM_PAUSE: ana |= 0x400; break;
     default: return SOC_E_UNAVAIL;  // one-sided pause is not advertised
     }
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, ana));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_ANA_REG, ana));
     return restart_an_if_on(unit, port);
 }
 
 int phy_fe_adv_local_get(int unit, int port, uint32_t* mode) {
     uint16_t ana = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_ANA_REG, &ana));
     *mode = ana_speed_mode(ana) | ((ana & 0x400) ? uint32_t(SOC_PM_PAUSE) : 0u);
     return SOC_E_NONE;
 }
@@ -474,7 +464,7 @@ int phy_fe_adv_remote_get(int unit, int port, uint32_t* mode) {
         return SOC_E_NONE;
     }
     uint16_t anp = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_ANP_REG, &anp));
     *mode = ana_speed_mode(anp) | ((anp & 0x400) ? uint32_t(SOC_PM_PAUSE) : 0u);
     return SOC_E_NONE;
 }
@@ -490,7 +480,7 @@ int phy_fe_interface_get(int, int, int* pif) {
 
 int phy_fe_ability_get(int unit, int port, uint32_t* mode) {
     uint16_t stat = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_STAT_REG, &stat));
     uint32_t m = 0x104C00;
     if (stat & ((1 << 15) | (1 << 14) | (1 << 10))) m |= SOC_PM_100MB_FD;
     if (stat & ((1 << 13) | (1 << 9))) m |= SOC_PM_100MB_HD;
@@ -508,19 +498,19 @@ int phy_fe_cable_diag(int unit, int port, phy_cable_diag_t* status) {
 // ---- Gigabit ---------------------------------------------------------------
 
 int phy_ge_init(int unit, int port) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     SOC_IF_ERROR_RETURN(phy_reset(unit, port));
     const bool tbi = pstate(unit, port).phy_flags & PHY_FLAGS_TBI;
     SOC_IF_ERROR_RETURN(phy_ge_interface_set(unit, port, tbi ? SOC_PORT_IF_TBI : SOC_PORT_IF_GMII));
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, 0x0600));
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_CTRL_REG, 0x1340));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_GB_CTRL_REG, 0x0600));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_CTRL_REG, 0x1340));
     const uint16_t id0 = phy_port_id0_get(unit, port), id1 = phy_port_id1_get(unit, port);
     const uint32_t oui = util_bit_rev_bytes32((uint32_t(id0) << 6) | (id1 >> 10));
     const uint32_t model = (id1 >> 4) & 0x3f;
     if (oui == 0x1018 && model == 4) {
         // Seed the PHY's random generator so that neighbours differ.
-        SOC_IF_ERROR_RETURN(wr(unit, port, 31, 0x0800));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 29, uint16_t((sal_time_usecs() + uint32_t(port)) & 0x3FF)));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, 31, 0x0800));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, 29, uint16_t((sal_time_usecs() + uint32_t(port)) & 0x3FF)));
     }
     return SOC_E_NONE;
 }
@@ -534,19 +524,19 @@ int phy_ge_adv_local_set(int unit, int port, uint32_t mode) {
     default: break;
     }
     uint16_t gb = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_GB_CTRL_REG, &gb));
     gb &= uint16_t(~((1 << 8) | (1 << 9)));
     if (mode & SOC_PM_1000MB_HD) gb |= (1 << 8);
     if (mode & SOC_PM_1000MB_FD) gb |= (1 << 9);
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_ANA_REG, ana));
-    SOC_IF_ERROR_RETURN(wr(unit, port, MII_GB_CTRL_REG, gb));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_ANA_REG, ana));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, MII_GB_CTRL_REG, gb));
     return restart_an_if_on(unit, port);
 }
 
 int phy_ge_adv_local_get(int unit, int port, uint32_t* mode) {
     uint16_t ana = 0, gb = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANA_REG, &ana));
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_CTRL_REG, &gb));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_ANA_REG, &ana));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_GB_CTRL_REG, &gb));
     uint32_t m = ana_speed_mode(ana) | ge_pause_mode(ana);
     if (gb & (1 << 9)) m |= SOC_PM_1000MB_FD;
     if (gb & (1 << 8)) m |= SOC_PM_1000MB_HD;
@@ -556,10 +546,10 @@ int phy_ge_adv_local_get(int unit, int port, uint32_t* mode) {
 
 int phy_ge_adv_remote_get(int unit, int port, uint32_t* mode) {
     uint16_t ctrl = 0, stat = 0, anp = 0, gb_stat = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_CTRL_REG, &ctrl));
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_STAT_REG, &stat));
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ANP_REG, &anp));
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_GB_STAT_REG, &gb_stat));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_STAT_REG, &stat));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_ANP_REG, &anp));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_GB_STAT_REG, &gb_stat));
     if (!(ctrl & MII_CTRL_AE)) return SOC_E_DISABLED;
     if (!(stat & MII_STAT_AN_DONE)) {
         *mode = 0;
@@ -573,19 +563,19 @@ int phy_ge_adv_remote_get(int unit, int port, uint32_t* mode) {
 }
 
 int phy_ge_interface_set(int unit, int port, int pif) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     uint16_t r = 0;
     switch (pif) {
     case SOC_PORT_IF_NOCXN: return SOC_E_NONE;
     case SOC_PORT_IF_MII:
     case SOC_PORT_IF_GMII:
-        SOC_IF_ERROR_RETURN(rd(unit, port, 16, &r));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 16, uint16_t(r & ~(1 << 15))));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, 16, &r));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, 16, uint16_t(r & ~(1 << 15))));
         pstate(unit, port).phy_flags &= ~PHY_FLAGS_TBI;
         return SOC_E_NONE;
     case SOC_PORT_IF_TBI:
-        SOC_IF_ERROR_RETURN(rd(unit, port, 16, &r));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 16, uint16_t(r | (1 << 15))));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, 16, &r));
+        SOC_IF_ERROR_RETURN(phy_miim_reg_write(unit, port, 16, uint16_t(r | (1 << 15))));
         pstate(unit, port).phy_flags |= PHY_FLAGS_TBI;
         return SOC_E_NONE;
     default: return SOC_E_UNAVAIL;
@@ -593,7 +583,7 @@ int phy_ge_interface_set(int unit, int port, int pif) {
 }
 
 int phy_ge_interface_get(int unit, int port, int* pif) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     *pif = (pstate(unit, port).phy_flags & PHY_FLAGS_TBI) ? SOC_PORT_IF_TBI : SOC_PORT_IF_GMII;
     return SOC_E_NONE;
 }
@@ -603,7 +593,7 @@ int phy_ge_ability_get(int unit, int port, uint32_t* mode) {
     SOC_IF_ERROR_RETURN(phy_fe_ability_get(unit, port, &m));
     m |= 0x1C00;
     uint16_t esr = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, MII_ESR_REG, &esr));
+    SOC_IF_ERROR_RETURN(phy_miim_reg_read(unit, port, MII_ESR_REG, &esr));
     if (esr & ((1 << 13) | (1 << 15))) m |= SOC_PM_1000MB_FD;
     if (esr & ((1 << 12) | (1 << 14))) m |= SOC_PM_1000MB_HD;
     *mode = m;

@@ -3,6 +3,8 @@
 #include <cstring>
 
 #include "chip/phy.h"
+#include "chip/drv_services.h"
+#include "chip/miim.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "core/sal.h"
@@ -160,3 +162,31 @@ int phy_addr_to_port(int unit, uint32_t phy_id) {
     SOC_ASSERT(phy_id < PHY_ROBO_NUM_PORTS, "phyident.c");
     return soc_control[unit]->phy_addr_to_port[phy_id];
 }
+
+int phy_reg_read(int unit, int port, uint8_t reg, uint16_t* v) {
+    return DRV_SERVICES(unit)->miim_read(unit, phy_port_addr_get(unit, port), reg, v);
+}
+
+int phy_reg_write(int unit, int port, uint8_t reg, uint16_t v) {
+    return DRV_SERVICES(unit)->miim_write(unit, phy_port_addr_get(unit, port), reg, v);
+}
+
+int phy_miim_reg_read(int unit, int port, uint8_t reg, uint16_t* v) {
+    return soc_miim_read(unit, phy_port_addr_get(unit, port), reg, v);
+}
+
+int phy_miim_reg_write(int unit, int port, uint8_t reg, uint16_t v) {
+    return soc_miim_write(unit, phy_port_addr_get(unit, port), reg, v);
+}
+
+int phy_reg_modify(int unit, int port, uint8_t reg, uint16_t mask, uint16_t bits) {
+    uint16_t v = 0;
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, reg, &v));
+    return phy_reg_write(unit, port, reg, uint16_t((v & ~mask) | bits));
+}
+
+bool phy_port_ok(int unit, int port) {
+    return unit >= 0 && unit < SOC_MAX_NUM_DEVICES && soc_control[unit] && port >= 0 && port < SOC_MAX_NUM_PORTS;
+}
+
+uint32_t& phy_port_flags(int unit, int port) { return soc_control[unit]->phy[port].phy_flags; }

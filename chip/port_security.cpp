@@ -28,7 +28,6 @@ bool sec_con_of(int port, uint32_t* reg, uint32_t* field) {
     return true;
 }
 
-uint32_t chip_class(int unit) { return SOC_INFO(unit).chip; }
 
 // Sets or clears the port's bit in the low 32 bits of a port-bitmap
 // register.
@@ -197,7 +196,7 @@ int drv_port_dot1x_get(int unit, int port, uint32_t prop_type, uint32_t* prop_va
 // ---- Enable group, pause-frame bypass, double tagging ----------------------
 
 int drv_port_enable_prop_set(int unit, int port, uint32_t prop_type, uint32_t prop_val) {
-    const uint32_t cls = chip_class(unit);
+    const uint32_t cls = SOC_INFO(unit).chip;
     switch (prop_type) {
     case DRV_PORT_PROP_ENABLE_DROP_NON1Q:
         if (cls & SOC_CLASS_GROUP_EXTENDED) return SOC_E_UNAVAIL;  // no map for those groups
@@ -241,7 +240,7 @@ int drv_port_enable_prop_set(int unit, int port, uint32_t prop_type, uint32_t pr
 }
 
 int drv_port_enable_prop_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
-    const uint32_t cls = chip_class(unit);
+    const uint32_t cls = SOC_INFO(unit).chip;
     switch (prop_type) {
     case DRV_PORT_PROP_ENABLE_DROP_NON1Q:
         if (cls & SOC_CLASS_GROUP_EXTENDED) return SOC_E_UNAVAIL;

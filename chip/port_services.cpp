@@ -54,7 +54,6 @@ const char* const get_texts[] = {
     "Enable Get", "Enable Get", "Enable Get", "IPG FE", "IPG GE", "JAM", "BPDU RX",
 };
 
-uint32_t chip_class(int unit) { return SOC_INFO(unit).chip; }
 
 // The unit-wide controls of the switch-mode and management registers act
 // only when asked for every port at once.
@@ -116,14 +115,14 @@ int mac_int_get(int unit, int port, Fn mac_driver_t::*slot, uint32_t* prop_val) 
 }
 
 int sec_mode_set_by_class(int unit, int port, uint32_t code, uint32_t limit) {
-    const uint32_t c = chip_class(unit);
+    const uint32_t c = SOC_INFO(unit).chip;
     if (c & SOC_CLASS_GROUP_5348) return drv_port_sec_mode_5348_set(unit, port, code, limit);
     if (c & SOC_CLASS_GROUP_53242) return drv_port_sec_mode_53242_set(unit, port, code, limit);
     return drv_port_sec_mode_set(unit, port, code, limit);
 }
 
 int sec_mode_get_by_class(int unit, int port, uint32_t code, uint32_t* value) {
-    const uint32_t c = chip_class(unit);
+    const uint32_t c = SOC_INFO(unit).chip;
     if (c & SOC_CLASS_GROUP_5348) return drv_port_sec_mode_5348_get(unit, port, code, value);
     if (c & SOC_CLASS_GROUP_53242) return drv_port_sec_mode_53242_get(unit, port, code, value);
     return drv_port_sec_mode_get(unit, port, code, value);
@@ -182,7 +181,7 @@ int drv_port_probe(int unit, int port, int* okay) {
 int drv_port_set(int unit, soc_pbmp_t bmp, uint32_t prop_type, uintptr_t prop_val) {
     soc_cm_debug(DK_PORT, "drv_port_set: unit=%d bmp=%x %x\n", unit, SOC_PBMP_WORD_GET(bmp, 0),
                  SOC_PBMP_WORD_GET(bmp, 1));
-    const uint32_t cls = chip_class(unit);
+    const uint32_t cls = SOC_INFO(unit).chip;
     const int ival = int(prop_val);
     const uint32_t uval = uint32_t(prop_val);
     int rv = SOC_E_NONE;
@@ -416,7 +415,7 @@ int drv_port_get(int unit, int port, uint32_t prop_type, uint32_t* prop_val) {
                prop_type != DRV_PORT_PROP_MAC_BASE_VLAN && prop_type != DRV_PORT_PROP_FRAME_MAX) {
         soc_cm_debug(DK_PORT, "drv_port_get: %s\n", prop_names[prop_type]);
     }
-    const uint32_t cls = chip_class(unit);
+    const uint32_t cls = SOC_INFO(unit).chip;
     int rv = SOC_E_NONE;
     int v = 0, scratch = 0;
 

@@ -4,12 +4,12 @@
 #include <initializer_list>
 
 #include "chip/chip_os.h"
+#include "chip/soc_error.h"
 #include "core/cursor.h"
 #include "platform/hw.h"
 
 namespace {
 
-constexpr int SOC_E_PARAM = -4, SOC_E_TIMEOUT = -9;
 constexpr uint8_t SPI_STATUS = 0xFE, SPI_PAGE = 0xFF, SPI_BUSY = 0x04;
 constexpr int kSpiWaitTries = 50;
 constexpr int kEbPolls = 200;

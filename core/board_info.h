@@ -18,3 +18,6 @@ struct board_info_t {
 };
 
 extern board_info_t board_info;
+
+// The probed board name, "" before the probe.
+inline const char* board_info_name() { return board_info.board_name ? board_info.board_name : ""; }

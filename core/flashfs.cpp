@@ -16,7 +16,7 @@ constexpr uint32_t kModulePersistence = 39;
 constexpr uint32_t BS = 256;
 constexpr uint32_t W = FLASHFS_WINDOW;
 
-ramfs_pool g_pool;
+ramfs_pool g_fs_pool;
 
 // Made once, by the first mount or sync, whichever thread runs it.
 sal_mutex_t fs_lock() {
@@ -39,7 +39,7 @@ uint32_t block_alloc() {
     uint32_t b = super(FLASHFS_FREE_HEAD);
     if (!b || !ramfs_block_ok(b)) return 0;
     set_super(FLASHFS_FREE_HEAD, ramfs_get32(b));
-    std::memset(g_pool.mem + (b - W), 0, BS);
+    std::memset(g_fs_pool.mem + (b - W), 0, BS);
     return b;
 }
 
@@ -124,8 +124,8 @@ int flashfs_mount() {
         }
     }
     flashUnlock();
-    g_pool = ramfs_pool{W, FLASHFS_SIZE, mem, block_alloc, block_free, node_alloc, node_free, mount_find, mount_done};
-    ramfs_set_pool(&g_pool);
+    g_fs_pool = ramfs_pool{W, FLASHFS_SIZE, mem, block_alloc, block_free, node_alloc, node_free, mount_find, mount_done};
+    ramfs_set_pool(&g_fs_pool);
     ramfs_register();
     int r = fio_mount("", "/", "ramfs");
     if (r < 0) std::printf("mount ramfs failed\n");
@@ -133,7 +133,7 @@ int flashfs_mount() {
 }
 
 int flashFsSync() {
-    if (!fs_lock() || !g_pool.mem) return FLASH_ERR_NOT_INIT;
+    if (!fs_lock() || !g_fs_pool.mem) return FLASH_ERR_NOT_INIT;
     sal_mutex_guard g(fs_lock());
     int block_size = 0, blocks = 0;
     int r = flash_get_block_info(&block_size, &blocks);
@@ -143,7 +143,7 @@ int flashFsSync() {
     auto* copy = static_cast<uint8_t*>(sal_alloc(FLASHFS_SIZE, "flashfs"));
     if (!copy) return -12;
     fio_lock();
-    std::memcpy(copy, g_pool.mem, FLASHFS_SIZE);
+    std::memcpy(copy, g_fs_pool.mem, FLASHFS_SIZE);
     fio_unlock();
     const uint32_t area = area_base();
     for (uint32_t off = 0; off < FLASHFS_SIZE && r == 0; off += ss) {

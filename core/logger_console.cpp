@@ -7,13 +7,12 @@
 
 namespace {
 
-console_logger* self(logger* l) { return reinterpret_cast<console_logger*>(l); }
 
 const char* c_name(logger*) { return "CONSOLE"; }
 uint32_t c_caps(logger*) { return 0; }
 void c_set_mask(uint32_t mask, logger* l) {
     l->mask = mask;
-    if (self(l)->hook) self(l)->hook();
+    if (impl_of<console_logger>(l)->hook) impl_of<console_logger>(l)->hook();
 }
 uint32_t c_get_mask(logger* l) { return l->mask; }
 void c_clear(logger*) {}
@@ -22,7 +21,7 @@ int c_info(uint32_t* first, logger*) {
     return 0;
 }
 int c_read(log_record*, char*, int, logger*) { return 0; }
-void c_set_hook(log_mask_hook_t hook, logger* l) { self(l)->hook = hook; }
+void c_set_hook(log_mask_hook_t hook, logger* l) { impl_of<console_logger>(l)->hook = hook; }
 
 void c_write(int level, uint32_t module, uint32_t time, const char* text, logger* l) {
     if (!text) return;
@@ -34,7 +33,7 @@ void c_write(int level, uint32_t module, uint32_t time, const char* text, logger
     struct tm tm {};
     localtime_r(&t, &tm);
     size_t n = std::strlen(text);
-    std::printf("%s%s %d/%d %d:%d:%d %s: %s%s", self(l)->prefix ? self(l)->prefix : "", log_level_name(level),
+    std::printf("%s%s %d/%d %d:%d:%d %s: %s%s", impl_of<console_logger>(l)->prefix ? impl_of<console_logger>(l)->prefix : "", log_level_name(level),
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, log_module_name(module), text,
                 (n == 0 || text[n - 1] != '\n') ? "\n" : "");
     std::fflush(stdout);

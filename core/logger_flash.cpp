@@ -9,8 +9,7 @@
 
 namespace {
 
-flash_logger* self(logger* l) { return reinterpret_cast<flash_logger*>(l); }
-logger* inner(logger* l) { return &self(l)->inner->base; }
+logger* inner(logger* l) { return &impl_of<flash_logger>(l)->inner->base; }
 
 struct flash_lock_guard {
     explicit flash_lock_guard(flash_logger* l) : m(&l->mutex) { cyg_mutex_lock(m); }
@@ -51,7 +50,7 @@ int f_info(uint32_t* first, logger* l) { return inner(l)->info(first, inner(l));
 int f_read(log_record* rec, char* buf, int len, logger* l) { return inner(l)->read(rec, buf, len, inner(l)); }
 
 void f_write(int level, uint32_t module, uint32_t time, const char* text, logger* l) {
-    flash_logger* f = self(l);
+    flash_logger* f = impl_of<flash_logger>(l);
     {
         flash_lock_guard g(f);
         inner(l)->write(level, module, time, text, inner(l));
@@ -62,7 +61,7 @@ void f_write(int level, uint32_t module, uint32_t time, const char* text, logger
 }
 
 void f_clear(logger* l) {
-    flash_logger* f = self(l);
+    flash_logger* f = impl_of<flash_logger>(l);
     flash_lock_guard g(f);
     inner(l)->clear(inner(l));
     write_region(f);

@@ -11,7 +11,6 @@
 
 namespace {
 
-syslog_logger* self(logger* l) { return reinterpret_cast<syslog_logger*>(l); }
 
 struct sock_lock {
     explicit sock_lock(syslog_logger* l) : m(&l->mutex) { cyg_mutex_lock(m); }
@@ -60,7 +59,7 @@ const char* s_name(logger*) { return "SYSLOG"; }
 uint32_t s_caps(logger*) { return 0; }
 void s_set_mask(uint32_t mask, logger* l) {
     l->mask = mask;
-    if (self(l)->hook) self(l)->hook();
+    if (impl_of<syslog_logger>(l)->hook) impl_of<syslog_logger>(l)->hook();
 }
 uint32_t s_get_mask(logger* l) { return l->mask; }
 void s_clear(logger*) {}
@@ -69,11 +68,11 @@ int s_info(uint32_t* first, logger*) {
     return 0;
 }
 int s_read(log_record*, char*, int, logger*) { return 0; }
-void s_set_hook(log_mask_hook_t hook, logger* l) { self(l)->hook = hook; }
+void s_set_hook(log_mask_hook_t hook, logger* l) { impl_of<syslog_logger>(l)->hook = hook; }
 
 void s_write(int level, uint32_t module, uint32_t, const char* text, logger* l) {
     if (!text) return;
-    syslog_logger* s = self(l);
+    syslog_logger* s = impl_of<syslog_logger>(l);
     sock_lock g(s);
     if (s->sock < 0 && !connect_server(s)) return;
     char now[16];
@@ -185,7 +184,7 @@ logger* syslog_server_get(int slot, char* name) {
 
 const char* syslog_logger_info_get(logger* l, uint16_t* port, uint8_t* facility) {
     if (!l || std::strcmp(l->name(l), "SYSLOG") != 0) return nullptr;
-    syslog_logger* s = self(l);
+    syslog_logger* s = impl_of<syslog_logger>(l);
     if (port) *port = s->port;
     if (facility) *facility = uint8_t(s->facility8 / 8);
     return s->server;

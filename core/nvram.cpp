@@ -16,7 +16,7 @@
 namespace {
 constexpr uint32_t kModulePersistence = 39;
 
-nvram_tuple* g_table[NVRAM_BUCKETS];
+nvram_tuple* g_buckets[NVRAM_BUCKETS];
 nvram_tuple* g_dead = nullptr;
 uint32_t g_base = 0;
 // Guards the table against a rebuild under a concurrent lookup; values
@@ -85,7 +85,7 @@ nvram_tuple* nvram_tuple_alloc(const char* name, const char* value) {
 void nvram_tuple_free(nvram_tuple* t) { sal_free(t); }
 
 void nvram_hash_free() {
-    for (auto& head : g_table) {
+    for (auto& head : g_buckets) {
         while (head) {
             nvram_tuple* n = head->next;
             nvram_tuple_free(head);
@@ -100,7 +100,7 @@ void nvram_hash_free() {
 }
 
 const char* nvram_hash_get(const char* name) {
-    for (nvram_tuple* t = g_table[hash(name)]; t; t = t->next)
+    for (nvram_tuple* t = g_buckets[hash(name)]; t; t = t->next)
         if (std::strcmp(t->name, name) == 0) return t->value;
     return nullptr;
 }
@@ -110,13 +110,13 @@ int nvram_hash_set(const char* name, const char* value) {
     if (!t) return -12;
     nvram_hash_unset(name);
     uint32_t b = hash(name);
-    t->next = g_table[b];
-    g_table[b] = t;
+    t->next = g_buckets[b];
+    g_buckets[b] = t;
     return 0;
 }
 
 int nvram_hash_unset(const char* name) {
-    for (nvram_tuple** pp = &g_table[hash(name)]; *pp; pp = &(*pp)->next) {
+    for (nvram_tuple** pp = &g_buckets[hash(name)]; *pp; pp = &(*pp)->next) {
         if (std::strcmp((*pp)->name, name) == 0) {
             nvram_tuple* t = *pp;
             *pp = t->next;
@@ -133,7 +133,7 @@ int nvram_hash_getall(char* buf, size_t size) {
     if (!buf || size == 0) return 0;
     std::memset(buf, 0, size);
     size_t used = 0;
-    for (auto* head : g_table) {
+    for (auto* head : g_buckets) {
         for (nvram_tuple* t = head; t; t = t->next) {
             size_t n = std::strlen(t->name) + 1 + std::strlen(t->value) + 1;
             if (used + n + 1 > size) break;  // the rest of this bucket is skipped
@@ -203,7 +203,7 @@ int nvram_image_build(uint8_t* image, uint32_t* len_out) {
     }
     std::memset(image + NVRAM_HEADER_LEN, 0, NVRAM_SPACE - NVRAM_HEADER_LEN);
     uint32_t e = NVRAM_HEADER_LEN;
-    for (auto* head : g_table) {
+    for (auto* head : g_buckets) {
         for (nvram_tuple* t = head; t; t = t->next) {
             size_t n = std::strlen(t->name) + 1 + std::strlen(t->value) + 1;
             // Nothing is left out: an image that cannot hold every variable

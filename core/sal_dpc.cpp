@@ -10,7 +10,7 @@
 
 namespace {
 
-sal_dpc_entry* g_pool = nullptr;
+sal_dpc_entry* g_dpc_entries = nullptr;
 sal_dpc_entry* g_free = nullptr;
 sal_dpc_entry* g_queue = nullptr;
 sal_sem_t g_sem = nullptr;
@@ -117,8 +117,8 @@ void sal_dpc_term() {
         g_sem = nullptr;
     }
     int s = sal_splhi();
-    sal_dpc_entry* pool = g_pool;
-    g_pool = g_free = g_queue = nullptr;
+    sal_dpc_entry* pool = g_dpc_entries;
+    g_dpc_entries = g_free = g_queue = nullptr;
     sal_spl(s);
     sal_free(pool);
 }
@@ -131,7 +131,7 @@ int sal_dpc_init() {
         for (int i = 0; i < g_size; ++i) pool[i] = sal_dpc_entry{i + 1 < g_size ? &pool[i + 1] : nullptr, 0, nullptr,
                                                                    nullptr, {nullptr, nullptr, nullptr, nullptr}};
         int s = sal_splhi();
-        g_pool = pool;
+        g_dpc_entries = pool;
         g_free = pool;
         g_queue = nullptr;
         sal_spl(s);

@@ -24,7 +24,7 @@ struct thread_table {
     cyg_sem_t monitor_sem{};
 };
 
-thread_table g_table;
+thread_table g_threads;
 std::once_flag g_table_once;
 std::atomic<sal_thread_t> g_main_thread{0};
 
@@ -33,9 +33,9 @@ constexpr uint64_t kMonitorPauseUs = 50000;
 // Frees the row of an exited thread; answers whether the handle was ours.
 bool reap_row(cyg_handle_t h) {
     bool ours = false;
-    cyg_mutex_lock(&g_table.lock);
+    cyg_mutex_lock(&g_threads.lock);
     for (int i = 1; i < SAL_THREAD_ROWS; ++i) {
-        thread_row& r = g_table.rows[i];
+        thread_row& r = g_threads.rows[i];
         if (!r.free && r.handle == h) {
             // The kernel joins the host thread before the row can be reused.
             while (!cyg_thread_delete(h)) cyg_thread_yield();
@@ -49,7 +49,7 @@ bool reap_row(cyg_handle_t h) {
             break;
         }
     }
-    cyg_mutex_unlock(&g_table.lock);
+    cyg_mutex_unlock(&g_threads.lock);
     return ours;
 }
 
@@ -75,7 +75,7 @@ int reap_exited() {
 
 void monitor_main(cyg_addrword_t) {
     for (;;) {
-        cyg_semaphore_wait(&g_table.monitor_sem);
+        cyg_semaphore_wait(&g_threads.monitor_sem);
         int reaped = 0;
         while (reaped == 0) {
             sal_usleep(static_cast<uint32_t>(kMonitorPauseUs));
@@ -87,21 +87,21 @@ void monitor_main(cyg_addrword_t) {
 void thread_boot(cyg_addrword_t row) {
     sal_thread_func_t func;
     void* arg;
-    cyg_mutex_lock(&g_table.lock);
-    func = g_table.rows[row].func;
-    arg = g_table.rows[row].arg;
-    cyg_mutex_unlock(&g_table.lock);
+    cyg_mutex_lock(&g_threads.lock);
+    func = g_threads.rows[row].func;
+    arg = g_threads.rows[row].arg;
+    cyg_mutex_unlock(&g_threads.lock);
     func(arg);
 }
 
 void table_init() {
-    cyg_mutex_init(&g_table.lock);
-    cyg_semaphore_init(&g_table.monitor_sem, 0);
+    cyg_mutex_init(&g_threads.lock);
+    cyg_semaphore_init(&g_threads.monitor_sem, 0);
     for (int i = 1; i < SAL_THREAD_ROWS; ++i) {
-        g_table.rows[i].free = 1;
-        g_table.rows[i].handle = 0;
+        g_threads.rows[i].free = 1;
+        g_threads.rows[i].handle = 0;
     }
-    thread_row& m = g_table.rows[0];
+    thread_row& m = g_threads.rows[0];
     m.free = 0;
     m.stack = sal_alloc(SAL_MONITOR_STACK, "SAL_THREAD");
     cyg_thread_create(SAL_MONITOR_PRIO, monitor_main, 0, "monitor", m.stack, SAL_MONITOR_STACK, &m.handle,
@@ -109,7 +109,7 @@ void table_init() {
     cyg_thread_resume(m.handle);
 }
 
-void wake_monitor() { cyg_semaphore_post(&g_table.monitor_sem); }
+void wake_monitor() { cyg_semaphore_post(&g_threads.monitor_sem); }
 
 }  // namespace
 
@@ -125,19 +125,19 @@ sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, s
     std::call_once(g_table_once, table_init);
     if (!func || stack_size < 0) return SAL_THREAD_ERROR;
 
-    cyg_mutex_lock(&g_table.lock);
+    cyg_mutex_lock(&g_threads.lock);
     int row = 0;
     for (int i = 1; i < SAL_THREAD_ROWS; ++i) {
-        if (g_table.rows[i].free) {
+        if (g_threads.rows[i].free) {
             row = i;
             break;
         }
     }
     if (row == 0) {
-        cyg_mutex_unlock(&g_table.lock);
+        cyg_mutex_unlock(&g_threads.lock);
         return SAL_THREAD_ERROR;
     }
-    thread_row& r = g_table.rows[row];
+    thread_row& r = g_threads.rows[row];
     r.func = func;
     r.arg = arg;
     r.free = 0;
@@ -146,14 +146,14 @@ sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, s
         r.free = 1;
         r.func = nullptr;
         r.arg = nullptr;
-        cyg_mutex_unlock(&g_table.lock);
+        cyg_mutex_unlock(&g_threads.lock);
         return SAL_THREAD_ERROR;
     }
     cyg_thread_create(static_cast<cyg_addrword_t>(sal_thread_priority_for_name(name)), thread_boot,
                       static_cast<cyg_addrword_t>(row), name ? name : "", r.stack,
                       static_cast<cyg_ucount32>(stack_size), &r.handle, &r.thread);
     cyg_handle_t h = r.handle;
-    cyg_mutex_unlock(&g_table.lock);
+    cyg_mutex_unlock(&g_threads.lock);
     cyg_thread_resume(h);
     return h;
 }

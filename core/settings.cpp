@@ -11,7 +11,6 @@ serializer_entry g_serializers[MAX_NUMBER_SERIALIZERS];
 
 namespace {
 
-constexpr uint32_t LOG_PERSISTENCE = 39;
 constexpr uint32_t SERIALIZE_LOCK_WAIT_US = 600000000;
 
 // State of the operation in progress; only touched under the lock.

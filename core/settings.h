@@ -7,6 +7,9 @@
 
 #include "core/settings_media.h"
 
+// Log module of the settings engine and its media.
+constexpr uint32_t LOG_PERSISTENCE = 39;
+
 // Serializer operations.
 enum : int {
     SERIALIZE_OP_COUNT = 0,

@@ -2,6 +2,14 @@
 // medium is an object beginning with the same sixteen operations; the store
 // reaches a medium only through them and its capability bits.
 #pragma once
+
+// The implementation record behind a record of operations (a medium, a
+// logger): each implementation starts with its base record, so the pointer
+// the operations get is the implementation's own.
+template <class Impl, class Base>
+Impl* impl_of(Base* base) {
+    return reinterpret_cast<Impl*>(base);
+}
 #include <cstddef>
 #include <cstdint>
 

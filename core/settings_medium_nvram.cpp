@@ -58,9 +58,7 @@ int nvram_decode(const char* text, uint8_t* out, size_t size) {
 
 namespace {
 
-nvram_medium* self(settings_medium* m) { return reinterpret_cast<nvram_medium*>(m); }
 
-const char* board_name() { return board_info.board_name ? board_info.board_name : ""; }
 
 // prefix + name (+ suffix) into out; false when it does not fit.
 bool var_name(const nvram_medium* m, const char* name, const char* suffix, char* out, size_t size) {
@@ -116,7 +114,7 @@ int nv_item_end(settings_medium* sm);
 int nv_init(const void*, settings_medium*) { return 0; }
 
 int nv_open(int for_write, settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (for_write) {
         if (m->mode == MEDIUM_READING) return -1;
     } else {
@@ -127,7 +125,7 @@ int nv_open(int for_write, settings_medium* sm) {
         if (!fv) return -1;
         const char* slash = std::strchr(fv, '/');
         if (!slash) return -1;
-        const char* bn = board_name();
+        const char* bn = board_info_name();
         if (size_t(slash - fv) != std::strlen(bn) || std::strncmp(fv, bn, size_t(slash - fv)) != 0) return -1;
     }
     if (m->work) sal_free(m->work);
@@ -142,13 +140,13 @@ int nv_open(int for_write, settings_medium* sm) {
 }
 
 int nv_close(settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (m->mode == MEDIUM_CLOSED) return 0;
     int rc = 0;
     if (m->item && nv_item_end(sm) != 1) rc = -1;
     if (m->mode == MEDIUM_WRITING) {
         char var[VAR_NAME_MAX], val[128];
-        std::snprintf(val, sizeof val, "%s/%s/%s", board_name(), SETTINGS_FIRMWARE_VERSION, SETTINGS_SDK_VERSION);
+        std::snprintf(val, sizeof val, "%s/%s/%s", board_info_name(), SETTINGS_FIRMWARE_VERSION, SETTINGS_SDK_VERSION);
         if (!var_name(m, "firmware_version", "", var, sizeof var) || nvram_set(var, val) != 0) rc = -1;
         if (nvram_commit() != 0) rc = -1;
     }
@@ -159,7 +157,7 @@ int nv_close(settings_medium* sm) {
 }
 
 int nv_item_begin(const char* name, settings_medium* sm, uint16_t version) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (!name || !*name || m->mode == MEDIUM_CLOSED) return 0;
     if (m->item) nv_item_end(sm);
     char var[VAR_NAME_MAX];
@@ -181,7 +179,7 @@ int nv_item_begin(const char* name, settings_medium* sm, uint16_t version) {
 }
 
 int nv_item_end(settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (m->mode == MEDIUM_CLOSED) return 0;
     int rc = 1;
     if (m->mode == MEDIUM_WRITING && m->item && m->dirty) {
@@ -208,7 +206,7 @@ int nv_item_end(settings_medium* sm) {
 }
 
 int nv_item_size(settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (m->mode != MEDIUM_READING || !m->item) return -1;
     const char* v = stored_value(m);
     if (!v) return -1;
@@ -221,7 +219,7 @@ int nv_item_size(settings_medium* sm) {
 }
 
 int nv_item_version(settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (m->mode != MEDIUM_READING || !m->item) return -1;
     const char* v = stored_value(m);
     if (!v) return -1;
@@ -229,7 +227,7 @@ int nv_item_version(settings_medium* sm) {
 }
 
 int nv_read_bytes(int length, void* buffer, settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (length == 0) return 0;
     if (length < 0 || !buffer || m->mode != MEDIUM_READING || !m->item) return -1;
     if (binary_version(m) != m->version) return -1;
@@ -240,7 +238,7 @@ int nv_read_bytes(int length, void* buffer, settings_medium* sm) {
 }
 
 int nv_write_bytes(int length, const void* buffer, settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (length == 0) return 0;
     if (length < 0 || !buffer || m->mode != MEDIUM_WRITING || !m->item) return -1;
     nvram_encoder e{m->bit_acc, m->bit_count};
@@ -264,14 +262,14 @@ int nv_write_bytes(int length, const void* buffer, settings_medium* sm) {
 }
 
 const char* nv_read_string(settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (m->mode != MEDIUM_READING || !m->item) return nullptr;
     if (text_version(m) != m->version) return nullptr;
     return stored_value(m);
 }
 
 int nv_write_string(const char* text, settings_medium* sm) {
-    nvram_medium* m = self(sm);
+    nvram_medium* m = impl_of<nvram_medium>(sm);
     if (m->mode != MEDIUM_WRITING) return 0;
     if (!m->item) return -1;
     if (!text) text = "";
@@ -288,7 +286,7 @@ int nv_seek(int, settings_medium*) { return 0; }
 const char* nv_name(settings_medium*) { return "NVRAM"; }
 uint32_t nv_caps(settings_medium*) { return MEDIUM_CAP_ITEM_SIZE | MEDIUM_CAP_NVRAM; }
 int nv_total_size(settings_medium*) { return -1; }
-uint32_t nv_groups(settings_medium* sm) { return self(sm)->group_mask; }
+uint32_t nv_groups(settings_medium* sm) { return impl_of<nvram_medium>(sm)->group_mask; }
 
 constexpr settings_medium_ops NVRAM_OPS = {
     nv_init, nv_open, nv_close, nv_item_begin, nv_item_end, nv_item_size, nv_item_version, nv_read_bytes,

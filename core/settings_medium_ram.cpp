@@ -8,7 +8,6 @@
 
 namespace {
 
-ram_medium* self(settings_medium* m) { return reinterpret_cast<ram_medium*>(m); }
 
 uint32_t total_word(const ram_medium* m) { return frame_reader(m->blob, m->capacity).get_le32(); }
 void set_total(ram_medium* m, uint32_t v) { frame_writer(m->blob, m->capacity).put_le32(v); }
@@ -24,7 +23,7 @@ uint32_t read_limit(const ram_medium* m) {
 int ram_init(const void*, settings_medium*) { return 0; }
 
 int ram_open(int for_write, settings_medium* sm) {
-    ram_medium* m = self(sm);
+    ram_medium* m = impl_of<ram_medium>(sm);
     if (!m->blob || m->capacity < 4) return -1;
     if (for_write) {
         if (m->mode == MEDIUM_READING) return -1;
@@ -40,24 +39,24 @@ int ram_open(int for_write, settings_medium* sm) {
 }
 
 int ram_close(settings_medium* sm) {
-    self(sm)->mode = MEDIUM_CLOSED;
+    impl_of<ram_medium>(sm)->mode = MEDIUM_CLOSED;
     return 0;
 }
 
 int ram_item_begin(const char*, settings_medium* sm, uint16_t) {
-    self(sm)->in_item = 1;
+    impl_of<ram_medium>(sm)->in_item = 1;
     return 1;
 }
 
 int ram_item_end(settings_medium* sm) {
-    self(sm)->in_item = 0;
+    impl_of<ram_medium>(sm)->in_item = 0;
     return 1;
 }
 
 int ram_minus_one(settings_medium*) { return -1; }
 
 int ram_read_bytes(int length, void* buffer, settings_medium* sm) {
-    ram_medium* m = self(sm);
+    ram_medium* m = impl_of<ram_medium>(sm);
     if (m->mode != MEDIUM_READING || !m->in_item) return -1;
     if (length == 0) return 0;
     if (length < 0 || !buffer) return -1;
@@ -69,7 +68,7 @@ int ram_read_bytes(int length, void* buffer, settings_medium* sm) {
 }
 
 int ram_write_bytes(int length, const void* buffer, settings_medium* sm) {
-    ram_medium* m = self(sm);
+    ram_medium* m = impl_of<ram_medium>(sm);
     if (m->mode != MEDIUM_WRITING || !m->in_item) return -1;
     if (length == 0) return 0;
     if (length < 0 || !buffer) return -1;
@@ -81,7 +80,7 @@ int ram_write_bytes(int length, const void* buffer, settings_medium* sm) {
 }
 
 const char* ram_read_string(settings_medium* sm) {
-    ram_medium* m = self(sm);
+    ram_medium* m = impl_of<ram_medium>(sm);
     if (m->mode != MEDIUM_READING || !m->in_item) return nullptr;
     uint32_t limit = read_limit(m);
     if (m->pos >= limit) return nullptr;
@@ -91,7 +90,7 @@ const char* ram_read_string(settings_medium* sm) {
 }
 
 int ram_write_string(const char* text, settings_medium* sm) {
-    ram_medium* m = self(sm);
+    ram_medium* m = impl_of<ram_medium>(sm);
     if (m->mode != MEDIUM_WRITING || !m->in_item) return -1;
     if (!text) text = "";
     size_t n = std::strlen(text) + 1;
@@ -102,7 +101,7 @@ int ram_write_string(const char* text, settings_medium* sm) {
 }
 
 int ram_seek(int offset, settings_medium* sm) {
-    ram_medium* m = self(sm);
+    ram_medium* m = impl_of<ram_medium>(sm);
     if (m->mode == MEDIUM_CLOSED || offset < 0 || uint32_t(offset) > m->capacity) return -1;
     m->pos = uint32_t(offset);
     if (m->mode == MEDIUM_WRITING) raise_total(m, m->pos);
@@ -112,12 +111,12 @@ int ram_seek(int offset, settings_medium* sm) {
 const char* ram_name(settings_medium*) { return "RAM"; }
 uint32_t ram_caps(settings_medium*) { return MEDIUM_CAP_POSITIONAL | MEDIUM_CAP_TOTAL_SIZE; }
 int ram_total_size(settings_medium* sm) {
-    ram_medium* m = self(sm);
+    ram_medium* m = impl_of<ram_medium>(sm);
     return m->mode == MEDIUM_READING ? int(total_word(m)) : -1;
 }
-uint32_t ram_groups(settings_medium* sm) { return self(sm)->group_mask; }
+uint32_t ram_groups(settings_medium* sm) { return impl_of<ram_medium>(sm)->group_mask; }
 
-constexpr settings_medium_ops RAM_OPS = {
+constexpr settings_medium_ops RAM_MEDIUM_OPS = {
     ram_init, ram_open, ram_close, ram_item_begin, ram_item_end, ram_minus_one, ram_minus_one, ram_read_bytes,
     ram_write_bytes, ram_read_string, ram_write_string, ram_seek, ram_name, ram_caps, ram_total_size, ram_groups,
 };
@@ -126,7 +125,7 @@ constexpr settings_medium_ops RAM_OPS = {
 
 int ram_medium_create(ram_medium* m, uint8_t* blob, uint32_t capacity, uint32_t group_mask) {
     *m = ram_medium{};
-    m->base.ops = RAM_OPS;
+    m->base.ops = RAM_MEDIUM_OPS;
     m->blob = blob;
     m->capacity = blob ? capacity : 0;
     m->group_mask = group_mask;

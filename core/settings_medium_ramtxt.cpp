@@ -11,9 +11,7 @@
 
 namespace {
 
-ramtxt_medium* self(settings_medium* m) { return reinterpret_cast<ramtxt_medium*>(m); }
 
-const char* board_name() { return board_info.board_name ? board_info.board_name : ""; }
 
 // Appends n bytes and keeps the image NUL-terminated; false when they do not fit.
 bool append(ramtxt_medium* m, const char* s, size_t n) {
@@ -46,12 +44,12 @@ int tx_item_end(settings_medium* sm);
 int tx_init(const void*, settings_medium*) { return 0; }
 
 int tx_open(int for_write, settings_medium* sm) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (!m->buffer || m->length == 0) return -1;
     if (for_write) {
         if (m->mode == MEDIUM_READING) return -1;
         char line[192];
-        int n = std::snprintf(line, sizeof line, "%s=%s/%s/%s\n", "firmware_version", board_name(),
+        int n = std::snprintf(line, sizeof line, "%s=%s/%s/%s\n", "firmware_version", board_info_name(),
                               SETTINGS_FIRMWARE_VERSION, SETTINGS_SDK_VERSION);
         m->pos = 0;
         if (n < 0 || size_t(n) >= sizeof line || !append(m, line, size_t(n))) return -1;
@@ -66,7 +64,7 @@ int tx_open(int for_write, settings_medium* sm) {
         if (line.substr(0, key.size()) != key) return -1;
         line.remove_prefix(key.size());
         size_t s1 = line.find('/');
-        if (s1 == std::string_view::npos || line.substr(0, s1) != board_name()) return -1;
+        if (s1 == std::string_view::npos || line.substr(0, s1) != board_info_name()) return -1;
         line.remove_prefix(s1 + 1);
         size_t s2 = line.find('/');
         // Only this firmware version is accepted; any SDK version is.
@@ -80,7 +78,7 @@ int tx_open(int for_write, settings_medium* sm) {
 }
 
 int tx_close(settings_medium* sm) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (m->mode == MEDIUM_CLOSED) return 0;
     int rc = 0;
     if (m->item && tx_item_end(sm) != 1) rc = -1;
@@ -90,7 +88,7 @@ int tx_close(settings_medium* sm) {
 }
 
 int tx_item_begin(const char* name, settings_medium* sm, uint16_t) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (!name || !*name || m->mode == MEDIUM_CLOSED) return 0;
     if (m->item) tx_item_end(sm);
     if (m->mode == MEDIUM_WRITING) {
@@ -127,7 +125,7 @@ int tx_item_begin(const char* name, settings_medium* sm, uint16_t) {
 }
 
 int tx_item_end(settings_medium* sm) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (m->mode == MEDIUM_CLOSED) return 0;
     int rc = 1;
     if (m->mode == MEDIUM_WRITING) {
@@ -142,7 +140,7 @@ int tx_item_end(settings_medium* sm) {
 }
 
 int tx_item_size(settings_medium* sm) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (m->mode != MEDIUM_READING || !m->item) return -1;
     int32_t end = m->line_end >= 0 ? m->line_end : line_end(m, m->value);
     if (end < 0) return -1;
@@ -158,7 +156,7 @@ int hex_value(char c) {
 }
 
 int tx_read_bytes(int length, void* buffer, settings_medium* sm) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (length == 0) return 0;
     if (length < 0 || !buffer || m->mode != MEDIUM_READING || !m->item) return -1;
     if (!m->hex_started) {
@@ -180,7 +178,7 @@ int tx_read_bytes(int length, void* buffer, settings_medium* sm) {
 }
 
 int tx_write_bytes(int length, const void* buffer, settings_medium* sm) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (length == 0) return 0;
     if (length < 0 || !buffer || m->mode != MEDIUM_WRITING || !m->item) return -1;
     if (!m->written) {
@@ -197,7 +195,7 @@ int tx_write_bytes(int length, const void* buffer, settings_medium* sm) {
 }
 
 const char* tx_read_string(settings_medium* sm) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (m->mode != MEDIUM_READING || !m->item) return nullptr;
     if (m->line_end < 0) {
         int32_t end = line_end(m, m->value);
@@ -210,7 +208,7 @@ const char* tx_read_string(settings_medium* sm) {
 }
 
 int tx_write_string(const char* text, settings_medium* sm) {
-    ramtxt_medium* m = self(sm);
+    ramtxt_medium* m = impl_of<ramtxt_medium>(sm);
     if (m->mode != MEDIUM_WRITING || !m->item) return -1;
     if (!text) text = "";
     // A line end inside a value would start a line of its own in the image.
@@ -226,7 +224,7 @@ int tx_zero(int, settings_medium*) { return 0; }
 int tx_minus_one(settings_medium*) { return -1; }
 const char* tx_name(settings_medium*) { return "RAM-TXT"; }
 uint32_t tx_caps(settings_medium*) { return MEDIUM_CAP_ITEM_SIZE; }
-uint32_t tx_groups(settings_medium* sm) { return self(sm)->group_mask; }
+uint32_t tx_groups(settings_medium* sm) { return impl_of<ramtxt_medium>(sm)->group_mask; }
 
 constexpr settings_medium_ops RAMTXT_OPS = {
     tx_init, tx_open, tx_close, tx_item_begin, tx_item_end, tx_item_size, tx_minus_one, tx_read_bytes,

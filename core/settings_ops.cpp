@@ -9,7 +9,6 @@
 
 namespace {
 
-constexpr uint32_t LOG_PERSISTENCE = 39;
 constexpr uint32_t ALL_GROUPS = 0xffffffff;
 
 // The saved settings' medium: no prefix, every group.

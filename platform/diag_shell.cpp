@@ -17,7 +17,7 @@ struct diag_cmd {
     diag_cmd_fn fn;
 };
 
-std::mutex g_mu;
+std::mutex g_shell_mu;
 diag_platform_shell_t g_platform_shell = nullptr;
 diag_cmd g_cmds[DIAG_CMD_MAX];
 int g_ncmds = 0;
@@ -76,7 +76,7 @@ int cmd_units(int, char**) {
 void diag_platform_shell_set(diag_platform_shell_t hook) { g_platform_shell = hook; }
 
 void diag_init() {
-    std::lock_guard<std::mutex> g(g_mu);
+    std::lock_guard<std::mutex> g(g_shell_mu);
     if (g_ncmds == 0) {
         g_cmds[g_ncmds++] = {"help", "list the commands", cmd_help};
         g_cmds[g_ncmds++] = {"units", "show the number of attached units", cmd_units};
@@ -84,7 +84,7 @@ void diag_init() {
 }
 
 int diag_cmd_register(const char* name, const char* help, diag_cmd_fn fn) {
-    std::lock_guard<std::mutex> g(g_mu);
+    std::lock_guard<std::mutex> g(g_shell_mu);
     for (int i = 0; i < g_ncmds; ++i)
         if (std::strcmp(g_cmds[i].name, name) == 0) return 0;
     if (g_ncmds >= DIAG_CMD_MAX) return -1;
@@ -93,7 +93,7 @@ int diag_cmd_register(const char* name, const char* help, diag_cmd_fn fn) {
 }
 
 int var_set_integer(const char* name, int value, int, int) {
-    std::lock_guard<std::mutex> g(g_mu);
+    std::lock_guard<std::mutex> g(g_shell_mu);
     if (!name || std::strlen(name) >= sizeof g_vars[0].name) return -1;
     for (int i = 0; i < g_nvars; ++i) {
         if (std::strcmp(g_vars[i].name, name) == 0) {
@@ -108,7 +108,7 @@ int var_set_integer(const char* name, int value, int, int) {
 }
 
 int var_get_integer(const char* name, int def) {
-    std::lock_guard<std::mutex> g(g_mu);
+    std::lock_guard<std::mutex> g(g_shell_mu);
     for (int i = 0; i < g_nvars; ++i)
         if (std::strcmp(g_vars[i].name, name) == 0) return g_vars[i].value;
     return def;
@@ -140,7 +140,7 @@ int sh_process(int unit, const char* prompt, int) {
         if (std::strcmp(argv[0], "exit") == 0 || std::strcmp(argv[0], "quit") == 0) return 0;
         diag_cmd_fn fn = nullptr;
         {
-            std::lock_guard<std::mutex> g(g_mu);
+            std::lock_guard<std::mutex> g(g_shell_mu);
             for (int i = 0; i < g_ncmds; ++i)
                 if (std::strcmp(g_cmds[i].name, argv[0]) == 0) fn = g_cmds[i].fn;
         }

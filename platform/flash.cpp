@@ -6,7 +6,7 @@
 flash_info_t flash_info;
 
 namespace {
-std::recursive_mutex g_mu;  // the package serialises its users
+std::recursive_mutex g_flash_mu;  // the package serialises its users
 const flash_hwr_ops* g_ops = nullptr;
 bool g_init = false;
 
@@ -17,13 +17,13 @@ int map_error(int err) { return g_ops && g_ops->hwr_map_error ? g_ops->hwr_map_e
 }  // namespace
 
 void flash_set_hwr_ops(const flash_hwr_ops* ops) {
-    std::lock_guard<std::recursive_mutex> g(g_mu);
+    std::lock_guard<std::recursive_mutex> g(g_flash_mu);
     if (ops != g_ops) g_init = false;
     g_ops = ops;
 }
 
 int flash_init(flash_printf_t pf) {
-    std::lock_guard<std::recursive_mutex> g(g_mu);
+    std::lock_guard<std::recursive_mutex> g(g_flash_mu);
     if (g_init) return FLASH_ERR_OK;
     flash_info = flash_info_t{};
     flash_info.pf = pf ? pf : std::printf;
@@ -37,7 +37,7 @@ int flash_init(flash_printf_t pf) {
 }
 
 int flash_erase(uint32_t addr, uint32_t len, uint32_t* err_addr) {
-    std::lock_guard<std::recursive_mutex> g(g_mu);
+    std::lock_guard<std::recursive_mutex> g(g_flash_mu);
     if (!g_init) return FLASH_ERR_NOT_INIT;
     if (!in_range(addr, len)) return FLASH_ERR_INVALID;
     const uint32_t bs = static_cast<uint32_t>(flash_info.block_size);
@@ -55,7 +55,7 @@ int flash_erase(uint32_t addr, uint32_t len, uint32_t* err_addr) {
 }
 
 int flash_program(uint32_t addr, const void* data, uint32_t len, uint32_t* err_addr) {
-    std::lock_guard<std::recursive_mutex> g(g_mu);
+    std::lock_guard<std::recursive_mutex> g(g_flash_mu);
     if (!g_init) return FLASH_ERR_NOT_INIT;
     if (!in_range(addr, len)) return FLASH_ERR_INVALID;
     const uint32_t bs = static_cast<uint32_t>(flash_info.block_size);
@@ -77,7 +77,7 @@ int flash_program(uint32_t addr, const void* data, uint32_t len, uint32_t* err_a
 }
 
 int flash_get_limits(uint32_t* start, uint32_t* end) {
-    std::lock_guard<std::recursive_mutex> g(g_mu);
+    std::lock_guard<std::recursive_mutex> g(g_flash_mu);
     if (!g_init) return FLASH_ERR_NOT_INIT;
     if (start) *start = flash_info.start;
     if (end) *end = flash_info.end;
@@ -85,7 +85,7 @@ int flash_get_limits(uint32_t* start, uint32_t* end) {
 }
 
 int flash_get_block_info(int* block_size, int* blocks) {
-    std::lock_guard<std::recursive_mutex> g(g_mu);
+    std::lock_guard<std::recursive_mutex> g(g_flash_mu);
     if (!g_init) return FLASH_ERR_NOT_INIT;
     if (block_size) *block_size = flash_info.block_size;
     if (blocks) *blocks = flash_info.blocks;

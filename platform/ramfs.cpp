@@ -143,13 +143,13 @@ void release_if_unused(uint32_t node) {
 }
 
 // Directory entries.
-struct Entry {
+struct DirEntry {
     uint32_t node;
     uint8_t len;
     char name[RAMFS_NAME_MAX + 1];
 };
 
-bool read_entry(uint32_t dir, uint32_t off, Entry* e) {
+bool read_entry(uint32_t dir, uint32_t off, DirEntry* e) {
     uint8_t raw[RAMFS_DIRENT_SIZE];
     if (node_read(dir, off, raw, sizeof raw) != static_cast<long>(sizeof raw)) return false;
     e->node = raw[0] | raw[1] << 8 | raw[2] << 16 | static_cast<uint32_t>(raw[3]) << 24;
@@ -159,10 +159,10 @@ bool read_entry(uint32_t dir, uint32_t off, Entry* e) {
     return true;
 }
 
-long find_entry(uint32_t dir, const char* name, Entry* out = nullptr) {
+long find_entry(uint32_t dir, const char* name, DirEntry* out = nullptr) {
     size_t len = std::strlen(name);
     uint32_t size = get(dir, RAMFS_NODE_SIZE);
-    Entry e;
+    DirEntry e;
     for (uint32_t off = 0; off + RAMFS_DIRENT_SIZE <= size; off += RAMFS_DIRENT_SIZE) {
         if (!read_entry(dir, off, &e) || !e.node) continue;
         if (e.len == len && std::memcmp(e.name, name, len) == 0) {
@@ -185,7 +185,7 @@ int add_entry(uint32_t dir, const char* name, uint32_t node) {
     if (len > RAMFS_NAME_MAX) return -ENAMETOOLONG;
     uint32_t size = get(dir, RAMFS_NODE_SIZE);
     uint32_t off = size;
-    Entry e;
+    DirEntry e;
     for (uint32_t o = 0; o + RAMFS_DIRENT_SIZE <= size; o += RAMFS_DIRENT_SIZE)
         if (read_entry(dir, o, &e) && !e.node) {
             off = o;
@@ -216,7 +216,7 @@ void remove_entry_at(uint32_t dir, uint32_t off, uint32_t node) {
 
 bool dir_empty(uint32_t dir) {
     uint32_t size = get(dir, RAMFS_NODE_SIZE);
-    Entry e;
+    DirEntry e;
     for (uint32_t off = 0; off + RAMFS_DIRENT_SIZE <= size; off += RAMFS_DIRENT_SIZE) {
         if (!read_entry(dir, off, &e) || !e.node) continue;
         if (std::strcmp(e.name, ".") && std::strcmp(e.name, "..")) return false;
@@ -225,7 +225,7 @@ bool dir_empty(uint32_t dir) {
 }
 
 uint32_t parent_of(uint32_t dir) {
-    Entry e;
+    DirEntry e;
     return find_entry(dir, "..", &e) >= 0 ? e.node : 0;
 }
 
@@ -249,7 +249,7 @@ int walk(const char* path, uint32_t* parent, uint32_t* node, char* last) {
         name[len] = 0;
         const char* rest = slash ? slash : p + len;
         while (*rest == '/') ++rest;
-        Entry e;
+        DirEntry e;
         bool found = find_entry(cur, name, &e) >= 0;
         if (!*rest) {
             *parent = cur;
@@ -392,7 +392,7 @@ int fs_mkdir(const char* path) {
 void drop_dir(uint32_t parent, uint32_t off, uint32_t dir) {
     remove_entry_at(parent, off, dir);
     if (long o = find_entry(dir, ".."); o >= 0) {
-        Entry e;
+        DirEntry e;
         read_entry(dir, static_cast<uint32_t>(o), &e);
         remove_entry_at(dir, static_cast<uint32_t>(o), e.node);
     }
@@ -489,7 +489,7 @@ int fs_rename(const char* from, const char* to) {
 int fs_readdir(uint32_t dir, uint32_t* pos, char* name, size_t size) {
     if (!is_dir(dir)) return -ENOTDIR;
     uint32_t dsize = get(dir, RAMFS_NODE_SIZE);
-    Entry e;
+    DirEntry e;
     while (*pos + RAMFS_DIRENT_SIZE <= dsize) {
         uint32_t off = *pos;
         *pos += RAMFS_DIRENT_SIZE;

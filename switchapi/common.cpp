@@ -90,3 +90,5 @@ int bcm_topo_port_hook_get(bcm_topo_port_lookup_f* fn) {
     if (fn) *fn = topo_hook;
     return BCM_E_NONE;
 }
+
+void api_trace(uint32_t debug_class, const char* name) { soc_cm_debug(debug_class, "BCM API : %s()..\n", name); }

@@ -13,6 +13,9 @@ struct bcm_pkt_t;
 
 constexpr int BCM_MODULE_NAMES = 21;
 
+// The entry trace of an API call, on the debug class of its module.
+void api_trace(uint32_t debug_class, const char* name);
+
 struct bcm_l2_learn_limit_t {
     uint32_t flags;  // 0x4: port names a port
     uint16_t vlan;   // carried unchanged by the logical-port layer

@@ -6,6 +6,7 @@
 #include "chip/drv_services.h"
 #include "chip/soc_control.h"
 #include "chip/soc_property.h"
+#include "switchapi/common.h"
 #include "switchapi/robo_unit.h"
 
 namespace {
@@ -27,10 +28,6 @@ enum : uint32_t {
     BW_RATE_UNIT = 5,
 };
 
-const drv_services_t* sv(int unit) { return DRV_SERVICES(unit); }
-
-void trace(const char* name) { soc_cm_debug(DK_VERBOSE, "BCM API : %s()..\n", name); }
-
 int num_queues(int unit) { return SOC_CONTROL(unit)->chip_driver->num_cos; }
 
 int lowest_port(bcm_pbmp_t pbm) {
@@ -50,7 +47,7 @@ int bandwidth_check(int unit, bcm_port_t port, bcm_cos_queue_t cosq) {
 }  // namespace
 
 int bcm_robo_cosq_init(int unit) {
-    trace("bcm_robo_cosq_init");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_init");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     const int max = num_queues(unit);
     int n = soc_property_get(unit, "bcm_num_cos", 4);
@@ -58,7 +55,7 @@ int bcm_robo_cosq_init(int unit) {
     if (n > max) n = max;
     int rv = bcm_cosq_config_set(unit, n);
     if (rv < 0) return rv;
-    if ((rv = sv(unit)->queue_mapping_type_set(unit, SOC_INFO(unit).all.bitmap, 4, 1)) < 0) return rv;
+    if ((rv = DRV_SERVICES(unit)->queue_mapping_type_set(unit, SOC_INFO(unit).all.bitmap, 4, 1)) < 0) return rv;
     // Priorities spread evenly over the queues in use, lowest first; with
     // three queues 0-2 go to queue 0, 3-5 to 1 and 6-7 to 2.
     for (int prio = 0; prio < 8; prio++) {
@@ -68,41 +65,41 @@ int bcm_robo_cosq_init(int unit) {
 }
 
 int bcm_robo_cosq_detach(int unit) {
-    trace("bcm_robo_cosq_detach");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_detach");
     return BCM_E_NONE;
 }
 
 int bcm_robo_cosq_config_set(int unit, int numq) {
-    trace("bcm_robo_cosq_config_set");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_config_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (numq < 1 || numq > num_queues(unit)) return BCM_E_PARAM;
-    return sv(unit)->queue_count_set(unit, 0, uint8_t(numq));
+    return DRV_SERVICES(unit)->queue_count_set(unit, 0, uint8_t(numq));
 }
 
 int bcm_robo_cosq_config_get(int unit, int* numq) {
-    trace("bcm_robo_cosq_config_get");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_config_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (numq == nullptr) return BCM_E_PARAM;
     uint8_t n = 0;
-    int rv = sv(unit)->queue_count_get(unit, 0, &n);
+    int rv = DRV_SERVICES(unit)->queue_count_get(unit, 0, &n);
     if (rv < 0) return rv;
     *numq = n;
     return BCM_E_NONE;
 }
 
 int bcm_robo_cosq_mapping_set(int unit, int priority, bcm_cos_queue_t cosq) {
-    trace("bcm_robo_cosq_mapping_set");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_mapping_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (priority < 0 || priority > 7 || cosq < 0 || cosq >= num_queues(unit)) return BCM_E_PARAM;
-    return sv(unit)->queue_prio_set(unit, uint8_t(priority), uint8_t(cosq));
+    return DRV_SERVICES(unit)->queue_prio_set(unit, uint8_t(priority), uint8_t(cosq));
 }
 
 int bcm_robo_cosq_mapping_get(int unit, int priority, bcm_cos_queue_t* cosq) {
-    trace("bcm_robo_cosq_mapping_get");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_mapping_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (priority < 0 || priority > 7 || cosq == nullptr) return BCM_E_PARAM;
     uint8_t q = 0;
-    int rv = sv(unit)->queue_prio_get(unit, uint8_t(priority), &q);
+    int rv = DRV_SERVICES(unit)->queue_prio_get(unit, uint8_t(priority), &q);
     if (rv < 0) return rv;
     *cosq = q;
     return BCM_E_NONE;
@@ -114,7 +111,7 @@ int bcm_robo_cosq_port_mapping_get(int, bcm_port_t, int, bcm_cos_queue_t*) {
 }
 
 int bcm_robo_cosq_sched_weight_max_get(int unit, int mode, int* weight_max) {
-    trace("bcm_robo_cosq_sched_weight_max_get");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_sched_weight_max_get");
     if (weight_max == nullptr) return BCM_E_PARAM;
     if (mode == BCM_COSQ_STRICT) {
         *weight_max = 0;
@@ -127,14 +124,14 @@ int bcm_robo_cosq_sched_weight_max_get(int unit, int mode, int* weight_max) {
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     // The largest quota the chip's weight service takes.
     uint32_t max = 0;
-    int rv = sv(unit)->dev_prop_get(unit, DRV_DEV_PROP_COSQ_MAX_WEIGHT_VALUE, &max);
+    int rv = DRV_SERVICES(unit)->dev_prop_get(unit, DRV_DEV_PROP_COSQ_MAX_WEIGHT_VALUE, &max);
     if (rv < 0) return rv;
     *weight_max = int(max);
     return BCM_E_NONE;
 }
 
 int bcm_robo_cosq_port_sched_set(int unit, bcm_pbmp_t pbm, int mode, const int* weights, int) {
-    trace("bcm_robo_cosq_port_sched_set");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_port_sched_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     pbm &= ~SOC_INFO(unit).cmic_bitmap;
     uint32_t hw_mode;
@@ -149,7 +146,7 @@ int bcm_robo_cosq_port_sched_set(int unit, bcm_pbmp_t pbm, int mode, const int* 
         if (weights == nullptr) return BCM_E_PARAM;
         const int q_count = num_queues(unit);
         uint32_t wmax = 0;
-        int rv = sv(unit)->dev_prop_get(unit, DRV_DEV_PROP_COSQ_MAX_WEIGHT_VALUE, &wmax);
+        int rv = DRV_SERVICES(unit)->dev_prop_get(unit, DRV_DEV_PROP_COSQ_MAX_WEIGHT_VALUE, &wmax);
         if (rv < 0) return rv;
         // Weights the chip refuses are refused before any quota changes:
         // 0 only on the two highest queues (strict), and there only on the
@@ -165,40 +162,40 @@ int bcm_robo_cosq_port_sched_set(int unit, bcm_pbmp_t pbm, int mode, const int* 
         if (zeros == 1 && weights[q_count - 1] != 0) return BCM_E_PARAM;
         for (int q = 0; q < q_count; q++) {
             if (weights[q] == 0) continue;  // a strict queue keeps its stored weight
-            if ((rv = sv(unit)->queue_WRR_weight_set(unit, 0, uint8_t(q), uint32_t(weights[q]))) < 0) return rv;
+            if ((rv = DRV_SERVICES(unit)->queue_WRR_weight_set(unit, 0, uint8_t(q), uint32_t(weights[q]))) < 0) return rv;
         }
         if (zeros == 1) hw_mode = HW_STRICT_TOP1;
         if (zeros == 2) hw_mode = HW_STRICT_TOP2;
     }
-    return sv(unit)->queue_mode_set(unit, SOC_PBMP_WORD_GET(pbm, 0), hw_mode);
+    return DRV_SERVICES(unit)->queue_mode_set(unit, SOC_PBMP_WORD_GET(pbm, 0), hw_mode);
 }
 
 int bcm_robo_cosq_port_sched_get(int unit, bcm_pbmp_t pbm, int* mode, int* weights, int*) {
-    trace("bcm_robo_cosq_port_sched_get");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_port_sched_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (mode == nullptr || weights == nullptr) return BCM_E_PARAM;
     pbm &= ~SOC_INFO(unit).cmic_bitmap;
     if (SOC_PBMP_WORD_GET(pbm, 0) == 0) return BCM_E_PARAM;
     uint32_t hw_mode = 0;
-    int rv = sv(unit)->queue_mode_get(unit, uint32_t(lowest_port(pbm)), &hw_mode);
+    int rv = DRV_SERVICES(unit)->queue_mode_get(unit, uint32_t(lowest_port(pbm)), &hw_mode);
     if (rv < 0) return rv;
     *mode = hw_mode == HW_STRICT ? BCM_COSQ_STRICT : BCM_COSQ_WEIGHTED_ROUND_ROBIN;
     for (int q = 0; q < num_queues(unit); q++) {
         uint32_t w = 0;
-        if ((rv = sv(unit)->queue_WRR_weight_get(unit, 0, uint8_t(q), &w)) < 0) return rv;
+        if ((rv = DRV_SERVICES(unit)->queue_WRR_weight_get(unit, 0, uint8_t(q), &w)) < 0) return rv;
         weights[q] = int(w);
     }
     return BCM_E_NONE;
 }
 
 int bcm_robo_cosq_sched_set(int unit, int mode, const int* weights, int delay) {
-    trace("bcm_robo_cosq_sched_set");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_sched_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     return bcm_cosq_port_sched_set(unit, SOC_INFO(unit).port.bitmap, mode, weights, delay);
 }
 
 int bcm_robo_cosq_sched_get(int unit, int* mode, int* weights, int* delay) {
-    trace("bcm_robo_cosq_sched_get");
+    api_trace(DK_VERBOSE, "bcm_robo_cosq_sched_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     return bcm_cosq_port_sched_get(unit, SOC_INFO(unit).port.bitmap, mode, weights, delay);
 }
@@ -208,7 +205,7 @@ int bcm_robo_cosq_port_bandwidth_set(int unit, bcm_port_t port, bcm_cos_queue_t 
     soc_cm_debug(DK_VERBOSE, "BCM API : bcm_robo_cosq_port_bandwidth_set()\n");
     int rv = bandwidth_check(unit, port, cosq);
     if (rv < 0) return rv;
-    const drv_services_t* s = sv(unit);
+    const drv_services_t* s = DRV_SERVICES(unit);
     if (cosq == BCM_COSQ_BW_PORT_RATE) {
         rv = s->eav_queue_control_set(unit, uint32_t(port), BW_PORT_RATE, uint32_t(uint64_t(kbits_sec_min) * 2 / 125));
         if (rv >= 0) rv = s->eav_queue_control_set(unit, uint32_t(port), BW_PORT_RATE_FLAG, (flags & 1) ? 1u : 0u);
@@ -233,7 +230,7 @@ int bcm_robo_cosq_port_bandwidth_get(int unit, bcm_port_t port, bcm_cos_queue_t 
     int rv = bandwidth_check(unit, port, cosq);
     if (rv < 0) return rv;
     if (kbits_sec_min == nullptr || flags == nullptr) return BCM_E_PARAM;
-    const drv_services_t* s = sv(unit);
+    const drv_services_t* s = DRV_SERVICES(unit);
     uint32_t v = 0;
     if (cosq == BCM_COSQ_BW_PORT_RATE) {
         rv = s->eav_queue_control_get(unit, uint32_t(port), BW_PORT_RATE, &v);

@@ -11,6 +11,7 @@
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "core/sal.h"
+#include "switchapi/common.h"
 #include "switchapi/robo_unit.h"
 #include "switchapi/trunk.h"
 
@@ -99,8 +100,6 @@ void mac_get(int unit, uint32_t* e, uint8_t* mac) {
     DRV_SERVICES(unit)->mem_field_get(unit, DRV_MEM_ARL, ARL_F_MAC, e, v);
     mem_field_to_mac(v, mac);
 }
-
-void trace(const char* name) { soc_cm_debug(DK_ARL, "BCM API : %s()..\n", name); }
 
 // Builds the key entry of a MAC and VID.
 int key_entry(int unit, const uint8_t* mac, bcm_vlan_t vid, uint32_t flags, uint32_t* e) {
@@ -277,7 +276,7 @@ int _bcm_robo_l2_from_arl(int unit, bcm_l2_addr_t* l2addr, uint32_t* e) {
 // ---------------------------------------------------------------- operations
 
 int bcm_robo_l2_addr_add(int unit, bcm_l2_addr_t* l2addr) {
-    trace("bcm_robo_l2_addr_add");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_add");
     if (!l2addr) return BCM_E_PARAM;
     uint32_t e[ARL_ENTRY_WORDS];
     int rv = _bcm_robo_l2_to_arl(unit, e, l2addr);
@@ -293,7 +292,7 @@ int bcm_robo_l2_addr_add(int unit, bcm_l2_addr_t* l2addr) {
 }
 
 int bcm_robo_l2_addr_delete(int unit, const uint8_t* mac, bcm_vlan_t vid) {
-    trace("bcm_robo_l2_addr_delete");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_delete");
     if (!mac) return BCM_E_PARAM;
     uint32_t e[ARL_ENTRY_WORDS];
     int rv = key_entry(unit, mac, vid, 0, e);
@@ -302,7 +301,7 @@ int bcm_robo_l2_addr_delete(int unit, const uint8_t* mac, bcm_vlan_t vid) {
 }
 
 int bcm_robo_l2_addr_get(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_l2_addr_t* l2addr) {
-    trace("bcm_robo_l2_addr_get");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_get");
     if (!mac || !l2addr) return BCM_E_PARAM;
     uint32_t key[ARL_ENTRY_WORDS], found[ARL_ENTRY_WORDS] = {0, 0, 0};
     int rv = key_entry(unit, mac, vid, 0, key);
@@ -334,17 +333,17 @@ int delete_by_keys(int unit, bool by_vlan, bcm_vlan_t vid, bool by_port, bcm_por
 }  // namespace
 
 int bcm_robo_l2_addr_delete_by_port(int unit, int, bcm_port_t port, uint32_t flags) {
-    trace("bcm_robo_l2_addr_delete_by_port");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_delete_by_port");
     return delete_by_keys(unit, false, 0, true, port, flags);
 }
 
 int bcm_robo_l2_addr_delete_by_vlan(int unit, bcm_vlan_t vid, uint32_t flags) {
-    trace("bcm_robo_l2_addr_delete_by_vlan");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_delete_by_vlan");
     return delete_by_keys(unit, true, vid, false, 0, flags);
 }
 
 int bcm_robo_l2_addr_delete_by_vlan_port(int unit, bcm_vlan_t vid, int, bcm_port_t port, uint32_t flags) {
-    trace("bcm_robo_l2_addr_delete_by_vlan_port");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_delete_by_vlan_port");
     return delete_by_keys(unit, true, vid, true, port, flags);
 }
 
@@ -400,7 +399,7 @@ int bcm_robo_l2_addr_delete_by_mac_port(int unit, const uint8_t* mac, int, bcm_p
 }
 
 int bcm_robo_l2_addr_delete_by_trunk(int unit, int tid, uint32_t flags) {
-    trace("bcm_robo_l2_addr_delete_by_trunk");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_delete_by_trunk");
     l2_trunk_info info;
     int rv = trunk_members(unit, tid, &info);
     if (rv != BCM_E_NONE) return rv > 0 ? BCM_E_NONE : rv;
@@ -412,7 +411,7 @@ int bcm_robo_l2_addr_delete_by_trunk(int unit, int tid, uint32_t flags) {
 }
 
 int bcm_robo_l2_addr_delete_by_vlan_trunk(int unit, bcm_vlan_t vid, int tid, uint32_t flags) {
-    trace("bcm_robo_l2_addr_delete_by_vlan_trunk");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_delete_by_vlan_trunk");
     l2_trunk_info info;
     int rv = trunk_members(unit, tid, &info);
     if (rv != BCM_E_NONE) return rv > 0 ? BCM_E_NONE : rv;
@@ -440,7 +439,7 @@ int bcm_robo_l2_conflict_get(int unit, bcm_l2_addr_t* addr, bcm_l2_addr_t* cf_ar
 }
 
 int bcm_robo_l2_addr_register(int unit, bcm_l2_addr_callback_t callback, void* userdata) {
-    trace("bcm_robo_l2_addr_register");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_register");
     if (unit < 0 || unit >= BCM_UNITS_MAX) return BCM_E_UNIT;
     sal_mutex_guard g(l2_cb_lock());
     l2_cb_table& t = l2_cbs[unit];
@@ -458,7 +457,7 @@ int bcm_robo_l2_addr_register(int unit, bcm_l2_addr_callback_t callback, void* u
 }
 
 int bcm_robo_l2_addr_unregister(int unit, bcm_l2_addr_callback_t callback, void* userdata) {
-    trace("bcm_robo_l2_addr_unregister");
+    api_trace(DK_ARL, "bcm_robo_l2_addr_unregister");
     if (unit < 0 || unit >= BCM_UNITS_MAX) return BCM_E_UNIT;
     sal_mutex_guard g(l2_cb_lock());
     l2_cb_table& t = l2_cbs[unit];
@@ -475,7 +474,7 @@ int bcm_robo_l2_addr_unregister(int unit, bcm_l2_addr_callback_t callback, void*
 }
 
 int bcm_robo_l2_age_timer_set(int unit, int age_seconds) {
-    trace("bcm_robo_l2_age_timer_set");
+    api_trace(DK_ARL, "bcm_robo_l2_age_timer_set");
     const drv_services_t* sv = DRV_SERVICES(unit);
     uint32_t max = 0;
     int rv = sv->dev_prop_get(unit, DRV_DEV_PROP_AGE_TIMER_MAX_S, &max);
@@ -486,7 +485,7 @@ int bcm_robo_l2_age_timer_set(int unit, int age_seconds) {
 }
 
 int bcm_robo_l2_age_timer_get(int unit, int* age_seconds) {
-    trace("bcm_robo_l2_age_timer_get");
+    api_trace(DK_ARL, "bcm_robo_l2_age_timer_get");
     if (!age_seconds) return BCM_E_PARAM;
     uint32_t enable = 0, age = 0;
     int rv = DRV_SERVICES(unit)->age_timer_get(unit, &enable, &age);
@@ -496,14 +495,14 @@ int bcm_robo_l2_age_timer_get(int unit, int* age_seconds) {
 }
 
 int bcm_robo_l2_bpdu_count(int unit) {
-    trace("bcm_robo_l2_bpdu_count");
+    api_trace(DK_ARL, "bcm_robo_l2_bpdu_count");
     uint32_t n = 0;
     int rv = DRV_SERVICES(unit)->dev_prop_get(unit, DRV_DEV_PROP_BPDU_NUM, &n);
     return rv < 0 ? rv : int(n);
 }
 
 int bcm_robo_l2_bpdu_set(int unit, int index, const uint8_t* mac) {
-    trace("bcm_robo_l2_bpdu_set");
+    api_trace(DK_ARL, "bcm_robo_l2_bpdu_set");
     int count = bcm_l2_bpdu_count(unit);
     if (count < 0) return count;
     if (count == 0) return BCM_E_UNAVAIL;
@@ -515,7 +514,7 @@ int bcm_robo_l2_bpdu_set(int unit, int index, const uint8_t* mac) {
 }
 
 int bcm_robo_l2_bpdu_get(int unit, int index, uint8_t* mac) {
-    trace("bcm_robo_l2_bpdu_get");
+    api_trace(DK_ARL, "bcm_robo_l2_bpdu_get");
     int count = bcm_l2_bpdu_count(unit);
     if (count < 0) return count;
     if (count == 0) return BCM_E_UNAVAIL;
@@ -551,7 +550,7 @@ int bcm_robo_l2_init(int unit) {
 
 int bcm_robo_l2_clear(int unit) {
     bcm_l2_detach(unit);
-    trace("bcm_robo_l2_clear");
+    api_trace(DK_ARL, "bcm_robo_l2_clear");
     soc_robo_arl_unregister(unit, l2_arl_adapter, nullptr);
     int rv = DRV_SERVICES(unit)->mem_clear(unit, DRV_MEM_MARL);
     if (rv < 0) return rv;
@@ -585,7 +584,7 @@ int cache_type(int index, uint32_t* type) {
 }  // namespace
 
 int bcm_robo_l2_cache_size_get(int unit, int* size) {
-    trace("bcm_robo_l2_cache_size_get");
+    api_trace(DK_ARL, "bcm_robo_l2_cache_size_get");
     if (int rv = cache_unit_check(unit); rv < 0) return rv;
     if (!size) return BCM_E_PARAM;
     *size = L2_CACHE_SIZE;
@@ -593,7 +592,7 @@ int bcm_robo_l2_cache_size_get(int unit, int* size) {
 }
 
 int bcm_robo_l2_cache_set(int unit, int index, bcm_l2_cache_addr_t* addr) {
-    trace("bcm_robo_l2_cache_set");
+    api_trace(DK_ARL, "bcm_robo_l2_cache_set");
     if (int rv = cache_unit_check(unit); rv < 0) return rv;
     if (!addr) return BCM_E_PARAM;
     if (addr->flags != BCM_L2_CACHE_VALID) return BCM_E_UNAVAIL;
@@ -604,7 +603,7 @@ int bcm_robo_l2_cache_set(int unit, int index, bcm_l2_cache_addr_t* addr) {
 }
 
 int bcm_robo_l2_cache_get(int unit, int index, bcm_l2_cache_addr_t* addr) {
-    trace("bcm_robo_l2_cache_get");
+    api_trace(DK_ARL, "bcm_robo_l2_cache_get");
     if (int rv = cache_unit_check(unit); rv < 0) return rv;
     if (!addr) return BCM_E_PARAM;
     uint32_t type = 0;
@@ -617,7 +616,7 @@ int bcm_robo_l2_cache_get(int unit, int index, bcm_l2_cache_addr_t* addr) {
 }
 
 int bcm_robo_l2_cache_delete(int unit, int index) {
-    trace("bcm_robo_l2_cache_delete");
+    api_trace(DK_ARL, "bcm_robo_l2_cache_delete");
     if (int rv = cache_unit_check(unit); rv < 0) return rv;
     uint32_t type = 0;
     if (int rv = cache_type(index, &type); rv < 0) return rv;
@@ -627,7 +626,7 @@ int bcm_robo_l2_cache_delete(int unit, int index) {
 }
 
 int bcm_robo_l2_cache_delete_all(int unit) {
-    trace("bcm_robo_l2_cache_delete_all");
+    api_trace(DK_ARL, "bcm_robo_l2_cache_delete_all");
     if (int rv = cache_unit_check(unit); rv < 0) return rv;
     for (int i = 0; i < L2_CACHE_SIZE; i++) {
         int rv = bcm_l2_cache_delete(unit, i);

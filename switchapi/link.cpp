@@ -14,6 +14,7 @@
 #include "chip/soc_control.h"
 #include "chip/soc_property.h"
 #include "core/sal.h"
+#include "switchapi/common.h"
 #include "switchapi/robo_unit.h"
 
 namespace {
@@ -66,8 +67,6 @@ link_control_t* lc_of(int unit) {
     if (unit < 0 || unit >= BCM_UNITS_MAX) return nullptr;
     return link_control[unit];
 }
-
-void trace(const char* name) { soc_cm_debug(DK_LINK, "BCM API : %s()..\n", name); }
 
 const char* port_name(int unit, int port) { return SOC_INFO(unit).port_name[port]; }
 
@@ -273,7 +272,7 @@ void bcm_robo_linkscan_thread(void* arg) {
 }  // namespace
 
 int bcm_robo_linkscan_init(int unit) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (link_control[unit] != nullptr) {
         int rv = bcm_linkscan_detach(unit);
@@ -298,7 +297,7 @@ int bcm_robo_linkscan_init(int unit) {
 }
 
 int bcm_robo_linkscan_detach(int unit) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return BCM_E_NONE;
     int rv = soc_linkscan_hw_stub(unit, bcm_pbmp_t(0));
@@ -320,7 +319,7 @@ int bcm_robo_linkscan_detach(int unit) {
 }
 
 int bcm_robo_linkscan_enable_set(int unit, int us) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return us == 0 ? BCM_E_NONE : BCM_E_INIT;
     if (soc_property_get(unit, "reg_write_log", 0) == 0) std::snprintf(lc->name, sizeof lc->name, "bcmLINK.%d", unit);
@@ -365,7 +364,7 @@ int bcm_robo_linkscan_enable_set(int unit, int us) {
 }
 
 int bcm_robo_linkscan_enable_get(int unit, int* us) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return BCM_E_INIT;
     *us = lc->interval_us;
@@ -405,7 +404,7 @@ int bcm_robo_linkscan_mode_set(int unit, bcm_port_t port, int mode) {
 }
 
 int bcm_robo_linkscan_mode_set_pbm(int unit, bcm_pbmp_t pbm, int mode) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     if (lc_of(unit) == nullptr) return BCM_E_INIT;
     for (int port = 0; port < 64; port++) {
         if (!SOC_PBMP_MEMBER(pbm, port)) continue;
@@ -416,7 +415,7 @@ int bcm_robo_linkscan_mode_set_pbm(int unit, bcm_pbmp_t pbm, int mode) {
 }
 
 int bcm_robo_linkscan_mode_get(int unit, bcm_port_t port, int* mode) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return BCM_E_INIT;
     lock_guard g(lc);
@@ -427,7 +426,7 @@ int bcm_robo_linkscan_mode_get(int unit, bcm_port_t port, int* mode) {
 }
 
 int bcm_robo_linkscan_register(int unit, bcm_linkscan_handler_t f) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return BCM_E_INIT;
     lock_guard g(lc);
@@ -443,7 +442,7 @@ int bcm_robo_linkscan_register(int unit, bcm_linkscan_handler_t f) {
 }
 
 int bcm_robo_linkscan_unregister(int unit, bcm_linkscan_handler_t f) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return BCM_E_INIT;
     lock_guard g(lc);
@@ -458,7 +457,7 @@ int bcm_robo_linkscan_unregister(int unit, bcm_linkscan_handler_t f) {
 }
 
 int bcm_robo_linkscan_port_register(int unit, bcm_port_t port, bcm_linkscan_port_handler_t f) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return BCM_E_INIT;
     if (!ether_port(unit, port) || port >= LINK_PORTS) return BCM_E_PORT;
@@ -468,7 +467,7 @@ int bcm_robo_linkscan_port_register(int unit, bcm_port_t port, bcm_linkscan_port
 }
 
 int bcm_robo_linkscan_port_unregister(int unit, bcm_port_t port) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return BCM_E_INIT;
     if (!ether_port(unit, port) || port >= LINK_PORTS) return BCM_E_PORT;
@@ -478,7 +477,7 @@ int bcm_robo_linkscan_port_unregister(int unit, bcm_port_t port) {
 }
 
 int bcm_robo_linkscan_update(int unit, bcm_pbmp_t pbmp) {
-    trace(__func__);
+    api_trace(DK_LINK, __func__);
     link_control_t* lc = lc_of(unit);
     if (lc == nullptr) return BCM_E_INIT;
     if (pbmp != 0) _bcm_robo_linkscan_update(unit, lc, pbmp);

@@ -8,14 +8,16 @@
 #include "chip/mcast.h"
 #include "chip/soc_control.h"
 #include "core/sal.h"
+#include "switchapi/common.h"
 #include "switchapi/l2.h"
 #include "switchapi/robo_unit.h"
 
 namespace {
 
 constexpr int ENTRY_WORDS = 3;
-constexpr uint32_t OP_BY_KEY = 0x6;
-constexpr uint32_t OP_STATIC = 0x40;
+// Driver operation flags: by MAC and VID, static entries.
+constexpr uint32_t MCAST_OP_BY_KEY = 0x6;
+constexpr uint32_t MCAST_OP_STATIC = 0x40;
 constexpr uint32_t BMP_WRITE = 0;  // write the members only
 
 struct mcast_unit {
@@ -24,8 +26,6 @@ struct mcast_unit {
     sal_mutex_t lock;
 };
 mcast_unit mcast_units[BCM_UNITS_MAX];
-
-void trace(const char* name) { soc_cm_debug(DK_L2TABLE, "BCM API : %s()..\n", name); }
 
 int check_init(int unit, bool flag_only = false) {
     if (unit < 0 || unit >= BCM_UNITS_MAX || !mcast_units[unit].init) return BCM_E_INIT;
@@ -48,26 +48,24 @@ private:
     sal_mutex_t m_;
 };
 
-const drv_services_t* sv(int unit) { return DRV_SERVICES(unit); }
-
 // Builds the group entry of a record and searches it.
 int group_search(int unit, bcm_mcast_addr_t* rec, uint32_t* key, uint32_t* found, uint32_t flags) {
-    int rv = sv(unit)->mcast_entry_set(unit, key, rec);
+    int rv = DRV_SERVICES(unit)->mcast_entry_set(unit, key, rec);
     if (rv < 0) return rv;
-    return sv(unit)->mem_search(unit, DRV_MEM_ARL, key, found, nullptr, flags);
+    return DRV_SERVICES(unit)->mem_search(unit, DRV_MEM_ARL, key, found, nullptr, flags);
 }
 
 // The group of an address and VLAN: its record in `rec`, searched by key.
 int group_find(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_mcast_addr_t* rec, uint32_t* key, uint32_t* found) {
     bcm_mcast_addr_init(rec, mac, vid);
-    return group_search(unit, rec, key, found, OP_BY_KEY);
+    return group_search(unit, rec, key, found, MCAST_OP_BY_KEY);
 }
 
 void not_found_msg() { soc_cm_debug(DK_ARL, "[bcm.mcast]MC MAC address + VID not found\n"); }
 
 int entry_index_get(int unit, uint32_t* entry, int* index) {
     uint32_t v[2] = {0, 0};
-    int rv = sv(unit)->mem_field_get(unit, DRV_MEM_ARL, DRV_MEM_FIELD_DEST_BITMAP, entry, v);
+    int rv = DRV_SERVICES(unit)->mem_field_get(unit, DRV_MEM_ARL, DRV_MEM_FIELD_DEST_BITMAP, entry, v);
     if (rv < 0) return rv;
     *index = int(v[0]);
     return BCM_E_NONE;
@@ -75,7 +73,7 @@ int entry_index_get(int unit, uint32_t* entry, int* index) {
 
 // Deletes a group's entry after its last member left.
 int group_entry_delete(int unit, uint32_t* found, uint32_t flags) {
-    int rv = sv(unit)->mem_delete(unit, DRV_MEM_ARL, found, flags);
+    int rv = DRV_SERVICES(unit)->mem_delete(unit, DRV_MEM_ARL, found, flags);
     if (rv < 0) {
         soc_cm_debug(DK_ERR, "ERROR in deleting mcast entry from ARL Table\n");
         return BCM_E_INTERNAL;
@@ -86,7 +84,7 @@ int group_entry_delete(int unit, uint32_t* found, uint32_t flags) {
 }  // namespace
 
 void bcm_mcast_addr_init(bcm_mcast_addr_t* mcaddr, const uint8_t* mac, bcm_vlan_t vid) {
-    trace("bcm_mcast_addr_init");
+    api_trace(DK_L2TABLE, "bcm_mcast_addr_init");
     *mcaddr = bcm_mcast_addr_t{};
     std::memcpy(mcaddr->mac, mac, 6);
     mcaddr->vid = vid;
@@ -100,14 +98,14 @@ int bcm_robo_mcast_init(int unit) {
         tab.use = nullptr;
         tab.count = 0;
     }
-    trace("bcm_robo_mcast_init");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_init");
     uint32_t n = 0;
-    int rv = sv(unit)->dev_prop_get(unit, DRV_DEV_PROP_MCAST_NUM, &n);
+    int rv = DRV_SERVICES(unit)->dev_prop_get(unit, DRV_DEV_PROP_MCAST_NUM, &n);
     if (rv < 0) return rv;
     tab.use = static_cast<int*>(sal_alloc(size_t(n) * sizeof(int), "L2MC"));
     if (!tab.use) return BCM_E_MEMORY;
     tab.count = int(n);
-    rv = sv(unit)->mcast_init(unit);
+    rv = DRV_SERVICES(unit)->mcast_init(unit);
     if (rv < 0) return rv;
     std::memset(tab.use, 0, size_t(n) * sizeof(int));
     mcast_unit& mu = mcast_units[unit];
@@ -121,14 +119,14 @@ int bcm_robo_mcast_init(int unit) {
 
 int bcm_robo_mcast_addr_add(int unit, bcm_mcast_addr_t* mcaddr) {
     if (int rv = check_init(unit); rv < 0) return rv;
-    trace("bcm_robo_mcast_addr_add");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_addr_add");
     if (!mcaddr) return BCM_E_PARAM;
     mcast_lock lock(unit);
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
     // The exact-key search: with the replace flag the driver answers the
     // slot an insert would take, not whether the group exists.
-    int rv = group_search(unit, mcaddr, key, found, OP_BY_KEY);
-    if (rv == BCM_E_NOT_FOUND) return sv(unit)->mcast_bmp_set(unit, key, mcaddr->pbmp, DRV_MCAST_INDEX_ADD);
+    int rv = group_search(unit, mcaddr, key, found, MCAST_OP_BY_KEY);
+    if (rv == BCM_E_NOT_FOUND) return DRV_SERVICES(unit)->mcast_bmp_set(unit, key, mcaddr->pbmp, DRV_MCAST_INDEX_ADD);
     if (rv != BCM_E_EXISTS) return rv;
     int index = 0;
     rv = entry_index_get(unit, found, &index);
@@ -142,14 +140,14 @@ int bcm_robo_mcast_addr_add(int unit, bcm_mcast_addr_t* mcaddr) {
 
 int bcm_robo_mcast_addr_remove(int unit, const uint8_t* mac, bcm_vlan_t vid) {
     if (int rv = check_init(unit); rv < 0) return rv;
-    trace("bcm_robo_mcast_addr_remove");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_addr_remove");
     if (!mac) return BCM_E_PARAM;
     mcast_lock lock(unit);
     bcm_mcast_addr_t rec;
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
     int rv = group_find(unit, mac, vid, &rec, key, found);
     if (rv != BCM_E_EXISTS) return rv < 0 ? rv : BCM_E_NOT_FOUND;
-    rv = sv(unit)->mcast_bmp_set(unit, found, 0, DRV_MCAST_INDEX_REMOVE);
+    rv = DRV_SERVICES(unit)->mcast_bmp_set(unit, found, 0, DRV_MCAST_INDEX_REMOVE);
     if (rv < 0) return rv;
     rv = bcm_l2_addr_delete(unit, mac, vid);
     return rv < 0 ? rv : BCM_E_NONE;
@@ -157,7 +155,7 @@ int bcm_robo_mcast_addr_remove(int unit, const uint8_t* mac, bcm_vlan_t vid) {
 
 int bcm_robo_mcast_port_get(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_mcast_addr_t* mcaddr) {
     if (int rv = check_init(unit); rv < 0) return rv;
-    trace("bcm_robo_mcast_port_get");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_port_get");
     if (!mac || !mcaddr) return BCM_E_PARAM;
     bcm_mcast_addr_t rec;
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
@@ -167,10 +165,10 @@ int bcm_robo_mcast_port_get(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_mc
         return rv;
     }
     if (rv != BCM_E_EXISTS) return rv;
-    rv = sv(unit)->mcast_addr_get(unit, mcaddr, found);
+    rv = DRV_SERVICES(unit)->mcast_addr_get(unit, mcaddr, found);
     if (rv < 0) return rv;
     mcaddr->pbmp = 0;
-    rv = sv(unit)->mcast_bmp_get(unit, found, &mcaddr->pbmp);
+    rv = DRV_SERVICES(unit)->mcast_bmp_get(unit, found, &mcaddr->pbmp);
     if (rv < 0) return rv;
     soc_cm_debug(DK_L2TABLE, "bcm_robo_mcast_port_get(): mc_pbmp=0x%x\n", SOC_PBMP_WORD_GET(mcaddr->pbmp, 0));
     return BCM_E_NONE;
@@ -178,7 +176,7 @@ int bcm_robo_mcast_port_get(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_mc
 
 int bcm_robo_mcast_join(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_t port, bcm_mcast_addr_t* mcaddr) {
     if (int rv = check_init(unit); rv < 0) return rv;
-    trace("bcm_robo_mcast_join");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_join");
     if (!mac || !mcaddr) return BCM_E_PARAM;
     if (port < 0 || port > 63) {
         soc_cm_debug(DK_L2TABLE | DK_ERR, "Error in bcm_mcast_join, port bitmap is empty.\n");
@@ -188,23 +186,23 @@ int bcm_robo_mcast_join(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_t
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
     int rv = group_find(unit, mac, vid, mcaddr, key, found);
     if (rv == BCM_E_EXISTS) {
-        rv = sv(unit)->mcast_addr_get(unit, mcaddr, found);
+        rv = DRV_SERVICES(unit)->mcast_addr_get(unit, mcaddr, found);
         if (rv < 0) return rv;
-        rv = sv(unit)->mcast_bmp_get(unit, found, &mcaddr->pbmp);
+        rv = DRV_SERVICES(unit)->mcast_bmp_get(unit, found, &mcaddr->pbmp);
         if (rv < 0) return rv;
         mcaddr->pbmp |= SOC_PBMP_PORT(port);
-        rv = sv(unit)->mcast_entry_set(unit, found, mcaddr);
+        rv = DRV_SERVICES(unit)->mcast_entry_set(unit, found, mcaddr);
         if (rv < 0) return rv;
-        rv = sv(unit)->mcast_bmp_set(unit, found, mcaddr->pbmp, BMP_WRITE);
+        rv = DRV_SERVICES(unit)->mcast_bmp_set(unit, found, mcaddr->pbmp, BMP_WRITE);
         if (rv < 0) return rv;
         return BCM_MCAST_JOIN_UPDATED;
     }
     if (rv != BCM_E_NOT_FOUND) return rv < 0 ? rv : BCM_E_INTERNAL;
     mcaddr->pbmp = SOC_PBMP_PORT(port);
     mcaddr->l2mc_index = 0;
-    rv = sv(unit)->mcast_entry_set(unit, key, mcaddr);
+    rv = DRV_SERVICES(unit)->mcast_entry_set(unit, key, mcaddr);
     if (rv < 0) return rv;
-    rv = sv(unit)->mcast_bmp_set(unit, key, mcaddr->pbmp, DRV_MCAST_INDEX_ADD);
+    rv = DRV_SERVICES(unit)->mcast_bmp_set(unit, key, mcaddr->pbmp, DRV_MCAST_INDEX_ADD);
     if (rv < 0) return rv;
     // Report the index the group got.
     int index = 0;
@@ -214,7 +212,7 @@ int bcm_robo_mcast_join(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_t
 
 int bcm_robo_mcast_leave(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_t port) {
     if (int rv = check_init(unit); rv < 0) return rv;
-    trace("bcm_robo_mcast_leave");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_leave");
     if (!mac) return BCM_E_PARAM;
     mcast_lock lock(unit);
     bcm_mcast_addr_t rec;
@@ -222,21 +220,21 @@ int bcm_robo_mcast_leave(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_
     int rv = group_find(unit, mac, vid, &rec, key, found);
     if (rv == BCM_E_NOT_FOUND) return BCM_MCAST_LEAVE_NOTFOUND;
     if (rv != BCM_E_EXISTS) return rv < 0 ? rv : BCM_E_INTERNAL;
-    rv = sv(unit)->mcast_addr_get(unit, &rec, found);
+    rv = DRV_SERVICES(unit)->mcast_addr_get(unit, &rec, found);
     if (rv < 0) return rv;
-    rv = sv(unit)->mcast_bmp_get(unit, found, &rec.pbmp);
+    rv = DRV_SERVICES(unit)->mcast_bmp_get(unit, found, &rec.pbmp);
     if (rv < 0) return rv;
     if (port >= 0 && port < 64) rec.pbmp &= ~SOC_PBMP_PORT(port);
-    rv = sv(unit)->mcast_entry_set(unit, key, &rec);
+    rv = DRV_SERVICES(unit)->mcast_entry_set(unit, key, &rec);
     if (rv < 0) return rv;
     if (rec.pbmp != 0) {
-        rv = sv(unit)->mcast_bmp_set(unit, found, rec.pbmp, BMP_WRITE);
+        rv = DRV_SERVICES(unit)->mcast_bmp_set(unit, found, rec.pbmp, BMP_WRITE);
         if (rv < 0) return rv;
         return BCM_MCAST_LEAVE_UPDATED;
     }
-    rv = sv(unit)->mcast_bmp_set(unit, found, 0, DRV_MCAST_INDEX_REMOVE);
+    rv = DRV_SERVICES(unit)->mcast_bmp_set(unit, found, 0, DRV_MCAST_INDEX_REMOVE);
     if (rv < 0) return rv;
-    rv = group_entry_delete(unit, found, OP_BY_KEY | OP_STATIC);
+    rv = group_entry_delete(unit, found, MCAST_OP_BY_KEY | MCAST_OP_STATIC);
     if (rv < 0) return rv;
     return BCM_MCAST_LEAVE_DELETED;
 }
@@ -246,38 +244,38 @@ namespace {
 int port_change(int unit, bcm_mcast_addr_t* mcaddr, bool add) {
     mcast_lock lock(unit);
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
-    int rv = group_search(unit, mcaddr, key, found, OP_BY_KEY);
+    int rv = group_search(unit, mcaddr, key, found, MCAST_OP_BY_KEY);
     if (rv == BCM_E_NOT_FOUND) {
         not_found_msg();
         return rv;
     }
     if (rv != BCM_E_EXISTS) return rv < 0 ? rv : BCM_E_INTERNAL;
     soc_pbmp_t members = 0;
-    rv = sv(unit)->mcast_bmp_get(unit, found, &members);
+    rv = DRV_SERVICES(unit)->mcast_bmp_get(unit, found, &members);
     if (rv < 0) return rv;
-    if (add) return sv(unit)->mcast_bmp_set(unit, found, members | mcaddr->pbmp, BMP_WRITE);
+    if (add) return DRV_SERVICES(unit)->mcast_bmp_set(unit, found, members | mcaddr->pbmp, BMP_WRITE);
     members &= ~mcaddr->pbmp;
     if (members != 0) {
-        rv = sv(unit)->mcast_bmp_set(unit, found, members, BMP_WRITE);
+        rv = DRV_SERVICES(unit)->mcast_bmp_set(unit, found, members, BMP_WRITE);
         return rv < 0 ? rv : BCM_E_NONE;
     }
-    rv = sv(unit)->mcast_bmp_set(unit, found, 0, DRV_MCAST_INDEX_REMOVE);
+    rv = DRV_SERVICES(unit)->mcast_bmp_set(unit, found, 0, DRV_MCAST_INDEX_REMOVE);
     if (rv < 0) return rv;
-    return group_entry_delete(unit, found, OP_BY_KEY);
+    return group_entry_delete(unit, found, MCAST_OP_BY_KEY);
 }
 
 }  // namespace
 
 int bcm_robo_mcast_port_add(int unit, bcm_mcast_addr_t* mcaddr) {
     if (int rv = check_init(unit, true); rv < 0) return rv;
-    trace("bcm_robo_mcast_port_add");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_port_add");
     if (!mcaddr) return BCM_E_PARAM;
     return port_change(unit, mcaddr, true);
 }
 
 int bcm_robo_mcast_port_remove(int unit, bcm_mcast_addr_t* mcaddr) {
     if (int rv = check_init(unit); rv < 0) return rv;
-    trace("bcm_robo_mcast_port_remove");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_port_remove");
     if (!mcaddr) return BCM_E_PARAM;
     return port_change(unit, mcaddr, false);
 }
@@ -297,7 +295,7 @@ int bcm_robo_mcast_addr_add_w_l2mcindex(int unit, bcm_mcast_addr_t* mcaddr) {
 
 int bcm_robo_mcast_addr_remove_w_l2mcindex(int unit, bcm_mcast_addr_t* mcaddr) {
     if (int rv = check_init(unit); rv < 0) return rv;
-    trace("bcm_robo_mcast_addr_remove_w_l2mcindex");
+    api_trace(DK_L2TABLE, "bcm_robo_mcast_addr_remove_w_l2mcindex");
     if (!mcaddr) return BCM_E_PARAM;
     bcm_l2_addr_t l2;
     int rv = bcm_l2_addr_get(unit, mcaddr->mac, mcaddr->vid, &l2);

@@ -4,6 +4,7 @@
 #include "chip/cm.h"
 #include "chip/drv_services.h"
 #include "chip/soc_control.h"
+#include "switchapi/common.h"
 #include "switchapi/robo_unit.h"
 
 namespace {
@@ -20,9 +21,7 @@ mirror_state mirror[BCM_UNITS_MAX];
 constexpr uint32_t PTYPE_ETHER_BITS = 0x0C400C1Fu;
 constexpr uint32_t PTYPE_CPU_BITS = 0x20u | 0x40u;
 
-void trace(const char* name) { soc_cm_debug(0x10000, "BCM API : %s()..\n", name); }
-
-bool ether_port(int unit, int port) {
+bool mirror_ether_port(int unit, int port) {
     return bcm_robo_port_valid(unit, port) && (SOC_INFO(unit).port_type[port] & PTYPE_ETHER_BITS);
 }
 bool non_cpu_port(int unit, int port) {
@@ -31,7 +30,7 @@ bool non_cpu_port(int unit, int port) {
 
 // Per-port set on one of the two bitmaps.
 int dir_set(int unit, int port, int enable, bool ingress) {
-    if (!ether_port(unit, port)) return BCM_E_PORT;
+    if (!mirror_ether_port(unit, port)) return BCM_E_PORT;
     if (!mirror[unit].init) return BCM_E_INIT;
     uint32_t en = 0, mport = 0;
     soc_pbmp_t in = 0, eg = 0;
@@ -50,7 +49,7 @@ int dir_set(int unit, int port, int enable, bool ingress) {
 }
 
 int dir_get(int unit, int port, int* val, bool ingress) {
-    if (!ether_port(unit, port)) return BCM_E_PORT;
+    if (!mirror_ether_port(unit, port)) return BCM_E_PORT;
     if (!mirror[unit].init) return BCM_E_INIT;
     if (!val) return BCM_E_PARAM;
     uint32_t en = 0, mport = 0;
@@ -68,7 +67,7 @@ void bcm_robo_mirror_reset() {
 }
 
 int bcm_robo_mirror_init(int unit) {
-    trace("bcm_robo_mirror_init");
+    api_trace(0x10000, "bcm_robo_mirror_init");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     mirror[unit].init = 1;
     mirror[unit].mode = -1;
@@ -77,7 +76,7 @@ int bcm_robo_mirror_init(int unit) {
 }
 
 int bcm_robo_mirror_mode_set(int unit, int mode) {
-    trace("bcm_robo_mirror_mode_set");
+    api_trace(0x10000, "bcm_robo_mirror_mode_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     uint32_t en = 0, mport = 0;
     soc_pbmp_t in = 0, eg = 0;
@@ -114,7 +113,7 @@ int bcm_robo_mirror_mode_set(int unit, int mode) {
 }
 
 int bcm_robo_mirror_mode_get(int unit, int* mode) {
-    trace("bcm_robo_mirror_mode_get");
+    api_trace(0x10000, "bcm_robo_mirror_mode_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!mode) return BCM_E_PARAM;
     *mode = mirror[unit].mode < 0 ? 0 : mirror[unit].mode;
@@ -122,7 +121,7 @@ int bcm_robo_mirror_mode_get(int unit, int* mode) {
 }
 
 int bcm_robo_mirror_to_set(int unit, bcm_port_t port) {
-    trace("bcm_robo_mirror_to_set");
+    api_trace(0x10000, "bcm_robo_mirror_to_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!bcm_robo_port_valid(unit, port)) return BCM_E_PORT;
     const int old = mirror[unit].mtp;
@@ -134,7 +133,7 @@ int bcm_robo_mirror_to_set(int unit, bcm_port_t port) {
 }
 
 int bcm_robo_mirror_to_get(int unit, bcm_port_t* port) {
-    trace("bcm_robo_mirror_to_get");
+    api_trace(0x10000, "bcm_robo_mirror_to_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!port) return BCM_E_PARAM;
     *port = mirror[unit].mtp;
@@ -142,28 +141,28 @@ int bcm_robo_mirror_to_get(int unit, bcm_port_t* port) {
 }
 
 int bcm_robo_mirror_ingress_set(int unit, bcm_port_t port, int val) {
-    trace("bcm_robo_mirror_ingress_set");
+    api_trace(0x10000, "bcm_robo_mirror_ingress_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     return dir_set(unit, port, val, true);
 }
 int bcm_robo_mirror_ingress_get(int unit, bcm_port_t port, int* val) {
-    trace("bcm_robo_mirror_ingress_get");
+    api_trace(0x10000, "bcm_robo_mirror_ingress_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     return dir_get(unit, port, val, true);
 }
 int bcm_robo_mirror_egress_set(int unit, bcm_port_t port, int val) {
-    trace("bcm_robo_mirror_egress_set");
+    api_trace(0x10000, "bcm_robo_mirror_egress_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     return dir_set(unit, port, val, false);
 }
 int bcm_robo_mirror_egress_get(int unit, bcm_port_t port, int* val) {
-    trace("bcm_robo_mirror_egress_get");
+    api_trace(0x10000, "bcm_robo_mirror_egress_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     return dir_get(unit, port, val, false);
 }
 
 int bcm_robo_mirror_port_set(int unit, bcm_port_t port, int dest_mod, bcm_port_t dest_port, uint32_t flags) {
-    trace("bcm_robo_mirror_port_set");
+    api_trace(0x10000, "bcm_robo_mirror_port_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!non_cpu_port(unit, port)) return BCM_E_PORT;
     if (dest_mod != 0) return BCM_E_PARAM;
@@ -186,7 +185,7 @@ int bcm_robo_mirror_port_set(int unit, bcm_port_t port, int dest_mod, bcm_port_t
 }
 
 int bcm_robo_mirror_port_get(int unit, bcm_port_t port, int* dest_mod, bcm_port_t* dest_port, uint32_t* flags) {
-    trace("bcm_robo_mirror_port_get");
+    api_trace(0x10000, "bcm_robo_mirror_port_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!non_cpu_port(unit, port)) return BCM_E_PORT;
     if (!mirror[unit].init) return BCM_E_INIT;

@@ -8,6 +8,7 @@
 #include "chip/port.h"
 #include "chip/rate_codes.h"
 #include "chip/soc_control.h"
+#include "switchapi/common.h"
 #include "switchapi/port_check.h"
 #include "switchapi/robo_unit.h"
 
@@ -16,10 +17,6 @@ namespace {
 // Set once storm control has been switched on for the ports; one flag for
 // the whole module (the system has one unit).
 int storm_enabled = 0;
-
-const drv_services_t* sv(int unit) { return DRV_SERVICES(unit); }
-
-void trace(const char* name) { soc_cm_debug(DK_VERBOSE, "BCM API : %s()..\n", name); }
 
 // Rate flags of the API and storm types of the services name the kinds
 // the other way round.
@@ -40,7 +37,7 @@ int types_to_flags(uint32_t types) {
 
 int rate_ports(int unit, bcm_pbmp_t* pbmp) {
     uint32_t v = 0;
-    int rv = sv(unit)->dev_prop_get(unit, DRV_DEV_PROP_RATE_CONTROL_PBMP, &v);
+    int rv = DRV_SERVICES(unit)->dev_prop_get(unit, DRV_DEV_PROP_RATE_CONTROL_PBMP, &v);
     if (rv < 0) return rv;
     *pbmp = v;
     return BCM_E_NONE;
@@ -60,7 +57,7 @@ int storm_enable(int unit, bcm_pbmp_t ports) {
     if (storm_enabled) return BCM_E_NONE;
     for (int port = 0; port < 64; port++) {
         if (!SOC_PBMP_MEMBER(ports, port)) continue;
-        int rv = sv(unit)->storm_control_enable_set(unit, uint32_t(port), 1);
+        int rv = DRV_SERVICES(unit)->storm_control_enable_set(unit, uint32_t(port), 1);
         if (rv < 0) return rv;
     }
     storm_enabled = 1;
@@ -92,7 +89,7 @@ struct storm_state {
 
 int storm_get(int unit, int port, storm_state* s) {
     *s = storm_state{};
-    return sv(unit)->storm_control_get(unit, uint32_t(port), &s->types, &s->limit, &s->burst);
+    return DRV_SERVICES(unit)->storm_control_get(unit, uint32_t(port), &s->types, &s->limit, &s->burst);
 }
 
 // Broadcast, multicast or DLF set on one port: the kind on or off, the
@@ -106,7 +103,7 @@ int kind_set(int unit, int limit, int flags, bcm_port_t port, int kind_flag) {
     const uint32_t kind = flags_to_types(kind_flag);
     s.types = (flags & kind_flag) ? (s.types | kind) : (s.types & ~kind);
     const uint32_t use = s.limit != 0 ? s.limit : uint32_t(limit);
-    rv = sv(unit)->storm_control_set(unit, SOC_PBMP_PORT(port), s.types, use, s.burst);
+    rv = DRV_SERVICES(unit)->storm_control_set(unit, SOC_PBMP_PORT(port), s.types, use, s.burst);
     return rv < 0 ? rv : BCM_E_NONE;
 }
 
@@ -132,17 +129,17 @@ int port_check(int unit, bcm_port_t port, const char* name) {
 void bcm_robo_rate_reset() { storm_enabled = 0; }
 
 int bcm_robo_rate_set(int unit, int limit, int flags) {
-    trace("bcm_robo_rate_set");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_set");
     bcm_pbmp_t capable = 0;
     int rv = rate_ports(unit, &capable);
     if (rv < 0) return rv;
     if ((rv = storm_enable_all(unit)) < 0) return rv;
-    rv = sv(unit)->storm_control_set(unit, SOC_INFO(unit).all.bitmap & capable, flags_to_types(flags), uint32_t(limit), 0);
+    rv = DRV_SERVICES(unit)->storm_control_set(unit, SOC_INFO(unit).all.bitmap & capable, flags_to_types(flags), uint32_t(limit), 0);
     return rv < 0 ? rv : BCM_E_NONE;
 }
 
 int bcm_robo_rate_get(int unit, int* limit, int* flags) {
-    trace("bcm_robo_rate_get");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_get");
     if (limit == nullptr || flags == nullptr) return BCM_E_PARAM;
     storm_state s;
     int rv = storm_get(unit, first_ether_port(unit), &s);
@@ -153,32 +150,32 @@ int bcm_robo_rate_get(int unit, int* limit, int* flags) {
 }
 
 int bcm_robo_rate_bcast_set(int unit, int limit, int flags, bcm_port_t port) {
-    trace("bcm_robo_rate_bcast_set");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_bcast_set");
     return kind_set(unit, limit, flags, port, BCM_RATE_BCAST);
 }
 int bcm_robo_rate_mcast_set(int unit, int limit, int flags, bcm_port_t port) {
-    trace("bcm_robo_rate_mcast_set");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_mcast_set");
     return kind_set(unit, limit, flags, port, BCM_RATE_MCAST);
 }
 int bcm_robo_rate_dlfbc_set(int unit, int limit, int flags, bcm_port_t port) {
-    trace("bcm_robo_rate_dlfbc_set");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_dlfbc_set");
     return kind_set(unit, limit, flags, port, BCM_RATE_DLF);
 }
 int bcm_robo_rate_bcast_get(int unit, int* limit, int* flags, bcm_port_t port) {
-    trace("bcm_robo_rate_bcast_get");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_bcast_get");
     return kind_get(unit, limit, flags, port, BCM_RATE_BCAST);
 }
 int bcm_robo_rate_mcast_get(int unit, int* limit, int* flags, bcm_port_t port) {
-    trace("bcm_robo_rate_mcast_get");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_mcast_get");
     return kind_get(unit, limit, flags, port, BCM_RATE_MCAST);
 }
 int bcm_robo_rate_dlfbc_get(int unit, int* limit, int* flags, bcm_port_t port) {
-    trace("bcm_robo_rate_dlfbc_get");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_dlfbc_get");
     return kind_get(unit, limit, flags, port, BCM_RATE_DLF);
 }
 
 int bcm_robo_rate_type_set(int unit, bcm_rate_limit_t* rl) {
-    trace("bcm_robo_rate_type_set");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_type_set");
     if (rl == nullptr) return BCM_E_PARAM;
     const uint32_t types = flags_to_types(rl->flags);
     // A rate for a kind that the flags leave off is a contradiction.
@@ -194,12 +191,12 @@ int bcm_robo_rate_type_set(int unit, bcm_rate_limit_t* rl) {
     int rv = rate_ports(unit, &capable);
     if (rv < 0) return rv;
     if ((rv = storm_enable_all(unit)) < 0) return rv;
-    rv = sv(unit)->storm_control_set(unit, SOC_INFO(unit).all.bitmap & capable, types, uint32_t(limit), 0);
+    rv = DRV_SERVICES(unit)->storm_control_set(unit, SOC_INFO(unit).all.bitmap & capable, types, uint32_t(limit), 0);
     return rv < 0 ? rv : BCM_E_NONE;
 }
 
 int bcm_robo_rate_type_get(int unit, bcm_rate_limit_t* rl) {
-    trace("bcm_robo_rate_type_get");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_type_get");
     if (rl == nullptr) return BCM_E_PARAM;
     storm_state s;
     int rv = storm_get(unit, first_ether_port(unit), &s);
@@ -212,7 +209,7 @@ int bcm_robo_rate_type_get(int unit, bcm_rate_limit_t* rl) {
 }
 
 int bcm_robo_rate_bandwidth_set(int unit, bcm_port_t port, int flags, uint32_t kbits_sec, uint32_t kbits_burst) {
-    trace("bcm_robo_rate_bandwidth_set");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_bandwidth_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!bcm_robo_port_valid(unit, port)) return BCM_E_PORT;
     int rv = _rate_port_check(unit, port);
@@ -220,12 +217,12 @@ int bcm_robo_rate_bandwidth_set(int unit, bcm_port_t port, int flags, uint32_t k
     if ((rv = storm_enable_ether(unit)) < 0) return rv;
     storm_state s;
     if ((rv = storm_get(unit, port, &s)) < 0) return rv;
-    rv = sv(unit)->storm_control_set(unit, SOC_PBMP_PORT(port), flags_to_types(flags), kbits_sec, kbits_burst);
+    rv = DRV_SERVICES(unit)->storm_control_set(unit, SOC_PBMP_PORT(port), flags_to_types(flags), kbits_sec, kbits_burst);
     return rv < 0 ? rv : BCM_E_NONE;
 }
 
 int bcm_robo_rate_bandwidth_get(int unit, bcm_port_t port, int flags, uint32_t* kbits_sec, uint32_t* kbits_burst) {
-    trace("bcm_robo_rate_bandwidth_get");
+    api_trace(DK_VERBOSE, "bcm_robo_rate_bandwidth_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!bcm_robo_port_valid(unit, port)) return BCM_E_PORT;
     int rv = _rate_port_check(unit, port);
@@ -246,7 +243,7 @@ int bcm_robo_port_rate_ingress_set(int unit, bcm_port_t port, uint32_t kbits_sec
     if (rv < 0) return rv;
     // A port without a rate limiter is refused rather than skipped.
     if ((rv = _rate_port_check(unit, port)) < 0) return rv;
-    rv = sv(unit)->rate_set(unit, SOC_PBMP_PORT(port), DRV_RATE_CONTROL_DIRECTION_INGRESS, kbits_sec, kbits_burst);
+    rv = DRV_SERVICES(unit)->rate_set(unit, SOC_PBMP_PORT(port), DRV_RATE_CONTROL_DIRECTION_INGRESS, kbits_sec, kbits_burst);
     return rv < 0 ? rv : BCM_E_NONE;
 }
 
@@ -264,7 +261,7 @@ int bcm_robo_port_rate_ingress_get(int unit, bcm_port_t port, uint32_t* kbits_se
     if (rv < 0) return rv;
     if ((rv = _rate_port_check(unit, port)) < 0) return rv;
     if (kbits_sec == nullptr || kbits_burst == nullptr) return BCM_E_PARAM;
-    rv = sv(unit)->rate_get(unit, uint32_t(port), DRV_RATE_CONTROL_DIRECTION_INGRESS, kbits_sec, kbits_burst);
+    rv = DRV_SERVICES(unit)->rate_get(unit, uint32_t(port), DRV_RATE_CONTROL_DIRECTION_INGRESS, kbits_sec, kbits_burst);
     return rv < 0 ? rv : BCM_E_NONE;
 }
 

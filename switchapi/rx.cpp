@@ -118,7 +118,7 @@ int init_on_demand(int unit) {
     return bcm_robo_rx_init(unit);
 }
 
-rx_dv_info_t* info_of(dv_t* dv) { return static_cast<rx_dv_info_t*>(DV_USER_TO_PTR(dv->dv_user[0])); }
+rx_dv_info_t* rx_info_of(dv_t* dv) { return static_cast<rx_dv_info_t*>(DV_USER_TO_PTR(dv->dv_user[0])); }
 
 void wake(rx_ctl_t* c) {
     if (c->pkt_notify) sal_sem_give(c->pkt_notify);
@@ -129,7 +129,7 @@ void chain_pkt_done(rx_ctl_t* c, dv_t* dv, bool wake_thread) {
     bool all = false;
     {
         guard g(c->lk);
-        rx_dv_info_t* info = info_of(dv);
+        rx_dv_info_t* info = rx_info_of(dv);
         c->cnt.pkts_done++;
         if (++info->pkt_done >= c->cfg.pkts_per_chain) {
             info->state = DV_S_NEEDS_FILL;
@@ -185,14 +185,14 @@ int post_chain(int unit, rx_ctl_t* c, dv_t* dv) {
     int rv = soc_dma_start(unit, dv);
     if (rv < 0) {
         guard g(c->lk);
-        info_of(dv)->state = DV_S_FAILED;
-        soc_cm_debug(RX_DK_ERR, "RX: Could not start dv, u %d, chan %d\n", unit, info_of(dv)->chan);
+        rx_info_of(dv)->state = DV_S_FAILED;
+        soc_cm_debug(RX_DK_ERR, "RX: Could not start dv, u %d, chan %d\n", unit, rx_info_of(dv)->chan);
     }
     return rv;
 }
 
 int start_chain(int unit, rx_ctl_t* c, int chan, int chain, dv_t* dv) {
-    rx_dv_info_t* info = info_of(dv);
+    rx_dv_info_t* info = rx_info_of(dv);
     {
         guard g(c->lk);
         soc_cm_debug(RX_DK_RX_V, "RX: Chain. glob tok %d.\n", c->tokens);
@@ -222,7 +222,7 @@ int start_chain(int unit, rx_ctl_t* c, int chan, int chain, dv_t* dv) {
 // True when the chain is filled and may start.
 bool fill_chain(int unit, rx_ctl_t* c, int chan, dv_t* dv) {
     guard g(c->lk);
-    rx_dv_info_t* info = info_of(dv);
+    rx_dv_info_t* info = rx_info_of(dv);
     const uint64_t user0 = dv->dv_user[0];
     soc_dma_dv_reset(DV_RX, dv);
     dv->dv_user[0] = user0;  // the reset forgets the owner's words
@@ -263,7 +263,7 @@ bool fill_chain(int unit, rx_ctl_t* c, int chan, dv_t* dv) {
 void chain_check(int unit, rx_ctl_t* c, int chan, int chain) {
     dv_t* dv = c->chan[chan].dv[chain];
     if (!dv) return;
-    rx_dv_info_t* info = info_of(dv);
+    rx_dv_info_t* info = rx_info_of(dv);
     int state, delay;
     uint32_t sched_time;
     {
@@ -340,7 +340,7 @@ void rx_process_packet(int unit, bcm_pkt_t* pkt) {
     if (!c) return;
     {
         const int ppc = c->cfg.pkts_per_chain;
-        rx_dv_info_t* info = info_of(dv);
+        rx_dv_info_t* info = rx_info_of(dv);
         bcm_pkt_t* DV_PKT = &c->chan[info->chan].all_pkts[info->chain * ppc + pkt->_idx];
         SOC_ASSERT(pkt == DV_PKT, SRC);
     }
@@ -464,7 +464,7 @@ void rx_release(int unit, rx_ctl_t* c) {
         }
         for (auto& dv : ch.dv) {
             if (!dv) continue;
-            sal_free(info_of(dv));
+            sal_free(rx_info_of(dv));
             soc_dma_dv_free(unit, dv);
             dv = nullptr;
         }
@@ -481,7 +481,7 @@ void rx_done_packet(int unit, dv_t* dv, dcb_t* dcb) {
     if (unit < 0 || unit >= BCM_UNITS_MAX || !rx_ctl[unit]) return;
     rx_ctl_t* c = rx_ctl[unit];
     guard g(c->lk);
-    rx_dv_info_t* info = info_of(dv);
+    rx_dv_info_t* info = rx_info_of(dv);
     SOC_ASSERT(info, SRC);
     rx_chan_t& ch = c->chan[info->chan];
     const int ppc = c->cfg.pkts_per_chain;

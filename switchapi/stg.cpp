@@ -9,6 +9,7 @@
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "core/sal.h"
+#include "switchapi/common.h"
 #include "switchapi/robo_unit.h"
 #include "switchapi/vlan.h"
 #include "chip/mstp.h"
@@ -162,12 +163,10 @@ int stg_vlan_remove(int unit, int stg, bcm_vlan_t vid) {
     return BCM_E_NONE;
 }
 
-void trace(const char* name) { soc_cm_debug(DK_STP, "BCM API : %s()..\n", name); }
-
 }  // namespace
 
 int bcm_robo_stg_init(int unit) {
-    trace("bcm_robo_stg_init");
+    api_trace(DK_STP, "bcm_robo_stg_init");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     stg_info_t& si = stg_info[unit];
     int max = 1;
@@ -210,7 +209,7 @@ int bcm_robo_stg_init(int unit) {
 }
 
 int bcm_robo_stg_clear(int unit) {
-    trace("bcm_robo_stg_clear");
+    api_trace(DK_STP, "bcm_robo_stg_clear");
     int rv = check_unit_init(unit);
     if (rv < 0) return rv;
     stg_info_t& si = stg_info[unit];
@@ -221,7 +220,7 @@ int bcm_robo_stg_clear(int unit) {
 }
 
 int bcm_robo_stg_default_get(int unit, bcm_stg_t* stg) {
-    trace("bcm_robo_stg_default_get");
+    api_trace(DK_STP, "bcm_robo_stg_default_get");
     int rv = check_unit_init(unit);
     if (rv < 0) return rv;
     if (!stg) return BCM_E_PARAM;
@@ -234,13 +233,13 @@ int bcm_robo_stg_default_set(int unit, bcm_stg_t stg) {
     if (rv == 0) rv = check_id(unit, stg);
     if (rv == 0) rv = check_exists(unit, stg);
     if (rv < 0) return rv;
-    trace("bcm_robo_stg_default_set");
+    api_trace(DK_STP, "bcm_robo_stg_default_set");
     if (soc_feature(unit, soc_feature_mstp)) stg_info[unit].stg_defl = stg;
     return BCM_E_NONE;
 }
 
 int bcm_robo_stg_create(int unit, bcm_stg_t* stg) {
-    trace("bcm_robo_stg_create");
+    api_trace(DK_STP, "bcm_robo_stg_create");
     int rv = check_unit_init(unit);
     if (rv < 0) return rv;
     if (!stg) return BCM_E_PARAM;
@@ -253,7 +252,7 @@ int bcm_robo_stg_create(int unit, bcm_stg_t* stg) {
 }
 
 int bcm_robo_stg_create_id(int unit, bcm_stg_t stg) {
-    trace("bcm_robo_stg_create_id");
+    api_trace(DK_STP, "bcm_robo_stg_create_id");
     int rv = check_unit_init(unit);
     if (rv == 0) rv = check_id(unit, stg);
     if (rv < 0) return rv;
@@ -267,7 +266,7 @@ int bcm_robo_stg_create_id(int unit, bcm_stg_t stg) {
 }
 
 int bcm_robo_stg_destroy(int unit, bcm_stg_t stg) {
-    trace("bcm_robo_stg_destroy");
+    api_trace(DK_STP, "bcm_robo_stg_destroy");
     int rv = check_unit_init(unit);
     if (rv == 0) rv = check_id(unit, stg);
     if (rv < 0) return rv;
@@ -281,7 +280,7 @@ int bcm_robo_stg_destroy(int unit, bcm_stg_t stg) {
 }
 
 int bcm_robo_stg_list(int unit, bcm_stg_t** list, int* count) {
-    trace("bcm_robo_stg_list");
+    api_trace(DK_STP, "bcm_robo_stg_list");
     int rv = check_unit_init(unit);
     if (rv < 0) return rv;
     if (!list || !count) return BCM_E_PARAM;
@@ -305,13 +304,13 @@ int bcm_robo_stg_list(int unit, bcm_stg_t** list, int* count) {
 }
 
 int bcm_robo_stg_list_destroy(int, bcm_stg_t* list, int) {
-    trace("bcm_robo_stg_list_destroy");
+    api_trace(DK_STP, "bcm_robo_stg_list_destroy");
     if (list) sal_free(list);
     return BCM_E_NONE;
 }
 
 int bcm_robo_stg_vlan_add(int unit, bcm_stg_t stg, bcm_vlan_t vid) {
-    trace("bcm_robo_stg_vlan_add");
+    api_trace(DK_STP, "bcm_robo_stg_vlan_add");
     int rv = check_unit_init(unit);
     if (rv == 0) rv = check_id(unit, stg);
     if (rv == 0) rv = check_vlan(vid);
@@ -321,7 +320,7 @@ int bcm_robo_stg_vlan_add(int unit, bcm_stg_t stg, bcm_vlan_t vid) {
 }
 
 int bcm_robo_stg_vlan_remove(int unit, bcm_stg_t stg, bcm_vlan_t vid) {
-    trace("bcm_robo_stg_vlan_remove");
+    api_trace(DK_STP, "bcm_robo_stg_vlan_remove");
     int rv = check_unit_init(unit);
     if (rv == 0) rv = check_id(unit, stg);
     if (rv == 0) rv = check_vlan(vid);
@@ -331,7 +330,7 @@ int bcm_robo_stg_vlan_remove(int unit, bcm_stg_t stg, bcm_vlan_t vid) {
 }
 
 int bcm_robo_stg_vlan_remove_all(int unit, bcm_stg_t stg) {
-    trace("bcm_robo_stg_vlan_remove_all");
+    api_trace(DK_STP, "bcm_robo_stg_vlan_remove_all");
     int rv = check_unit_init(unit);
     if (rv == 0) rv = check_id(unit, stg);
     if (rv == 0) rv = check_exists(unit, stg);
@@ -349,7 +348,7 @@ int bcm_robo_stg_vlan_remove_all(int unit, bcm_stg_t stg) {
 }
 
 int bcm_robo_stg_vlan_list(int unit, bcm_stg_t stg, bcm_vlan_t** list, int* count) {
-    trace("bcm_robo_stg_vlan_list");
+    api_trace(DK_STP, "bcm_robo_stg_vlan_list");
     int rv = check_unit_init(unit);
     if (rv < 0) return rv;
     if (!list || !count) return BCM_E_PARAM;
@@ -380,7 +379,7 @@ int bcm_robo_stg_vlan_list(int unit, bcm_stg_t stg, bcm_vlan_t** list, int* coun
 }
 
 int bcm_robo_stg_vlan_list_destroy(int, bcm_vlan_t* list, int) {
-    trace("bcm_robo_stg_vlan_list_destroy");
+    api_trace(DK_STP, "bcm_robo_stg_vlan_list_destroy");
     if (list) sal_free(list);
     return BCM_E_NONE;
 }
@@ -405,7 +404,7 @@ int bcm_robo_stg_stp_set(int unit, bcm_stg_t stg, bcm_port_t port, int stp_state
 }
 
 int bcm_robo_stg_stp_get(int unit, bcm_stg_t stg, bcm_port_t port, int* stp_state) {
-    trace("bcm_robo_stg_stp_get");
+    api_trace(DK_STP, "bcm_robo_stg_stp_get");
     int rv = check_unit_init(unit);
     if (rv == 0) rv = check_id(unit, stg);
     if (rv < 0) return rv;
@@ -425,7 +424,7 @@ int bcm_robo_stg_stp_get(int unit, bcm_stg_t stg, bcm_port_t port, int* stp_stat
 }
 
 int bcm_robo_stg_count_get(int unit, int* max_stg) {
-    trace("bcm_robo_stg_count_get");
+    api_trace(DK_STP, "bcm_robo_stg_count_get");
     int rv = check_unit_init(unit);
     if (rv < 0) return rv;
     if (!max_stg) return BCM_E_PARAM;

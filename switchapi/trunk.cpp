@@ -8,6 +8,7 @@
 #include "chip/drv_services.h"
 #include "chip/soc_control.h"
 #include "core/sal.h"
+#include "switchapi/common.h"
 #include "switchapi/l2.h"
 #include "switchapi/mcast.h"
 #include "switchapi/robo_unit.h"
@@ -50,16 +51,12 @@ constexpr psc_hash psc_hash_fields[] = {
 };
 constexpr int PSC_MAX = 6;
 
-void trace(const char* name) { soc_cm_debug(DK_VERBOSE, "BCM API : %s()..\n", name); }
-
-const drv_services_t* sv(int unit) { return DRV_SERVICES(unit); }
-
 // Unit, then the family's state (-17); the trace follows these checks.
 int check_unit(int unit, const char* name) {
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     const trunk_cntl_t& tc = trunk_control[unit];
     if (tc.ngroups <= 0 || tc.t_info == nullptr) return BCM_E_INIT;
-    if (name) trace(name);
+    if (name) api_trace(DK_VERBOSE, name);
     return BCM_E_NONE;
 }
 
@@ -87,7 +84,7 @@ void record_create(trunk_private_t& t, int tid) {
 int members_get(int unit, int tid, bcm_pbmp_t* pbmp) {
     *pbmp = 0;
     uint32_t unused = 0;
-    return sv(unit)->trunk_get(unit, tid, pbmp, TS_BITMAP, &unused);
+    return DRV_SERVICES(unit)->trunk_get(unit, tid, pbmp, TS_BITMAP, &unused);
 }
 
 // The chip's rules for a member set, checked before anything changes.
@@ -125,21 +122,21 @@ void bcm_robo_trunk_reset() {
 
 int bcm_robo_trunk_init(int unit) {
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
-    trace("bcm_robo_trunk_init");
+    api_trace(DK_VERBOSE, "bcm_robo_trunk_init");
     trunk_cntl_t& tc = trunk_control[unit];
     tc.ngroups = 0;
     uint32_t ngroups = 0, nports = 0;
-    int rv = sv(unit)->dev_prop_get(unit, DRV_DEV_PROP_TRUNK_NUM, &ngroups);
+    int rv = DRV_SERVICES(unit)->dev_prop_get(unit, DRV_DEV_PROP_TRUNK_NUM, &ngroups);
     if (rv < 0) return rv;
     if (ngroups > 64) return BCM_E_INTERNAL;
     // Source and destination MAC become the hash a last removed field falls
     // back to; the chip's current selection stays.
     uint32_t hash = HASH_DA_SA;
-    if ((rv = sv(unit)->trunk_set(unit, 0, 0, TS_HASH_DEFAULT, hash)) < 0) return rv;
-    if ((rv = sv(unit)->dev_prop_get(unit, DRV_DEV_PROP_TRUNK_MAX_PORT_NUM, &nports)) < 0) return rv;
+    if ((rv = DRV_SERVICES(unit)->trunk_set(unit, 0, 0, TS_HASH_DEFAULT, hash)) < 0) return rv;
+    if ((rv = DRV_SERVICES(unit)->dev_prop_get(unit, DRV_DEV_PROP_TRUNK_MAX_PORT_NUM, &nports)) < 0) return rv;
     if (nports > uint32_t(BCM_TRUNK_MAX_PORTCNT)) nports = BCM_TRUNK_MAX_PORTCNT;
     for (int tid = 0; tid < int(ngroups); tid++) {
-        if ((rv = sv(unit)->trunk_set(unit, tid, 0, TS_REMOVE | TS_BITMAP, 0)) < 0) return rv;
+        if ((rv = DRV_SERVICES(unit)->trunk_set(unit, tid, 0, TS_REMOVE | TS_BITMAP, 0)) < 0) return rv;
     }
     sal_free(tc.t_info);
     tc.t_info = nullptr;
@@ -154,7 +151,7 @@ int bcm_robo_trunk_init(int unit) {
 
 int bcm_robo_trunk_detach(int unit) {
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
-    trace("bcm_robo_trunk_detach");
+    api_trace(DK_VERBOSE, "bcm_robo_trunk_detach");
     trunk_cntl_t& tc = trunk_control[unit];
     sal_free(tc.t_info);
     tc.t_info = nullptr;
@@ -209,14 +206,14 @@ int bcm_robo_trunk_set(int unit, bcm_trunk_t tid, bcm_trunk_add_info_t* info) {
     if (rv < 0) return rv;
 
     const psc_hash& h = psc_hash_fields[info->psc];
-    if ((rv = sv(unit)->trunk_hash_field_add(unit, h.add)) < 0) return rv;
-    if ((rv = sv(unit)->trunk_hash_field_remove(unit, h.remove)) < 0) return rv;
+    if ((rv = DRV_SERVICES(unit)->trunk_hash_field_add(unit, h.add)) < 0) return rv;
+    if ((rv = DRV_SERVICES(unit)->trunk_hash_field_remove(unit, h.remove)) < 0) return rv;
 
     bcm_pbmp_t old = 0;
     if ((rv = members_get(unit, tid, &old)) < 0) return rv;
     if (members != old) {
         uint32_t unused = 0;
-        if ((rv = sv(unit)->trunk_set(unit, tid, members, TS_ADD | TS_BITMAP, unused)) < 0) return rv;
+        if ((rv = DRV_SERVICES(unit)->trunk_set(unit, tid, members, TS_ADD | TS_BITMAP, unused)) < 0) return rv;
     }
 
     const int index = info->dp_index < 0 ? 0 : info->dp_index;
@@ -266,7 +263,7 @@ int bcm_robo_trunk_destroy(int unit, bcm_trunk_t tid) {
         int rv = bcm_l2_addr_delete_by_trunk(unit, tid, 0);
         if (rv < 0) return rv;
         uint32_t unused = 0;
-        if ((rv = sv(unit)->trunk_set(unit, tid, 0, TS_REMOVE | TS_BITMAP, unused)) < 0) return rv;
+        if ((rv = DRV_SERVICES(unit)->trunk_set(unit, tid, 0, TS_REMOVE | TS_BITMAP, unused)) < 0) return rv;
     }
     record_free(t);
     return BCM_E_NONE;

@@ -55,7 +55,7 @@ struct tx_state_t {
 };
 tx_state_t tx;
 
-tx_info_t* info_of(dv_t* dv) { return static_cast<tx_info_t*>(DV_USER_TO_PTR(dv->dv_user[0])); }
+tx_info_t* tx_info_of(dv_t* dv) { return static_cast<tx_info_t*>(DV_USER_TO_PTR(dv->dv_user[0])); }
 
 // Senders, the chain-done path and "bcmTX" all count into `tx.stats`: every
 // update and read of it holds the interrupt lock.
@@ -66,7 +66,7 @@ void tx_stat_count(int& counter) {
 }
 
 void dv_release(int unit, dv_t* dv) {
-    sal_free(info_of(dv));
+    sal_free(tx_info_of(dv));
     soc_dma_dv_free(unit, dv);
     tx_stat_count(tx.stats.dv_freed);
 }
@@ -98,7 +98,7 @@ void tx_thread(void*) {
         sal_spl(s);
         while (dv) {
             dv_t* next = dv->dv_next;
-            tx_info_t* info = info_of(dv);
+            tx_info_t* info = tx_info_of(dv);
             if (info && info->call_back) info->call_back(dv->dv_unit, info->pkt[0], info->cookie);
             dv_release(dv->dv_unit, dv);
             dv = next;
@@ -128,7 +128,7 @@ uint32_t chip_class(int unit) {
 }
 
 int frame_build(int unit, bcm_pkt_t* pkt, dv_t* dv) {
-    tx_info_t* info = info_of(dv);
+    tx_info_t* info = tx_info_of(dv);
     if (pkt->flags & BCM_TX_RAW) {
         for (int i = 0; i < pkt->block_count; i++) {
             int rv = soc_dma_desc_add(dv, pkt->data_blocks[i].data, static_cast<uint16_t>(pkt->data_blocks[i].len));
@@ -274,7 +274,7 @@ int frame_build(int unit, bcm_pkt_t* pkt, dv_t* dv) {
 
 int tx_fail(int unit, dv_t* dv, const char* msg, int rv) {
     if (dv) {
-        sal_free(info_of(dv));
+        sal_free(tx_info_of(dv));
         soc_dma_dv_free(unit, dv);
     }
     soc_cm_debug(TX_DK_ERR, "bcm_tx: %s\n", msg);

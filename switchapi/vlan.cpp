@@ -10,6 +10,7 @@
 #include "chip/soc_error.h"
 #include "core/helpers.h"
 #include "core/sal.h"
+#include "switchapi/common.h"
 #include "switchapi/init.h"
 #include "switchapi/robo_unit.h"
 
@@ -45,8 +46,6 @@ struct vlan_info_t {
 vlan_info_t vlan_info[BCM_UNITS_MAX];
 
 const char* const FILE_NAME = "vlan";
-
-void trace(const char* name) { soc_cm_debug(DK_VLAN, "BCM API : %s()..\n", name); }
 
 // Holds the unit's "bcm_config_lock" (created on first use) for a scope.
 class config_lock {
@@ -324,7 +323,7 @@ int stp_from_drv(uint32_t hw) {
 // ---------------------------------------------------------------- operations
 
 int bcm_robo_vlan_init(int unit) {
-    trace("bcm_robo_vlan_init");
+    api_trace(DK_VLAN, "bcm_robo_vlan_init");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     const soc_info_t& s = SOC_INFO(unit);
     bcm_vlan_data_t vd{};
@@ -343,7 +342,7 @@ int bcm_robo_vlan_init(int unit) {
 }
 
 int bcm_robo_vlan_create(int unit, bcm_vlan_t vid) {
-    trace("bcm_robo_vlan_create");
+    api_trace(DK_VLAN, "bcm_robo_vlan_create");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     // VID 0 and 4095 are reserved by 802.1Q and never a VLAN of the table.
     if (vid == 0 || vid >= BCM_VLAN_INVALID) return BCM_E_PARAM;
@@ -352,14 +351,14 @@ int bcm_robo_vlan_create(int unit, bcm_vlan_t vid) {
 }
 
 int bcm_robo_vlan_destroy(int unit, bcm_vlan_t vid) {
-    trace("bcm_robo_vlan_destroy");
+    api_trace(DK_VLAN, "bcm_robo_vlan_destroy");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     config_lock lock(unit);
     return vlan_destroy_entry(unit, vid);
 }
 
 int bcm_robo_vlan_destroy_all(int unit) {
-    trace("bcm_robo_vlan_destroy_all");
+    api_trace(DK_VLAN, "bcm_robo_vlan_destroy_all");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     config_lock lock(unit);
     vlan_info_t& vi = vlan_info[unit];
@@ -378,28 +377,28 @@ int bcm_robo_vlan_destroy_all(int unit) {
 }
 
 int bcm_robo_vlan_port_add(int unit, bcm_vlan_t vid, bcm_pbmp_t pbmp, bcm_pbmp_t ubmp) {
-    trace("bcm_robo_vlan_port_add");
+    api_trace(DK_VLAN, "bcm_robo_vlan_port_add");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     config_lock lock(unit);
     return vlan_port_add_entry(unit, vid, pbmp, ubmp);
 }
 
 int bcm_robo_vlan_port_remove(int unit, bcm_vlan_t vid, bcm_pbmp_t pbmp) {
-    trace("bcm_robo_vlan_port_remove");
+    api_trace(DK_VLAN, "bcm_robo_vlan_port_remove");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     config_lock lock(unit);
     return vlan_port_remove_entry(unit, vid, pbmp);
 }
 
 int bcm_robo_vlan_port_get(int unit, bcm_vlan_t vid, bcm_pbmp_t* pbmp, bcm_pbmp_t* ubmp) {
-    trace("bcm_robo_vlan_port_get");
+    api_trace(DK_VLAN, "bcm_robo_vlan_port_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     config_lock lock(unit);
     return vlan_port_get_entry(unit, vid, pbmp, ubmp);
 }
 
 int bcm_robo_vlan_list(int unit, bcm_vlan_data_t** listp, int* countp) {
-    trace("bcm_robo_vlan_list");
+    api_trace(DK_VLAN, "bcm_robo_vlan_list");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!listp || !countp) return BCM_E_PARAM;
     config_lock lock(unit);
@@ -407,7 +406,7 @@ int bcm_robo_vlan_list(int unit, bcm_vlan_data_t** listp, int* countp) {
 }
 
 int bcm_robo_vlan_list_by_pbmp(int unit, bcm_pbmp_t pbmp, bcm_vlan_data_t** listp, int* countp) {
-    trace("bcm_robo_vlan_list_by_pbmp");
+    api_trace(DK_VLAN, "bcm_robo_vlan_list_by_pbmp");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!listp || !countp) return BCM_E_PARAM;
     config_lock lock(unit);
@@ -415,13 +414,13 @@ int bcm_robo_vlan_list_by_pbmp(int unit, bcm_pbmp_t pbmp, bcm_vlan_data_t** list
 }
 
 int bcm_robo_vlan_list_destroy(int, bcm_vlan_data_t* list, int) {
-    trace("bcm_robo_vlan_list_destroy");
+    api_trace(DK_VLAN, "bcm_robo_vlan_list_destroy");
     if (list) sal_free(list);
     return BCM_E_NONE;
 }
 
 int bcm_robo_vlan_default_get(int unit, bcm_vlan_t* vid) {
-    trace("bcm_robo_vlan_default_get");
+    api_trace(DK_VLAN, "bcm_robo_vlan_default_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!vid) return BCM_E_PARAM;
     *vid = vlan_info[unit].defl;
@@ -429,14 +428,14 @@ int bcm_robo_vlan_default_get(int unit, bcm_vlan_t* vid) {
 }
 
 int bcm_robo_vlan_default_set(int unit, bcm_vlan_t vid) {
-    trace("bcm_robo_vlan_default_set");
+    api_trace(DK_VLAN, "bcm_robo_vlan_default_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     config_lock lock(unit);
     return vlan_default_record_set(unit, vid);
 }
 
 int bcm_robo_vlan_stg_get(int unit, bcm_vlan_t vid, bcm_stg_t* stg) {
-    trace("bcm_robo_vlan_stg_get");
+    api_trace(DK_VLAN, "bcm_robo_vlan_stg_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!stg) return BCM_E_PARAM;
     uint32_t gid = 0;
@@ -457,13 +456,13 @@ int bcm_robo_vlan_stg_set(int unit, bcm_vlan_t vid, bcm_stg_t stg) {
     for (int i = 0; i < count; i++) found = found || list[i] == stg;
     bcm_stg_list_destroy(unit, list, count);
     if (!found) return BCM_E_BADID;
-    trace("bcm_robo_vlan_stg_set");
+    api_trace(DK_VLAN, "bcm_robo_vlan_stg_set");
     rv = DRV_SERVICES(unit)->mstp_config_set(unit, vid, uint32_t(stg));
     return rv < 0 ? rv : BCM_E_NONE;
 }
 
 int bcm_robo_vlan_stp_set(int unit, bcm_vlan_t vid, bcm_port_t port, int stp_state) {
-    trace("bcm_robo_vlan_stp_set");
+    api_trace(DK_VLAN, "bcm_robo_vlan_stp_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     bcm_stg_t stg = 0;
     int rv = bcm_vlan_stg_get(unit, vid, &stg);
@@ -472,7 +471,7 @@ int bcm_robo_vlan_stp_set(int unit, bcm_vlan_t vid, bcm_port_t port, int stp_sta
 }
 
 int bcm_robo_vlan_stp_get(int unit, bcm_vlan_t vid, bcm_port_t port, int* stp_state) {
-    trace("bcm_robo_vlan_stp_get");
+    api_trace(DK_VLAN, "bcm_robo_vlan_stp_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!stp_state) return BCM_E_PARAM;
     bcm_stg_t stg = 0;
@@ -605,7 +604,7 @@ bcm_pbmp_t non_cpu_ports(int unit) { return SOC_INFO(unit).all.bitmap & ~SOC_INF
 }  // namespace
 
 int bcm_robo_vlan_control_set(int unit, int type, int arg) {
-    trace("bcm_robo_vlan_control_set");
+    api_trace(DK_VLAN, "bcm_robo_vlan_control_set");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     const drv_services_t* sv = DRV_SERVICES(unit);
     const uint32_t on = arg ? 1 : 0;
@@ -638,7 +637,7 @@ int bcm_robo_vlan_control_set(int unit, int type, int arg) {
 }
 
 int bcm_robo_vlan_control_get(int unit, int type, int* arg) {
-    trace("bcm_robo_vlan_control_get");
+    api_trace(DK_VLAN, "bcm_robo_vlan_control_get");
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     if (!arg) return BCM_E_PARAM;
     const drv_services_t* sv = DRV_SERVICES(unit);

@@ -45,23 +45,23 @@ private:
 };
 
 // Register read and write of one instance, through the unit's services.
-int reg_read(int unit, uint32_t reg, int port, uint32_t* buf) {
+int mac_reg_read(int unit, uint32_t reg, int port, uint32_t* buf) {
     const drv_services_t* s = DRV_SERVICES(unit);
     buf[0] = buf[1] = 0;
     return s->reg_read(unit, s->reg_addr(unit, reg, port, 0), buf, s->reg_length_get(unit, reg));
 }
 
-int reg_write(int unit, uint32_t reg, int port, uint32_t* buf) {
+int mac_reg_write(int unit, uint32_t reg, int port, uint32_t* buf) {
     const drv_services_t* s = DRV_SERVICES(unit);
     return s->reg_write(unit, s->reg_addr(unit, reg, port, 0), buf, s->reg_length_get(unit, reg));
 }
 
-void field_set(int unit, uint32_t reg, uint32_t* buf, uint32_t field, uint32_t value) {
+void mac_field_set(int unit, uint32_t reg, uint32_t* buf, uint32_t field, uint32_t value) {
     uint32_t v[2] = {value, 0};
     DRV_SERVICES(unit)->reg_field_set(unit, reg, buf, field, v);
 }
 
-uint32_t field_get(int unit, uint32_t reg, uint32_t* buf, uint32_t field) {
+uint32_t mac_field_get(int unit, uint32_t reg, uint32_t* buf, uint32_t field) {
     uint32_t v[2] = {0, 0};
     DRV_SERVICES(unit)->reg_field_get(unit, reg, buf, field, v);
     return v[0];
@@ -70,19 +70,19 @@ uint32_t field_get(int unit, uint32_t reg, uint32_t* buf, uint32_t field) {
 // Transmit and receive of the port's MAC on (enable) or off.
 int mac_txrx_set(int unit, uint32_t reg, int port, int enable) {
     uint32_t buf[2];
-    int rv = reg_read(unit, reg, port, buf);
+    int rv = mac_reg_read(unit, reg, port, buf);
     if (rv < 0) return rv;
     const uint32_t dis = enable ? 0 : 1;
-    field_set(unit, reg, buf, MITX_DISf, dis);
-    field_set(unit, reg, buf, MIRX_DISf, dis);
-    return reg_write(unit, reg, port, buf);
+    mac_field_set(unit, reg, buf, MITX_DISf, dis);
+    mac_field_set(unit, reg, buf, MIRX_DISf, dis);
+    return mac_reg_write(unit, reg, port, buf);
 }
 
 int mac_tx_enabled(int unit, uint32_t reg, int port, int* enable) {
     uint32_t buf[2];
-    int rv = reg_read(unit, reg, port, buf);
+    int rv = mac_reg_read(unit, reg, port, buf);
     if (rv < 0) return rv;
-    *enable = field_get(unit, reg, buf, MITX_DISf) ? 0 : 1;
+    *enable = mac_field_get(unit, reg, buf, MITX_DISf) ? 0 : 1;
     return SOC_E_NONE;
 }
 
@@ -95,12 +95,12 @@ int ge_rx_pause_bit(int port) { return port == 25 ? 25 : 27; }
 int flow_con_init(int unit, uint32_t port_bits) {
     RegLock lock(unit);
     uint32_t buf[2];
-    int rv = reg_read(unit, SW_FLOW_CONr, 0, buf);
+    int rv = mac_reg_read(unit, SW_FLOW_CONr, 0, buf);
     if (rv < 0) return rv;
-    field_set(unit, SW_FLOW_CONr, buf, SW_FLOE_CON_ENf, 1);
+    mac_field_set(unit, SW_FLOW_CONr, buf, SW_FLOE_CON_ENf, 1);
     buf[0] &= ~port_bits;
-    field_set(unit, SW_FLOW_CONr, buf, TXFLOW_HALF_MODEf, 1);
-    return reg_write(unit, SW_FLOW_CONr, 0, buf);
+    mac_field_set(unit, SW_FLOW_CONr, buf, TXFLOW_HALF_MODEf, 1);
+    return mac_reg_write(unit, SW_FLOW_CONr, 0, buf);
 }
 
 // A status-override register field of the port written under the register
@@ -108,10 +108,10 @@ int flow_con_init(int unit, uint32_t port_bits) {
 int sts_override_set(int unit, uint32_t reg, int port, uint32_t field, uint32_t value) {
     RegLock lock(unit);
     uint32_t buf[2];
-    int rv = reg_read(unit, reg, port, buf);
+    int rv = mac_reg_read(unit, reg, port, buf);
     if (rv < 0) return rv;
-    field_set(unit, reg, buf, field, value);
-    return reg_write(unit, reg, port, buf);
+    mac_field_set(unit, reg, buf, field, value);
+    return mac_reg_write(unit, reg, port, buf);
 }
 
 }  // namespace
@@ -221,7 +221,7 @@ int drv_mac_fe_ge_duplex_get(int unit, int port, int* duplex) {
     if (port_class(unit, port) == PortClass::None) return SOC_E_PARAM;
     if (!duplex) return SOC_E_PARAM;
     uint32_t buf[2];
-    int rv = reg_read(unit, DUPSTSr, 0, buf);
+    int rv = mac_reg_read(unit, DUPSTSr, 0, buf);
     if (rv < 0) return rv;
     *duplex = int((buf[0] >> port) & 1);
     soc_cm_debug(DK_VERBOSE, "drv_mac_fe_ge_duplex_get: u=%d p=%d FD=%x\n", unit, port, *duplex);
@@ -233,7 +233,7 @@ int drv_mac_fe_ge_speed_get(int unit, int port, int* speed) {
     if (c == PortClass::None) return SOC_E_PARAM;
     if (!speed) return SOC_E_PARAM;
     uint32_t buf[2];
-    int rv = reg_read(unit, SPDSTSr, 0, buf);
+    int rv = mac_reg_read(unit, SPDSTSr, 0, buf);
     if (rv < 0) return rv;
     int sp;
     if (c == PortClass::Ge) {
@@ -264,7 +264,7 @@ int drv_mac_fe_ge_pause_set(int unit, int port, int pause_tx, int pause_rx) {
     // update runs under the register lock.
     RegLock lock(unit);
     uint32_t buf[2];
-    int rv = reg_read(unit, SW_FLOW_CONr, 0, buf);
+    int rv = mac_reg_read(unit, SW_FLOW_CONr, 0, buf);
     if (rv < 0) return rv;
 
     bool enabled = false;
@@ -302,18 +302,18 @@ int drv_mac_fe_ge_pause_set(int unit, int port, int pause_tx, int pause_rx) {
     }
     case PortClass::None: return SOC_E_PARAM;
     }
-    if (enabled) field_set(unit, SW_FLOW_CONr, buf, SW_FLOE_CON_ENf, 1);
-    rv = reg_write(unit, SW_FLOW_CONr, 0, buf);
+    if (enabled) mac_field_set(unit, SW_FLOW_CONr, buf, SW_FLOE_CON_ENf, 1);
+    rv = mac_reg_write(unit, SW_FLOW_CONr, 0, buf);
     if (rv < 0) return rv;
 
-    rv = reg_read(unit, QOS_PAUSE_ENr, 0, buf);
+    rv = mac_reg_read(unit, QOS_PAUSE_ENr, 0, buf);
     if (rv < 0) return rv;
     if (enabled) {
         buf[0] |= 1u << port;
     } else if (c == PortClass::Ge && pause_tx != -1) {
         buf[0] &= ~(1u << port);
     }
-    return reg_write(unit, QOS_PAUSE_ENr, 0, buf);
+    return mac_reg_write(unit, QOS_PAUSE_ENr, 0, buf);
 }
 
 int drv_mac_fe_ge_pause_get(int unit, int port, int* pause_tx, int* pause_rx) {
@@ -321,7 +321,7 @@ int drv_mac_fe_ge_pause_get(int unit, int port, int* pause_tx, int* pause_rx) {
     const PortClass c = port_class(unit, port);
     if (c == PortClass::None || !pause_tx || !pause_rx) return SOC_E_PARAM;
     uint32_t buf[2];
-    int rv = reg_read(unit, SW_FLOW_CONr, 0, buf);
+    int rv = mac_reg_read(unit, SW_FLOW_CONr, 0, buf);
     if (rv < 0) return rv;
     int tx, rx;
     if (c == PortClass::Ge) {
@@ -373,9 +373,9 @@ int drv_mac_fe_ge_interface_get(int unit, int port, int* pif) {
     int v = SOC_PORT_IF_MII;
     if (c == PortClass::Ge) {
         uint32_t buf[2];
-        int rv = reg_read(unit, STRAP_STSr, 0, buf);
+        int rv = mac_reg_read(unit, STRAP_STSr, 0, buf);
         if (rv < 0) return rv;
-        const uint32_t sel = field_get(unit, STRAP_STSr, buf, port == 25 ? GIGA0_IFSELf : GIGA1_IFSELf);
+        const uint32_t sel = mac_field_get(unit, STRAP_STSr, buf, port == 25 ? GIGA0_IFSELf : GIGA1_IFSELf);
         static constexpr int kIf[4] = {SOC_PORT_IF_RGMII, SOC_PORT_IF_TBI, SOC_PORT_IF_GMII, SOC_PORT_IF_MII};
         v = kIf[sel & 3];
     }

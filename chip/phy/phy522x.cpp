@@ -17,19 +17,11 @@ uint32_t phy_522x_oui_key(uint16_t id0, uint16_t id1) {
 
 namespace phy522x {
 
-int rd(int unit, int port, uint8_t reg, uint16_t* v) {
-    return DRV_SERVICES(unit)->miim_read(unit, phy_port_addr_get(unit, port), reg, v);
-}
-
-int wr(int unit, int port, uint8_t reg, uint16_t v) {
-    return DRV_SERVICES(unit)->miim_write(unit, phy_port_addr_get(unit, port), reg, v);
-}
-
 int member_get(int unit, int port, Member* m) {
     uint16_t id0 = 0, id1 = 0;
-    int rv = rd(unit, port, 0x02, &id0);
+    int rv = phy_reg_read(unit, port, 0x02, &id0);
     if (rv < 0) return rv;
-    rv = rd(unit, port, 0x03, &id1);
+    rv = phy_reg_read(unit, port, 0x03, &id1);
     if (rv < 0) return rv;
     const uint32_t key = phy_522x_oui_key(id0, id1);
     const uint32_t model = (id1 >> 4) & 0x3F;
@@ -52,10 +44,10 @@ bool has_shadow_mdix(Member m) { return m == Member::Bcm5248 || m == Member::Bcm
 // Shadow register 0x10 read with the shadow set switched on and off again
 // around it; the first error is answered, the set is off afterwards.
 int shadow_read(int unit, int port, uint8_t reg, uint16_t* v) {
-    int rv = wr(unit, port, kRegTest, kShadowOn);
+    int rv = phy_reg_write(unit, port, kRegTest, kShadowOn);
     if (rv < 0) return rv;
-    rv = rd(unit, port, reg, v);
-    int off = wr(unit, port, kRegTest, kShadowOff);
+    rv = phy_reg_read(unit, port, reg, v);
+    int off = phy_reg_write(unit, port, kRegTest, kShadowOff);
     return rv < 0 ? rv : off;
 }
 
@@ -64,16 +56,16 @@ int shadow_read(int unit, int port, uint8_t reg, uint16_t* v) {
 int phy_522x_init(int unit, int port) {
     int rv = phy_fe_init(unit, port);
     if (rv < 0) return rv;
-    rv = wr(unit, port, 0x16, 0x0002);
+    rv = phy_reg_write(unit, port, 0x16, 0x0002);
     if (rv < 0) return rv;
     Member m;
     rv = member_get(unit, port, &m);
     if (rv < 0) return rv;
     if (m == Member::Bcm5238 || m == Member::Bcm5248 || m == Member::Bcm5324Fe) {
         uint16_t v = 0;
-        rv = rd(unit, port, 0x1B, &v);
+        rv = phy_reg_read(unit, port, 0x1B, &v);
         if (rv < 0) return rv;
-        rv = wr(unit, port, 0x1B, uint16_t(v | 0x0400));
+        rv = phy_reg_write(unit, port, 0x1B, uint16_t(v | 0x0400));
         if (rv < 0) return rv;
     }
     return SOC_E_NONE;
@@ -81,10 +73,10 @@ int phy_522x_init(int unit, int port) {
 
 int phy_522x_enable_set(int unit, int port, int enable) {
     uint16_t v = 0;
-    int rv = rd(unit, port, kRegAuxMode4, &v);
+    int rv = phy_reg_read(unit, port, kRegAuxMode4, &v);
     if (rv < 0) return rv;
     v = enable ? uint16_t(v & ~kAuxMode4Disable) : uint16_t(v | kAuxMode4Disable);
-    rv = wr(unit, port, kRegAuxMode4, v);
+    rv = phy_reg_write(unit, port, kRegAuxMode4, v);
     if (rv < 0) return rv;
     return phy_fe_ge_enable_set(unit, port, enable);
 }
@@ -99,7 +91,7 @@ int phy_522x_mdix_set(int unit, int port, int mode) {
     if (mode == SOC_PORT_MDIX_FORCE_AUTO && !shadow) return SOC_E_UNAVAIL;
 
     uint16_t c_old = 0;
-    rv = rd(unit, port, kRegAuxMode2, &c_old);
+    rv = phy_reg_read(unit, port, kRegAuxMode2, &c_old);
     if (rv < 0) return rv;
     uint16_t c = uint16_t(c_old & ~kMdixModeMask);
     bool force_auto = false;
@@ -111,21 +103,21 @@ int phy_522x_mdix_set(int unit, int port, int mode) {
     }
 
     if (shadow) {
-        rv = wr(unit, port, kRegTest, kShadowOn);
+        rv = phy_reg_write(unit, port, kRegTest, kShadowOn);
         if (rv < 0) return rv;
         uint16_t s_old = 0;
-        rv = rd(unit, port, kShadowAuxCtl, &s_old);
+        rv = phy_reg_read(unit, port, kShadowAuxCtl, &s_old);
         if (rv >= 0) {
             const uint16_t s = force_auto ? uint16_t(s_old | kShadowForceAuto) : uint16_t(s_old & ~kShadowForceAuto);
-            if (s != s_old) rv = wr(unit, port, kShadowAuxCtl, s);
+            if (s != s_old) rv = phy_reg_write(unit, port, kShadowAuxCtl, s);
         }
         // The shadow set goes off on every exit; the first error counts.
-        int off = wr(unit, port, kRegTest, kShadowOff);
+        int off = phy_reg_write(unit, port, kRegTest, kShadowOff);
         if (rv < 0) return rv;
         if (off < 0) return off;
     }
     if (c != c_old) {
-        rv = wr(unit, port, kRegAuxMode2, c);
+        rv = phy_reg_write(unit, port, kRegAuxMode2, c);
         if (rv < 0) return rv;
     }
     return SOC_E_NONE;
@@ -141,7 +133,7 @@ int phy_522x_mdix_get(int unit, int port, int* mode) {
         return SOC_E_NONE;
     }
     uint16_t c = 0;
-    rv = rd(unit, port, kRegAuxMode2, &c);
+    rv = phy_reg_read(unit, port, kRegAuxMode2, &c);
     if (rv < 0) return rv;
     int md;
     switch (c & kMdixModeMask) {
@@ -169,7 +161,7 @@ int phy_522x_mdix_status_get(int unit, int port, int* status) {
         return SOC_E_NONE;
     }
     uint16_t c = 0;
-    rv = rd(unit, port, kRegAuxMode2, &c);
+    rv = phy_reg_read(unit, port, kRegAuxMode2, &c);
     if (rv < 0) return rv;
     *status = (c & kMdixCrossedState) ? 1 : 0;
     return SOC_E_NONE;

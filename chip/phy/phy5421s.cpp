@@ -18,29 +18,13 @@
 
 namespace {
 
-constexpr int kPorts = 27;
 constexpr uint32_t kAbilityTbi = 0x2000, kAbilityGmii = 0x8000, kAbilityFiber = 0x349C20;
 
-phy5421S_port_state_t* g_state[SOC_MAX_NUM_DEVICES][kPorts];
+phy5421S_port_state_t* g_5421s_state[SOC_MAX_NUM_DEVICES][SOC_MAX_NUM_PORTS];
 
-bool port_ok(int unit, int port) {
-    return unit >= 0 && unit < SOC_MAX_NUM_DEVICES && soc_control[unit] && port >= 0 && port < kPorts;
-}
-uint32_t& flags(int unit, int port) { return soc_control[unit]->phy[port].phy_flags; }
-bool tbi(int unit, int port) { return flags(unit, port) & PHY_FLAGS_TBI; }
+bool tbi(int unit, int port) { return phy_port_flags(unit, port) & PHY_FLAGS_TBI; }
 
-int rd(int unit, int port, uint8_t reg, uint16_t* v) {
-    return DRV_SERVICES(unit)->miim_read(unit, phy_port_addr_get(unit, port), reg, v);
-}
-int wr(int unit, int port, uint8_t reg, uint16_t v) {
-    return DRV_SERVICES(unit)->miim_write(unit, phy_port_addr_get(unit, port), reg, v);
-}
-int change_bits(int unit, int port, uint8_t reg, uint16_t mask, uint16_t bits) {
-    uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, reg, &v));
-    return wr(unit, port, reg, uint16_t((v & ~mask) | bits));
-}
-int restart_fiber_an(int unit, int port) { return wr(unit, port, 0x0E, 0x0001); }
+int restart_fiber_an(int unit, int port) { return phy_reg_write(unit, port, 0x0E, 0x0001); }
 
 // The configuration record of the side of medium m (null for none).
 phy_medium_config_t* side(phy5421S_port_state_t* s, int m) {
@@ -56,13 +40,13 @@ int _phy_5421S_fiber_link_get(int unit, int port, int* link);
 }  // namespace
 
 phy5421S_port_state_t* phy5421S_state(int unit, int port) {
-    return port_ok(unit, port) ? g_state[unit][port] : nullptr;
+    return phy_port_ok(unit, port) ? g_5421s_state[unit][port] : nullptr;
 }
 
 int phy_5421S_init(int unit, int port) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     soc_cm_debug(DK_PHY, "phy_5421S_init: u=%d p=%d\n", unit, port);
-    phy5421S_port_state_t*& slot = g_state[unit][port];
+    phy5421S_port_state_t*& slot = g_5421s_state[unit][port];
     if (!slot) {
         slot = static_cast<phy5421S_port_state_t*>(sal_alloc(sizeof(phy5421S_port_state_t), "phy5421S"));
         if (!slot) return SOC_E_MEMORY;
@@ -87,24 +71,24 @@ int _phy_5421S_reset_setup(int unit, int port) {
     soc_cm_debug(DK_PHY, "_phy_5421S_reset_setup: u=%d p=%d\n", unit, port);
     uint16_t v = 0;
     SOC_IF_ERROR_RETURN(phy_reset(unit, port));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0xFC01));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0xFC01));
     SOC_IF_ERROR_RETURN(phy_5421S_interface_set(unit, port, tbi(unit, port) ? SOC_PORT_IF_TBI : SOC_PORT_IF_GMII));
     static const struct {
         uint8_t reg;
         uint16_t value;
     } seq[] = {{0x18, 0x0C00}, {0x17, 0x201F}, {0x15, 0x2AAA}, {0x18, 0x0C00}, {0x17, 0x000A}, {0x15, 0x0323}};
-    for (const auto& w : seq) SOC_IF_ERROR_RETURN(wr(unit, port, w.reg, w.value));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x7007));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x18, &v));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, uint16_t((v & 0xFF7F) | 0x8000)));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x1400));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(v | 0x8060)));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x10, &v));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x10, uint16_t(v | 0x0021)));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x0007));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x18, &v));
-    return wr(unit, port, 0x18, uint16_t(v | 0x4000));
+    for (const auto& w : seq) SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, w.reg, w.value));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, 0x7007));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x18, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, uint16_t((v & 0xFF7F) | 0x8000)));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x1400));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t(v | 0x8060)));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x10, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x10, uint16_t(v | 0x0021)));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, 0x0007));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x18, &v));
+    return phy_reg_write(unit, port, 0x18, uint16_t(v | 0x4000));
 }
 
 int _phy_5421S_medium_check(int unit, int port, int* medium) {
@@ -114,7 +98,7 @@ int _phy_5421S_medium_check(int unit, int port, int* medium) {
         return SOC_E_NONE;
     }
     uint16_t st = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0C, &st));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0C, &st));
     const bool copper = s->copper.enable && (st & 0x8000);
     bool fiber = s->fiber.enable && (st & 0x2000);
     if (st & 0x2000) {
@@ -150,31 +134,31 @@ int _phy_5421S_medium_check(int unit, int port, int* medium) {
 int _phy_5421S_medium_select(int unit, int port, int medium) {
     phy5421S_port_state_t* s = phy5421S_state(unit, port);
     soc_cm_debug(DK_PHY, "5421S_medium_select: port=%d medium=%d fp=%d\n", port, medium, s->fiber.preferred);
-    uint32_t& f = flags(unit, port);
+    uint32_t& f = phy_port_flags(unit, port);
     if (medium == SOC_PORT_MEDIUM_FIBER) {
         f = (f & ~PHY_FLAGS_COPPER) | PHY_FLAGS_FIBER;
     } else {
         f = (f & ~PHY_FLAGS_FIBER) | PHY_FLAGS_COPPER;
     }
     uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x2007));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x18, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, 0x2007));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x18, &v));
     if (medium == SOC_PORT_MEDIUM_COPPER) {
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, uint16_t(v & ~0x0800)));
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0, &v));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0, uint16_t(v | 0x0100)));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, uint16_t(v & ~0x0800)));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &v));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0, uint16_t(v | 0x0100)));
     } else {
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, uint16_t(v | 0x0800)));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x1000));
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(v | 0x8020)));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, uint16_t(v | 0x0800)));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x1000));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &v));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t(v | 0x8020)));
     }
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x1400));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x1400));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &v));
     const bool is_pref = (medium == SOC_PORT_MEDIUM_COPPER && s->fiber.preferred == 0) ||
                          (medium == SOC_PORT_MEDIUM_FIBER && s->fiber.preferred != 0);
     v = is_pref ? uint16_t(v | 0x0008) : uint16_t(v & ~0x0008);
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(v | 0x8000)));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t(v | 0x8000)));
     if (medium == SOC_PORT_MEDIUM_COPPER) SOC_IF_ERROR_RETURN(_phy_5421S_medium_config_update(unit, port, &s->copper));
     if (medium == SOC_PORT_MEDIUM_FIBER) SOC_IF_ERROR_RETURN(_phy_5421S_medium_config_update(unit, port, &s->fiber));
     phy_medium_status_notify(unit, port, medium);
@@ -194,20 +178,20 @@ int _phy_5421S_medium_config_update(int unit, int port, const phy_medium_config_
 
 int _phy_5421S_fiber_link_get(int unit, int port, int* link) {
     uint16_t v = 0, p = 0, x = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x2000));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x2000));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &v));
     const int sync = (v & 0x0020) ? 0 : 1;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0B, &v));
     if (v & 0x0004) {
         *link = sync;
         return SOC_E_NONE;
     }
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0C, &p));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0C, &p));
     if (!(p & 0x0002)) {
         *link = 0;
         return SOC_E_NONE;
     }
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0D, &x));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0D, &x));
     if ((p & 0x0001) || (x & 0x0060)) {
         SOC_IF_ERROR_RETURN(restart_fiber_an(unit, port));
         *link = 0;
@@ -324,7 +308,7 @@ int phy_5421S_autoneg_set(int unit, int port, int an) {
         SOC_IF_ERROR_RETURN(phy_fe_ge_an_set(unit, port, an));
         s->copper.autoneg_enable = an != 0;
     } else if (s->medium == SOC_PORT_MEDIUM_FIBER) {
-        SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x0B, 0x0004, an ? 0 : 0x0004));
+        SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x0B, 0x0004, an ? 0 : 0x0004));
         SOC_IF_ERROR_RETURN(restart_fiber_an(unit, port));
         s->fiber.autoneg_enable = an != 0;
     }
@@ -339,8 +323,8 @@ int phy_5421S_autoneg_get(int unit, int port, int* an, int* an_done) {
     if (s->medium == SOC_PORT_MEDIUM_COPPER) return phy_fe_ge_an_get(unit, port, an, an_done);
     if (s->medium == SOC_PORT_MEDIUM_FIBER) {
         uint16_t b = 0, c = 0;
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &b));
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0x0C, &c));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0B, &b));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0C, &c));
         *an = (b & 0x0004) ? 0 : 1;
         *an_done = (c >> 1) & 1;
     }
@@ -365,9 +349,9 @@ int phy_5421S_adv_local_set(int unit, int port, uint32_t mode) {
             case SOC_PM_PAUSE: pause = 1; break;
             default: break;
         }
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &v));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0B, &v));
         v = uint16_t((v & ~0x7800) | (pause << 11));
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0x0B, v));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x0B, v));
         if (!(v & 0x0004)) SOC_IF_ERROR_RETURN(restart_fiber_an(unit, port));
         s->fiber.autoneg_advert = mode;
     }
@@ -381,7 +365,7 @@ int phy_5421S_adv_local_get(int unit, int port, uint32_t* mode) {
     if (s->medium == SOC_PORT_MEDIUM_COPPER) return phy_ge_adv_local_get(unit, port, mode);
     if (s->medium == SOC_PORT_MEDIUM_FIBER) {
         uint16_t v = 0;
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &v));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0B, &v));
         uint32_t m = SOC_PM_1000MB_FD;
         switch ((v >> 11) & 3) {
             case 1: m |= SOC_PM_PAUSE; break;
@@ -402,11 +386,11 @@ int phy_5421S_adv_remote_get(int unit, int port, uint32_t* mode) {
     if (s->medium != SOC_PORT_MEDIUM_FIBER) return SOC_E_NONE;
     uint16_t b = 0, p = 0;
     int link = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &b));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0B, &b));
     if (b & 0x0004) return SOC_E_DISABLED;
     SOC_IF_ERROR_RETURN(_phy_5421S_fiber_link_get(unit, port, &link));
     if (!link) return SOC_E_BUSY;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0C, &p));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0C, &p));
     uint32_t m = 0;
     if (p & 0x0010) m |= SOC_PM_PAUSE_ASYMM;
     if (p & 0x0008) m |= SOC_PM_PAUSE;
@@ -420,14 +404,14 @@ int phy_5421S_lb_set(int unit, int port, int enable) {
     STATE_OR_PARAM(s);
     soc_cm_debug(DK_PHY, "phy_5421S_lb_set: u=%d p=%d en=%d m=%d\n", unit, port, enable, s->medium);
     if (!tbi(unit, port) && s->medium == SOC_PORT_MEDIUM_COPPER) return phy_fe_ge_lb_set(unit, port, enable);
-    return change_bits(unit, port, 0x0B, 0x0001, enable ? 0x0001 : 0);
+    return phy_reg_modify(unit, port, 0x0B, 0x0001, enable ? 0x0001 : 0);
 }
 
 int phy_5421S_lb_get(int unit, int port, int* enable) {
     STATE_OR_PARAM(s);
     if (!tbi(unit, port) && s->medium == SOC_PORT_MEDIUM_COPPER) return phy_fe_ge_lb_get(unit, port, enable);
     uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x0B, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x0B, &v));
     *enable = v & 1;
     return SOC_E_NONE;
 }
@@ -450,9 +434,9 @@ int phy_5421S_enable_set(int unit, int port, int enable) {
     (void)s;
     if (tbi(unit, port)) return SOC_E_NONE;
     if (enable) {
-        flags(unit, port) &= ~PHY_FLAGS_DISABLE;
+        phy_port_flags(unit, port) &= ~PHY_FLAGS_DISABLE;
     } else {
-        flags(unit, port) |= PHY_FLAGS_DISABLE;
+        phy_port_flags(unit, port) |= PHY_FLAGS_DISABLE;
     }
     return SOC_E_NONE;
 }
@@ -460,7 +444,7 @@ int phy_5421S_enable_set(int unit, int port, int enable) {
 int phy_5421S_enable_get(int unit, int port, int* enable) {
     STATE_OR_PARAM(s);
     (void)s;
-    *enable = (!tbi(unit, port) && !(flags(unit, port) & PHY_FLAGS_DISABLE)) ? 1 : 0;
+    *enable = (!tbi(unit, port) && !(phy_port_flags(unit, port) & PHY_FLAGS_DISABLE)) ? 1 : 0;
     return SOC_E_NONE;
 }
 
@@ -470,23 +454,23 @@ int phy_5421S_interface_set(int unit, int port, int pif) {
     const bool want_tbi = pif == SOC_PORT_IF_TBI;
     if (want_tbi) {
         if (s->tbi_allowed != 1) return SOC_E_UNAVAIL;
-        flags(unit, port) |= PHY_FLAGS_TBI;
+        phy_port_flags(unit, port) |= PHY_FLAGS_TBI;
     } else {
-        flags(unit, port) &= ~PHY_FLAGS_TBI;
+        phy_port_flags(unit, port) &= ~PHY_FLAGS_TBI;
     }
     uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x10, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x10, &v));
     soc_cm_debug(DK_PHY, "5421S_if_set: port=%d tbi=%d reg 0x10=0x%x\n", port, want_tbi ? 1 : 0, v);
     if (bool(v & 0x8000) == want_tbi) return SOC_E_NONE;
     v ^= 0x8000;
     soc_cm_debug(DK_PHY, "5421S_if_set: port=%d set reg 0x10=0x%x and toggle TBI\n", port, v);
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x10, v));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x1000));
-    return wr(unit, port, 0x1C, 0x9040);
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x10, v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x1000));
+    return phy_reg_write(unit, port, 0x1C, 0x9040);
 }
 
 int phy_5421S_interface_get(int unit, int port, int* pif) {
-    if (!port_ok(unit, port) || !pif) return SOC_E_PARAM;
+    if (!phy_port_ok(unit, port) || !pif) return SOC_E_PARAM;
     *pif = tbi(unit, port) ? SOC_PORT_IF_TBI : SOC_PORT_IF_GMII;
     return SOC_E_NONE;
 }
@@ -496,13 +480,13 @@ int phy_5421S_mdix_set(int unit, int port, int mode) {
     if (s->medium == SOC_PORT_MEDIUM_COPPER) {
         int speed = 0;
         switch (mode) {
-            case SOC_PORT_MDIX_AUTO: SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x10, 0x4000, 0)); break;
+            case SOC_PORT_MDIX_AUTO: SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x10, 0x4000, 0)); break;
             case SOC_PORT_MDIX_NORMAL:
             case SOC_PORT_MDIX_XOVER:
                 SOC_IF_ERROR_RETURN(phy_5421S_speed_get(unit, port, &speed));
                 if (speed == 1000) return mode == SOC_PORT_MDIX_NORMAL ? SOC_E_UNAVAIL : SOC_E_PARAM;
-                SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x10, 0x4000, 0x4000));
-                SOC_IF_ERROR_RETURN(wr(unit, port, 0x1E, mode == SOC_PORT_MDIX_NORMAL ? 0x0000 : 0x0080));
+                SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x10, 0x4000, 0x4000));
+                SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1E, mode == SOC_PORT_MDIX_NORMAL ? 0x0000 : 0x0080));
                 break;
             default: return SOC_E_UNAVAIL;
         }
@@ -527,7 +511,7 @@ int phy_5421S_mdix_status_get(int unit, int port, int* status) {
     *status = 0;
     if (s->medium == SOC_PORT_MEDIUM_COPPER) {
         uint16_t v = 0;
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0x11, &v));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x11, &v));
         *status = (v >> 13) & 1;
     }
     return SOC_E_NONE;
@@ -567,9 +551,9 @@ int phy_5421S_linkdn_evt(int unit, int port) {
     // A PHY reset keeps nothing: save the settings around it.
     static const uint8_t kept[] = {0x00, 0x04, 0x09, 0x0B};
     uint16_t saved[4] = {};
-    for (int i = 0; i < 4; i++) SOC_IF_ERROR_RETURN(rd(unit, port, kept[i], &saved[i]));
+    for (int i = 0; i < 4; i++) SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, kept[i], &saved[i]));
     SOC_IF_ERROR_RETURN(_phy_5421S_reset_setup(unit, port));
-    for (int i = 0; i < 4; i++) SOC_IF_ERROR_RETURN(wr(unit, port, kept[i], saved[i]));
+    for (int i = 0; i < 4; i++) SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, kept[i], saved[i]));
     return SOC_E_NONE;
 }
 
@@ -589,7 +573,7 @@ void phy_5464_state_reset();
 
 void phy_combo_state_reset() {
     phy_5464_state_reset();
-    for (auto& unit : g_state) {
+    for (auto& unit : g_5421s_state) {
         for (auto& p : unit) {
             sal_free(p);
             p = nullptr;

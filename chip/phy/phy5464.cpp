@@ -17,47 +17,26 @@
 
 namespace {
 
-constexpr int kPorts = 27;
 // Bit of the unit's feature word: gigabit PHYs reach the switch over SGMII.
 constexpr uint32_t kFeatureSgmii = 0x80;
 
-phy5464_port_state_t* g_state[SOC_MAX_NUM_DEVICES][kPorts];
+phy5464_port_state_t* g_5464_state[SOC_MAX_NUM_DEVICES][SOC_MAX_NUM_PORTS];
 
-bool port_ok(int unit, int port) {
-    return unit >= 0 && unit < SOC_MAX_NUM_DEVICES && soc_control[unit] && port >= 0 && port < kPorts;
-}
 
-uint32_t& flags(int unit, int port) { return soc_control[unit]->phy[port].phy_flags; }
 
-int rd(int unit, int port, uint8_t reg, uint16_t* v) {
-    return DRV_SERVICES(unit)->miim_read(unit, phy_port_addr_get(unit, port), reg, v);
-}
-int wr(int unit, int port, uint8_t reg, uint16_t v) {
-    return DRV_SERVICES(unit)->miim_write(unit, phy_port_addr_get(unit, port), reg, v);
-}
-int set_bits(int unit, int port, uint8_t reg, uint16_t bits) {
-    uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, reg, &v));
-    return wr(unit, port, reg, uint16_t(v | bits));
-}
-int change_bits(int unit, int port, uint8_t reg, uint16_t mask, uint16_t bits) {
-    uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, reg, &v));
-    return wr(unit, port, reg, uint16_t((v & ~mask) | bits));
-}
 
 // Shadow 0x1F (mode control) bit 0 selects the fibre bank of registers 0-15.
 int select_fiber(int unit, int port) {
     uint16_t m = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
-    return wr(unit, port, 0x1C, uint16_t(m | 0x8001));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &m));
+    return phy_reg_write(unit, port, 0x1C, uint16_t(m | 0x8001));
 }
 int select_copper(int unit, int port) {
     uint16_t m = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
-    return wr(unit, port, 0x1C, uint16_t((m & ~0x0001) | 0x8000));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &m));
+    return phy_reg_write(unit, port, 0x1C, uint16_t((m & ~0x0001) | 0x8000));
 }
 
 constexpr uint32_t kOuiBroadcom = 0x1018, kOuiBroadcom2 = 0x0AF7;
@@ -67,7 +46,7 @@ bool is_5461(const phy5464_port_state_t* s) { return s->oui == kOuiBroadcom && s
 bool is_0b_rev0_1018(const phy5464_port_state_t* s) {
     return s->oui == kOuiBroadcom && s->model == 0x0B && s->revision == 0;
 }
-bool copper_active(int unit, int port) { return flags(unit, port) & PHY_FLAGS_COPPER; }
+bool copper_active(int unit, int port) { return phy_port_flags(unit, port) & PHY_FLAGS_COPPER; }
 
 const char* medium_name(int unit, int port) { return copper_active(unit, port) ? "COPPER" : "FIBER"; }
 
@@ -80,7 +59,7 @@ int select_active(int unit, int port) {
 }  // namespace
 
 phy5464_port_state_t* phy5464_state(int unit, int port) {
-    return port_ok(unit, port) ? g_state[unit][port] : nullptr;
+    return phy_port_ok(unit, port) ? g_5464_state[unit][port] : nullptr;
 }
 
 void phy5482_fiber_mode_set(int, int) {
@@ -88,9 +67,9 @@ void phy5482_fiber_mode_set(int, int) {
 }
 
 int phy_5464_init(int unit, int port) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     soc_cm_debug(DK_PHY, "phy_5464_init: u=%d p=%d phy_addr=%d\n", unit, port, phy_port_addr_get(unit, port));
-    phy5464_port_state_t*& slot = g_state[unit][port];
+    phy5464_port_state_t*& slot = g_5464_state[unit][port];
     if (!slot) {
         slot = static_cast<phy5464_port_state_t*>(sal_alloc(sizeof(phy5464_port_state_t), "phy5464"));
         if (!slot) return SOC_E_MEMORY;
@@ -98,8 +77,8 @@ int phy_5464_init(int unit, int port) {
     phy5464_port_state_t* s = slot;
     std::memset(s, 0, sizeof(*s));
     uint16_t id0 = 0, id1 = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 2, &id0));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 3, &id1));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 2, &id0));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 3, &id1));
     s->model = uint16_t((id1 >> 4) & 0x3F);
     s->revision = uint16_t(id1 & 0xF);
     s->oui = util_bit_rev_bytes32((uint32_t(id0) << 6) | (id1 >> 10));
@@ -107,8 +86,8 @@ int phy_5464_init(int unit, int port) {
     int capable = 0;
     if (is_5461(s) || is_5482(s)) {
         uint16_t m = 0;
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7C00));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &m));
         capable = (m >> 3) & 1;
     } else {
         capable = soc_property_port_get(unit, port, "phy_5464S", 0);
@@ -130,9 +109,9 @@ int phy_5464_init(int unit, int port) {
     s->copper = {1, pref ? 0 : 1, 1, 0xC3F, 1000, 1, SOC_PORT_MS_AUTO, SOC_PORT_MDIX_AUTO};
     s->fiber = {usable, pref, usable, 0xC20, 1000, 1, SOC_PORT_MS_NONE, SOC_PORT_MDIX_NORMAL};
 
-    flags(unit, port) &= ~(PHY_FLAGS_COPPER | PHY_FLAGS_FIBER | PHY_FLAGS_100FX | PHY_FLAGS_PASSTHRU);
-    flags(unit, port) |= pref ? PHY_FLAGS_FIBER : PHY_FLAGS_COPPER;
-    soc_cm_debug(DK_PHY, "\t phy546x SOC_PHY_FLAGS=%x\n", flags(unit, port));
+    phy_port_flags(unit, port) &= ~(PHY_FLAGS_COPPER | PHY_FLAGS_FIBER | PHY_FLAGS_100FX | PHY_FLAGS_PASSTHRU);
+    phy_port_flags(unit, port) |= pref ? PHY_FLAGS_FIBER : PHY_FLAGS_COPPER;
+    soc_cm_debug(DK_PHY, "\t phy546x SOC_PHY_FLAGS=%x\n", phy_port_flags(unit, port));
 
     s->led1_mode = uint8_t(soc_property_port_get(unit, port, "phy_led1_mode", 0));
     s->led2_mode = uint8_t(soc_property_port_get(unit, port, "phy_led2_mode", 1));
@@ -151,10 +130,10 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
     if (!s) return SOC_E_PARAM;
     soc_cm_debug(DK_PHY, "_phy_5464_reset_setup: u=%d p=%d medium=%s\n", unit, port, medium_name(unit, port));
     uint16_t id0 = 0, id1 = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 2, &id0));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 3, &id1));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 2, &id0));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 3, &id1));
     const bool b5482 = is_5482(s);
-    const bool disabled = flags(unit, port) & PHY_FLAGS_DISABLE;
+    const bool disabled = phy_port_flags(unit, port) & PHY_FLAGS_DISABLE;
     const bool sgmii = soc_control[unit]->features[0] & kFeatureSgmii;
 
     if (!(b5482 && full == 0)) SOC_IF_ERROR_RETURN(phy_ge_init(unit, port));
@@ -162,7 +141,7 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
     // Fibre side: powered up when it may carry the link.
     uint16_t orig = 0, v = 0;
     SOC_IF_ERROR_RETURN(select_fiber(unit, port));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &orig));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &orig));
     v = orig;
     if (s->fiber.enable || sgmii) {
         v &= ~0x0800;
@@ -174,20 +153,20 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
         v |= 0x0800;
     }
     if (b5482) {
-        if (v != orig) SOC_IF_ERROR_RETURN(wr(unit, port, 0, v));
+        if (v != orig) SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0, v));
         if (s->fiber.force_duplex == 1) {
-            SOC_IF_ERROR_RETURN(rd(unit, port, 0, &orig));
+            SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &orig));
             v = uint16_t(orig | 0x0140);
         } else {
             orig = v;
             v &= ~0x0100;
         }
     }
-    if (v != orig) SOC_IF_ERROR_RETURN(wr(unit, port, 0, v));
+    if (v != orig) SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0, v));
 
     // Copper side.
     SOC_IF_ERROR_RETURN(select_copper(unit, port));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &orig));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &orig));
     v = orig;
     if (s->copper.enable) {
         v &= ~0x0800;
@@ -199,23 +178,23 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
         v |= 0x0800;
     }
     if (b5482) {
-        if (v != orig) SOC_IF_ERROR_RETURN(wr(unit, port, 0, v));
-        SOC_IF_ERROR_RETURN(set_bits(unit, port, 9, 0x0600));
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0, &orig));
+        if (v != orig) SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0, v));
+        SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 9, 0, 0x0600));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &orig));
         v = uint16_t(orig | 0x1140);
     }
-    if (v != orig) SOC_IF_ERROR_RETURN(wr(unit, port, 0, v));
+    if (v != orig) SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0, v));
 
     if (b5482) {
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x0800));
-        SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8002));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x0800));
+        SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x1C, 0, 0x8002));
     }
 
     // Mode control: copper or fibre mode, and the matching register bank.
     uint16_t m = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t((m & 0xFFF8) | (copper_active(unit, port) ? 0x8000 : 0x8003))));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &m));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t((m & 0xFFF8) | (copper_active(unit, port) ? 0x8000 : 0x8003))));
 
     const int pref = s->fiber.preferred;
     if (s->automedium || pref) {
@@ -224,9 +203,9 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
         const bool deflt = fd == -10 || fd == 10;
         if (is_5461(s)) {
             if (fd >= -1 && fd <= 1) {
-                SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0xB020));
+                SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0xB020));
             } else if (deflt) {
-                SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0xB000));
+                SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0xB000));
             } else {
                 return SOC_E_CONFIG;
             }
@@ -236,39 +215,39 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
             return SOC_E_CONFIG;
         }
         if (!is_5461(s)) {
-            SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x3C00));
-            SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8008));
+            SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x3C00));
+            SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x1C, 0, 0x8008));
         }
     }
 
     // Medium auto-detection.
     uint16_t a = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7800));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &a));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7800));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &a));
     uint16_t n = uint16_t(a & 0xFFE0);
     if (s->automedium && !is_0b_rev0_1018(s)) n |= 0x0001;
     if (pref) n |= 0x0006;
     if (s->fiber_detect < 0) n |= 0x0100;
     soc_cm_debug(DK_PHY, "_phy_5464_reset_setup: u=%d p=%d 0x1c val=%04x\n", unit, port, n);
-    if (n != a) SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(n | 0x8000)));
+    if (n != a) SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t(n | 0x8000)));
 
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x6C00));
-    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8040));
-    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x10, 0x0021));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x0007));
-    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x18, 0x4000));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x6C00));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x1C, 0, 0x8040));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x10, 0, 0x0021));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, 0x0007));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x18, 0, 0x4000));
 
     // LEDs.
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(0xB400 | ((s->led2_mode & 0xF) << 4) | (s->led1_mode & 0xF))));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(0xB800 | ((s->led4_mode & 0xF) << 4) | (s->led3_mode & 0xF))));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(0xA400 | (s->led_ctrl & 0x3FF))));
-    if (s->led_ctrl & 0x10) SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x10, 0x0020, 0));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t(0xB400 | ((s->led2_mode & 0xF) << 4) | (s->led1_mode & 0xF))));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t(0xB800 | ((s->led4_mode & 0xF) << 4) | (s->led3_mode & 0xF))));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t(0xA400 | (s->led_ctrl & 0x3FF))));
+    if (s->led_ctrl & 0x10) SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x10, 0x0020, 0));
 
     if (s->half_power) {
         soc_cm_debug(DK_PHY, "%s,set  to low power mode\n", "_phy_5464_reset_setup");
         if (b5482) {
-            SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x2007));
-            SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x18, 0x0005, 0x0742));
+            SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, 0x2007));
+            SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x18, 0x0005, 0x0742));
         }
     }
     return SOC_E_NONE;
@@ -277,8 +256,8 @@ int _phy_5464_reset_setup(int unit, int port, int full) {
 int _phy_5464_medium_check(int unit, int port, int* medium) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     uint16_t m = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &m));
     if (soc_cm_debug_check(DK_VERBOSE | DK_PHY)) {
         soc_cm_debug(DK_VERBOSE | DK_PHY, "_phy_5464_medium_check: u=%d p=%d fiber_pref=%d 0x1c(11111)=%04x\n", unit,
                      port, s->fiber.preferred, m);
@@ -303,19 +282,19 @@ int _phy_5464_disable_process(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !s->fiber.enable) return SOC_E_NONE;
     uint16_t m = 0, v = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &m));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, uint16_t(m | 0x8001)));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &v));
-    if (!(v & 0x0800)) SOC_IF_ERROR_RETURN(wr(unit, port, 0, uint16_t(v | 0x0800)));
-    return wr(unit, port, 0x1C, uint16_t(m | 0x8000));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &m));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, uint16_t(m | 0x8001)));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &v));
+    if (!(v & 0x0800)) SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0, uint16_t(v | 0x0800)));
+    return phy_reg_write(unit, port, 0x1C, uint16_t(m | 0x8000));
 }
 
 int phy_5464_link_get(int unit, int port, int* link) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !link) return SOC_E_PARAM;
     *link = 0;
-    uint32_t& f = flags(unit, port);
+    uint32_t& f = phy_port_flags(unit, port);
     if (f & PHY_FLAGS_DISABLE) return _phy_5464_disable_process(unit, port);
     if (!s->copper.enable && !s->fiber.enable) return SOC_E_NONE;
 
@@ -348,12 +327,12 @@ int phy_5464_link_get(int unit, int port, int* link) {
         SOC_IF_ERROR_RETURN(phy_fe_ge_link_get(unit, port, &up));
     } else if (s->model == 0x0B) {
         uint16_t v = 0;
-        SOC_IF_ERROR_RETURN(wr(unit, port, 0x17, 0x0F42));
-        SOC_IF_ERROR_RETURN(rd(unit, port, 0x15, &v));
+        SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x17, 0x0F42));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x15, &v));
         up = (v >> 15) & 1;
     } else {
         uint16_t v = 0;
-        SOC_IF_ERROR_RETURN(rd(unit, port, 1, &v));
+        SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 1, &v));
         up = (v >> 2) & 1;
     }
 
@@ -362,11 +341,11 @@ int phy_5464_link_get(int unit, int port, int* link) {
         if (s->copper.preferred == 0) {
             const uint16_t pd = (up && (f & PHY_FLAGS_FIBER)) ? 0x0800 : 0;
             SOC_IF_ERROR_RETURN(select_copper(unit, port));
-            SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, pd));
+            SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0, 0x0800, pd));
         } else {
             const uint16_t pd = (up && (f & PHY_FLAGS_COPPER)) ? 0x0800 : 0;
             SOC_IF_ERROR_RETURN(select_fiber(unit, port));
-            SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, pd));
+            SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0, 0x0800, pd));
         }
         SOC_IF_ERROR_RETURN(select_active(unit, port));
     }
@@ -378,7 +357,7 @@ int phy_5464_link_get(int unit, int port, int* link) {
 }
 
 int phy_5464_medium_status(int unit, int port, int* medium) {
-    if (!port_ok(unit, port) || !medium) return SOC_E_PARAM;
+    if (!phy_port_ok(unit, port) || !medium) return SOC_E_PARAM;
     *medium = copper_active(unit, port) ? SOC_PORT_MEDIUM_COPPER : SOC_PORT_MEDIUM_FIBER;
     return SOC_E_NONE;
 }
@@ -438,17 +417,17 @@ int _phy_5482_fiber_100fx_setup(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !is_5482(s)) return SOC_E_FAIL;
     SOC_IF_ERROR_RETURN(select_fiber(unit, port));
-    SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, 0));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
-    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8002));
-    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0, 0x4000));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x4C00));
-    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8001));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x17, 0x0F50));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x15, 0x0C3B));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x15, 0x0C3A));
-    SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x4000, 0));
-    flags(unit, port) |= PHY_FLAGS_100FX;
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0, 0x0800, 0));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x1C, 0, 0x8002));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0, 0, 0x4000));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x4C00));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x1C, 0, 0x8001));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x17, 0x0F50));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x15, 0x0C3B));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x15, 0x0C3A));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0, 0x4000, 0));
+    phy_port_flags(unit, port) |= PHY_FLAGS_100FX;
     s->fiber.force_speed = 100;
     s->fiber.autoneg_enable = 0;
     return SOC_E_NONE;
@@ -457,12 +436,12 @@ int _phy_5482_fiber_100fx_setup(int unit, int port) {
 int _phy_5482_fiber_1000x_setup(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !is_5482(s)) return SOC_E_FAIL;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7C00));
-    SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x1C, 0x8003));
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x4C00));
-    SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x1C, 0x0001, 0x8000));
-    SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, 0));
-    flags(unit, port) &= ~PHY_FLAGS_100FX;
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7C00));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x1C, 0, 0x8003));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x4C00));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x1C, 0x0001, 0x8000));
+    SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0, 0x0800, 0));
+    phy_port_flags(unit, port) &= ~PHY_FLAGS_100FX;
     s->fiber.autoneg_enable = 1;
     s->fiber.autoneg_advert = 0xC20;
     s->fiber.force_speed = 1000;
@@ -474,16 +453,16 @@ int _phy_5482_fiber_1000x_setup(int unit, int port) {
 int phy_5464_enable_set(int unit, int port, int enable) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
-    const bool disabled = flags(unit, port) & PHY_FLAGS_DISABLE;
+    const bool disabled = phy_port_flags(unit, port) & PHY_FLAGS_DISABLE;
     if ((enable && !disabled) || (!enable && disabled)) return SOC_E_NONE;
     const uint16_t pd = enable ? 0 : 0x0800;
-    if (s->automedium || (flags(unit, port) & PHY_FLAGS_COPPER)) {
+    if (s->automedium || (phy_port_flags(unit, port) & PHY_FLAGS_COPPER)) {
         SOC_IF_ERROR_RETURN(select_copper(unit, port));
-        SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, pd));
+        SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0, 0x0800, pd));
     }
-    if (s->automedium || (flags(unit, port) & PHY_FLAGS_FIBER)) {
+    if (s->automedium || (phy_port_flags(unit, port) & PHY_FLAGS_FIBER)) {
         SOC_IF_ERROR_RETURN(select_fiber(unit, port));
-        SOC_IF_ERROR_RETURN(change_bits(unit, port, 0, 0x0800, pd));
+        SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0, 0x0800, pd));
     }
     if (s->automedium) SOC_IF_ERROR_RETURN(select_active(unit, port));
     return phy_fe_ge_enable_set(unit, port, enable);
@@ -539,7 +518,7 @@ int phy_5464_speed_set(int unit, int port, int speed) {
 
 int phy_5464_speed_get(int unit, int port, int* speed) {
     if (copper_active(unit, port)) return phy_fe_ge_speed_get(unit, port, speed);
-    *speed = (flags(unit, port) & PHY_FLAGS_100FX) ? 100 : 1000;
+    *speed = (phy_port_flags(unit, port) & PHY_FLAGS_100FX) ? 100 : 1000;
     return SOC_E_NONE;
 }
 
@@ -566,13 +545,13 @@ int phy_5464_autoneg_set(int unit, int port, int an) {
         s->copper.autoneg_enable = an != 0;
         return SOC_E_NONE;
     }
-    return change_bits(unit, port, 0, 0x1200, an ? 0x1200 : 0);
+    return phy_reg_modify(unit, port, 0, 0x1200, an ? 0x1200 : 0);
 }
 
 int phy_5464_autoneg_get(int unit, int port, int* an, int* an_done) {
     if (copper_active(unit, port)) return phy_fe_ge_an_get(unit, port, an, an_done);
     uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &v));
     *an = (v >> 12) & 1;
     *an_done = 1;
     return SOC_E_NONE;
@@ -611,7 +590,7 @@ int phy_5464_adv_local_set(int unit, int port, uint32_t mode) {
         case SOC_PM_PAUSE: v |= 0x80; break;
         default: break;
     }
-    SOC_IF_ERROR_RETURN(wr(unit, port, 4, v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 4, v));
     s->fiber.autoneg_advert = mode;
     return SOC_E_NONE;
 }
@@ -619,7 +598,7 @@ int phy_5464_adv_local_set(int unit, int port, uint32_t mode) {
 int phy_5464_adv_local_get(int unit, int port, uint32_t* mode) {
     if (copper_active(unit, port)) return phy_ge_adv_local_get(unit, port, mode);
     uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 4, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 4, &v));
     *mode = fiber_adv_decode(v);
     return SOC_E_NONE;
 }
@@ -628,24 +607,24 @@ int phy_5464_adv_remote_get(int unit, int port, uint32_t* mode) {
     if (copper_active(unit, port)) return phy_ge_adv_remote_get(unit, port, mode);
     *mode = 0;
     uint16_t ctrl = 0, stat = 0, lp = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &ctrl));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &ctrl));
     if (!(ctrl & 0x1000)) return SOC_E_DISABLED;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 1, &stat));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 1, &stat));
     if (!(stat & 0x0020)) return SOC_E_NONE;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 5, &lp));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 5, &lp));
     *mode = fiber_adv_decode(lp);
     return SOC_E_NONE;
 }
 
 int phy_5464_lb_set(int unit, int port, int enable) {
     if (copper_active(unit, port)) return phy_fe_ge_lb_set(unit, port, enable);
-    return change_bits(unit, port, 0, 0x4000, enable ? 0x4000 : 0);
+    return phy_reg_modify(unit, port, 0, 0x4000, enable ? 0x4000 : 0);
 }
 
 int phy_5464_lb_get(int unit, int port, int* enable) {
     if (copper_active(unit, port)) return phy_fe_ge_lb_get(unit, port, enable);
     uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0, &v));
     *enable = (v >> 14) & 1;
     return SOC_E_NONE;
 }
@@ -654,7 +633,7 @@ int phy_5464_ability_get(int unit, int port, uint32_t* mode) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
     if (s->model == 0x0B && !copper_active(unit, port)) {
-        *mode = (flags(unit, port) & PHY_FLAGS_100FX) ? 0x349C28 : 0x349C20;
+        *mode = (phy_port_flags(unit, port) & PHY_FLAGS_100FX) ? 0x349C28 : 0x349C20;
         return SOC_E_NONE;
     }
     return phy_ge_ability_get(unit, port, mode);
@@ -668,11 +647,11 @@ int phy_5464_mdix_set(int unit, int port, int mode) {
         case SOC_PORT_MDIX_AUTO:
         case SOC_PORT_MDIX_FORCE_AUTO: {
             uint16_t v = 0;
-            SOC_IF_ERROR_RETURN(change_bits(unit, port, 0x10, 0x4000, 0));
-            SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, 0x7007));
-            SOC_IF_ERROR_RETURN(rd(unit, port, 0x18, &v));
+            SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x10, 0x4000, 0));
+            SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, 0x7007));
+            SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x18, &v));
             v = uint16_t((v & ~0x0200) | 0x8007 | (mode == SOC_PORT_MDIX_FORCE_AUTO ? 0x0200 : 0));
-            SOC_IF_ERROR_RETURN(wr(unit, port, 0x18, v));
+            SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x18, v));
             break;
         }
         case SOC_PORT_MDIX_NORMAL:
@@ -680,8 +659,8 @@ int phy_5464_mdix_set(int unit, int port, int mode) {
             int speed = 0;
             SOC_IF_ERROR_RETURN(phy_5464_speed_get(unit, port, &speed));
             if (!(speed == 0 || speed == 10 || speed == 100)) return SOC_E_UNAVAIL;
-            SOC_IF_ERROR_RETURN(set_bits(unit, port, 0x10, 0x4000));
-            SOC_IF_ERROR_RETURN(wr(unit, port, 0x1E, mode == SOC_PORT_MDIX_NORMAL ? 0x0000 : 0x0080));
+            SOC_IF_ERROR_RETURN(phy_reg_modify(unit, port, 0x10, 0, 0x4000));
+            SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1E, mode == SOC_PORT_MDIX_NORMAL ? 0x0000 : 0x0080));
             break;
         }
         default: return SOC_E_PARAM;
@@ -711,7 +690,7 @@ int phy_5464_mdix_status_get(int unit, int port, int* status) {
         return SOC_E_NONE;
     }
     uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x11, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x11, &v));
     *status = (v >> 13) & 1;
     return SOC_E_NONE;
 }
@@ -727,7 +706,7 @@ int phy_5464_interface_set(int, int, int pif) {
 }
 
 int phy_5464_interface_get(int unit, int port, int* pif) {
-    if (!port_ok(unit, port) || !pif) return SOC_E_PARAM;
+    if (!phy_port_ok(unit, port) || !pif) return SOC_E_PARAM;
     *pif = (soc_control[unit]->features[0] & kFeatureSgmii) ? SOC_PORT_IF_SGMII : SOC_PORT_IF_RGMII;
     return SOC_E_NONE;
 }
@@ -736,8 +715,8 @@ int phy_5464_linkdn_evt(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s) return SOC_E_PARAM;
     uint16_t id0 = 0, id1 = 0;
-    SOC_IF_ERROR_RETURN(rd(unit, port, 2, &id0));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 3, &id1));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 2, &id0));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 3, &id1));
     if (is_0b_rev0_1018(s) && copper_active(unit, port)) {
         soc_cm_debug(DK_PHY, "5464_link_down: port=%d activated\n", port);
         SOC_IF_ERROR_RETURN(_phy_5464_reset_setup(unit, port, 1));
@@ -748,8 +727,8 @@ int phy_5464_linkdn_evt(int unit, int port) {
 
 int phy_5464_link_change(int unit, int port, int* link) {
     uint16_t v = 0;
-    SOC_IF_ERROR_RETURN(wr(unit, port, 0x1C, 0x7000));
-    SOC_IF_ERROR_RETURN(rd(unit, port, 0x1C, &v));
+    SOC_IF_ERROR_RETURN(phy_reg_write(unit, port, 0x1C, 0x7000));
+    SOC_IF_ERROR_RETURN(phy_reg_read(unit, port, 0x1C, &v));
     *link = (v >> 9) & 1;
     return SOC_E_NONE;
 }
@@ -767,7 +746,7 @@ const phy_driver_t phy_546xdrv_ge = {
 };
 
 void phy_5464_state_reset() {
-    for (auto& unit : g_state) {
+    for (auto& unit : g_5464_state) {
         for (auto& p : unit) {
             sal_free(p);
             p = nullptr;

@@ -15,29 +15,21 @@ struct RegWrite {
     uint16_t value;
 };
 
-int rd(int unit, int port, uint8_t reg, uint16_t* v) {
-    return soc_miim_read(unit, phy_port_addr_get(unit, port), reg, v);
-}
-
-int wr(int unit, int port, uint8_t reg, uint16_t v) {
-    return soc_miim_write(unit, phy_port_addr_get(unit, port), reg, v);
-}
-
 // Writes in order, stopping at the first error. A write to 0x17 selects
 // the register that the next write to 0x15 reaches.
 int wr_list(int unit, int port, std::initializer_list<RegWrite> list) {
     for (const RegWrite& w : list) {
-        int rv = wr(unit, port, w.reg, w.value);
+        int rv = phy_miim_reg_write(unit, port, w.reg, w.value);
         if (rv < 0) return rv;
     }
     return SOC_E_NONE;
 }
 
-int set_bits(int unit, int port, uint8_t reg, uint16_t bits) {
+int miim_set_bits(int unit, int port, uint8_t reg, uint16_t bits) {
     uint16_t v = 0;
-    int rv = rd(unit, port, reg, &v);
+    int rv = phy_miim_reg_read(unit, port, reg, &v);
     if (rv < 0) return rv;
-    return wr(unit, port, reg, uint16_t(v | bits));
+    return phy_miim_reg_write(unit, port, reg, uint16_t(v | bits));
 }
 
 int ge_init_then(int unit, int port, int (*fixup)(int, int)) {
@@ -56,7 +48,7 @@ int phy_5401_fixup(int unit, int port) {
 
 int phy_5402_fixup(int unit, int port) {
     if (port & 1) {
-        int rv = wr(unit, port, 0x18, 0x0212);
+        int rv = phy_miim_reg_write(unit, port, 0x18, 0x0212);
         if (rv < 0) return rv;
     }
     return wr_list(unit, port, {{0x18, 0x0C20}, {0x17, 0x0007}, {0x15, 0x8107}, {0x18, 0x0420}});
@@ -64,7 +56,7 @@ int phy_5402_fixup(int unit, int port) {
 
 int phy_5404_fixup(int unit, int port) {
     if ((port + 2) % 4 == 0) {
-        int rv = wr(unit, port, 0x18, 0x0592);
+        int rv = phy_miim_reg_write(unit, port, 0x18, 0x0592);
         if (rv < 0) return rv;
     }
     return wr_list(unit, port, {{0x1C, 0x8820}, {0x04, 0x05DE}});
@@ -73,24 +65,24 @@ int phy_5404_fixup(int unit, int port) {
 int phy_5411_fixup(int unit, int port) { return wr_list(unit, port, {{0x18, 0x0420}, {0x18, 0x0004}}); }
 
 int phy_5424_fixup(int unit, int port) {
-    int rv = set_bits(unit, port, 0x10, 0x0021);
+    int rv = miim_set_bits(unit, port, 0x10, 0x0021);
     if (rv < 0) return rv;
-    rv = wr(unit, port, 0x18, 0x0007);
+    rv = phy_miim_reg_write(unit, port, 0x18, 0x0007);
     if (rv < 0) return rv;
-    return set_bits(unit, port, 0x18, 0x4000);
+    return miim_set_bits(unit, port, 0x18, 0x4000);
 }
 
 int phy_ge_linkdn_restore(int unit, int port, int (*fixup)(int unit, int port)) {
     uint16_t ctl = 0, adv = 0, gb_ctl = 0;
     int rv;
-    if ((rv = rd(unit, port, MII_CTRL_REG, &ctl)) < 0) return rv;
-    if ((rv = rd(unit, port, MII_ANA_REG, &adv)) < 0) return rv;
-    if ((rv = rd(unit, port, MII_GB_CTRL_REG, &gb_ctl)) < 0) return rv;
+    if ((rv = phy_miim_reg_read(unit, port, MII_CTRL_REG, &ctl)) < 0) return rv;
+    if ((rv = phy_miim_reg_read(unit, port, MII_ANA_REG, &adv)) < 0) return rv;
+    if ((rv = phy_miim_reg_read(unit, port, MII_GB_CTRL_REG, &gb_ctl)) < 0) return rv;
     if ((rv = phy_reset(unit, port)) < 0) return rv;
     if (fixup && (rv = fixup(unit, port)) < 0) return rv;
-    if ((rv = wr(unit, port, MII_CTRL_REG, ctl)) < 0) return rv;
-    if ((rv = wr(unit, port, MII_ANA_REG, adv)) < 0) return rv;
-    return wr(unit, port, MII_GB_CTRL_REG, gb_ctl);
+    if ((rv = phy_miim_reg_write(unit, port, MII_CTRL_REG, ctl)) < 0) return rv;
+    if ((rv = phy_miim_reg_write(unit, port, MII_ANA_REG, adv)) < 0) return rv;
+    return phy_miim_reg_write(unit, port, MII_GB_CTRL_REG, gb_ctl);
 }
 
 int phy_5401_init(int unit, int port) { return ge_init_then(unit, port, phy_5401_fixup); }

@@ -24,8 +24,6 @@ constexpr uint16_t kMdixModeMask = 0x1800, kMdixStraight = 0x0800, kMdixCrossed 
 constexpr uint16_t kMdixCrossedState = 0x2000;
 constexpr uint16_t kShadowForceAuto = 0x4000;
 
-int rd(int unit, int port, uint8_t reg, uint16_t* v);
-int wr(int unit, int port, uint8_t reg, uint16_t v);
 int member_get(int unit, int port, Member* m);
 
 }  // namespace phy522x

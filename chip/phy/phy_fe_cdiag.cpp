@@ -25,7 +25,7 @@ int pair_state(uint16_t code) {
 // Writes a sequence to one register, stopping at the first error.
 int wr_seq(int unit, int port, uint8_t reg, std::initializer_list<uint16_t> values) {
     for (uint16_t v : values) {
-        int rv = wr(unit, port, reg, v);
+        int rv = phy_reg_write(unit, port, reg, v);
         if (rv < 0) return rv;
     }
     return SOC_E_NONE;
@@ -48,9 +48,9 @@ int pulse_result(int unit, int port, void (*delay)(), phy_cable_diag_t* d, int f
     do {
         if (polls++ == PHY_FE_CABLE_TEST_POLLS) return SOC_E_TIMEOUT;
         delay();
-        rv = wr(unit, port, kShadowAux1, 0x0000);
+        rv = phy_reg_write(unit, port, kShadowAux1, 0x0000);
         if (rv < 0) return rv;
-        rv = rd(unit, port, kShadowCableCtl, &r);
+        rv = phy_reg_read(unit, port, kShadowCableCtl, &r);
         if (rv < 0) return rv;
     } while (r & kTestRunning);
     if ((r & kResultValidMask) != kResultValid) return SOC_E_FAIL;
@@ -62,7 +62,7 @@ int pulse_result(int unit, int port, void (*delay)(), phy_cable_diag_t* d, int f
     d->state = d->pair_state[0] > d->pair_state[1] ? d->pair_state[0] : d->pair_state[1];
 
     uint16_t l = 0;
-    rv = rd(unit, port, kShadowCableCtl, &l);
+    rv = phy_reg_read(unit, port, kShadowCableCtl, &l);
     if (rv < 0) return rv;
     // Distance units of 0.8 m.
     d->pair_len[0] = (l & 0xFF) * 80 / 100;
@@ -78,14 +78,14 @@ int cable_test_522x_shadow(int unit, int port, bool link, phy_cable_diag_t* d) {
     sal_usleep(1000);
     if (link) {
         uint16_t v = 0;
-        int rv = rd(unit, port, kShadowLinkLen, &v);
+        int rv = phy_reg_read(unit, port, kShadowLinkLen, &v);
         if (rv < 0) return rv;
         const int x = (v >> 9) & 0x3F;
         const int len = (172000 * x - 1576036) / 100000;
         fill_link_up(d, len > 0 ? len : 0, 5);
         return SOC_E_NONE;
     }
-    int rv = wr(unit, port, kShadowAux1, 0x0000);
+    int rv = phy_reg_write(unit, port, kShadowAux1, 0x0000);
     if (rv < 0) return rv;
     rv = wr_seq(unit, port, kShadowCableCtl,
                 {0x0000, 0x0000, 0x4824, 0x4000, 0x0500, 0xC404, 0x0100, 0x004C, 0x8006});
@@ -97,22 +97,22 @@ int cable_test_fe_shadow(int unit, int port, phy_cable_diag_t* d) {
     busy_1ms();
     d->npairs = 2;
     uint16_t v = 0;
-    int rv = rd(unit, port, kShadowAux1, &v);
+    int rv = phy_reg_read(unit, port, kShadowAux1, &v);
     if (rv < 0) return rv;
     if (v & 0x0040) {
-        rv = rd(unit, port, kRegFeLinkLen, &v);
+        rv = phy_reg_read(unit, port, kRegFeLinkLen, &v);
         if (rv < 0) return rv;
         const int x = (v >> 12) & 0x7;
         fill_link_up(d, (20 * x >= 35 ? 20 * x - 35 : 0) + 10, 10);
         return SOC_E_NONE;
     }
-    if ((rv = wr(unit, port, kShadowAux1, 0x0000)) < 0) return rv;
-    if ((rv = wr(unit, port, kShadowCableCtl, 0x0000)) < 0) return rv;
-    if ((rv = wr(unit, port, kShadowAux1, 0x0200)) < 0) return rv;
+    if ((rv = phy_reg_write(unit, port, kShadowAux1, 0x0000)) < 0) return rv;
+    if ((rv = phy_reg_write(unit, port, kShadowCableCtl, 0x0000)) < 0) return rv;
+    if ((rv = phy_reg_write(unit, port, kShadowAux1, 0x0200)) < 0) return rv;
     rv = wr_seq(unit, port, kShadowCableCtl, {0x4824, 0x0400, 0x0500, 0xC404, 0x0100, 0x004F});
     if (rv < 0) return rv;
-    if ((rv = wr(unit, port, kShadowAux1, 0x0000)) < 0) return rv;
-    if ((rv = wr(unit, port, kShadowCableCtl, 0x8006)) < 0) return rv;
+    if ((rv = phy_reg_write(unit, port, kShadowAux1, 0x0000)) < 0) return rv;
+    if ((rv = phy_reg_write(unit, port, kShadowCableCtl, 0x8006)) < 0) return rv;
     return pulse_result(unit, port, busy_1ms, d, 1);
 }
 
@@ -120,11 +120,11 @@ int cable_test_fe_shadow(int unit, int port, phy_cable_diag_t* d) {
 // and answers the first error; the record is written only on success.
 template <class Body>
 int in_shadow(int unit, int port, phy_cable_diag_t* out, Body body) {
-    int rv = wr(unit, port, kRegTest, kShadowOn);
+    int rv = phy_reg_write(unit, port, kRegTest, kShadowOn);
     if (rv < 0) return rv;
     phy_cable_diag_t d = *out;
     rv = body(&d);
-    const int off = wr(unit, port, kRegTest, kShadowOff);
+    const int off = phy_reg_write(unit, port, kRegTest, kShadowOff);
     if (rv < 0) return rv;
     if (off < 0) return off;
     *out = d;
@@ -140,7 +140,7 @@ int phy_522x_cable_test(int unit, int port, phy_cable_diag_t* status) {
     if (m != Member::Bcm5248 && m != Member::Bcm5348Fe && m != Member::Bcm5324Fe) return SOC_E_UNAVAIL;
     if (!status) return SOC_E_PARAM;
     uint16_t aux = 0;
-    rv = rd(unit, port, kRegAuxStatus, &aux);
+    rv = phy_reg_read(unit, port, kRegAuxStatus, &aux);
     if (rv < 0) return rv;
     const bool link = (aux & 0x0004) != 0;
     return in_shadow(unit, port, status, [&](phy_cable_diag_t* d) { return cable_test_522x_shadow(unit, port, link, d); });

@@ -22,17 +22,14 @@ constexpr size_t kStateBytes = 16;
 // Per-port state block: made once, zeroed by every init, read by nothing.
 void* serdes_state[SOC_MAX_NUM_DEVICES][SOC_MAX_NUM_PORTS];
 
-int rd(int unit, int port, uint8_t reg, uint16_t* v) {
+int serdes_rd(int unit, int port, uint8_t reg, uint16_t* v) {
     return soc_miim_read(unit, phy_port_int_addr_get(unit, port), reg, v);
 }
 
-int wr(int unit, int port, uint8_t reg, uint16_t v) {
+int serdes_wr(int unit, int port, uint8_t reg, uint16_t v) {
     return soc_miim_write(unit, phy_port_int_addr_get(unit, port), reg, v);
 }
 
-bool port_ok(int unit, int port) {
-    return unit >= 0 && unit < SOC_MAX_NUM_DEVICES && soc_control[unit] && port >= 0 && port < SOC_MAX_NUM_PORTS;
-}
 
 // Pause bits 8:7 of a clause-37 page: 01 both, 10 transmit, 11 receive.
 uint16_t pause_to_page(uint32_t mode) {
@@ -75,44 +72,44 @@ void phy_serdes_state_reset() {
 }
 
 int phy_serdes_init(int unit, int port) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     int rv = util_alloc_once(&serdes_state[unit][port], kStateBytes, "physerdes");
     if (rv < 0) return rv;
     std::memset(serdes_state[unit][port], 0, kStateBytes);
 
     uint16_t ctl = 0;
-    if ((rv = rd(unit, port, kRegCtl, &ctl)) < 0) return rv;
-    if ((rv = wr(unit, port, kRegCtl, uint16_t(ctl | kCtlReset))) < 0) return rv;
+    if ((rv = serdes_rd(unit, port, kRegCtl, &ctl)) < 0) return rv;
+    if ((rv = serdes_wr(unit, port, kRegCtl, uint16_t(ctl | kCtlReset))) < 0) return rv;
 
     soc_timeout_t to;
     soc_timeout_init(&to, uint32_t(soc_property_get(unit, "phy_reset_timeout", 10000000)), 1);
     uint16_t v = 0;
     do {
-        if ((rv = rd(unit, port, kRegCtl, &v)) < 0) return rv;
+        if ((rv = serdes_rd(unit, port, kRegCtl, &v)) < 0) return rv;
         if (soc_timeout_check(&to)) {
             // A reset that never finishes is given once more; the SerDes
             // is set up anyway.
-            if ((rv = wr(unit, port, kRegCtl, uint16_t(ctl | kCtlReset))) < 0) return rv;
+            if ((rv = serdes_wr(unit, port, kRegCtl, uint16_t(ctl | kCtlReset))) < 0) return rv;
             break;
         }
     } while (v & kCtlReset);
 
-    if ((rv = rd(unit, port, kRegMisc, &v)) < 0) return rv;
+    if ((rv = serdes_rd(unit, port, kRegMisc, &v)) < 0) return rv;
     v = uint16_t((v & ~0x0010) | 0x0001);
-    return wr(unit, port, kRegMisc, v);
+    return serdes_wr(unit, port, kRegMisc, v);
 }
 
 int phy_serdes_link_get(int unit, int port, int* link) {
     if (!link) return SOC_E_PARAM;
     uint16_t v = 0;
-    int rv = rd(unit, port, kRegSts, &v);
+    int rv = serdes_rd(unit, port, kRegSts, &v);
     if (rv < 0) return rv;
     *link = (v & kStsLink) ? 1 : 0;
     return SOC_E_NONE;
 }
 
 int phy_serdes_enable_set(int unit, int port, int enable) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     uint32_t& flags = soc_control[unit]->phy[port].phy_flags;
     if (enable) {
         flags &= ~PHY_FLAGS_DISABLE;
@@ -123,7 +120,7 @@ int phy_serdes_enable_set(int unit, int port, int enable) {
 }
 
 int phy_serdes_enable_get(int unit, int port, int* enable) {
-    if (!port_ok(unit, port)) return SOC_E_PORT;
+    if (!phy_port_ok(unit, port)) return SOC_E_PORT;
     if (!enable) return SOC_E_PARAM;
     *enable = (soc_control[unit]->phy[port].phy_flags & PHY_FLAGS_DISABLE) ? 0 : 1;
     return SOC_E_NONE;
@@ -149,18 +146,18 @@ int phy_serdes_speed_get(int, int, int* speed) {
 
 int phy_serdes_autoneg_set(int unit, int port, int an) {
     uint16_t v = 0;
-    int rv = rd(unit, port, kRegCtl, &v);
+    int rv = serdes_rd(unit, port, kRegCtl, &v);
     if (rv < 0) return rv;
     v = an ? uint16_t(v | kCtlAnEnable | kCtlAnRestart) : uint16_t(v & ~(kCtlAnEnable | kCtlAnRestart));
-    return wr(unit, port, kRegCtl, v);
+    return serdes_wr(unit, port, kRegCtl, v);
 }
 
 int phy_serdes_autoneg_get(int unit, int port, int* an, int* an_done) {
     if (!an || !an_done) return SOC_E_PARAM;
     uint16_t ctl = 0, sts = 0;
-    int rv = rd(unit, port, kRegCtl, &ctl);
+    int rv = serdes_rd(unit, port, kRegCtl, &ctl);
     if (rv < 0) return rv;
-    rv = rd(unit, port, kRegSts, &sts);
+    rv = serdes_rd(unit, port, kRegSts, &sts);
     if (rv < 0) return rv;
     *an = (ctl & kCtlAnEnable) ? 1 : 0;
     *an_done = (sts & kStsAnDone) ? 1 : 0;
@@ -169,19 +166,19 @@ int phy_serdes_autoneg_get(int unit, int port, int* an, int* an_done) {
 
 int phy_serdes_adv_local_set(int unit, int port, uint32_t mode) {
     uint16_t v = 0;
-    int rv = rd(unit, port, kRegAdv, &v);
+    int rv = serdes_rd(unit, port, kRegAdv, &v);
     if (rv < 0) return rv;
     // The page is built from the mask alone.
     v = pause_to_page(mode);
     if (mode & SOC_PM_1000MB_FD) v |= kAdvFull;
     if (mode & SOC_PM_1000MB_HD) v |= kAdvHalf;
-    return wr(unit, port, kRegAdv, v);
+    return serdes_wr(unit, port, kRegAdv, v);
 }
 
 int phy_serdes_adv_local_get(int unit, int port, uint32_t* mode) {
     if (!mode) return SOC_E_PARAM;
     uint16_t v = 0;
-    int rv = rd(unit, port, kRegAdv, &v);
+    int rv = serdes_rd(unit, port, kRegAdv, &v);
     if (rv < 0) return rv;
     *mode = page_to_mode(v);
     return SOC_E_NONE;
@@ -190,7 +187,7 @@ int phy_serdes_adv_local_get(int unit, int port, uint32_t* mode) {
 int phy_serdes_adv_remote_get(int unit, int port, uint32_t* mode) {
     if (!mode) return SOC_E_PARAM;
     uint16_t v = 0;
-    int rv = rd(unit, port, kRegLp, &v);
+    int rv = serdes_rd(unit, port, kRegLp, &v);
     if (rv < 0) return rv;
     *mode = page_to_mode(v);
     return SOC_E_NONE;
@@ -198,16 +195,16 @@ int phy_serdes_adv_remote_get(int unit, int port, uint32_t* mode) {
 
 int phy_serdes_lb_set(int unit, int port, int enable) {
     uint16_t v = 0;
-    int rv = rd(unit, port, kRegCtl, &v);
+    int rv = serdes_rd(unit, port, kRegCtl, &v);
     if (rv < 0) return rv;
     v = enable ? uint16_t(v | kCtlLoopback) : uint16_t(v & ~kCtlLoopback);
-    return wr(unit, port, kRegCtl, v);
+    return serdes_wr(unit, port, kRegCtl, v);
 }
 
 int phy_serdes_lb_get(int unit, int port, int* enable) {
     if (!enable) return SOC_E_PARAM;
     uint16_t v = 0;
-    int rv = rd(unit, port, kRegCtl, &v);
+    int rv = serdes_rd(unit, port, kRegCtl, &v);
     if (rv < 0) return rv;
     *enable = (v & kCtlLoopback) ? 1 : 0;
     return SOC_E_NONE;

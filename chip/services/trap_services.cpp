@@ -22,43 +22,21 @@ enum : uint32_t {
     SNOOP_UNAVAIL = 0x02 | 0x04 | 0x08 | 0x10,
 };
 
-struct field_value {
-    uint32_t field;
-    uint32_t value;
-};
-
-// One read, the fields set, one write.
-int reg_fields_set(int unit, uint32_t reg, const field_value* fv, int count) {
-    svc::RegVal r = svc::reg_at(unit, reg, 0);
-    int rv = svc::reg_read(unit, r);
-    if (rv < 0) return rv;
-    for (int i = 0; i < count; i++) svc::field_set(unit, r, fv[i].field, fv[i].value);
-    return svc::reg_write(unit, r);
-}
-
-int reg_field_read(int unit, uint32_t reg, uint32_t field, uint32_t* value) {
-    svc::RegVal r = svc::reg_at(unit, reg, 0);
-    int rv = svc::reg_read(unit, r);
-    if (rv < 0) return rv;
-    *value = svc::field_get(unit, r, field);
-    return SOC_E_NONE;
-}
-
 int ip_multicast_on(int unit) {
-    const field_value fv[] = {{IP_MULTICASTf, 1}};
-    return reg_fields_set(unit, NEW_CONTROLr, fv, 1);
+    const svc::FieldValue fv[] = {{IP_MULTICASTf, 1}};
+    return svc::fields_set(unit, NEW_CONTROLr, fv, 1);
 }
 
 }  // namespace
 
 int drv_trap_set(int unit, uint32_t trap_mask) {
     soc_cm_debug(DK_VERBOSE, "drv_trap_set: unit = %d, trap mask= %x\n", unit, trap_mask);
-    const field_value mng[] = {{IGMPIP_SNOP_ENf, (trap_mask & TRAP_IGMP) ? 1u : 0u},
+    const svc::FieldValue mng[] = {{IGMPIP_SNOP_ENf, (trap_mask & TRAP_IGMP) ? 1u : 0u},
                                {RXBPDU_ENf, (trap_mask & TRAP_BPDU) ? 1u : 0u}};
-    int rv = reg_fields_set(unit, GMNGCFGr, mng, 2);
+    int rv = svc::fields_set(unit, GMNGCFGr, mng, 2);
     if (rv < 0) return rv;
-    const field_value sec[] = {{EN_SEC_DROP2MIIf, (trap_mask & TRAP_SEC_DROP) ? 1u : 0u}};
-    rv = reg_fields_set(unit, SPECIAL_MNGTr, sec, 1);
+    const svc::FieldValue sec[] = {{EN_SEC_DROP2MIIf, (trap_mask & TRAP_SEC_DROP) ? 1u : 0u}};
+    rv = svc::fields_set(unit, SPECIAL_MNGTr, sec, 1);
     if (rv < 0) return rv;
     if (trap_mask & TRAP_UNAVAIL) return SOC_E_UNAVAIL;
     if (trap_mask & TRAP_IGMP) {
@@ -66,22 +44,22 @@ int drv_trap_set(int unit, uint32_t trap_mask) {
         rv = ip_multicast_on(unit);
         if (rv < 0) return rv;
     }
-    const field_value bc[] = {{MIRX_BC_ENf, (trap_mask & TRAP_MII_BCST) ? 1u : 0u}};
-    return reg_fields_set(unit, MII_PCTLr, bc, 1);
+    const svc::FieldValue bc[] = {{MIRX_BC_ENf, (trap_mask & TRAP_MII_BCST) ? 1u : 0u}};
+    return svc::fields_set(unit, MII_PCTLr, bc, 1);
 }
 
 int drv_trap_get(int unit, uint32_t* trap_mask) {
     uint32_t v = 0;
-    int rv = reg_field_read(unit, GMNGCFGr, IGMPIP_SNOP_ENf, &v);
+    int rv = svc::field_read(unit, GMNGCFGr, IGMPIP_SNOP_ENf, &v);
     if (rv < 0) return rv;
     if (v) *trap_mask |= TRAP_IGMP;
-    rv = reg_field_read(unit, GMNGCFGr, RXBPDU_ENf, &v);
+    rv = svc::field_read(unit, GMNGCFGr, RXBPDU_ENf, &v);
     if (rv < 0) return rv;
     if (v) *trap_mask |= TRAP_BPDU;
-    rv = reg_field_read(unit, SPECIAL_MNGTr, EN_SEC_DROP2MIIf, &v);
+    rv = svc::field_read(unit, SPECIAL_MNGTr, EN_SEC_DROP2MIIf, &v);
     if (rv < 0) return rv;
     if (v) *trap_mask |= TRAP_SEC_DROP;
-    rv = reg_field_read(unit, MII_PCTLr, MIRX_BC_ENf, &v);
+    rv = svc::field_read(unit, MII_PCTLr, MIRX_BC_ENf, &v);
     if (rv < 0) return rv;
     if (v) *trap_mask |= TRAP_MII_BCST;
     soc_cm_debug(DK_VERBOSE, "drv_trap_get: unit = %d, trap mask= %x\n", unit, *trap_mask);
@@ -90,8 +68,8 @@ int drv_trap_get(int unit, uint32_t* trap_mask) {
 
 int drv_snoop_set(int unit, uint32_t snoop_mask) {
     soc_cm_debug(DK_VERBOSE, "drv_snoop_set: unit = %d, snoop mask= %x\n", unit, snoop_mask);
-    const field_value mng[] = {{IGMPIP_SNOP_ENf, (snoop_mask & SNOOP_IGMP) ? 1u : 0u}};
-    int rv = reg_fields_set(unit, GMNGCFGr, mng, 1);
+    const svc::FieldValue mng[] = {{IGMPIP_SNOP_ENf, (snoop_mask & SNOOP_IGMP) ? 1u : 0u}};
+    int rv = svc::fields_set(unit, GMNGCFGr, mng, 1);
     if (rv < 0) return rv;
     if (snoop_mask & SNOOP_IGMP) {
         rv = ip_multicast_on(unit);
@@ -102,7 +80,7 @@ int drv_snoop_set(int unit, uint32_t snoop_mask) {
 
 int drv_snoop_get(int unit, uint32_t* snoop_mask) {
     uint32_t v = 0;
-    int rv = reg_field_read(unit, GMNGCFGr, IGMPIP_SNOP_ENf, &v);
+    int rv = svc::field_read(unit, GMNGCFGr, IGMPIP_SNOP_ENf, &v);
     if (rv < 0) return rv;
     if (v) *snoop_mask = SNOOP_IGMP;
     soc_cm_debug(DK_VERBOSE, "drv_snoop_get: unit = %d, snoop mask= %x\n", unit, *snoop_mask);

@@ -21,30 +21,6 @@ constexpr uint32_t CLASS_GMRP_GVRP_V_TAG = 0x24200000;
 soc_pbmp_t port_egress_copy[SOC_MAX_NUM_PORTS];
 bool port_egress_known[SOC_MAX_NUM_PORTS];
 
-struct field_value {
-    uint32_t field;
-    uint32_t value;
-};
-
-// Sets fields of one register on one read and one write; the first failure
-// ends it.
-template <size_t N>
-int fields_set(int unit, uint32_t reg, const field_value (&fv)[N]) {
-    svc::RegVal r = svc::reg_at(unit, reg, 0);
-    int rv = svc::reg_read(unit, r);
-    if (rv < 0) return rv;
-    for (const field_value& f : fv) svc::field_set(unit, r, f.field, f.value);
-    return svc::reg_write(unit, r);
-}
-
-int field_get(int unit, uint32_t reg, uint32_t field, uint32_t* value) {
-    svc::RegVal r = svc::reg_at(unit, reg, 0);
-    int rv = svc::reg_read(unit, r);
-    if (rv < 0) return rv;
-    *value = svc::field_get(unit, r, field);
-    return SOC_E_NONE;
-}
-
 bool port_in_range(uint32_t port) { return port < uint32_t(SOC_MAX_NUM_PORTS); }
 
 }  // namespace
@@ -55,20 +31,20 @@ int drv_vlan_mode_set(int unit, uint32_t mode) {
     int rv;
     switch (mode) {
     case 1:
-        rv = fields_set(unit, VLAN_CTRL0r, {{VLAN_ENf, 1}});
+        rv = svc::fields_set(unit, VLAN_CTRL0r, {{VLAN_ENf, 1}});
         if (rv < 0) return rv;
         if ((chip & SOC_CLASS_BCM5324) && soc_feature(unit, soc_feature_mstp)) {
-            rv = fields_set(unit, VLAN_CTRL1r, {{EN_RSV_MCAST_V_TAGf, 1}});
+            rv = svc::fields_set(unit, VLAN_CTRL1r, {{EN_RSV_MCAST_V_TAGf, 1}});
             if (rv < 0) return rv;
         }
         if (chip & CLASS_GMRP_GVRP_V_TAG) {
-            rv = fields_set(unit, VLAN_CTRL2r, {{EN_GMRP_GVRP_V_TAGf, 1}});
+            rv = svc::fields_set(unit, VLAN_CTRL2r, {{EN_GMRP_GVRP_V_TAGf, 1}});
             if (rv < 0) return rv;
         }
-        rv = fields_set(unit, VLAN_CTRL4r, {{INGR_VID_CHKf, 0}, {EN_MGE_REV_GVRPf, 0}, {EN_MGE_REV_GMRPf, 0}});
+        rv = svc::fields_set(unit, VLAN_CTRL4r, {{INGR_VID_CHKf, 0}, {EN_MGE_REV_GVRPf, 0}, {EN_MGE_REV_GMRPf, 0}});
         return rv < 0 ? rv : SOC_E_NONE;
     case 2:
-        rv = fields_set(unit, VLAN_CTRL0r, {{VLAN_ENf, 0}});
+        rv = svc::fields_set(unit, VLAN_CTRL0r, {{VLAN_ENf, 0}});
         return rv < 0 ? rv : SOC_E_NONE;
     default:
         return SOC_E_PARAM;
@@ -77,7 +53,7 @@ int drv_vlan_mode_set(int unit, uint32_t mode) {
 
 int drv_vlan_mode_get(int unit, uint32_t* mode) {
     uint32_t en = 0;
-    int rv = field_get(unit, VLAN_CTRL0r, VLAN_ENf, &en);
+    int rv = svc::field_read(unit, VLAN_CTRL0r, VLAN_ENf, &en);
     if (rv < 0) return rv;
     *mode = en ? 1 : 2;
     soc_cm_debug(DK_VLAN, "drv_vlan_mode_get: unit = %d, mode = %d\n", unit, int(*mode));
@@ -142,11 +118,11 @@ int drv_vlan_prop_set(int unit, uint32_t prop_type, uint32_t prop_val) {
     int rv;
     switch (prop_type) {
     case DRV_VLAN_PROP_VTABLE_MISS_DROP:
-        rv = fields_set(unit, VLAN_CTRL5r, {{DROP_VTABLE_MISSf, prop_val ? 1u : 0u}});
+        rv = svc::fields_set(unit, VLAN_CTRL5r, {{DROP_VTABLE_MISSf, prop_val ? 1u : 0u}});
         break;
     case DRV_VLAN_PROP_SHARED_LEARNING:
         // Shared learning is learn mode 0; independent learning is 3.
-        rv = fields_set(unit, VLAN_CTRL0r, {{VLAN_LEARN_MODEf, prop_val ? 0u : 3u}});
+        rv = svc::fields_set(unit, VLAN_CTRL0r, {{VLAN_LEARN_MODEf, prop_val ? 0u : 3u}});
         break;
     default:
         return SOC_E_PARAM;
@@ -159,10 +135,10 @@ int drv_vlan_prop_get(int unit, uint32_t prop_type, uint32_t* prop_val) {
     int rv;
     switch (prop_type) {
     case DRV_VLAN_PROP_VTABLE_MISS_DROP:
-        rv = field_get(unit, VLAN_CTRL5r, DROP_VTABLE_MISSf, &v);
+        rv = svc::field_read(unit, VLAN_CTRL5r, DROP_VTABLE_MISSf, &v);
         break;
     case DRV_VLAN_PROP_SHARED_LEARNING:
-        rv = field_get(unit, VLAN_CTRL0r, VLAN_LEARN_MODEf, &v);
+        rv = svc::field_read(unit, VLAN_CTRL0r, VLAN_LEARN_MODEf, &v);
         break;
     default:
         soc_cm_debug(DK_VLAN, "drv_vlan_prop_get: unit = %d, property type = %d, value = %x\n", unit,

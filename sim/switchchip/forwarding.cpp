@@ -22,7 +22,6 @@ using namespace switchchip;
 
 namespace {
 
-constexpr uint64_t kMac48 = 0xFFFFFFFFFFFFull;
 constexpr uint64_t kBroadcast = kMac48;
 constexpr uint64_t kReservedBase = 0x0180C2000000ull;  // 01-80-c2-00-00-00
 constexpr uint64_t kReservedMask = ~0xFull;            // 01-80-c2-00-00-00 to -0f

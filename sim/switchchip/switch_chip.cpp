@@ -13,7 +13,6 @@ namespace sim {
 using namespace switchchip;
 
 namespace {
-constexpr uint64_t kMac48 = 0xFFFFFFFFFFFFull;
 
 uint64_t len_mask(unsigned len) { return len >= 8 ? ~0ull : ((1ull << (8 * len)) - 1); }
 

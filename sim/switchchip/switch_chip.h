@@ -20,6 +20,9 @@
 
 namespace sim {
 
+// The 48 bits of a MAC address in a 64-bit key or entry.
+constexpr uint64_t kMac48 = 0xFFFFFFFFFFFFull;
+
 using switchchip::Cable;
 using switchchip::LinkPartner;
 using switchchip::PairState;
@@ -114,7 +117,7 @@ public:
         uint16_t vid = 0;
         bool valid() const { return (entry >> 63) & 1; }
         bool is_static() const { return (entry >> 62) & 1; }
-        uint64_t mac() const { return entry & 0xFFFFFFFFFFFFull; }
+        uint64_t mac() const { return entry & kMac48; }
         unsigned port() const { return (entry >> 48) & 0x1F; }
         bool multicast() const { return (entry >> 40) & 1; }
     };

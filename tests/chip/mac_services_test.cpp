@@ -26,8 +26,6 @@ protected:
     }
 };
 
-constexpr soc_pbmp_t bit(int p) { return SOC_PBMP_PORT(p); }
-
 TEST_F(MacServicesTest, AgeTimer) {
     uint32_t en = 9, age = 9;
     EXPECT_EQ(drv_age_timer_set(0, 1, 600), 0);
@@ -45,7 +43,7 @@ TEST_F(MacServicesTest, AgeTimer) {
 }
 
 TEST_F(MacServicesTest, Mirroring) {
-    EXPECT_EQ(drv_mirror_set(0, 1, 25, bit(3) | bit(4), bit(5)), 0);
+    EXPECT_EQ(drv_mirror_set(0, 1, 25, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(4), SOC_PBMP_PORT(5)), 0);
     EXPECT_EQ(chip().reg("MIRCAPCTL"), 0x80000000u | 0x2000000u);
     EXPECT_EQ(chip().reg("IGMIRCTL") & 0x7ffffff, 0x18u);
     EXPECT_EQ(chip().reg("EGMIRCTL") & 0x7ffffff, 0x20u);
@@ -54,11 +52,11 @@ TEST_F(MacServicesTest, Mirroring) {
     EXPECT_EQ(drv_mirror_get(0, &en, &mport, &in, &out), 0);
     EXPECT_EQ(en, 1u);
     EXPECT_EQ(mport, 25u);
-    EXPECT_EQ(in, bit(3) | bit(4));
-    EXPECT_EQ(out, bit(5));
+    EXPECT_EQ(in, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(4));
+    EXPECT_EQ(out, SOC_PBMP_PORT(5));
 
     // Disable: both masks still written, only the enable cleared.
-    EXPECT_EQ(drv_mirror_set(0, 0, 0, bit(7), 0), 0);
+    EXPECT_EQ(drv_mirror_set(0, 0, 0, SOC_PBMP_PORT(7), 0), 0);
     EXPECT_EQ(chip().reg("MIRCAPCTL"), 0x2000000u);
     EXPECT_EQ(chip().reg("IGMIRCTL") & 0x7ffffff, 0x80u);
     EXPECT_EQ(drv_mirror_get(0, &en, &mport, &in, &out), 0);
@@ -66,7 +64,7 @@ TEST_F(MacServicesTest, Mirroring) {
     EXPECT_EQ(mport, 0x2000000u);  // the raw capture mask
 
     // Out of range: refused before any write.
-    EXPECT_EQ(drv_mirror_set(0, 1, 27, bit(3), 0), SOC_E_PARAM);
+    EXPECT_EQ(drv_mirror_set(0, 1, 27, SOC_PBMP_PORT(3), 0), SOC_E_PARAM);
     EXPECT_EQ(drv_mirror_set(0, 1, 3, soc_pbmp_t(1) << 27, 0), SOC_E_PARAM);
     EXPECT_EQ(chip().reg("IGMIRCTL") & 0x7ffffff, 0x80u);
 }
@@ -92,7 +90,7 @@ TEST_F(MacServicesTest, SpecialAddresses) {
     const uint8_t bpdu[6] = {0x01, 0x80, 0xc2, 0x00, 0x00, 0x01};
     EXPECT_EQ(drv_mac_set(0, 0, 1, const_cast<uint8_t*>(bpdu), 0), 0);
     EXPECT_EQ(chip().reg("BPDU_MCADDR"), 0x0180c2000001u);
-    EXPECT_EQ(drv_mac_set(0, bit(2) | bit(9), 2, mac, 0), 0);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(2) | SOC_PBMP_PORT(9), 2, mac, 0), 0);
     EXPECT_EQ(chip().reg("GRPADDR1"), 0x001122334455u);
     EXPECT_EQ(chip().reg("PORTVEC1"), 0x204u);
     EXPECT_EQ(chip().reg("GARLCFG") & 0x10, 0x10u);
@@ -102,7 +100,7 @@ TEST_F(MacServicesTest, SpecialAddresses) {
 
     // 802.1X destination: the address changes, 802.1X stays on.
     chip().set_reg("PORT_EAP_CON", 3, uint64_t(1) << 50);
-    EXPECT_EQ(drv_mac_set(0, bit(3), 4, mac, 0), 0);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(3), 4, mac, 0), 0);
     EXPECT_EQ(chip().reg("PORT_EAP_CON", 3), (uint64_t(1) << 50) | 0x001122334455u);
     EXPECT_EQ(drv_mac_get(0, 3, 4, &value, got), 0);
     EXPECT_EQ(std::memcmp(got, mac, 6), 0);
@@ -115,32 +113,32 @@ TEST_F(MacServicesTest, SpecialAddresses) {
 TEST_F(MacServicesTest, SecureAddressTable) {
     uint8_t mac[6] = {0x00, 0x10, 0x18, 0x00, 0x00, 0x01};
     // The same address twice takes one entry.
-    EXPECT_EQ(drv_mac_set(0, bit(3), 8, mac, 0), 0);
-    EXPECT_EQ(drv_mac_set(0, bit(3), 8, mac, 0), 0);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(3), 8, mac, 0), 0);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(3), 8, mac, 0), 0);
     EXPECT_EQ(secure_count(3), 1);
     for (int i = 2; i <= 24; i++) {
         mac[5] = uint8_t(i);
-        ASSERT_EQ(drv_mac_set(0, bit(3), 8, mac, 0), 0) << i;
+        ASSERT_EQ(drv_mac_set(0, SOC_PBMP_PORT(3), 8, mac, 0), 0) << i;
     }
     EXPECT_EQ(secure_count(3), 24);
     mac[5] = 25;
-    EXPECT_EQ(drv_mac_set(0, bit(3), 8, mac, 0), SOC_E_FULL);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(3), 8, mac, 0), SOC_E_FULL);
     EXPECT_EQ(secure_count(3), 24);
 
     // Delete looks only at the lowest port of the bitmap.
     mac[5] = 1;
-    EXPECT_EQ(drv_mac_set(0, bit(5), 8, mac, 0), 0);
-    EXPECT_EQ(drv_mac_set(0, bit(3) | bit(5), 9, mac, 0), 0);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(5), 8, mac, 0), 0);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(5), 9, mac, 0), 0);
     EXPECT_EQ(secure_count(3), 23);
     EXPECT_EQ(secure_count(5), 1);
-    EXPECT_EQ(drv_mac_set(0, bit(3) | bit(5), 9, mac, 0), SOC_E_NOT_FOUND);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(5), 9, mac, 0), SOC_E_NOT_FOUND);
     EXPECT_EQ(drv_mac_set(0, 0, 9, mac, 0), 0);
 
-    EXPECT_EQ(drv_mac_set(0, bit(3) | bit(5), 10, nullptr, 0), 0);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(3) | SOC_PBMP_PORT(5), 10, nullptr, 0), 0);
     EXPECT_EQ(secure_count(3), 0);
     EXPECT_EQ(secure_count(5), 0);
     // Ports without entries: the table answers -4.
-    EXPECT_EQ(drv_mac_set(0, bit(24), 8, mac, 0), SOC_E_PARAM);
+    EXPECT_EQ(drv_mac_set(0, SOC_PBMP_PORT(24), 8, mac, 0), SOC_E_PARAM);
 }
 
 TEST_F(MacServicesTest, Dot1xGlobalSetUp) {
