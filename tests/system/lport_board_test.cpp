@@ -5,7 +5,6 @@
 // host need root and network namespaces and skip otherwise.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -218,6 +217,10 @@ void link_second(bcmx_lport_t lport, bcm_port_info_t* info) {
 }
 
 TEST_F(LportNetns, LinkCallbacksFollowTheHostsCableInRegistrationOrder) {
+    // The unit's initialisation already started the scan, which may have
+    // made its start-up reports before the callbacks come in: it starts
+    // again after them.
+    ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
     ASSERT_EQ(bcmx_linkscan_register(link_first), 0);
     ASSERT_EQ(bcmx_linkscan_register(link_second), 0);
     ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
@@ -226,16 +229,17 @@ TEST_F(LportNetns, LinkCallbacksFollowTheHostsCableInRegistrationOrder) {
     // The scan's first pass reports every port down, the next one the link
     // it finds up; the cable moves only after both, so that no report of
     // the start-up is taken for one of the cable's.
+    const std::vector<std::string> want = {"first 0 bcmLINK.0", "second 0 bcmLINK.0", "first 1 bcmLINK.0",
+                                           "second 1 bcmLINK.0"};
     ASSERT_TRUE(eventually([] { return seen.has("second 1 bcmLINK.0"); }, 10000))
         << "first state; seen " << ::testing::PrintToString(seen.get());
+    EXPECT_EQ(seen.get(), want) << "start-up";
     seen.clear();
     ASSERT_EQ(host_.host_ip("link set eth0 down"), 0);
     ASSERT_TRUE(eventually([] { return seen.has("second 0 bcmLINK.0"); }, 10000)) << "down";
     ASSERT_EQ(host_.host_ip("link set eth0 up"), 0);
     ASSERT_TRUE(eventually([] { return seen.has("second 1 bcmLINK.0"); }, 10000)) << "up";
-    const std::vector<std::string> want = {"first 0 bcmLINK.0", "second 0 bcmLINK.0", "first 1 bcmLINK.0",
-                                           "second 1 bcmLINK.0"};
-    EXPECT_EQ(seen.get(), want);
+    EXPECT_EQ(seen.get(), want) << "the cable";
 }
 
 // The highest registrant takes a bridge group frame and reports its port.
