@@ -11,11 +11,9 @@
 
 flash_desc flashDesc;
 
-namespace {
-
+// The command set a part answers to (Intel, AMD byte unlock, AMD 16-bit
+// unlock); outside the file-local namespace because flash_dev_row is not.
 enum class CmdSet { A, B, C };
-
-}  // namespace
 
 struct flash_dev_row {
     uint16_t dev_id;
