@@ -115,6 +115,7 @@ bool FrontPorts::attach(int user_port, const std::string& ifname, std::string* e
         ports_[cp].ifindex = static_cast<int>(idx);
         ports_[cp].ifname = ifname;
         ports_[cp].gone = false;
+        ports_[cp].carrier = -1;
     }
     refresh_links();
     return true;
@@ -217,8 +218,12 @@ void FrontPorts::refresh_links() {
             std::lock_guard<std::mutex> g(mu_);
             ports_[cp].gone = true;
         }
-        bool was = chip_.port_status(cp).link;
-        if (up != was) chip_.set_link(cp, up, cp >= 25 ? 1000 : 100, true);
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            if (ports_[cp].carrier == int(up)) continue;
+            ports_[cp].carrier = int(up);
+        }
+        chip_.set_link(cp, up, cp >= 25 ? 1000 : 100, true);
     }
 }
 

@@ -55,6 +55,9 @@ private:
         int ifindex = 0;
         std::string ifname;
         bool gone = false;  // the interface disappeared
+        // The carrier last given to the PHY (-1: none yet). The chip's port
+        // status cannot stand for it: it follows the firmware's link override.
+        int carrier = -1;
     };
     void transmit(unsigned chip_port, const uint8_t* frame, size_t len);
     void run();
