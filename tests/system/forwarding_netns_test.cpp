@@ -12,14 +12,13 @@
 #include <unistd.h>
 
 #include "tests/support/child.h"
+#include "tests/system/netns_host.h"
 #include "tests/support/test_board.h"
 
 namespace {
 
-int sh(const std::string& cmd) {
-    int r = std::system((cmd + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-}
+using nstest::find_ip;
+using nstest::sh;
 
 std::string sh_out(const std::string& cmd) {
     std::string out;
@@ -29,12 +28,6 @@ std::string sh_out(const std::string& cmd) {
         pclose(p);
     }
     return out;
-}
-
-std::string find_ip() {
-    for (const char* p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
-        if (access(p, X_OK) == 0) return p;
-    return "";
 }
 
 // Three hosts h1-h3, each with eth0 wired to p1-p3 in the switch's own
