@@ -36,6 +36,7 @@
 #include "protocols/stp/stp.h"
 #include "rmon/rmon.h"
 #include "snmp/snmp.h"
+#include "switchapi/stg.h"
 #include "switchapi/switchapi.h"
 #include "web/web.h"
 
@@ -44,9 +45,6 @@ const uint32_t app_boot_groups[APP_BOOT_GROUPS] = {0x0f000000, 0x0000fffe, 0x008
 namespace {
 
 constexpr uint32_t LOG_MODULE_SYSTEM = 34;
-constexpr uint32_t LOG_MODULE_PERSISTENCE = 39;
-constexpr int STP_DISABLED = 0;
-constexpr int STP_FORWARDING = 4;
 
 constexpr int MAIN_APP_PRIO = 8;
 constexpr int MAIN_APP_STACK = 65535;
@@ -149,7 +147,7 @@ int app_soc_attach() {
             for (int p = 0; p < 64; ++p) {
                 if (!soc_boot_bmp_test(ports.port_bmp, p)) continue;
                 bool cpu_or_hg = soc_boot_bmp_test(ports.cpu_bmp, p) || soc_boot_bmp_test(ports.hg_bmp, p);
-                bcm_port_stp_set(u, p, cpu_or_hg ? STP_FORWARDING : STP_DISABLED);
+                bcm_port_stp_set(u, p, cpu_or_hg ? BCM_STG_STP_FORWARD : BCM_STG_STP_DISABLE);
             }
         }
         bcm_stk_my_modid_set(u, u);
@@ -265,7 +263,7 @@ void app_start_up() {
     sal_usleep(10000);
     if (!settings_factory_validate()) {
         std::printf("*BUG* - Data for Factory Defaults are invalid!\n");
-        log_text(LOG_LEVEL_ERROR, LOG_MODULE_PERSISTENCE, "*BUG* - Data for Factory Defaults are invalid!\n");
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "*BUG* - Data for Factory Defaults are invalid!\n");
     }
     if (settings_validate_saved()) {
         app_for_each_boot_group(settings_load_group);
