@@ -60,3 +60,11 @@ int bcmx_port_medium_config_set(bcmx_lport_t port, int medium, bcm_phy_config_t*
 int bcmx_port_medium_config_get(bcmx_lport_t port, int medium, bcm_phy_config_t* config) { return 0; }
 int bcmx_auth_mac_add(bcmx_lport_t port, const uint8_t mac[6]) { return BCM_E_UNAVAIL; }
 int bcmx_auth_mac_delete_all(bcmx_lport_t port) { return BCM_E_UNAVAIL; }
+// Transmit: nothing leaves the switch until the family lands.
+#include "lport/bcmx_tx.h"
+int bcmx_tx(bcm_pkt_t*, uint32_t) { return BCM_E_UNAVAIL; }
+int bcmx_tx_lport(bcm_pkt_t*, bcmx_lport_t, uint32_t) { return BCM_E_UNAVAIL; }
+int bcmx_tx_bcast(bcm_pkt_t*, uint32_t) { return BCM_E_UNAVAIL; }
+int bcmx_tx_untagged_all_set(bcm_pkt_t*, int) { return 0; }
+int bcmx_tx_lplist(bcm_pkt_t*, bcmx_lplist_t*, bcmx_lplist_t*, uint32_t) { return BCM_E_UNAVAIL; }
+int bcmx_tx_lplist_each(bcmx_lplist_t*, bcm_pkt_t*) { return BCM_E_UNAVAIL; }

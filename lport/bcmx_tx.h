@@ -1,0 +1,20 @@
+// Sending frames through the CPU port by logical port, by port list, as
+// addressed on the packet's unit, or flooded on the broadcast unit.
+#pragma once
+#include <cstdint>
+
+#include "lport/bcmx_lplist.h"
+#include "lport/bcmx_port.h"
+#include "switchapi/pkt.h"
+
+// Send flags.
+constexpr uint32_t BCMX_TX_F_L2_LOOKUP = 0x1;
+constexpr uint32_t BCMX_TX_F_BCAST = 0x4;
+constexpr uint32_t BCMX_TX_F_NO_TOPO = 0x20;
+
+int bcmx_tx(bcm_pkt_t* pkt, uint32_t flags);
+int bcmx_tx_lport(bcm_pkt_t* pkt, bcmx_lport_t lport, uint32_t flags);
+int bcmx_tx_bcast(bcm_pkt_t* pkt, uint32_t flags);
+int bcmx_tx_untagged_all_set(bcm_pkt_t* pkt, int all);
+int bcmx_tx_lplist(bcm_pkt_t* pkt, bcmx_lplist_t* members, bcmx_lplist_t* untagged, uint32_t flags);
+int bcmx_tx_lplist_each(bcmx_lplist_t* list, bcm_pkt_t* pkt);
