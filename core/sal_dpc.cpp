@@ -90,6 +90,21 @@ int sal_dpc(sal_dpc_fn_t fn, void* owner, void* a1, void* a2, void* a3, void* a4
     return sal_dpc_time(0, fn, owner, a1, a2, a3, a4);
 }
 
+namespace {
+void dpc_drain_marker(void*, void* sem, void*, void*, void*) { sal_sem_give(static_cast<sal_sem_t>(sem)); }
+}  // namespace
+
+int sal_dpc_drain() {
+    if (g_threadid.load() == SAL_THREAD_ERROR) return -1;
+    sal_sem_t done = sal_sem_create("sal_dpc_drain", sal_sem_BINARY, 0);
+    if (!done) return -1;
+    // The marker is owned by its semaphore, so no cancel by owner can take it.
+    int rv = sal_dpc(dpc_drain_marker, done, done, nullptr, nullptr, nullptr);
+    if (rv == 0) sal_sem_take(done, sal_sem_FOREVER);
+    sal_sem_destroy(done);
+    return rv == 0 ? 0 : -1;
+}
+
 void sal_dpc_cancel(void* owner) {
     int s = sal_splhi();
     sal_dpc_entry** pp = &g_queue;

@@ -24,4 +24,9 @@ int sal_dpc_config(int size, int priority);
 int sal_dpc_time(uint32_t usec, sal_dpc_fn_t fn, void* owner, void* a1, void* a2, void* a3, void* a4);
 int sal_dpc(sal_dpc_fn_t fn, void* owner, void* a1, void* a2, void* a3, void* a4);
 void sal_dpc_cancel(void* owner);
+// Returns once every call that was due when it was called has run on
+// "bcmDPC" (calls those queue for now run too when they are queued before
+// the drain's own marker reaches the head). For tests and shutdown: waits
+// without a time limit. -1 when the thread is not running.
+int sal_dpc_drain();
 void sal_dpc_term();

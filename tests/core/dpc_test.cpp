@@ -70,6 +70,17 @@ TEST_F(Dpc, CallsWithoutDelayRunInQueueingOrder) {
     EXPECT_EQ(ran(), (std::vector<intptr_t>{1, 2, 3, 4}));
 }
 
+TEST_F(Dpc, DrainReturnsAfterEveryCallDueBeforeItRan) {
+    const size_t before = ran_count();
+    ASSERT_EQ(queue(1000000, 9), 0);  // not due: the drain does not wait for it
+    for (intptr_t i = 1; i <= 3; ++i) ASSERT_EQ(queue(0, i), 0);
+    ASSERT_EQ(sal_dpc_drain(), 0);
+    auto r = ran();
+    ASSERT_EQ(r.size(), before + 3);
+    EXPECT_EQ(std::vector<intptr_t>(r.end() - 3, r.end()), (std::vector<intptr_t>{1, 2, 3}));
+    sal_dpc_cancel(nullptr);
+}
+
 TEST_F(Dpc, CallsRunInDueTimeOrderAndANewHeadWakesTheThread) {
     ASSERT_EQ(queue(2000000, 1), 0);
     ASSERT_EQ(queue(1000000, 2), 0);  // becomes the head
