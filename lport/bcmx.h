@@ -4,20 +4,19 @@
 #pragma once
 #include <cstdint>
 
+#include "lport/bcmx_auth_cosq.h"
+#include "lport/bcmx_field.h"
 #include "lport/bcmx_l2.h"
 #include "lport/bcmx_lplist.h"
+#include "lport/bcmx_mirror.h"
 #include "lport/bcmx_notify.h"
 #include "lport/bcmx_port.h"
 #include "lport/bcmx_rx.h"
+#include "lport/bcmx_stg_rate.h"
+#include "lport/bcmx_trunk.h"
 
 int bcmx_vlan_port_add(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged);
 int bcmx_vlan_port_remove(uint16_t vid, bcmx_lplist_t* members);
-
-// Trunk record: port selection criterion and member list.
-struct bcmx_trunk_add_info_t {
-    int psc;
-    bcmx_lplist_t ports;
-};
 
 // Port medium configuration (medium 1 copper, 2 fibre).
 struct bcm_phy_config_t {
@@ -31,37 +30,13 @@ struct bcm_phy_config_t {
 };
 enum : int { BCM_PORT_MEDIUM_COPPER = 1, BCM_PORT_MEDIUM_FIBER = 2 };
 
-int bcmx_stat_clear(bcmx_lport_t port);
 int bcmx_vlan_port_get(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged);
 int bcmx_vlan_stg_set(uint16_t vid, int stg);
 int bcmx_vlan_stg_get(uint16_t vid, int* stg);
-int bcmx_trunk_create_with_tid(int tid);
-int bcmx_trunk_set(int tid, bcmx_trunk_add_info_t* info);
-int bcmx_trunk_get(int tid, bcmx_trunk_add_info_t* info);
-int bcmx_trunk_destroy(int tid);
-int bcmx_mirror_init();
-int bcmx_mirror_mode_set(int mode);
-int bcmx_mirror_mode_get(int* mode);
-int bcmx_mirror_port_set(bcmx_lport_t port, bcmx_lport_t dest, uint32_t flags);
-int bcmx_mirror_port_get(bcmx_lport_t port, bcmx_lport_t* dest, uint32_t* flags);
-int bcmx_rate_set(int pps, int flags);
-int bcmx_rate_get(int* pps, int* flags);
 int bcmx_port_rate_egress_set(bcmx_lport_t port, uint32_t rate, uint32_t burst);
 int bcmx_port_rate_egress_get(bcmx_lport_t port, uint32_t* rate, uint32_t* burst);
 int bcmx_port_rate_ingress_set(bcmx_lport_t port, uint32_t rate, uint32_t burst);
 int bcmx_port_rate_ingress_get(bcmx_lport_t port, uint32_t* rate, uint32_t* burst);
-int bcmx_rate_bcast_set(int limit, int flags, bcmx_lport_t port);
-int bcmx_rate_bcast_get(int* limit, int* flags, bcmx_lport_t port);
-int bcmx_rate_mcast_set(int limit, int flags, bcmx_lport_t port);
-int bcmx_rate_mcast_get(int* limit, int* flags, bcmx_lport_t port);
-int bcmx_rate_dlfbc_set(int limit, int flags, bcmx_lport_t port);
-int bcmx_rate_dlfbc_get(int* limit, int* flags, bcmx_lport_t port);
-int bcmx_cosq_config_set(int numq);
-int bcmx_cosq_config_get(int* numq);
-int bcmx_cosq_mapping_set(int priority, int cosq);
-int bcmx_cosq_mapping_get(int priority, int* cosq);
-int bcmx_cosq_sched_set(int mode, const int weights[8], int delay);
-int bcmx_cosq_sched_get(int* mode, int weights[8], int* delay);
 int bcmx_port_enable_set(bcmx_lport_t port, int enable);
 int bcmx_port_enable_get(bcmx_lport_t port, int* enable);
 int bcmx_port_autoneg_set(bcmx_lport_t port, int autoneg);
@@ -81,5 +56,3 @@ int bcmx_port_ifilter_set(bcmx_lport_t port, int mode);
 int bcmx_port_ifilter_get(bcmx_lport_t port, int* mode);
 int bcmx_port_medium_config_set(bcmx_lport_t port, int medium, bcm_phy_config_t* config);
 int bcmx_port_medium_config_get(bcmx_lport_t port, int medium, bcm_phy_config_t* config);
-int bcmx_auth_mac_add(bcmx_lport_t port, const uint8_t mac[6]);
-int bcmx_auth_mac_delete_all(bcmx_lport_t port);
