@@ -9,6 +9,18 @@
 
 namespace {
 
+// `fn`(port) for each port of the unit's second stacking-port set, in
+// order, until one fails.
+template <typename F>
+int each_stack_port(const bcm_port_config_t& config, F&& fn) {
+    for (bcm_port_t s = 0; s < 64; ++s) {
+        if (!SOC_PBMP_MEMBER(config.stack2, s)) continue;
+        int rv = fn(s);
+        if (rv < 0) return rv;
+    }
+    return BCM_E_NONE;
+}
+
 // Unit `unit` sends mirrored traffic towards module `modid` through the
 // port that leads there, for each of its second stacking ports. A unit
 // without such ports (every unit of this board) has nothing to do.
@@ -16,16 +28,12 @@ int mirror_stack(int unit, int modid) {
     bcm_port_config_t config{};
     int rv = bcm_port_config_get(unit, &config);
     if (rv < 0) return rv;
-    if (config.stack2 == 0 || config.ether == 0) return BCM_E_NONE;
-    for (bcm_port_t s = 0; s < 64; ++s) {
-        if ((config.stack2 & (bcm_pbmp_t(1) << s)) == 0) continue;
+    if (config.ether == 0) return BCM_E_NONE;
+    return each_stack_port(config, [&](bcm_port_t) {
         bcm_port_t exit_port = 0;
-        rv = bcm_topo_port_get(unit, modid, &exit_port);
-        if (rv < 0) return rv;
-        rv = bcm_mirror_to_set(unit, exit_port);
-        if (rv < 0) return rv;
-    }
-    return BCM_E_NONE;
+        int r = bcm_topo_port_get(unit, modid, &exit_port);
+        return r < 0 ? r : bcm_mirror_to_set(unit, exit_port);
+    });
 }
 
 int mirror_port_directed(const bcmx_port_t& p, const bcmx_port_t& d, uint32_t flags) {
@@ -35,11 +43,11 @@ int mirror_port_directed(const bcmx_port_t& p, const bcmx_port_t& d, uint32_t fl
         bcm_port_config_t config{};
         int rv = bcm_port_config_get(unit, &config);
         if (rv < 0) return rv;
-        for (bcm_port_t s = 0; s < 64; ++s) {
-            if ((config.stack2 & (bcm_pbmp_t(1) << s)) == 0) continue;
-            rv = bcm_mirror_to_pbmp_set(unit, s, bcm_pbmp_t(0));
-            if (rv < 0 && rv != BCM_E_UNAVAIL) return rv;
-        }
+        rv = each_stack_port(config, [&](bcm_port_t s) {
+            int r = bcm_mirror_to_pbmp_set(unit, s, bcm_pbmp_t(0));
+            return r == BCM_E_UNAVAIL ? static_cast<int>(BCM_E_NONE) : r;
+        });
+        if (rv < 0) return rv;
     }
     int rv = bcm_mirror_port_set(p.modid, p.port, d.modid, d.port, flags);
     return rv < 0 ? rv : BCM_E_NONE;

@@ -63,6 +63,11 @@ int f_mirror_mode_get(int unit, int* mode) {
     if (s[unit].rv >= 0) *mode = 1;
     return s[unit].rv;
 }
+int f_topo_port_get(int unit, int modid, bcm_port_t* port) {
+    record(unit, "topo_port_get", {modid});
+    *port = 3;
+    return 0;
+}
 int f_stg_create_id(int unit, bcm_stg_t stg) {
     record(unit, "stg_create_id", {stg});
     return s[unit].rv;
@@ -130,6 +135,7 @@ protected:
             {BCM_SLOT_mirror_port_get, bcm_op_t(f_mirror_port_get)},
             {BCM_SLOT_mirror_to_set, bcm_op_t(f_mirror_to_set)},
             {BCM_SLOT_mirror_mode_get, bcm_op_t(f_mirror_mode_get)},
+            {BCM_SLOT_topo_port_get, bcm_op_t(f_topo_port_get)},
             {BCM_SLOT_stg_create_id, bcm_op_t(f_stg_create_id)},
             {BCM_SLOT_stg_create, bcm_op_t(f_stg_create)},
             {BCM_SLOT_stg_list, bcm_op_t(f_stg_list)},
@@ -309,6 +315,41 @@ TEST_F(Families, MirrorPortSetAcrossUnits) {
     ASSERT_EQ(calls(1), std::vector<std::string>{"mirror_to_set"});
     EXPECT_EQ(s[1].args[0], std::vector<int>{2});
     EXPECT_TRUE(calls(2).empty());
+}
+
+TEST_F(Families, MirrorThroughStackingPorts) {
+    attach_units(2);
+    bcm_port_config_t stacked = lporttest::config_small();
+    stacked.stack2 = lporttest::port(3);
+    stacked.ether = stacked.fe;
+    plug(2, stacked);
+    ASSERT_EQ(bcmx_unit_attach(2), 0);
+    // Port and destination on unit 0: units 1 and 2 hold neither; only
+    // unit 2 has a stacking port, which leads towards module 0.
+    ASSERT_EQ(bcmx_mirror_port_set(3, 25, 0x2), 0);
+    EXPECT_TRUE(calls(1).empty());
+    EXPECT_EQ(calls(2), (std::vector<std::string>{"topo_port_get", "mirror_to_set"}));
+    EXPECT_EQ(s[2].args[0], std::vector<int>{0});
+    EXPECT_EQ(s[2].args[1], std::vector<int>{3});
+}
+
+TEST_F(Families, MirrorDirectedModeIsAskedOnlyOfCapableUnits) {
+    attach_units(2);
+    fake[1].info.capability = BCMX_INFO_CAP_DIRECTED_MIRROR;
+    int directed = -1;
+    ASSERT_EQ(bcmx_mirror_directed_get(&directed), 0);
+    EXPECT_EQ(directed, 11);
+    EXPECT_TRUE(calls(0).empty());
+    // Directed: one call, on the unit numbered by the port's module id.
+    clear_calls();
+    ASSERT_EQ(bcmx_mirror_port_set(28, 3, 0x4), 0);
+    EXPECT_TRUE(calls(0).empty());
+    EXPECT_EQ(calls(1), (std::vector<std::string>{"get", "mirror_port_set"}));
+    EXPECT_EQ(s[1].args.back(), (std::vector<int>{1, 0, 3, 0x4}));
+    // A unit that lacks the control: not directed.
+    s[1].rv = BCM_E_UNAVAIL;
+    EXPECT_EQ(bcmx_mirror_directed_get(&directed), BCM_E_UNAVAIL);
+    EXPECT_EQ(directed, 0);
 }
 
 TEST_F(Families, MirrorRefusesInvalidPortsWithoutCalls) {
