@@ -1,6 +1,6 @@
 // The "rate" item sizes itself by what the chip answers, and so does the
 // factory-defaults blob. These tests run without the chip model: unit 0 is
-// a stand-in whose storm-limit getters answer as the BCM5324 does and
+// a stand-in whose storm-limit and port rate getters answer as the BCM5324 does and
 // whose other operations are unavailable, attached to the logical-port
 // layer once per process, before the first blob is composed.
 #pragma once
@@ -36,6 +36,10 @@ inline int unit_rate_get(int, int* limit, int* flags) {
     return 0;
 }
 inline int unit_kind_get(int, int* limit, int* flags, bcm_port_t) { return unit_rate_get(0, limit, flags); }
+inline int unit_port_rate_get(int, bcm_port_t, uint32_t* rate, uint32_t* burst) {
+    *rate = *burst = 0;
+    return 0;
+}
 
 inline void attach_product_unit() {
     static bcm_dispatch_t table{};
@@ -48,6 +52,8 @@ inline void attach_product_unit() {
     table.op[BCM_SLOT_info_get] = bcm_op_t(unit_info);
     table.op[BCM_SLOT_stk_my_modid_get] = bcm_op_t(unit_modid);
     table.op[BCM_SLOT_rate_get] = bcm_op_t(unit_rate_get);
+    table.op[BCM_SLOT_port_rate_ingress_get] = bcm_op_t(unit_port_rate_get);
+    table.op[BCM_SLOT_port_rate_egress_get] = bcm_op_t(unit_port_rate_get);
     for (int s : {BCM_SLOT_rate_bcast_get, BCM_SLOT_rate_mcast_get, BCM_SLOT_rate_dlfbc_get}) {
         table.op[s] = bcm_op_t(unit_kind_get);
     }
