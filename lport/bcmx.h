@@ -83,3 +83,25 @@ int bcmx_port_medium_config_set(bcmx_lport_t port, int medium, bcm_phy_config_t*
 int bcmx_port_medium_config_get(bcmx_lport_t port, int medium, bcm_phy_config_t* config);
 int bcmx_auth_mac_add(bcmx_lport_t port, const uint8_t mac[6]);
 int bcmx_auth_mac_delete_all(bcmx_lport_t port);
+// Port authentication, field processor and DSCP map members that the
+// managers call.
+int bcmx_auth_mode_set(bcmx_lport_t port, uint32_t mode);
+int bcmx_auth_mode_get(bcmx_lport_t port, uint32_t* mode);
+// Qualifier set of a field group: one bit per qualifier.
+struct bcm_field_qset_t {
+    uint32_t w[11];
+};
+enum bcm_field_qualify_t : int { bcmFieldQualifySrcIp = 0, bcmFieldQualifySrcPort = 1 };
+inline void BCM_FIELD_QSET_ADD(bcm_field_qset_t& q, bcm_field_qualify_t f) { q.w[f / 32] |= 1u << (f % 32); }
+constexpr int bcmFieldActionPrioIntNew = 11;
+int bcmx_field_group_create(bcm_field_qset_t qset, int pri, int* group);
+int bcmx_field_entry_create(int group, int* entry);
+int bcmx_field_entry_destroy(int entry);
+int bcmx_field_entry_install(int entry);
+int bcmx_field_entry_remove(int entry);
+int bcmx_field_qualify_ip(int entry, uint32_t data, uint32_t mask);
+int bcmx_field_action_add(int entry, int action, uint32_t param0, uint32_t param1);
+// Logical port -3: every port of every unit.
+constexpr bcmx_lport_t BCMX_LPORT_ALL = -3;
+int bcmx_port_dscp_map_set(bcmx_lport_t port, int srccp, int mapcp, int prio);
+int bcmx_port_dscp_map_mode_set(bcmx_lport_t port, int mode);

@@ -68,3 +68,14 @@ int bcmx_tx_bcast(bcm_pkt_t*, uint32_t) { return BCM_E_UNAVAIL; }
 int bcmx_tx_untagged_all_set(bcm_pkt_t*, int) { return 0; }
 int bcmx_tx_lplist(bcm_pkt_t*, bcmx_lplist_t*, bcmx_lplist_t*, uint32_t) { return BCM_E_UNAVAIL; }
 int bcmx_tx_lplist_each(bcmx_lplist_t*, bcm_pkt_t*) { return BCM_E_UNAVAIL; }
+int bcmx_auth_mode_set(bcmx_lport_t, uint32_t) { return BCM_E_UNAVAIL; }
+int bcmx_auth_mode_get(bcmx_lport_t, uint32_t* mode) { return BCM_E_UNAVAIL; }
+int bcmx_field_group_create(bcm_field_qset_t, int, int*) { return BCM_E_UNAVAIL; }
+int bcmx_field_entry_create(int, int*) { return BCM_E_UNAVAIL; }
+int bcmx_field_entry_destroy(int) { return BCM_E_UNAVAIL; }
+int bcmx_field_entry_install(int) { return BCM_E_UNAVAIL; }
+int bcmx_field_entry_remove(int) { return BCM_E_UNAVAIL; }
+int bcmx_field_qualify_ip(int, uint32_t, uint32_t) { return BCM_E_UNAVAIL; }
+int bcmx_field_action_add(int, int, uint32_t, uint32_t) { return BCM_E_UNAVAIL; }
+int bcmx_port_dscp_map_set(bcmx_lport_t, int, int, int) { return BCM_E_UNAVAIL; }
+int bcmx_port_dscp_map_mode_set(bcmx_lport_t, int) { return BCM_E_UNAVAIL; }
