@@ -12,6 +12,10 @@
 struct bcm_field_qset_t {
     uint32_t w[11];
 };
+// The qualifiers and the action the QoS manager's address classes use.
+enum bcm_field_qualify_t : int { bcmFieldQualifySrcIp = 0, bcmFieldQualifySrcPort = 1 };
+inline void BCM_FIELD_QSET_ADD(bcm_field_qset_t& q, bcm_field_qualify_t f) { q.w[f / 32] |= 1u << (f % 32); }
+constexpr int bcmFieldActionPrioIntNew = 11;
 typedef int bcm_field_group_t;
 typedef int bcm_field_entry_t;
 
