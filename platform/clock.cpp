@@ -40,12 +40,24 @@ void rebase_locked(ClockState& s) {
 
 constexpr auto kSlice = std::chrono::milliseconds(50);
 
+// A wait can miss the wake-up of a hand step (the stepper does not hold the
+// waiter's lock), so once the clock has been stepped, reset or rescaled
+// under running waits, waits are cut into slices. A clock that only runs
+// at its set scale is never stepped: its waits sleep for their whole length
+// and an idle board does not wake every thread 20 times a second.
+std::atomic<bool> g_waited{false};   // a plat_wait_until has run
+std::atomic<bool> g_stepped{false};  // the clock was moved under waiters
+
 std::chrono::nanoseconds host_duration_for(uint64_t ticks) {
     double scale = plat_clock_scale();
     if (scale <= 0) return kSlice;
     double ns = static_cast<double>(ticks) * PLAT_TICK_US * 1000.0 / scale;
     auto d = std::chrono::nanoseconds(static_cast<int64_t>(std::min(ns, 1e12)));
-    return std::min<std::chrono::nanoseconds>(d, kSlice);
+    return g_stepped.load(std::memory_order_relaxed) ? std::min<std::chrono::nanoseconds>(d, kSlice) : d;
+}
+
+void note_clock_moved() {
+    if (g_waited.load()) g_stepped = true;
 }
 
 struct WaiterReg {
@@ -70,10 +82,16 @@ uint64_t plat_time_us() {
 uint64_t plat_ticks() { return plat_time_us() / PLAT_TICK_US; }
 
 void plat_clock_set_scale(double scale) {
-    auto& s = st();
-    std::lock_guard<std::mutex> g(s.mu);
-    rebase_locked(s);
-    s.scale = scale < 0 ? 0 : scale;
+    {
+        auto& s = st();
+        std::lock_guard<std::mutex> g(s.mu);
+        rebase_locked(s);
+        if (s.scale == (scale < 0 ? 0 : scale)) return;
+        s.scale = scale < 0 ? 0 : scale;
+    }
+    note_clock_moved();
+    std::lock_guard<std::mutex> g(g_waiters_mu);
+    for (auto* cv : g_waiters) cv->notify_all();
 }
 
 double plat_clock_scale() {
@@ -93,6 +111,7 @@ void plat_clock_advance(uint64_t ticks) {
         now = s.base_us / PLAT_TICK_US;
         hook = s.on_advance;
     }
+    note_clock_moved();
     {
         std::lock_guard<std::mutex> g(g_waiters_mu);
         for (auto* cv : g_waiters) cv->notify_all();
@@ -101,12 +120,15 @@ void plat_clock_advance(uint64_t ticks) {
 }
 
 void plat_clock_reset() {
-    auto& s = st();
-    std::lock_guard<std::mutex> g(s.mu);
-    s.origin = host_clock::now();
-    s.base_us = 0;
-    s.cal_base = PLAT_CALENDAR_EPOCH;
-    s.cal_at_us = 0;
+    {
+        auto& s = st();
+        std::lock_guard<std::mutex> g(s.mu);
+        s.origin = host_clock::now();
+        s.base_us = 0;
+        s.cal_base = PLAT_CALENDAR_EPOCH;
+        s.cal_at_us = 0;
+    }
+    note_clock_moved();
 }
 
 int64_t plat_calendar_get() {
@@ -139,6 +161,7 @@ void plat_clock_clear_last_deadline() { t_last_deadline = 0; }
 bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
                      uint64_t deadline, const std::function<bool()>& pred) {
     t_last_deadline = deadline;
+    if (!g_waited.load(std::memory_order_relaxed)) g_waited = true;
     WaiterReg reg(&cv);
     for (;;) {
         if (pred()) return true;

@@ -27,8 +27,10 @@ int64_t plat_calendar_get();
 void plat_calendar_set(int64_t seconds);
 
 // Blocks on `cv` until pred() holds or the tick `deadline` has passed.
-// Returns pred()'s final value. Waits are sliced so that a scaled or
-// hand-stepped clock is honoured; plat_clock_advance() wakes waiters early.
+// Returns pred()'s final value. plat_clock_advance() and scale changes wake
+// waiters early; a frozen clock, or one stepped or rescaled while threads
+// waited, is also honoured by waits cut into slices, while a clock that only
+// runs sleeps each wait for its whole length.
 bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
                      uint64_t deadline, const std::function<bool()>& pred);
 // Same, waiting for ever.

@@ -8,6 +8,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,13 @@ struct ThreadExit {};
 }  // namespace
 
 // ---------------------------------------------------------------- threads
+
+// The host keeps 15 characters of a thread's name; top -H and ps -L show them.
+void plat_name_this_thread(const char* name) {
+    char shown[16] = {};
+    std::strncpy(shown, name ? name : "", sizeof shown - 1);
+    pthread_setname_np(pthread_self(), shown);
+}
 
 struct plat_thread {
     std::mutex mu;
@@ -80,6 +88,7 @@ void honour_kill(plat_thread* t) {
 
 void trampoline(plat_thread* t) {
     t_self = t;
+    plat_name_this_thread(t->name.c_str());
     honour_suspend(t);
     try {
         honour_kill(t);
@@ -552,6 +561,7 @@ void run_due_alarms(uint64_t now) {
 }
 
 void clock_thread() {
+    plat_name_this_thread("plat clock");
     auto& s = alarms();
     std::unique_lock<std::mutex> lk(s.mu);
     for (;;) {
@@ -684,6 +694,7 @@ void end_handler(IrqState& s) {
 }
 
 void interrupt_thread() {
+    plat_name_this_thread("plat interrupt");
     t_interrupt_thread = true;
     auto& s = irqs();
     std::unique_lock<std::mutex> lk(s.mu);
@@ -805,13 +816,17 @@ void cyg_interrupt_acknowledge(cyg_vector_t) {}
 void cyg_interrupt_disable() { g_isr_lock.lock(); }
 void cyg_interrupt_enable() { g_isr_lock.unlock(); }
 
+// The interrupt thread is woken only for a line it can deliver: a device
+// that updates its line with every frame while its driver keeps it masked
+// costs no thread switch. (The thread tests every line before it waits,
+// under the same lock, so no deliverable line is left waiting.)
 void plat_irq_raise(cyg_vector_t v) {
     if (!valid_vector(v)) return;
     auto& s = irqs();
     std::lock_guard<std::mutex> g(s.mu);
     ensure_interrupt_thread(s);
     s.latched[v] = true;
-    s.cv.notify_all();
+    if (deliverable(s, static_cast<int>(v))) s.cv.notify_all();
 }
 
 void plat_irq_set_level(cyg_vector_t v, bool asserted) {
@@ -820,5 +835,5 @@ void plat_irq_set_level(cyg_vector_t v, bool asserted) {
     std::lock_guard<std::mutex> g(s.mu);
     ensure_interrupt_thread(s);
     s.level[v] = asserted;
-    s.cv.notify_all();
+    if (deliverable(s, static_cast<int>(v))) s.cv.notify_all();
 }
