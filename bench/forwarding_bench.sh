@@ -69,7 +69,12 @@ start_switchfw() {
   ip netns exec ${T}sw "$SWFW" --state "$STATE/state" --port-offset 39000 --port 1=pa --port 2=pb \
     </dev/null >"$STATE/swfw.log" 2>&1 &
   SWPID=$!
-  sleep 3
+  # Up when the start-up has printed the management address.
+  for _ in $(seq 600); do
+    grep -q "Network interface status" "$STATE/swfw.log" && break
+    sleep 0.1
+  done
+  sleep 1
 }
 stop_switchfw() {
   kill "$SWPID"

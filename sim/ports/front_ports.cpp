@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <linux/if_packet.h>
 #include <linux/netlink.h>
@@ -458,15 +459,52 @@ void FrontPorts::run() {
             }
             refresh_links();
         }
+        bool frames = false;
         for (size_t i = 2; i < fds.size(); ++i) {
             unsigned cp = which[i - 2];
-            if (fds[i].revents & POLLIN) receive_one(cp);
+            if (fds[i].revents & POLLIN) {
+                receive_one(cp);
+                frames = true;
+            }
             if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
                 int err = 0;
                 socklen_t el = sizeof err;
                 getsockopt(fds[i].fd, SOL_SOCKET, SO_ERROR, &err, &el);
                 refresh_links();  // an interface that went away is marked gone
             }
+        }
+        if (frames) poll_rings(which);
+    }
+}
+
+// Frames come in bursts and answers follow frames: for a short while after
+// the last one the thread watches the rings itself rather than sleeping, so
+// that a frame arriving then costs no wake-up (on a virtual machine the
+// largest part of a frame's delay through the board). Bounded, so that
+// link events and the stop request are seen; an idle board never polls.
+void FrontPorts::poll_rings(const std::vector<unsigned>& ports) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAfterTraffic = std::chrono::microseconds(500);
+    constexpr auto kAtMost = std::chrono::milliseconds(20);
+    const auto start = Clock::now();
+    auto until = start + kAfterTraffic;
+    for (auto now = start; now < until && now - start < kAtMost; now = Clock::now()) {
+        bool any = false;
+        for (unsigned cp : ports) {
+            const Port& port = ports_[cp];
+            if (!port.ring || port.gone) continue;
+            const auto* h = reinterpret_cast<const tpacket2_hdr*>(port.ring + size_t(port.ring_next) * kRingSlot);
+            if (__atomic_load_n(&h->tp_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER) {
+                receive_ring(cp);
+                any = true;
+            }
+        }
+        if (any) {
+            until = Clock::now() + kAfterTraffic;
+        } else {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
         }
     }
 }

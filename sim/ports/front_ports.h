@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
@@ -70,6 +71,7 @@ private:
     void refresh_links();
     void receive_one(unsigned chip_port);
     bool receive_ring(unsigned chip_port);
+    void poll_rings(const std::vector<unsigned>& chip_ports);
     // One frame from the wire of chip port `cp`, as the socket gave it: the
     // virtio header `vh`, the frame `f` (with room for a tag behind it) and
     // the tag the kernel took off, if any.
