@@ -660,11 +660,14 @@ struct IrqState {
     plat_intr* handlers[CYGNUM_HAL_ISR_COUNT] = {};
     bool masked[CYGNUM_HAL_ISR_COUNT] = {};
     bool latched[CYGNUM_HAL_ISR_COUNT] = {};
-    bool level[CYGNUM_HAL_ISR_COUNT] = {};
+    // Written under `mu`; read without it only to skip an update that
+    // changes nothing (a device sets its line under its own lock).
+    std::atomic<bool> level[CYGNUM_HAL_ISR_COUNT] = {};
     const plat_intr* running = nullptr;
     bool busy = false;
     bool cancelled = false;
     bool thread_started = false;
+    std::atomic<bool> thread_started_seen{false};  // thread_started, for the unlocked path
 };
 
 thread_local bool t_interrupt_thread = false;
@@ -743,6 +746,7 @@ void interrupt_thread() {
 void ensure_interrupt_thread(IrqState& s) {
     if (s.thread_started) return;
     s.thread_started = true;
+    s.thread_started_seen = true;
     std::thread(interrupt_thread).detach();
 }
 
@@ -832,6 +836,7 @@ void plat_irq_raise(cyg_vector_t v) {
 void plat_irq_set_level(cyg_vector_t v, bool asserted) {
     if (!valid_vector(v)) return;
     auto& s = irqs();
+    if (s.level[v].load(std::memory_order_relaxed) == asserted && s.thread_started_seen.load()) return;
     std::lock_guard<std::mutex> g(s.mu);
     ensure_interrupt_thread(s);
     s.level[v] = asserted;
