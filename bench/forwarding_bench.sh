@@ -6,7 +6,8 @@
 #    offered what the bridge was offered;
 #  - ping round trip (p50 of 1,000) through either;
 #  - the CPU receive path (cpu_path_bench, 64-byte frames);
-#  - the CPU an idle board with factory settings uses over 30 s;
+#  - the CPU an idle board with factory settings uses over 30 s, beside
+#    what the host charges for bare threads that wake as often (wake_floor);
 #  - the firmware threads that carry their own name.
 # Needs root. Figures come from one run on one machine; never a test.
 #   bash bench/forwarding_bench.sh [SECONDS]
@@ -16,10 +17,11 @@ SECS=${1:-3}
 IDLE_SECS=${IDLE_SECS:-30}
 BUILD=${BUILD_DIR:-build-bench}
 cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSWFW_TESTS=OFF -DSWFW_BENCH=ON >/dev/null
-cmake --build "$BUILD" -j "${JOBS:-3}" --target switchfw frame_blast cpu_path_bench >/dev/null
+cmake --build "$BUILD" -j "${JOBS:-3}" --target switchfw frame_blast cpu_path_bench wake_floor >/dev/null
 BLAST=$PWD/$BUILD/bench/frame_blast
 SWFW=$PWD/$BUILD/switchfw
 CPUPATH=$PWD/$BUILD/bench/cpu_path_bench
+WAKEFLOOR=$PWD/$BUILD/bench/wake_floor
 T=swb$$
 STATE=$(mktemp -d)
 SWPID=
@@ -120,6 +122,7 @@ for c in $CASES; do
 done
 stop_switchfw
 
+FLOOR=$("$WAKEFLOOR" 10 | sed -n 's/^wake_floor: \([0-9.]*\) .*/\1/p')
 CPU_FPS=$("$CPUPATH" 3 64 | sed -n 's/^cpu_path_bench: \([0-9]*\) frames\/s.*/\1/p')
 
 {
@@ -141,8 +144,9 @@ CPU_FPS=$("$CPUPATH" 3 64 | sed -n 's/^cpu_path_bench: \([0-9]*\) frames\/s.*/\1
     printf "%-36s %14d %14d %8.2f  %s\n", "ping round trip p50 (us)", s, b, b ? s / b : 0, "ratio <= 2.0 (peer: bridge)" }'
   printf "%-36s %14s %14s %8s  %s\n" "CPU receive path fps (64B)" "$CPU_FPS" "200000" \
     "$(awk -v s="$CPU_FPS" 'BEGIN { printf "%.2f", s / 200000 }')" ">= 200000 (peer: target)"
-  printf "%-36s %13s%% %13s%% %8s  %s\n" "idle CPU, ${IDLE_SECS} s, factory settings" "$IDLE" "1.00" \
-    "$(awk -v s="$IDLE" 'BEGIN { printf "%.2f", s / 1 }')" "<= 1% of a core (peer: target)"
+  printf "%-36s %13s%% %13s%% %8s  %s\n" "idle CPU, ${IDLE_SECS} s, factory settings" "$IDLE" "$FLOOR" \
+    "$(awk -v s="$IDLE" -v f="$FLOOR" 'BEGIN { printf "%.2f", f ? s / f : 0 }')" \
+    "<= 1% of a core (peer: bare threads waking as often)"
   printf "%-36s %14s %14s %8s  %s\n" "named firmware threads" "$NNAMED" "$((NTHREADS - 1))" "" \
     "all (peer: threads besides main)"
 }
