@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <set>
 
 namespace {
@@ -158,13 +159,51 @@ thread_local uint64_t t_last_deadline = 0;
 uint64_t plat_clock_last_deadline() { return t_last_deadline; }
 void plat_clock_clear_last_deadline() { t_last_deadline = 0; }
 
+namespace {
+// A thread that waits without a time-out right after its last such wait was
+// answered (a worker fed by a stream of frames: "bcmDPC", "bcmRX.0") looks
+// at its condition for a few microseconds before it sleeps: the next piece
+// of work usually comes within them, and a sleep and wake-up costs far more
+// (tens of microseconds on a virtual machine). Threads that wait with a
+// time-out, and workers that were not busy just now (an idle board), never
+// spin.
+constexpr auto kSpinAfterWork = std::chrono::microseconds(200);
+constexpr auto kSpinFor = std::chrono::microseconds(30);
+thread_local host_clock::time_point t_answered{};
+
+bool spin_for(std::unique_lock<std::mutex>& lk, const std::function<bool()>& pred) {
+    const auto now = host_clock::now();
+    if (now - t_answered > kSpinAfterWork) return false;
+    const auto until = now + kSpinFor;
+    while (host_clock::now() < until) {
+        lk.unlock();
+        for (int i = 0; i < 64; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        lk.lock();
+        if (pred()) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
-                     uint64_t deadline, const std::function<bool()>& pred) {
+                     uint64_t deadline, const std::function<bool()>& pred, bool worker) {
     t_last_deadline = deadline;
     if (!g_waited.load(std::memory_order_relaxed)) g_waited = true;
+    worker = worker && deadline == std::numeric_limits<uint64_t>::max();
+    if (worker && (pred() || spin_for(lk, pred))) {
+        t_answered = host_clock::now();
+        return true;
+    }
     WaiterReg reg(&cv);
     for (;;) {
-        if (pred()) return true;
+        if (pred()) {
+            if (worker) t_answered = host_clock::now();
+            return true;
+        }
         uint64_t now = plat_ticks();
         if (now >= deadline) return pred();
         cv.wait_for(lk, host_duration_for(deadline - now));
@@ -174,6 +213,11 @@ bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& 
 void plat_wait(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
                const std::function<bool()>& pred) {
     while (!pred()) cv.wait(lk);
+}
+
+void plat_wait_for_work(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                        const std::function<bool()>& pred) {
+    plat_wait_until(lk, cv, std::numeric_limits<uint64_t>::max(), pred, true);
 }
 
 size_t plat_clock_waiters() {

@@ -368,7 +368,7 @@ void cyg_semaphore_destroy(cyg_sem_t* s) {
 static cyg_bool_t sem_wait(cyg_sem_t* s, uint64_t abstime) {
     auto* p = s->impl;
     std::unique_lock<std::mutex> lk(p->mu);
-    if (!plat_wait_until(lk, p->cv, abstime, [p] { return p->count > 0; })) return false;
+    if (!plat_wait_until(lk, p->cv, abstime, [p] { return p->count > 0; }, true)) return false;
     --p->count;
     return true;
 }
@@ -425,7 +425,7 @@ static bool flag_match(cyg_flag_value_t value, cyg_flag_value_t pattern, cyg_fla
 static cyg_flag_value_t flag_wait(cyg_flag_t* f, cyg_flag_value_t pattern, cyg_flag_mode_t mode, uint64_t abstime) {
     auto* p = f->impl;
     std::unique_lock<std::mutex> lk(p->mu);
-    if (!plat_wait_until(lk, p->cv, abstime, [&] { return flag_match(p->value, pattern, mode); })) return 0;
+    if (!plat_wait_until(lk, p->cv, abstime, [&] { return flag_match(p->value, pattern, mode); }, true)) return 0;
     cyg_flag_value_t v = p->value;
     if (mode & CYG_FLAG_WAITMODE_CLR) p->value &= ~pattern;
     return v;
@@ -703,14 +703,17 @@ void interrupt_thread() {
     std::unique_lock<std::mutex> lk(s.mu);
     for (;;) {
         int v = -1;
-        s.cv.wait(lk, [&] {
+        std::function<bool()> pending = [&] {
             for (int i = 0; i < CYGNUM_HAL_ISR_COUNT; ++i)
                 if (deliverable(s, i)) {
                     v = i;
                     return true;
                 }
             return false;
-        });
+        };
+        // Waits as any worker does: a stream of interrupts is taken without
+        // a sleep between them.
+        plat_wait_for_work(lk, s.cv, pending);
         const plat_intr h = *s.handlers[v];
         s.running = s.handlers[v];
         s.cancelled = false;
