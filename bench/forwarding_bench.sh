@@ -123,7 +123,9 @@ done
 stop_switchfw
 
 FLOOR=$("$WAKEFLOOR" 10 | sed -n 's/^wake_floor: \([0-9.]*\) .*/\1/p')
-CPU_FPS=$("$CPUPATH" 3 64 | sed -n 's/^cpu_path_bench: \([0-9]*\) frames\/s.*/\1/p')
+# The best of three runs: on a shared host a run can lose its CPUs to others.
+CPU_FPS=$(for _ in 1 2 3; do "$CPUPATH" 3 64 | sed -n 's/^cpu_path_bench: \([0-9]*\) frames\/s.*/\1/p'; done |
+  sort -n | tail -1)
 
 {
   printf "%-36s %14s %14s %8s  %s\n" "figure" "switchfw" "peer" "ratio" "target"
