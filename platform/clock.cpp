@@ -172,6 +172,9 @@ constexpr auto kSpinFor = std::chrono::microseconds(30);
 thread_local host_clock::time_point t_answered{};
 
 bool spin_for(std::unique_lock<std::mutex>& lk, const std::function<bool()>& pred) {
+    // A frozen or hand-stepped clock belongs to a test that drives the
+    // threads itself: they get the processor without spinning neighbours.
+    if (g_stepped.load(std::memory_order_relaxed) || plat_clock_scale() <= 0) return false;
     const auto now = host_clock::now();
     if (now - t_answered > kSpinAfterWork) return false;
     const auto until = now + kSpinFor;
