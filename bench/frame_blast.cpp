@@ -1,7 +1,12 @@
 // Frame generator and counter for the forwarding benchmark.
-//   frame_blast send IFNAME SECONDS   sends broadcast frames of EtherType
-//                                     0x88b5 as fast as the socket takes them
-//   frame_blast recv IFNAME SECONDS   counts such frames arriving
+//   frame_blast send IFNAME SECONDS [BYTES [RATE]]
+//       sends frames of EtherType 0x88b5 (BYTES long without check sequence,
+//       60 by default) from 02:00:00:00:00:01 as fast as the socket takes
+//       them, or RATE frames a second; to the broadcast address, or with
+//       DST=02:00:00:00:00:02 in the environment to that (learnt) address
+//   frame_blast recv IFNAME SECONDS
+//       counts such frames arriving; meanwhile it sends one frame from
+//       02:00:00:00:00:02 every 200 ms, so that switches learn where it is
 // Both print the count. Run each inside its host's network namespace.
 #include <arpa/inet.h>
 #include <chrono>
@@ -14,16 +19,41 @@
 #include <poll.h>
 #include <string>
 #include <sys/socket.h>
+#include <thread>
 #include <unistd.h>
 #include <vector>
 
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::vector<uint8_t> make_frame(size_t len, bool to_receiver, uint8_t src_last) {
+    std::vector<uint8_t> f(len, 0);
+    const uint8_t bcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    const uint8_t rcv[6] = {0x02, 0, 0, 0, 0, 0x02};
+    std::memcpy(f.data(), to_receiver ? rcv : bcast, 6);
+    const uint8_t src[6] = {0x02, 0, 0, 0, 0, src_last};
+    std::memcpy(f.data() + 6, src, 6);
+    f[12] = 0x88;
+    f[13] = 0xb5;
+    return f;
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-    if (argc != 4) {
-        std::fprintf(stderr, "usage: frame_blast send|recv IFNAME SECONDS\n");
+    if (argc < 4) {
+        std::fprintf(stderr, "usage: frame_blast send|recv IFNAME SECONDS [BYTES [RATE]]\n");
         return 2;
     }
     std::string mode = argv[1];
     double secs = std::atof(argv[3]);
+    size_t bytes = argc > 4 ? static_cast<size_t>(std::atoi(argv[4])) : 60;
+    double rate = argc > 5 ? std::atof(argv[5]) : 0;
+    if (bytes < 60 || bytes > 1514) {
+        std::fprintf(stderr, "frame_blast: BYTES 60-1514\n");
+        return 2;
+    }
     int fd = socket(AF_PACKET, SOCK_RAW, htons(ETH_P_ALL));
     if (fd < 0) {
         std::perror("socket");
@@ -39,30 +69,44 @@ int main(int argc, char** argv) {
     }
     int buf = 8 << 20;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
-    auto end = std::chrono::steady_clock::now() + std::chrono::duration<double>(secs);
+    auto start = Clock::now();
+    auto end = start + std::chrono::duration<double>(secs);
     long count = 0;
     if (mode == "send") {
-        uint8_t f[60] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0x02, 0, 0, 0, 0, 0x01, 0x88, 0xb5};
+        std::vector<uint8_t> f = make_frame(bytes, std::getenv("DST") != nullptr, 0x01);
         constexpr int kBatch = 64;
         mmsghdr msgs[kBatch]{};
-        iovec iov{f, sizeof f};
+        iovec iov{f.data(), f.size()};
         for (auto& m : msgs) {
             m.msg_hdr.msg_iov = &iov;
             m.msg_hdr.msg_iovlen = 1;
         }
-        while (std::chrono::steady_clock::now() < end) {
-            int n = sendmmsg(fd, msgs, kBatch, 0);
+        // Paced: small batches, each when the schedule says it is due.
+        const int batch = rate > 0 ? 8 : kBatch;
+        while (Clock::now() < end) {
+            if (rate > 0) {
+                auto due = start + std::chrono::duration<double>(static_cast<double>(count) / rate);
+                if (due > Clock::now()) std::this_thread::sleep_until(due);
+            }
+            int n = sendmmsg(fd, msgs, batch, 0);
             if (n > 0) count += n;
         }
     } else {
+        std::vector<uint8_t> hello = make_frame(60, false, 0x02);
         std::vector<uint8_t> b(2048);
-        while (std::chrono::steady_clock::now() < end) {
+        auto next_hello = Clock::now();
+        while (Clock::now() < end) {
+            if (Clock::now() >= next_hello) {
+                (void)send(fd, hello.data(), hello.size(), 0);
+                next_hello += std::chrono::milliseconds(200);
+            }
             pollfd p{fd, POLLIN, 0};
-            if (poll(&p, 1, 100) <= 0) continue;
+            if (poll(&p, 1, 50) <= 0) continue;
             for (;;) {
                 ssize_t n = recv(fd, b.data(), b.size(), MSG_DONTWAIT);
                 if (n < 0) break;
-                if (n >= 14 && b[12] == 0x88 && b[13] == 0xb5) ++count;
+                // Frames from the sender only (not the hellos looping back).
+                if (n >= 14 && b[12] == 0x88 && b[13] == 0xb5 && b[11] == 0x01) ++count;
             }
         }
     }

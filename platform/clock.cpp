@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <limits>
 #include <set>
 
 namespace {
@@ -40,12 +41,24 @@ void rebase_locked(ClockState& s) {
 
 constexpr auto kSlice = std::chrono::milliseconds(50);
 
+// A wait can miss the wake-up of a hand step (the stepper does not hold the
+// waiter's lock), so once the clock has been stepped, reset or rescaled
+// under running waits, waits are cut into slices. A clock that only runs
+// at its set scale is never stepped: its waits sleep for their whole length
+// and an idle board does not wake every thread 20 times a second.
+std::atomic<bool> g_waited{false};   // a plat_wait_until has run
+std::atomic<bool> g_stepped{false};  // the clock was moved under waiters
+
 std::chrono::nanoseconds host_duration_for(uint64_t ticks) {
     double scale = plat_clock_scale();
     if (scale <= 0) return kSlice;
     double ns = static_cast<double>(ticks) * PLAT_TICK_US * 1000.0 / scale;
     auto d = std::chrono::nanoseconds(static_cast<int64_t>(std::min(ns, 1e12)));
-    return std::min<std::chrono::nanoseconds>(d, kSlice);
+    return g_stepped.load(std::memory_order_relaxed) ? std::min<std::chrono::nanoseconds>(d, kSlice) : d;
+}
+
+void note_clock_moved() {
+    if (g_waited.load()) g_stepped = true;
 }
 
 struct WaiterReg {
@@ -70,10 +83,16 @@ uint64_t plat_time_us() {
 uint64_t plat_ticks() { return plat_time_us() / PLAT_TICK_US; }
 
 void plat_clock_set_scale(double scale) {
-    auto& s = st();
-    std::lock_guard<std::mutex> g(s.mu);
-    rebase_locked(s);
-    s.scale = scale < 0 ? 0 : scale;
+    {
+        auto& s = st();
+        std::lock_guard<std::mutex> g(s.mu);
+        rebase_locked(s);
+        if (s.scale == (scale < 0 ? 0 : scale)) return;
+        s.scale = scale < 0 ? 0 : scale;
+    }
+    note_clock_moved();
+    std::lock_guard<std::mutex> g(g_waiters_mu);
+    for (auto* cv : g_waiters) cv->notify_all();
 }
 
 double plat_clock_scale() {
@@ -93,6 +112,7 @@ void plat_clock_advance(uint64_t ticks) {
         now = s.base_us / PLAT_TICK_US;
         hook = s.on_advance;
     }
+    note_clock_moved();
     {
         std::lock_guard<std::mutex> g(g_waiters_mu);
         for (auto* cv : g_waiters) cv->notify_all();
@@ -101,12 +121,15 @@ void plat_clock_advance(uint64_t ticks) {
 }
 
 void plat_clock_reset() {
-    auto& s = st();
-    std::lock_guard<std::mutex> g(s.mu);
-    s.origin = host_clock::now();
-    s.base_us = 0;
-    s.cal_base = PLAT_CALENDAR_EPOCH;
-    s.cal_at_us = 0;
+    {
+        auto& s = st();
+        std::lock_guard<std::mutex> g(s.mu);
+        s.origin = host_clock::now();
+        s.base_us = 0;
+        s.cal_base = PLAT_CALENDAR_EPOCH;
+        s.cal_at_us = 0;
+    }
+    note_clock_moved();
 }
 
 int64_t plat_calendar_get() {
@@ -136,12 +159,54 @@ thread_local uint64_t t_last_deadline = 0;
 uint64_t plat_clock_last_deadline() { return t_last_deadline; }
 void plat_clock_clear_last_deadline() { t_last_deadline = 0; }
 
+namespace {
+// A thread that waits without a time-out right after its last such wait was
+// answered (a worker fed by a stream of frames: "bcmDPC", "bcmRX.0") looks
+// at its condition for a few microseconds before it sleeps: the next piece
+// of work usually comes within them, and a sleep and wake-up costs far more
+// (tens of microseconds on a virtual machine). Threads that wait with a
+// time-out, and workers that were not busy just now (an idle board), never
+// spin.
+constexpr auto kSpinAfterWork = std::chrono::microseconds(200);
+constexpr auto kSpinFor = std::chrono::microseconds(30);
+thread_local host_clock::time_point t_answered{};
+
+bool spin_for(std::unique_lock<std::mutex>& lk, const std::function<bool()>& pred) {
+    // A frozen or hand-stepped clock belongs to a test that drives the
+    // threads itself: they get the processor without spinning neighbours.
+    if (g_stepped.load(std::memory_order_relaxed) || plat_clock_scale() <= 0) return false;
+    const auto now = host_clock::now();
+    if (now - t_answered > kSpinAfterWork) return false;
+    const auto until = now + kSpinFor;
+    while (host_clock::now() < until) {
+        lk.unlock();
+        for (int i = 0; i < 64; ++i) {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
+        }
+        lk.lock();
+        if (pred()) return true;
+    }
+    return false;
+}
+}  // namespace
+
 bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
-                     uint64_t deadline, const std::function<bool()>& pred) {
+                     uint64_t deadline, const std::function<bool()>& pred, bool worker) {
     t_last_deadline = deadline;
+    if (!g_waited.load(std::memory_order_relaxed)) g_waited = true;
+    worker = worker && deadline == std::numeric_limits<uint64_t>::max();
+    if (worker && (pred() || spin_for(lk, pred))) {
+        t_answered = host_clock::now();
+        return true;
+    }
     WaiterReg reg(&cv);
     for (;;) {
-        if (pred()) return true;
+        if (pred()) {
+            if (worker) t_answered = host_clock::now();
+            return true;
+        }
         uint64_t now = plat_ticks();
         if (now >= deadline) return pred();
         cv.wait_for(lk, host_duration_for(deadline - now));
@@ -151,6 +216,11 @@ bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& 
 void plat_wait(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
                const std::function<bool()>& pred) {
     while (!pred()) cv.wait(lk);
+}
+
+void plat_wait_for_work(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                        const std::function<bool()>& pred) {
+    plat_wait_until(lk, cv, std::numeric_limits<uint64_t>::max(), pred, true);
 }
 
 size_t plat_clock_waiters() {

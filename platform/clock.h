@@ -27,13 +27,21 @@ int64_t plat_calendar_get();
 void plat_calendar_set(int64_t seconds);
 
 // Blocks on `cv` until pred() holds or the tick `deadline` has passed.
-// Returns pred()'s final value. Waits are sliced so that a scaled or
-// hand-stepped clock is honoured; plat_clock_advance() wakes waiters early.
+// Returns pred()'s final value. plat_clock_advance() and scale changes wake
+// waiters early; a frozen clock, or one stepped or rescaled while threads
+// waited, is also honoured by waits cut into slices, while a clock that only
+// runs sleeps each wait for its whole length.
+// A `worker` wait without a deadline (a thread fed a stream of work: a
+// semaphore or flag wait for ever, the interrupt thread) first looks at
+// pred() for a few microseconds when its last wait was answered just now.
 bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
-                     uint64_t deadline, const std::function<bool()>& pred);
+                     uint64_t deadline, const std::function<bool()>& pred, bool worker = false);
 // Same, waiting for ever.
 void plat_wait(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
                const std::function<bool()>& pred);
+// Waiting for ever, as a worker.
+void plat_wait_for_work(std::unique_lock<std::mutex>& lk, std::condition_variable& cv,
+                        const std::function<bool()>& pred);
 // Threads blocked in plat_wait_until right now; tests wait for a thread to
 // have fixed its deadline before they step the clock.
 size_t plat_clock_waiters();

@@ -8,6 +8,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <pthread.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +23,13 @@ struct ThreadExit {};
 }  // namespace
 
 // ---------------------------------------------------------------- threads
+
+// The host keeps 15 characters of a thread's name; top -H and ps -L show them.
+void plat_name_this_thread(const char* name) {
+    char shown[16] = {};
+    std::strncpy(shown, name ? name : "", sizeof shown - 1);
+    pthread_setname_np(pthread_self(), shown);
+}
 
 struct plat_thread {
     std::mutex mu;
@@ -80,6 +88,7 @@ void honour_kill(plat_thread* t) {
 
 void trampoline(plat_thread* t) {
     t_self = t;
+    plat_name_this_thread(t->name.c_str());
     honour_suspend(t);
     try {
         honour_kill(t);
@@ -359,7 +368,7 @@ void cyg_semaphore_destroy(cyg_sem_t* s) {
 static cyg_bool_t sem_wait(cyg_sem_t* s, uint64_t abstime) {
     auto* p = s->impl;
     std::unique_lock<std::mutex> lk(p->mu);
-    if (!plat_wait_until(lk, p->cv, abstime, [p] { return p->count > 0; })) return false;
+    if (!plat_wait_until(lk, p->cv, abstime, [p] { return p->count > 0; }, true)) return false;
     --p->count;
     return true;
 }
@@ -416,7 +425,7 @@ static bool flag_match(cyg_flag_value_t value, cyg_flag_value_t pattern, cyg_fla
 static cyg_flag_value_t flag_wait(cyg_flag_t* f, cyg_flag_value_t pattern, cyg_flag_mode_t mode, uint64_t abstime) {
     auto* p = f->impl;
     std::unique_lock<std::mutex> lk(p->mu);
-    if (!plat_wait_until(lk, p->cv, abstime, [&] { return flag_match(p->value, pattern, mode); })) return 0;
+    if (!plat_wait_until(lk, p->cv, abstime, [&] { return flag_match(p->value, pattern, mode); }, true)) return 0;
     cyg_flag_value_t v = p->value;
     if (mode & CYG_FLAG_WAITMODE_CLR) p->value &= ~pattern;
     return v;
@@ -552,6 +561,7 @@ void run_due_alarms(uint64_t now) {
 }
 
 void clock_thread() {
+    plat_name_this_thread("plat clock");
     auto& s = alarms();
     std::unique_lock<std::mutex> lk(s.mu);
     for (;;) {
@@ -650,11 +660,14 @@ struct IrqState {
     plat_intr* handlers[CYGNUM_HAL_ISR_COUNT] = {};
     bool masked[CYGNUM_HAL_ISR_COUNT] = {};
     bool latched[CYGNUM_HAL_ISR_COUNT] = {};
-    bool level[CYGNUM_HAL_ISR_COUNT] = {};
+    // Written under `mu`; read without it only to skip an update that
+    // changes nothing (a device sets its line under its own lock).
+    std::atomic<bool> level[CYGNUM_HAL_ISR_COUNT] = {};
     const plat_intr* running = nullptr;
     bool busy = false;
     bool cancelled = false;
     bool thread_started = false;
+    std::atomic<bool> thread_started_seen{false};  // thread_started, for the unlocked path
 };
 
 thread_local bool t_interrupt_thread = false;
@@ -684,19 +697,23 @@ void end_handler(IrqState& s) {
 }
 
 void interrupt_thread() {
+    plat_name_this_thread("plat interrupt");
     t_interrupt_thread = true;
     auto& s = irqs();
     std::unique_lock<std::mutex> lk(s.mu);
     for (;;) {
         int v = -1;
-        s.cv.wait(lk, [&] {
+        std::function<bool()> pending = [&] {
             for (int i = 0; i < CYGNUM_HAL_ISR_COUNT; ++i)
                 if (deliverable(s, i)) {
                     v = i;
                     return true;
                 }
             return false;
-        });
+        };
+        // Waits as any worker does: a stream of interrupts is taken without
+        // a sleep between them.
+        plat_wait_for_work(lk, s.cv, pending);
         const plat_intr h = *s.handlers[v];
         s.running = s.handlers[v];
         s.cancelled = false;
@@ -732,6 +749,7 @@ void interrupt_thread() {
 void ensure_interrupt_thread(IrqState& s) {
     if (s.thread_started) return;
     s.thread_started = true;
+    s.thread_started_seen = true;
     std::thread(interrupt_thread).detach();
 }
 
@@ -805,20 +823,25 @@ void cyg_interrupt_acknowledge(cyg_vector_t) {}
 void cyg_interrupt_disable() { g_isr_lock.lock(); }
 void cyg_interrupt_enable() { g_isr_lock.unlock(); }
 
+// The interrupt thread is woken only for a line it can deliver: a device
+// that updates its line with every frame while its driver keeps it masked
+// costs no thread switch. (The thread tests every line before it waits,
+// under the same lock, so no deliverable line is left waiting.)
 void plat_irq_raise(cyg_vector_t v) {
     if (!valid_vector(v)) return;
     auto& s = irqs();
     std::lock_guard<std::mutex> g(s.mu);
     ensure_interrupt_thread(s);
     s.latched[v] = true;
-    s.cv.notify_all();
+    if (deliverable(s, static_cast<int>(v))) s.cv.notify_all();
 }
 
 void plat_irq_set_level(cyg_vector_t v, bool asserted) {
     if (!valid_vector(v)) return;
     auto& s = irqs();
+    if (s.level[v].load(std::memory_order_relaxed) == asserted && s.thread_started_seen.load()) return;
     std::lock_guard<std::mutex> g(s.mu);
     ensure_interrupt_thread(s);
     s.level[v] = asserted;
-    s.cv.notify_all();
+    if (deliverable(s, static_cast<int>(v))) s.cv.notify_all();
 }

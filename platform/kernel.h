@@ -90,6 +90,9 @@ cyg_uint16 cyg_thread_get_id(cyg_handle_t thread);
 // Walks all threads: start with *thread = 0; answers false after the last.
 cyg_bool_t cyg_thread_get_next(cyg_handle_t* thread, cyg_uint16* id);
 cyg_bool_t cyg_thread_get_info(cyg_handle_t thread, cyg_uint16 id, cyg_thread_info* info);
+// Names the calling host thread (first 15 characters) so that top -H and
+// ps -L show it; kernel threads get their name this way when they start.
+void plat_name_this_thread(const char* name);
 // Name of a thread (for console prefixes and thread tables).
 const char* cyg_thread_get_name(cyg_handle_t thread);
 

@@ -36,8 +36,12 @@ void hal_restore_interrupts(uint32_t old_status) {
 }
 
 void hal_cache_op(hal_cache_op_t op, uint32_t) {
-    std::atomic_thread_fence(std::memory_order_seq_cst);
-    if (op >= 0 && op < HAL_CACHE_OP_COUNT) g_cache_ops[op].fetch_add(1, std::memory_order_relaxed);
+    // Drivers call this once per cache line: the count's own sequentially
+    // consistent update is the memory barrier, no second fence.
+    if (op >= 0 && op < HAL_CACHE_OP_COUNT)
+        g_cache_ops[op].fetch_add(1, std::memory_order_seq_cst);
+    else
+        std::atomic_thread_fence(std::memory_order_seq_cst);
 }
 
 uint64_t hal_cache_op_count(hal_cache_op_t op) {

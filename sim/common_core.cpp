@@ -5,11 +5,15 @@
 #include <pthread.h>
 
 #include "platform/clock.h"
+#include "platform/kernel.h"
 
 namespace sim {
 
 CommonCore::CommonCore(std::function<void()> on_watchdog) : on_watchdog_(std::move(on_watchdog)) {
-    wd_thread_ = std::thread([this] { watchdog_thread(); });
+    wd_thread_ = std::thread([this] {
+        plat_name_this_thread("sim watchdog");
+        watchdog_thread();
+    });
 }
 
 CommonCore::~CommonCore() {

@@ -356,7 +356,8 @@ bool EthCore::deliver(const uint8_t* frame, size_t len) {
     }
     // Receive header in front, then the frame and its FCS.
     size_t hdr = (rcv >> 1) & 0x7F;
-    std::vector<uint8_t> buf(hdr + flen, 0);
+    std::vector<uint8_t>& buf = rx_frame_;  // kept between frames: no allocation per frame
+    buf.assign(hdr + flen, 0);
     ByteWriter w(buf.data(), buf.size());
     if (hdr >= 2 && !w.le16(static_cast<uint16_t>(flen))) return false;
     if (!w.seek(hdr) || !w.bytes(frame, len) || !w.le32(crc32_ieee(frame, len))) return false;
@@ -364,9 +365,8 @@ bool EthCore::deliver(const uint8_t* frame, size_t len) {
     // Find the posted descriptors the frame needs before writing any.
     unsigned last = (regs_[kRcvPtr / 4] & 0xFFF) / 8;
     uint32_t ring = regs_[kRcvAddr / 4];
-    struct Piece { uint32_t addr, size; };
-    std::vector<Piece> pieces;
-    std::vector<unsigned> slots;
+    std::vector<RxPiece>& pieces = rx_pieces_;
+    pieces.clear();
     unsigned idx = rxcur_;
     size_t need = buf.size();
     while (need > 0) {

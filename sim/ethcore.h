@@ -124,6 +124,12 @@ private:
     bool tx_stopped_ = false, rx_stopped_ = false;
     bool hold_tx_ = false;
     std::vector<uint8_t> txframe_;
+    // Receive scratch: the frame as written to memory and the descriptors it takes.
+    struct RxPiece {
+        uint32_t addr, size;
+    };
+    std::vector<uint8_t> rx_frame_;
+    std::vector<RxPiece> rx_pieces_;
     std::vector<uint32_t> mdio_log_;
     std::function<void(const uint8_t*, size_t)> wire_;
 };

@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <linux/if_packet.h>
 #include <linux/netlink.h>
@@ -11,10 +12,12 @@
 #include <poll.h>
 #include <sys/eventfd.h>
 #include <sys/ioctl.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <unistd.h>
 #include <vector>
 
+#include "platform/kernel.h"
 #include "sim/bytes.h"
 #include "sim/switchchip/switch_chip.h"
 
@@ -32,6 +35,10 @@ uint16_t host16(const uint8_t* p) {
     return v;
 }
 constexpr size_t kMaxFrame = 16384;  // larger frames (offloaded segments) are not Ethernet frames
+// Receive ring: slots big enough for any Ethernet frame with its headers;
+// longer ones arrive cut and are completed with zeros (the chip drops them
+// as oversized by their length alone).
+constexpr unsigned kRingSlot = 2048, kRingBlock = 1u << 16, kRingBlocks = 16;
 
 // Finishes a checksum the sending host left to the (virtual) hardware: the
 // ones' complement sum from `start` to the end, stored at start + offset.
@@ -62,15 +69,38 @@ int chip_port_to_user(unsigned chip_port) {
     return -1;
 }
 
-FrontPorts::FrontPorts(SwitchChip& chip) : chip_(chip) {
+// Frames the receive thread sends while it works through a batch of
+// received ones: queued per port and handed to the kernel with one sendmmsg
+// per port when the batch is done (or a queue fills).
+namespace {
+thread_local bool t_batching = false;  // the calling thread is the receive thread
+}
+
+struct FrontPorts::TxBatch {
+    static constexpr unsigned kFrames = 64;
+    static constexpr size_t kSlot = 2048;  // the chip sends no frame longer than 1522 bytes
+    struct Queue {
+        unsigned count = 0;
+        std::vector<uint8_t> bytes;  // kFrames slots, allocated on first use
+        std::array<iovec, 2 * kFrames> iov{};
+        std::array<mmsghdr, kFrames> msgs{};
+    };
+    std::array<Queue, kPorts> q;
+    uint8_t vnet[kVnetHdr] = {};  // nothing for the kernel to finish
+};
+
+FrontPorts::FrontPorts(SwitchChip& chip) : chip_(chip), tx_batch_(new TxBatch) {
     chip_.set_port_tx([this](unsigned port, const uint8_t* f, size_t n) { transmit(port, f, n); });
 }
 
 FrontPorts::~FrontPorts() {
     stop();
     chip_.set_port_tx(nullptr);
-    for (auto& p : ports_)
+    for (auto& p : ports_) {
+        if (p.ring) munmap(p.ring, p.ring_bytes);
         if (p.fd >= 0) close(p.fd);
+    }
+    delete tx_batch_;
 }
 
 bool FrontPorts::attach(int user_port, const std::string& ifname, std::string* error) {
@@ -109,8 +139,24 @@ bool FrontPorts::attach(int user_port, const std::string& ifname, std::string* e
     int buf = 4 << 20;
     setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
+    // Frames land in a ring the receive thread reads without a system call
+    // per batch; where the kernel refuses one, recvmmsg does the work.
+    uint8_t* ring = nullptr;
+    int v2 = TPACKET_V2;
+    tpacket_req req{kRingBlock, kRingBlocks, kRingSlot, kRingBlock / kRingSlot * kRingBlocks};
+    if (setsockopt(fd, SOL_PACKET, PACKET_VERSION, &v2, sizeof v2) == 0 &&
+        setsockopt(fd, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) == 0) {
+        void* m = mmap(nullptr, size_t(kRingBlock) * kRingBlocks, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+        if (m != MAP_FAILED) ring = static_cast<uint8_t*>(m);
+    }
     {
         std::lock_guard<std::mutex> g(mu_);
+        if (ring) {
+            ports_[cp].ring = ring;
+            ports_[cp].ring_bytes = size_t(kRingBlock) * kRingBlocks;
+            ports_[cp].ring_slots = req.tp_frame_nr;
+            ports_[cp].ring_next = 0;
+        }
         ports_[cp].fd = fd;
         ports_[cp].ifindex = static_cast<int>(idx);
         ports_[cp].ifname = ifname;
@@ -152,7 +198,10 @@ bool FrontPorts::start(std::string* error) {
     }
     running_ = true;
     refresh_links();  // changes before the notifications were subscribed
-    thread_ = std::thread([this] { run(); });
+    thread_ = std::thread([this] {
+        plat_name_this_thread("sim front ports");
+        run();
+    });
     return true;
 }
 
@@ -175,19 +224,47 @@ void FrontPorts::inject(int user_port, const uint8_t* frame, size_t len) {
 
 void FrontPorts::set_capture(Capture fn) {
     std::lock_guard<std::mutex> g(mu_);
+    capturing_ = static_cast<bool>(fn);
     capture_ = std::move(fn);
 }
 
 void FrontPorts::transmit(unsigned chip_port, const uint8_t* frame, size_t len) {
     if (chip_port >= kPorts) return;
-    Capture cap;
     int fd;
-    {
+    if (capturing_.load(std::memory_order_relaxed)) {
+        Capture cap;
+        {
+            std::lock_guard<std::mutex> g(mu_);
+            cap = capture_;
+        }
+        if (cap) cap(chip_port_to_user(chip_port), frame, len);
+    }
+    if (t_batching) {
+        // The receive thread is the only one that changes the ports once
+        // they run: it reads them without the lock.
+        const Port& port = ports_[chip_port];
+        fd = port.gone ? -1 : port.fd;
+        if (fd < 0) return;
+        TxBatch::Queue& q = tx_batch_->q[chip_port];
+        if (len <= TxBatch::kSlot) {
+            if (q.bytes.empty()) q.bytes.resize(TxBatch::kFrames * TxBatch::kSlot);
+            if (q.count == TxBatch::kFrames) flush_tx();
+            uint8_t* slot = q.bytes.data() + q.count * TxBatch::kSlot;
+            std::memcpy(slot, frame, len);
+            iovec* iov = &q.iov[2 * q.count];
+            iov[0] = iovec{tx_batch_->vnet, kVnetHdr};
+            iov[1] = iovec{slot, len};
+            msghdr& mh = q.msgs[q.count].msg_hdr;
+            mh = msghdr{};
+            mh.msg_iov = iov;
+            mh.msg_iovlen = 2;
+            ++q.count;
+            return;
+        }
+    } else {
         std::lock_guard<std::mutex> g(mu_);
-        cap = capture_;
         fd = ports_[chip_port].gone ? -1 : ports_[chip_port].fd;
     }
-    if (cap) cap(chip_port_to_user(chip_port), frame, len);
     if (fd < 0) return;
     uint8_t vh[kVnetHdr] = {};  // nothing for the kernel to finish
     iovec iov[2] = {{vh, kVnetHdr}, {const_cast<uint8_t*>(frame), len}};
@@ -196,6 +273,20 @@ void FrontPorts::transmit(unsigned chip_port, const uint8_t* frame, size_t len) 
     mh.msg_iovlen = 2;
     // A full socket queue loses the frame, as a full port queue does.
     (void)sendmsg(fd, &mh, MSG_DONTWAIT | MSG_NOSIGNAL);
+}
+
+void FrontPorts::flush_tx() {
+    for (unsigned cp = 0; cp < kPorts; ++cp) {
+        TxBatch::Queue& q = tx_batch_->q[cp];
+        if (!q.count) continue;
+        // A full socket queue loses frames, as a full port queue does; a
+        // frame the kernel refuses is skipped and the rest still go.
+        for (unsigned sent = 0; sent < q.count;) {
+            int r = sendmmsg(ports_[cp].fd, q.msgs.data() + sent, q.count - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+            sent += r > 0 ? static_cast<unsigned>(r) : 1;
+        }
+        q.count = 0;
+    }
 }
 
 // The link of every attached port follows its interface: up and running.
@@ -227,7 +318,61 @@ void FrontPorts::refresh_links() {
     }
 }
 
+void FrontPorts::arrive(unsigned cp, const uint8_t* vh, uint8_t* f, size_t len, bool tag_valid, uint16_t tpid,
+                        uint16_t tci) {
+    if (vh[0] & kNeedsCsum) {
+        if (!complete_checksum(f, len, host16(vh + 6), host16(vh + 8))) return;
+    }
+    // Put back the 802.1Q tag the kernel took off into its metadata.
+    if (tag_valid) {
+        std::memmove(f + 16, f + 12, len - 12);
+        len += 4;  // the caller left room
+        ByteWriter w(f, len);
+        if (!(w.seek(12) && w.be16(tpid) && w.be16(tci))) return;
+    }
+    chip_.receive_frame(cp, f, len);
+}
+
+// Works through the frames waiting in the port's ring, a batch at a time,
+// the frames each batch sends going out together. False: the port has no ring.
+bool FrontPorts::receive_ring(unsigned cp) {
+    constexpr unsigned kBatch = 64;
+    Port& port = ports_[cp];
+    if (!port.ring) return false;
+    static thread_local std::vector<uint8_t> scratch(kVnetHdr + kMaxFrame + 4);
+    for (;;) {
+        unsigned n = 0;
+        for (; n < kBatch; ++n) {
+            uint8_t* slot = port.ring + size_t(port.ring_next) * kRingSlot;
+            auto* h = reinterpret_cast<tpacket2_hdr*>(slot);
+            if (!(__atomic_load_n(&h->tp_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER)) break;
+            const auto* from = reinterpret_cast<const sockaddr_ll*>(slot + TPACKET_ALIGN(sizeof(tpacket2_hdr)));
+            const size_t len = h->tp_len, snap = h->tp_snaplen;
+            const bool outgoing = from->sll_pkttype == PACKET_OUTGOING;
+            if (!outgoing && len >= 14 && len <= kMaxFrame && h->tp_mac >= kVnetHdr &&
+                h->tp_mac + snap <= kRingSlot) {
+                const bool tagged = (h->tp_status & TP_STATUS_VLAN_VALID) != 0;
+                const uint16_t tpid = (h->tp_status & TP_STATUS_VLAN_TPID_VALID) ? h->tp_vlan_tpid : 0x8100;
+                // The frame is worked on in place when it and a tag fit the
+                // slot; else (a cut frame, or no room) in the scratch buffer.
+                if (snap == len && h->tp_mac + len + 4 <= kRingSlot) {
+                    arrive(cp, slot + h->tp_mac - kVnetHdr, slot + h->tp_mac, len, tagged, tpid, h->tp_vlan_tci);
+                } else {
+                    std::memcpy(scratch.data(), slot + h->tp_mac - kVnetHdr, kVnetHdr + snap);
+                    std::memset(scratch.data() + kVnetHdr + snap, 0, len - snap);
+                    arrive(cp, scratch.data(), scratch.data() + kVnetHdr, len, tagged, tpid, h->tp_vlan_tci);
+                }
+            }
+            __atomic_store_n(&h->tp_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
+            port.ring_next = (port.ring_next + 1) % port.ring_slots;
+        }
+        flush_tx();
+        if (n < kBatch) return true;
+    }
+}
+
 void FrontPorts::receive_one(unsigned cp) {
+    if (receive_ring(cp)) return;
     // A batch of frames per system call.
     constexpr unsigned kBatch = 32;
     constexpr size_t kSlot = kVnetHdr + 4 + kMaxFrame;
@@ -261,12 +406,8 @@ void FrontPorts::receive_one(unsigned cp) {
             if ((mh.msg_flags & MSG_TRUNC) || n < kVnetHdr + 14 || n > kSlot - 4) continue;
             const uint8_t* vh = rx.buf.data() + i * kSlot;
             uint8_t* f = rx.buf.data() + i * kSlot + kVnetHdr;
-            size_t len = n - kVnetHdr;
-            if (vh[0] & kNeedsCsum) {
-                if (!complete_checksum(f, len, host16(vh + 6), host16(vh + 8))) continue;
-            }
-            // Put back the 802.1Q tag the kernel took off into its metadata.
-            bool ok = true;
+            bool tagged = false;
+            uint16_t tpid = 0x8100, tci = 0;
             for (cmsghdr* c = CMSG_FIRSTHDR(&mh); c; c = CMSG_NXTHDR(&mh, c)) {
                 if (c->cmsg_level != SOL_PACKET || c->cmsg_type != PACKET_AUXDATA ||
                     c->cmsg_len < CMSG_LEN(sizeof(tpacket_auxdata)))
@@ -274,20 +415,21 @@ void FrontPorts::receive_one(unsigned cp) {
                 tpacket_auxdata aux;
                 std::memcpy(&aux, CMSG_DATA(c), sizeof aux);
                 if (aux.tp_status & TP_STATUS_VLAN_VALID) {
-                    uint16_t tpid = (aux.tp_status & TP_STATUS_VLAN_TPID_VALID) ? aux.tp_vlan_tpid : 0x8100;
-                    std::memmove(f + 16, f + 12, len - 12);
-                    len += 4;  // the slot has room: longer frames were refused above
-                    ByteWriter w(f, len);
-                    ok = w.seek(12) && w.be16(tpid) && w.be16(aux.tp_vlan_tci);
+                    tagged = true;
+                    if (aux.tp_status & TP_STATUS_VLAN_TPID_VALID) tpid = aux.tp_vlan_tpid;
+                    tci = aux.tp_vlan_tci;
                 }
             }
-            if (ok) chip_.receive_frame(cp, f, len);
+            // The slot has room for a tag: longer frames were refused above.
+            arrive(cp, vh, f, n - kVnetHdr, tagged, tpid, tci);
         }
+        flush_tx();
         if (static_cast<unsigned>(got) < kBatch) return;
     }
 }
 
 void FrontPorts::run() {
+    t_batching = true;
     std::vector<pollfd> fds;
     std::vector<unsigned> which;
     for (;;) {
@@ -317,15 +459,52 @@ void FrontPorts::run() {
             }
             refresh_links();
         }
+        bool frames = false;
         for (size_t i = 2; i < fds.size(); ++i) {
             unsigned cp = which[i - 2];
-            if (fds[i].revents & POLLIN) receive_one(cp);
+            if (fds[i].revents & POLLIN) {
+                receive_one(cp);
+                frames = true;
+            }
             if (fds[i].revents & (POLLERR | POLLHUP | POLLNVAL)) {
                 int err = 0;
                 socklen_t el = sizeof err;
                 getsockopt(fds[i].fd, SOL_SOCKET, SO_ERROR, &err, &el);
                 refresh_links();  // an interface that went away is marked gone
             }
+        }
+        if (frames) poll_rings(which);
+    }
+}
+
+// Frames come in bursts and answers follow frames: for a short while after
+// the last one the thread watches the rings itself rather than sleeping, so
+// that a frame arriving then costs no wake-up (on a virtual machine the
+// largest part of a frame's delay through the board). Bounded, so that
+// link events and the stop request are seen; an idle board never polls.
+void FrontPorts::poll_rings(const std::vector<unsigned>& ports) {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAfterTraffic = std::chrono::microseconds(500);
+    constexpr auto kAtMost = std::chrono::milliseconds(20);
+    const auto start = Clock::now();
+    auto until = start + kAfterTraffic;
+    for (auto now = start; now < until && now - start < kAtMost; now = Clock::now()) {
+        bool any = false;
+        for (unsigned cp : ports) {
+            const Port& port = ports_[cp];
+            if (!port.ring || port.gone) continue;
+            const auto* h = reinterpret_cast<const tpacket2_hdr*>(port.ring + size_t(port.ring_next) * kRingSlot);
+            if (__atomic_load_n(&h->tp_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER) {
+                receive_ring(cp);
+                any = true;
+            }
+        }
+        if (any) {
+            until = Clock::now() + kAfterTraffic;
+        } else {
+#if defined(__x86_64__) || defined(__i386__)
+            __builtin_ia32_pause();
+#endif
         }
     }
 }

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace sim {
 
@@ -58,16 +59,31 @@ private:
         // The carrier last given to the PHY (-1: none yet). The chip's port
         // status cannot stand for it: it follows the firmware's link override.
         int carrier = -1;
+        // Receive ring shared with the kernel (slots of kRingSlot bytes),
+        // or none: then frames are read with recvmmsg.
+        uint8_t* ring = nullptr;
+        size_t ring_bytes = 0;
+        unsigned ring_slots = 0, ring_next = 0;
     };
     void transmit(unsigned chip_port, const uint8_t* frame, size_t len);
+    void flush_tx();
     void run();
     void refresh_links();
     void receive_one(unsigned chip_port);
+    bool receive_ring(unsigned chip_port);
+    void poll_rings(const std::vector<unsigned>& chip_ports);
+    // One frame from the wire of chip port `cp`, as the socket gave it: the
+    // virtio header `vh`, the frame `f` (with room for a tag behind it) and
+    // the tag the kernel took off, if any.
+    void arrive(unsigned cp, const uint8_t* vh, uint8_t* f, size_t len, bool tag_valid, uint16_t tpid, uint16_t tci);
 
     SwitchChip& chip_;
     std::array<Port, 27> ports_{};
     mutable std::mutex mu_;
     Capture capture_;
+    std::atomic<bool> capturing_{false};  // capture_ is set: frames take the lock to reach it
+    struct TxBatch;
+    TxBatch* tx_batch_ = nullptr;  // frames the receive thread sends, one system call per port and batch
     std::thread thread_;
     std::atomic<bool> running_{false};
     int stop_fd_ = -1;     // eventfd that wakes the thread to stop

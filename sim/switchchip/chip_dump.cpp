@@ -6,6 +6,7 @@
 #include <thread>
 #include <unistd.h>
 
+#include "platform/kernel.h"
 #include "sim/switchchip/switch_chip.h"
 
 namespace sim {
@@ -23,6 +24,7 @@ void on_signal(int sig) {
 }
 
 void watcher(SwitchChip* chip, std::string path) {
+    plat_name_this_thread("sim chip dump");
     for (;;) {
         unsigned char b = 0;
         ssize_t n = read(g_pipe[0], &b, 1);

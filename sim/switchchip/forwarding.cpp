@@ -277,20 +277,71 @@ bool SwitchChip::bucket_take(Bucket& b, unsigned rate_code, unsigned size_code, 
 }
 
 // ---------------------------------------------------------------------------
+// Frame buffers
+//
+// The frames an entry point sends, and their bytes, come from spares the
+// calling thread keeps: once a thread has forwarded a few frames, further
+// ones allocate nothing. Lists are taken, not shared, so a callback that
+// hands the chip another frame on the same thread gets lists of its own.
+
+std::vector<std::vector<uint8_t>>& SwitchChip::spare_buffers() {
+    static thread_local std::vector<std::vector<uint8_t>> spare;
+    return spare;
+}
+
+std::vector<uint8_t> SwitchChip::out_buffer(size_t n) {
+    auto& spare = spare_buffers();
+    if (spare.empty()) return std::vector<uint8_t>(n);
+    std::vector<uint8_t> b = std::move(spare.back());
+    spare.pop_back();
+    b.resize(n);
+    return b;
+}
+
+void SwitchChip::spare_buffer(std::vector<uint8_t>&& b) {
+    constexpr size_t kKept = 256;  // enough for a flood to every port with copies
+    auto& spare = spare_buffers();
+    if (spare.size() >= kKept || b.capacity() == 0) return;
+    b.clear();
+    spare.push_back(std::move(b));
+}
+
+std::vector<SwitchChip::TxOut> SwitchChip::take_out_list() {
+    auto& l = out_lists();
+    if (l.empty()) return {};
+    std::vector<TxOut> out = std::move(l.back());
+    l.pop_back();
+    return out;
+}
+
+std::vector<std::vector<SwitchChip::TxOut>>& SwitchChip::out_lists() {
+    static thread_local std::vector<std::vector<TxOut>> lists;
+    return lists;
+}
+
+void SwitchChip::give_back(std::vector<TxOut>&& out) {
+    for (auto& o : out) spare_buffer(std::move(o.bytes));
+    out.clear();
+    auto& l = out_lists();
+    if (l.size() < 8) l.push_back(std::move(out));
+}
+
+// ---------------------------------------------------------------------------
 // Entry points
 
 void SwitchChip::receive_frame(unsigned port, const uint8_t* frame, size_t len) {
-    std::vector<TxOut> out;
+    std::vector<TxOut> out = take_out_list();
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         run_timers_locked();
         if (port < kNumPorts && port != kCpuPort && frame) ingress(port, frame, len, out);
     }
     deliver(out);
+    give_back(std::move(out));
 }
 
 void SwitchChip::mgmt_receive(const uint8_t* frame, size_t len, bool fcs_included) {
-    std::vector<TxOut> out;
+    std::vector<TxOut> out = take_out_list();
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         run_timers_locked();
@@ -301,17 +352,20 @@ void SwitchChip::mgmt_receive(const uint8_t* frame, size_t len, bool fcs_include
         uint32_t tag = 0;
         if (r.skip(12) && r.be16(type) && type == kMgmtType && r.be32(tag)) {
             // The frame without its management tag.
-            std::vector<uint8_t> body(frame, frame + 12);
-            body.insert(body.end(), frame + r.pos(), frame + len);
+            std::vector<uint8_t> body = out_buffer(12 + (len - r.pos()));
+            std::memcpy(body.data(), frame, 12);
+            std::memcpy(body.data() + 12, frame + r.pos(), len - r.pos());
             if (frame::MGMT_TAG::OPCODE(tag) == 0)
                 ingress(kCpuPort, body.data(), body.size(), out);
             else
                 cpu_directed(body.data(), body.size(), static_cast<uint32_t>(frame::MGMT_TAG::DST_MAP(tag)), out);
+            spare_buffer(std::move(body));
         } else {
             ingress(kCpuPort, frame, len, out);
         }
     }
     deliver(out);
+    give_back(std::move(out));
 }
 
 void SwitchChip::deliver(std::vector<TxOut>& out) {
@@ -383,8 +437,11 @@ void SwitchChip::count_tx_frame(unsigned port, unsigned len, FrameKind kind) {
 void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out) {
     namespace erc_f = fld::PORT_ERC_CON;
     const Regs& r = regs();
-    PortStatus st = port_status(port);
-    if (!st.link || !st.tx_enabled) return;
+    const PortStatus& st = port_status_locked(port);
+    if (!st.link || !st.tx_enabled) {
+        spare_buffer(std::move(bytes));
+        return;
+    }
     unsigned wire = wire_length(bytes.size());
     if (port == kCpuPort) wire += kMgmtTagLen;
     uint64_t erc = val(r.PORT_ERC_CON, port);
@@ -392,6 +449,7 @@ void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned sr
         if (!bucket_take(erc_[port], static_cast<unsigned>(erc_f::REF_CNTS(erc)),
                          static_cast<unsigned>(erc_f::BUCKET_SIZE(erc)), wire, true)) {
             add_counter_locked(port, r.TXDROPPKTS, 1);
+            spare_buffer(std::move(bytes));
             return;
         }
     }
@@ -405,12 +463,16 @@ void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned sr
     // To the CPU: pad as the MII does, insert the management tag after the
     // source address, append the check sequence.
     if (bytes.size() < kMinFrame) bytes.resize(kMinFrame, 0);
-    std::vector<uint8_t> t(bytes.size() + kMgmtTagLen + kFcs);
+    std::vector<uint8_t> t = out_buffer(bytes.size() + kMgmtTagLen + kFcs);
     ByteWriter w(t.data(), t.size());
     bool ok = w.bytes(bytes.data(), 12) && w.be16(kMgmtType) &&
               w.be32(mgmt_tag_to_cpu(static_cast<unsigned>(bytes.size()), src_port)) &&
               w.bytes(bytes.data() + 12, bytes.size() - 12) && w.le32(crc32_ieee(t.data(), w.pos()));
-    if (ok) out.push_back(TxOut{port, std::move(t)});
+    spare_buffer(std::move(bytes));
+    if (ok)
+        out.push_back(TxOut{port, std::move(t)});
+    else
+        spare_buffer(std::move(t));
 }
 
 // The frame as it leaves `port` after the egress tagging rules.
@@ -419,7 +481,7 @@ void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::
     bool tag_out = fi.tagged;
     if (!keep_as_is && fi.vlan_on && fi.vlan_known) tag_out = !has_port(fi.untag, port);
     const size_t body = fi.len - fi.payload;
-    std::vector<uint8_t> b(12 + (tag_out ? 4 : 0) + body);
+    std::vector<uint8_t> b = out_buffer(12 + (tag_out ? 4 : 0) + body);
     ByteWriter w(b.data(), b.size());
     bool ok = w.bytes(fi.data, 12);
     if (tag_out) {
@@ -430,7 +492,10 @@ void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::
         ok = ok && w.be16(kTpid) && w.be16(tci);
     }
     ok = ok && w.bytes(fi.data + fi.payload, body);
-    if (!ok) return;
+    if (!ok) {
+        spare_buffer(std::move(b));
+        return;
+    }
     // Egress mirroring: the frame as it leaves, to the capture port.
     namespace mir = fld::MIRCTL;
     const Regs& r = regs();
@@ -450,14 +515,16 @@ void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::
 
 void SwitchChip::mirror_copy(unsigned cap, const std::vector<uint8_t>& frame, unsigned src_port,
                              std::vector<TxOut>& out) {
-    emit_raw(cap, frame, src_port, out);
+    std::vector<uint8_t> copy = out_buffer(frame.size());
+    std::copy(frame.begin(), frame.end(), copy.begin());
+    emit_raw(cap, std::move(copy), src_port, out);
 }
 
 // A frame from the CPU with a directed tag: out of the tag's ports as it
 // is, whatever the VLAN and spanning-tree states say (BPDUs leave blocked
 // ports this way); links and transmit enables still hold.
 void SwitchChip::cpu_directed(const uint8_t* f, size_t n, uint32_t ports, std::vector<TxOut>& out) {
-    PortStatus st = port_status(kCpuPort);
+    const PortStatus& st = port_status_locked(kCpuPort);
     if (!st.link || !st.rx_enabled) return;
     FrameInfo fi;
     fi.parse_header(f, n, kCpuPort);
@@ -498,7 +565,7 @@ SwitchChip::Verdict SwitchChip::rx_mac(Ingress& g, std::vector<TxOut>&) {
     const Regs& r = regs();
     FrameInfo& fi = g.fi;
     const unsigned in = fi.in;
-    PortStatus st = port_status(in);
+    const PortStatus& st = port_status_locked(in);
     if (!st.link || !st.rx_enabled) return Verdict::Done;  // the MAC does not take it
     if (fi.len < kMacHeader) {
         add_counter_locked(in, r.RXFRAGMENTS, 1);
@@ -645,7 +712,7 @@ SwitchChip::Verdict SwitchChip::rx_security(Ingress& g, std::vector<TxOut>& out)
 
 // The source address is in the table as a unicast entry of the receiving port.
 bool SwitchChip::source_here(const FrameInfo& fi) const {
-    int known = arl_lookup(fi.sa, fi.vid);
+    int known = arl_lookup_locked(fi.sa, fi.vid);
     return known >= 0 && arl_[known].port() == fi.in && !arl_[known].multicast();
 }
 
@@ -655,11 +722,11 @@ bool SwitchChip::source_here(const FrameInfo& fi) const {
 SwitchChip::Verdict SwitchChip::rx_learn(Ingress& g, std::vector<TxOut>&) {
     if (!g.learn) return Verdict::Pass;
     const FrameInfo& fi = g.fi;
-    const int known = arl_lookup(fi.sa, fi.vid);
+    const int known = arl_lookup_locked(fi.sa, fi.vid);
     if (known >= 0 && arl_[known].is_static()) return Verdict::Pass;
     const bool here = known >= 0 && arl_[known].port() == fi.in && !arl_[known].multicast();
     const unsigned old_port = known >= 0 ? arl_[known].port() : 0;
-    const int idx = arl_learn(fi.sa, fi.vid, fi.in);
+    const int idx = arl_learn_locked(fi.sa, fi.vid, fi.in, known);
     if (!here && idx >= 0) {
         if (known >= 0) {
             sa_count_adjust(old_port, -1);
@@ -726,7 +793,7 @@ SwitchChip::Verdict SwitchChip::rx_lookup(Ingress& g, std::vector<TxOut>&) {
     } else if (frame::group_address(fi.da)) {
         g.rate_class = kRcUnknownMulticast;
         const bool mp = fld::GARLCFG::MPADDR_EN(val(r.GARLCFG, 0));
-        const int idx = ctl::IP_MULTICAST(newctl) ? arl_lookup(fi.da, fi.vid) : -1;
+        const int idx = ctl::IP_MULTICAST(newctl) ? arl_lookup_locked(fi.da, fi.vid) : -1;
         if (mp && fi.da == fld::kMac(val(r.GRPADDR1, 0))) {
             g.dest = reg_map(r.PORTVEC1);
             g.rate_class = kRcKnownMulticast;
@@ -743,7 +810,7 @@ SwitchChip::Verdict SwitchChip::rx_lookup(Ingress& g, std::vector<TxOut>&) {
         }
         if (fi.reserved) g.rate_class = kRcReservedMulticast;
     } else {
-        const int idx = arl_lookup(fi.da, fi.vid);
+        const int idx = arl_lookup_locked(fi.da, fi.vid);
         if (idx >= 0) {
             g.dest = port_bit(arl_[idx].port());
             g.rate_class = kRcKnownUnicast;
@@ -828,7 +895,7 @@ SwitchChip::Verdict SwitchChip::rx_trunk(Ingress& g, std::vector<TxOut>&) {
         if (!(g.dest & trunk)) continue;
         uint32_t live = 0;
         for (unsigned p = 0; p < kNumPorts; ++p)
-            if (has_port(trunk, p) && port_status(p).link) live |= port_bit(p);
+            if (has_port(trunk, p) && port_status_locked(p).link) live |= port_bit(p);
         g.dest &= ~trunk;
         if (!live) continue;
         // Member number h mod (members with link), counting in port order.

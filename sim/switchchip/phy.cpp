@@ -58,6 +58,7 @@ uint16_t fe_distance(unsigned m) { return static_cast<uint16_t>(std::min(255u, (
 Phy::Phy(PhyModel model, uint8_t revision) : model_(model), rev_(revision) { reset(); }
 
 void Phy::set_model(PhyModel model, uint8_t revision) {
+    ++generation_;
     model_ = model;
     rev_ = revision;
     if (model == PhyModel::Ge5482) fibre_capable_ = true;
@@ -92,6 +93,7 @@ uint16_t Phy::id1() const {
 }
 
 void Phy::reset() {
+    ++generation_;
     copper_.fill(0);
     fibre_.fill(0);
     ext_.fill(0);
@@ -438,6 +440,7 @@ uint16_t Phy::exp_read(unsigned n) {
 }
 
 uint16_t Phy::read(unsigned reg) {
+    ++generation_;
     reg &= 0x1F;
     if (model_ == PhyModel::Absent) return 0xFFFF;
     if (model_ == PhyModel::Serdes) return serdes_peek(reg);
@@ -472,6 +475,7 @@ void Phy::bank_write(unsigned reg, uint16_t value) {
 }
 
 void Phy::write(unsigned reg, uint16_t value) {
+    ++generation_;
     reg &= 0x1F;
     if (model_ == PhyModel::Absent) return;
     if (!gigabit() && reg != 0x1F && reg >= 0x10 && (ext_[0xF] & 0x0080)) {

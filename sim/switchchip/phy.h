@@ -55,7 +55,10 @@ public:
     void set_model(PhyModel model, uint8_t revision);
     bool gigabit() const { return model_ != PhyModel::Fe5324 && model_ != PhyModel::Absent; }
     // Combo PHYs report this in their mode-control shadow.
-    void set_fibre_capable(bool on) { fibre_capable_ = on; }
+    void set_fibre_capable(bool on) {
+        fibre_capable_ = on;
+        ++generation_;
+    }
 
     // Register access as the MII bus sees it (side effects included).
     uint16_t read(unsigned reg);
@@ -63,9 +66,15 @@ public:
     // The register's current value without side effects (dumps).
     uint16_t peek(unsigned reg) const;
 
-    void set_partner(const LinkPartner& p) { partner_ = p; }
+    void set_partner(const LinkPartner& p) {
+        partner_ = p;
+        ++generation_;
+    }
     const LinkPartner& partner() const { return partner_; }
-    void set_cable(const Cable& c) { cable_ = c; }
+    void set_cable(const Cable& c) {
+        cable_ = c;
+        ++generation_;
+    }
     const Cable& cable() const { return cable_; }
 
     // Resolved state (what the link status bits say).
@@ -82,6 +91,11 @@ public:
 
     // Power-on state of every register.
     void reset();
+
+    // Moves on with every register access and every change of partner,
+    // cable or model: whoever keeps state derived from the PHY (the switch's
+    // port status) knows it still holds while the generation is the same.
+    uint32_t generation() const { return generation_; }
 
     // Writes seen by a register since the model was made (10/100 shadow
     // registers counted apart), for tests that check what a driver leaves alone.
@@ -114,6 +128,7 @@ private:
 
     PhyModel model_;
     uint8_t rev_;
+    uint32_t generation_ = 0;
     bool fibre_capable_ = false;
     LinkPartner partner_;
     Cable cable_;

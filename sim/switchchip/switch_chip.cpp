@@ -16,22 +16,27 @@ namespace {
 
 uint64_t len_mask(unsigned len) { return len >= 8 ? ~0ull : ((1ull << (8 * len)) - 1); }
 
-// CRC-16/CCITT-FALSE over the first `bits` bits of `key`, most significant first.
-uint16_t crc16_bits(uint64_t key, unsigned total_bits, unsigned bits) {
+// CRC-16/CCITT-FALSE, a byte at a time (every frame hashes its addresses).
+constexpr std::array<uint16_t, 256> kCrc16Table = [] {
+    std::array<uint16_t, 256> t{};
+    for (unsigned i = 0; i < 256; ++i) {
+        uint16_t c = static_cast<uint16_t>(i << 8);
+        for (int k = 0; k < 8; ++k) c = static_cast<uint16_t>((c & 0x8000) ? (c << 1) ^ 0x1021 : c << 1);
+        t[i] = c;
+    }
+    return t;
+}();
+
+// Upper hash part: CRC over VLAN id and MAC bits 47-12, the 48 bits
+// (six bytes, most significant first) that lead the 60-bit key.
+uint16_t arl_crc(uint64_t mac, uint16_t vid) {
+    const uint64_t key = (static_cast<uint64_t>(vid & 0xFFF) << 36) | ((mac & kMac48) >> 12);
     uint16_t crc = 0xFFFF;
-    for (unsigned i = 0; i < bits; ++i) {
-        unsigned b = (key >> (total_bits - 1 - i)) & 1;
-        unsigned top = ((crc >> 15) & 1) ^ b;
-        crc = static_cast<uint16_t>(crc << 1);
-        if (top) crc ^= 0x1021;
+    for (int i = 5; i >= 0; --i) {
+        const uint8_t b = static_cast<uint8_t>(key >> (8 * i));
+        crc = static_cast<uint16_t>((crc << 8) ^ kCrc16Table[((crc >> 8) ^ b) & 0xFF]);
     }
     return crc;
-}
-
-// Upper hash part: CRC over VLAN id and MAC bits 47-12.
-uint16_t arl_crc(uint64_t mac, uint16_t vid) {
-    uint64_t key = (static_cast<uint64_t>(vid & 0xFFF) << 48) | (mac & kMac48);  // 60 bits
-    return crc16_bits(key, 60, 48);
 }
 }  // namespace
 
@@ -63,6 +68,7 @@ SwitchChip::~SwitchChip() = default;
 
 void SwitchChip::reset() {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    ++reg_gen_;
     for (size_t s = 0; s < slots_.size(); ++s) values_[s] = kRegDefs[slots_[s].def].reset;
     for (auto& ph : phys_) ph.reset();
     arl_.fill(ArlEntry{});
@@ -116,15 +122,31 @@ unsigned SwitchChip::reg_length(uint8_t page, uint8_t offset) const {
 uint32_t SwitchChip::link_bitmap() const {
     uint32_t m = 0;
     for (unsigned p = 0; p < kNumPorts; ++p)
-        if (port_status(p).link) m |= 1u << p;
+        if (port_status_locked(p).link) m |= 1u << p;
     return m;
 }
 
 SwitchChip::PortStatus SwitchChip::port_status(unsigned port) const {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    return port_status_locked(port);
+}
+
+// Every frame asks for the status of the ports it passes; it is worked out
+// again only after a register store or a change of the port's PHY.
+const SwitchChip::PortStatus& SwitchChip::port_status_locked(unsigned port) const {
+    static const PortStatus kNone;
+    if (port >= kNumPorts) return kNone;
+    StatusCache& c = status_cache_[port];
+    if (c.reg_gen == reg_gen_ && c.phy_gen == phys_[port].generation()) return c.status;
+    c.status = port_status_uncached(port);
+    c.reg_gen = reg_gen_;
+    c.phy_gen = phys_[port].generation();
+    return c.status;
+}
+
+SwitchChip::PortStatus SwitchChip::port_status_uncached(unsigned port) const {
     const Regs& r = regs();
     PortStatus st;
-    if (port >= kNumPorts) return st;
     const Phy& ph = phys_[port];
     st.link = ph.link_up();
     st.speed = ph.speed();
@@ -177,7 +199,7 @@ uint64_t SwitchChip::derived_status(int def) const {
     const Regs& r = regs();
     uint64_t v = 0;
     for (unsigned p = 0; p < kNumPorts; ++p) {
-        PortStatus st = port_status(p);
+        const PortStatus& st = port_status_locked(p);
         if (def == r.LNKSTS) {
             if (st.link) v |= 1ull << p;
         } else if (def == r.DUPSTS) {
@@ -334,6 +356,7 @@ void SwitchChip::set_write_watch(WriteWatch watch) {
 
 void SwitchChip::reg_write_locked(uint8_t page, uint8_t offset, const uint8_t* buf, unsigned len) {
     len = std::min(len, 8u);
+    ++reg_gen_;
     if (write_watch_) write_watch_(page, offset, len);
     if (page >= 0x10 && page < 0x10 + kNumPorts) {
         Phy& ph = phys_[page - 0x10];
@@ -373,6 +396,7 @@ uint64_t SwitchChip::reg(const char* name, unsigned instance) const {
 void SwitchChip::set_reg(const char* name, unsigned instance, uint64_t value) {
     std::lock_guard<std::recursive_mutex> g(mu_);
     int s = slot_by_name(name, instance);
+    ++reg_gen_;
     if (s >= 0) values_[s] = value & len_mask(kRegDefs[slots_[s].def].len);
 }
 
@@ -620,6 +644,10 @@ bool SwitchChip::independent_learning() const {
 
 unsigned SwitchChip::arl_bucket(uint64_t mac, uint16_t vid) const {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    return arl_bucket_locked(mac, vid);
+}
+
+unsigned SwitchChip::arl_bucket_locked(uint64_t mac, uint16_t vid) const {
     if (fld::GARLCFG::HASH_DISABLE(val(regs().GARLCFG, 0))) return static_cast<unsigned>(mac & 0xFFF);
     // Shared learning leaves the VLAN id out.
     return arl_hash(mac, independent_learning() ? vid : 0);
@@ -637,8 +665,12 @@ void SwitchChip::set_arl_entry(unsigned index, const ArlEntry& e) {
 
 int SwitchChip::arl_lookup(uint64_t mac, uint16_t vid) const {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    return arl_lookup_locked(mac, vid);
+}
+
+int SwitchChip::arl_lookup_locked(uint64_t mac, uint16_t vid) const {
     const bool ivl = independent_learning();
-    unsigned b = arl_bucket(mac, vid);
+    unsigned b = arl_bucket_locked(mac, vid);
     for (unsigned bin = 0; bin < 2; ++bin) {
         const ArlEntry& e = arl_[b * 2 + bin];
         if (e.valid() && e.mac() == (mac & kMac48) && (!ivl || e.vid == (vid & 0xFFF))) return static_cast<int>(b * 2 + bin);
@@ -648,14 +680,17 @@ int SwitchChip::arl_lookup(uint64_t mac, uint16_t vid) const {
 
 int SwitchChip::arl_learn(uint64_t mac, uint16_t vid, unsigned port) {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    int idx = arl_lookup(mac, vid);
+    return arl_learn_locked(mac, vid, port, arl_lookup_locked(mac, vid));
+}
+
+int SwitchChip::arl_learn_locked(uint64_t mac, uint16_t vid, unsigned port, int idx) {
     if (idx >= 0) {
         ArlEntry& e = arl_[idx];
         if (e.is_static()) return idx;
         e.entry = arl_make(mac, port, false, (e.entry >> 53) & 3, true);
         return idx;
     }
-    unsigned b = arl_bucket(mac, vid);
+    unsigned b = arl_bucket_locked(mac, vid);
     int pick = -1;
     for (unsigned bin = 0; bin < 2 && pick < 0; ++bin)
         if (!arl_[b * 2 + bin].valid()) pick = static_cast<int>(b * 2 + bin);
@@ -679,7 +714,7 @@ void SwitchChip::arl_command(bool read) {
     const Regs& r = regs();
     uint64_t mac = val(r.ARLA_MAC, 0) & kMac48;
     uint16_t vid = static_cast<uint16_t>(val(r.ARLA_VID, 0) & 0xFFF);
-    unsigned b = arl_bucket(mac, vid);
+    unsigned b = arl_bucket_locked(mac, vid);
     if (read) {
         val(r.ARLA_ENTRY0, 0) = arl_[b * 2].entry;
         val(r.ARLA_VID_ENTRY0, 0) = arl_[b * 2].vid;

@@ -215,6 +215,13 @@ private:
     void reg_write_locked(uint8_t page, uint8_t offset, const uint8_t* buf, unsigned len);
 
     bool independent_learning() const;
+    // The lock held: the same as the public calls.
+    unsigned arl_bucket_locked(uint64_t mac, uint16_t vid) const;
+    int arl_lookup_locked(uint64_t mac, uint16_t vid) const;
+    // `idx`: what arl_lookup_locked answers for the key.
+    int arl_learn_locked(uint64_t mac, uint16_t vid, unsigned port, int idx);
+    const PortStatus& port_status_locked(unsigned port) const;
+    PortStatus port_status_uncached(unsigned port) const;
     void arl_command(bool read);
     void arl_search_next();
     void fast_age(uint8_t mst_con);
@@ -261,6 +268,13 @@ private:
     bool source_here(const FrameInfo& fi) const;
     void cpu_directed(const uint8_t* f, size_t n, uint32_t ports, std::vector<TxOut>& out);
     void deliver(std::vector<TxOut>& out);
+    // Spare frame buffers and send lists of the calling thread.
+    static std::vector<std::vector<uint8_t>>& spare_buffers();
+    static std::vector<uint8_t> out_buffer(size_t n);
+    static void spare_buffer(std::vector<uint8_t>&& b);
+    static std::vector<std::vector<TxOut>>& out_lists();
+    static std::vector<TxOut> take_out_list();
+    static void give_back(std::vector<TxOut>&& out);
     bool bucket_take(Bucket& b, unsigned rate_code, unsigned size_code, unsigned bytes, bool commit);
     void emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::vector<TxOut>& out);
     void emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out);
@@ -287,6 +301,16 @@ private:
     std::vector<uint32_t> first_slot_;           // per def: first slot index
     std::vector<uint64_t> values_;               // per slot
     std::array<switchchip::Phy, switchchip::kNumPorts> phys_;
+
+    // Port status as last worked out, valid while no register was stored
+    // (reg_gen_) and the port's PHY did not change (its generation).
+    struct StatusCache {
+        PortStatus status;
+        uint64_t reg_gen = 0;
+        uint32_t phy_gen = 0;
+    };
+    uint64_t reg_gen_ = 1;
+    mutable std::array<StatusCache, switchchip::kNumPorts> status_cache_{};
 
     // Status registers' memory of the last link state seen.
     uint32_t link_seen_ = 0, link_changes_ = 0;
