@@ -12,6 +12,13 @@
 
 int bcmx_vlan_port_add(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged);
 int bcmx_vlan_port_remove(uint16_t vid, bcmx_lplist_t* members);
+int bcmx_vlan_create(uint16_t vid);
+int bcmx_vlan_destroy(uint16_t vid);
+int bcmx_vlan_default_get(uint16_t* vid);
+int bcmx_vlan_control_set(int type, int arg);
+int bcmx_port_vlan_member_set(bcmx_lport_t port, uint32_t flags);
+int bcmx_port_vlan_member_get(bcmx_lport_t port, uint32_t* flags);
+int bcmx_port_lplist_populate(bcmx_lplist_t* list, uint32_t flags);
 
 // Trunk record: port selection criterion and member list.
 struct bcmx_trunk_add_info_t {

@@ -7,6 +7,16 @@
 
 int bcmx_vlan_port_add(uint16_t, bcmx_lplist_t*, bcmx_lplist_t*) { return BCM_E_UNAVAIL; }
 int bcmx_vlan_port_remove(uint16_t, bcmx_lplist_t*) { return BCM_E_UNAVAIL; }
+int bcmx_vlan_create(uint16_t) { return BCM_E_UNAVAIL; }
+int bcmx_vlan_destroy(uint16_t) { return BCM_E_UNAVAIL; }
+int bcmx_vlan_default_get(uint16_t*) { return BCM_E_NOT_FOUND; }
+int bcmx_vlan_control_set(int, int) { return BCM_E_UNAVAIL; }
+int bcmx_port_vlan_member_set(bcmx_lport_t, uint32_t) { return BCM_E_UNAVAIL; }
+int bcmx_port_vlan_member_get(bcmx_lport_t, uint32_t*) { return BCM_E_UNAVAIL; }
+int bcmx_port_lplist_populate(bcmx_lplist_t* list, uint32_t) {
+    bcmx_lplist_clear(list);
+    return BCM_E_UNAVAIL;
+}
 
 int bcmx_stat_clear(bcmx_lport_t port) { return BCM_E_UNAVAIL; }
 int bcmx_vlan_port_get(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged) { return -7; }
