@@ -10,8 +10,8 @@
 #include "lport/bcmx_port.h"
 #include "lport/bcmx_rx.h"
 
-int bcmx_vlan_port_add(uint16_t vid, bcmx_lplist_t* members, bcmx_lplist_t* untagged);
-int bcmx_vlan_port_remove(uint16_t vid, bcmx_lplist_t* members);
+int bcmx_vlan_port_add(uint16_t vid, bcmx_lplist_t members, bcmx_lplist_t untagged);
+int bcmx_vlan_port_remove(uint16_t vid, bcmx_lplist_t members);
 int bcmx_vlan_create(uint16_t vid);
 int bcmx_vlan_destroy(uint16_t vid);
 int bcmx_vlan_default_get(uint16_t* vid);

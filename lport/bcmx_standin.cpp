@@ -5,8 +5,8 @@
 #include "lport/bcmx.h"
 #include "switchapi/bcm_error.h"
 
-int bcmx_vlan_port_add(uint16_t, bcmx_lplist_t*, bcmx_lplist_t*) { return BCM_E_UNAVAIL; }
-int bcmx_vlan_port_remove(uint16_t, bcmx_lplist_t*) { return BCM_E_UNAVAIL; }
+int bcmx_vlan_port_add(uint16_t, bcmx_lplist_t, bcmx_lplist_t) { return BCM_E_UNAVAIL; }
+int bcmx_vlan_port_remove(uint16_t, bcmx_lplist_t) { return BCM_E_UNAVAIL; }
 int bcmx_vlan_create(uint16_t) { return BCM_E_UNAVAIL; }
 int bcmx_vlan_destroy(uint16_t) { return BCM_E_UNAVAIL; }
 int bcmx_vlan_default_get(uint16_t*) { return BCM_E_NOT_FOUND; }

@@ -149,7 +149,7 @@ int apply_lists(int vid, const info_rec& r, upbmp* m, const upbmp* u, bool force
         bcmx_lplist_add(&l1.l, uport_lport(p));
     }
     if (!bcmx_lplist_is_empty(&l1.l)) {
-        if (bcmx_vlan_port_remove(uint16_t(vid), &l1.l) < 0)
+        if (bcmx_vlan_port_remove(uint16_t(vid), l1.l) < 0)
             log_text(LOG_LEVEL_WARNING, LOG_VLAN, "Set Vlan : bcmx_vlan_port_remove failed");
         bcmx_lplist_clear(&l1.l);
     }
@@ -161,12 +161,12 @@ int apply_lists(int vid, const info_rec& r, upbmp* m, const upbmp* u, bool force
         bcmx_lplist_add(&l2.l, uport_lport(p));
         bcmx_lplist_add(&l1.l, uport_lport(p));
     }
-    if (bcmx_vlan_port_remove(uint16_t(vid), &l1.l) < 0)
+    if (bcmx_vlan_port_remove(uint16_t(vid), l1.l) < 0)
         log_text(LOG_LEVEL_WARNING, LOG_VLAN, "Set Vlan : bcmx_vlan_port_remove failed");
     for (int p = 1; p <= n; ++p) {
         if (upbmp_test(m, p) && !upbmp_test(&r.members, p)) bcmx_lplist_add(&l1.l, uport_lport(p));
     }
-    int rv = bcmx_vlan_port_add(uint16_t(vid), &l1.l, &l2.l);
+    int rv = bcmx_vlan_port_add(uint16_t(vid), l1.l, l2.l);
     if (rv < 0) log_text(LOG_LEVEL_WARNING, LOG_VLAN, "Set Vlan : bcmx_vlan_port_add failed");
     return rv;
 }
@@ -238,8 +238,8 @@ int default_create(int m) {
         bcmx_lplist_add(&users.l, uport_lport(p));
     }
     for (int p = 1; p <= n; ++p) vyx_vlanmgr_egress_mask_set(p, &all.l);
-    bcmx_vlan_port_remove(1, &all.l);
-    bcmx_vlan_port_add(1, &all.l, &users.l);
+    bcmx_vlan_port_remove(1, all.l);
+    bcmx_vlan_port_add(1, all.l, users.l);
     for (int p = 1; p <= n; ++p) {
         upbmp_add(&v1.members, p);
         if (m == VLANMGR_MODE_1Q) upbmp_add(&v1.untagged, p);
