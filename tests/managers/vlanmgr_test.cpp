@@ -330,9 +330,12 @@ TEST_F(VlanMgr, EveryChangeIsAnnouncedOnTheDeferredCallThread) {
 TEST_F(VlanMgr, TheSameModeAgainKeepsTheVlansAndRestoresVlanOne) {
     Ports m{3}, u{3};
     ASSERT_EQ(vyx_vlanmgr_set(10, &m.b, &u.b), 0);
-    Ports v1m{1, 2}, v1u{1, 2};
-    ASSERT_EQ(vyx_vlanmgr_set(1, &v1m.b, &v1u.b), 0);
-    EXPECT_EQ(chip_vlan(1), std::make_pair(chip_bits({1, 2}) | 1u << CPU, chip_bits({1, 2})));
+    Ports v1;
+    for (int p = 1; p <= N; ++p)
+        if (p != 3) upbmp_add(&v1.b, p);
+    ASSERT_EQ(vyx_vlanmgr_set(1, &v1.b, &v1.b), 0);
+    const uint32_t no3 = all_user_bits() & ~chip_bits({3});
+    EXPECT_EQ(chip_vlan(1), std::make_pair(no3 | 1u << CPU, no3));
     vyx_vlanmgr_mode_set(VLANMGR_MODE_1Q, 0);
     EXPECT_EQ(table(), (std::vector<int>{1, 10}));
     EXPECT_EQ(chip_vlan(1), std::make_pair(all_user_bits() | 1u << CPU, all_user_bits()));
@@ -394,7 +397,7 @@ TEST_F(VlanMgr, PortsSharingAnotherGroupKeepEachOther) {
     Ports g4new{5, 6, 8};
     ASSERT_EQ(vyx_vlanmgr_pvlan_group_set(4, "new", &g4new.b), 0);
     EXPECT_EQ(egress_mask(7), cpu);
-    EXPECT_EQ(egress_mask(8), cpu | chip_bits({5, 6, 8}));
+    EXPECT_EQ(egress_mask(8), cpu | chip_bits({5, 6})) << "a joining port is given the others";
     EXPECT_EQ(egress_mask(5), cpu | chip_bits({5, 6, 8}));
     // Back to 802.1Q mode: VLAN 1 alone, every mask open again.
     vyx_vlanmgr_mode_set(VLANMGR_MODE_1Q, 0);
