@@ -22,9 +22,6 @@ sal_mutex_t lock = nullptr;
 namespace {
 
 constexpr uint32_t GROUP_SWITCHING = 0x0000fffe;
-constexpr int VLAN_CONTROL_SHARED = 3;
-constexpr int VLAN_CONTROL_SHARED_ID = 4;
-constexpr uint32_t PORT_KIND_CPU = 0x80;
 
 struct handler_node {
     handler_node* next;
@@ -208,8 +205,8 @@ bool name_too_long(const char* name) { return name && std::strlen(name) > size_t
 // mode), the CPU port a tagged member, and every port's egress mask open
 // to the CPU and every user port.
 int default_create(int m) {
-    bcmx_vlan_control_set(VLAN_CONTROL_SHARED_ID, 1);
-    bcmx_vlan_control_set(VLAN_CONTROL_SHARED, m);
+    bcmx_vlan_control_set(bcmVlanSharedID, 1);
+    bcmx_vlan_control_set(bcmVlanShared, m);
     const int n = ports();
     info_rec& v1 = infos[table[0].info];
     if (m == VLANMGR_MODE_1Q) {
@@ -298,7 +295,7 @@ int bmp_copy_out(upbmp* out, const upbmp* src) {
     return BCM_E_NONE;
 }
 
-int cpu_ports(bcmx_lplist_t* list) { return bcmx_port_lplist_populate(list, PORT_KIND_CPU); }
+int cpu_ports(bcmx_lplist_t* list) { return bcmx_port_lplist_populate(list, BCMX_PORT_LP_CPU); }
 
 void egress_reset(int port) {
     if (!egress || port < 1 || port > ports()) return;

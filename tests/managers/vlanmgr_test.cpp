@@ -100,8 +100,6 @@ protected:
         bcm_stk_my_modid_set(unit, unit);
         ASSERT_EQ(bcmx_unit_attach(unit), 0);
         up_ = true;
-        if (bcmx_vlan_create(4000) == BCM_E_UNAVAIL) GTEST_SKIP() << "the logical-port VLAN family is not here yet";
-        bcmx_vlan_destroy(4000);
         board_info = board_info_t{};
         board_info.uport_count = N;
         board_info.gig_port_count = 2;

@@ -138,8 +138,6 @@ protected:
     }
     void SetUp() override {
         if (!lab->why_not.empty()) GTEST_SKIP() << lab->why_not;
-        if (bcmx_vlan_create(4000) == BCM_E_UNAVAIL) GTEST_SKIP() << "the logical-port VLAN family is not here yet";
-        bcmx_vlan_destroy(4000);
     }
     static bcmx_lport_t lport(int uport) { return uport_lport(uport); }
     // The chip's member and untagged bitmaps of a VLAN.
