@@ -45,11 +45,6 @@ bool bmp_equal(const upbmp& a, const upbmp& b) {
     return true;
 }
 
-void name_store(info_rec& r, const char* name) {
-    std::memset(r.name, 0, sizeof r.name);
-    if (name) std::strncpy(r.name, name, VLANMGR_NAME_MAX);
-}
-
 // ---------------------------------------------------------------- change records
 
 void record_free(vlanmgr_cb* cb) {
@@ -293,6 +288,11 @@ int bmp_copy_out(upbmp* out, const upbmp* src) {
     if (upbmp_alloc(out, ports()) != 0) return BCM_E_MEMORY;
     bmp_copy(out, src);
     return BCM_E_NONE;
+}
+
+void name_store(info_rec& r, const char* name) {
+    std::memset(r.name, 0, sizeof r.name);
+    if (name) std::strncpy(r.name, name, VLANMGR_NAME_MAX);
 }
 
 int cpu_ports(bcmx_lplist_t* list) { return bcmx_port_lplist_populate(list, BCMX_PORT_LP_CPU); }

@@ -69,6 +69,8 @@ void entry_remove(int index);
 void bmp_copy(upbmp* dst, const upbmp* src);
 // A fresh copy of src into out (any bitmap out held is released first).
 int bmp_copy_out(upbmp* out, const upbmp* src);
+// The record's name := name (cut to 8 characters), or empty for null.
+void name_store(info_rec& r, const char* name);
 // The CPU logical ports of every unit, as the list's only entries.
 int cpu_ports(bcmx_lplist_t* list);
 // Egress list p as the CPU port alone.

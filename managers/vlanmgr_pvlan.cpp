@@ -41,11 +41,6 @@ int group_check(int group) {
     return BCM_E_NONE;
 }
 
-void name_set(info_rec& r, const char* name) {
-    std::memset(r.name, 0, sizeof r.name);
-    if (name) std::strncpy(r.name, name, VLANMGR_NAME_MAX);
-}
-
 int group_create(int g, const char* name, const upbmp* members) {
     const int n = ports();
     int r = record_take(VLANMGR_PVLAN_MAX);
@@ -61,7 +56,7 @@ int group_create(int g, const char* name, const upbmp* members) {
     table[g - 1] = entry{1, uint8_t(r), uint16_t(g)};
     bmp_copy(&infos[r].members, members);
     count = uint16_t(count.load() + 1);
-    name_set(infos[r], name);
+    name_store(infos[r], name);
     return BCM_E_NONE;
 }
 
@@ -94,7 +89,7 @@ void group_change(int g, const char* name, const upbmp* members) {
     if (changed)
         for (int p = 1; p <= n; ++p)
             if (upbmp_test(&cur, p)) egress_write(p);
-    name_set(rec_of(e), name);
+    name_store(rec_of(e), name);
     bmp_copy(&cur, members);
 }
 
