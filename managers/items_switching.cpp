@@ -291,16 +291,11 @@ int macguard_serializer(int op, const serialize_access* a) {
     return sized_item(
         op, a, 3, N() + 579,
         [](item_image& im) {
-            for (int u = 1; u <= N(); ++u) {
-                int mode = 0;
-                vyx_secmacmgr_port_mode_get(lport_of(u), &mode);
-                im.u8(mode == 4 ? '1' : '0');
-            }
-            int max = 0, enable = 0;
-            vyx_secmacmgr_l2addr_maxnum_get(&max);
-            vyx_secmacmgr_enable_get(&enable);
-            im.u8(uint8_t(max));
-            im.u8(uint8_t(enable));
+            char table[SECMAC_PORT_TABLE];
+            vyx_secmacmgr_port_table_get(table);
+            for (int u = 1; u <= N(); ++u) im.u8(u <= SECMAC_PORT_TABLE && table[u - 1] == '1' ? '1' : '0');
+            im.u8(uint8_t(vyx_secmacmgr_l2addr_maxnum_get()));
+            im.u8(uint8_t(vyx_secmacmgr_enable_get()));
             item_image count_at = im;
             im.u8(0);
             int count = 0;
@@ -326,7 +321,12 @@ int macguard_serializer(int op, const serialize_access* a) {
             }
             vyx_secmacmgr_enable_set(enable);
             vyx_secmacmgr_l2addr_maxnum_set(max);
-            for (int u = 1; u <= N(); ++u) vyx_secmacmgr_port_mode_set(lport_of(u), modes[size_t(u - 1)] == '1' ? 4 : 1);
+            char table[SECMAC_PORT_TABLE];
+            std::memset(table, '0', sizeof table);
+            for (int u = 1; u <= N() && u <= SECMAC_PORT_TABLE; ++u) table[u - 1] = modes[size_t(u - 1)] == '1' ? '1' : '0';
+            vyx_secmacmgr_port_table_set(table);
+            for (int u = 1; u <= N(); ++u)
+                vyx_secmacmgr_port_mode_set(lport_of(u), modes[size_t(u - 1)] == '1' ? SECMAC_PORT_GUARD : SECMAC_PORT_RELEASE);
             for (int i = 0; i < count; ++i) {
                 bcmx_l2_addr_t e{};
                 im.get_bytes(e.mac, 6);
@@ -660,7 +660,7 @@ int lockport_serializer(int op, const serialize_access* a) {
     return sized_item(
         op, a, 0, LOCKPORT_SIZE,
         [](item_image& im) {
-            // Static entries come from the port-lock table, grouped by port.
+            // Static entries come from each port's list in the port-lock table.
             for (int u = 1; u <= LOCKPORT_PORTS; ++u) {
                 bcmx_lport_t lp = lport_of(u);
                 int mode = 0, limit = 0;
@@ -670,14 +670,11 @@ int lockport_serializer(int op, const serialize_access* a) {
                 im.u8(0);
                 im.u8(uint8_t(limit));
                 int n = 0;
-                for (int i = 0; i < LOCKPORT_PORTS * LOCKPORT_MACS && n < LOCKPORT_MACS; ++i) {
-                    bcmx_lport_t elp = -1;
-                    int port = 0;
-                    uint8_t mac[6];
-                    if (lockport_static_get(i, &elp, &port, mac) != 0) break;
-                    if (elp != lp) continue;
+                int port = 0;
+                uint8_t mac[6];
+                while (n < LOCKPORT_MACS && lockport_static_get(n, lp, &port, mac) == 1) {
                     im.bytes(mac, 6);
-                    im.u8(uint8_t(elp));
+                    im.u8(uint8_t(port));
                     ++n;
                 }
                 im.zeros(7 * (LOCKPORT_MACS - n));

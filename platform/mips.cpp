@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdarg>
+#include <cstdio>
 #include <mutex>
 #include <thread>
+#include <poll.h>
 #include <unistd.h>
 
 #include "platform/clock.h"
@@ -62,6 +64,19 @@ void diag_write(const char* text, size_t len) {
         text += n;
         len -= static_cast<size_t>(n);
     }
+}
+
+int hal_cons_getc_nowait(char* c) {
+    // Characters stdio read ahead come first; only then is the descriptor
+    // asked, without waiting.
+    if (stdin->_IO_read_ptr >= stdin->_IO_read_end) {
+        pollfd p{0, POLLIN, 0};
+        if (::poll(&p, 1, 0) <= 0) return 0;
+    }
+    int ch = std::getc(stdin);
+    if (ch == EOF) return -1;
+    *c = char(ch);
+    return 1;
 }
 
 void diag_write_string(const char* text) {

@@ -46,6 +46,10 @@ void diag_write_string(const char* text);
 // zero-padding and width (for example %08X).
 void diag_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 
+// One console character without waiting: 1 and the character when one is
+// waiting, 0 when none is, -1 when the console's input has ended.
+int hal_cons_getc_nowait(char* c);
+
 // Console channels of the virtual-vector layer: the UARTs the board found.
 struct hal_cons_channel {
     uint32_t regs;
