@@ -3,10 +3,6 @@
 #include "lport/bcmx.h"
 #include "managers/managers.h"
 
-namespace {
-constexpr uint32_t LOG_VLAN = 51;
-}  // namespace
-
 int cpu_port_vlan_add(int vid) {
     bcmx_lport_t cpu = 0;
     bcmx_unit_cpu_lport_get(0, &cpu);

@@ -11,14 +11,7 @@
 #include "managers/macguard.h"
 #include "managers/qosmgr.h"
 #include "managers/uport_map.h"
-
-// VLAN record for vyx_vlanmgr_set_named.
-struct vyx_vlan_named_t {
-    uint16_t vid;
-    bcmx_lplist_t* members;
-    bcmx_lplist_t* untagged;
-    const char* name;
-};
+#include "managers/vlanmgr.h"
 
 // Static multicast group record (28 bytes as the manager keeps it).
 struct mcastmgr_addr_t {
@@ -57,35 +50,18 @@ void portmgr_init();
 int portmgr_pvid_init();
 int portmgr_pvid_set(int port_index, int pvid);
 int portmgr_pvid_get(int port_index);
-void vyx_vlanmgr_init();
-int vyx_vlanmgr_mode_get();
-int vyx_vlanmgr_mode_set(int mode, int flags);
-int vyx_vlanmgr_delete_all();
-int vyx_vlanmgr_hw_create(int vid);
-int vyx_vlanmgr_set_named(const vyx_vlan_named_t* rec, int flags);
-int vyx_vlanmgr_lports_to_upbmp(const bcmx_lplist_t* list, upbmp* bmp);
-int vyx_vlanmgr_pvlan_group_set(int group, const char* name, const upbmp* members);
-int vyx_vlanmgr_count_get();
-int vyx_vlanmgr_name_get_by_index(int index, char* name);
-int vyx_vlanmgr_members_get_by_index(int index, upbmp* members);
-int vyx_vlanmgr_protected_port_set(bcmx_lport_t port, int flag);
-int vyx_vlanmgr_protected_port_get(bcmx_lport_t port, int* flag);
-int vyx_vlanmgr_drop_non1q_set(bcmx_lport_t port, int flag);
-int vyx_vlanmgr_drop_non1q_get(bcmx_lport_t port, int* flag);
-int vyx_vlanmgr_ingress_filter_set(int port, int mode);
-int vyx_vlanmgr_ingress_filter_get(int port, int* mode);
 void trunkmgr_init();
 int trunkmgr_trunk_set(int tid, const upbmp* members);
 int trunkmgr_trunk_clear_all();
 int trunkmgr_trunk_members_get(int tid, upbmp* members);
 int trunk_l2_flush_on_change(int tid, uint32_t bmp0, uint32_t bmp1);
 int mcastmgr_delete_all();
+int mcastmgr_vlan_port_is_member(int vid, int uport);
 int mcastmgr_addr_add(const mcastmgr_addr_t* rec);
 int mcastmgr_get_by_index(int index, mcastmgr_addr_t* rec);
 void storm_mode_init();
 int storm_mode_set(uint8_t mode);
 uint8_t storm_mode_get();
-int mgmtvlan_serializer(int op, const serialize_access* access);
 int sysname_serializer(int op, const serialize_access* access);
 int syslocate_serializer(int op, const serialize_access* access);
 int syscontact_serializer(int op, const serialize_access* access);

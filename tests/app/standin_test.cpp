@@ -33,7 +33,6 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
         {"httpd_init", [] { return httpd_init(nullptr); }, WEB_E_UNAVAILABLE},
         {"portconf_flowctrl_set", [] { return portconf_flowctrl_set(0, 1); }, WEB_E_UNAVAILABLE},
         {"snmpmgr_port_linktrap_set", [] { return snmpmgr_port_linktrap_set(1, 1); }, SNMP_E_UNAVAILABLE},
-        {"vyx_vlanmgr_hw_create", [] { return vyx_vlanmgr_hw_create(2); }, MGR_E_UNAVAILABLE},
         {"storm_mode_set", [] { return storm_mode_set(1); }, MGR_E_UNAVAILABLE},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.answer) << c.call;
@@ -42,7 +41,7 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
     uint32_t addr = 0;
     EXPECT_EQ(net_util_ipaddr_parse("10.0.0.2", &addr), 0);
     EXPECT_EQ(addr, 0x0a000002u);
-    bcmx_lplist_t list;
+    bcmx_lplist_t list{};  // init frees an array the record holds
     ASSERT_EQ(bcmx_lplist_init(&list, 1, 0), 0);
     EXPECT_EQ(bcmx_lplist_add(&list, 3), 0);
     bcmx_lplist_free(&list);
