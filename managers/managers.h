@@ -6,6 +6,10 @@
 
 #include "core/settings.h"
 #include "lport/bcmx.h"
+#include "managers/mcastmgr.h"
+#include "managers/portmgr.h"
+#include "managers/system_name.h"
+#include "managers/trunkmgr.h"
 #include "managers/uport_map.h"
 
 // VLAN record for vyx_vlanmgr_set_named.
@@ -14,15 +18,6 @@ struct vyx_vlan_named_t {
     bcmx_lplist_t* members;
     bcmx_lplist_t* untagged;
     const char* name;
-};
-
-// Static multicast group record (28 bytes as the manager keeps it).
-struct mcastmgr_addr_t {
-    uint32_t word0;
-    uint32_t word1;
-    uint16_t vid;
-    uint8_t mac[6];
-    upbmp members;
 };
 
 // The switching items whose data the managers hold.
@@ -49,13 +44,11 @@ int cpu_port_vlan_remove(int vid);
 constexpr int MGR_E_UNAVAILABLE = -16;
 
 // ---- stand-in start
-void portmgr_init();
-int portmgr_pvid_init();
-int portmgr_pvid_set(int port_index, int pvid);
-int portmgr_pvid_get(int port_index);
 void vyx_vlanmgr_init();
 int vyx_vlanmgr_mode_get();
 int vyx_vlanmgr_mode_set(int mode, int flags);
+int vyx_vlanmgr_exists(int vid);
+int vyx_vlanmgr_port_is_member(int vid, int uport);
 int vyx_vlanmgr_delete_all();
 int vyx_vlanmgr_hw_create(int vid);
 int vyx_vlanmgr_set_named(const vyx_vlan_named_t* rec, int flags);
@@ -94,14 +87,6 @@ int lockport_maclist_add(bcmx_lport_t port, const uint8_t mac[6]);
 int lockport_static_get(int index, bcmx_lport_t* lport, int* port, uint8_t mac[6]);
 int lockport_static_count_set(int total);
 int lockport_static_count_get(bcmx_lport_t port);
-void trunkmgr_init();
-int trunkmgr_trunk_set(int tid, const upbmp* members);
-int trunkmgr_trunk_clear_all();
-int trunkmgr_trunk_members_get(int tid, upbmp* members);
-int trunk_l2_flush_on_change(int tid, uint32_t bmp0, uint32_t bmp1);
-int mcastmgr_delete_all();
-int mcastmgr_addr_add(const mcastmgr_addr_t* rec);
-int mcastmgr_get_by_index(int index, mcastmgr_addr_t* rec);
 void qosmgr_init();
 int qosmgr_mode_set(int mode);
 int qosmgr_mode_get(int* mode);
@@ -115,10 +100,4 @@ int qosmgr_ip_base_cnt_get();
 int qosmgr_ip_base_add(uint32_t addr, uint32_t mask, int priority);
 int qosmgr_ip_base_delete_by_index(int index);
 int qosmgr_ip_base_get_by_index(int index, uint32_t* addr, uint32_t* mask, int* priority);
-void storm_mode_init();
-int storm_mode_set(uint8_t mode);
-uint8_t storm_mode_get();
 int mgmtvlan_serializer(int op, const serialize_access* access);
-int sysname_serializer(int op, const serialize_access* access);
-int syslocate_serializer(int op, const serialize_access* access);
-int syscontact_serializer(int op, const serialize_access* access);

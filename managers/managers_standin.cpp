@@ -8,16 +8,13 @@
 
 namespace {
 uint8_t mgmtvlan_held[4] = {1, 0, 0, 0};
-char sysname_held[256], syslocate_held[256], syscontact_held[256];
 }  // namespace
 
-void portmgr_init() { }
-int portmgr_pvid_init() { return 0; }
-int portmgr_pvid_set(int port_index, int pvid) { return MGR_E_UNAVAILABLE; }
-int portmgr_pvid_get(int port_index) { return 0; }
 void vyx_vlanmgr_init() { }
 int vyx_vlanmgr_mode_get() { return 0; }
 int vyx_vlanmgr_mode_set(int mode, int flags) { return MGR_E_UNAVAILABLE; }
+int vyx_vlanmgr_exists(int vid) { return 0; }
+int vyx_vlanmgr_port_is_member(int vid, int uport) { return 0; }
 int vyx_vlanmgr_delete_all() { return MGR_E_UNAVAILABLE; }
 int vyx_vlanmgr_hw_create(int vid) { return MGR_E_UNAVAILABLE; }
 int vyx_vlanmgr_set_named(const vyx_vlan_named_t* rec, int flags) { return MGR_E_UNAVAILABLE; }
@@ -56,14 +53,6 @@ int lockport_maclist_add(bcmx_lport_t port, const uint8_t mac[6]) { return MGR_E
 int lockport_static_get(int index, bcmx_lport_t* lport, int* port, uint8_t mac[6]) { return -1; }
 int lockport_static_count_set(int total) { return MGR_E_UNAVAILABLE; }
 int lockport_static_count_get(bcmx_lport_t port) { return 0; }
-void trunkmgr_init() { }
-int trunkmgr_trunk_set(int tid, const upbmp* members) { return MGR_E_UNAVAILABLE; }
-int trunkmgr_trunk_clear_all() { return MGR_E_UNAVAILABLE; }
-int trunkmgr_trunk_members_get(int tid, upbmp* members) { return 0; }
-int trunk_l2_flush_on_change(int tid, uint32_t bmp0, uint32_t bmp1) { return MGR_E_UNAVAILABLE; }
-int mcastmgr_delete_all() { return MGR_E_UNAVAILABLE; }
-int mcastmgr_addr_add(const mcastmgr_addr_t* rec) { return MGR_E_UNAVAILABLE; }
-int mcastmgr_get_by_index(int index, mcastmgr_addr_t* rec) { return -11; }
 void qosmgr_init() { }
 int qosmgr_mode_set(int mode) { return MGR_E_UNAVAILABLE; }
 int qosmgr_mode_get(int* mode) { return 0; }
@@ -77,18 +66,13 @@ int qosmgr_ip_base_cnt_get() { return 0; }
 int qosmgr_ip_base_add(uint32_t addr, uint32_t mask, int priority) { return MGR_E_UNAVAILABLE; }
 int qosmgr_ip_base_delete_by_index(int index) { return MGR_E_UNAVAILABLE; }
 int qosmgr_ip_base_get_by_index(int index, uint32_t* addr, uint32_t* mask, int* priority) { return 0; }
-void storm_mode_init() { }
-int storm_mode_set(uint8_t mode) { return MGR_E_UNAVAILABLE; }
-uint8_t storm_mode_get() { return 0; }
+// The logical-port multicast family is not there yet: no chip entry.
+namespace {
+int mcast_entry_get(const uint8_t*, int, upbmp*) { return -7; }
+int mcast_ports(const uint8_t*, int, const upbmp*) { return MGR_E_UNAVAILABLE; }
+int mcast_entry_remove(const uint8_t*, int) { return MGR_E_UNAVAILABLE; }
+}  // namespace
+const mcastmgr_chip_ops mcastmgr_chip_bcmx = {mcast_entry_get, mcast_ports, mcast_ports, mcast_ports, mcast_entry_remove};
 int mgmtvlan_serializer(int op, const serialize_access* access) {
     return serialize_held_bytes(op, access, mgmtvlan_held, 4, 2);
-}
-int sysname_serializer(int op, const serialize_access* access) {
-    return serialize_held_string(op, access, sysname_held, 255, 1);
-}
-int syslocate_serializer(int op, const serialize_access* access) {
-    return serialize_held_string(op, access, syslocate_held, 255, 1);
-}
-int syscontact_serializer(int op, const serialize_access* access) {
-    return serialize_held_string(op, access, syscontact_held, 255, 1);
 }
