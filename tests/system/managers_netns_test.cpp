@@ -10,6 +10,7 @@
 
 #include <condition_variable>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -71,6 +72,13 @@ struct LogWatch {
         log_register(&l);
         log_core_mask_update();
     }
+    std::string link_changes() {
+        std::lock_guard<std::mutex> g(m);
+        std::string out;
+        for (const std::string& t : texts)
+            if (t.rfind("Link change", 0) == 0) out += t;
+        return out;
+    }
     bool wait_for(const std::string& text) {
         std::unique_lock<std::mutex> g(m);
         return cv.wait_for(g, std::chrono::seconds(20), [&] {
@@ -107,6 +115,12 @@ protected:
             for (const char* pid : {"/vswitchd.pid", "/ovsdb.pid"}) sh("kill $(cat " + ovs_dir() + pid + ")");
         }
         for (const Host& h : hosts_) sh(ip_ + " netns del " + h.ns);
+        // The firmware's threads run for ever and use the board and the
+        // process's globals: a booted process ends here, with the verdict.
+        if (booted_) {
+            std::fflush(stdout);
+            std::_Exit(HasFailure() ? 1 : 0);
+        }
     }
 
     // A host "<tag><name>" whose eth<i> is wired to front port ports[i],
@@ -136,6 +150,7 @@ protected:
     void boot() {
         std::string err;
         ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
+        booted_ = true;
         fwtest::firmware_boot();
         log_.start();
     }
@@ -157,8 +172,10 @@ protected:
     std::string ip_, tag_;
     std::vector<Host> hosts_;
     std::unique_ptr<testsupport::TestBoard> board_;
-    LogWatch log_;
+    // Firmware threads outlive the test: the watch lives as long as they do.
+    static inline LogWatch log_;
     bool bond_up_ = false;
+    bool booted_ = false;
 };
 
 const uint8_t H1_MAC[6] = {0x02, 0x00, 0x00, 0x00, 0x31, 0x00};
@@ -184,7 +201,7 @@ TEST_F(FirmwareLab, PortManagerLogsLinkChangesAndForgetsAPortThatGoesDown) {
     ASSERT_EQ(sh(in(hg, ip_ + " link set eth0 down")), 0);
     ASSERT_TRUE(log_.wait_for("Link change DOWN, port G1.\n"));
     ASSERT_EQ(sh(in(hg, ip_ + " link set eth0 up")), 0);
-    EXPECT_TRUE(log_.wait_for("Link change UP, port G1, 1000Mb Full Duplex.\n"));
+    EXPECT_TRUE(log_.wait_for("Link change UP, port G1, 1000Mb Full Duplex.\n")) << log_.link_changes();
     EXPECT_TRUE(ping(hg, "10.223.0.1"));
     (void)h1;
 }
