@@ -66,13 +66,6 @@ int qosmgr_ip_base_cnt_get() { return 0; }
 int qosmgr_ip_base_add(uint32_t addr, uint32_t mask, int priority) { return MGR_E_UNAVAILABLE; }
 int qosmgr_ip_base_delete_by_index(int index) { return MGR_E_UNAVAILABLE; }
 int qosmgr_ip_base_get_by_index(int index, uint32_t* addr, uint32_t* mask, int* priority) { return 0; }
-// The logical-port multicast family is not there yet: no chip entry.
-namespace {
-int mcast_entry_get(const uint8_t*, int, upbmp*) { return -7; }
-int mcast_ports(const uint8_t*, int, const upbmp*) { return MGR_E_UNAVAILABLE; }
-int mcast_entry_remove(const uint8_t*, int) { return MGR_E_UNAVAILABLE; }
-}  // namespace
-const mcastmgr_chip_ops mcastmgr_chip_bcmx = {mcast_entry_get, mcast_ports, mcast_ports, mcast_ports, mcast_entry_remove};
 int mgmtvlan_serializer(int op, const serialize_access* access) {
     return serialize_held_bytes(op, access, mgmtvlan_held, 4, 2);
 }

@@ -376,3 +376,56 @@ TEST_F(FirmwareLab, IdentityItemsSaveToNvramAndLoadBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---- static multicast on the chip, as the manager reads the VLAN mode
+
+int vlan_mode_port_based() { return 1; }
+int vlan_any(int vid) { return vid >= 1 && vid <= 4094; }
+int vlan_any_port(int, int) { return 1; }
+const mcastmgr_vlan_view port_based_view = {vlan_mode_port_based, vlan_any, vlan_any_port};
+
+std::vector<int> chip_group(const uint8_t* mac, int vid) {
+    bcmx_mcast_addr_t rec{};
+    std::vector<int> out;
+    if (bcmx_mcast_port_get(mac, bcm_vlan_t(vid), &rec) == BCM_E_NONE) {
+        held_upbmp b(board_info.uport_count);
+        lplist_to_upbmp(&rec.ports, &b.b);
+        out = ports_of(b.b);
+    }
+    bcmx_mcast_addr_free(&rec);
+    return out;
+}
+
+TEST_F(FirmwareLab, PortBasedStaticGroupsSharingAMacShareOneChipEntry) {
+    ASSERT_NO_FATAL_FAILURE(boot());
+    mcastmgr_vlan_view_set(&port_based_view);
+    const uint8_t mac[6] = {0x01, 0x00, 0x5E, 0x01, 0x02, 0x03};
+    struct {
+        const char* name;
+        int vid;
+        std::initializer_list<int> ports;
+    } groups[] = {{"two", 2, {1, 2}}, {"three", 3, {2, 3}}, {"four", 4, {1}}};
+    for (const auto& g : groups) {
+        held_upbmp b(board_info.uport_count);
+        for (int u : g.ports) upbmp_add(&b.b, u);
+        mcastmgr_addr_t rec{};
+        std::strncpy(rec.name, g.name, sizeof rec.name - 1);
+        rec.vid = g.vid;
+        std::memcpy(rec.mac, mac, 6);
+        rec.ports = b.b;
+        ASSERT_EQ(mcastmgr_addr_add(&rec), 0) << g.name;
+    }
+    EXPECT_EQ(chip_group(mac, 1), (std::vector<int>{1, 2, 3}));
+    EXPECT_TRUE(chip_group(mac, 2).empty());  // VLAN 1 holds every group
+    ASSERT_EQ(mcastmgr_addr_delete(2, mac), 0);
+    EXPECT_EQ(chip_group(mac, 1), (std::vector<int>{1, 2, 3}));  // ports 1 and 2 are still some group's
+    ASSERT_EQ(mcastmgr_addr_delete(3, mac), 0);
+    EXPECT_EQ(chip_group(mac, 1), (std::vector<int>{1}));
+    ASSERT_EQ(mcastmgr_addr_delete(4, mac), 0);
+    EXPECT_TRUE(chip_group(mac, 1).empty());
+    mcastmgr_vlan_view_set(nullptr);
+}
+
+}  // namespace
