@@ -238,8 +238,10 @@ void record_change(const trunkmgr_cb* r) {
 // members: forget the old topology's addresses, record, program the chip.
 int trunk_members_set(int tid, std::initializer_list<int> uports) {
     held_upbmp bmp(board_info.uport_count);
-    bcmx_trunk_add_info_t info{};
-    bcmx_lplist_init(&info.ports, 0, 0);
+    bcmx_trunk_add_info_t info;
+    bcmx_trunk_add_info_init(&info);
+    info.psc = 1;
+    info.dlf_port = info.mc_port = info.ipmc_port = BCMX_LPORT_INVALID;  // the chip's choice
     for (int u : uports) {
         upbmp_add(&bmp.b, u);
         bcmx_lplist_add(&info.ports, uport_lport(u));
@@ -248,7 +250,7 @@ int trunk_members_set(int tid, std::initializer_list<int> uports) {
     if (rv == 0) rv = trunkmgr_trunk_set(tid, &bmp.b);
     if (rv == 0) bcmx_trunk_create_with_tid(tid);  // exists already on a change
     if (rv == 0) rv = bcmx_trunk_set(tid, &info);
-    bcmx_lplist_free(&info.ports);
+    bcmx_trunk_add_info_free(&info);
     return rv;
 }
 
