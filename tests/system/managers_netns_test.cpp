@@ -334,6 +334,9 @@ TEST_F(FirmwareLab, StaticTrunkCarriesABondedHostWithoutLoopsAndFlushesOnChange)
     ASSERT_EQ(sh(in(hb, ip_ + " addr add 10.223.0.2/24 dev br0")), 0);
     ASSERT_EQ(sh(in(hb, ip_ + " link set br0 up")), 0);
 
+    // The bond enables its members once it sees their carriers.
+    ASSERT_TRUE(eventually([&] { return ping(h1, "10.223.0.2", 1); }, 20)) << sh_out(
+        "ovs-appctl -t " + d + "/vswitchd.ctl bond/show bond0");
     EXPECT_TRUE(ping(h1, "10.223.0.2", 5));
     // Broadcasts the bond sends leave through one member and never come
     // back through the other: the switch floods a trunk's frames to the
