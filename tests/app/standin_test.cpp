@@ -42,7 +42,7 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
     uint32_t addr = 0;
     EXPECT_EQ(net_util_ipaddr_parse("10.0.0.2", &addr), 0);
     EXPECT_EQ(addr, 0x0a000002u);
-    bcmx_lplist_t list;
+    bcmx_lplist_t list{};  // init frees an array the list already holds
     ASSERT_EQ(bcmx_lplist_init(&list, 1, 0), 0);
     EXPECT_EQ(bcmx_lplist_add(&list, 3), 0);
     bcmx_lplist_free(&list);
