@@ -456,7 +456,11 @@ struct rate_writer : rate_pair {
         im.u32(y);
         return true;
     }
-    void storm() override { im.u8(storm_mode_get()); }
+    void storm() override {
+        int mode = 0;
+        storm_mode_get(&mode);
+        im.u8(uint8_t(mode));
+    }
 };
 
 struct rate_reader : rate_pair {
@@ -613,17 +617,16 @@ int mcast_serializer(int op, const serialize_access* a) {
             im.u16(0);
             for (int i = 0; i < MCAST_SLOTS; ++i) {
                 mcastmgr_addr_t rec{};
-                held_upbmp m(N());
-                rec.members = m.b;
                 if (mcastmgr_get_by_index(i, &rec) != 0 || rec.vid == 0) {
+                    upbmp_free(&rec.ports);
                     im.zeros(nb + 16);
                     continue;
                 }
-                im.u32(rec.word0);
-                im.u32(rec.word1);
-                im.u16(rec.vid);
+                im.bytes(rec.name, MCASTMGR_NAME_SIZE);
+                im.u16(uint16_t(rec.vid));
                 im.bytes(rec.mac, 6);
-                for (int k = 0; k < nb; ++k) im.u8(k < int(m.b.size) ? m.b.bits[k] : 0);
+                for (int k = 0; k < nb; ++k) im.u8(k < int(rec.ports.size) ? rec.ports.bits[k] : 0);
+                upbmp_free(&rec.ports);
             }
         },
         [nb](item_image& im) {
@@ -631,8 +634,7 @@ int mcast_serializer(int op, const serialize_access* a) {
             mcastmgr_delete_all();
             for (int i = 0; i < MCAST_SLOTS; ++i) {
                 mcastmgr_addr_t rec{};
-                rec.word0 = im.get_u32();
-                rec.word1 = im.get_u32();
+                im.get_text(rec.name, MCASTMGR_NAME_SIZE);
                 rec.vid = im.get_u16();
                 im.get_bytes(rec.mac, 6);
                 std::vector<uint8_t> bytes(static_cast<size_t>(nb));
@@ -640,7 +642,7 @@ int mcast_serializer(int op, const serialize_access* a) {
                 if (rec.vid == 0) continue;
                 held_upbmp m(N());
                 bytes_to_upbmp(bytes.data(), nb, &m.b);
-                rec.members = m.b;
+                rec.ports = m.b;
                 mcastmgr_addr_add(&rec);
             }
             return true;

@@ -9,18 +9,13 @@
 #include "managers/fdbmgr.h"
 #include "managers/lockport.h"
 #include "managers/macguard.h"
+#include "managers/mcastmgr.h"
+#include "managers/portmgr.h"
 #include "managers/qosmgr.h"
+#include "managers/system_name.h"
+#include "managers/trunkmgr.h"
 #include "managers/uport_map.h"
 #include "managers/vlanmgr.h"
-
-// Static multicast group record (28 bytes as the manager keeps it).
-struct mcastmgr_addr_t {
-    uint32_t word0;
-    uint32_t word1;
-    uint16_t vid;
-    uint8_t mac[6];
-    upbmp members;
-};
 
 // The switching items whose data the managers hold.
 int vlan_serializer(int op, const serialize_access* a);
@@ -42,26 +37,3 @@ int stat_serializer(int op, const serialize_access* a);
 int cpu_port_vlan_add(int vid);
 int cpu_port_vlan_remove(int vid);
 
-// What a call answers while a manager is not there.
-constexpr int MGR_E_UNAVAILABLE = -16;
-
-// ---- stand-in start
-void portmgr_init();
-int portmgr_pvid_init();
-int portmgr_pvid_set(int port_index, int pvid);
-int portmgr_pvid_get(int port_index);
-void trunkmgr_init();
-int trunkmgr_trunk_set(int tid, const upbmp* members);
-int trunkmgr_trunk_clear_all();
-int trunkmgr_trunk_members_get(int tid, upbmp* members);
-int trunk_l2_flush_on_change(int tid, uint32_t bmp0, uint32_t bmp1);
-int mcastmgr_delete_all();
-int mcastmgr_vlan_port_is_member(int vid, int uport);
-int mcastmgr_addr_add(const mcastmgr_addr_t* rec);
-int mcastmgr_get_by_index(int index, mcastmgr_addr_t* rec);
-void storm_mode_init();
-int storm_mode_set(uint8_t mode);
-uint8_t storm_mode_get();
-int sysname_serializer(int op, const serialize_access* access);
-int syslocate_serializer(int op, const serialize_access* access);
-int syscontact_serializer(int op, const serialize_access* access);

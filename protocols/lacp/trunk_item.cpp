@@ -53,12 +53,7 @@ int trunk_serializer(int op, const serialize_access* a) {
                 for (int i = 0; i < count; ++i) bcmx_lplist_add(&info.ports, bcmx_lport_t(members[i]));
                 held_upbmp bmp(board_info.uport_count);
                 if (lplist_to_upbmp(&info.ports, &bmp.b) == 0) {
-                    uint32_t w[2] = {};
-                    for (int i = 0; i <= info.ports.last; ++i) {
-                        int p = info.ports.ports[i];
-                        if (p >= 0 && p < 64) w[p / 32] |= 1u << (p % 32);
-                    }
-                    trunk_l2_flush_on_change(tid, w[0], w[1]);
+                    trunkcbk_del_l2_trunk_member_change(tid, bmp.b);
                     trunkmgr_trunk_set(tid, &bmp.b);
                 }
                 if (count > 0) {

@@ -33,7 +33,6 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
         {"httpd_init", [] { return httpd_init(nullptr); }, WEB_E_UNAVAILABLE},
         {"portconf_flowctrl_set", [] { return portconf_flowctrl_set(0, 1); }, WEB_E_UNAVAILABLE},
         {"snmpmgr_port_linktrap_set", [] { return snmpmgr_port_linktrap_set(1, 1); }, SNMP_E_UNAVAILABLE},
-        {"storm_mode_set", [] { return storm_mode_set(1); }, MGR_E_UNAVAILABLE},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.answer) << c.call;
     EXPECT_EQ(info.state, -1);

@@ -1,14 +1,14 @@
-// The firmware's start in a test process, as switchfw's main() and the
-// "Main App" thread run it up to the main loop (apart from the network
-// headers of the host, which the test's namespace helpers use).
 #include "tests/system/firmware_boot.h"
 
 #include "app/startup.h"
 #include "board/board_init.h"
 #include "board/if_eth0.h"
+#include "platform/board.h"
 #include "platform/eth_drv.h"
 
-void firmware_boot_in_process() {
+namespace fwtest {
+
+void firmware_boot() {
     board_early_init();
     board_cache_init();
     board_platform_init();
@@ -16,3 +16,5 @@ void firmware_boot_in_process() {
     cyg_net_init();
     app_start_up();
 }
+
+}  // namespace fwtest

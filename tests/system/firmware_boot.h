@@ -1,4 +1,9 @@
-// The firmware's start in a test process, on the board the test made.
+// The firmware's start-up in this process, as switchfw's main and "Main
+// App" run it, up to the main loop (the board and its front ports are the
+// caller's). Kept apart: the platform's network headers clash with the
+// host's.
 #pragma once
 
-void firmware_boot_in_process();
+namespace fwtest {
+void firmware_boot();
+}

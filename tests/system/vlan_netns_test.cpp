@@ -89,7 +89,7 @@ struct Lab {
         board = std::make_unique<sim::Board>(o);
         std::string err;
         if (!board->attach_ports(&err)) return err;
-        firmware_boot_in_process();
+        fwtest::firmware_boot();
         return "";
     }
     void down() {

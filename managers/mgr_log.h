@@ -1,0 +1,6 @@
+// Log modules of the feature managers (the log's module table names them).
+#pragma once
+#include <cstdint>
+
+constexpr uint32_t LOG_MODULE_PORT = 52;
+constexpr uint32_t LOG_MODULE_TRUNKING = 58;
