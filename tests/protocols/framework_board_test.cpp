@@ -1,0 +1,340 @@
+// The protocol framework on the simulated board: unit 0 attached as the
+// boot attaches it and the framework started as the service start does.
+// Port states in the chip, the VLANs that exist, Slow Protocols frames
+// through the port abstraction layer (built here, injected at a front port,
+// and sent by a host in a network namespace), and port-state notifications
+// of a host's cable. The tests with a host need root and skip otherwise.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/helpers.h"
+#include "core/sal_dpc.h"
+#include "lport/bcmx.h"
+#include "protocols/framework/proto_framework.h"
+#include "switchapi/init.h"
+#include "switchapi/link.h"
+#include "switchapi/port.h"
+#include "switchapi/stg.h"
+#include "switchapi/vlan.h"
+#include "tests/protocols/fake_trunks.h"
+#include "tests/support/test_board.h"
+#include "tests/switchapi/packet_fixture.h"
+#include "tests/system/netns_host.h"
+
+namespace {
+
+using testsupport::eventually;
+
+// What the handlers saw, from the firmware's threads.
+struct Seen {
+    std::mutex m;
+    std::vector<std::string> lines;
+    void add(const std::string& s) {
+        std::lock_guard<std::mutex> g(m);
+        lines.push_back(s);
+    }
+    std::vector<std::string> get() {
+        std::lock_guard<std::mutex> g(m);
+        return lines;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(m);
+        lines.clear();
+    }
+};
+Seen seen;
+
+std::string hex(const uint8_t* p, size_t n) {
+    std::string s;
+    char b[4];
+    for (size_t i = 0; i < n; ++i) {
+        std::snprintf(b, sizeof b, "%02x", p[i]);
+        s += b;
+    }
+    return s;
+}
+
+// Notes port index, VLAN id, where the frame starts, its EtherType and
+// length.
+uint8_t* rx_buffer_start = nullptr;
+void note_frame(int port, PalFrame* f, void*) {
+    const long at = rx_buffer_start ? long(f->start - rx_buffer_start) : -1;
+    seen.add("port " + std::to_string(port) + " vid " + std::to_string(f->vid) + " at " + std::to_string(at) +
+             " type " + hex(f->start + 12, 2) + " len " + std::to_string(f->length) + " kind " +
+             std::to_string(f->kind) + " src " + hex(f->start + 6, 6));
+}
+
+void note_state(int port, int link, void*) {
+    char name[32] = "";
+    sal_thread_name(sal_thread_self(), name, sizeof name);
+    seen.add(std::to_string(port) + "=" + std::to_string(link) + " " + name);
+}
+
+// A LACPDU-sized Slow Protocols frame, optionally tagged.
+pkttest::Frame slow_frame(const uint8_t dst[6], int vid) {
+    pkttest::Frame f(64, 0);
+    std::memcpy(f.data(), dst, 6);
+    const uint8_t src[6] = {0x02, 0x00, 0x00, 0x00, 0x23, 0x07};
+    std::memcpy(f.data() + 6, src, 6);
+    size_t at = 12;
+    if (vid >= 0) {
+        f[12] = 0x81;
+        f[13] = 0x00;
+        f[14] = uint8_t(vid >> 8);
+        f[15] = uint8_t(vid);
+        at = 16;
+    }
+    f[at] = 0x88;
+    f[at + 1] = 0x09;
+    f[at + 2] = 0x01;  // LACP subtype
+    f[at + 3] = 0x01;
+    return f;
+}
+
+class FrameworkBoard : public pkttest::PacketTest {
+protected:
+    virtual bool wants_host() const { return false; }
+    static constexpr int HOST_PORT = 7;  // chip port = logical port; user port 8, index 7
+
+    void SetUp() override {
+        seen.clear();
+        if (wants_host()) {
+            std::string why = host_.create("swfw", "02:00:00:00:23:07");
+            if (!why.empty()) GTEST_SKIP() << why;
+        }
+        PacketTest::SetUp();
+        if (HasFatalFailure()) return;
+        saved_ = board_info;
+        fwtest::product_ports();
+        bcmx_reset();
+        ASSERT_EQ(bcm_init(unit), 0);
+        bcm_stk_my_modid_set(unit, unit);
+        ASSERT_EQ(bcmx_unit_attach(unit), 0);
+        up_ = true;
+        // Reserved multicast to the CPU, as the switch's own set-up does.
+        chip().set_reg("GMNGCFG", 0, 0x82);
+        if (wants_host()) {
+            std::string err;
+            ASSERT_TRUE(tb_.board().front_ports().attach(user(HOST_PORT), host_.switch_if(), &err)) << err;
+            ASSERT_TRUE(tb_.board().front_ports().start(&err)) << err;
+            ports_started_ = true;
+        }
+        FE_ProtoSupInit();
+    }
+    void TearDown() override {
+        if (ports_started_) tb_.board().front_ports().stop();
+        if (!up_) return;
+        xbcmx_trunks = &xbcmx_trunk_ops_default;
+        FE_PalTerm();
+        FE_TimerApiTerm();  // the ticker still moves the clock the thread waits on
+        FE_ProtoSupDeviceDbTerm();
+        EXPECT_EQ(FE_PdepLockCount(), 0);
+        bcm_linkscan_detach(unit);
+        bcmx_reset();
+        board_info = saved_;
+        PacketTest::TearDown();
+    }
+    // Every user port's state in the chip, "4" for forwarding and so on.
+    std::string states() {
+        std::string s;
+        for (int u = 1; u <= 26; ++u) {
+            int st = -1;
+            bcm_port_stp_get(unit, board_info.uport_map[u], &st);
+            s += std::to_string(st);
+        }
+        return s;
+    }
+    void block_all() {
+        for (int u = 1; u <= 26; ++u) bcm_port_stp_set(unit, board_info.uport_map[u], BCM_STG_STP_BLOCK);
+    }
+    // A received packet as the receive thread hands it over.
+    int offer(int chip_port, pkttest::Frame& f) {
+        bcm_pkt_t pkt{};
+        pkt.inline_blk = {f.data(), int(f.size())};
+        pkt.data_blocks = &pkt.inline_blk;
+        pkt.block_count = 1;
+        pkt.len = uint16_t(f.size() + 4);  // counts the FCS
+        pkt.rx_unit = 0;
+        pkt.rx_port = uint8_t(chip_port);
+        rx_buffer_start = f.data();
+        return FL_PalRxHandler(0, &pkt, nullptr);
+    }
+
+    nstest::NetnsHost host_;
+    board_info_t saved_{};
+    bool up_ = false;
+    bool ports_started_ = false;
+};
+
+TEST_F(FrameworkBoard, ForwardAllPortsActsOnlyWhileNoSpanningTreeRuns) {
+    EXPECT_EQ(cvar_switch.config.num_ports, 26);
+    for (uint32_t mode : {PROTO_MODE_RSTP, PROTO_MODE_MSTP}) {
+        block_all();
+        cvar_switch.mode = mode;
+        FE_ProtoSupForwardAllPorts();
+        EXPECT_EQ(states(), std::string(26, '1')) << "mode " << mode;
+    }
+    cvar_switch.mode = PROTO_MODE_NONE;
+    FE_ProtoSupForwardAllPorts();
+    EXPECT_EQ(states(), std::string(26, '4'));
+}
+
+TEST_F(FrameworkBoard, ATrunksLowestMemberSetsTheStateOfEveryMember) {
+    fwtest::fake = fwtest::FakeTrunks{};
+    fwtest::fake.members[0] = {3, 4, 5};
+    xbcmx_trunks = &fwtest::fake_ops;
+    cvar_switch.mode = PROTO_MODE_NONE;
+    FE_ProtoSupForwardAllPorts();
+    for (int other : {4, 5}) {
+        FE_PdepSetPortStpState(0, other, BCM_STG_STP_BLOCK);
+        EXPECT_EQ(states(), std::string(26, '4')) << "port " << other << " speaks not for the trunk";
+    }
+    FE_PdepSetPortStpState(0, 3, BCM_STG_STP_BLOCK);
+    EXPECT_EQ(states(), "44111" + std::string(21, '4'));
+    FE_PdepSetStgPortState(9, 3, BCM_STG_STP_LEARN);
+    EXPECT_EQ(states(), "44333" + std::string(21, '4'));
+}
+
+TEST_F(FrameworkBoard, UnderMstpAStateGoesToItsGroupOnly) {
+    ASSERT_EQ(bcm_stg_create_id(unit, 2), 0);
+    cvar_switch.mode = PROTO_MODE_MSTP;
+    ASSERT_EQ(bcm_stg_stp_set(unit, 2, 0, BCM_STG_STP_FORWARD), 0);
+    ASSERT_EQ(bcm_stg_stp_set(unit, BCM_STG_DEFAULT, 0, BCM_STG_STP_FORWARD), 0);
+    FE_ProtoSupSetPortStpState(2, 1, BCM_STG_STP_BLOCK);
+    int in2 = -1, in1 = -1;
+    bcm_stg_stp_get(unit, 2, 0, &in2);
+    bcm_stg_stp_get(unit, BCM_STG_DEFAULT, 0, &in1);
+    EXPECT_EQ(in2, BCM_STG_STP_BLOCK);
+    EXPECT_EQ(in1, BCM_STG_STP_FORWARD);
+}
+
+TEST_F(FrameworkBoard, TheVlanBitmapHoldsTheVlansThatExist) {
+    ASSERT_EQ(bcm_vlan_create(unit, 100), 0);
+    uint8_t bmp[PDEP_VLAN_BITMAP_BYTES];
+    std::memset(bmp, 0xEE, sizeof bmp);
+    ASSERT_EQ(FE_PdepGetVlanBitmap(bmp), 0);
+    EXPECT_EQ(bmp[0], 0x02);
+    EXPECT_EQ(bmp[12], 0x10);
+    int others = 0;
+    for (int i = 0; i < PDEP_VLAN_BITMAP_BYTES; ++i)
+        if (i != 0 && i != 12) others += bmp[i];
+    EXPECT_EQ(others, 0);
+}
+
+TEST_F(FrameworkBoard, PortFactsAndIdentity) {
+    int up = -1;
+    EXPECT_EQ(FE_PdepGetPortLinkUp(1, &up), 0);
+    EXPECT_EQ(up, 1) << "the fixture gives every front port link";
+    uint8_t mac[6];
+    FE_PdepGetSwitchMac(0, mac);
+    uint8_t port3[6];
+    ASSERT_EQ(FE_PalGetPortInfo(3, port3), 0);
+    uint8_t want[6];
+    std::memcpy(want, mac, 6);
+    mac_add(want, 3);
+    EXPECT_EQ(std::memcmp(port3, want, 6), 0);
+    int n = 0, first = -1;
+    EXPECT_EQ(FE_PalGetNumPorts(&n, &first), 0);
+    EXPECT_EQ(n, 26);
+    EXPECT_EQ(first, 0);
+}
+
+TEST_F(FrameworkBoard, SlowProtocolsFramesReachTheHandlerWithoutTheirTag) {
+    PalHandlerNode* h = FE_PalRegRcvHandler(note_frame, nullptr, PAL_KIND_SLOW_PROTOCOLS);
+    ASSERT_NE(h, nullptr);
+    EXPECT_EQ(FE_PalRegRcvHandler(note_frame, nullptr, 0x4 | 0x1), nullptr) << "kind 4 has its owner";
+    EXPECT_EQ(FE_PalRegRcvHandler(note_frame, nullptr, 0x20), nullptr) << "no such kind";
+    pkttest::Frame tagged = slow_frame(PAL_SLOW_PROTOCOLS_MAC, 5);
+    EXPECT_EQ(offer(3, tagged), BCM_RX_HANDLED);
+    pkttest::Frame plain = slow_frame(PAL_SLOW_PROTOCOLS_MAC, -1);
+    const pkttest::Frame plain_copy = plain;
+    EXPECT_EQ(offer(25, plain), BCM_RX_HANDLED);
+    EXPECT_EQ(plain, plain_copy) << "an untagged frame stays as it is";
+    const std::vector<std::string> want = {
+        "port 3 vid 5 at 4 type 8809 len 64 kind 4 src 020000002307",
+        "port 25 vid 0 at 0 type 8809 len 64 kind 4 src 020000002307",
+    };
+    EXPECT_EQ(seen.get(), want);
+    // Not ours: another address, a frame too short for its header.
+    const uint8_t pae[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x03};
+    pkttest::Frame other = slow_frame(pae, -1);
+    EXPECT_EQ(offer(3, other), BCM_RX_NOT_HANDLED);
+    pkttest::Frame stub(PAL_SLOW_PROTOCOLS_MAC, PAL_SLOW_PROTOCOLS_MAC + 6);
+    EXPECT_EQ(offer(3, stub), BCM_RX_NOT_HANDLED);
+    EXPECT_EQ(seen.get().size(), 2u);
+    // Taken also when nobody listens.
+    FE_PalUnRegRcvHandler(h);
+    pkttest::Frame again = slow_frame(PAL_SLOW_PROTOCOLS_MAC, -1);
+    EXPECT_EQ(offer(3, again), BCM_RX_HANDLED);
+    EXPECT_EQ(seen.get().size(), 2u);
+}
+
+TEST_F(FrameworkBoard, ATaggedLacpduAtAFrontPortTravelsTheReceivePath) {
+    PalHandlerNode* h = FE_PalRegRcvHandler(note_frame, nullptr, PAL_KIND_SLOW_PROTOCOLS);
+    rx_buffer_start = nullptr;
+    pkttest::Frame f = slow_frame(PAL_SLOW_PROTOCOLS_MAC, 5);
+    bool got = false;
+    for (int attempt = 0; attempt < 100 && !got; attempt++) {
+        inject(3, f);
+        got = eventually([] { return !seen.get().empty(); }, 100);
+    }
+    ASSERT_TRUE(got) << "the frame did not reach the handler";
+    const std::string line = seen.get().front();
+    EXPECT_EQ(line.substr(0, 15), "port 3 vid 5 at") << line;
+    EXPECT_NE(line.find("type 8809"), std::string::npos) << line;
+    EXPECT_NE(line.find("src 020000002307"), std::string::npos) << line;
+    FE_PalUnRegRcvHandler(h);
+}
+
+class FrameworkNetns : public FrameworkBoard {
+protected:
+    bool wants_host() const override { return true; }
+};
+
+TEST_F(FrameworkNetns, ASlowProtocolsFrameFromTheHostReachesTheHandler) {
+    PalHandlerNode* h = FE_PalRegRcvHandler(note_frame, nullptr, PAL_KIND_SLOW_PROTOCOLS);
+    rx_buffer_start = nullptr;
+    const pkttest::Frame f = slow_frame(PAL_SLOW_PROTOCOLS_MAC, -1);
+    bool got = false;
+    for (int attempt = 0; attempt < 100 && !got; attempt++) {
+        ASSERT_TRUE(host_.send(f));
+        got = eventually([] { return !seen.get().empty(); }, 100);
+    }
+    ASSERT_TRUE(got) << "the frame did not reach the handler";
+    const std::string line = seen.get().front();
+    EXPECT_EQ(line.substr(0, 13), "port 7 vid 0 ") << line;
+    EXPECT_NE(line.find("type 8809"), std::string::npos) << line;
+    EXPECT_NE(line.find("src 020000002307"), std::string::npos) << line;
+    FE_PalUnRegRcvHandler(h);
+}
+
+TEST_F(FrameworkNetns, TheHostsCableUpDownUpGivesThreeNotifications) {
+    PalHandlerNode* h = FE_PalRegPortStateCallback(note_state, nullptr);
+    ASSERT_NE(h, nullptr);
+    // Every front port has link in this fixture; only the host's is looked at.
+    auto mine = [] {
+        std::vector<std::string> out;
+        for (const std::string& s : seen.get())
+            if (s.rfind("7=", 0) == 0) out.push_back(s);
+        return out;
+    };
+    auto wait_count = [&](size_t n) {
+        return eventually([&] {
+            sal_dpc_drain();
+            return mine().size() >= n;
+        }, 10000);
+    };
+    ASSERT_TRUE(wait_count(1)) << "up";
+    ASSERT_EQ(host_.host_ip("link set eth0 down"), 0);
+    ASSERT_TRUE(wait_count(2)) << "down";
+    ASSERT_EQ(host_.host_ip("link set eth0 up"), 0);
+    ASSERT_TRUE(wait_count(3)) << "up again";
+    EXPECT_EQ(mine(), (std::vector<std::string>{"7=1 bcmDPC", "7=0 bcmDPC", "7=1 bcmDPC"}));
+    FE_PalUnRegPortStateCallback(h);
+}
+
+}  // namespace
