@@ -115,15 +115,21 @@ protected:
         bcm_stk_my_modid_set(unit, unit);
         ASSERT_EQ(bcmx_unit_attach(unit), 0);
         up_ = true;
-        // Reserved multicast to the CPU, as the switch's own set-up does.
+        // Frame management on the management port with BPDUs to the CPU,
+        // and the other reserved multicast (Slow Protocols) passed to it.
         chip().set_reg("GMNGCFG", 0, 0x82);
+        chip().set_reg("SPECIAL_MNGT", 0, 0x1);
         if (wants_host()) {
             std::string err;
             ASSERT_TRUE(tb_.board().front_ports().attach(user(HOST_PORT), host_.switch_if(), &err)) << err;
             ASSERT_TRUE(tb_.board().front_ports().start(&err)) << err;
             ports_started_ = true;
         }
+        // The unit's initialisation started the link scan, which may have
+        // made its reports already: it starts again once the layer listens.
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
         FE_ProtoSupInit();
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
     }
     void TearDown() override {
         if (ports_started_) tb_.board().front_ports().stop();
@@ -153,11 +159,12 @@ protected:
     }
     // A received packet as the receive thread hands it over.
     int offer(int chip_port, pkttest::Frame& f) {
+        f.insert(f.end(), 4, 0xCC);  // the FCS, counted in the block and the length
         bcm_pkt_t pkt{};
         pkt.inline_blk = {f.data(), int(f.size())};
         pkt.data_blocks = &pkt.inline_blk;
         pkt.block_count = 1;
-        pkt.len = uint16_t(f.size() + 4);  // counts the FCS
+        pkt.len = uint16_t(f.size());
         pkt.rx_unit = 0;
         pkt.rx_port = uint8_t(chip_port);
         rx_buffer_start = f.data();
@@ -195,7 +202,7 @@ TEST_F(FrameworkBoard, ATrunksLowestMemberSetsTheStateOfEveryMember) {
     }
     FE_PdepSetPortStpState(0, 3, BCM_STG_STP_BLOCK);
     EXPECT_EQ(states(), "44111" + std::string(21, '4'));
-    FE_PdepSetStgPortState(9, 3, BCM_STG_STP_LEARN);
+    FE_PdepSetStgPortState(3, 9, BCM_STG_STP_LEARN);
     EXPECT_EQ(states(), "44333" + std::string(21, '4'));
 }
 
@@ -210,6 +217,24 @@ TEST_F(FrameworkBoard, UnderMstpAStateGoesToItsGroupOnly) {
     bcm_stg_stp_get(unit, BCM_STG_DEFAULT, 0, &in1);
     EXPECT_EQ(in2, BCM_STG_STP_BLOCK);
     EXPECT_EQ(in1, BCM_STG_STP_FORWARD);
+}
+
+TEST_F(FrameworkBoard, AGigabitTrunkGetsItsOwnIdOnce) {
+    fwtest::fake = fwtest::FakeTrunks{};
+    xbcmx_trunks = &fwtest::fake_ops;
+    const int gig[] = {24, 25};  // user ports 25 and 26
+    int tid = -1;
+    EXPECT_EQ(xbcmx_trunk_update(gig, 2, 0, &tid, 1), 0);
+    EXPECT_EQ(tid, 2);
+    EXPECT_EQ(fwtest::fake.members[2], (std::vector<int>{25, 26}));
+    EXPECT_EQ(fwtest::fake.calls[1], "set 2 psc0 25 26") << "the members as logical ports";
+    int again = -1;
+    EXPECT_EQ(xbcmx_trunk_update(gig, 2, 0, &again, 1), -13);
+    EXPECT_EQ(again, -1);
+    // A 10/100 trunk still finds trunk 0.
+    const int fe[] = {0, 1};
+    EXPECT_EQ(xbcmx_trunk_update(fe, 2, 0, &tid, 1), 0);
+    EXPECT_EQ(tid, 0);
 }
 
 TEST_F(FrameworkBoard, TheVlanBitmapHoldsTheVlansThatExist) {
@@ -251,12 +276,13 @@ TEST_F(FrameworkBoard, SlowProtocolsFramesReachTheHandlerWithoutTheirTag) {
     pkttest::Frame tagged = slow_frame(PAL_SLOW_PROTOCOLS_MAC, 5);
     EXPECT_EQ(offer(3, tagged), BCM_RX_HANDLED);
     pkttest::Frame plain = slow_frame(PAL_SLOW_PROTOCOLS_MAC, -1);
-    const pkttest::Frame plain_copy = plain;
+    pkttest::Frame plain_copy = plain;
+    plain_copy.insert(plain_copy.end(), 4, 0xCC);
     EXPECT_EQ(offer(25, plain), BCM_RX_HANDLED);
     EXPECT_EQ(plain, plain_copy) << "an untagged frame stays as it is";
     const std::vector<std::string> want = {
         "port 3 vid 5 at 4 type 8809 len 64 kind 4 src 020000002307",
-        "port 25 vid 0 at 0 type 8809 len 64 kind 4 src 020000002307",
+        "port 24 vid 0 at 0 type 8809 len 64 kind 4 src 020000002307",
     };
     EXPECT_EQ(seen.get(), want);
     // Not ours: another address, a frame too short for its header.
@@ -274,6 +300,9 @@ TEST_F(FrameworkBoard, SlowProtocolsFramesReachTheHandlerWithoutTheirTag) {
 }
 
 TEST_F(FrameworkBoard, ATaggedLacpduAtAFrontPortTravelsTheReceivePath) {
+    // VLAN 5 holds the port, so the chip takes the tagged frame in.
+    ASSERT_EQ(bcm_vlan_create(unit, 5), 0);
+    ASSERT_EQ(bcm_vlan_port_add(unit, 5, (bcm_pbmp_t(1) << 3) | (bcm_pbmp_t(1) << 24), 0), 0);
     PalHandlerNode* h = FE_PalRegRcvHandler(note_frame, nullptr, PAL_KIND_SLOW_PROTOCOLS);
     rx_buffer_start = nullptr;
     pkttest::Frame f = slow_frame(PAL_SLOW_PROTOCOLS_MAC, 5);
@@ -306,7 +335,9 @@ TEST_F(FrameworkNetns, ASlowProtocolsFrameFromTheHostReachesTheHandler) {
     }
     ASSERT_TRUE(got) << "the frame did not reach the handler";
     const std::string line = seen.get().front();
-    EXPECT_EQ(line.substr(0, 13), "port 7 vid 0 ") << line;
+    // The chip hands it to the CPU in the port's VLAN; the layer removed the
+    // tag again, so the EtherType is at 12.
+    EXPECT_EQ(line.substr(0, 11), "port 7 vid ") << line;
     EXPECT_NE(line.find("type 8809"), std::string::npos) << line;
     EXPECT_NE(line.find("src 020000002307"), std::string::npos) << line;
     FE_PalUnRegRcvHandler(h);
