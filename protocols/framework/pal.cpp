@@ -285,19 +285,14 @@ int FE_PalMcastLeave(const uint8_t mac[6], uint16_t vid, int port) {
     return xbcmx_mcast_leave(mac, vid, port) < 0 ? -1 : 0;
 }
 
-int FL_PalRxHandler(int, bcm_pkt_t* pkt, void*) {
-    if (pkt == nullptr || pkt->block_count < 1 || pkt->data_blocks == nullptr) return BCM_RX_NOT_HANDLED;
-    int uport = 0;
-    if (ulpm_to_uport(bcmx_unit_port_to_lport(pkt->rx_unit, pkt->rx_port), &uport) != 0) return BCM_RX_NOT_HANDLED;
-    uint8_t* data = pkt->data_blocks[0].data;
-    const size_t avail = pkt->data_blocks[0].len > 0 ? size_t(pkt->data_blocks[0].len) : 0;
+bool FL_PalParseFrame(uint8_t* data, size_t avail, size_t pkt_len, PalFrame* out) {
     frame_reader r(data, avail);
     uint8_t dst[6];
     r.get_bytes(dst, 6);
     r.seek(12);
     const bool tagged = r.get_be16() == 0x8100;
     const uint16_t vid = tagged ? uint16_t(r.get_be16() & 0xFFF) : 0;
-    if (!r.ok() || std::memcmp(dst, PAL_SLOW_PROTOCOLS_MAC, 6) != 0) return BCM_RX_NOT_HANDLED;
+    if (!r.ok() || std::memcmp(dst, PAL_SLOW_PROTOCOLS_MAC, 6) != 0) return false;
     uint8_t* start = data;
     size_t frame_bytes = avail;
     if (tagged) {
@@ -308,8 +303,19 @@ int FL_PalRxHandler(int, bcm_pkt_t* pkt, void*) {
     }
     // The packet length counts the FCS; the handler gets it minus 4 (never
     // more than the bytes there are).
-    const size_t want = pkt->len >= 4 ? size_t(pkt->len) - 4 : 0;
-    PalFrame frame{start, uint16_t(want < frame_bytes ? want : frame_bytes), vid, start, 0, 0};
+    const size_t want = pkt_len >= 4 ? pkt_len - 4 : 0;
+    *out = PalFrame{start, uint16_t(want < frame_bytes ? want : frame_bytes), vid, start, 0, 0};
+    return true;
+}
+
+int FL_PalRxHandler(int, bcm_pkt_t* pkt, void*) {
+    if (pkt == nullptr || pkt->block_count < 1 || pkt->data_blocks == nullptr) return BCM_RX_NOT_HANDLED;
+    int uport = 0;
+    if (ulpm_to_uport(bcmx_unit_port_to_lport(pkt->rx_unit, pkt->rx_port), &uport) != 0) return BCM_RX_NOT_HANDLED;
+    const int len = pkt->data_blocks[0].len;
+    PalFrame frame;
+    if (!FL_PalParseFrame(pkt->data_blocks[0].data, len > 0 ? size_t(len) : 0, pkt->len, &frame))
+        return BCM_RX_NOT_HANDLED;
     FL_PalDispatchFrame(PAL_KIND_SLOW_PROTOCOLS, &frame, uport - 1);
     return BCM_RX_HANDLED;
 }

@@ -5,6 +5,7 @@
 // 802.1Q tag removed, frames sent out of one port, VLAN memberships,
 // multicast joins.
 #pragma once
+#include <cstddef>
 #include <cstdint>
 
 #include "protocols/framework/pdep_lock.h"
@@ -77,6 +78,10 @@ int FE_PalMcastJoin(const uint8_t mac[6], uint16_t vid, int port);
 int FE_PalMcastLeave(const uint8_t mac[6], uint16_t vid, int port);
 
 // Receive, dispatch and link changes (the registries call these).
+// The frame descriptor of a received frame to 01-80-C2-00-00-02 (its tag
+// removed in place); false for another destination or a frame too short
+// for its header.
+bool FL_PalParseFrame(uint8_t* data, size_t avail, size_t pkt_len, PalFrame* out);
 int FL_PalRxHandler(int unit, bcm_pkt_t* pkt, void* cookie);
 int FL_PalDispatchFrame(uint32_t kind, PalFrame* frame, int port);
 void FL_PalSetPortState(int port, int value, int which);
