@@ -6,6 +6,8 @@
 // of a host's cable. The tests with a host need root and skip otherwise.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -47,6 +49,7 @@ struct Seen {
     }
 };
 Seen seen;
+Seen link_seen;  // port-state notifications, from the fixture's handler
 
 std::string hex(const uint8_t* p, size_t n) {
     std::string s;
@@ -68,10 +71,10 @@ void note_frame(int port, PalFrame* f, void*) {
              std::to_string(f->kind) + " src " + hex(f->start + 6, 6));
 }
 
-void note_state(int port, int link, void*) {
+void note_state(int port, int link, void* log) {
     char name[32] = "";
     sal_thread_name(sal_thread_self(), name, sizeof name);
-    seen.add(std::to_string(port) + "=" + std::to_string(link) + " " + name);
+    static_cast<Seen*>(log)->add(std::to_string(port) + "=" + std::to_string(link) + " " + name);
 }
 
 // A LACPDU-sized Slow Protocols frame, optionally tagged.
@@ -95,6 +98,32 @@ pkttest::Frame slow_frame(const uint8_t dst[6], int vid) {
     return f;
 }
 
+// BPDUs of each layout with recognisable values.
+bpdu_fields bpdu_of(bpdu_kind kind) {
+    bpdu_fields f{};
+    f.kind = kind;
+    f.version = kind == BPDU_RST ? 2 : kind == BPDU_MST ? 3 : 0;
+    f.type = kind == BPDU_TCN ? BPDU_TYPE_TCN : kind == BPDU_CONFIG ? BPDU_TYPE_CONFIG : BPDU_TYPE_RST;
+    if (kind == BPDU_TCN) return f;
+    f.flags = kind == BPDU_CONFIG ? BPDU_F_TC : 0x3C;  // RST: designated, learning, forwarding
+    const uint8_t root[8] = {0x80, 0x00, 0x00, 0x10, 0x18, 0x58, 0x36, 0x02};
+    std::memcpy(f.root_id, root, 8);
+    std::memcpy(f.bridge_id, root, 8);
+    f.root_path_cost = 0;
+    f.port_id = 0x8008;
+    f.max_age = 20 * 256;
+    f.hello_time = 2 * 256;
+    f.forward_delay = 15 * 256;
+    if (kind == BPDU_MST) {
+        std::strcpy(f.config_name, "lab");
+        std::memcpy(f.cist_bridge_id, root, 8);
+        f.remaining_hops = 20;
+        f.msti_count = 1;
+        f.msti[0] = bpdu_msti{0x3C, {0x80, 0x01, 0x00, 0x10, 0x18, 0x58, 0x36, 0x02}, 0, 0x80, 0x80, 20};
+    }
+    return f;
+}
+
 class FrameworkBoard : public pkttest::PacketTest {
 protected:
     virtual bool wants_host() const { return false; }
@@ -102,6 +131,7 @@ protected:
 
     void SetUp() override {
         seen.clear();
+        link_seen.clear();
         if (wants_host()) {
             std::string why = host_.create("swfw", "02:00:00:00:23:07");
             if (!why.empty()) GTEST_SKIP() << why;
@@ -129,6 +159,7 @@ protected:
         // made its reports already: it starts again once the layer listens.
         ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
         FE_ProtoSupInit();
+        ASSERT_NE(FE_PalRegPortStateCallback(note_state, &link_seen), nullptr);
         ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
     }
     void TearDown() override {
@@ -156,6 +187,18 @@ protected:
     }
     void block_all() {
         for (int u = 1; u <= 26; ++u) bcm_port_stp_set(unit, board_info.uport_map[u], BCM_STG_STP_BLOCK);
+    }
+    // The link scan (restarted in SetUp) has reported the port up through
+    // the layer: its first pass reports every port down, which the chip
+    // follows, so frames sent before this may be dropped.
+    bool wait_link_up(int index) {
+        const std::string want = std::to_string(index) + "=1 bcmDPC";
+        return eventually([&] {
+            sal_dpc_drain();
+            for (const std::string& s : link_seen.get())
+                if (s == want) return true;
+            return false;
+        }, 10000);
     }
     // A received packet as the receive thread hands it over.
     int offer(int chip_port, pkttest::Frame& f) {
@@ -319,6 +362,65 @@ TEST_F(FrameworkBoard, ATaggedLacpduAtAFrontPortTravelsTheReceivePath) {
     FE_PalUnRegRcvHandler(h);
 }
 
+TEST_F(FrameworkBoard, BpdusLeaveUntaggedOutOfOnePortInTheirLayouts) {
+    uint8_t bridge[6];
+    FE_PdepGetPortMac(0, 0, bridge);
+    ASSERT_TRUE(wait_link_up(3));
+    struct Case {
+        bpdu_kind kind;
+        uint16_t length_field;
+        size_t wire;  // bytes on the wire, without the check sequence
+    } cases[] = {{BPDU_TCN, 7, 60}, {BPDU_CONFIG, 38, 60}, {BPDU_RST, 39, 60}, {BPDU_MST, 121, 135}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.kind);
+        const bpdu_fields f = bpdu_of(c.kind);
+        const size_t before = captured_on(3).size();
+        ASSERT_EQ(bpdu_send(4, f), 0);  // user port 4 is chip port 3
+        ASSERT_TRUE(eventually([&] { return captured_on(3).size() > before; }));
+        const pkttest::Frame got = captured_on(3).back();
+        ASSERT_GE(got.size(), c.wire);
+        std::vector<uint8_t> want(BPDU_GROUP_MAC, BPDU_GROUP_MAC + 6);
+        want.insert(want.end(), bridge, bridge + 6);
+        want.insert(want.end(), {uint8_t(c.length_field >> 8), uint8_t(c.length_field), 0x42, 0x42, 0x03});
+        std::vector<uint8_t> bpdu(size_t(bpdu_length(f)));
+        frame_writer w(bpdu.data(), bpdu.size());
+        ASSERT_TRUE(bpdu_encode(f, w));
+        want.insert(want.end(), bpdu.begin(), bpdu.end());
+        want.resize(c.wire, 0);
+        EXPECT_EQ(pkttest::Frame(got.begin(), got.begin() + long(c.wire)), want);
+        for (int other : {2, 4, 25})
+            for (const pkttest::Frame& o : captured_on(other))
+                EXPECT_NE(std::memcmp(o.data(), BPDU_GROUP_MAC, 6), 0) << "also left port " << other;
+    }
+}
+
+TEST_F(FrameworkBoard, PalFramesLeaveByTheirVlansMembership) {
+    // VLAN 10 holds chip port 3 tagged and chip port 4 untagged.
+    ASSERT_EQ(bcm_vlan_create(unit, 10), 0);
+    ASSERT_EQ(bcm_vlan_port_add(unit, 10, (bcm_pbmp_t(1) << 3) | (bcm_pbmp_t(1) << 4), bcm_pbmp_t(1) << 4), 0);
+    for (int index : {3, 4, 6}) ASSERT_TRUE(wait_link_up(index));
+    auto lacpdu = [] {
+        uint8_t* f = FE_PalAllocFrame(124);
+        const pkttest::Frame bytes = slow_frame(PAL_SLOW_PROTOCOLS_MAC, -1);
+        std::memcpy(f, bytes.data(), 64);
+        std::memset(f + 64, 0, 60);
+        return f;
+    };
+    uint8_t* f = lacpdu();
+    EXPECT_EQ(FE_PalSendFrame(f, 124, 5, 10), PAL_E_NOT_MEMBER) << "index 5 is not in VLAN 10";
+    EXPECT_EQ(FE_PalSendFrame(f, 124, 3, 10), 0);
+    ASSERT_TRUE(eventually([&] { return !captured_on(3).empty(); }));
+    // A tagged member is sent with the port out of the record's untagged
+    // set; what tag the frame then carries is the transmit path's.
+    f = lacpdu();
+    EXPECT_EQ(FE_PalSendFrame(f, 124, 4, 10), 0);
+    f = lacpdu();
+    EXPECT_EQ(FE_PalSendFrame(f, 124, 6, PAL_VID_NONE), 0);
+    ASSERT_TRUE(eventually([&] { return !captured_on(4).empty() && !captured_on(6).empty(); }));
+    EXPECT_EQ(captured_on(4).front()[12], 0x88) << "untagged member";
+    EXPECT_EQ(captured_on(6).front()[12], 0x88) << "no VLAN: untagged";
+}
+
 class FrameworkNetns : public FrameworkBoard {
 protected:
     bool wants_host() const override { return true; }
@@ -344,12 +446,10 @@ TEST_F(FrameworkNetns, ASlowProtocolsFrameFromTheHostReachesTheHandler) {
 }
 
 TEST_F(FrameworkNetns, TheHostsCableUpDownUpGivesThreeNotifications) {
-    PalHandlerNode* h = FE_PalRegPortStateCallback(note_state, nullptr);
-    ASSERT_NE(h, nullptr);
     // Every front port has link in this fixture; only the host's is looked at.
     auto mine = [] {
         std::vector<std::string> out;
-        for (const std::string& s : seen.get())
+        for (const std::string& s : link_seen.get())
             if (s.rfind("7=", 0) == 0) out.push_back(s);
         return out;
     };
@@ -365,7 +465,62 @@ TEST_F(FrameworkNetns, TheHostsCableUpDownUpGivesThreeNotifications) {
     ASSERT_EQ(host_.host_ip("link set eth0 up"), 0);
     ASSERT_TRUE(wait_count(3)) << "up again";
     EXPECT_EQ(mine(), (std::vector<std::string>{"7=1 bcmDPC", "7=0 bcmDPC", "7=1 bcmDPC"}));
-    FE_PalUnRegPortStateCallback(h);
+}
+
+}  // namespace
+
+namespace {
+
+// tcpdump in the host's namespace, verbose, until it has seen `count`
+// frames to the bridge group address; its output once it is done.
+class HostCapture {
+public:
+    HostCapture(const nstest::NetnsHost& host, int count) : out_("/tmp/swfw_tcpdump_" + std::to_string(getpid())) {
+        std::remove((out_ + ".err").c_str());
+        std::remove(out_.c_str());
+        const std::string cmd = host.in_host("timeout 60 tcpdump -l -n -vv -e -c " + std::to_string(count) +
+                                             " -i eth0 ether dst 01:80:c2:00:00:00") + " >" + out_ + " 2>" + out_ +
+                                ".err &";
+        started_ = std::system(cmd.c_str()) == 0 &&
+                   eventually([&] { return read(out_ + ".err").find("listening on") != std::string::npos; }, 10000);
+    }
+    bool started() const { return started_; }
+    std::string wait_done(size_t frames) {
+        eventually([&] { return read(out_ + ".err").find("packets captured") != std::string::npos; }, 20000);
+        (void)frames;
+        return read(out_);
+    }
+    static std::string read(const std::string& path) {
+        std::string s;
+        if (FILE* f = std::fopen(path.c_str(), "r")) {
+            char buf[4096];
+            size_t n;
+            while ((n = std::fread(buf, 1, sizeof buf, f)) > 0) s.append(buf, n);
+            std::fclose(f);
+        }
+        return s;
+    }
+
+private:
+    std::string out_;
+    bool started_ = false;
+};
+
+TEST_F(FrameworkNetns, TcpdumpDecodesTheBpdusAsSent) {
+    if (nstest::sh("command -v tcpdump") != 0) GTEST_SKIP() << "tcpdump is not installed";
+    HostCapture cap(host_, 4);
+    ASSERT_TRUE(cap.started());
+    ASSERT_TRUE(wait_link_up(7));
+    for (bpdu_kind k : {BPDU_TCN, BPDU_CONFIG, BPDU_RST, BPDU_MST}) ASSERT_EQ(bpdu_send(8, bpdu_of(k)), 0);
+    const std::string out = cap.wait_done(4);
+    EXPECT_NE(out.find("STP 802.1d, Topology Change"), std::string::npos) << out;
+    EXPECT_NE(out.find("STP 802.1d, Config, Flags [Topology change]"), std::string::npos) << out;
+    EXPECT_NE(out.find("root-id 8000.00:10:18:58:36:02"), std::string::npos) << out;
+    EXPECT_NE(out.find("STP 802.1w, Rapid STP, Flags [Learn, Forward]"), std::string::npos) << out;
+    EXPECT_NE(out.find("STP 802.1s, Rapid STP, CIST Flags [Learn, Forward]"), std::string::npos) << out;
+    EXPECT_NE(out.find("MSTI 1"), std::string::npos) << out;
+    EXPECT_NE(out.find("length 7: LLC"), std::string::npos) << "the TCN's 802.3 length\n" << out;
+    EXPECT_EQ(out.find("malformed"), std::string::npos) << out;
 }
 
 }  // namespace
