@@ -5,16 +5,22 @@
 // over a recording trunk manager.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <cstring>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "core/board_info.h"
+#include "platform/clock.h"
+#include "tests/support/test_board.h"
 #include "protocols/framework/proto_framework.h"
 #include "tests/protocols/fake_trunks.h"
 
 namespace {
+
+using testsupport::eventually;
 
 // ---------------------------------------------------------------- locks
 
@@ -268,6 +274,63 @@ TEST_F(Timers, AWpPeriodicTimerMayDeleteItselfFromItsHandler) {
     wpTimerSetTime(p, &t, 0, nullptr);
     run_ms(500);
     EXPECT_EQ(calls, 2);
+}
+
+// The service with its thread, on a frozen firmware clock that only the
+// test moves.
+std::atomic<int> thread_calls{0};
+std::string handler_thread;
+void in_thread(TimerApiRec*, void* arg) {
+    char name[32] = "";
+    sal_thread_name(sal_thread_self(), name, sizeof name);
+    handler_thread = name;
+    fired.push_back(static_cast<const char*>(arg));
+    thread_calls++;
+}
+
+TEST(TimerThread, RunsTheHandlersOnVirtualTime) {
+    plat_clock_set_scale(0);
+    fired.clear();
+    thread_calls = 0;
+    ASSERT_EQ(wpTimerInit(), 0);
+    EXPECT_EQ(wpTimerInit(), -1) << "started once";
+    TimerApiRec* a = FE_TimerCreate(in_thread, const_cast<char*>("first 100"));
+    TimerApiRec* b = FE_TimerCreate(in_thread, const_cast<char*>("second 100"));
+    TimerApiRec* c = FE_TimerCreate(in_thread, const_cast<char*>("50"));
+    FE_TimerStart(a, 100);
+    FE_TimerStart(b, 100);
+    FE_TimerStart(c, 50);
+    // Steps the clock a tick at a time until cond holds (at most `ticks`).
+    auto step_until = [](int ticks, auto cond) {
+        for (int i = 0; i < ticks && !cond(); ++i) {
+            plat_clock_advance(1);
+            eventually(cond, 5);
+        }
+        return eventually(cond);
+    };
+    ASSERT_TRUE(step_until(200, [] { return thread_calls.load() == 3; }));
+    EXPECT_EQ(fired, (std::vector<std::string>{"50", "first 100", "second 100"}));
+    EXPECT_EQ(handler_thread, "timer_thread");
+    // A periodic wp timer keeps running for as long as the clock moves.
+    static std::atomic<int> seconds{0};
+    TimerApiRec* p = wpTimerCreate(WP_TIMER_PERIODIC, [](void*, TimerApiRec*) { seconds++; });
+    const wpTime one_s{1000, 0, 0};
+    wpTimerSetTime(p, &one_s, 0, nullptr);
+    for (int i = 1; i <= 3; ++i) ASSERT_TRUE(step_until(1000, [&] { return seconds.load() >= i; })) << i;
+    for (TimerApiRec* t : {a, b, c}) FE_TimerDelete(t);
+    wpTimerDelete(p);
+    // The thread ends at its next tick: keep the clock moving meanwhile.
+    std::atomic<bool> stop{false};
+    std::thread ticker([&] {
+        while (!stop) {
+            plat_clock_advance(1);
+            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        }
+    });
+    FE_TimerApiTerm();
+    stop = true;
+    ticker.join();
+    EXPECT_EQ(FE_PdepLockCount(), 0);
 }
 
 // ---------------------------------------------------------------- device database
