@@ -57,7 +57,7 @@ void release_ports() {
     g_pal.count = 0;
 }
 
-int create_port_list() {
+int FL_PalCreatePortList() {
     int count = 0, first = 0;
     if (FE_PalGetNumPorts(&count, &first) != 0) return PAL_E_PORT_COUNT;
     g_pal.global = FE_PdepLockCreate("PalGlobalLock");
@@ -81,7 +81,7 @@ int create_port_list() {
     return 0;
 }
 
-void link_scan_callback(bcmx_lport_t lport, bcm_port_info_t* info) {
+void FL_PalLinkScanCallback(bcmx_lport_t lport, bcm_port_info_t* info) {
     int uport = 0;
     if (ulpm_to_uport(lport, &uport) != 0) return;
     FL_PalSetPortState(uport - 1, info->link_status, PAL_SET_LINK);
@@ -105,7 +105,7 @@ void release_frame(uint8_t* buffer, bcm_pkt_t*, void*, void*) { FE_PalFreeFrame(
 int FE_PalInit() {
     g_pal.state_lock = FE_PdepLockCreate("portStHndlrListLock");
     if (g_pal.state_lock == nullptr) return PAL_E_HANDLER_LOCK;
-    if (int rv = create_port_list(); rv != 0) {
+    if (int rv = FL_PalCreatePortList(); rv != 0) {
         if (g_pal.global) FE_PdepLockDelete(g_pal.global);
         g_pal.global = nullptr;
         return rv;
@@ -122,13 +122,13 @@ int FE_PalInit() {
     bcmx_rx_start();
     if (bcmx_rx_register("pal", FL_PalRxHandler, PAL_RX_PRIORITY, nullptr, BCM_RCO_F_ALL_COS) < 0)
         sal_printf("Error registering PAL rx handler!");
-    if (bcmx_linkscan_register(link_scan_callback) < 0) sal_printf("Error registering PAL linkscan handler!");
+    if (bcmx_linkscan_register(FL_PalLinkScanCallback) < 0) sal_printf("Error registering PAL linkscan handler!");
     return 0;
 }
 
 void FE_PalTerm() {
     bcmx_rx_unregister(FL_PalRxHandler, PAL_RX_PRIORITY);
-    bcmx_linkscan_unregister(link_scan_callback);
+    bcmx_linkscan_unregister(FL_PalLinkScanCallback);
     for (PalHandlerNode* head : {&g_pal.state_head, &g_pal.recv_head}) {
         while (head->next && head->next != head) {
             PalHandlerNode* n = head->next;

@@ -70,9 +70,10 @@ int FE_ProtoSupSetPortStpState(int stg, int uport, int state) {
 }
 
 int FE_ProtoSupSetStpState(int stg, int uport, int state) {
-    if (xbcmx_trunks->port_trunk_get(uport) < 0) return FE_ProtoSupSetPortStpState(stg, uport, state);
+    const int tid = xbcmx_trunks->port_trunk_get(uport);
+    if (tid < 0) return FE_ProtoSupSetPortStpState(stg, uport, state);
     int members[BOARD_MAX_UPORTS];
-    const int n = xbcmx_trunk_member_uports(xbcmx_trunks->port_trunk_get(uport), members, BOARD_MAX_UPORTS);
+    const int n = xbcmx_trunk_member_uports(tid, members, BOARD_MAX_UPORTS);
     // Only the lowest member speaks for the trunk; the others change nothing.
     if (n <= 0 || members[0] != uport) return 0;
     for (int i = 0; i < n; ++i) FE_ProtoSupSetPortStpState(stg, members[i], state);
