@@ -82,6 +82,15 @@ int bcmx_lport_call(bcmx_lport_t lport, int invalid_rv, F&& call) {
     return call(e->unit, e->port);
 }
 
+// L with the all-ports variant: logical port -3 runs the unit operation
+// with port -1 (every port) on every unit, -16 tolerated; any other
+// negative or invalid logical port gives -18.
+template <typename F>
+int bcmx_lport_or_all_set(bcmx_lport_t lport, F&& call) {
+    if (lport == BCMX_LPORT_ALL) return bcmx_units_set(BCMX_SET_DEFAULT, BCM_E_NONE, [&](int unit) { return call(unit, -1); });
+    return bcmx_lport_call(lport, BCM_E_PORT, call);
+}
+
 // List form: the list as each unit's bitmap; units without a port of it
 // are skipped.
 template <typename F>

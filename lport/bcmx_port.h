@@ -16,6 +16,7 @@ typedef int bcmx_lport_t;
 
 constexpr bcmx_lport_t BCMX_LPORT_INVALID = -1;  // no logical port
 constexpr bcmx_lport_t BCMX_LPORT_CPU = -2;      // each unit's CPU port (L2 records, port lists)
+constexpr bcmx_lport_t BCMX_LPORT_ALL = -3;      // every port of every unit (where a family says so)
 constexpr int BCMX_LPORT_MAX_DEFAULT = 1024;
 constexpr int BCMX_UNITS = BCM_MAX_NUM_UNITS;
 constexpr int BCMX_UPORT_HASH_SIZE = 73;

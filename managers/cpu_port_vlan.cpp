@@ -23,7 +23,7 @@ int cpu_port_vlan_add(int vid) {
         return rc;
     }
     bcmx_lplist_add(&tagged, cpu);
-    rc = bcmx_vlan_port_add(uint16_t(vid), &tagged, &untagged);
+    rc = bcmx_vlan_port_add(uint16_t(vid), tagged, untagged);
     if (rc < 0) log_printf(1, LOG_VLAN, "Set Vlan : bcmx_vlan_port_add failed");
     bcmx_lplist_free(&tagged);
     bcmx_lplist_free(&untagged);
@@ -37,7 +37,7 @@ int cpu_port_vlan_remove(int vid) {
     int rc = bcmx_lplist_init(&list, 1, 0);
     if (rc < 0) return rc;
     bcmx_lplist_add(&list, cpu);
-    rc = bcmx_vlan_port_remove(uint16_t(vid), &list);
+    rc = bcmx_vlan_port_remove(uint16_t(vid), list);
     if (rc < 0) log_printf(1, LOG_VLAN, "Set Vlan : bcmx_vlan_port_remove failed");
     bcmx_lplist_free(&list);
     return rc;

@@ -5,6 +5,11 @@
 // host need root and network namespaces and skip otherwise.
 #include <gtest/gtest.h>
 
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -62,6 +67,7 @@ protected:
     // sockets open in this thread's namespace.
     virtual bool wants_host() const { return false; }
     static constexpr int HOST_PORT = 7;  // chip port = logical port on unit 0
+    virtual int host_port() const { return HOST_PORT; }
 
     void SetUp() override {
         seen.clear();
@@ -83,7 +89,7 @@ protected:
         // the CPU (as the switch's own set-up programs it).
         chip().set_reg("GMNGCFG", 0, 0x82);
         std::string err;
-        ASSERT_TRUE(tb_.board().front_ports().attach(user(HOST_PORT), host_.switch_if(), &err)) << err;
+        ASSERT_TRUE(tb_.board().front_ports().attach(user(host_port()), host_.switch_if(), &err)) << err;
         ASSERT_TRUE(tb_.board().front_ports().start(&err)) << err;
         ports_started_ = true;
     }
@@ -276,6 +282,238 @@ TEST_F(LportNetns, ABridgeGroupFrameFromTheHostReachesTheHighestRegistrant) {
     EXPECT_FALSE(seen.has("low 7")) << "handled by the first";
     ASSERT_EQ(bcmx_rx_unregister(rx_high, 164), 0);
     ASSERT_EQ(bcmx_rx_unregister(rx_low, 101), 0);
+}
+
+// ---------------------------------------------------------------- families on the chip
+
+// A logical port list of the given ports, freed with the test.
+struct Lplist {
+    bcmx_lplist_t l{};
+    Lplist(std::initializer_list<bcmx_lport_t> ports) {
+        for (bcmx_lport_t p : ports) bcmx_lplist_add(&l, p);
+    }
+    ~Lplist() {
+        if (l.ports) bcmx_lplist_free(&l);
+    }
+    std::vector<bcmx_lport_t> get() const { return l.ports ? std::vector<bcmx_lport_t>(l.ports, l.ports + l.last + 1) : std::vector<bcmx_lport_t>{}; }
+};
+constexpr uint32_t bit(int p) { return 1u << p; }
+
+TEST_F(LportBoard, PortDefaultVlanReachesTheChipReducedTo16Bits) {
+    ASSERT_EQ(bcmx_vlan_create(5), 0);
+    int wide_vid = 0x10005;
+    ASSERT_EQ(bcmx_port_untagged_vlan_set(3, bcm_vlan_t(wide_vid)), 0);
+    EXPECT_EQ(chip().reg("DEFAULT_1Q_TAG", 3) & 0xfff, 5u);
+    EXPECT_EQ(chip().reg("DEFAULT_1Q_TAG", 4) & 0xfff, 1u) << "its neighbour keeps VLAN 1";
+    bcm_vlan_t vid = 0;
+    EXPECT_EQ(bcmx_port_untagged_vlan_get(3, &vid), 0);
+    EXPECT_EQ(vid, 5);
+    EXPECT_EQ(bcmx_port_untagged_vlan_set(27, 6), BCM_E_PORT);
+    // A setting the chip lacks comes back as such.
+    EXPECT_EQ(bcmx_port_ifilter_set(3, 1), BCM_E_UNAVAIL);
+}
+
+TEST_F(LportBoard, VlanMembersReachTheChipAndComeBackAsLogicalPorts) {
+    ASSERT_EQ(bcmx_vlan_create(10), 0);
+    EXPECT_EQ(bcmx_vlan_create(10), 0) << "an existing VLAN is no failure";
+    Lplist members{3, 25, BCMX_LPORT_CPU}, untagged{3, BCMX_LPORT_CPU};
+    ASSERT_EQ(bcmx_vlan_port_add(10, members.l, untagged.l), 0);
+    EXPECT_EQ(chip().vlan_forward_map(10), bit(3) | bit(24) | bit(25));
+    // The unit keeps its CPU port tagged.
+    EXPECT_EQ(chip().vlan_untag_map(10), bit(3));
+    // Read back: the CPU port as its own logical port, so the lists can be
+    // added again as they are.
+    Lplist got{}, got_untagged{};
+    ASSERT_EQ(bcmx_vlan_port_get(10, &got.l, &got_untagged.l), 0);
+    EXPECT_EQ(got.get(), (std::vector<bcmx_lport_t>{3, 24, 25}));
+    EXPECT_EQ(got_untagged.get(), (std::vector<bcmx_lport_t>{3}));
+    ASSERT_EQ(bcmx_vlan_create(11), 0);
+    ASSERT_EQ(bcmx_vlan_port_add(11, got.l, got_untagged.l), 0);
+    EXPECT_EQ(chip().vlan_forward_map(11), chip().vlan_forward_map(10));
+    Lplist leave{25};
+    ASSERT_EQ(bcmx_vlan_port_remove(10, leave.l), 0);
+    EXPECT_EQ(chip().vlan_forward_map(10), bit(3) | bit(24));
+    ASSERT_EQ(bcmx_vlan_destroy(10), 0);
+    EXPECT_EQ(chip().vlan_forward_map(10), 0u);
+    EXPECT_EQ(bcmx_vlan_destroy(10), 0) << "a missing VLAN is no failure";
+    EXPECT_EQ(bcmx_vlan_port_get(10, &got.l, &got_untagged.l), BCM_E_NOT_FOUND);
+    EXPECT_TRUE(got.get().empty());
+    EXPECT_TRUE(got_untagged.get().empty());
+    bcm_vlan_t defl = 0;
+    EXPECT_EQ(bcmx_vlan_default_get(&defl), 0);
+    EXPECT_EQ(defl, 1);
+}
+
+const uint8_t GROUP[6] = {0x01, 0x00, 0x5e, 0x01, 0x02, 0x03};
+
+TEST_F(LportBoard, MulticastGroupsReachTheChipAtOneIndex) {
+    bcmx_mcast_addr_t mc;
+    ASSERT_EQ(bcmx_mcast_addr_init(&mc, GROUP, 1), 0);
+    for (bcmx_lport_t lp : {3, BCMX_LPORT_CPU}) bcmx_lplist_add(&mc.ports, lp);
+    ASSERT_EQ(bcmx_mcast_addr_add(&mc), 0);
+    bcmx_mcast_addr_t got;
+    ASSERT_EQ(bcmx_mcast_port_get(GROUP, 1, &got), 0);
+    Lplist members{};
+    bcmx_lplist_copy(&members.l, &got.ports);
+    EXPECT_EQ(members.get(), (std::vector<bcmx_lport_t>{3, 24}));
+    const int index = got.l2mc_index;
+    EXPECT_EQ(chip().marl_pbmp(unsigned(index)), bit(3) | bit(24));
+    bcmx_mcast_addr_free(&got);
+    // Adding it again changes nothing; adding ports does.
+    Lplist other{5};
+    bcmx_lplist_copy(&mc.ports, &other.l);
+    EXPECT_EQ(bcmx_mcast_addr_add(&mc), 0);
+    EXPECT_EQ(chip().marl_pbmp(unsigned(index)), bit(3) | bit(24));
+    EXPECT_EQ(bcmx_mcast_port_add(&mc), 0);
+    EXPECT_EQ(chip().marl_pbmp(unsigned(index)), bit(3) | bit(5) | bit(24));
+    bcmx_mcast_addr_free(&mc);
+    // An unknown group: -7 and nothing in the lists.
+    const uint8_t unknown[6] = {0x01, 0x00, 0x5e, 0x07, 0x07, 0x07};
+    ASSERT_EQ(bcmx_mcast_port_get(unknown, 1, &got), BCM_E_NOT_FOUND);
+    EXPECT_EQ(got.ports.last, -1);
+    EXPECT_EQ(got.untagged.last, -1);
+    bcmx_mcast_addr_free(&got);
+    // A join through a logical port reports the group's ports.
+    Lplist joined{};
+    EXPECT_EQ(bcmx_mcast_join(unknown, 1, 7, nullptr, &joined.l), BCM_MCAST_JOIN_ADDED);
+    EXPECT_EQ(joined.get(), std::vector<bcmx_lport_t>{7});
+    EXPECT_EQ(bcmx_mcast_leave(unknown, 1, -1), BCM_E_PORT);
+    EXPECT_EQ(bcmx_mcast_leave(unknown, 1, 7), BCM_MCAST_LEAVE_DELETED);
+    EXPECT_EQ(bcmx_mcast_addr_remove(GROUP, 1), 0);
+    EXPECT_EQ(bcmx_mcast_port_get(GROUP, 1, &got), BCM_E_NOT_FOUND);
+    bcmx_mcast_addr_free(&got);
+}
+
+// ---------------------------------------------------------------- transmit to a host
+
+// A host wired to gigabit port g1 (user port 25, logical port 25).
+class LportTxNetns : public LportBoard {
+protected:
+    bool wants_host() const override { return true; }
+    int host_port() const override { return 25; }
+    void SetUp() override {
+        LportBoard::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        cap_ = host_.open_capture();
+        ASSERT_GE(cap_, 0) << "no capture socket in the host";
+    }
+    void TearDown() override {
+        if (cap_ >= 0) close(cap_);
+        if (frame_) sal_dma_free(frame_);
+        LportBoard::TearDown();
+    }
+    // A frame for the host carrying `marker`, as one data block in memory
+    // the CPU MAC can reach.
+    void make(uint8_t marker) {
+        if (!frame_) frame_ = static_cast<uint8_t*>(sal_dma_alloc(FRAME_LEN, "lport_tx_test"));
+        ASSERT_NE(frame_, nullptr);
+        std::memset(frame_, 0, FRAME_LEN);
+        const uint8_t dst[6] = {0x02, 0x00, 0x00, 0x00, 0x23, 0x07};
+        const uint8_t src[6] = {0x02, 0x00, 0x00, 0x00, 0x00, 0x01};
+        std::memcpy(frame_, dst, 6);
+        std::memcpy(frame_ + 6, src, 6);
+        frame_[12] = 0x88;
+        frame_[13] = 0xb5;
+        std::memcpy(frame_ + 14, "lporta", 6);
+        frame_[20] = marker;
+        blk_ = {frame_, FRAME_LEN};
+        pkt_ = bcm_pkt_t{};
+        pkt_.data_blocks = &blk_;
+        pkt_.block_count = 1;
+    }
+    // The markers of the test frames the host received, waiting (bounded)
+    // until `want` is among them.
+    bool host_got(uint8_t want, std::vector<uint8_t>* markers) {
+        for (int i = 0; i < 100; i++) {
+            pollfd p{cap_, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            uint8_t buf[2048];
+            ssize_t n = recv(cap_, buf, sizeof buf, 0);
+            for (ssize_t at = 12; at + 7 <= n; at++) {
+                if (std::memcmp(buf + at, "lporta", 6) == 0) {
+                    markers->push_back(buf[at + 6]);
+                    break;
+                }
+            }
+            for (uint8_t m : *markers)
+                if (m == want) return true;
+        }
+        return false;
+    }
+    // User ports (other than the host's) that a frame with `marker` left.
+    std::vector<int> other_ports_with(uint8_t marker) {
+        std::vector<int> out;
+        for (int p = 0; p < 27; p++) {
+            if (p == host_port()) continue;
+            for (const pkttest::Frame& f : captured_on(p)) {
+                for (size_t at = 12; at + 7 <= f.size(); at++) {
+                    if (std::memcmp(f.data() + at, "lporta", 6) == 0 && f[at + 6] == marker) out.push_back(user(p));
+                }
+            }
+        }
+        return out;
+    }
+
+    static constexpr int FRAME_LEN = 64;
+    int cap_ = -1;
+    uint8_t* frame_ = nullptr;
+    bcm_pkt_blk_t blk_{};
+    bcm_pkt_t pkt_{};
+};
+
+TEST_F(LportTxNetns, AFrameForLogicalPort25LeavesOnlyUserPort25) {
+    // Sent again until it arrives: the port's link follows the veth.
+    std::vector<uint8_t> markers;
+    bool got = false;
+    for (int attempt = 0; attempt < 50 && !got; attempt++) {
+        ASSERT_NO_FATAL_FAILURE(make(1));
+        ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
+        got = host_got(1, &markers);
+    }
+    ASSERT_TRUE(got) << "the host on user port 25 did not receive the frame";
+    EXPECT_TRUE(other_ports_with(1).empty()) << ::testing::PrintToString(other_ports_with(1));
+    // Positive control for the capture of the other ports: a frame for
+    // logical port 7 is seen there.
+    make(2);
+    ASSERT_EQ(bcmx_tx_lport(&pkt_, 7, 0), 0);
+    // (wait_for holds the capture's lock while it tests.)
+    ASSERT_TRUE(wait_for([&] {
+        return std::any_of(captured_.begin(), captured_.end(), [&](const auto& c) { return c.first == user(7); });
+    }));
+}
+
+TEST_F(LportTxNetns, BroadcastReachesTheHostAndAnswersTwo) {
+    std::vector<uint8_t> markers;
+    bool got = false;
+    for (int attempt = 0; attempt < 50 && !got; attempt++) {
+        make(3);
+        ASSERT_EQ(bcmx_tx_bcast(&pkt_, 0), 2);
+        EXPECT_EQ(pkt_.opcode, 2);
+        got = host_got(3, &markers);
+    }
+    EXPECT_TRUE(got) << "the flood did not reach the host";
+}
+
+TEST_F(LportTxNetns, ALookUpSendToAGroupAddressSendsNothing) {
+    std::vector<uint8_t> markers;
+    // Wait until the host's port carries frames.
+    bool up = false;
+    for (int attempt = 0; attempt < 50 && !up; attempt++) {
+        make(4);
+        ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
+        up = host_got(4, &markers);
+    }
+    ASSERT_TRUE(up);
+    make(5);
+    frame_[0] = 0x01;  // a group address
+    EXPECT_EQ(bcmx_tx(&pkt_, BCMX_TX_F_L2_LOOKUP), BCM_E_UNAVAIL);
+    // The next frame the host gets is the one sent after it.
+    markers.clear();
+    make(6);
+    ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
+    ASSERT_TRUE(host_got(6, &markers));
+    EXPECT_EQ(std::count(markers.begin(), markers.end(), 5), 0);
+    EXPECT_TRUE(other_ports_with(5).empty());
 }
 
 }  // namespace

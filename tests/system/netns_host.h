@@ -3,6 +3,7 @@
 // ready to be attached to a front port of an in-process board. Needs root
 // and iproute2; skip_reason() says why not.
 #pragma once
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
@@ -86,6 +87,33 @@ public:
         });
         t.join();
         return ok;
+    }
+
+    // A packet socket on the host's eth0 that receives every frame the
+    // host's cable brings (opened in the host's namespace); -1 on failure.
+    // The caller closes it.
+    int open_capture() const {
+        int fd = -1;
+        std::thread t([&] {
+            int nsfd = open(("/var/run/netns/" + host_).c_str(), O_RDONLY | O_CLOEXEC);
+            if (nsfd < 0) return;
+            bool in = setns(nsfd, CLONE_NEWNET) == 0;
+            close(nsfd);
+            if (!in) return;
+            int s = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+            if (s < 0) return;
+            sockaddr_ll sa{};
+            sa.sll_family = AF_PACKET;
+            sa.sll_protocol = htons(ETH_P_ALL);
+            sa.sll_ifindex = static_cast<int>(if_nametoindex("eth0"));
+            if (sa.sll_ifindex > 0 && bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) {
+                fd = s;
+            } else {
+                close(s);
+            }
+        });
+        t.join();
+        return fd;
     }
 
 private:
