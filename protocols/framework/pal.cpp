@@ -15,7 +15,8 @@
 #include "core/helpers.h"
 #include "core/sal_appl.h"
 #include "core/sal_dpc.h"
-#include "lport/bcmx_forms.h"
+#include "lport/bcmx_port_prop.h"
+#include "lport/bcmx_vlan.h"
 #include "lport/bcmx_notify.h"
 #include "lport/bcmx_rx.h"
 #include "managers/uport_map.h"
@@ -158,7 +159,7 @@ int FE_PalGetPortInfo(int port, uint8_t mac[6]) {
 
 int FE_PalGetPortState(int port, int* state) {
     int up = 0;
-    if (bcmx_lport_op<bcm_port_link_status_get>(xbcmx_port_to_lport(port), &up) < 0) up = 0;
+    if (bcmx_port_link_status_get(xbcmx_port_to_lport(port), &up) < 0) up = 0;
     *state = up ? 1 : 0;
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "core/nvram.h"
 #include "core/sal_appl.h"
 #include "lport/bcmx_forms.h"
+#include "lport/bcmx_port_prop.h"
 #include "lport/bcmx_tx.h"
 #include "managers/uport_map.h"
 #include "netservices/net_util.h"
@@ -32,7 +33,7 @@ sal_mutex_t mac_mutex() {
 // The port information of a user port; false when it has none.
 bool port_info(int uport, bcm_port_info_t* info) {
     *info = bcm_port_info_t{};
-    return bcmx_lport_op<bcm_port_info_get>(uport_lport(uport), info) >= 0;
+    return bcmx_port_info_get(uport_lport(uport), info) >= 0;
 }
 
 }  // namespace

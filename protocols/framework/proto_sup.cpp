@@ -7,6 +7,7 @@
 
 #include "core/board_info.h"
 #include "lport/bcmx_forms.h"
+#include "lport/bcmx_port_prop.h"
 #include "managers/uport_map.h"
 #include "protocols/framework/pal.h"
 #include "protocols/framework/timerapi.h"
@@ -64,7 +65,7 @@ int FE_ProtoSupSetPortStpState(int stg, int uport, int state) {
     if (cvar_switch.mode == PROTO_MODE_MSTP) {
         bcmx_lport_call(lp, BCM_E_PORT, [&](int unit, bcm_port_t port) { return bcm_stg_stp_set(unit, stg, port, state); });
     } else {
-        bcmx_lport_op<bcm_port_stp_set>(lp, state);
+        bcmx_port_stp_set(lp, state);
     }
     return 0;
 }

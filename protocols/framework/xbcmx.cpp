@@ -5,10 +5,10 @@
 
 #include "core/board_info.h"
 #include "core/sal_appl.h"
-#include "lport/bcmx_forms.h"
+#include "lport/bcmx_mcast.h"
+#include "lport/bcmx_port_prop.h"
 #include "lport/bcmx_tx.h"
 #include "managers/uport_map.h"
-#include "switchapi/mcast.h"
 
 namespace {
 
@@ -146,10 +146,10 @@ int xbcmx_l2_addr_delete_by_trunk(int tid) {
 }
 
 int xbcmx_port_selective_get(int index, bcm_port_info_t* info) {
-    return bcmx_lport_op<bcm_port_selective_get>(xbcmx_port_to_lport(index), info);
+    return bcmx_port_selective_get(xbcmx_port_to_lport(index), info);
 }
 int xbcmx_port_selective_set(int index, bcm_port_info_t* info) {
-    return bcmx_lport_op<bcm_port_selective_set>(xbcmx_port_to_lport(index), info);
+    return bcmx_port_selective_set(xbcmx_port_to_lport(index), info);
 }
 
 int xbcmx_packet_send_port(int index, uint8_t* buffer, int length, int tagged, xbcmx_tx_cb done) {
@@ -188,26 +188,22 @@ void xbcmx_tx_done(int, bcm_pkt_t* pkt, void* cookie) {
 }
 
 int xbcmx_mcast_addr_add(uint16_t vid, const uint8_t mac[6]) {
-    const int rv = bcmx_units_set(BCMX_SET_DEFAULT, BCM_E_NONE, [&](int unit) {
-        bcm_mcast_addr_t rec;
-        bcm_mcast_addr_init(&rec, mac, vid);
-        return bcm_mcast_addr_add(unit, &rec);
-    });
+    bcmx_mcast_addr_t rec{};
+    bcmx_mcast_addr_init(&rec, mac, vid);
+    const int rv = bcmx_mcast_addr_add(&rec);
     if (rv < 0) sal_printf("xbcmx_mcast_addr_add: failed in bcmx_mcast_addr_add ");
+    bcmx_mcast_addr_free(&rec);
     return rv;
 }
 
-int xbcmx_mcast_addr_remove(uint16_t vid, const uint8_t mac[6]) { return bcmx_set<bcm_mcast_addr_remove>(mac, bcm_vlan_t(vid)); }
+int xbcmx_mcast_addr_remove(uint16_t vid, const uint8_t mac[6]) { return bcmx_mcast_addr_remove(mac, vid); }
 
 int xbcmx_mcast_join(const uint8_t mac[6], uint16_t vid, int index) {
-    return bcmx_lport_call(xbcmx_port_to_lport(index), BCM_E_PORT, [&](int unit, bcm_port_t port) {
-        return bcm_mcast_join(unit, mac, vid, port, nullptr);
-    });
+    return bcmx_mcast_join(mac, vid, xbcmx_port_to_lport(index), nullptr, nullptr);
 }
 
 int xbcmx_mcast_leave(const uint8_t mac[6], uint16_t vid, int index) {
-    return bcmx_lport_call(xbcmx_port_to_lport(index), BCM_E_PORT,
-                           [&](int unit, bcm_port_t port) { return bcm_mcast_leave(unit, mac, vid, port); });
+    return bcmx_mcast_leave(mac, vid, xbcmx_port_to_lport(index));
 }
 
 int xbcmx_trunk_master_port(const DeviceDb*, int index) {
