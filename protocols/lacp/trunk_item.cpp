@@ -48,7 +48,7 @@ int trunk_serializer(int op, const serialize_access* a) {
                 uint32_t members[TRUNK_MEMBERS];
                 for (uint32_t& m : members) m = im.get_u32();
                 if (count > TRUNK_MEMBERS) return false;
-                bcmx_trunk_add_info_t info{psc, {}};
+                bcmx_trunk_add_info_t info{psc, BCMX_LPORT_INVALID, BCMX_LPORT_INVALID, BCMX_LPORT_INVALID, {}};
                 bcmx_lplist_init(&info.ports, 0, 0);
                 for (int i = 0; i < count; ++i) bcmx_lplist_add(&info.ports, bcmx_lport_t(members[i]));
                 held_upbmp bmp(board_info.uport_count);

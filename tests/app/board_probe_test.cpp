@@ -3,13 +3,17 @@
 
 #include "app/board_probe.h"
 #include "managers/uport_map.h"
+#include "tests/app/product_unit.h"
 #include "tests/support/test_board.h"
 
 namespace {
 
 class BoardMap : public ::testing::Test {
 protected:
-    void SetUp() override { board_info_fill(board_record_for_class(CHIP_CLASS_BCM5324 | 0x400000)); }
+    void SetUp() override {
+        apptest::attach_product_unit();
+        board_info_fill(board_record_for_class(CHIP_CLASS_BCM5324 | 0x400000));
+    }
     void TearDown() override { board_info_fill(nullptr); }
 };
 

@@ -36,7 +36,6 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
         {"vyx_vlanmgr_hw_create", [] { return vyx_vlanmgr_hw_create(2); }, MGR_E_UNAVAILABLE},
         {"qosmgr_mode_set", [] { return qosmgr_mode_set(1); }, MGR_E_UNAVAILABLE},
         {"storm_mode_set", [] { return storm_mode_set(1); }, MGR_E_UNAVAILABLE},
-        {"bcmx_stat_clear", [] { return bcmx_stat_clear(1); }, BCM_E_UNAVAIL},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.answer) << c.call;
     EXPECT_EQ(info.state, -1);

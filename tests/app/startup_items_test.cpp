@@ -14,13 +14,17 @@
 #include "core/nvram.h"
 #include "core/settings.h"
 #include "netservices/net_util.h"
+#include "tests/app/product_unit.h"
 #include "tests/support/test_board.h"
 
 namespace {
 
 class ProductBoard : public ::testing::Test {
 protected:
-    void SetUp() override { board_info_fill(board_record_for_class(CHIP_CLASS_BCM5324)); }
+    void SetUp() override {
+        apptest::attach_product_unit();
+        board_info_fill(board_record_for_class(CHIP_CLASS_BCM5324));
+    }
     void TearDown() override { board_info_fill(nullptr); }
 };
 

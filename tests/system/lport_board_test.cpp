@@ -421,6 +421,13 @@ protected:
         pkt_.data_blocks = &blk_;
         pkt_.block_count = 1;
     }
+    // The marker of a test frame (tagged or not), else -1.
+    static int marker_of(const uint8_t* f, size_t n) {
+        for (size_t at = 14; at + 7 <= n && at <= 18; at++) {
+            if (std::memcmp(f + at, "lporta", 6) == 0) return f[at + 6];
+        }
+        return -1;
+    }
     // The markers of the test frames the host received, waiting (bounded)
     // until `want` is among them.
     bool host_got(uint8_t want, std::vector<uint8_t>* markers) {
@@ -429,12 +436,8 @@ protected:
             if (poll(&p, 1, 100) <= 0) continue;
             uint8_t buf[2048];
             ssize_t n = recv(cap_, buf, sizeof buf, 0);
-            for (ssize_t at = 12; at + 7 <= n; at++) {
-                if (std::memcmp(buf + at, "lporta", 6) == 0) {
-                    markers->push_back(buf[at + 6]);
-                    break;
-                }
-            }
+            const int m = n > 0 ? marker_of(buf, size_t(n)) : -1;
+            if (m >= 0) markers->push_back(uint8_t(m));
             for (uint8_t m : *markers)
                 if (m == want) return true;
         }
@@ -446,9 +449,7 @@ protected:
         for (int p = 0; p < 27; p++) {
             if (p == host_port()) continue;
             for (const pkttest::Frame& f : captured_on(p)) {
-                for (size_t at = 12; at + 7 <= f.size(); at++) {
-                    if (std::memcmp(f.data() + at, "lporta", 6) == 0 && f[at + 6] == marker) out.push_back(user(p));
-                }
+                if (marker_of(f.data(), f.size()) == marker) out.push_back(user(p));
             }
         }
         return out;

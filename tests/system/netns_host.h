@@ -68,12 +68,7 @@ public:
     // host's namespace opens a packet socket there).
     bool send(const std::vector<uint8_t>& f) const {
         bool ok = false;
-        std::thread t([&] {
-            int nsfd = open(("/var/run/netns/" + host_).c_str(), O_RDONLY | O_CLOEXEC);
-            if (nsfd < 0) return;
-            bool in = setns(nsfd, CLONE_NEWNET) == 0;
-            close(nsfd);
-            if (!in) return;
+        in_host_thread([&] {
             int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
             if (fd < 0) return;
             sockaddr_ll sa{};
@@ -85,7 +80,6 @@ public:
                                               sizeof sa) == static_cast<ssize_t>(f.size());
             close(fd);
         });
-        t.join();
         return ok;
     }
 
@@ -94,12 +88,7 @@ public:
     // The caller closes it.
     int open_capture() const {
         int fd = -1;
-        std::thread t([&] {
-            int nsfd = open(("/var/run/netns/" + host_).c_str(), O_RDONLY | O_CLOEXEC);
-            if (nsfd < 0) return;
-            bool in = setns(nsfd, CLONE_NEWNET) == 0;
-            close(nsfd);
-            if (!in) return;
+        in_host_thread([&] {
             int s = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
             if (s < 0) return;
             sockaddr_ll sa{};
@@ -112,11 +101,24 @@ public:
                 close(s);
             }
         });
-        t.join();
         return fd;
     }
 
 private:
+    // Runs fn in a thread entered into the host's namespace (sockets it
+    // opens stay there); fn does not run when the thread cannot enter.
+    template <typename F>
+    void in_host_thread(F&& fn) const {
+        std::thread t([&] {
+            int nsfd = open(("/var/run/netns/" + host_).c_str(), O_RDONLY | O_CLOEXEC);
+            if (nsfd < 0) return;
+            bool in = setns(nsfd, CLONE_NEWNET) == 0;
+            close(nsfd);
+            if (in) fn();
+        });
+        t.join();
+    }
+
     std::string ip_, host_, sw_if_;
     bool made_ = false;
 };
