@@ -99,6 +99,17 @@ PalHandlerNode* new_node() {
     return n;
 }
 
+// Takes a registration out of its list and frees it; a null handle stops
+// the system.
+void unregister(FE_PdepLock list_lock, PalHandlerNode* handle) {
+    if (handle == nullptr) sal_user_assert_fail("PF_handle", __FILE__, __LINE__);
+    {
+        FE_PDEP_GUARD(list_lock);
+        list_unlink(handle);
+    }
+    FE_PdepFree(handle);
+}
+
 void release_frame(uint8_t* buffer, bcm_pkt_t*, void*, void*) { FE_PalFreeFrame(buffer); }
 
 }  // namespace
@@ -219,14 +230,7 @@ PalHandlerNode* FE_PalRegPortStateCallback(PalPortStateHandler handler, void* ar
     return n;
 }
 
-void FE_PalUnRegPortStateCallback(PalHandlerNode* handle) {
-    if (handle == nullptr) sal_user_assert_fail("PF_handle", __FILE__, __LINE__);
-    {
-        FE_PDEP_GUARD(g_pal.state_lock);
-        list_unlink(handle);
-    }
-    FE_PdepFree(handle);
-}
+void FE_PalUnRegPortStateCallback(PalHandlerNode* handle) { unregister(g_pal.state_lock, handle); }
 
 PalHandlerNode* FE_PalRegRcvHandler(PalRecvHandler handler, void* arg, uint32_t mask) {
     if (mask & ~PAL_KIND_MASK_ALL) return nullptr;
@@ -246,14 +250,7 @@ PalHandlerNode* FE_PalRegRcvHandler(PalRecvHandler handler, void* arg, uint32_t 
     return n;
 }
 
-void FE_PalUnRegRcvHandler(PalHandlerNode* handle) {
-    if (handle == nullptr) sal_user_assert_fail("PF_handle", __FILE__, __LINE__);
-    {
-        FE_PDEP_GUARD(g_pal.recv_lock);
-        list_unlink(handle);
-    }
-    FE_PdepFree(handle);
-}
+void FE_PalUnRegRcvHandler(PalHandlerNode* handle) { unregister(g_pal.recv_lock, handle); }
 
 uint8_t* FE_PalAllocFrame(int length) {
     if (length < 0) return nullptr;

@@ -9,7 +9,7 @@
 #include "core/helpers.h"
 #include "core/nvram.h"
 #include "core/sal_appl.h"
-#include "lport/bcmx_forms.h"
+#include "lport/bcmx_stg_rate.h"
 #include "lport/bcmx_port_prop.h"
 #include "lport/bcmx_tx.h"
 #include "managers/uport_map.h"
@@ -176,10 +176,10 @@ uint16_t FE_PdepHtons(uint16_t v) { return util_swap16(v); }
 uint32_t FE_PdepNtohl(uint32_t v) { return util_swap32(v); }
 uint32_t FE_PdepHtonl(uint32_t v) { return util_swap32(v); }
 
-int FE_PdepStgCountGet(int* count) { return bcmx_get<bcm_stg_count_get>(count); }
-int FE_PdepStgDefaultGet(int* stg) { return bcmx_get<bcm_stg_default_get>(stg); }
-int FE_PdepStgCreate(int stg) { return bcmx_set<bcm_stg_create_id>(bcm_stg_t(stg)); }
-int FE_PdepStgDestroy(int stg) { return bcmx_set<bcm_stg_destroy>(bcm_stg_t(stg)); }
+int FE_PdepStgCountGet(int* count) { return bcmx_stg_count_get(count); }
+int FE_PdepStgDefaultGet(int* stg) { return bcmx_stg_default_get(stg); }
+int FE_PdepStgCreate(int stg) { return bcmx_stg_create_id(stg); }
+int FE_PdepStgDestroy(int stg) { return bcmx_stg_destroy(stg); }
 
 namespace {
 bool is_default_stg(int stg) {
@@ -189,10 +189,10 @@ bool is_default_stg(int stg) {
 }  // namespace
 
 void FE_PdepStgVlanAdd(int stg, uint16_t vid) {
-    if (!is_default_stg(stg)) bcmx_set<bcm_stg_vlan_add>(bcm_stg_t(stg), bcm_vlan_t(vid));
+    if (!is_default_stg(stg)) bcmx_stg_vlan_add(stg, vid);
 }
 void FE_PdepStgVlanRemove(int stg, uint16_t vid) {
-    if (!is_default_stg(stg)) bcmx_set<bcm_stg_vlan_remove>(bcm_stg_t(stg), bcm_vlan_t(vid));
+    if (!is_default_stg(stg)) bcmx_stg_vlan_remove(stg, vid);
 }
 
 int FE_PdepGetVlanBitmap(uint8_t bitmap[PDEP_VLAN_BITMAP_BYTES]) {

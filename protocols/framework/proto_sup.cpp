@@ -6,7 +6,7 @@
 #include <cstring>
 
 #include "core/board_info.h"
-#include "lport/bcmx_forms.h"
+#include "lport/bcmx_stg_rate.h"
 #include "lport/bcmx_port_prop.h"
 #include "managers/uport_map.h"
 #include "protocols/framework/pal.h"
@@ -63,7 +63,7 @@ int FE_ProtoSupSetPortStpState(int stg, int uport, int state) {
     bcmx_lport_t lp = BCMX_LPORT_INVALID;
     if (uport_to_ulpm(uport, &lp) != 0) return 0;
     if (cvar_switch.mode == PROTO_MODE_MSTP) {
-        bcmx_lport_call(lp, BCM_E_PORT, [&](int unit, bcm_port_t port) { return bcm_stg_stp_set(unit, stg, port, state); });
+        bcmx_stg_stp_set(stg, lp, state);
     } else {
         bcmx_port_stp_set(lp, state);
     }

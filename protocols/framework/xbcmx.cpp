@@ -6,6 +6,7 @@
 #include "core/board_info.h"
 #include "core/sal_appl.h"
 #include "lport/bcmx_mcast.h"
+#include "lport/bcmx_trunk.h"
 #include "lport/bcmx_port_prop.h"
 #include "lport/bcmx_tx.h"
 #include "managers/uport_map.h"
@@ -83,9 +84,10 @@ int xbcmx_trunk_max_ports_get(int* count) {
 }
 
 int xbcmx_trunk_set(int tid, int psc, const int* ports, int count) {
-    bcmx_trunk_add_info_t info{};
+    bcmx_trunk_add_info_t info;
+    bcmx_trunk_add_info_init(&info);
     info.psc = psc;
-    bcmx_lplist_init(&info.ports, 0, 0);
+    info.dlf_port = info.mc_port = info.ipmc_port = -1;  // the unit's choice
     held_upbmp bmp(board_info.uport_count);
     for (int i = 0; i < count; ++i) {
         if (ports[i] == -1) continue;
@@ -94,7 +96,7 @@ int xbcmx_trunk_set(int tid, int psc, const int* ports, int count) {
     }
     const int rv = xbcmx_trunks->switch_set(tid, &info);
     if (rv >= 0) xbcmx_trunks->members_set(tid, &bmp.b);
-    bcmx_lplist_free(&info.ports);
+    bcmx_trunk_add_info_free(&info);
     return rv;
 }
 
