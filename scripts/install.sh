@@ -7,7 +7,7 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config lld
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev
-  python3 iproute2 iputils-ping openvswitch-switch
+  python3 iproute2 iputils-ping openvswitch-switch tcpdump
 )
 
 missing=()
