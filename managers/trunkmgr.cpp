@@ -17,8 +17,8 @@
 
 namespace {
 
-struct handler_node {
-    handler_node* next;
+struct trunk_handler_node {
+    trunk_handler_node* next;
     trunkmgr_handler_fn handler;
 };
 
@@ -27,7 +27,7 @@ int32_t* g_port_map = nullptr;  // user port p at index p - 1
 int g_trunks = 0;
 int g_ports = 0;
 int32_t g_count = 0;
-handler_node* g_handlers = nullptr;
+trunk_handler_node* g_handlers = nullptr;
 sal_mutex_t g_lock = nullptr;     // "TRUNKMGR"
 sal_mutex_t g_cb_lock = nullptr;  // "TRUNKMGR CB"
 
@@ -44,14 +44,9 @@ bool bmp_same(const upbmp* a, const upbmp* b) {
     return true;
 }
 
-// A bitmap for every user port holding the ports of `from` (none when from
+// A new bitmap for every user port holding the ports of `from` (none when from
 // is null); false when it cannot be allocated.
-bool bmp_copy(upbmp* to, const upbmp* from) {
-    if (upbmp_alloc(to, g_ports) != 0) return false;
-    for (int u = 1; u <= g_ports; ++u)
-        if (upbmp_test(from, u)) upbmp_add(to, u);
-    return true;
-}
+bool trunk_bmp_dup(upbmp* to, const upbmp* from) { return upbmp_dup(to, from, g_ports) == 0; }
 
 void record_free(trunkmgr_cb* rec) {
     upbmp_free(&rec->members);
@@ -65,8 +60,8 @@ trunkmgr_cb* record_make(uint32_t event, int tid, const upbmp* members, const up
     auto* rec = static_cast<trunkmgr_cb*>(sal_alloc(sizeof(trunkmgr_cb), "trunkmgr cb"));
     if (!rec) return nullptr;
     *rec = trunkmgr_cb{event, tid, {}, {}};
-    bool ok = bmp_copy(&rec->members, members);
-    if (ok && event == TRUNKMGR_EVENT_MODIFY) ok = bmp_copy(&rec->old_members, old_members);
+    bool ok = trunk_bmp_dup(&rec->members, members);
+    if (ok && event == TRUNKMGR_EVENT_MODIFY) ok = trunk_bmp_dup(&rec->old_members, old_members);
     if (ok) return rec;
     record_free(rec);
     return nullptr;
@@ -77,7 +72,7 @@ void trunkmgr_notify(void* owner, void*, void*, void*, void*) {
     auto* rec = static_cast<trunkmgr_cb*>(owner);
     {
         sal_mutex_guard g(g_cb_lock);
-        for (handler_node* n = g_handlers; n; n = n->next) n->handler(rec);
+        for (trunk_handler_node* n = g_handlers; n; n = n->next) n->handler(rec);
     }
     record_free(rec);
 }
@@ -135,7 +130,7 @@ int trunkmgr_trunk_set(int tid, const upbmp* members) {
     }
 
     upbmp next{};
-    if (event != TRUNKMGR_EVENT_DELETE && !bmp_copy(&next, members)) return BCM_E_MEMORY;
+    if (event != TRUNKMGR_EVENT_DELETE && !trunk_bmp_dup(&next, members)) return BCM_E_MEMORY;
     trunkmgr_cb* rec = event == TRUNKMGR_EVENT_DELETE ? record_make(event, tid, &cur, nullptr)
                                                       : record_make(event, tid, members, &cur);
 
@@ -166,7 +161,7 @@ int trunkmgr_trunk_members_get(int tid, upbmp* members) {
     if (tid < 0 || tid >= g_trunks) return BCM_E_BADID;
     sal_mutex_guard g(g_lock);
     if (!g_members[tid].bits) return BCM_E_NOT_FOUND;
-    return bmp_copy(members, &g_members[tid]) ? BCM_E_NONE : BCM_E_MEMORY;
+    return trunk_bmp_dup(members, &g_members[tid]) ? BCM_E_NONE : BCM_E_MEMORY;
 }
 
 int trunkmgr_trunk_ports_get(int tid, upbmp* members) { return trunkmgr_trunk_members_get(tid, members); }
@@ -181,21 +176,21 @@ int trunkmgr_trunk_count_get() { return g_count; }
 
 int trunkmgr_handler_register(trunkmgr_handler_fn handler) {
     sal_mutex_guard g(g_cb_lock);
-    handler_node** tail = &g_handlers;
+    trunk_handler_node** tail = &g_handlers;
     for (; *tail; tail = &(*tail)->next)
         if ((*tail)->handler == handler) return BCM_E_NONE;
-    auto* n = static_cast<handler_node*>(sal_alloc(sizeof(handler_node), "trunkmgr_handler"));
+    auto* n = static_cast<trunk_handler_node*>(sal_alloc(sizeof(trunk_handler_node), "trunkmgr_handler"));
     if (!n) return BCM_E_MEMORY;
-    *n = handler_node{nullptr, handler};
+    *n = trunk_handler_node{nullptr, handler};
     *tail = n;
     return BCM_E_NONE;
 }
 
 int trunkmgr_handler_unregister(trunkmgr_handler_fn handler) {
     sal_mutex_guard g(g_cb_lock);
-    for (handler_node** p = &g_handlers; *p; p = &(*p)->next) {
+    for (trunk_handler_node** p = &g_handlers; *p; p = &(*p)->next) {
         if ((*p)->handler != handler) continue;
-        handler_node* gone = *p;
+        trunk_handler_node* gone = *p;
         *p = gone->next;
         sal_free(gone);
         break;

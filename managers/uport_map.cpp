@@ -71,6 +71,17 @@ void upbmp_clear(upbmp* bmp) {
     if (bmp && bmp->bits) std::memset(bmp->bits, 0, bmp->size);
 }
 
+void upbmp_copy(upbmp* dst, const upbmp* src) {
+    if (!dst || !dst->bits) return;
+    for (uint32_t i = 0; i < dst->size; ++i) dst->bits[i] = src && src->bits && i < src->size ? src->bits[i] : 0;
+}
+
+int upbmp_dup(upbmp* dst, const upbmp* src, int port_count) {
+    int rv = upbmp_alloc(dst, port_count);
+    if (rv == 0) upbmp_copy(dst, src);
+    return rv;
+}
+
 int upbmp_to_lplist(const upbmp* bmp, bcmx_lplist_t* list) {
     bcmx_lplist_clear(list);
     if (!bmp || !bmp->bits) return 0;

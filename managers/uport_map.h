@@ -25,6 +25,12 @@ int upbmp_add(upbmp* bmp, int uport);
 int upbmp_remove(upbmp* bmp, int uport);
 int upbmp_test(const upbmp* bmp, int uport);
 void upbmp_clear(upbmp* bmp);
+// Copies src into dst's own bytes (those beyond src, or all of them when src
+// holds nothing, become 0); a dst without bytes is left alone.
+void upbmp_copy(upbmp* dst, const upbmp* src);
+// A new bitmap for port_count ports holding src's ports; nonzero when it
+// cannot be allocated.
+int upbmp_dup(upbmp* dst, const upbmp* src, int port_count);
 int upbmp_to_lplist(const upbmp* bmp, bcmx_lplist_t* list);
 int lplist_to_upbmp(const bcmx_lplist_t* list, upbmp* bmp);
 

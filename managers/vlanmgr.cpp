@@ -63,12 +63,7 @@ void deliver(void* owner, void*, void*, void*, void*) {
     record_free(cb);
 }
 
-// A copy of src in a bitmap allocated for N ports.
-bool bmp_dup(upbmp* dst, const upbmp* src) {
-    if (upbmp_alloc(dst, ports()) != 0) return false;
-    bmp_copy(dst, src);
-    return true;
-}
+bool bmp_dup(upbmp* dst, const upbmp* src) { return upbmp_dup(dst, src, ports()) == 0; }
 
 // Announces a change of entry index: event 1 and 3 with the new lists m and
 // u, event 2 with the entry's own. The record is queued on "bcmDPC"; a
@@ -188,8 +183,8 @@ int set_ports(int vid, upbmp* m, const upbmp* u, bool force, int name_mode, cons
         event = VLANMGR_EV_CREATE;
     }
     announce(event, index, m, u);
-    bmp_copy(&rec_of(index).members, m);
-    bmp_copy(&rec_of(index).untagged, u);
+    upbmp_copy(&rec_of(index).members, m);
+    upbmp_copy(&rec_of(index).untagged, u);
     if (name_mode == 2) name_store(rec_of(index), name);
     return rv;
 }
@@ -278,15 +273,10 @@ void entry_remove(int index) {
     count = uint16_t(n - 1);
 }
 
-void bmp_copy(upbmp* dst, const upbmp* src) {
-    if (!dst->bits) return;
-    for (uint32_t i = 0; i < dst->size; ++i) dst->bits[i] = src && src->bits && i < src->size ? src->bits[i] : 0;
-}
-
 int bmp_copy_out(upbmp* out, const upbmp* src) {
     upbmp_free(out);
     if (upbmp_alloc(out, ports()) != 0) return BCM_E_MEMORY;
-    bmp_copy(out, src);
+    upbmp_copy(out, src);
     return BCM_E_NONE;
 }
 

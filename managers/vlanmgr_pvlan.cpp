@@ -54,7 +54,7 @@ int group_create(int g, const char* name, const upbmp* members) {
         egress_write(p);
     }
     table[g - 1] = entry{1, uint8_t(r), uint16_t(g)};
-    bmp_copy(&infos[r].members, members);
+    upbmp_copy(&infos[r].members, members);
     count = uint16_t(count.load() + 1);
     name_store(infos[r], name);
     return BCM_E_NONE;
@@ -90,7 +90,7 @@ void group_change(int g, const char* name, const upbmp* members) {
         for (int p = 1; p <= n; ++p)
             if (upbmp_test(&cur, p)) egress_write(p);
     name_store(rec_of(e), name);
-    bmp_copy(&cur, members);
+    upbmp_copy(&cur, members);
 }
 
 // The register of protected ports on one unit: read, and written back with

@@ -263,28 +263,26 @@ TEST_F(VlanMgr, LeavingPortsAreCheckedBeforeTheChipIsTouched) {
             upbmp_add(&v1u.b, p);
         }
     ASSERT_EQ(vyx_vlanmgr_set(1, &v1m.b, &v1u.b), 0);
-    const bool pvid_store = portmgr_pvid_set(1, 10) == 1;  // port 2
+    ASSERT_EQ(portmgr_pvid_set(1, 10), 1);  // port 2
     mcastmgr_addr_t group{};
     group.vid = 10;
     const uint8_t mac[6] = {0x01, 0x00, 0x5e, 0x01, 0x02, 0x03};
     std::memcpy(group.mac, mac, 6);
     Ports gm{3};
-    group.members = gm.b;
-    const bool mcast_store = mcastmgr_addr_add(&group) == 0;  // port 3
+    group.ports = gm.b;
+    ASSERT_EQ(mcastmgr_addr_add(&group), 0);  // port 3
     const auto before = chip_vlan(10);
     const struct {
         int leaving;
-        bool ready;
         int want;
         std::vector<int> members_after;
     } cases[] = {
-        {2, pvid_store, BCM_E_BADID, {2}},
-        {3, mcast_store, BCM_E_PORT, {1, 2, 4}},
-        {4, true, BCM_E_CONFIG, {1, 2, 3}},
+        {2, BCM_E_BADID, {2}},
+        {3, BCM_E_PORT, {1, 2, 4}},
+        {4, BCM_E_CONFIG, {1, 2, 3}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.leaving);
-        if (!c.ready) continue;  // that store has not landed here yet
         Ports nm{1, 2, 3, 4}, nu{1};
         upbmp_remove(&nm.b, c.leaving);
         EXPECT_EQ(vyx_vlanmgr_set(10, &nm.b, &nu.b), c.want);
@@ -298,7 +296,7 @@ TEST_F(VlanMgr, LeavingPortsAreCheckedBeforeTheChipIsTouched) {
     vyx_vlan_named_t rec{10, &members.l, &untagged.l, nullptr};
     EXPECT_EQ(vyx_vlanmgr_set_named(&rec, 1), 0);
     EXPECT_EQ(chip_vlan(10), std::make_pair(chip_bits({1, 2, 3}), chip_bits({1})));
-    if (pvid_store) portmgr_pvid_set(1, 1);
+    portmgr_pvid_set(1, 1);
 }
 
 TEST_F(VlanMgr, EveryChangeIsAnnouncedOnTheDeferredCallThread) {
@@ -408,8 +406,9 @@ TEST_F(VlanMgr, PortsSharingAnotherGroupKeepEachOther) {
 }
 
 TEST_F(VlanMgr, TrunksMustStayWholeAndAlikeInAVlan) {
+    trunkmgr_init();
     Ports trunk{1, 2, 3};
-    if (trunkmgr_trunk_set(0, &trunk.b) < 0) GTEST_SKIP() << "the trunk manager has not landed here yet";
+    ASSERT_EQ(trunkmgr_trunk_set(0, &trunk.b), 0);
     Ports m12{1, 2}, none, m123{1, 2, 3}, u1{1}, u123{1, 2, 3};
     EXPECT_EQ(vyx_vlanmgr_pvlan_trunk_check(5, &m12.b, &none.b), BCM_E_PORT);
     EXPECT_EQ(vyx_vlanmgr_pvlan_trunk_check(5, &m123.b, &u1.b), BCM_E_CONFIG);
