@@ -17,6 +17,11 @@ constexpr uint32_t FLASHLOG_DEFAULT_ADDRESS = 0xbc020000u;
 constexpr uint32_t FLASHLOG_DEFAULT_BYTES = 131072;
 constexpr int FLASHLOG_QUIET_S = 5;
 constexpr int FLASHLOG_LONGEST_S = 90;
+// The level masks of the factory settings: ERROR and WARNING on the console
+// and in the flash ring, INFO too in the RAM ring.
+constexpr uint32_t CONSLOGGER_FACTORY_MASK = 0x3;
+constexpr uint32_t RAMLOGGER_FACTORY_MASK = 0x7;
+constexpr uint32_t FLASHLOGGER_FACTORY_MASK = 0x3;
 
 struct console_logger {
     logger base;
@@ -45,6 +50,11 @@ struct flash_logger {
     sal_sem_t wake;
     sal_sem_t exit;
     sal_thread_t thread;
+    // Under the mutex: the kernel tick at which the thread writes the
+    // region unless a message comes first (0: nothing pending), and a count
+    // of the times it took in a wake-up or finished a write-back.
+    uint64_t due;
+    uint32_t settled;
 };
 
 struct syslog_logger {
