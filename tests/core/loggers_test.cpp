@@ -94,6 +94,8 @@ protected:
         o.state_dir = state_.path();
         board_ = std::make_unique<testsupport::TestBoard>(o);
         logger_init();
+        // The "flashlog" thread has started and waits for messages.
+        ASSERT_TRUE(testsupport::eventually([&] { return settled() > 0; }, 120000));
     }
     void TearDown() override {
         logger_shutdown();
@@ -146,11 +148,22 @@ protected:
         settled(&due);
         if (due == 0 && due_before != 0) writes->push_back(plat_ticks());
     }
-    // Runs the write-back of what is pending.
+    // Runs the write-back of what is pending: steps to each deadline the
+    // thread sets until it has written the region.
     void settle() {
-        std::vector<uint64_t> writes;
-        for (int i = 0; i < 10 && flash()->dirty; ++i) step(FLASHLOG_LONGEST_S * 100, &writes);
-        ASSERT_FALSE(flash()->dirty);
+        while (flash()->dirty) {
+            uint64_t due = 0;
+            uint32_t n = 0;
+            ASSERT_TRUE(testsupport::eventually(
+                [&] {
+                    n = settled(&due);
+                    return due != 0 || !flash()->dirty;
+                },
+                120000));
+            if (!flash()->dirty) break;
+            if (due > plat_ticks()) board_->advance_ticks(due - plat_ticks());
+            wait_settled(n);
+        }
     }
     // Records of the ring as it stands in the flash file.
     uint32_t flash_records(uint32_t* first) {
