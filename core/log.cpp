@@ -166,9 +166,12 @@ void log_core_replay_early() {
     cyg_mutex_lock(&g_core.lock);
     for (int i = 0; i < g_early_count; ++i) {
         const early_record& r = g_early[i];
+        // Every logger takes them: they are errors and warnings, which
+        // every factory mask holds, and at start-up a logger's mask may not
+        // be loaded yet (a rebuilt NVRAM has none).
         for (int k = 0; k < g_core.count; ++k) {
             logger* l = g_core.loggers[k];
-            if (l->get_mask(l) & (1u << r.level)) l->write(r.level, r.module, r.time, r.text, l);
+            l->write(r.level, r.module, r.time, r.text, l);
         }
     }
     g_early_count = 0;

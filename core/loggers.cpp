@@ -31,12 +31,9 @@ bool nvram_number(const char* name, uint32_t* out) {
     return true;
 }
 
-// A logger whose mask was never saved (a new board, a rebuilt NVRAM) starts
-// with its factory mask rather than none, so that what start-up reports
-// before the settings are loaded reaches it.
-uint32_t nvram_mask(const char* name, uint32_t factory) {
+uint32_t nvram_mask(const char* name) {
     uint32_t m = 0;
-    return nvram_number(name, &m) ? m : factory;
+    return nvram_number(name, &m) ? m : 0;
 }
 
 void start_flash_logger() {
@@ -64,7 +61,7 @@ void start_flash_logger() {
     g_flash = flash_logger_create(address, sectors * ss, FLASHLOG_QUIET_S, FLASHLOG_LONGEST_S);
     if (!g_flash) return;
     log_register(&g_flash->base);
-    g_flash->base.set_mask(nvram_mask("flashlogger", FLASHLOGGER_FACTORY_MASK), &g_flash->base);
+    g_flash->base.set_mask(nvram_mask("flashlogger"), &g_flash->base);
 }
 
 }  // namespace
@@ -79,7 +76,7 @@ void logger_init() {
     g_console = console_logger_create("*** ");
     if (g_console) {
         log_register(&g_console->base);
-        g_console->base.set_mask(nvram_mask("conslogger", CONSLOGGER_FACTORY_MASK), &g_console->base);
+        g_console->base.set_mask(nvram_mask("conslogger"), &g_console->base);
     }
 
     uint32_t size = RAMLOG_DEFAULT_SIZE;
@@ -91,7 +88,7 @@ void logger_init() {
         g_ram = ram_logger_create(g_ram_buf, size);
         if (g_ram) {
             log_register(&g_ram->base);
-            g_ram->base.set_mask(nvram_mask("ramlogger", RAMLOGGER_FACTORY_MASK), &g_ram->base);
+            g_ram->base.set_mask(nvram_mask("ramlogger"), &g_ram->base);
         }
     }
 

@@ -17,11 +17,6 @@ constexpr uint32_t FLASHLOG_DEFAULT_ADDRESS = 0xbc020000u;
 constexpr uint32_t FLASHLOG_DEFAULT_BYTES = 131072;
 constexpr int FLASHLOG_QUIET_S = 5;
 constexpr int FLASHLOG_LONGEST_S = 90;
-// The level masks of the factory settings: ERROR and WARNING on the console
-// and in the flash ring, INFO too in the RAM ring.
-constexpr uint32_t CONSLOGGER_FACTORY_MASK = 0x3;
-constexpr uint32_t RAMLOGGER_FACTORY_MASK = 0x7;
-constexpr uint32_t FLASHLOGGER_FACTORY_MASK = 0x3;
 
 struct console_logger {
     logger base;

@@ -184,7 +184,8 @@ namespace {
 
 // What is logged before the core exists (NVRAM is read first) reaches the
 // loggers once they are registered and the early messages are replayed:
-// errors and warnings, by each logger's mask, once.
+// errors and warnings, to every logger whatever its mask (none may be
+// loaded yet), once.
 TEST_F(Log, MessagesBeforeTheCoreAreReplayedToTheLoggers) {
     log_core_destroy();
     log_core_init();
@@ -195,16 +196,16 @@ TEST_F(Log, MessagesBeforeTheCoreAreReplayedToTheLoggers) {
     log_text(LOG_LEVEL_INFO, 34, "early chatter is not kept");
     EXPECT_TRUE(g_msgs.empty());
     log_core_init();
-    console.base.mask = 0x1;
+    console.base.mask = 0;
     ASSERT_EQ(log_register(&console.base), 1);
     ASSERT_EQ(log_register(&ram.base), 1);
     log_core_replay_early();
-    EXPECT_EQ(receivers(), (Names{"CONSOLE", "RAM", "RAM"}));
-    ASSERT_EQ(g_msgs.size(), 3u);
+    EXPECT_EQ(receivers(), (Names{"CONSOLE", "RAM", "CONSOLE", "RAM"}));
+    ASSERT_EQ(g_msgs.size(), 4u);
     EXPECT_EQ(g_msgs[0].text, "NVRAM header missing");
     EXPECT_EQ(g_msgs[0].level, 0);
     EXPECT_EQ(g_msgs[0].module, 39u);
-    EXPECT_EQ(g_msgs[2].text, "early warning");
+    EXPECT_EQ(g_msgs[3].text, "early warning");
     g_msgs.clear();
     log_core_replay_early();
     EXPECT_TRUE(g_msgs.empty()) << "replayed once";
