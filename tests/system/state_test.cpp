@@ -151,6 +151,23 @@ TEST(State, DamagedFlashFilesAreRebuiltAndSaveAgain) {
     });
 }
 
+// An NVRAM image whose CRC does not match is loaded as found, and says so on
+// the console and in the log, though it is found before the loggers exist.
+TEST(State, CrcMismatchIsTold) {
+    testsupport::TempDir dir;
+    std::string state = used_board(dir);
+    auto img = read_file(state + "/flash.bin");
+    uint32_t len = img[kRegionOff + 4] | img[kRegionOff + 5] << 8 | img[kRegionOff + 6] << 16 |
+                   uint32_t(img[kRegionOff + 7]) << 24;
+    ASSERT_GT(len, 24u);
+    img[kRegionOff + len - 1] ^= 0x5A;  // past the list's end, inside the CRC
+    write_file(state + "/flash.bin", img);
+    Boot b = boot_once(state);
+    EXPECT_TRUE(has(b.output, "*** ERROR")) << b.output;
+    EXPECT_TRUE(has(b.output, "PERSISTENCE: NVRAM CRC mismatch")) << b.output;
+    EXPECT_TRUE(has(b.output, "Current settings for group 0x7f0000 loaded")) << b.output;
+}
+
 // A flash file of nothing (what a kill between growing the file and writing
 // the new board's image used to leave) has no factory block; NVRAM is
 // rebuilt and the board saves again.
