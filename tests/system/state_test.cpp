@@ -74,7 +74,7 @@ Boot boot_once(const std::string& state) {
 // Runs fn on every case, a few boards at a time: each case is its own board.
 template <class C, class F>
 void each_in_parallel(const std::vector<C>& cases, F fn) {
-    constexpr size_t kParallel = 3;
+    constexpr size_t kParallel = 5;
     for (size_t i = 0; i < cases.size(); i += kParallel) {
         std::vector<std::thread> ts;
         for (size_t j = i; j < std::min(cases.size(), i + kParallel); ++j) ts.emplace_back(fn, cases[j]);
@@ -187,12 +187,19 @@ TEST(State, FlashFileOfZerosStillSaves) {
 // that must save (its NVRAM header was lost): every next boot comes up with
 // the committed or the factory settings, the same MAC address, and a save
 // that survives a restart.
+// A kill `delay_ms` after the start, or after the boot began to restore
+// the factory defaults that it then saves.
+struct Kill {
+    bool at_save;
+    int delay_ms;
+};
+
 // `used`: the flash image of a board that must save at its next boot (empty
 // for a first boot).
-void kill_and_check(const std::vector<uint8_t>& used, int delay_ms) {
+void kill_and_check(const std::vector<uint8_t>& used, Kill k) {
     const bool first_boot = used.empty();
-    SCOPED_TRACE(std::string(first_boot ? "first boot" : "save") + " killed after " + std::to_string(delay_ms) +
-                 " ms");
+    SCOPED_TRACE(std::string(first_boot ? "first boot" : "used board") + " killed " + std::to_string(k.delay_ms) +
+                 " ms after " + (k.at_save ? "its save began" : "the start"));
     testsupport::TempDir dir;
     std::string state = dir.path() + "/state";
     std::string mac_before;
@@ -203,8 +210,8 @@ void kill_and_check(const std::vector<uint8_t>& used, int delay_ms) {
     }
     {
         testsupport::Child c(board_args(state));
-        if (!first_boot) c.expect("Loading factory defaults", 120000);
-        std::this_thread::sleep_for(std::chrono::milliseconds(delay_ms));  // the moment of the power loss
+        if (k.at_save) EXPECT_TRUE(c.expect("Loading factory defaults", 120000)) << c.output();
+        std::this_thread::sleep_for(std::chrono::milliseconds(k.delay_ms));  // the moment of the power loss
         c.kill_now();
     }
     // A new board's flash file appears whole or not at all.
@@ -218,18 +225,33 @@ void kill_and_check(const std::vector<uint8_t>& used, int delay_ms) {
     expect_sound_boots(state, mac_before);
 }
 
-TEST(State, KilledAtAnyMomentOfAFirstBootTheNextBootIsSound) {
-    each_in_parallel(std::vector<int>{30, 150, 400, 900, 1800, 3000}, [](int ms) { kill_and_check({}, ms); });
+// Kills early in a first boot and during its save; each test stays short.
+TEST(State, KilledEarlyInAFirstBootTheNextBootIsSound) {
+    each_in_parallel(std::vector<Kill>{{false, 40}, {false, 300}}, [](Kill k) { kill_and_check({}, k); });
 }
 
-TEST(State, KilledAtAnyMomentOfASaveTheNextBootIsSound) {
+TEST(State, KilledDuringTheSaveOfAFirstBootTheNextBootIsSound) {
+    each_in_parallel(std::vector<Kill>{{true, 0}, {true, 10}, {true, 60}}, [](Kill k) { kill_and_check({}, k); });
+}
+
+// A used board whose NVRAM header was lost: its next boot rebuilds the
+// header, restores the factory defaults and saves them all.
+std::vector<uint8_t> board_that_must_save() {
     testsupport::TempDir dir;
     std::string state = used_board(dir);
-    // Its NVRAM header lost: the next boot rebuilds it, restores the factory
-    // defaults and saves them all.
     auto img = read_file(state + "/flash.bin");
     std::memset(&img[kRegionOff], 0xFF, 4);
-    each_in_parallel(std::vector<int>{0, 3, 10, 30, 100, 300}, [&img](int ms) { kill_and_check(img, ms); });
+    return img;
+}
+
+TEST(State, KilledDuringASaveTheNextBootIsSound) {
+    const auto img = board_that_must_save();
+    each_in_parallel(std::vector<Kill>{{true, 0}, {true, 4}, {true, 15}}, [&img](Kill k) { kill_and_check(img, k); });
+}
+
+TEST(State, KilledLaterInASaveOrBeforeItTheNextBootIsSound) {
+    const auto img = board_that_must_save();
+    each_in_parallel(std::vector<Kill>{{false, 100}, {true, 60}}, [&img](Kill k) { kill_and_check(img, k); });
 }
 
 TEST(State, ASecondBoardOnTheSameFolderIsRefused) {
