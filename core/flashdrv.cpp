@@ -535,6 +535,8 @@ int flashEraseBank(int first, int count) {
         r = row_erase_sector(s);
     }
     VPRINT(2, "all devices erased\n");
+    // The erase is durable before anything written after it.
+    plat_storage_sync();
     flashUnlock();
     return r;
 }
@@ -595,6 +597,7 @@ int flashBlkWrite(int sector, const void* src, uint32_t offset, uint32_t count) 
         offset = 0;
     }
     VPRINT(3, "devices programmed\n");
+    plat_storage_sync();
     flashUnlock();
     return r;
 }
@@ -607,6 +610,7 @@ int flashCacheSync() {
         sal_mutex_guard g(s.mu);
         if (slot_writeback(s)) r = -1;
     }
+    plat_storage_sync();
     flashUnlock();
     return r;
 }

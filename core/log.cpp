@@ -36,6 +36,31 @@ struct log_core {
 log_core g_core;
 std::once_flag g_lock_once;
 
+// Messages logged while no log core exists (NVRAM is read before the loggers
+// are built): kept, and handed to the loggers once they are there, so what
+// start-up found (a rebuilt NVRAM header, a CRC mismatch) is not lost.
+struct early_record {
+    uint8_t level;
+    uint32_t module;
+    uint32_t time;
+    char text[160];
+};
+constexpr int kEarlyMax = 16;
+std::mutex g_early_mu;
+early_record g_early[kEarlyMax];
+int g_early_count = 0;
+
+void early_keep(uint32_t level, uint32_t module, const char* fmt, va_list ap) {
+    if (level > LOG_LEVEL_WARNING) return;  // what start-up finds wrong
+    std::lock_guard<std::mutex> g(g_early_mu);
+    if (g_early_count == kEarlyMax) return;  // the first ones tell the cause
+    early_record& r = g_early[g_early_count++];
+    r.level = static_cast<uint8_t>(level);
+    r.module = module;
+    r.time = static_cast<uint32_t>(plat_calendar_get());
+    std::vsnprintf(r.text, sizeof r.text, fmt ? fmt : "", ap);
+}
+
 // The core's mutex lives for the whole process, so a call racing with
 // log_core_destroy never touches a destroyed lock.
 void lock_init() { cyg_mutex_init(&g_core.lock); }
@@ -125,8 +150,39 @@ void log_unregister(logger* l) {
     log_core_mask_update();
 }
 
-void log_core_write(uint32_t level, uint32_t module, const char* text) {
+namespace {
+void early_keepf(uint32_t level, uint32_t module, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
+void early_keepf(uint32_t level, uint32_t module, const char* fmt, ...) {
+    va_list ap;
+    va_start(ap, fmt);
+    early_keep(level, module, fmt, ap);
+    va_end(ap);
+}
+}  // namespace
+
+void log_core_replay_early() {
     if (!g_core.up) return;
+    std::lock_guard<std::mutex> e(g_early_mu);
+    cyg_mutex_lock(&g_core.lock);
+    for (int i = 0; i < g_early_count; ++i) {
+        const early_record& r = g_early[i];
+        // Every logger takes them: they are errors and warnings, which
+        // every factory mask holds, and at start-up a logger's mask may not
+        // be loaded yet (a rebuilt NVRAM has none).
+        for (int k = 0; k < g_core.count; ++k) {
+            logger* l = g_core.loggers[k];
+            l->write(r.level, r.module, r.time, r.text, l);
+        }
+    }
+    g_early_count = 0;
+    cyg_mutex_unlock(&g_core.lock);
+}
+
+void log_core_write(uint32_t level, uint32_t module, const char* text) {
+    if (!g_core.up) {
+        early_keepf(core_level(level), module, "%s", text ? text : "");
+        return;
+    }
     level = core_level(level);
     cyg_mutex_lock(&g_core.lock);
     if (g_core.mask & (1u << level)) dispatch(level, module, text ? text : "");
@@ -134,7 +190,10 @@ void log_core_write(uint32_t level, uint32_t module, const char* text) {
 }
 
 void log_core_printf(uint32_t level, uint32_t module, const char* fmt, va_list ap) {
-    if (!g_core.up) return;
+    if (!g_core.up) {
+        early_keep(core_level(level), module, fmt, ap);
+        return;
+    }
     level = core_level(level);
     cyg_mutex_lock(&g_core.lock);
     // Nothing is formatted for a level that no logger wants.

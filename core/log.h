@@ -70,6 +70,10 @@ void log_unregister(logger* l);
 // call from set_mask.
 void log_core_mask_update();
 uint32_t log_core_mask();
+// Errors and warnings logged before log_core_init are kept (the first 16);
+// this hands them to every registered logger, whatever its mask, and
+// forgets them.
+void log_core_replay_early();
 void log_core_write(uint32_t level, uint32_t module, const char* text);
 void log_core_printf(uint32_t level, uint32_t module, const char* fmt, va_list ap)
     __attribute__((format(printf, 3, 0)));

@@ -67,16 +67,36 @@ void f_clear(logger* l) {
     write_region(f);
 }
 
+// The thread has taken in all it was given: it waits for `due` (a kernel
+// tick; 0 while nothing is pending). Tests wait on `settled` before they
+// step the clock.
+void settle(flash_logger* f, uint64_t due) {
+    flash_lock_guard g(f);
+    f->due = due;
+    f->settled = f->settled + 1;
+}
+
 void flashlog_thread(void* arg) {
     auto* f = static_cast<flash_logger*>(arg);
-    const int quiet_us = f->quiet_s * 1000000;
+    const uint64_t quiet = sal_usecs_to_ticks(uint64_t(f->quiet_s) * 1000000u);
+    const uint64_t longest = sal_usecs_to_ticks(uint64_t(f->longest_s) * 1000000u);
     while (f->address) {
-        while (!f->dirty && f->address) sal_sem_take(f->wake, sal_sem_FOREVER);
+        while (!f->dirty && f->address) {
+            settle(f, 0);
+            sal_sem_take(f->wake, sal_sem_FOREVER);
+        }
         if (!f->address) break;
-        uint32_t t0 = sal_time();
         // Wait for a quiet period, but not longer than the longest delay.
-        while (f->address && sal_sem_take(f->wake, quiet_us) == 0) {
-            if (sal_time() - t0 > uint32_t(f->longest_s)) break;
+        // Deadlines are kernel ticks fixed when a wake-up is taken in, so a
+        // late start of the wait does not move them.
+        const uint64_t t0 = cyg_current_time();
+        uint64_t due = t0 + quiet;
+        settle(f, due);
+        while (f->address && sal_sem_take_until(f->wake, due) == 0) {
+            const uint64_t now = cyg_current_time();
+            if (now - t0 > longest) break;
+            due = now + quiet;
+            settle(f, due);
         }
         if (!f->address) break;
         flash_lock_guard g(f);

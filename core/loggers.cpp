@@ -94,6 +94,7 @@ void logger_init() {
 
     start_flash_logger();
     syslog_table_init();
+    log_core_replay_early();
 }
 
 void logger_shutdown() {

@@ -45,6 +45,11 @@ struct flash_logger {
     sal_sem_t wake;
     sal_sem_t exit;
     sal_thread_t thread;
+    // Under the mutex: the kernel tick at which the thread writes the
+    // region unless a message comes first (0: nothing pending), and a count
+    // of the times it took in a wake-up or finished a write-back.
+    uint64_t due;
+    uint32_t settled;
 };
 
 struct syslog_logger {

@@ -237,6 +237,49 @@ int nvram_region_read(uint8_t* buf) {
     return 0;
 }
 
+namespace {
+// Writes the image in `buf` (len bytes) to the region: erase, everything but
+// the magic word, then the magic. A commit cut short by a power loss thus
+// leaves no magic behind, and the next start-up rebuilds the header instead
+// of trusting a half-written image.
+int region_write(const uint8_t* buf, uint32_t len) {
+    uint32_t err_addr = 0;
+    int r = flash_erase(g_base, len, &err_addr);
+    if (r) {
+        std::printf("nvram_commit: Can't erase region at %p\n", reinterpret_cast<void*>(static_cast<uintptr_t>(err_addr)));
+        return r;
+    }
+    r = flash_program(g_base + 4, buf + 4, len - 4, &err_addr);
+    if (!r) r = flash_program(g_base, buf, 4, &err_addr);
+    if (r)
+        std::printf("nvram_commit: Can't program region at %p\n",
+                    reinterpret_cast<void*>(static_cast<uintptr_t>(err_addr)));
+    return r;
+}
+
+// A region whose header is missing or damaged gets a new, empty image, so
+// that the settings can be saved again; the table then holds only the boot
+// loader's defaults. Caller holds the table lock.
+int region_rebuild(const char* why) {
+    std::printf("nvram_init: NVRAM header %s at 0x%x: rebuilt empty\n", why, g_base);
+    log_printf(LOG_LEVEL_ERROR, kModulePersistence, "NVRAM header %s at 0x%x: rebuilt empty", why, g_base);
+    auto* buf = static_cast<uint8_t*>(sal_alloc(NVRAM_SPACE, "nvram"));
+    if (!buf) {
+        std::printf("nvram_init: out of memory\n");
+        return -12;
+    }
+    nvram_hash_free();
+    uint32_t len = 0;
+    int r = nvram_image_build(buf, &len);
+    if (!r) {
+        nvram_image_load(buf, len);
+        r = region_write(buf, len);
+    }
+    sal_free(buf);
+    return r;
+}
+}  // namespace
+
 int nvram_core_init() {
     auto* buf = static_cast<uint8_t*>(sal_alloc(NVRAM_SPACE, "nvram"));
     if (!buf) {
@@ -245,17 +288,14 @@ int nvram_core_init() {
     }
     nvram_region_read(buf);
     const image_header h = header_read(buf);
-    if (h.magic == NVRAM_MAGIC) {
-        uint32_t len = h.len;
-        if (len < NVRAM_HEADER_LEN || len > NVRAM_SPACE) {
-            log_printf(LOG_LEVEL_ERROR, kModulePersistence, "NVRAM image length %u invalid", len);
-            len = len < NVRAM_HEADER_LEN ? NVRAM_HEADER_LEN : NVRAM_SPACE;
-        } else if (image_crc(buf, len) != (h.crc_ver_init & 0xFF)) {
-            log_printf(LOG_LEVEL_ERROR, kModulePersistence, "NVRAM CRC mismatch (stored 0x%02X, computed 0x%02X)",
-                       h.crc_ver_init & 0xFF, image_crc(buf, len));
-        }
-        nvram_image_load(buf, len);
+    if (h.magic != NVRAM_MAGIC || h.len < NVRAM_HEADER_LEN + 2 || h.len > NVRAM_SPACE) {
+        sal_free(buf);
+        return region_rebuild(h.magic != NVRAM_MAGIC ? "missing" : "damaged");
     }
+    if (image_crc(buf, h.len) != (h.crc_ver_init & 0xFF))
+        log_printf(LOG_LEVEL_ERROR, kModulePersistence, "NVRAM CRC mismatch (stored 0x%02X, computed 0x%02X)",
+                   h.crc_ver_init & 0xFF, image_crc(buf, h.len));
+    nvram_image_load(buf, h.len);
     sal_free(buf);
     return 0;
 }
@@ -273,19 +313,23 @@ int nvram_init() {
     flash_get_limits(&start, &end);
     flash_get_block_info(&block_size, &blocks);
     const uint32_t size = end - start;
+    if (size < NVRAM_SPACE || block_size <= 0) {
+        std::printf("nvram_init: cannot find NVRAM partition!\n");
+        return 1;
+    }
     flashLock();
     uint32_t found = 0;
-    for (uint32_t off = 0; size >= NVRAM_SPACE && off <= size - NVRAM_SPACE; off += static_cast<uint32_t>(block_size)) {
+    for (uint32_t off = 0; off <= size - NVRAM_SPACE; off += static_cast<uint32_t>(block_size)) {
         if (hw_read32(start + off) == NVRAM_MAGIC) {
             found = start + off;
             break;
         }
     }
     if (!found) {
+        // The region's home is the top of the flash; what stands there is
+        // taken for a damaged region and rebuilt below.
         std::printf("nvram_init: cannot find NVRAM partition!\n");
-        g_base = 0;
-        flashUnlock();
-        return 1;
+        found = end - NVRAM_SPACE;
     }
     std::printf("nvram_init: nvram start address 0x%x and size 0x%x\n", found, NVRAM_SPACE);
     g_base = found;
@@ -346,16 +390,7 @@ int nvram_commit() {
     }
     // The built image becomes the table; the dead tuples go now.
     nvram_image_load(buf, len);
-    uint32_t err_addr = 0;
-    r = flash_erase(g_base, len, &err_addr);
-    if (r) {
-        std::printf("nvram_commit: Can't erase region at %p\n", reinterpret_cast<void*>(static_cast<uintptr_t>(err_addr)));
-    } else {
-        r = flash_program(g_base, buf, len, &err_addr);
-        if (r)
-            std::printf("nvram_commit: Can't program region at %p\n",
-                        reinterpret_cast<void*>(static_cast<uintptr_t>(err_addr)));
-    }
+    r = region_write(buf, len);
     sal_free(buf);
     return r;
 }

@@ -76,6 +76,9 @@ typedef sal_sem_t sal_sem;
 sal_sem_t sal_sem_create(const char* name, int binary, int initial_count);
 void sal_sem_destroy(sal_sem_t s);
 int sal_sem_take(sal_sem_t s, int usec);  // 0, or -1 on time-out
+// Takes with a deadline in kernel ticks rather than a time-out, so that a
+// waiter whose deadline is fixed does not drift when it starts late.
+int sal_sem_take_until(sal_sem_t s, uint64_t tick);
 int sal_sem_give(sal_sem_t s);
 
 // ---------------------------------------------------------------- interrupt lock

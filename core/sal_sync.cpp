@@ -130,6 +130,14 @@ int sal_sem_take(sal_sem_t sem, int usec) {
     return ok ? 0 : -1;
 }
 
+int sal_sem_take_until(sal_sem_t sem, uint64_t tick) {
+    SAL_CHECK(sem);
+    sal_sem_s* s = sem;
+    if (s->binary)
+        return cyg_flag_timed_wait(&s->flag, 1, CYG_FLAG_WAITMODE_OR | CYG_FLAG_WAITMODE_CLR, tick) ? 0 : -1;
+    return cyg_semaphore_timed_wait(&s->sem, tick) ? 0 : -1;
+}
+
 int sal_sem_give(sal_sem_t sem) {
     SAL_CHECK(sem);
     if (sem->binary) {

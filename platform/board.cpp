@@ -1,6 +1,8 @@
 #include "platform/board.h"
 
+#include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
@@ -65,4 +67,30 @@ void plat_run_reset_hooks() {
         hooks = reset_hooks();
     }
     for (auto f : hooks) f();
+}
+
+namespace {
+std::atomic<void (*)(void*)> g_sync_fn{nullptr};
+std::atomic<void*> g_sync_ctx{nullptr};
+std::atomic<void (*)()> g_power_off{nullptr};
+}  // namespace
+
+void plat_set_storage_sync(void (*fn)(void*), void* ctx) {
+    g_sync_fn = nullptr;
+    g_sync_ctx = ctx;
+    g_sync_fn = fn;
+}
+
+void plat_storage_sync() {
+    if (auto fn = g_sync_fn.load()) fn(g_sync_ctx.load());
+}
+
+void plat_set_power_off(void (*fn)()) { g_power_off = fn; }
+
+void plat_power_off() {
+    plat_run_reset_hooks();
+    if (auto fn = g_power_off.load()) fn();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
 }

@@ -27,3 +27,16 @@ int plat_listen_port(int port);
 // buffered flash sectors); the board runs these first on every reset.
 void plat_add_reset_hook(void (*fn)());
 void plat_run_reset_hooks();
+
+// Makes what the storage devices have taken so far durable (the simulated
+// flash's file reaches the disk). The flash driver calls it when an erase or
+// a program is done, so flash writes reach storage in the order it made
+// them. The board installs the handler; without one it does nothing.
+void plat_set_storage_sync(void (*fn)(void* ctx), void* ctx);
+void plat_storage_sync();
+
+// The board is switched off (the console's input ended): the reset hooks
+// run, then the board's handler ends the process; without a handler the
+// process exits with status 0.
+void plat_set_power_off(void (*fn)());
+[[noreturn]] void plat_power_off();

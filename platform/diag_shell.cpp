@@ -6,7 +6,10 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include "platform/board.h"
 #include "platform/clock.h"
 
 namespace {
@@ -57,6 +60,12 @@ line_read read_line(char* buf, int size) {
     }
     buf[n] = 0;
     return too_long ? line_read::too_long : line_read::ok;
+}
+
+// Standard input is a character device but no terminal (/dev/null).
+bool no_console() {
+    struct stat st {};
+    return fstat(0, &st) == 0 && S_ISCHR(st.st_mode) && !isatty(0);
 }
 
 int cmd_help(int, char**) {
@@ -122,10 +131,17 @@ int sh_process(int unit, const char* prompt, int) {
         std::fflush(stdout);
         line_read r = read_line(line, sizeof line);
         if (r == line_read::end) {
-            // A console that has gone away gives no more commands; the
-            // board keeps running rather than restarting.
-            std::clearerr(stdin);
-            for (;;) plat_sleep_until(plat_ticks() + 100000);
+            // A board started without a console (input from /dev/null) runs
+            // on. Otherwise the console's input has ended (Ctrl-D on a
+            // terminal, a closed pipe): no command can come any more, so the
+            // board is switched off, as pulling its plug would; what was
+            // committed stays.
+            if (no_console()) {
+                for (;;) plat_sleep_until(plat_ticks() + 100000);
+            }
+            std::printf("\nConsole input ended: switching the board off\n");
+            std::fflush(stdout);
+            plat_power_off();
         }
         if (r == line_read::too_long) {
             std::printf("Line too long (at most %d characters): ignored\n", LINE_MAX_LEN - 1);

@@ -4,12 +4,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
 #include "sim/flash.h"
+#include "sim/state_dir.h"
 #include "sim/ports/front_ports.h"
 #include "sim/switchchip/chip_dump.h"
 #include "sim/switchchip/switch_chip.h"
@@ -50,6 +52,18 @@ bool ge_phy_lookup(const std::string& name, switchchip::PhyModel* model, bool* f
     return false;
 }
 
+const char* const kUsage =
+    "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N] [--exit-on-reset]\n"
+    "                [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL] [--help]\n"
+    "  --state DIR        folder of the board's flash file flash.bin (default ./state)\n"
+    "  --port N=IFNAME    wire user port N (1-26) to a Linux interface\n"
+    "  --port-offset N    added to every port the firmware listens on (default 8000)\n"
+    "  --exit-on-reset    a board reset exits with status 3 instead of restarting\n"
+    "  --chip-dump FILE   write the switch chip's registers to FILE on SIGUSR1 and at exit\n"
+    "  --time-scale N     the firmware's clock runs N times faster (0.01 to 1000000)\n"
+    "  --ge-phy MODEL     PHY of the gigabit ports: 5482, 5461, 5461S, 5464, 5464S, 5421S or none\n"
+    "The console is standard input and output; the end of its input switches the board off.\n";
+
 bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
     o->argv.assign(argv, argv + argc);
     auto need = [&](int& i, const char* opt) -> const char* {
@@ -62,8 +76,14 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
     for (int i = 1; i < argc; ++i) {
         std::string a = argv[i];
         const char* v = nullptr;
-        if (a == "--state") {
+        if (a == "--help" || a == "-h") {
+            o->help = true;
+        } else if (a == "--state") {
             if (!(v = need(i, "--state"))) return false;
+            if (!*v) {
+                *error = "bad --state: empty folder name";
+                return false;
+            }
             o->state_dir = v;
         } else if (a == "--exit-on-reset") {
             o->exit_on_reset = true;
@@ -71,8 +91,8 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
             if (!(v = need(i, "--port-offset"))) return false;
             char* end = nullptr;
             long n = std::strtol(v, &end, 10);
-            if (*end || n < 0 || n > 60000) {
-                *error = "bad --port-offset";
+            if (!*v || *end || n < 0 || n > 60000) {
+                *error = "bad --port-offset (0-60000)";
                 return false;
             }
             o->port_offset = static_cast<int>(n);
@@ -80,8 +100,10 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
             if (!(v = need(i, "--time-scale"))) return false;
             char* end = nullptr;
             double s = std::strtod(v, &end);
-            if (*end || s <= 0) {
-                *error = "bad --time-scale";
+            // Not a number, infinite, or so slow that the boot would never
+            // end: refused.
+            if (!*v || *end || !(s >= kTimeScaleMin && s <= kTimeScaleMax)) {
+                *error = "bad --time-scale (a number from 0.01 to 1000000)";
                 return false;
             }
             o->time_scale = s;
@@ -111,7 +133,7 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
             }
             o->ports.emplace_back(static_cast<int>(n), std::string(eq + 1));
         } else {
-            *error = "unknown option " + a;
+            *error = "unknown option " + a + " (see --help)";
             return false;
         }
     }
@@ -119,7 +141,8 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
 }
 
 Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
-    std::filesystem::create_directories(opts_.state_dir);
+    std::error_code ec;
+    std::filesystem::create_directories(opts_.state_dir, ec);
     g_board = this;
     plat_set_port_offset(opts_.port_offset);
     plat_sdram_attach(sdram_.data(), sdram_.size());
@@ -127,10 +150,17 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     common_ = std::make_unique<CommonCore>([this] { reset(); });
     bus_.map(CommonCore::kBase, 0x1000, common_.get());
     backplane_ = std::make_unique<Backplane>(*this);
-    // The boot flash; a new state folder gets a factory-fresh image.
-    auto& flash = own<FlashChip>(flash_default_model(), state_path("flash.bin"));
+    // The boot flash; a new state folder gets a factory-fresh image, made
+    // whole beside the flash file before it takes the file's name.
+    const std::string flash_path = state_path("flash.bin");
+    struct stat st {};
+    if (stat(flash_path.c_str(), &st) != 0 || st.st_size == 0)
+        flash_file_create(flash_path, flash_default_model(), flash_random_macaddr(), &flash_error_);
+    auto& flash = own<FlashChip>(flash_default_model(), flash_path);
+    if (flash_error_.empty()) flash_error_ = flash.error();
     if (flash.fresh()) flash_write_new_board_image(flash.array(), flash.size(), flash_random_macaddr());
     bus_.map(FlashChip::kPhysBase, flash.size(), &flash);
+    plat_set_storage_sync([](void* chip) { static_cast<FlashChip*>(chip)->sync(); }, &flash);
     // The switch chip: SPI on GPIO 2-5 and the external-bus window.
     switch_chip_ = std::make_unique<SwitchChip>(
         [this](bool level) { common_->set_input(SwitchChip::kGpioMiso, level ? SwitchChip::kGpioMiso : 0); });
@@ -170,6 +200,7 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
 }
 
 Board::~Board() {
+    plat_set_storage_sync(nullptr, nullptr);
     switch_chip_->set_mgmt_tx(nullptr);
     eth_[1]->set_wire(nullptr);
     plat_bus_attach(nullptr);
@@ -191,6 +222,16 @@ Board::~Board() {
 }
 
 Board* Board::current() { return g_board; }
+
+void Board::power_off() {
+    // The platform's reset hooks have run (plat_power_off); the board's
+    // devices write back what they buffer, as before a reset, and the
+    // process ends as the board's power does.
+    for (auto& h : reset_hooks_) h();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    _exit(0);
+}
 
 bool Board::attach_ports(std::string* error) {
     for (auto& [port, ifname] : opts_.ports)
@@ -218,6 +259,7 @@ void Board::default_reset(const BoardOptions& opts) {
         }
     }
     if (opts.exit_on_reset) _exit(3);
+    state_dir_keep_lock_across_exec();
     // Start the board again: the same program with the same arguments; the
     // flash file in the state folder carries everything over.
     std::vector<char*> args;

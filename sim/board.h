@@ -36,7 +36,13 @@ struct BoardOptions {
     std::string ge_phy = "5482";
     std::vector<std::pair<int, std::string>> ports;  // user port -> Linux interface
     std::vector<std::string> argv;                   // how to start this board again
+    bool help = false;                               // --help: print the usage only
 };
+
+constexpr double kTimeScaleMin = 0.01;
+constexpr double kTimeScaleMax = 1e6;
+// The usage text of switchfw's command line.
+extern const char* const kUsage;
 
 // Parses switchfw's command line; on error returns false with a message.
 bool parse_options(int argc, char** argv, BoardOptions* out, std::string* error);
@@ -64,6 +70,12 @@ public:
     bool attach_ports(std::string* error);
     EthCore& eth(unsigned i) { return *eth_[i & 1]; }
     std::string state_path(const std::string& file) const { return opts_.state_dir + "/" + file; }
+    // Why the flash file could not be made or used (the board then runs on
+    // a flash in memory); empty when all is well.
+    const std::string& flash_error() const { return flash_error_; }
+    // The power is switched off: devices write back what they buffer and
+    // the process ends with status 0.
+    [[noreturn]] void power_off();
 
     // Runs before every reset (devices write back what they buffer).
     void add_reset_hook(std::function<void()> fn) { reset_hooks_.push_back(std::move(fn)); }
@@ -84,6 +96,7 @@ private:
     static void default_reset(const BoardOptions& opts);
 
     BoardOptions opts_;
+    std::string flash_error_;
     AddressSpace bus_;
     Sdram sdram_;
     std::unique_ptr<CommonCore> common_;

@@ -1,5 +1,6 @@
 #include "sim/flash.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -54,16 +55,20 @@ FlashChip::FlashChip(const FlashModel& model, const std::string& path) : model_(
                 if (p != MAP_FAILED) {
                     mem_ = static_cast<uint8_t*>(p);
                     // Bytes the file did not hold yet are erased.
-                    if (old < static_cast<off_t>(size)) std::memset(mem_ + old, 0xFF, size - old);
+                    if (old < static_cast<off_t>(size)) {
+                        std::memset(mem_ + old, 0xFF, size - old);
+                        dirty_ = true;
+                        sync();
+                    }
                 }
             }
         }
         if (!mem_) {
-            std::fprintf(stderr, "switchfw: cannot use flash file %s: %s (flash kept in memory)\n", path.c_str(),
-                         std::strerror(errno));
+            // A board whose flash cannot be written must not start as a new
+            // blank one: the owner refuses to run on it.
+            error_ = "cannot use flash file " + path + ": " + std::strerror(errno);
             if (fd_ >= 0) ::close(fd_);
             fd_ = -1;
-            fresh_ = true;
         }
     } else {
         fresh_ = true;
@@ -79,6 +84,17 @@ FlashChip::~FlashChip() {
         munmap(mem_, model_.size());
         ::close(fd_);
     }
+}
+
+void FlashChip::sync() {
+    std::lock_guard<std::mutex> g(mu_);
+    sync_locked();
+}
+
+void FlashChip::sync_locked() {
+    if (!dirty_) return;
+    if (fd_ >= 0) msync(mem_, model_.size(), MS_SYNC);
+    dirty_ = false;
 }
 
 uint8_t FlashChip::id_byte(uint32_t off) const {
@@ -147,6 +163,7 @@ bool FlashChip::program_bytes(uint32_t off, const uint8_t* data, unsigned n) {
         cell &= data[i];
         if (cell != data[i]) ok = false;
     }
+    dirty_ = true;
     ++programs_;
     return ok;
 }
@@ -155,6 +172,7 @@ void FlashChip::erase_range(uint32_t off, uint32_t len) {
     if (off >= model_.size()) return;
     if (len > model_.size() - off) len = model_.size() - off;
     std::memset(mem_ + off, 0xFF, len);
+    dirty_ = true;
     ++erases_;
 }
 
@@ -340,6 +358,39 @@ void flash_write_new_board_image(uint8_t* a, uint32_t size, const std::string& m
     uint8_t crc = crc8_reflected(n + 9, 11, 0xFF);
     crc = crc8_reflected(n + 20, kLen - 20, crc);
     n[8] = crc;
+}
+
+bool flash_file_create(const std::string& path, const FlashModel& model, const std::string& macaddr,
+                       std::string* error) {
+    // Written aside and renamed: a new board appears whole or not at all.
+    const std::string aside = path + ".new";
+    const uint32_t size = model.size();
+    std::vector<uint8_t> image(size, 0xFF);
+    flash_write_new_board_image(image.data(), size, macaddr);
+    int err = 0;
+    int fd = ::open(aside.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (fd < 0) err = errno;
+    for (size_t done = 0; !err && done < image.size();) {
+        ssize_t n = ::write(fd, image.data() + done, image.size() - done);
+        if (n <= 0) err = n < 0 ? errno : EIO;
+        else done += size_t(n);
+    }
+    if (!err && fsync(fd) != 0) err = errno;
+    if (fd >= 0) ::close(fd);
+    if (!err && ::rename(aside.c_str(), path.c_str()) != 0) err = errno;
+    if (err) {
+        ::unlink(aside.c_str());
+        *error = "cannot create flash file " + path + ": " + std::strerror(err);
+        return false;
+    }
+    // The new name is durable too.
+    std::string dir = path.substr(0, path.find_last_of('/') == std::string::npos ? 0 : path.find_last_of('/'));
+    int dfd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dfd >= 0) {
+        fsync(dfd);
+        ::close(dfd);
+    }
+    return true;
 }
 
 std::string flash_random_macaddr() {

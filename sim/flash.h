@@ -43,7 +43,9 @@ public:
     static constexpr uint32_t kPhysBase = 0x1C000000u;
 
     // Backed by `path` (created, or grown with erased bytes, when it is too
-    // short); an empty path keeps the array in memory only.
+    // short); an empty path keeps the array in memory only. A file that
+    // cannot be opened for writing leaves error() set and the array in
+    // memory.
     FlashChip(const FlashModel& model, const std::string& path);
     ~FlashChip() override;
     FlashChip(const FlashChip&) = delete;
@@ -53,6 +55,12 @@ public:
     uint32_t size() const { return model_.size(); }
     // True when the backing file did not exist or was empty.
     bool fresh() const { return fresh_; }
+    // Why the backing file could not be used; empty when it is in use.
+    const std::string& error() const { return error_; }
+    // Makes every change so far durable in the backing file.
+    void sync();
+    // True while a change has not been made durable yet (tests).
+    bool unsynced() const { return dirty_; }
     // Direct view of the array, for the board's initial image and for tests.
     uint8_t* array() { return mem_; }
 
@@ -79,9 +87,12 @@ private:
     void erase_range(uint32_t off, uint32_t len);
     uint8_t id_byte(uint32_t off) const;
     uint8_t cfi_byte(uint32_t off) const;
+    void sync_locked();
 
     FlashModel model_;
     bool fresh_ = false;
+    std::string error_;
+    bool dirty_ = false;  // changed since the last sync
     int fd_ = -1;
     uint8_t* mem_ = nullptr;
     std::vector<uint8_t> heap_;  // memory-only arrays
@@ -101,6 +112,10 @@ private:
 // "FCFG" at 0x400 with a MAC address, and an NVRAM region in the last
 // 128 KB holding only its "FLSH" header.
 void flash_write_new_board_image(uint8_t* array, uint32_t size, const std::string& macaddr);
+// Creates the flash file of a new board (erased, with the image above)
+// beside `path` and renames it into place, durably; false with a message.
+bool flash_file_create(const std::string& path, const FlashModel& model, const std::string& macaddr,
+                       std::string* error);
 // A MAC address in the board maker's range, different for every new board.
 std::string flash_random_macaddr();
 

@@ -10,20 +10,27 @@
 #include "platform/clock.h"
 #include "platform/eth_drv.h"
 #include "sim/board.h"
+#include "sim/state_dir.h"
 
 int main(int argc, char** argv) {
     sim::BoardOptions opts;
     std::string err;
-    if (!sim::parse_options(argc, argv, &opts, &err)) {
-        std::fprintf(stderr, "switchfw: %s\n", err.c_str());
-        std::fprintf(stderr,
-                     "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N]\n"
-                     "                [--exit-on-reset] [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL]\n");
+    // Every refusal is one line on standard error and status 2.
+    auto refuse = [](const std::string& why) {
+        std::fprintf(stderr, "switchfw: %s\n", why.c_str());
         return 2;
+    };
+    if (!sim::parse_options(argc, argv, &opts, &err)) return refuse(err);
+    if (opts.help) {
+        std::fputs(sim::kUsage, stdout);
+        return 0;
     }
+    if (!sim::state_dir_prepare(opts.state_dir, &err)) return refuse(err);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);
+    if (!board.flash_error().empty()) return refuse(board.flash_error());
+    plat_set_power_off([] { sim::Board::current()->power_off(); });
     if (!board.attach_ports(&err)) {
         std::fprintf(stderr, "switchfw: %s\n", err.c_str());
         return 2;

@@ -179,3 +179,36 @@ TEST_F(Log, NothingHappensWithoutTheCore) {
 }
 
 }  // namespace
+
+namespace {
+
+// What is logged before the core exists (NVRAM is read first) reaches the
+// loggers once they are registered and the early messages are replayed:
+// errors and warnings, to every logger whatever its mask (none may be
+// loaded yet), once.
+TEST_F(Log, MessagesBeforeTheCoreAreReplayedToTheLoggers) {
+    log_core_destroy();
+    log_core_init();
+    log_core_replay_early();  // with no logger: whatever earlier tests left goes
+    log_core_destroy();
+    log_printf(LOG_LEVEL_ERROR, 39, "NVRAM header %s", "missing");
+    log_text(LOG_LEVEL_WARNING, 39, "early warning");
+    log_text(LOG_LEVEL_INFO, 34, "early chatter is not kept");
+    EXPECT_TRUE(g_msgs.empty());
+    log_core_init();
+    console.base.mask = 0;
+    ASSERT_EQ(log_register(&console.base), 1);
+    ASSERT_EQ(log_register(&ram.base), 1);
+    log_core_replay_early();
+    EXPECT_EQ(receivers(), (Names{"CONSOLE", "RAM", "CONSOLE", "RAM"}));
+    ASSERT_EQ(g_msgs.size(), 4u);
+    EXPECT_EQ(g_msgs[0].text, "NVRAM header missing");
+    EXPECT_EQ(g_msgs[0].level, 0);
+    EXPECT_EQ(g_msgs[0].module, 39u);
+    EXPECT_EQ(g_msgs[3].text, "early warning");
+    g_msgs.clear();
+    log_core_replay_early();
+    EXPECT_TRUE(g_msgs.empty()) << "replayed once";
+}
+
+}  // namespace

@@ -94,51 +94,76 @@ protected:
         o.state_dir = state_.path();
         board_ = std::make_unique<testsupport::TestBoard>(o);
         logger_init();
+        // The "flashlog" thread has started and waits for messages.
+        ASSERT_TRUE(testsupport::eventually([&] { return settled() > 0; }, 120000));
     }
     void TearDown() override {
         logger_shutdown();
         board_.reset();
     }
-    // Steps firmware time one tick at a time, giving the "flashlog" thread
-    // the chance to run; records the ticks at which it finished a write-back.
-    // A write-back is noted at the tick where the thread is seen holding the
-    // logger's mutex (or has already cleared the dirty flag); stepping waits
-    // for it to finish, as the firmware's clock would while flash is written.
-    // Slow steps give the thread real time to see each tick (a time-out is
-    // due); fast steps only let it run.
-    void step(uint32_t ticks, std::vector<uint64_t>* writes, bool slow = false) {
-        flash_logger* f = reinterpret_cast<flash_logger*>(flash_logger_get());
-        for (uint32_t i = 0; i < ticks; ++i) {
-            bool was_dirty = f->dirty;
-            board_->advance_ticks(1);
-            if (!was_dirty) continue;
-            if (slow) std::this_thread::sleep_for(std::chrono::milliseconds(2));
-            bool writing = false;
-            for (int k = 0; k < 20 && !writing; ++k) {
-                std::this_thread::yield();
-                if (!f->dirty || !cyg_mutex_trylock(&f->mutex)) writing = true;
-                else cyg_mutex_unlock(&f->mutex);
+    flash_logger* flash() { return reinterpret_cast<flash_logger*>(flash_logger_get()); }
+    // The "flashlog" thread's count of wake-ups taken in and write-backs
+    // done, and the tick it waits for (0: nothing pending).
+    uint32_t settled(uint64_t* due = nullptr) {
+        flash_logger* f = flash();
+        cyg_mutex_lock(&f->mutex);
+        uint32_t n = f->settled;
+        if (due) *due = f->due;
+        cyg_mutex_unlock(&f->mutex);
+        return n;
+    }
+    // Waits (bounded, generously: the machine may be busy) until the thread
+    // has settled again after `before`.
+    void wait_settled(uint32_t before) {
+        ASSERT_TRUE(testsupport::eventually([&] { return settled() != before; }, 120000))
+            << "the flashlog thread never settled";
+    }
+    // Steps firmware time by `ticks`, never past a deadline the thread
+    // waits for without letting it act on it first; records the ticks at
+    // which it wrote the region back.
+    void step(uint64_t ticks, std::vector<uint64_t>* writes) {
+        const uint64_t target = plat_ticks() + ticks;
+        for (uint64_t now = plat_ticks(); now < target; now = plat_ticks()) {
+            uint64_t due = 0;
+            uint32_t n = settled(&due);
+            if (due == 0 || due > target) {
+                board_->advance_ticks(target - now);
+                continue;
             }
-            if (writing) {
-                writes->push_back(plat_ticks());
-                cyg_mutex_lock(&f->mutex);  // until the write-back is done
-                cyg_mutex_unlock(&f->mutex);
-            }
+            board_->advance_ticks(due > now ? due - now : 0);
+            wait_settled(n);
+            uint64_t next = 0;
+            settled(&next);
+            if (next == 0) writes->push_back(plat_ticks());
         }
     }
-    // Logs one message and lets the "flashlog" thread take its wake-up.
-    void log_one(const std::string& text) {
+    // Logs one message and waits until the thread has taken it in.
+    void log_one(const std::string& text, std::vector<uint64_t>* writes) {
+        uint32_t n = settled();
+        uint64_t due_before = 0;
+        settled(&due_before);
         log_text(2, 34, text.c_str());
-        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        wait_settled(n);
+        uint64_t due = 0;
+        settled(&due);
+        if (due == 0 && due_before != 0) writes->push_back(plat_ticks());
     }
-    // Waits (real time, bounded) for the write-back of what is pending.
+    // Runs the write-back of what is pending: steps to each deadline the
+    // thread sets until it has written the region.
     void settle() {
-        flash_logger* f = reinterpret_cast<flash_logger*>(flash_logger_get());
-        for (int i = 0; i < 5000 && f->dirty; ++i) {
-            board_->advance_ticks(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
+        while (flash()->dirty) {
+            uint64_t due = 0;
+            uint32_t n = 0;
+            ASSERT_TRUE(testsupport::eventually(
+                [&] {
+                    n = settled(&due);
+                    return due != 0 || !flash()->dirty;
+                },
+                120000));
+            if (!flash()->dirty) break;
+            if (due > plat_ticks()) board_->advance_ticks(due - plat_ticks());
+            wait_settled(n);
         }
-        ASSERT_FALSE(f->dirty);
     }
     // Records of the ring as it stands in the flash file.
     uint32_t flash_records(uint32_t* first) {
@@ -209,7 +234,7 @@ TEST_F(Loggers, FlashRingWrittenAfterQuietPeriod) {
     f->set_mask(0xff, f);
     std::vector<uint64_t> writes;
     for (int i = 0; i < 10; ++i) {
-        log_one("burst " + std::to_string(i));
+        log_one("burst " + std::to_string(i), &writes);
         step(100, &writes);
     }
     uint64_t last = plat_ticks() - 100;
@@ -217,10 +242,9 @@ TEST_F(Loggers, FlashRingWrittenAfterQuietPeriod) {
     EXPECT_TRUE(writes.empty());
     uint32_t first = 0;
     EXPECT_EQ(flash_records(&first), 0u);
-    step(200, &writes, true);
+    step(200, &writes);
     ASSERT_EQ(writes.size(), 1u);
-    EXPECT_GE(writes[0], last + 500);
-    EXPECT_LE(writes[0], last + 520);
+    EXPECT_EQ(writes[0], last + 500);
     EXPECT_EQ(flash_records(&first), 10u);
 }
 
@@ -231,14 +255,15 @@ TEST_F(Loggers, FlashRingWrittenUnderSteadyStream) {
     std::vector<uint64_t> writes;
     uint64_t start = plat_ticks();
     for (int i = 0; i < 100; ++i) {
-        log_one("tick " + std::to_string(i));
+        log_one("tick " + std::to_string(i), &writes);
         step(200, &writes);
     }
     ASSERT_GE(writes.size(), 2u);
-    // At the first message more than 90 s after the burst began.
-    EXPECT_GE(writes[0], start + 9000);
-    EXPECT_LE(writes[0], start + 9300);
-    EXPECT_GE(writes[1] - writes[0], 9000u);
+    // At the first message more than 90 s after the burst began: the
+    // messages come every 2 s, so the one at 92 s; the next burst begins
+    // with the message after it.
+    EXPECT_EQ(writes[0], start + 9200);
+    EXPECT_EQ(writes[1] - writes[0], 200u + 9200u);
 }
 
 TEST_F(Loggers, FlashRingTakenOverAfterRestart) {

@@ -112,7 +112,8 @@ TEST(Nvram, LoadingMalformedImages) {
         {"good", std::string("a=1\0b=2\0\0", 9), 32, true, {"a", "b"}, {}, false},
         {"text without = stops", std::string("a=1\0junk\0b=2\0\0", 14), 36, true, {"a"}, {"b"}, false},
         {"bad CRC still loads", std::string("a=1\0\0", 5), 28, false, {"a"}, {}, true},
-        {"length past the region", std::string("a=1\0\0", 5), 0xFFFFFFF0u, true, {"a"}, {}, true},
+        // A header whose length cannot be is damaged: rebuilt empty.
+        {"length past the region", std::string("a=1\0\0", 5), 0xFFFFFFF0u, true, {}, {"a"}, true},
         {"text runs to the end", std::string("a=1\0bbbbbbbb", 12), 32, true, {"a"}, {"bbbbbbbb"}, false},
     };
     for (const auto& c : cases) {
@@ -136,6 +137,82 @@ TEST(Nvram, LoadingMalformedImages) {
         for (auto& r : logs.records) logged = logged || (r.level == 0 && r.text.find("NVRAM") != std::string::npos);
         EXPECT_EQ(logged, c.crc_error);
     }
+}
+
+// A region without a usable header (a new state file of zeros, a header
+// overwritten, random bytes, a commit cut short after its erase or before
+// its magic) is rebuilt at the top of the flash, with a log line, and takes
+// commits again.
+TEST(Nvram, MissingOrDamagedHeaderIsRebuiltAndSavesAgain) {
+    struct Case {
+        const char* what;
+        void (*damage)(uint8_t* flash, uint8_t* region);
+        const char* logged;
+    } cases[] = {
+        {"flash of zeros", [](uint8_t* f, uint8_t*) { std::memset(f, 0, 8u << 20); }, "missing"},
+        {"magic overwritten", [](uint8_t*, uint8_t* n) { std::memset(n, 0xFF, 4); }, "missing"},
+        {"random bytes", [](uint8_t*, uint8_t* n) { for (uint32_t i = 0; i < 0x20000; ++i) n[i] = uint8_t(i * 131 + 7); }, "missing"},
+        {"erased, not programmed", [](uint8_t*, uint8_t* n) { std::memset(n, 0xFF, 0x20000); }, "missing"},
+        {"length word damaged", [](uint8_t*, uint8_t* n) { put32(n + 4, 0x00100000); }, "damaged"},
+    };
+    testsupport::TestBoard tb;
+    logtest::Capture logs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        logs.records.clear();
+        auto& chip = flashtest::board_flash(tb);
+        lay_region(chip, std::string("a=1\0\0", 5), 28, true);
+        c.damage(chip.array(), chip.array() + kRegionOff);
+        testing::internal::CaptureStdout();
+        if (nvram_region_base() == 0) {
+            EXPECT_EQ(nvram_init(), 0);
+        } else {
+            EXPECT_EQ(nvram_core_init(), 0);
+        }
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(nvram_region_base(), 0xBC000000u + kRegionOff);
+        EXPECT_NE(out.find("rebuilt empty"), std::string::npos) << out;
+        bool logged = false;
+        for (auto& r : logs.records)
+            logged = logged || (r.level == 0 && r.text.find(std::string("NVRAM header ") + c.logged) != std::string::npos);
+        EXPECT_TRUE(logged);
+        EXPECT_EQ(nvram_get("a"), nullptr);
+        EXPECT_STREQ(nvram_get("sdram_init"), "0x0419");
+        EXPECT_EQ(std::memcmp(chip.array() + kRegionOff, "FLSH", 4), 0) << "the new header is on the flash";
+        // It saves again, and what it saved is found at the next start.
+        ASSERT_EQ(nvram_set("b", "2"), 0);
+        ASSERT_EQ(nvram_commit(), 0);
+        ASSERT_EQ(nvram_unset("b"), 0);
+        ASSERT_EQ(nvram_core_init(), 0);
+        EXPECT_STREQ(nvram_get("b"), "2");
+    }
+}
+
+// A commit cut short (here: programming fails) leaves no magic behind, since
+// the magic is programmed last; the next start rebuilds rather than load a
+// half-written image.
+TEST(Nvram, CommitCutShortLeavesNoMagic) {
+    testsupport::TestBoard tb;
+    ASSERT_EQ(nvram_init(), 0);
+    ASSERT_EQ(nvram_set("a", "1"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    auto& chip = flashtest::board_flash(tb);
+    EXPECT_FALSE(chip.unsynced()) << "a finished commit is durable";
+    chip.fail_program(true);
+    ASSERT_EQ(nvram_set("a", "2"), 0);
+    testing::internal::CaptureStdout();
+    EXPECT_NE(nvram_commit(), 0);
+    testing::internal::GetCapturedStdout();
+    chip.fail_program(false);
+    EXPECT_NE(std::memcmp(chip.array() + kRegionOff, "FLSH", 4), 0);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(nvram_core_init(), 0);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("rebuilt empty"), std::string::npos);
+    EXPECT_EQ(nvram_get("a"), nullptr);
+    ASSERT_EQ(nvram_set("a", "3"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    ASSERT_EQ(nvram_core_init(), 0);
+    EXPECT_STREQ(nvram_get("a"), "3");
 }
 
 TEST(Nvram, RangesOtherUsersMustLeaveAlone) {

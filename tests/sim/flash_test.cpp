@@ -1,6 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 #include <string>
 
 #include "platform/hw.h"
@@ -91,6 +95,52 @@ TEST(FlashChip, NothingAnswersOutsideThePart) {
     testsupport::TestBoard tb;
     EXPECT_EQ(hw_read8(0xBB000000u), 0xFF);
     EXPECT_EQ(hw_read32(kFlash + (8u << 20)), 0xFFFFFFFFu);
+}
+
+// A new board's flash file is made aside and renamed into place: a kill
+// while it is written leaves only the aside file, which the next creation
+// overwrites; a folder that cannot take it gets no flash file at all.
+TEST(FlashImage, NewBoardFileAppearsWhole) {
+    testsupport::TempDir dir;
+    const std::string path = dir.path() + "/flash.bin";
+    {
+        std::ofstream stale(path + ".new", std::ios::binary);
+        stale << "half a board";
+    }
+    std::string err;
+    ASSERT_TRUE(sim::flash_file_create(path, sim::flash_default_model(), "00-10-18-01-02-03", &err)) << err;
+    EXPECT_FALSE(std::filesystem::exists(path + ".new"));
+    ASSERT_EQ(std::filesystem::file_size(path), sim::flash_default_model().size());
+    std::ifstream f(path, std::ios::binary);
+    std::vector<char> img((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(std::string(&img[0x400], 4), "FCFG");
+    EXPECT_EQ(std::string(&img[0x406]), "macaddr=00-10-18-01-02-03");
+    EXPECT_EQ(std::string(&img[img.size() - 0x20000], 4), "FLSH");
+
+    const std::string nowhere = dir.path() + "/missing/flash.bin";
+    EXPECT_FALSE(sim::flash_file_create(nowhere, sim::flash_default_model(), "00-10-18-01-02-03", &err));
+    EXPECT_NE(err.find("cannot create flash file"), std::string::npos) << err;
+    EXPECT_FALSE(std::filesystem::exists(nowhere));
+}
+
+// Changes become durable only when the chip is synced: the flash driver
+// syncs after every erase and program it finishes.
+TEST(FlashChip, SyncMakesChangesDurable) {
+    testsupport::TempDir dir;
+    std::string err;
+    const std::string path = dir.path() + "/flash.bin";
+    ASSERT_TRUE(sim::flash_file_create(path, sim::flash_default_model(), "00-10-18-01-02-03", &err)) << err;
+    sim::FlashChip chip(sim::flash_default_model(), path);
+    ASSERT_TRUE(chip.error().empty()) << chip.error();
+    EXPECT_FALSE(chip.unsynced());
+    // AMD byte-unlock program of one word at 0x10000.
+    chip.write(0xAAA, 1, 0xAA);
+    chip.write(0x555, 1, 0x55);
+    chip.write(0xAAA, 1, 0xA0);
+    chip.write(0x10000, 2, 0x1234);
+    EXPECT_TRUE(chip.unsynced());
+    chip.sync();
+    EXPECT_FALSE(chip.unsynced());
 }
 
 }  // namespace

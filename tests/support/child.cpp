@@ -128,6 +128,13 @@ bool Child::expect(const std::string& text, int timeout_ms) {
     }
 }
 
+void Child::close_input() {
+    if (in_fd_ >= 0 && in_fd_ != out_fd_) {
+        close(in_fd_);
+        in_fd_ = -1;
+    }
+}
+
 void Child::send(const std::string& text) {
     size_t off = 0;
     while (off < text.size()) {

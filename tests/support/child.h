@@ -26,6 +26,8 @@ public:
     bool expect(const std::string& text, int timeout_ms = 10000);
     void send(const std::string& text);
     void send_line(const std::string& line) { send(line + "\r\n"); }
+    // Closes the child's console input (a pipe's end of input).
+    void close_input();
     // Everything the child printed so far.
     const std::string& output() const { return out_; }
     // Waits for the child to end: its exit status, 128 + signal, or -1 on time-out.
