@@ -229,10 +229,11 @@ TEST_F(VlanLab, Vlan10JoinsAnUntaggedAndATaggedPortAndKeepsAThirdOut) {
     ASSERT_EQ(lab->host_ip(3, "addr add 10.232.0.3/24 dev eth0"), 0);
     Ports m{1, 2}, u{1};
     ASSERT_EQ(vyx_vlanmgr_set(10, &m.b, &u.b), 0);
+    // Port 1 leaves VLAN 1 only once VLAN 1 is no longer its PVID.
+    ASSERT_EQ(portmgr_pvid_set(0, 10), 1);
+    ASSERT_EQ(bcmx_port_untagged_vlan_set(lport(1), 10), 0);
     std::unique_ptr<Ports> v1(all_but({1}));
     ASSERT_EQ(vyx_vlanmgr_set(1, &v1->b, &v1->b), 0);
-    ASSERT_EQ(bcmx_port_untagged_vlan_set(lport(1), 10), 0);
-    portmgr_pvid_set(0, 10);
     sal_dpc_drain();
 
     // h1's requests reach the tagged host and its tagged answers reach h1.
