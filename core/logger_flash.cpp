@@ -3,6 +3,8 @@
 // burst, or at the first message more than 90 s after the burst began.
 #include <cstring>
 
+#include <new>
+
 #include "core/flashdrv.h"
 #include "core/loggers.h"
 #include "platform/hw.h"
@@ -120,9 +122,9 @@ flash_logger* flash_logger_create(uint32_t address, uint32_t size, int quiet_s, 
     // The whole region must lie inside the flash.
     if (uint64_t(first) + size / ss > uint64_t(count)) return nullptr;
 
-    auto* f = static_cast<flash_logger*>(sal_alloc(sizeof(flash_logger), "FLASHLOGGER"));
-    if (!f) return nullptr;
-    *f = flash_logger{};
+    void* mem = sal_alloc(sizeof(flash_logger), "FLASHLOGGER");
+    if (!mem) return nullptr;
+    auto* f = new (mem) flash_logger{};
     f->base = FLASH_OPS;
     f->address = KSEG1ADDR(address);
     f->size = size;

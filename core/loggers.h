@@ -2,6 +2,7 @@
 // mirror of a flash region written back by the "flashlog" thread) and syslog
 // over UDP (up to four servers).
 #pragma once
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -33,12 +34,12 @@ struct ram_logger {
 
 struct flash_logger {
     logger base;
-    volatile uint32_t address;  // 0 once destruction began
+    std::atomic<uint32_t> address;  // 0 once destruction began; read by the thread without the mutex
     uint32_t size;
     int first_sector;
     uint8_t* mirror;
     ram_logger* inner;
-    volatile uint8_t dirty;
+    std::atomic<uint8_t> dirty;  // set under the mutex, polled by the thread without it
     int quiet_s;
     int longest_s;
     cyg_mutex_t mutex;

@@ -6,6 +6,7 @@
 // of a host's cable. The tests with a host need root and skip otherwise.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -65,9 +66,11 @@ std::string hex(const uint8_t* p, size_t n) {
 
 // Notes port index, VLAN id, where the frame starts, its EtherType and
 // length.
-uint8_t* rx_buffer_start = nullptr;
+// Set by the test thread, read by "bcmRX.0".
+std::atomic<uint8_t*> rx_buffer_start{nullptr};
 void note_frame(int port, PalFrame* f, void*) {
-    const long at = rx_buffer_start ? long(f->start - rx_buffer_start) : -1;
+    uint8_t* const start = rx_buffer_start.load();
+    const long at = start ? long(f->start - start) : -1;
     seen.add("port " + std::to_string(port) + " vid " + std::to_string(f->vid) + " at " + std::to_string(at) +
              " type " + hex(f->start + 12, 2) + " len " + std::to_string(f->length) + " kind " +
              std::to_string(f->kind) + " src " + hex(f->start + 6, 6));
