@@ -14,20 +14,12 @@
 
 namespace {
 
+using mgrtest::in_chip;
 using mgrtest::ManagerTest;
 
 bcmx_l2_addr_t station(int n, uint16_t vid = 1, bcmx_lport_t lport = 3) {
     const uint8_t mac[6] = {0x02, 0x00, 0x00, 0x00, 0x23, uint8_t(n)};
-    bcmx_l2_addr_t a;
-    bcmx_l2_addr_init(&a, mac, vid);
-    a.lport = lport;
-    a.flags = BCM_L2_STATIC;
-    return a;
-}
-
-bool in_chip(const bcmx_l2_addr_t& a) {
-    bcm_l2_addr_t rec{};
-    return bcm_l2_addr_get(0, a.mac, a.vid, &rec) == 0;
+    return mgrtest::static_addr(mac, vid, lport);
 }
 
 class Fdb : public ManagerTest {

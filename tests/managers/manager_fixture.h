@@ -36,4 +36,19 @@ protected:
     bool up_ = false;
 };
 
+// A static address record for a station of the tests.
+inline bcmx_l2_addr_t static_addr(const uint8_t mac[6], uint16_t vid, bcmx_lport_t lport) {
+    bcmx_l2_addr_t a;
+    bcmx_l2_addr_init(&a, mac, vid);
+    a.lport = lport;
+    a.flags = BCM_L2_STATIC;
+    return a;
+}
+
+// Whether the chip's address table holds the address.
+inline bool in_chip(const bcmx_l2_addr_t& a) {
+    bcm_l2_addr_t rec{};
+    return bcm_l2_addr_get(0, a.mac, a.vid, &rec) == 0;
+}
+
 }  // namespace mgrtest

@@ -14,6 +14,7 @@
 
 namespace {
 
+using mgrtest::in_chip;
 using mgrtest::ManagerTest;
 
 // ---------------------------------------------------------------- port lock
@@ -259,16 +260,7 @@ protected:
 
 bcmx_l2_addr_t secure(int n, bcmx_lport_t lport) {
     const uint8_t mac[6] = {0x02, 0, 0, 0, uint8_t(n >> 8), uint8_t(n)};
-    bcmx_l2_addr_t a;
-    bcmx_l2_addr_init(&a, mac, 1);
-    a.lport = lport;
-    a.flags = BCM_L2_STATIC;
-    return a;
-}
-
-bool in_chip(const bcmx_l2_addr_t& a) {
-    bcm_l2_addr_t rec{};
-    return bcm_l2_addr_get(0, a.mac, a.vid, &rec) == 0;
+    return mgrtest::static_addr(mac, 1, lport);
 }
 
 TEST_F(MacGuard, SixtyFourEntriesAtMost) {

@@ -19,16 +19,7 @@ namespace {
 
 using nstest::find_ip;
 using nstest::sh;
-
-std::string sh_out(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
+using nstest::sh_out;
 
 // Three hosts h1-h3, each with eth0 wired to p1-p3 in the switch's own
 // namespace; switchfw runs there with --port N=pN.

@@ -33,17 +33,8 @@
 namespace {
 
 using nstest::sh;
+using nstest::sh_out;
 using testsupport::eventually;
-
-std::string sh_out(const std::string& cmd) {
-    std::string out;
-    if (FILE* p = popen(cmd.c_str(), "r")) {
-        char buf[256];
-        while (fgets(buf, sizeof buf, p)) out += buf;
-        pclose(p);
-    }
-    return out;
-}
 
 // The log texts, from whichever firmware thread writes them.
 struct LogWatch {
