@@ -100,12 +100,15 @@ void soc_control_reset() {
         soc_control_t*& soc = soc_control[unit];
         if (soc) {
             // A detach whose stop timed out left the address-table thread
-            // running on this record: it goes first, then the rest of the
-            // detach or what the detach kept for it.
+            // running on this record: it goes first, then what it took. A
+            // unit left attached that way had its other threads stopped; what
+            // they kept goes too (no step here waits on the clock, which a
+            // test may have frozen).
             soc_arl_exit_wait(unit);
-            if (soc->soc_flags & SOC_F_ATTACHED) soc_detach_unit(unit, false);
             release_arl_locks(soc);
             sal_free(soc->arl.arl_table);
+            if ((soc->soc_flags & SOC_F_ATTACHED) && SOC_UNIT_VALID(unit)) soc_robo_counter_detach(unit);
+            destroy_mutex(soc->override_lock);
             soc->~soc_control_t();
             sal_free(soc);
             soc = nullptr;
