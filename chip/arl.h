@@ -30,6 +30,9 @@ int soc_arl_mode_set(int unit, int mode);
 int soc_arl_mode_get(int unit, int* mode);
 int soc_arl_start(int unit, int interval_us);
 int soc_arl_stop(int unit);
+// Stops the thread and waits, without a time-out, until it has left: for
+// the release of the state it reads (the chip record, its locks).
+void soc_arl_exit_wait(int unit);
 
 // Compares a shadow entry with what the chip holds now, reports the change
 // and stores the new entry in the shadow (services slot 102).

@@ -8,6 +8,7 @@
 #include "chip/arl.h"
 #include "chip/cm.h"
 #include "chip/mem.h"
+#include "chip/miim.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "chip/soc_property.h"
@@ -39,27 +40,6 @@ void emac(int unit, uint32_t* e, uint8_t* mac) {
     drv_mem_field_get(unit, DRV_MEM_ARL, DRV_MEM_FIELD_MAC, e, v);
     mem_field_to_mac(v, mac);
 }
-
-// The polling time-out of the chip layer's wait loops: no sleep before the
-// second poll, then sleeps that double up to a tenth of the length.
-struct PollTimeout {
-    uint32_t usec;
-    uint32_t expire = 0;
-    uint32_t sleep = 1;
-    bool started = false;
-    explicit PollTimeout(uint32_t u) : usec(u) {}
-    bool expired() {
-        if (!started) {
-            started = true;
-            expire = sal_time_usecs() + usec;
-            return false;
-        }
-        if (int32_t(sal_time_usecs() - expire) >= 0) return true;
-        sal_usleep(sleep);
-        sleep = sleep * 2 > usec / 10 ? usec / 10 : sleep * 2;
-        return false;
-    }
-};
 
 void soc_arl_thread(void* arg) {
     const int unit = int(intptr_t(arg));
@@ -99,6 +79,9 @@ void soc_arl_thread(void* arg) {
                         sal_mutex_give(st.arl_table_mutex);
                         soc_cm_debug(DK_ARL | DK_VERBOSE, "soc_arl_thread: unit=%d: SLEEP\n", unit);
                         sal_sem_take(st.arl_notify, wait);
+                        // A stop wakes the thread once: it must leave on that
+                        // wake, not after the rest of the pass.
+                        if (st.arl_interval.load() == 0) break;
                     }
                     if (current[i]) {
                         // Deletes mark `del` under the shadow lock.
@@ -111,6 +94,7 @@ void soc_arl_thread(void* arg) {
                         sal_mutex_give(st.arl_table_mutex);
                     }
                 }
+                if (st.arl_interval.load() == 0) break;
                 std::memcpy(exist, current, list_bytes);
                 std::memset(current, 0, list_bytes);
                 if (drv_mem_search(unit, DRV_MEM_ARL, &index, entry, nullptr, DRV_MEM_OP_SEARCH_VALID_START) < 0) {
@@ -220,29 +204,43 @@ int soc_arl_start(int unit, int interval_us) {
     return rv;
 }
 
+// Invariant: the shadow table lives as long as a thread that reads it.
+// When the thread will not leave in time, the stop answers the failure and
+// keeps the table; the next stop that sees the thread gone frees it.
 int soc_arl_stop(int unit) {
     soc_arl_state_t& st = soc_control[unit]->arl;
     soc_cm_debug(DK_ARL, "soc_arl_stop: unit=%d\n", unit);
     st.arl_interval.store(0);
-    int rv = SOC_E_NONE;
     if (pid_get(st) != SAL_THREAD_ERROR) {
         sal_sem_give(st.arl_notify);
-        PollTimeout to(5000000);
+        soc_timeout_t to;
+        soc_timeout_init(&to, 5000000, 0);
         while (pid_get(st) != SAL_THREAD_ERROR) {
-            if (to.expired()) {
+            if (soc_timeout_check(&to)) {
                 soc_cm_debug(DK_ERR, "soc_arl_stop: thread will not exit\n");
-                rv = SOC_E_INTERNAL;
-                break;
+                return SOC_E_INTERNAL;
             }
         }
     }
     if (st.arl_table_mutex) {
-        sal_mutex_take(st.arl_table_mutex, sal_mutex_FOREVER);
+        sal_mutex_guard g(st.arl_table_mutex);
         sal_free(st.arl_table);
         st.arl_table = nullptr;
-        sal_mutex_give(st.arl_table_mutex);
     }
-    return rv;
+    return SOC_E_NONE;
+}
+
+void soc_arl_exit_wait(int unit) {
+    soc_arl_state_t& st = soc_control[unit]->arl;
+    if (!st.arl_notify || pid_get(st) == SAL_THREAD_ERROR) return;
+    st.arl_interval.store(0);
+    // The thread leaves on its next wake without reading the clock, so a
+    // frozen test clock does not hold this wait.
+    sal_sem_give(st.arl_notify);
+    while (pid_get(st) != SAL_THREAD_ERROR) sal_thread_yield();
+    // The handle is cleared under the shadow lock: once that is free again
+    // the thread is done with the lock too.
+    sal_mutex_guard g(st.arl_table_mutex);
 }
 
 int soc_arl_shadow_get(int unit, int index, uint32_t* entry) {

@@ -5,6 +5,7 @@
 #include <initializer_list>
 #include <new>
 
+#include "chip/arl.h"
 #include "chip/counter.h"
 #include "chip/drv_services.h"
 #include "chip/et_soc.h"
@@ -26,6 +27,18 @@ void destroy_mutex(sal_mutex_t& m) {
         sal_mutex_destroy(m);
         m = nullptr;
     }
+}
+
+// What the address-table thread takes: freed only once it has left.
+void release_arl_locks(soc_control_t* soc) {
+    destroy_mutex(soc->arl.arl_table_mutex);
+    destroy_mutex(soc->arl.arl_mem_search_mutex);
+    destroy_mutex(soc->arl.mem_rwctrl_reg_mutex);
+    if (soc->arl.arl_notify) {
+        sal_sem_destroy(soc->arl.arl_notify);
+        soc->arl.arl_notify = nullptr;
+    }
+    for (auto& ms : soc->mem_state) destroy_mutex(ms.lock);
 }
 
 // Stops the unit's threads, the last started first, and waits until each
@@ -67,16 +80,14 @@ int soc_detach_unit(int unit, bool reinit) {
     soc->soc_flags &= ~SOC_F_ATTACHED;
     sal_spl(s);
 
-    soc_arl_mode_set(unit, 0);
-    destroy_mutex(soc->arl.arl_table_mutex);
-    destroy_mutex(soc->arl.arl_mem_search_mutex);
-    destroy_mutex(soc->arl.mem_rwctrl_reg_mutex);
-    if (soc->arl.arl_notify) {
-        sal_sem_destroy(soc->arl.arl_notify);
-        soc->arl.arl_notify = nullptr;
+    // A thread that will not leave still takes its locks, its semaphore,
+    // the memory locks and "SPI": they are kept (and reused by the next
+    // attach) and the detach answers the failure.
+    if (soc_arl_mode_set(unit, ARL_MODE_NONE) < 0) {
+        --soc_attach_count;
+        return SOC_E_INTERNAL;
     }
-    for (auto& ms : soc->mem_state) destroy_mutex(ms.lock);
-
+    release_arl_locks(soc);
     if (--soc_attach_count == 0) destroy_mutex(spi_mutex);
     return SOC_E_NONE;
 }
@@ -85,8 +96,19 @@ int soc_detach_unit(int unit, bool reinit) {
 
 void soc_control_reset() {
     et_soc_release();
-    for (auto& soc : soc_control) {
+    for (int unit = 0; unit < SOC_MAX_NUM_DEVICES; unit++) {
+        soc_control_t*& soc = soc_control[unit];
         if (soc) {
+            // A detach whose stop timed out left the address-table thread
+            // running on this record: it goes first, then what it took. A
+            // unit left attached that way had its other threads stopped; what
+            // they kept goes too (no step here waits on the clock, which a
+            // test may have frozen).
+            soc_arl_exit_wait(unit);
+            release_arl_locks(soc);
+            sal_free(soc->arl.arl_table);
+            if ((soc->soc_flags & SOC_F_ATTACHED) && SOC_UNIT_VALID(unit)) soc_robo_counter_detach(unit);
+            destroy_mutex(soc->override_lock);
             soc->~soc_control_t();
             sal_free(soc);
             soc = nullptr;
@@ -185,8 +207,12 @@ int soc_robo_attach(int unit) {
         if (!arl.arl_table_mutex) arl.arl_table_mutex = sal_mutex_create("ARL_SW_TABLE");
         if (!arl.arl_mem_search_mutex) arl.arl_mem_search_mutex = sal_mutex_create("ARL_MEM_SEARCH");
         if (!arl.mem_rwctrl_reg_mutex) arl.mem_rwctrl_reg_mutex = sal_mutex_create("MEM_RWCTRL_REG");
-        if (!arl.arl_notify) arl.arl_notify = sal_sem_create("ARL interrupt", 1, 0);
-        arl.arl_pid = SAL_THREAD_ERROR;
+        // A semaphore kept by a detach whose stop timed out comes with a
+        // thread that still runs: its handle stays.
+        if (!arl.arl_notify) {
+            arl.arl_notify = sal_sem_create("ARL interrupt", 1, 0);
+            arl.arl_pid = SAL_THREAD_ERROR;
+        }
         ok = arl.arl_table_mutex && arl.arl_mem_search_mutex && arl.mem_rwctrl_reg_mutex && arl.arl_notify;
     }
     if (!ok) {
