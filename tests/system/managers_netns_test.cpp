@@ -284,6 +284,10 @@ TEST_F(FirmwareLab, StaticTrunkCarriesABondedHostWithoutLoopsAndFlushesOnChange)
 
     // {1,2}: the switch learns h1 behind the trunk (by port or by trunk id).
     ASSERT_EQ(trunk_members_set(0, {1, 2}), 0);
+    // Fixed neighbours: no ARP probe from either side re-teaches h1's
+    // address after the flush below, so only the ping's request teaches it.
+    ASSERT_EQ(sh(in(h1, ip_ + " neigh replace 10.223.0.2 lladdr 02:00:00:00:32:00 dev eth0 nud permanent")), 0);
+    ASSERT_EQ(sh(in(hb, ip_ + " neigh replace 10.223.0.1 lladdr 02:00:00:00:31:00 dev eth0 nud permanent")), 0);
     ping(h1, "10.223.0.2", 1);  // only the learning matters here
     ASSERT_TRUE(eventually([] { return learnt_on(H1_MAC) != -1; }));
     // {1,2} -> {2,3}: one record with both sets; port 1's addresses go.
@@ -303,6 +307,8 @@ TEST_F(FirmwareLab, StaticTrunkCarriesABondedHostWithoutLoopsAndFlushesOnChange)
         EXPECT_EQ(records[0].old_members, (std::vector<int>{1, 2}));
     }
     EXPECT_EQ(learnt_on(H1_MAC), -1);
+    sh(in(h1, ip_ + " neigh flush dev eth0 nud permanent"));
+    sh(in(hb, ip_ + " neigh flush dev eth0 nud permanent"));
 
     // The host on ports 2 and 3 bonds its links with Open vSwitch.
     std::string d = ovs_dir();
