@@ -283,7 +283,6 @@ int l2_serializer(int op, const serialize_access* a) {
 }
 
 namespace {
-constexpr int MACGUARD_ENTRIES = 64;
 constexpr int MACGUARD_ENTRY = 9;
 }  // namespace
 
@@ -299,7 +298,7 @@ int macguard_serializer(int op, const serialize_access* a) {
             item_image count_at = im;
             im.u8(0);
             int count = 0;
-            for (int i = 0; i < MACGUARD_ENTRIES; ++i) {
+            for (int i = 0; i < SECMAC_ENTRIES_MAX; ++i) {
                 bcmx_l2_addr_t e{};
                 if (vyx_secmacmgr_l2addr_get(i, &e) != 1) continue;
                 im.bytes(e.mac, 6);
@@ -313,7 +312,7 @@ int macguard_serializer(int op, const serialize_access* a) {
             std::vector<uint8_t> modes(static_cast<size_t>(N()));
             im.get_bytes(modes.data(), N());
             uint8_t max = im.get_u8(), enable = im.get_u8(), count = im.get_u8();
-            if (count > MACGUARD_ENTRIES) return false;
+            if (count > SECMAC_ENTRIES_MAX) return false;
             for (int n = vyx_secmacmgr_l2addr_count_get(); n > 0; --n) {
                 bcmx_l2_addr_t e{};
                 if (vyx_secmacmgr_l2addr_get(0, &e) != 1) break;

@@ -2,5 +2,6 @@
 #pragma once
 #include <cstdint>
 
+constexpr uint32_t LOG_VLAN = 51;  // "VLAN"
 constexpr uint32_t LOG_MODULE_PORT = 52;
 constexpr uint32_t LOG_MODULE_TRUNKING = 58;

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "lport/bcmx.h"
+#include "managers/mgr_log.h"
 #include "managers/uport_map.h"
 
 constexpr int VLANMGR_MAX = 256;        // VLANs in 802.1Q mode
@@ -14,7 +15,6 @@ constexpr int VLANMGR_PVLAN_MAX = 8;    // groups in port-based mode
 constexpr int VLANMGR_NAME_MAX = 8;     // characters of a name
 constexpr int VLANMGR_VID_FREE = 4095;  // vid of a free table entry
 enum : int { VLANMGR_MODE_1Q = 0, VLANMGR_MODE_PORT = 1 };
-constexpr uint32_t LOG_VLAN = 51;     // log module "VLAN"
 enum : uint32_t { VLANMGR_EV_CREATE = 1, VLANMGR_EV_DELETE = 2, VLANMGR_EV_MODIFY = 3 };
 
 // VLAN record for vyx_vlanmgr_set_named.
