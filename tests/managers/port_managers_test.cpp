@@ -132,16 +132,22 @@ TEST_F(PortLock, LockedPortDropsFramesFromUnlistedSources) {
             if (f.size() > 20 && f[20] == mark) return true;
         return false;
     };
+    // Sends until `mark` arrives: a port's link may still be coming up
+    // after link scan's first pass, and frames sent meanwhile are lost.
+    auto sent_until_arrived = [&](std::initializer_list<std::pair<const uint8_t*, uint8_t>> frames, uint8_t mark) {
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            for (const auto& [src, m] : frames) inject(in, frame_from(src, m));
+            if (testsupport::eventually([&] { return arrived(mark); }, 200)) return true;
+        }
+        return false;
+    };
     // The unlisted frame goes first; the listed one after it shows that
     // the port forwards, so the first one had its chance.
-    inject(in, frame_from(unlisted, 0xd1));
-    inject(in, frame_from(listed, 0xa1));
-    ASSERT_TRUE(testsupport::eventually([&] { return arrived(0xa1); })) << "the listed source passes";
+    ASSERT_TRUE(sent_until_arrived({{unlisted, 0xd1}, {listed, 0xa1}}, 0xa1)) << "the listed source passes";
     EXPECT_FALSE(arrived(0xd1)) << "the unlisted source is dropped";
     // Released: every source passes again.
     ASSERT_EQ(lockport_mode_set(in, LOCKPORT_MODE_NONE, 0), 0);
-    inject(in, frame_from(unlisted, 0xd2));
-    EXPECT_TRUE(testsupport::eventually([&] { return arrived(0xd2); }));
+    EXPECT_TRUE(sent_until_arrived({{unlisted, 0xd2}}, 0xd2));
 }
 
 // ---------------------------------------------------------------- QoS
