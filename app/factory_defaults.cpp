@@ -8,6 +8,7 @@
 #include "core/board_info.h"
 #include "core/sal.h"
 #include "app/settings_items.h"
+#include "protocols/igmpsnoop/igmpsnoop.h"
 
 namespace {
 
@@ -85,6 +86,12 @@ void lacp_default(item_image& im, int) {
     }
 }
 
+void igmpsnoop_default(item_image& im, int) {
+    uint8_t image[IGMPSNOOP_CONF_SIZE];
+    igmpsnoop_config_defaults(image);
+    im.bytes(image, IGMPSNOOP_CONF_SIZE);
+}
+
 void lldp_default(item_image& im, int) { im.bytes("LLDP", 4); }
 
 void macguard_default(item_image& im, int) {
@@ -124,6 +131,7 @@ constexpr default_writer writers[] = {
     {"username", [](item_image& im, int) { text_default(im, "admin"); }},
     {"timeout", timeout_default},
     {"lacp", lacp_default},
+    {"igmpsnoopconf", igmpsnoop_default},
     {"httpd", [](item_image& im, int) { text_default(im, "1"); }},
     {"snmp", snmp_default},
     {"macguard", macguard_default},
