@@ -157,7 +157,11 @@ uint16_t igmpsnoop_ip_checksum(const void* buffer, int length) {
     return uint16_t(~sum);
 }
 
-void igmpsnoop_frame_init() { std::memset(igmp.frame, 0, sizeof igmp.frame); }
+void igmpsnoop_frame_init() {
+    // The switch's DMA reads the frame: it lives in DMA memory.
+    if (!igmp.frame) igmp.frame = static_cast<uint8_t*>(sal_dma_alloc(IGMP_TX_LEN, "igmpsnoop_frame"));
+    if (igmp.frame) std::memset(igmp.frame, 0, IGMP_TX_LEN);
+}
 
 void igmpsnoop_src_addr_load() {
     net_if_info info{};
@@ -177,6 +181,7 @@ void igmpsnoop_group_mac(uint32_t group) {
 }
 
 void igmpsnoop_frame_build(const uint8_t dst_mac[6], uint32_t dst_ip, uint8_t type, uint8_t max_resp, uint32_t group) {
+    if (!igmp.frame) return;
     frame_writer w(igmp.frame, IGMP_FRAME_LEN);
     w.put_bytes(dst_mac, 6);
     w.put_bytes(igmp.src_mac, 6);
@@ -223,7 +228,7 @@ void igmpsnoop_frame_tx(int destination) {
     } else {
         upbmp_add(&members.b, destination);
     }
-    if (!tx_filter(IGMP_NO_INGRESS, &members.b, &untagged.b)) return;
+    if (!igmp.frame || !tx_filter(IGMP_NO_INGRESS, &members.b, &untagged.b)) return;
     send_to(igmp.frame, IGMP_TX_LEN, &members.b, &untagged.b);
 }
 

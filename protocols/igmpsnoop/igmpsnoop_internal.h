@@ -87,7 +87,7 @@ struct igmp_state {
     // What a built frame carries.
     uint8_t src_mac[6]{};
     uint32_t src_ip = 0;  // host order
-    uint8_t frame[IGMP_TX_LEN]{};
+    uint8_t* frame = nullptr;  // IGMP_TX_LEN bytes of DMA memory, made on first use
     uint8_t mac[6] = {0x01, 0x00, 0x5E, 0, 0, 0};
     // The two one-second timers while the engine is on.
     TimerApiRec* tick_timer = nullptr;
