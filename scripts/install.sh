@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev
   python3 iproute2 iputils-ping openvswitch-switch tcpdump
+  # IGMP snooping's hosts, sender and router side (tests/system/igmp_netns_test.cpp)
+  socat python3-scapy
 )
 
 missing=()
