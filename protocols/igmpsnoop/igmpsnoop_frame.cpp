@@ -236,11 +236,15 @@ int igmpsnoop_rx_handler(int, bcm_pkt_t* pkt, void*) {
     if (!pkt || !pkt->data_blocks || pkt->block_count < 1) return 1;
     uint8_t* data = pkt->data_blocks[0].data;
     const int len = pkt->data_blocks[0].len < pkt->len ? pkt->data_blocks[0].len : pkt->len;
-    igmp_rx m{};
-    if (!data || len <= 0 || !rx_parse(data, size_t(len), &m)) return 1;
     // A frame whose port maps to no user port has no ingress to learn by.
     int ingress = 0;
     if (ulpm_to_uport(bcmx_unit_port_to_lport(pkt->rx_unit, pkt->rx_port), &ingress) != 0) return 1;
+    return igmpsnoop_rx_frame(data, len, ingress);
+}
+
+int igmpsnoop_rx_frame(uint8_t* data, int len, int ingress) {
+    igmp_rx m{};
+    if (!data || len <= 0 || ingress < 1 || ingress > igmp_nports() || !rx_parse(data, size_t(len), &m)) return 1;
     if (m.vid == 0) m.vid = uint16_t(portmgr_pvid_get(ingress - 1));
 
     igmp_guard g;

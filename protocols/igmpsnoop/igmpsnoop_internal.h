@@ -135,6 +135,10 @@ void igmpDB_leave_unlink(uint8_t index, uint8_t prev);
 void igmpDB_trunk_update(const upbmp* add_ports, int add, const upbmp* old_ports, int remove);
 
 // Frames (igmpsnoop_frame.cpp).
+// The receive path after the port mapping: a frame of len bytes in DMA
+// memory (forwarding sends from it) that came in on user port ingress;
+// 1 not taken, 2 handled.
+int igmpsnoop_rx_frame(uint8_t* data, int len, int ingress);
 void igmpsnoop_frame_init();
 void igmpsnoop_src_addr_load();
 void igmpsnoop_group_mac(uint32_t group);
