@@ -76,39 +76,21 @@ bool sets_alloc() {
     return ok;
 }
 
-int enable() {
-    if (igmp.enabled) {
-        igmpsnoop_trap_enable();
-        igmp.enabled = 1;
-        return 0;
-    }
+// Steps of switching on that need only the engine's tables: they are made
+// afresh and the existing trunks applied to them.
+bool enable_prepare() {
     tables_zero();
     // The engine never runs on a set it could not allocate: it stays off.
-    if (!sets_alloc()) return -1;
+    if (!sets_alloc()) return false;
     igmp.leaveHead = IGMP_LEAVE_END;
     igmp.routerAgeTimer = IGMP_ROUTER_AGE;
     igmp.gmiTimer = group_membership_interval();
     igmpsnoop_trunk_resync();
-    if (bcmx_rx_register("IGMPsnooping", igmpsnoop_rx_handler, IGMP_RX_PRIORITY, nullptr, IGMP_RX_FLAGS) != 0) {
-        group_sets_free();
-        return -1;
-    }
-    trunkmgr_handler_register(igmpsnoop_trunk_change_cb);
-    igmpsnoop_timer_add();
-    igmpsnoop_timers_update();
-    igmpsnoop_trap_enable();
-    igmp.enabled = 1;
-    return 0;
+    return true;
 }
 
-int disable() {
-    if (!igmp.enabled) {
-        igmp.enabled = 0;
-        return 0;
-    }
+void disable() {
     igmpsnoop_timer_remove();
-    bcmx_rx_unregister(igmpsnoop_rx_handler, IGMP_RX_PRIORITY);
-    trunkmgr_handler_unregister(igmpsnoop_trunk_change_cb);
     igmpsnoop_trap_disable();
     for (int i = 0; i < IGMP_GROUPS; ++i) {
         if (!igmp_is_owner(i)) continue;
@@ -117,8 +99,11 @@ int disable() {
     }
     tables_zero();
     group_sets_free();
-    igmp.enabled = 0;
-    return 0;
+}
+
+bool is_on() {
+    igmp_guard g;
+    return igmp.enabled != 0;
 }
 
 }  // namespace
@@ -130,9 +115,40 @@ void igmpsnoop_init() {
     igmp_guard g;
 }
 
+// The receive and trunk registrations are made and removed without the
+// engine's lock held: the receive thread and "bcmDPC" call in holding the
+// locks those registries take, and then wait for the engine's lock.
 int igmpsnoop_enable_set(uint8_t on) {
+    if (on != 1) {
+        if (is_on()) {
+            bcmx_rx_unregister(igmpsnoop_rx_handler, IGMP_RX_PRIORITY);
+            trunkmgr_handler_unregister(igmpsnoop_trunk_change_cb);
+        }
+        igmp_guard g;
+        if (igmp.enabled) disable();
+        igmp.enabled = 0;
+        return 0;
+    }
+    {
+        igmp_guard g;
+        if (igmp.enabled) {
+            igmpsnoop_trap_enable();
+            return 0;
+        }
+        if (!enable_prepare()) return -1;
+    }
+    if (bcmx_rx_register("IGMPsnooping", igmpsnoop_rx_handler, IGMP_RX_PRIORITY, nullptr, IGMP_RX_FLAGS) != 0) {
+        igmp_guard g;
+        group_sets_free();
+        return -1;
+    }
+    trunkmgr_handler_register(igmpsnoop_trunk_change_cb);
     igmp_guard g;
-    return on == 1 ? enable() : disable();
+    igmpsnoop_timer_add();
+    igmpsnoop_timers_update();
+    igmpsnoop_trap_enable();
+    igmp.enabled = 1;
+    return 0;
 }
 
 unsigned igmpsnoop_param_get(uint8_t id) {
@@ -190,6 +206,7 @@ namespace {
 uint8_t router_bytes_held[IGMP_ROUTER_BYTES];
 
 void config_fill(item_image& im) {
+    igmp_guard g;
     uint8_t router[IGMP_ROUTER_BYTES];
     std::memcpy(router, router_bytes_held, sizeof router);
     igmpsnoop_router_ports_copy(router);
@@ -210,13 +227,18 @@ void config_fill(item_image& im) {
 }
 
 bool config_apply(item_image& im) {
-    im.get_bytes(router_bytes_held, IGMP_ROUTER_BYTES);
+    uint8_t router[IGMP_ROUTER_BYTES];
+    im.get_bytes(router, IGMP_ROUTER_BYTES);
     const uint16_t qi = uint16_t(im.get_u8() << 8);
     const uint16_t query_interval = uint16_t(qi | im.get_u8());
     const uint8_t robustness = im.get_u8(), qri = im.get_u8(), lmqi = im.get_u8(), lmqc = im.get_u8();
     const uint8_t enabled = im.get_u8(), proxy = im.get_u8(), querier = im.get_u8();
     if (!im.ok()) return false;
-    igmpsnoop_router_ports_set(router_bytes_held);
+    {
+        igmp_guard g;
+        std::memcpy(router_bytes_held, router, IGMP_ROUTER_BYTES);
+    }
+    igmpsnoop_router_ports_set(router);
     // Values the command line could not have set are refused one by one.
     igmpsnoop_param_set(IGMPSNOOP_PARAM_ROBUSTNESS, robustness);
     igmpsnoop_param_set(IGMPSNOOP_PARAM_QUERY_INTERVAL, query_interval);
@@ -231,7 +253,7 @@ bool config_apply(item_image& im) {
 }  // namespace
 
 int igmpsnoop_config_handler(int op, const serialize_access* access) {
-    igmp_guard g;
+    // LOAD switches the engine, which must not run under the engine's lock.
     return sized_item(op, access, 1, IGMPSNOOP_CONF_SIZE, config_fill, config_apply);
 }
 

@@ -466,6 +466,16 @@ TEST_F(IgmpChip, ProxyAnswersAGeneralQueryAtTheNextTickWithOneReportPerGroup) {
     clear_captures();
     igmpsnoop_proxy_timer(nullptr, nullptr);
     EXPECT_TRUE(igmp_captured().empty()) << "one answer per query";
+    // A report for an address that is no group is dropped here too.
+    EXPECT_EQ(deliver(2, host_frame(IGMP_V2_REPORT, ip4(10, 1, 2, 3), ip4(10, 1, 2, 3), 2)), 2);
+    EXPECT_EQ(igmpsnoop_group_count(), 2);
+    deliver(1, host_frame(IGMP_QUERY, 0, ALL_HOSTS, 1));
+    clear_captures();
+    igmpsnoop_proxy_timer(nullptr, nullptr);
+    ASSERT_TRUE(wait_igmp(2));
+    sal_dpc_drain();
+    EXPECT_EQ(igmp_captured().size(), 2u);
+    clear_captures();
 
     // A leave is answered with a group query to its port, not forwarded.
     deliver(2, host_frame(IGMP_LEAVE, G1, ALL_ROUTERS, 2));
