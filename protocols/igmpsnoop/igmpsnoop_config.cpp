@@ -205,21 +205,27 @@ namespace {
 // The router-port bytes beyond the board's ports, as the last LOAD gave them.
 uint8_t router_bytes_held[IGMP_ROUTER_BYTES];
 
+// The item's parameter bytes after the router ports (query interval high
+// byte first).
+void params_put(item_image& im, const igmp_state& s) {
+    im.u8(uint8_t(s.query_interval >> 8));
+    im.u8(uint8_t(s.query_interval));
+    im.u8(s.robustness);
+    im.u8(s.query_response);
+    im.u8(s.lmq_interval);
+    im.u8(s.lmq_count);
+    im.u8(s.enabled);
+    im.u8(s.proxy);
+    im.u8(uint8_t(s.querier));
+}
+
 void config_fill(item_image& im) {
     igmp_guard g;
     uint8_t router[IGMP_ROUTER_BYTES];
     std::memcpy(router, router_bytes_held, sizeof router);
     igmpsnoop_router_ports_copy(router);
     im.bytes(router, IGMP_ROUTER_BYTES);
-    im.u8(uint8_t(igmp.query_interval >> 8));
-    im.u8(uint8_t(igmp.query_interval));
-    im.u8(igmp.robustness);
-    im.u8(igmp.query_response);
-    im.u8(igmp.lmq_interval);
-    im.u8(igmp.lmq_count);
-    im.u8(igmp.enabled);
-    im.u8(igmp.proxy);
-    im.u8(uint8_t(igmp.querier));
+    params_put(im, igmp);
     if (igmp.enabled && igmp.proxy && igmp.querier) log_printf(LOG_LEVEL_INFO, LOG_IGMPSNOOP, "Enable IGMP Proxy and Querier");
     if (!igmp.enabled) {
         for (igmp_vlan_slot& s : igmp.vlans) s.vid = 0;
@@ -258,14 +264,8 @@ int igmpsnoop_config_handler(int op, const serialize_access* access) {
 }
 
 void igmpsnoop_config_defaults(uint8_t image[IGMPSNOOP_CONF_SIZE]) {
-    const igmp_state factory;
-    std::memset(image, 0, IGMPSNOOP_CONF_SIZE);
+    static const igmp_state factory;  // the parameters as the image starts
     item_image im(image, IGMPSNOOP_CONF_SIZE);
     im.zeros(IGMP_ROUTER_BYTES);
-    im.u8(uint8_t(factory.query_interval >> 8));
-    im.u8(uint8_t(factory.query_interval));
-    im.u8(factory.robustness);
-    im.u8(factory.query_response);
-    im.u8(factory.lmq_interval);
-    im.u8(factory.lmq_count);
+    params_put(im, factory);
 }

@@ -23,14 +23,10 @@ namespace {
 using pkttest::Frame;
 constexpr int N = 26;
 
-struct Ports {
-    upbmp b{};
-    Ports(std::initializer_list<int> ports = {}) {
-        upbmp_alloc(&b, N);
+struct Ports : held_upbmp {
+    Ports(std::initializer_list<int> ports = {}) : held_upbmp(N) {
         for (int p : ports) upbmp_add(&b, p);
     }
-    ~Ports() { upbmp_free(&b); }
-    Ports(const Ports&) = delete;
 };
 std::vector<int> ports_of(const upbmp& b) {
     std::vector<int> v;
