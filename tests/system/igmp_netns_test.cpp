@@ -176,9 +176,12 @@ TEST_F(IgmpLab, MembersAndTheRouterGetTheGroupTrafficAndReportsReachOnlyTheRoute
     }, 10000)) << text(at_router);
 
     // The sender's datagrams reach member 2 (and the router); port 3 has none.
-    for (int i = 0; i < 20 && text(got).find("hello") == std::string::npos; ++i)
-        sh(in(sender, "sh -c 'echo hello | socat -u - UDP4-DATAGRAM:224.1.1.1:5000,ip-multicast-if=" + sender.addr + "'"));
-    ASSERT_TRUE(eventually([&] { return text(got).find("hello") != std::string::npos; }, 10000));
+    const std::string send = in(sender, "sh -c 'echo hello | socat -u - UDP4-DATAGRAM:224.1.1.1:5000,ip-multicast-if=" + sender.addr + "'");
+    // A datagram at a time until one arrives (each waits half a second).
+    ASSERT_TRUE(eventually([&] {
+        sh(send);
+        return eventually([&] { return text(got).find("hello") != std::string::npos; }, 500);
+    }, 20));
     EXPECT_TRUE(eventually([&] { return text(at_router).find("224.1.1.1.5000") != std::string::npos; }, 10000))
         << text(at_router);
     const std::string beside = text(at_other);
