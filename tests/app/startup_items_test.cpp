@@ -103,8 +103,8 @@ TEST_F(ProductBoard, FactoryBlobLayout) {
     ASSERT_NE(blob, nullptr);
     uint32_t total = blob[0] | blob[1] << 8 | blob[2] << 16 | uint32_t(blob[3]) << 24;
     EXPECT_EQ(total, 32219u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x262b), "127.0.0.1 255.0.0.0 0.0.0.0");
-    EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x265b), "auto");
+    EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x262b), "off");
+    EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x265b), "192.168.1.254 255.255.255.0 0.0.0.0");
     EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x268b), "admin");
     EXPECT_STREQ(reinterpret_cast<const char*>(blob + 4), "0x7");  // ramlogger
     // "vlan" at 4 + 3 x 11 + 144: VLAN 1 with user ports 1-26 untagged.
@@ -225,7 +225,7 @@ TEST_F(ResetButton, HeldThroughTwentyOnePollsRestoresAndSavesTheDefaults) {
     ASSERT_NE(nvram_get("username"), nullptr);
     EXPECT_STREQ(nvram_get("username"), "admin");
     EXPECT_NE(nvram_get("vlan"), nullptr);
-    EXPECT_STREQ(nvram_get("et1config"), "auto");
+    EXPECT_STREQ(nvram_get("et1config"), "192.168.1.254 255.255.255.0 0.0.0.0");
     tb_.advance_ticks(2);
     ASSERT_TRUE(testsupport::eventually([&] { return tb_.resets() > 0; }));
     EXPECT_EQ(tb_.resets(), 1);
