@@ -298,14 +298,12 @@ int end_rx_callback(int unit, bcm_pkt_t* pkt, void* cookie) {
     auto* dev = static_cast<end_device*>(cookie);
     if (!dev || dev->state != 1 || !pkt || !pkt->data_blocks) return BCM_RX_NOT_HANDLED;
     const int len = pkt->len;
-    if (len > END_FRAME_MAX || len > pkt->data_blocks[0].len) return BCM_RX_HANDLED;
-    frame_reader r(std::span<const uint8_t>(pkt->data_blocks[0].data, size_t(len > 0 ? len : 0)));
-    r.skip(ETH_ADDRS);
-    const uint16_t type = r.get_be16();
-    const bool tagged = type == TPID;
-    uint16_t vid = 0;
-    if (tagged) vid = r.get_be16() & 0x0FFF;
-    if (!r.ok()) return BCM_RX_HANDLED;  // too short for its headers
+    if (len > pkt->data_blocks[0].len) return BCM_RX_HANDLED;
+    end_rx_view view;
+    if (!end_rx_parse(std::span<const uint8_t>(pkt->data_blocks[0].data, size_t(len > 0 ? len : 0)), &view))
+        return BCM_RX_HANDLED;
+    const bool tagged = view.tagged;
+    uint16_t vid = view.vid;
     if (!tagged && !port_vlan(unit, pkt, &vid)) return BCM_RX_HANDLED;
     // Only the management VLAN reaches the stack; DHCP of other VLANs is
     // the relay's alone.
@@ -317,6 +315,16 @@ int end_rx_callback(int unit, bcm_pkt_t* pkt, void* cookie) {
     *f = end_rx_frame{nullptr, pkt->data_blocks[0].data, len};
     end_rx_deliver(dev, f, tagged, vid);
     return BCM_RX_HANDLED;
+}
+
+bool end_rx_parse(std::span<const uint8_t> frame, end_rx_view* out) {
+    if (frame.size() > size_t(END_FRAME_MAX)) return false;
+    frame_reader r(frame);
+    r.skip(ETH_ADDRS);
+    const uint16_t type = r.get_be16();
+    out->tagged = type == TPID;
+    out->vid = out->tagged ? r.get_be16() & 0x0FFF : 0;
+    return r.ok();  // false: too short for its headers
 }
 
 void end_vlan_learn(const uint8_t mac[6], uint16_t vid) {

@@ -5,6 +5,7 @@
 // logical-port transmit with an 802.1Q tag.
 #pragma once
 #include <cstdint>
+#include <span>
 
 #include "lport/bcmx.h"
 #include "platform/eth_drv.h"
@@ -23,6 +24,14 @@ void end_counters_clear();
 // The receive callback and the MAC-to-VLAN table (tests and the fuzz
 // target reach them here).
 int end_rx_callback(int unit, bcm_pkt_t* pkt, void* cookie);
+// A received frame's 802.1Q view: false for a frame too short for its
+// headers or longer than END_FRAME_MAX; an untagged frame has vid 0 (its
+// VLAN is its port's).
+struct end_rx_view {
+    bool tagged;
+    uint16_t vid;
+};
+bool end_rx_parse(std::span<const uint8_t> frame, end_rx_view* out);
 void end_vlan_learn(const uint8_t mac[6], uint16_t vid);
 // 4095 when the address was never learnt.
 uint16_t end_vlan_lookup(const uint8_t mac[6]);

@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev
   python3 iproute2 iputils-ping openvswitch-switch tcpdump
+  # DHCP server and NTP server peers of the management network tests (tests/netservices, tests/system/mgmt_netns_test)
+  dnsmasq-base chrony
 )
 
 missing=()
