@@ -323,7 +323,11 @@ bool end_rx_parse(std::span<const uint8_t> frame, end_rx_view* out) {
     r.skip(ETH_ADDRS);
     const uint16_t type = r.get_be16();
     out->tagged = type == TPID;
-    out->vid = out->tagged ? r.get_be16() & 0x0FFF : 0;
+    out->vid = 0;
+    if (out->tagged) {
+        out->vid = r.get_be16() & 0x0FFF;
+        r.get_be16();  // the inner EtherType, which lands at 12 once untagged
+    }
     return r.ok();  // false: too short for its headers
 }
 

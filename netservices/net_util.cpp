@@ -107,6 +107,11 @@ uint32_t opt_u32(const bootp_record* rec, uint8_t code, bool* present = nullptr)
     return got ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3] : 0;
 }
 
+// "eth1" carries frames through its device; "eth0" stays a record.
+void device_up(const char* ifname, bool up) {
+    if (std::strcmp(ifname, "eth1") == 0) eth_drv_if_up(eth_drv_find(ifname), up);
+}
+
 // The interface set-up from a BOOTP record: address, mask, broadcast, up,
 // and the default route.
 bool init_net(const char* ifname, const bootp_record* rec) {
@@ -117,8 +122,7 @@ bool init_net(const char* ifname, const bootp_record* rec) {
     if (!has_bcast || bcast == 0) bcast = rec->yiaddr | ~mask;
     if (plat_if_addr_set(ifname, rec->yiaddr, mask, bcast) < 0) return false;
     if (plat_if_flags_set(ifname, true) < 0) return false;
-    // "eth1" carries frames through its device; "eth0" stays a record.
-    if (std::strcmp(ifname, "eth1") == 0) eth_drv_if_up(eth_drv_find(ifname), true);
+    device_up(ifname, true);
     uint32_t gw = opt_u32(rec, DHCP_OPT_ROUTER);
     if (gw && plat_route_default_add(gw) < 0) return false;
     return true;
@@ -147,7 +151,7 @@ int if_down(net_util_if* r) {
             report("SIOCSIFFLAGS down", e);
             return 0;
         }
-        if (std::strcmp(r->name, "eth1") == 0) eth_drv_if_up(eth_drv_find(r->name), false);
+        device_up(r->name, false);
         if (int e = plat_if_addr_delete(r->name, addr); e < 0) {
             report("SIOCDIFADDR", e);
             return 0;
@@ -209,6 +213,9 @@ void static_bring_up(net_util_if* r) {
 void dhcp_bring_up(net_util_if* r) {
     uint8_t mac[6] = {};
     if_mac(r->name, mac);
+    // The exchange runs on the interface up and without an address.
+    plat_if_flags_set(r->name, true);
+    device_up(r->name, true);
     bootp_record got{};
     const bool ok = do_dhcp(r->name, mac, &got, &r->dhcp_state, &r->abort);
     if (ok && r->state == IF_DHCP_RUNNING && init_net(r->name, &got)) {
@@ -328,11 +335,12 @@ bool stop_locked(int idx) {
 }  // namespace
 
 void net_util_init() {
-    g_stop = sal_mutex_create("net_util_stop");
-    g_start = sal_mutex_create("net_util_start");
-    g_config = sal_mutex_create("net_util_config");
-    g_userinfo = sal_mutex_create("net_util_userinfo");
-    g_observ = sal_mutex_create("net_util_observ");
+    // The locks are made once: a second init (a test's fresh start) keeps
+    // them.
+    for (auto [lock, name] : {std::pair{&g_stop, "net_util_stop"}, {&g_start, "net_util_start"},
+                              {&g_config, "net_util_config"}, {&g_userinfo, "net_util_userinfo"},
+                              {&g_observ, "net_util_observ"}})
+        if (!*lock) *lock = sal_mutex_create(name);
     for (net_iface& f : g_if) {
         f.mode = NET_MODE_OFF;
         f.ip[0] = f.mask[0] = f.gateway[0] = 0;
@@ -344,7 +352,7 @@ void net_util_init() {
             r.ip[0] = r.mask[0] = r.gateway[0] = 0;
             r.dhcp_state = DHCP_STATE_RELEASE;
             r.bootp = bootp_record{};
-            r.lock = sal_mutex_create("net_util_if");
+            if (!r.lock) r.lock = sal_mutex_create("net_util_if");
             r.peer = &f.rec[1 - s];
             r.callback = nullptr;
             r.callback_arg = nullptr;

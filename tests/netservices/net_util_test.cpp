@@ -52,7 +52,9 @@ TEST(NetUtilParse, AddressTexts) {
     for (const auto& c : cases) {
         uint32_t v = 0xdeadbeef;
         EXPECT_EQ(net_util_ipaddr_parse(c.text, &v) == 0, c.ok) << '"' << c.text << '"';
-        if (c.ok) EXPECT_EQ(v, c.value) << c.text;
+        if (c.ok) {
+            EXPECT_EQ(v, c.value) << c.text;
+        }
     }
     EXPECT_EQ(net_util_ipaddr_parse(nullptr, nullptr), -1);
 }
@@ -86,7 +88,7 @@ std::vector<std::string> told() {
 }
 void told_clear() {
     std::lock_guard<std::mutex> g(g_told_mu);
-    told_clear();
+    g_told.clear();
 }
 template <int N>
 void observer_fn(const char* ifname, void*) {
@@ -176,7 +178,9 @@ TEST_F(NetUtil, FailedExchangeFallsBackToTheStaticAddress) {
     };
     for (const auto& c : cases) {
         SetUp();
-        if (c.before) ASSERT_EQ(net_util_config_set("eth1", NET_MODE_STATIC, c.before, "255.0.0.0", "0.0.0.0"), 1);
+        if (c.before) {
+            ASSERT_EQ(net_util_config_set("eth1", NET_MODE_STATIC, c.before, "255.0.0.0", "0.0.0.0"), 1);
+        }
         told_clear();
         ASSERT_TRUE(net_util_observer_register(observer_fn<1>, nullptr));
         testing::internal::CaptureStdout();

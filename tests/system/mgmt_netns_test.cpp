@@ -23,6 +23,7 @@
 #include "netservices/net_util.h"
 #include "platform/clock.h"
 #include "platform/netif.h"
+#include "sim/ports/front_ports.h"
 #include "tests/core/log_capture.h"
 #include "tests/support/child.h"
 #include "tests/support/test_board.h"
