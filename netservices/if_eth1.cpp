@@ -65,6 +65,8 @@ std::mutex g_vlan_mu;
 vlan_entry g_vlan_table[END_VLAN_TABLE_SIZE];
 int32_t g_vlan_replace = 0;
 
+// The port manager reads these from its callers' threads.
+std::mutex g_mgmt_mu;
 uint8_t g_mgmt_mac[6];
 int g_started_once = 0;
 
@@ -107,10 +109,16 @@ int uport_count() { return board_info.uport_count; }
 
 void end_start(eth_drv_sc* sc, unsigned char*, int) {
     auto* dev = static_cast<end_device*>(sc->driver_private);
-    g_started_once = 1;
+    {
+        std::lock_guard<std::mutex> g(g_mgmt_mu);
+        g_started_once = 1;
+    }
     dev->bcast_vlan = mgmt_vlan();
     if (!read_mac(dev->mac)) return;
-    std::memcpy(g_mgmt_mac, dev->mac, 6);
+    {
+        std::lock_guard<std::mutex> g(g_mgmt_mu);
+        std::memcpy(g_mgmt_mac, dev->mac, 6);
+    }
     if (bcmx_rx_start() != 0) return;
     {
         std::lock_guard<std::mutex> g(g_vlan_mu);
@@ -358,8 +366,13 @@ uint16_t end_vlan_lookup(const uint8_t mac[6]) {
 int end_state_get() { return g_dev.state; }
 
 bool end_cpu_l2_addr_fill(bcmx_l2_addr_t* record, int vid) {
-    if (!g_started_once || !record) return false;
-    mgmt_entry(record, g_mgmt_mac, uint16_t(vid));
+    uint8_t mac[6];
+    {
+        std::lock_guard<std::mutex> g(g_mgmt_mu);
+        if (!g_started_once || !record) return false;
+        std::memcpy(mac, g_mgmt_mac, 6);
+    }
+    mgmt_entry(record, mac, uint16_t(vid));
     return true;
 }
 

@@ -289,7 +289,11 @@ void if_init(net_util_if* r, bool lock) {
     if (cb) cb(r->name, cb_arg);
 }
 
-void dhcp_thread(void* arg) { if_init(static_cast<net_util_if*>(arg), true); }
+// One exchange, then the thread ends (the abstraction layer reaps it).
+void dhcp_thread(void* arg) {
+    if_init(static_cast<net_util_if*>(arg), true);
+    sal_thread_exit(0);
+}
 
 // Puts a configuration into record r: false when a static one is invalid.
 bool configure(net_util_if* r, int dhcp, const char* ip, const char* mask, const char* gw) {

@@ -11,6 +11,7 @@
 #include "core/sal.h"
 #include "netservices/net_util.h"
 #include "platform/clock.h"
+#include "platform/kernel.h"
 #include "platform/netif.h"
 #include "tests/core/log_capture.h"
 #include "tests/support/test_board.h"
@@ -76,6 +77,19 @@ TEST(NetUtilParse, MacTexts) {
     uint8_t mac[6];
     ASSERT_EQ(net_util_macaddr_parse("0-10-18-58-36-2", mac), 0);
     EXPECT_EQ(std::vector<uint8_t>(mac, mac + 6), (std::vector<uint8_t>{0, 0x10, 0x18, 0x58, 0x36, 2}));
+}
+
+// Threads of this name that the kernel still knows (running, or ended and
+// not yet reaped).
+int threads_named(const char* name) {
+    cyg_handle_t h = 0;
+    cyg_uint16 id = 0;
+    int n = 0;
+    while (cyg_thread_get_next(&h, &id)) {
+        cyg_thread_info info{};
+        if (cyg_thread_get_info(h, id, &info) && info.name && std::string(info.name) == name) ++n;
+    }
+    return n;
 }
 
 // What observers were told ("<observer>:<interface>"), from whichever
@@ -176,8 +190,9 @@ TEST_F(NetUtil, FailedExchangeFallsBackToTheStaticAddress) {
         {nullptr, "192.168.1.254", "255.255.255.0"},
         {"10.0.0.5", "10.0.0.5", "255.0.0.0"},
     };
+    // In this order: the first runs on the fresh system, the second on
+    // what the first left.
     for (const auto& c : cases) {
-        SetUp();
         if (c.before) {
             ASSERT_EQ(net_util_config_set("eth1", NET_MODE_STATIC, c.before, "255.0.0.0", "0.0.0.0"), 1);
         }
@@ -197,6 +212,8 @@ TEST_F(NetUtil, FailedExchangeFallsBackToTheStaticAddress) {
         EXPECT_STREQ(i.gateway, "0.0.0.0");
         EXPECT_EQ(recorded("eth1"), [&] { uint32_t a = 0; net_util_ipaddr_parse(c.fallback, &a); return a; }());
         EXPECT_EQ(net_util_config_mode_get("eth1"), NET_MODE_DHCP);
+        // The exchange's thread has ended and been reaped.
+        EXPECT_TRUE(testsupport::eventually([] { return threads_named("dhcp client") == 0; }));
         std::lock_guard<std::mutex> g(log_.m);
         log_.records.clear();
     }
