@@ -81,14 +81,6 @@ bcmx_lport_t cpu_lport() {
     return lp;
 }
 
-// "et1macaddr", or the board's default when the variable is absent; false
-// when it does not parse (an empty text when there is no NVRAM region).
-bool read_mac(uint8_t mac[6]) {
-    nvram_init();
-    const char* text = nvram_get("et1macaddr");
-    if (!text) text = nvram_region_base() ? DEFAULT_MAC : "";
-    return net_util_macaddr_parse(text, mac) == 0;
-}
 
 uint16_t mgmt_vlan() {
     uint32_t vid = 1;
@@ -114,7 +106,7 @@ void end_start(eth_drv_sc* sc, unsigned char*, int) {
         g_started_once = 1;
     }
     dev->bcast_vlan = mgmt_vlan();
-    if (!read_mac(dev->mac)) return;
+    if (!end_mac_read(dev->mac)) return;
     {
         std::lock_guard<std::mutex> g(g_mgmt_mu);
         std::memcpy(g_mgmt_mac, dev->mac, 6);
@@ -283,9 +275,16 @@ eth_drv_sc end0_sc = {
     nullptr, &g_dev, "eth1", 0, 0, 0, {}, 0, {}};
 cyg_netdevtab_entry dev_end0 = {"dev_end0", end_init, &end0_sc, 0};
 
+bool end_mac_read(uint8_t mac[6]) {
+    nvram_init();
+    const char* text = nvram_get("et1macaddr");
+    if (!text) text = nvram_region_base() ? DEFAULT_MAC : "";
+    return net_util_macaddr_parse(text, mac) == 0;
+}
+
 bool end_init(cyg_netdevtab_entry* tab) {
     uint8_t mac[6];
-    if (!read_mac(mac)) return false;
+    if (!end_mac_read(mac)) return false;
     auto* sc = static_cast<eth_drv_sc*>(tab->device_instance);
     end_device* dev = static_cast<end_device*>(sc->driver_private);
     dev->tab = tab;

@@ -15,6 +15,9 @@ extern cyg_netdevtab_entry dev_end0;
 extern eth_drv_sc end0_sc;
 
 bool end_init(cyg_netdevtab_entry* tab);
+// The device's address: "et1macaddr", or 00-10-18-58-36-02 when the variable
+// is absent; false when it does not parse (or there is no NVRAM region).
+bool end_mac_read(uint8_t mac[6]);
 // Filler of the port manager's management entry: false until the first
 // start.
 bool end_cpu_l2_addr_fill(bcmx_l2_addr_t* record, int vid);

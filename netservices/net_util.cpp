@@ -177,15 +177,13 @@ void take_down(net_util_if* x) {
     x->state = IF_DOWN;
 }
 
-// The interface's hardware address: its NVRAM variable, else the address
-// its device took (the board's default when the variable is absent).
+// The interface's hardware address: for "eth1" the one its device uses
+// (so the stack answers with the address the switch forwards to the CPU),
+// for "eth0" its NVRAM variable.
 bool if_mac(const char* ifname, uint8_t mac[6]) {
-    const char* text = nvram_get(std::strcmp(ifname, "eth1") == 0 ? "et1macaddr" : "et0macaddr");
-    if (text && net_util_macaddr_parse(text, mac) == 0) return true;
-    eth_drv_sc* sc = eth_drv_find(ifname);
-    if (!sc) return false;
-    std::memcpy(mac, sc->enaddr, 6);
-    return true;
+    if (std::strcmp(ifname, "eth1") == 0) return end_mac_read(mac);
+    const char* text = nvram_get("et0macaddr");
+    return text && net_util_macaddr_parse(text, mac) == 0;
 }
 
 void console_and_log(int level, const char* console, const char* log) {

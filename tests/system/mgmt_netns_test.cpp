@@ -19,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "core/nvram.h"
 #include "netservices/datetime.h"
 #include "netservices/net_util.h"
 #include "platform/clock.h"
@@ -184,6 +185,14 @@ TEST_F(LabInProcess, DhcpFallsBackWithoutAServerThenTakesTheLeaseAndSntpRunsThro
     logtest::Capture& log = *log_;
     ASSERT_TRUE(testsupport::eventually([] { return eth1().state == 3; }, 20000));
     EXPECT_STREQ(eth1().ipaddr, "192.168.1.254");
+    ASSERT_EQ(host_.host_ip("addr add 192.168.1.10/24 dev eth0"), 0);
+
+    // Without "et1macaddr" the switch answers from 00:10:18:58:36:02.
+    ASSERT_EQ(nvram_unset("et1macaddr"), 0);
+    ASSERT_EQ(net_util_config_set("eth1", NET_MODE_STATIC, "192.168.1.253", "255.255.255.0", "0.0.0.0"), 1);
+    EXPECT_NE(sh_out(lab("ip link show dev eth1")).find("link/ether 00:10:18:58:36:02"), std::string::npos);
+    ASSERT_TRUE(testsupport::eventually([&] { return sh(host_.in_host("ping -c 1 -W 1 192.168.1.253")) == 0; }, 20000));
+    EXPECT_NE(sh_out(host_.in_host("ip neigh show 192.168.1.253")).find("lladdr 00:10:18:58:36:02"), std::string::npos);
 
     // No server: the exchange fails (its waits on a faster clock) and the
     // address it held comes back.
@@ -194,8 +203,8 @@ TEST_F(LabInProcess, DhcpFallsBackWithoutAServerThenTakesTheLeaseAndSntpRunsThro
     ASSERT_TRUE(testsupport::eventually([] { return eth1().state == 3; }, 20000));
     EXPECT_NE(testing::internal::GetCapturedStdout().find("BOOTP/DHCP failed!\n"), std::string::npos);
     plat_clock_set_scale(1);
-    EXPECT_STREQ(eth1().ipaddr, "192.168.1.254");
-    EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.1.254/24"), std::string::npos);
+    EXPECT_STREQ(eth1().ipaddr, "192.168.1.253");
+    EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.1.253/24"), std::string::npos);
 
     // dnsmasq on port 1 offers one address with a router.
     ASSERT_EQ(host_.host_ip("addr add 192.168.50.1/24 dev eth0"), 0);
