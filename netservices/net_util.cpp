@@ -336,13 +336,10 @@ bool stop_locked(int idx) {
 
 }  // namespace
 
-void net_util_init() {
-    // The locks are made once: a second init (a test's fresh start) keeps
-    // them.
-    for (auto [lock, name] : {std::pair{&g_stop, "net_util_stop"}, {&g_start, "net_util_start"},
-                              {&g_config, "net_util_config"}, {&g_userinfo, "net_util_userinfo"},
-                              {&g_observ, "net_util_observ"}})
-        if (!*lock) *lock = sal_mutex_create(name);
+namespace {
+// The records as init leaves them, also before init runs (settings items
+// loaded in tests without the start-up): every slot down, named, paired.
+void records_reset() {
     for (net_iface& f : g_if) {
         f.mode = NET_MODE_OFF;
         f.ip[0] = f.mask[0] = f.gateway[0] = 0;
@@ -354,13 +351,27 @@ void net_util_init() {
             r.ip[0] = r.mask[0] = r.gateway[0] = 0;
             r.dhcp_state = DHCP_STATE_RELEASE;
             r.bootp = bootp_record{};
-            if (!r.lock) r.lock = sal_mutex_create("net_util_if");
             r.peer = &f.rec[1 - s];
             r.callback = nullptr;
             r.callback_arg = nullptr;
             dhcp_abort_reset(&r.abort);
         }
     }
+}
+const bool g_records_ready = (records_reset(), true);
+}  // namespace
+
+void net_util_init() {
+    // The locks are made once: a second init (a test's fresh start) keeps
+    // them.
+    for (auto [lock, name] : {std::pair{&g_stop, "net_util_stop"}, {&g_start, "net_util_start"},
+                              {&g_config, "net_util_config"}, {&g_userinfo, "net_util_userinfo"},
+                              {&g_observ, "net_util_observ"}})
+        if (!*lock) *lock = sal_mutex_create(name);
+    records_reset();
+    for (net_iface& f : g_if)
+        for (net_util_if& r : f.rec)
+            if (!r.lock) r.lock = sal_mutex_create("net_util_if");
     for (observer& o : g_observers) o = observer{};
     // The management device joins the stack's device table now that NVRAM
     // can be read.

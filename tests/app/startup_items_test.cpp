@@ -139,7 +139,7 @@ TEST(BootGroups, PassesInOrderAndItemsSelectedByOverlap) {
     EXPECT_TRUE(find_item("ssh")->groups & seen[0]);
 }
 
-// ---- interface items while the interface layer cannot tell its set-up
+// ---- interface items: what is saved is the interface's set-up
 
 class InterfaceItems : public ::testing::Test {
 protected:
@@ -157,10 +157,10 @@ protected:
 };
 
 TEST_F(InterfaceItems, LoadedTextIsSavedBackNeverAnEmptyAnswer) {
-    // Nothing loaded yet: the save leaves the item as NVRAM holds it.
+    // Nothing loaded yet: the interface is off.
     nvram_unset("et0config");
     ASSERT_EQ(settings_save_item("et0config"), 1);
-    EXPECT_EQ(nvram_get("et0config"), nullptr);
+    EXPECT_STREQ(nvram_get("et0config"), "off");
     // A stored address loads and is saved back over whatever is there.
     nvram_set("et0config", "10.1.2.3 255.255.255.0 10.1.2.1");
     nvram_set("et0config_ver", "1");
