@@ -126,8 +126,9 @@ constexpr default_writer writers[] = {
     {"qos", qos_default},
     {"aging", aging_default},
     {"trunk", trunk_default},
-    {"et0config", [](item_image& im, int) { text_default(im, "127.0.0.1 255.0.0.0 0.0.0.0"); }},
-    {"et1config", [](item_image& im, int) { text_default(im, "auto"); }},
+    // "eth0" off and "eth1" static at the address the switch answers out of the box.
+    {"et0config", [](item_image& im, int) { text_default(im, "off"); }},
+    {"et1config", [](item_image& im, int) { text_default(im, "192.168.1.254 255.255.255.0 0.0.0.0"); }},
     {"username", [](item_image& im, int) { text_default(im, "admin"); }},
     {"timeout", timeout_default},
     {"lacp", lacp_default},

@@ -8,6 +8,7 @@
 #include "core/settings_holders.h"
 #include "core/settings_items.h"
 #include "managers/managers.h"
+#include "netservices/datetime.h"
 #include "netservices/net_util.h"
 
 // ---------------------------------------------------------------- "time"
@@ -15,7 +16,6 @@
 namespace {
 
 constexpr int TIME_SIZE = 142;
-constexpr uint32_t TIMEZONE_COUNT = 75;
 constexpr uint32_t TIMEZONE_DEFAULT = 26;
 
 }  // namespace
@@ -48,7 +48,7 @@ int time_serializer(int op, const serialize_access* a) {
             im.get_text(server, 128);
             uint8_t sntp = im.get_u8();
             // A zone outside the table keeps the current one.
-            if (tz < TIMEZONE_COUNT) timezone_set(tz);
+            if (tz < uint32_t(TIMEZONE_COUNT)) timezone_set(tz);
             timezone_offset_set(offset);
             daylight_saving_set(dst);
             sntp_interval_set(interval);
@@ -64,9 +64,6 @@ int time_serializer(int op, const serialize_access* a) {
 namespace {
 
 constexpr int ETCONFIG_MAX = 47;
-constexpr const char* FALLBACK_ADDR = "192.168.1.254";
-constexpr const char* FALLBACK_MASK = "255.255.255.0";
-constexpr const char* NO_GATEWAY = "0.0.0.0";
 
 // Applies a stored interface text; false when the text is not a valid one
 // ("off", "auto" or an address with optional mask and gateway).
@@ -81,7 +78,7 @@ bool etconfig_apply(const char* ifname, const char* text) {
     if (std::strncmp(text, "auto", 4) == 0) {
         FE_UPNP_PreIpChange(ifname);
         net_util_config_set(ifname, NET_MODE_OFF, nullptr, nullptr, nullptr);
-        net_util_config_set(ifname, NET_MODE_DHCP_FALLBACK, FALLBACK_ADDR, FALLBACK_MASK, NO_GATEWAY);
+        net_util_config_set(ifname, NET_MODE_DHCP_FALLBACK, NET_FALLBACK_ADDR, NET_FALLBACK_MASK, NET_NO_ADDR);
         return true;
     }
     if (std::strlen(text) > size_t(ETCONFIG_MAX)) return false;
@@ -98,8 +95,8 @@ bool etconfig_apply(const char* ifname, const char* text) {
         if (*p == ' ') ++p;
     }
     if (net_util_ipaddr_parse(addr, nullptr) < 0) return false;
-    if (!mask[0]) std::strcpy(mask, FALLBACK_MASK);
-    if (!gw[0]) std::strcpy(gw, NO_GATEWAY);
+    if (!mask[0]) std::strcpy(mask, NET_FALLBACK_MASK);
+    if (!gw[0]) std::strcpy(gw, NET_NO_ADDR);
     net_if_info info;
     net_util_if_info_get(ifname, &info, 0);
     if (!(info.state == 3 && std::strcmp(info.ipaddr, addr) == 0)) FE_UPNP_PreIpChange(ifname);
@@ -187,9 +184,9 @@ void startup_command_build(char* buf, int size) {
         } else {
             info = net_if_info{};
             info.state = 3;
-            std::strcpy(info.ipaddr, FALLBACK_ADDR);
-            std::strcpy(info.netmask, FALLBACK_MASK);
-            std::strcpy(info.gateway, NO_GATEWAY);
+            std::strcpy(info.ipaddr, NET_FALLBACK_ADDR);
+            std::strcpy(info.netmask, NET_FALLBACK_MASK);
+            std::strcpy(info.gateway, NET_NO_ADDR);
         }
     }
     info.ipaddr[15] = info.netmask[15] = info.gateway[15] = 0;

@@ -10,6 +10,8 @@ PACKAGES=(
   python3 iproute2 iputils-ping openvswitch-switch tcpdump
   # IGMP snooping's hosts, sender and router side (tests/system/igmp_netns_test.cpp)
   socat python3-scapy
+  # DHCP server and NTP server peers of the management network tests (tests/netservices, tests/system/mgmt_netns_test)
+  dnsmasq-base chrony
 )
 
 missing=()

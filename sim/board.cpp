@@ -54,7 +54,7 @@ bool ge_phy_lookup(const std::string& name, switchchip::PhyModel* model, bool* f
 
 const char* const kUsage =
     "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N] [--exit-on-reset]\n"
-    "                [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL] [--help]\n"
+    "                [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL] [--netns NAME] [--help]\n"
     "  --state DIR        folder of the board's flash file flash.bin (default ./state)\n"
     "  --port N=IFNAME    wire user port N (1-26) to a Linux interface\n"
     "  --port-offset N    added to every port the firmware listens on (default 8000)\n"
@@ -62,6 +62,9 @@ const char* const kUsage =
     "  --chip-dump FILE   write the switch chip's registers to FILE on SIGUSR1 and at exit\n"
     "  --time-scale N     the firmware's clock runs N times faster (0.01 to 1000000)\n"
     "  --ge-phy MODEL     PHY of the gigabit ports: 5482, 5461, 5461S, 5464, 5464S, 5421S or none\n"
+    "  --netns NAME       lab mode (root): the management interface eth1 is a TAP in network\n"
+    "                     namespace NAME (made when missing, removed at exit when made here);\n"
+    "                     services listen on their own ports there\n"
     "The console is standard input and output; the end of its input switches the board off.\n";
 
 bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
@@ -118,10 +121,13 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
             }
             o->ge_phy = v;
         } else if (a == "--netns") {
-            // Inside a namespace of its own the board would still bind its
-            // services to host ports; until that mode exists, say so.
-            *error = "--netns is not supported yet: the services would bind ports of the host";
-            return false;
+            if (!(v = need(i, "--netns"))) return false;
+            const std::string name = v;
+            if (name.empty() || name.size() > 64 || name.find('/') != std::string::npos || name == "." || name == "..") {
+                *error = "bad --netns (a namespace name without '/')";
+                return false;
+            }
+            o->netns = name;
         } else if (a == "--port") {
             if (!(v = need(i, "--port"))) return false;
             const char* eq = std::strchr(v, '=');
@@ -137,6 +143,8 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
             return false;
         }
     }
+    // In its own namespace the board's services take their real ports.
+    if (!o->netns.empty()) o->port_offset = 0;
     return true;
 }
 

@@ -34,6 +34,7 @@ struct BoardOptions {
     // (fibre capable), "5461", "5461S" (fibre capable), "5464", "5464S",
     // "5421S" or "none".
     std::string ge_phy = "5482";
+    std::string netns;  // lab mode: the management namespace; empty: default mode
     std::vector<std::pair<int, std::string>> ports;  // user port -> Linux interface
     std::vector<std::string> argv;                   // how to start this board again
     bool help = false;                               // --help: print the usage only

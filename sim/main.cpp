@@ -9,6 +9,7 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/eth_drv.h"
+#include "platform/netif.h"
 #include "sim/board.h"
 #include "sim/state_dir.h"
 
@@ -34,6 +35,17 @@ int main(int argc, char** argv) {
     if (!board.attach_ports(&err)) {
         std::fprintf(stderr, "switchfw: %s\n", err.c_str());
         return 2;
+    }
+    // Lab mode: the front-port sockets are open in the namespace we were
+    // started in; every thread started from here on lives in the lab's.
+    if (!opts.netns.empty()) {
+        if (geteuid() != 0) return refuse("--netns needs root");
+        char why[160] = "";
+        if (!plat_netns_enter(opts.netns.c_str(), why, sizeof why)) return refuse(std::string("--netns: ") + why);
+        if (!plat_lab_tap_attach("eth1", why, sizeof why)) {
+            plat_netns_release();
+            return refuse(std::string("--netns: ") + why);
+        }
     }
     plat_install_exception_signals();
     // What the reset vector runs before the kernel starts.

@@ -21,13 +21,7 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
         std::function<int()> run;
         int answer;
     };
-    net_if_info info{};
     const Case cases[] = {
-        {"net_util_config_set", [] { return net_util_config_set("eth0", NET_MODE_STATIC, "10.0.0.2", "255.0.0.0", "0.0.0.0"); },
-         NET_E_UNAVAILABLE},
-        {"net_util_config_mode_get", [] { return net_util_config_mode_get("eth1"); }, NET_E_UNAVAILABLE},
-        {"net_util_if_info_get", [&info] { return net_util_if_info_get("eth0", &info, 0); }, NET_E_UNAVAILABLE},
-        {"sntp_server_set", [] { return sntp_server_set("10.0.0.1"); }, NET_E_UNAVAILABLE},
         {"tacacs_auth_mode_set", [] { return tacacs_auth_mode_set(1); }, NET_E_UNAVAILABLE},
         {"sshd_enable_set", [] { return sshd_enable_set(1); }, CLI_E_UNAVAILABLE},
         {"httpd_init", [] { return httpd_init(nullptr); }, WEB_E_UNAVAILABLE},
@@ -35,7 +29,6 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
         {"snmpmgr_port_linktrap_set", [] { return snmpmgr_port_linktrap_set(1, 1); }, SNMP_E_UNAVAILABLE},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.answer) << c.call;
-    EXPECT_EQ(info.state, -1);
     // Positive control: the real parts of the same layers answer.
     uint32_t addr = 0;
     EXPECT_EQ(net_util_ipaddr_parse("10.0.0.2", &addr), 0);

@@ -103,8 +103,8 @@ TEST_F(ProductBoard, FactoryBlobLayout) {
     ASSERT_NE(blob, nullptr);
     uint32_t total = blob[0] | blob[1] << 8 | blob[2] << 16 | uint32_t(blob[3]) << 24;
     EXPECT_EQ(total, 32219u);
-    EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x262b), "127.0.0.1 255.0.0.0 0.0.0.0");
-    EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x265b), "auto");
+    EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x262b), "off");
+    EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x265b), "192.168.1.254 255.255.255.0 0.0.0.0");
     EXPECT_STREQ(reinterpret_cast<const char*>(blob + 0x268b), "admin");
     EXPECT_STREQ(reinterpret_cast<const char*>(blob + 4), "0x7");  // ramlogger
     // "vlan" at 4 + 3 x 11 + 144: VLAN 1 with user ports 1-26 untagged.
@@ -139,7 +139,7 @@ TEST(BootGroups, PassesInOrderAndItemsSelectedByOverlap) {
     EXPECT_TRUE(find_item("ssh")->groups & seen[0]);
 }
 
-// ---- interface items while the interface layer cannot tell its set-up
+// ---- interface items: what is saved is the interface's set-up
 
 class InterfaceItems : public ::testing::Test {
 protected:
@@ -157,10 +157,10 @@ protected:
 };
 
 TEST_F(InterfaceItems, LoadedTextIsSavedBackNeverAnEmptyAnswer) {
-    // Nothing loaded yet: the save leaves the item as NVRAM holds it.
+    // Nothing loaded yet: the interface is off.
     nvram_unset("et0config");
     ASSERT_EQ(settings_save_item("et0config"), 1);
-    EXPECT_EQ(nvram_get("et0config"), nullptr);
+    EXPECT_STREQ(nvram_get("et0config"), "off");
     // A stored address loads and is saved back over whatever is there.
     nvram_set("et0config", "10.1.2.3 255.255.255.0 10.1.2.1");
     nvram_set("et0config_ver", "1");
@@ -225,7 +225,7 @@ TEST_F(ResetButton, HeldThroughTwentyOnePollsRestoresAndSavesTheDefaults) {
     ASSERT_NE(nvram_get("username"), nullptr);
     EXPECT_STREQ(nvram_get("username"), "admin");
     EXPECT_NE(nvram_get("vlan"), nullptr);
-    EXPECT_STREQ(nvram_get("et1config"), "auto");
+    EXPECT_STREQ(nvram_get("et1config"), "192.168.1.254 255.255.255.0 0.0.0.0");
     tb_.advance_ticks(2);
     ASSERT_TRUE(testsupport::eventually([&] { return tb_.resets() > 0; }));
     EXPECT_EQ(tb_.resets(), 1);

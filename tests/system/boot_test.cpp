@@ -55,11 +55,11 @@ TEST(Boot, NewStateRestoresFactoryDefaultsAndTheSecondBootSavesNothing) {
     ASSERT_FALSE(region1.empty());
     // Every item with data was written.
     std::string text(region1.begin(), region1.end());
-    for (const char* item : {"vlan=#", "portconf=#", "username=admin", "et1config=auto", "ssh=#", "mstp=#"})
+    for (const char* item : {"vlan=#", "portconf=#", "username=admin",
+                             "et1config=192.168.1.254 255.255.255.0 0.0.0.0", "ssh=#", "mstp=#"})
         EXPECT_NE(text.find(item), std::string::npos) << item;
-    // The interface layer is not there yet and cannot tell eth0's address:
-    // the loaded value is saved, never an empty answer.
-    const std::string et0 = std::string("et0config=127.0.0.1 255.0.0.0 0.0.0.0") + '\0';
+    // "eth0" is off once "eth1" is set.
+    const std::string et0 = std::string("et0config=off") + '\0';
     EXPECT_NE(text.find(et0), std::string::npos) << "et0config";
 
     std::string second = boot_once(state);
@@ -75,8 +75,7 @@ TEST(Boot, BadOptionsAreRefused) {
         const char* message;
     } cases[] = {
         {{"--port", "99=eth0"}, "bad --port"},
-        // Not built yet: the services would bind ports of the host.
-        {{"--netns", "lab"}, "--netns is not supported yet"},
+        {{"--netns", "a/b"}, "bad --netns"},
     };
     for (const auto& k : cases) {
         std::vector<std::string> argv{testsupport::switchfw_path()};

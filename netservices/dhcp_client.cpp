@@ -1,0 +1,278 @@
+// BOOTP/DHCP client of the management interface (see dhcp_client.h).
+#include "netservices/dhcp_client.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/cursor.h"
+#include "core/sal.h"
+#include "netservices/net_util.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr uint8_t MAGIC_COOKIE[4] = {99, 130, 83, 99};
+constexpr int BOOTP_FIXED = 236;  // op .. file, before the cookie
+constexpr int CHADDR_AT = 28;     // offset of chaddr in the fixed part
+constexpr uint16_t ETHERTYPE_IPV4 = 0x0800;
+constexpr uint8_t IPPROTO_UDP_ = 17;
+constexpr uint16_t PORT_SERVER = 67, PORT_CLIENT = 68;
+constexpr uint16_t BOOTP_BROADCAST = 0x8000;
+constexpr int FRAME_MAX = 1500 + 14;
+// Each message is sent up to this many times, waiting twice as long each
+// time (firmware seconds).
+constexpr int TRIES = 3;
+constexpr int FIRST_WAIT_S = 4;
+
+uint16_t ip_checksum(std::span<const uint8_t> hdr) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i + 1 < hdr.size(); i += 2) sum += uint32_t(hdr[i] << 8 | hdr[i + 1]);
+    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
+    return uint16_t(~sum);
+}
+
+// Builds a client message as a whole broadcast frame; its length.
+size_t build_message(uint8_t* out, size_t size, uint8_t type, uint32_t xid, const uint8_t mac[6], uint32_t requested,
+                     uint32_t server) {
+    std::memset(out, 0, size);
+    frame_writer w(out, size);
+    static const uint8_t bcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    w.put_bytes(bcast);
+    w.put_bytes(std::span<const uint8_t>(mac, 6));
+    w.put_be16(ETHERTYPE_IPV4);
+    frame_writer ip = w;
+    w.skip(20 + 8);
+    const size_t bootp_at = w.position();
+    w.put_u8(1);  // BOOTREQUEST
+    w.put_u8(1);  // Ethernet
+    w.put_u8(6);
+    w.put_u8(0);
+    w.put_be32(xid);
+    w.put_be16(0);
+    w.put_be16(BOOTP_BROADCAST);  // answers must be broadcast: no address yet
+    w.skip(16);                    // ciaddr, yiaddr, siaddr, giaddr
+    w.put_bytes(std::span<const uint8_t>(mac, 6));
+    w.skip(10 + 64 + 128);
+    w.put_bytes(MAGIC_COOKIE);
+    w.put_u8(DHCP_OPT_MESSAGE_TYPE);
+    w.put_u8(1);
+    w.put_u8(type);
+    if (requested) {
+        w.put_u8(DHCP_OPT_REQUESTED_IP);
+        w.put_u8(4);
+        w.put_be32(requested);
+    }
+    if (server) {
+        w.put_u8(DHCP_OPT_SERVER_ID);
+        w.put_u8(4);
+        w.put_be32(server);
+    }
+    static const uint8_t params[] = {DHCP_OPT_SUBNET_MASK, DHCP_OPT_ROUTER, DHCP_OPT_BROADCAST, DHCP_OPT_LEASE_TIME,
+                                     DHCP_OPT_SERVER_ID};
+    w.put_u8(DHCP_OPT_PARAM_LIST);
+    w.put_u8(sizeof params);
+    w.put_bytes(params);
+    w.put_u8(DHCP_OPT_END);
+    while (w.position() - bootp_at < 300 && w.ok()) w.put_u8(0);  // BOOTP minimum
+    if (!w.ok()) return 0;
+    const size_t udp_len = w.position() - bootp_at + 8;
+    frame_writer hdr = ip;
+    ip.put_u8(0x45);
+    ip.put_u8(0);
+    ip.put_be16(uint16_t(udp_len + 20));
+    ip.put_be32(0);  // id, no fragments
+    ip.put_u8(64);
+    ip.put_u8(IPPROTO_UDP_);
+    ip.put_be16(0);
+    ip.put_be32(0);           // from 0.0.0.0
+    ip.put_be32(0xFFFFFFFF);  // to everyone
+    ip.put_be16(PORT_CLIENT);
+    ip.put_be16(PORT_SERVER);
+    ip.put_be16(uint16_t(udp_len));
+    ip.put_be16(0);  // no UDP checksum
+    hdr.skip(10);
+    hdr.put_be16(ip_checksum(std::span<const uint8_t>(out + 14, 20)));
+    return w.position();
+}
+
+// Waits for the reply of `want` type (or a NAK) until the deadline.
+bool await_reply(plat_raw_socket* s, uint32_t xid, const uint8_t mac[6], uint8_t want, uint64_t deadline,
+                 dhcp_reply* out, bool* aborted) {
+    uint8_t buf[FRAME_MAX];
+    for (;;) {
+        int n = plat_raw_recv(s, buf, sizeof buf, deadline);
+        if (n < 0) *aborted = true;
+        if (n <= 0) return false;
+        if (!dhcp_reply_parse(std::span<const uint8_t>(buf, size_t(n)), xid, mac, out)) continue;
+        if (out->type == want || out->type == DHCPNAK) return true;
+    }
+}
+
+// Sends a message and waits for its answer, with retransmissions.
+bool transact(plat_raw_socket* s, const uint8_t* msg, size_t len, uint32_t xid, const uint8_t mac[6], uint8_t want,
+              dhcp_reply* out, bool* aborted) {
+    int wait_s = FIRST_WAIT_S;
+    for (int t = 0; t < TRIES && !*aborted; ++t, wait_s *= 2) {
+        if (plat_raw_send(s, msg, len) < 0) return false;
+        const uint64_t deadline = plat_ticks() + uint64_t(wait_s) * 1000000 / PLAT_TICK_US;
+        if (await_reply(s, xid, mac, want, deadline, out, aborted)) return true;
+    }
+    return false;
+}
+
+uint32_t option_u32(const bootp_record* rec, uint8_t code) {
+    uint8_t b[4];
+    int len = 4;
+    if (!get_bootp_option(rec, code, b, &len) || len < 4) return 0;
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+}  // namespace
+
+bool build_bootp_record(bootp_record* rec, const char* addr, const char* mask, const char* broadcast,
+                        const char* gateway, const char* server) {
+    uint32_t a = 0, m = 0, b = 0, g = 0, s = 0;
+    if (!rec || net_util_ipaddr_parse(addr, &a) < 0 || net_util_ipaddr_parse(mask, &m) < 0 ||
+        net_util_ipaddr_parse(broadcast, &b) < 0 || net_util_ipaddr_parse(gateway, &g) < 0 ||
+        net_util_ipaddr_parse(server, &s) < 0)
+        return false;
+    *rec = bootp_record{};
+    rec->yiaddr = a;
+    frame_writer w(rec->options, sizeof rec->options);
+    w.put_bytes(MAGIC_COOKIE);
+    for (auto [code, value] : {std::pair{DHCP_OPT_SUBNET_MASK, m}, {DHCP_OPT_BROADCAST, b}, {DHCP_OPT_ROUTER, g},
+                               {DHCP_OPT_SERVER_ID, s}}) {
+        w.put_u8(code);
+        w.put_u8(4);
+        w.put_be32(value);
+    }
+    w.put_u8(DHCP_OPT_END);
+    return w.ok();
+}
+
+bool get_bootp_option(const bootp_record* rec, uint8_t code, uint8_t* buf, int* len) {
+    if (!rec || !len) return false;
+    frame_reader r(rec->options);
+    uint8_t cookie[4];
+    r.get_bytes(cookie);
+    if (!r.ok() || std::memcmp(cookie, MAGIC_COOKIE, 4) != 0) return false;
+    while (r.ok() && !r.at_end()) {
+        const uint8_t c = r.get_u8();
+        if (c == DHCP_OPT_PAD) continue;
+        if (c == DHCP_OPT_END) break;
+        frame_reader value = r.sub(r.get_u8());
+        if (!r.ok()) break;
+        if (c != code) continue;
+        const int n = int(value.remaining());
+        if (buf) value.get_bytes(std::span<uint8_t>(buf, size_t(std::min(n, *len))));
+        *len = n;
+        return true;
+    }
+    return false;
+}
+
+void show_bootp(const char* ifname, const bootp_record* rec) {
+    auto dotted = [](uint32_t v, char* out) {
+        std::snprintf(out, 16, "%u.%u.%u.%u", v >> 24, v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF);
+    };
+    char a[16], m[16], g[16], s[16];
+    dotted(rec->yiaddr, a);
+    dotted(option_u32(rec, DHCP_OPT_SUBNET_MASK), m);
+    dotted(option_u32(rec, DHCP_OPT_ROUTER), g);
+    dotted(option_u32(rec, DHCP_OPT_SERVER_ID), s);
+    std::printf("BOOTP[%s]: address %s, mask %s, gateway %s, server %s, lease %u s\n", ifname, a, m, g, s,
+                unsigned(option_u32(rec, DHCP_OPT_LEASE_TIME)));
+}
+
+bool dhcp_reply_parse(std::span<const uint8_t> frame, uint32_t xid, const uint8_t mac[6], dhcp_reply* out) {
+    frame_reader r(frame);
+    r.skip(12);
+    if (r.get_be16() != ETHERTYPE_IPV4) return false;
+    frame_reader ip = r;
+    const uint8_t vihl = ip.get_u8();
+    if ((vihl >> 4) != 4 || (vihl & 0xF) < 5) return false;
+    ip.skip(1);
+    const uint16_t total = ip.get_be16();
+    ip.skip(4);
+    ip.skip(1);
+    const uint8_t proto = ip.get_u8();
+    if (!ip.ok() || proto != IPPROTO_UDP_ || total < (vihl & 0xF) * 4 + 8) return false;
+    frame_reader packet = r.sub(total);  // the IP packet, without padding
+    packet.skip(size_t(vihl & 0xF) * 4);
+    packet.skip(2);
+    const uint16_t dport = packet.get_be16();
+    const uint16_t ulen = packet.get_be16();
+    packet.skip(2);
+    if (!packet.ok() || dport != PORT_CLIENT || ulen < 8) return false;
+    frame_reader bootp = packet.sub(size_t(ulen - 8));
+    frame_reader fixed = bootp.sub(BOOTP_FIXED);
+    if (!bootp.ok() || fixed.get_u8() != 2) return false;  // BOOTREPLY
+    fixed.skip(3);
+    if (fixed.get_be32() != xid) return false;
+    fixed.skip(8);  // secs, flags, ciaddr
+    const uint32_t yiaddr = fixed.get_be32();
+    fixed.seek(CHADDR_AT);
+    uint8_t chaddr[6];
+    fixed.get_bytes(chaddr);
+    if (!fixed.ok() || std::memcmp(chaddr, mac, 6) != 0) return false;
+    *out = dhcp_reply{};
+    out->yiaddr = yiaddr;
+    out->record.yiaddr = yiaddr;
+    // The options area as received, cut to the record's size.
+    const size_t n = std::min(bootp.remaining(), sizeof out->record.options);
+    bootp.get_bytes(std::span<uint8_t>(out->record.options, n));
+    uint8_t type = 0;
+    int len = 1;
+    if (!get_bootp_option(&out->record, DHCP_OPT_MESSAGE_TYPE, &type, &len) || len != 1) return false;
+    out->type = type;
+    return true;
+}
+
+void dhcp_abort_request(dhcp_abort* a) {
+    std::lock_guard<std::mutex> g(a->mu);
+    a->aborted = true;
+    if (a->sock) plat_raw_abort(a->sock);
+}
+
+void dhcp_abort_reset(dhcp_abort* a) {
+    std::lock_guard<std::mutex> g(a->mu);
+    a->aborted = false;
+}
+
+bool do_dhcp(const char* ifname, const uint8_t mac[6], bootp_record* rec, uint8_t* state, dhcp_abort* abort) {
+    *state = DHCP_STATE_INIT;
+    plat_raw_socket* s = plat_raw_open(ifname);
+    {
+        std::lock_guard<std::mutex> g(abort->mu);
+        if (!s || abort->aborted) {
+            plat_raw_close(s);
+            *state = DHCP_STATE_FAILED;
+            return false;
+        }
+        abort->sock = s;
+    }
+    const uint32_t xid = sal_time_usecs() ^ (uint32_t(mac[2]) << 24 | uint32_t(mac[3]) << 16 | mac[4] << 8 | mac[5]);
+    uint8_t msg[FRAME_MAX];
+    dhcp_reply offer{}, ack{};
+    bool aborted = false, ok = false;
+    *state = DHCP_STATE_SELECTING;
+    size_t len = build_message(msg, sizeof msg, DHCPDISCOVER, xid, mac, 0, 0);
+    if (transact(s, msg, len, xid, mac, DHCPOFFER, &offer, &aborted) && offer.type == DHCPOFFER) {
+        *state = DHCP_STATE_REQUESTING;
+        len = build_message(msg, sizeof msg, DHCPREQUEST, xid, mac, offer.yiaddr,
+                            option_u32(&offer.record, DHCP_OPT_SERVER_ID));
+        ok = transact(s, msg, len, xid, mac, DHCPACK, &ack, &aborted) && ack.type == DHCPACK && ack.yiaddr != 0;
+    }
+    {
+        std::lock_guard<std::mutex> g(abort->mu);
+        abort->sock = nullptr;
+    }
+    plat_raw_close(s);
+    if (!ok) {
+        *state = DHCP_STATE_FAILED;
+        return false;
+    }
+    *rec = ack.record;
+    *state = DHCP_STATE_BOUND;
+    return true;
+}

@@ -1,0 +1,623 @@
+// Management network settings: the two interfaces "eth0" and "eth1", each
+// with two records (slots) of which one is active, their static or DHCP
+// bring-up and stop, the network observers and the address parsers.
+//
+// Lock order: "net_util_config" -> "net_util_stop" -> "net_util_start" ->
+// a record's "net_util_if"; "net_util_observ" last, around observer calls.
+// Every take waits at most 300 s.
+#include <atomic>
+#include <cstdio>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/nvram.h"
+#include "core/sal.h"
+#include "netservices/dhcp_client.h"
+#include "netservices/if_eth1.h"
+#include "netservices/net_log.h"
+#include "netservices/net_util.h"
+#include "platform/clock.h"
+#include "platform/netif.h"
+
+net_util_dhcp_lease_t net_util_dhcp_lease;
+
+namespace {
+
+constexpr int LOCK_TIMEOUT_US = 300 * 1000000;
+constexpr const char* ALL_ONES = "255.255.255.255";
+
+enum : int32_t {
+    IF_FAILED = -2,
+    IF_DOWN = -1,
+    IF_DHCP_REQUESTED = 0,
+    IF_DHCP_RUNNING = 1,
+    IF_UP_DHCP = 2,
+    IF_UP_STATIC = 3,
+};
+
+// Takes a lock (when asked) with the 300-second time-out and gives it back
+// on every way out, only when it was taken.
+class timed_guard {
+public:
+    explicit timed_guard(sal_mutex_t m, bool take = true)
+        : m_(take && m && sal_mutex_take(m, LOCK_TIMEOUT_US) == 0 ? m : nullptr) {}
+    ~timed_guard() { release(); }
+    void release() {
+        if (m_) sal_mutex_give(m_);
+        m_ = nullptr;
+    }
+    timed_guard(const timed_guard&) = delete;
+    timed_guard& operator=(const timed_guard&) = delete;
+
+private:
+    sal_mutex_t m_;
+};
+
+struct net_util_if {
+    const char* name;
+    std::atomic<int32_t> state;
+    // The texts are written under `lock`, and read under it by info_get.
+    char ip[16], mask[16], gateway[16];
+    uint8_t dhcp_state;
+    bootp_record bootp;
+    sal_mutex_t lock;
+    net_util_if* peer;
+    net_util_callback callback;
+    void* callback_arg;
+    dhcp_abort abort;
+};
+
+struct net_iface {
+    const char* name;
+    int mode;  // configured, under "net_util_config"
+    char ip[16], mask[16], gateway[16];
+    std::atomic<int> active;
+    net_util_if rec[2];
+};
+
+net_iface g_if[2] = {{"eth0", 0, {}, {}, {}, {0}, {}}, {"eth1", 0, {}, {}, {}, {0}, {}}};
+sal_mutex_t g_config, g_stop, g_start, g_userinfo, g_observ;
+
+struct observer {
+    net_util_callback fn;
+    void* arg;
+};
+observer g_observers[NET_UTIL_OBSERVERS];
+
+int if_index(const char* ifname) {
+    if (!ifname) return -1;
+    for (int i = 0; i < 2; ++i)
+        if (std::strcmp(ifname, g_if[i].name) == 0) return i;
+    return -1;
+}
+net_util_if& active_rec(net_iface& f) { return f.rec[f.active.load()]; }
+net_util_if& other_rec(net_iface& f) { return f.rec[1 - f.active.load()]; }
+
+void copy_text(char (&dst)[16], const char* src) { std::snprintf(dst, sizeof dst, "%s", src ? src : ""); }
+
+void dotted(uint32_t v, char (&out)[16]) {
+    std::snprintf(out, sizeof out, "%u.%u.%u.%u", v >> 24, v >> 16 & 0xFF, v >> 8 & 0xFF, v & 0xFF);
+}
+
+uint32_t opt_u32(const bootp_record* rec, uint8_t code, bool* present = nullptr) {
+    uint8_t b[4] = {};
+    int len = 4;
+    bool got = get_bootp_option(rec, code, b, &len) && len >= 4;
+    if (present) *present = got;
+    return got ? uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3] : 0;
+}
+
+// "eth1" carries frames through its device; "eth0" stays a record.
+void device_up(const char* ifname, bool up) {
+    if (std::strcmp(ifname, "eth1") == 0) eth_drv_if_up(eth_drv_find(ifname), up);
+}
+
+// The interface set-up from a BOOTP record: address, mask, broadcast, up,
+// and the default route.
+bool init_net(const char* ifname, const bootp_record* rec) {
+    bool has_mask = false, has_bcast = false;
+    uint32_t mask = opt_u32(rec, DHCP_OPT_SUBNET_MASK, &has_mask);
+    if (!has_mask) mask = 0xFFFFFF00;
+    uint32_t bcast = opt_u32(rec, DHCP_OPT_BROADCAST, &has_bcast);
+    if (!has_bcast || bcast == 0) bcast = rec->yiaddr | ~mask;
+    if (plat_if_addr_set(ifname, rec->yiaddr, mask, bcast) < 0) return false;
+    if (plat_if_flags_set(ifname, true) < 0) return false;
+    device_up(ifname, true);
+    uint32_t gw = opt_u32(rec, DHCP_OPT_ROUTER);
+    if (gw && plat_route_default_add(gw) < 0) return false;
+    return true;
+}
+
+void report(const char* call, int err) { std::fprintf(stderr, "%s: %s\n", call, std::strerror(-err)); }
+
+// Takes a record's address off its interface (see net_util_if_down).
+int if_down(net_util_if* r) {
+    plat_route_flush();
+    uint32_t addr = 0;
+    const int32_t st = r->state;
+    if (st == IF_DOWN || st == IF_UP_DHCP) {
+        addr = r->bootp.yiaddr;
+    } else if (st == IF_UP_STATIC) {
+        net_util_ipaddr_parse(r->ip, &addr);
+    } else if (r->dhcp_state != DHCP_STATE_RELEASE && r->dhcp_state != DHCP_STATE_INIT &&
+               r->dhcp_state != DHCP_STATE_FAILED) {
+        addr = r->bootp.yiaddr;
+    }
+    plat_if_entry list[PLAT_IF_MAX];
+    const int n = plat_if_list(list, PLAT_IF_MAX);
+    for (int i = 0; i < n; ++i) {
+        if (std::strcmp(list[i].name, r->name) != 0 || list[i].addr != addr) continue;
+        if (int e = plat_if_flags_set(r->name, false); e < 0) {
+            report("SIOCSIFFLAGS down", e);
+            return 0;
+        }
+        device_up(r->name, false);
+        if (int e = plat_if_addr_delete(r->name, addr); e < 0) {
+            report("SIOCDIFADDR", e);
+            return 0;
+        }
+        if (r->peer->state >= IF_UP_DHCP) {
+            timed_guard pg(r->peer->lock);
+            init_net(r->name, &r->peer->bootp);
+        }
+        return 1;
+    }
+    return 0;
+}
+
+// Takes record X down and marks it free (aborting a running exchange).
+void take_down(net_util_if* x) {
+    timed_guard g(x->lock);
+    const int32_t st = x->state;
+    if (st == IF_UP_DHCP || st == IF_UP_STATIC) {
+        if_down(x);
+    } else if (st == IF_DHCP_RUNNING) {
+        dhcp_abort_request(&x->abort);
+    }
+    x->state = IF_DOWN;
+}
+
+// The interface's hardware address: for "eth1" the one its device uses
+// (so the stack answers with the address the switch forwards to the CPU),
+// for "eth0" its NVRAM variable.
+bool if_mac(const char* ifname, uint8_t mac[6]) {
+    if (std::strcmp(ifname, "eth1") == 0) return end_mac_read(mac);
+    const char* text = nvram_get("et0macaddr");
+    return text && net_util_macaddr_parse(text, mac) == 0;
+}
+
+void console_and_log(int level, const char* console, const char* log) {
+    std::printf("%s", console);
+    log_text(level, LOG_NETWORK, log);
+}
+
+// The lease time of an acknowledged lease, read by walking its options.
+uint32_t lease_time(const bootp_record* rec) { return opt_u32(rec, DHCP_OPT_LEASE_TIME); }
+
+void if_init(net_util_if* r, bool lock);
+
+void static_bring_up(net_util_if* r) {
+    bootp_record rec;
+    if (!build_bootp_record(&rec, r->ip, r->mask, ALL_ONES, r->gateway, NET_NO_ADDR) || !init_net(r->name, &rec)) {
+        console_and_log(LOG_LEVEL_WARNING, "Network init failed!\n", "Network init failed!");
+        r->state = IF_DOWN;
+        return;
+    }
+    timed_guard g(r->lock);
+    r->bootp = rec;
+}
+
+// The DHCP exchange of record r and what follows from its end.
+void dhcp_bring_up(net_util_if* r) {
+    uint8_t mac[6] = {};
+    if_mac(r->name, mac);
+    // The exchange runs on the interface up and without an address.
+    plat_if_flags_set(r->name, true);
+    device_up(r->name, true);
+    bootp_record got{};
+    const bool ok = do_dhcp(r->name, mac, &got, &r->dhcp_state, &r->abort);
+    if (ok && r->state == IF_DHCP_RUNNING && init_net(r->name, &got)) {
+        show_bootp(r->name, &got);
+        timed_guard g(r->lock);
+        r->bootp = got;
+        dotted(got.yiaddr, r->ip);
+        bool has = false;
+        uint32_t v = opt_u32(&got, DHCP_OPT_ROUTER, &has);
+        if (has) dotted(v, r->gateway);
+        v = opt_u32(&got, DHCP_OPT_SUBNET_MASK, &has);
+        if (has)
+            dotted(v, r->mask);
+        else
+            copy_text(r->mask, NET_FALLBACK_MASK);
+        net_util_dhcp_lease.lease_s = lease_time(&got);
+        net_util_dhcp_lease.up_ticks = uint32_t(plat_ticks());
+        if (r->state == IF_DHCP_RUNNING) {
+            r->state = IF_UP_DHCP;
+        } else {
+            if_down(r);
+            r->state = IF_DOWN;
+        }
+    } else if (ok) {
+        if (r->state != IF_DOWN) {
+            console_and_log(LOG_LEVEL_WARNING, "Network init failed!\n", "Network init failed!\n");
+            r->state = IF_DOWN;
+        }
+    } else if (r->state == IF_DHCP_RUNNING) {
+        r->state = IF_FAILED;
+        console_and_log(LOG_LEVEL_WARNING, "BOOTP/DHCP failed!\n",
+                        "BOOTP/DHCP progress failed;\n Fallback to STATIC Address!\n");
+        {
+            net_if_info eth1{};
+            net_util_if_info_get("eth1", &eth1, 0);
+            timed_guard g(r->lock);
+            if (!eth1.ipaddr[0]) {
+                copy_text(r->ip, NET_FALLBACK_ADDR);
+                copy_text(r->mask, NET_FALLBACK_MASK);
+                copy_text(r->gateway, NET_NO_ADDR);
+            }
+            r->state = IF_UP_STATIC;
+        }
+        if_init(r, false);
+    } else if (r->peer->state >= IF_UP_DHCP) {
+        // Stopped meanwhile: the interface keeps the other slot's set-up.
+        timed_guard pg(r->peer->lock);
+        init_net(r->name, &r->peer->bootp);
+    }
+}
+
+void if_init(net_util_if* r, bool lock) {
+    const bool remember = r->state == IF_DHCP_REQUESTED;
+    net_util_callback cb = remember ? r->callback : nullptr;
+    void* cb_arg = r->callback_arg;
+    timed_guard start(g_start, lock);
+    if (r->state == IF_UP_STATIC) {
+        static_bring_up(r);
+    } else if (r->state == IF_DHCP_REQUESTED) {
+        {
+            timed_guard g(r->lock);
+            int32_t expected = IF_DHCP_REQUESTED;
+            r->state.compare_exchange_strong(expected, IF_DHCP_RUNNING);
+        }
+        if (r->state != IF_DHCP_RUNNING) return;  // stopped before it began
+        r->dhcp_state = DHCP_STATE_RELEASE;
+        dhcp_bring_up(r);
+    }
+    start.release();
+    net_util_observer_notify(r->name);
+    if (cb) cb(r->name, cb_arg);
+}
+
+// One exchange, then the thread ends (the abstraction layer reaps it).
+void dhcp_thread(void* arg) {
+    if_init(static_cast<net_util_if*>(arg), true);
+    sal_thread_exit(0);
+}
+
+// Puts a configuration into record r: false when a static one is invalid.
+bool configure(net_util_if* r, int dhcp, const char* ip, const char* mask, const char* gw) {
+    timed_guard g(r->lock);
+    if (dhcp) {
+        r->state = IF_DHCP_REQUESTED;
+        dhcp_abort_reset(&r->abort);
+        return true;
+    }
+    if (net_util_ipaddr_parse(ip, nullptr) < 0 || net_util_ipaddr_parse(mask, nullptr) < 0 ||
+        net_util_ipaddr_parse(gw, nullptr) < 0)
+        return false;
+    copy_text(r->ip, ip);
+    copy_text(r->mask, mask);
+    copy_text(r->gateway, gw);
+    r->state = IF_UP_STATIC;
+    return true;
+}
+
+// One stop step; true when it took a record down.
+bool stop_locked(int idx) {
+    net_iface& f = g_if[idx];
+    net_util_if& cur = active_rec(f);
+    net_util_if& oth = other_rec(f);
+    net_util_if* down = nullptr;
+    if (cur.state == IF_DHCP_REQUESTED || cur.state == IF_DHCP_RUNNING) {
+        if (oth.state != IF_DOWN) f.active = 1 - f.active;
+        down = &cur;
+    } else if (cur.state == IF_FAILED) {
+        cur.state = IF_DOWN;
+        if (oth.state != IF_DOWN) f.active = 1 - f.active;
+    } else if (oth.state >= 0) {
+        down = &oth;
+    } else if (oth.state == IF_FAILED) {
+        oth.state = IF_DOWN;
+    } else if (cur.state >= IF_UP_DHCP) {
+        down = &cur;
+    }
+    if (down) take_down(down);
+    return down != nullptr;
+}
+
+}  // namespace
+
+namespace {
+// The records as init leaves them, also before init runs (settings items
+// loaded in tests without the start-up): every slot down, named, paired.
+void records_reset() {
+    for (net_iface& f : g_if) {
+        f.mode = NET_MODE_OFF;
+        f.ip[0] = f.mask[0] = f.gateway[0] = 0;
+        f.active = 0;
+        for (int s = 0; s < 2; ++s) {
+            net_util_if& r = f.rec[s];
+            r.name = f.name;
+            r.state = IF_DOWN;
+            r.ip[0] = r.mask[0] = r.gateway[0] = 0;
+            r.dhcp_state = DHCP_STATE_RELEASE;
+            r.bootp = bootp_record{};
+            r.peer = &f.rec[1 - s];
+            r.callback = nullptr;
+            r.callback_arg = nullptr;
+            dhcp_abort_reset(&r.abort);
+        }
+    }
+}
+const bool g_records_ready = (records_reset(), true);
+}  // namespace
+
+void net_util_init() {
+    // The locks are made once: a second init (a test's fresh start) keeps
+    // them.
+    for (auto [lock, name] : {std::pair{&g_stop, "net_util_stop"}, {&g_start, "net_util_start"},
+                              {&g_config, "net_util_config"}, {&g_userinfo, "net_util_userinfo"},
+                              {&g_observ, "net_util_observ"}})
+        if (!*lock) *lock = sal_mutex_create(name);
+    records_reset();
+    for (net_iface& f : g_if)
+        for (net_util_if& r : f.rec)
+            if (!r.lock) r.lock = sal_mutex_create("net_util_if");
+    for (observer& o : g_observers) o = observer{};
+    // The management device joins the stack's device table now that NVRAM
+    // can be read.
+    cyg_netdevtab_add(&dev_end0);
+    cyg_net_init();
+}
+
+int net_util_config_set(const char* ifname, int mode, const char* ip, const char* mask, const char* gw) {
+    const int idx = if_index(ifname);
+    if (idx < 0 || mode < NET_MODE_OFF || mode > NET_MODE_DHCP_FALLBACK_RETRY) return 0;
+    if (mode == NET_MODE_STATIC || mode == NET_MODE_DHCP_FALLBACK || mode == NET_MODE_DHCP_FALLBACK_RETRY) {
+        if (net_util_ipaddr_parse(ip, nullptr) < 0 || net_util_ipaddr_parse(mask, nullptr) < 0 ||
+            net_util_ipaddr_parse(gw, nullptr) < 0)
+            return 0;
+    }
+    timed_guard g(g_config);
+    net_iface& f = g_if[idx];
+    const bool change = mode != f.mode || mode >= NET_MODE_DHCP ||
+                        (mode == NET_MODE_STATIC &&
+                         (std::strcmp(ip, f.ip) != 0 || std::strcmp(mask, f.mask) != 0 || std::strcmp(gw, f.gateway) != 0));
+    if (!change) return 1;
+    f.mode = mode;
+    if (ip) copy_text(f.ip, ip);
+    if (mask) copy_text(f.mask, mask);
+    if (gw) copy_text(f.gateway, gw);
+    const char* other = g_if[1 - idx].name;
+    net_util_stop_if(other);
+    net_util_stop_if(other);
+    g_if[1 - idx].mode = NET_MODE_OFF;
+    net_util_stop_if(ifname);
+    net_util_stop_if(ifname);
+    switch (mode) {
+        case NET_MODE_STATIC: net_util_start_static(ifname, ip, mask, gw); break;
+        case NET_MODE_DHCP: net_util_start_dhcp(ifname, nullptr, nullptr); break;
+        case NET_MODE_DHCP_FALLBACK:
+        case NET_MODE_DHCP_FALLBACK_RETRY: net_util_start_dhcp(ifname, net_util_dhcp_failed, nullptr); break;
+        default: break;
+    }
+    return 1;
+}
+
+int net_util_config_mode_get(const char* ifname) {
+    const int idx = if_index(ifname);
+    if (idx < 0) return -1;
+    timed_guard g(g_config);
+    return g_if[idx].mode;
+}
+
+int net_util_if_info_get(const char* ifname, net_if_info* out, int other) {
+    if (!out) return -1;
+    const int idx = if_index(ifname);
+    if (idx < 0) {
+        *out = net_if_info{};
+        out->state = -1;
+        return -1;
+    }
+    net_util_if& r = other ? other_rec(g_if[idx]) : active_rec(g_if[idx]);
+    timed_guard g(r.lock);
+    out->state = r.state;
+    std::memcpy(out->ipaddr, r.ip, sizeof r.ip);
+    std::memcpy(out->netmask, r.mask, sizeof r.mask);
+    std::memcpy(out->gateway, r.gateway, sizeof r.gateway);
+    return 0;
+}
+
+int net_util_start_static(const char* ifname, const char* ip, const char* mask, const char* gw) {
+    return net_util_start(ifname, 0, ip, mask, gw, nullptr, nullptr);
+}
+
+int net_util_start_dhcp(const char* ifname, net_util_callback callback, void* arg) {
+    return net_util_start(ifname, 1, nullptr, nullptr, nullptr, callback, arg);
+}
+
+int net_util_start(const char* ifname, int dhcp, const char* ip, const char* mask, const char* gw,
+                   net_util_callback callback, void* arg) {
+    const int idx = if_index(ifname);
+    if (idx < 0) return 0;
+    timed_guard stop(g_stop);
+    timed_guard start(g_start);
+    net_iface& other = g_if[1 - idx];
+    if (other.rec[0].state >= 0 || other.rec[1].state >= 0) {
+        net_util_stop(other.name, 0);
+        net_util_stop(other.name, 0);
+    }
+    net_iface& f = g_if[idx];
+    net_util_if* r = &active_rec(f);
+    net_util_if& oth = other_rec(f);
+    if (r->state == IF_DHCP_REQUESTED || r->state == IF_DHCP_RUNNING) return 1;
+    if (r->state == IF_UP_DHCP && oth.state == IF_DOWN && dhcp) {
+        net_util_stop(ifname, 0);
+    } else if (r->state >= IF_UP_DHCP) {
+        if (oth.state >= 0) return 1;
+        if (ip && net_util_ipaddr_parse(ip, nullptr) == 0 && std::strcmp(ip, r->ip) == 0) return 0;
+        f.active = 1 - f.active;
+        r = &oth;
+    }
+    if (!configure(r, dhcp, ip, mask, gw)) return 0;
+    uint8_t mac[6];
+    if (if_mac(ifname, mac)) net_util_hwaddr_set(ifname, mac);
+    if (!dhcp) {
+        if_init(r, false);
+        log_printf(LOG_LEVEL_INFO, LOG_NETWORK, "Network started with static IP=%s", r->ip);
+        return 1;
+    }
+    r->callback = callback;
+    r->callback_arg = arg;
+    log_text(LOG_LEVEL_INFO, LOG_NETWORK, "Start DHCP progress !\n");
+    if (sal_thread_create("dhcp client", 65535, 128, dhcp_thread, r) == SAL_THREAD_ERROR) {
+        std::printf("Cannot create new thread for DHCP!\n");
+        log_text(LOG_LEVEL_ERROR, LOG_NETWORK, "Failed to create DHCP processing thread!");
+        r->state = IF_DOWN;
+    }
+    return 1;
+}
+
+void net_util_stop_if(const char* ifname) { net_util_stop(ifname, 1); }
+
+void net_util_stop(const char* ifname, int lock) {
+    const int idx = if_index(ifname);
+    if (idx < 0) return;
+    timed_guard stop(g_stop, lock != 0);
+    const bool took_down = stop_locked(idx);
+    stop.release();
+    if (took_down) net_util_observer_notify(ifname);
+}
+
+int net_util_hwaddr_set(const char* ifname, const uint8_t mac[6]) {
+    if (if_index(ifname) < 0 || !mac) return 0;
+    int e = plat_if_hwaddr_set(ifname, mac);
+    if (e < 0) {
+        report("SIOCSIFHWADDR", e);
+        return 0;
+    }
+    return 1;
+}
+
+void net_util_dhcp_failed(const char* ifname, void*) {
+    const int idx = if_index(ifname);
+    if (idx < 0) return;
+    timed_guard g(g_config);
+    net_iface& f = g_if[idx];
+    // The bring-up already fell back to a static address on failure, so
+    // only a lease in mode 4 with the other slot still busy is left to end.
+    if (active_rec(f).state == IF_UP_DHCP && f.mode == NET_MODE_DHCP_FALLBACK_RETRY && other_rec(f).state != IF_DOWN)
+        net_util_stop_if(ifname);
+}
+
+bool net_util_observer_register(net_util_callback fn, void* arg) {
+    if (!fn) {
+        log_text(LOG_LEVEL_ERROR, LOG_NETWORK, "Cannot register NULL network observer!");
+        return false;
+    }
+    timed_guard g(g_observ);
+    for (observer& o : g_observers) {
+        if (o.fn != fn) continue;
+        o = observer{};
+        log_printf(LOG_LEVEL_WARNING, LOG_NETWORK, "re-registering network observer %p", reinterpret_cast<void*>(fn));
+    }
+    for (observer& o : g_observers) {
+        if (o.fn) continue;
+        o = observer{fn, arg};
+        return true;
+    }
+    log_printf(LOG_LEVEL_ERROR, LOG_NETWORK, "Cannot register network observer %p! List full!",
+               reinterpret_cast<void*>(fn));
+    return false;
+}
+
+void net_util_observer_unregister(net_util_callback fn) {
+    timed_guard g(g_observ);
+    for (observer& o : g_observers) {
+        if (o.fn != fn) continue;
+        o = observer{};
+        return;
+    }
+}
+
+void net_util_observer_notify(const char* ifname) {
+    if (!ifname) return;
+    timed_guard g(g_observ);
+    for (const observer& o : g_observers)
+        if (o.fn) o.fn(ifname, o.arg);
+}
+
+int net_util_ipaddr_parse(const char* text, uint32_t* addr) {
+    if (!text) return -1;
+    uint32_t value = 0;
+    const char* p = text;
+    for (int part = 0; part < 4; ++part) {
+        if (part > 0) {
+            if (*p != '.') return -1;
+            ++p;
+        }
+        if (*p < '0' || *p > '9') return -1;
+        if (*p == '0' && p[1] >= '0' && p[1] <= '9') return -1;  // leading zero
+        uint32_t n = 0;
+        int digits = 0;
+        while (*p >= '0' && *p <= '9') {
+            if (++digits > 3) return -1;
+            n = n * 10 + uint32_t(*p++ - '0');
+        }
+        if (n > 255) return -1;
+        value = value << 8 | n;
+    }
+    if (*p != 0) return -1;
+    if (addr) *addr = value;
+    return 0;
+}
+
+int net_util_macaddr_parse(const char* text, uint8_t mac[6]) {
+    if (!text) return -1;
+    const char sep = std::strchr(text, '-') ? '-' : std::strchr(text, ':') ? ':' : 0;
+    if (!sep) return -1;
+    const char* p = text;
+    uint8_t out[6];
+    for (int g = 0; g < 6; ++g) {
+        if (g > 0 && *p++ != sep) return -1;
+        int v = 0, digits = 0;
+        for (; digits < 2; ++digits, ++p) {
+            const char c = *p;
+            int d = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+            if (d < 0) break;
+            v = v * 16 + d;
+        }
+        if (digits == 0) return -1;
+        out[g] = uint8_t(v);
+    }
+    if (*p != 0) return -1;
+    if (mac) std::memcpy(mac, out, 6);
+    return 0;
+}
+
+namespace {
+int g_defttl = 64;
+int g_forwarding = 0;
+}  // namespace
+
+int ip_defttl_set(int ttl) {
+    if (ttl < 0 || ttl > 255) return -4;
+    g_defttl = ttl;
+    return 0;
+}
+int ip_defttl_get() { return g_defttl; }
+int ip_forwarding_set(int on) {
+    if (on < 0 || on > 1) return -4;
+    g_forwarding = on;
+    return 0;
+}
+int ip_forwarding_get() { return g_forwarding; }

@@ -1,0 +1,243 @@
+// The management address in lab mode: "eth1" is a TAP in the board's own
+// network namespace, and hosts wired to front ports reach it through the
+// switch. As switchfw (the README's example): ping, the switch's ARP answer,
+// no answer in another VLAN, and nothing left behind after the stop. In
+// this process: DHCP from dnsmasq on a front port, the static fallback
+// without a server, and SNTP from chrony through the switch.
+// Needs root, network namespaces, /dev/net/tun and ping; dnsmasq and chrony
+// for their parts.
+#include <gtest/gtest.h>
+
+#include <poll.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/nvram.h"
+#include "netservices/datetime.h"
+#include "netservices/net_util.h"
+#include "platform/clock.h"
+#include "platform/netif.h"
+#include "sim/ports/front_ports.h"
+#include "tests/core/log_capture.h"
+#include "tests/support/child.h"
+#include "tests/support/test_board.h"
+#include "tests/system/firmware_boot.h"
+#include "tests/system/netns_host.h"
+
+namespace {
+
+using nstest::sh;
+using nstest::sh_out;
+
+const uint8_t HOST_MAC[6] = {0x02, 0x00, 0x00, 0x00, 0x51, 0x01};
+
+bool ns_exists(const std::string& name) {
+    struct stat st {};
+    return stat(("/var/run/netns/" + name).c_str(), &st) == 0;
+}
+
+// An ARP request for 192.168.1.254 from HOST_MAC at 192.168.1.<sender>,
+// tagged with `vid` unless it is 0.
+std::vector<uint8_t> arp_request(int sender, int vid) {
+    std::vector<uint8_t> f = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    f.insert(f.end(), HOST_MAC, HOST_MAC + 6);
+    if (vid) f.insert(f.end(), {0x81, 0x00, uint8_t(vid >> 8), uint8_t(vid)});
+    f.insert(f.end(), {0x08, 0x06, 0x00, 0x01, 0x08, 0x00, 6, 4, 0x00, 0x01});
+    f.insert(f.end(), HOST_MAC, HOST_MAC + 6);
+    f.insert(f.end(), {192, 168, 1, uint8_t(sender), 0, 0, 0, 0, 0, 0, 192, 168, 1, 254});
+    f.resize(60, 0);
+    return f;
+}
+
+// ARP replies seen on `fd` until one answers 192.168.1.<until>: the last
+// address byte each answered, and the sender MAC of that last one.
+std::vector<int> arp_replies_until(int fd, int until, uint8_t mac[6]) {
+    std::vector<int> seen;
+    for (int waits = 0; waits < 100;) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 100) <= 0) {
+            ++waits;
+            continue;
+        }
+        uint8_t b[1600];
+        ssize_t n = read(fd, b, sizeof b);
+        if (n < 42 || b[12] != 0x08 || b[13] != 0x06 || b[21] != 2) continue;
+        const int answered = b[41];
+        seen.push_back(answered);
+        std::memcpy(mac, b + 22, 6);
+        if (answered == until) break;
+    }
+    return seen;
+}
+
+std::string mac_text(const uint8_t m[6]) {
+    char t[18];
+    std::snprintf(t, sizeof t, "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
+    return t;
+}
+
+TEST(LabMode, HostPingsTheSwitchInItsVlanOnlyAndTheStopLeavesNothing) {
+    nstest::NetnsHost host;
+    std::string why = host.create("mgl", "02:00:00:00:51:01");
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
+    if (sh("command -v ping") != 0) GTEST_SKIP() << "ping (iputils-ping) is not installed";
+    ASSERT_EQ(host.host_ip("addr add 192.168.1.10/24 dev eth0"), 0);
+    testsupport::TempDir dir;
+    const std::string ns = "mgsw" + std::to_string(getpid() % 100000);
+    testsupport::Child sw({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--netns", ns, "--port",
+                           "1=" + host.switch_if()});
+    ASSERT_TRUE(sw.expect("BCM.0> ", 30000)) << sw.output();
+    EXPECT_TRUE(ns_exists(ns));
+
+    ASSERT_TRUE(testsupport::eventually([&] { return sh(host.in_host("ping -c 1 -W 1 192.168.1.254")) == 0; }, 20000));
+    sw.send_line("log");
+    EXPECT_TRUE(sw.expect("Network started with static IP=192.168.1.254")) << sw.output();
+    sw.send_line("nvram et1macaddr");
+    ASSERT_TRUE(sw.expect("et1macaddr=")) << sw.output();
+    ASSERT_TRUE(sw.expect("\n"));
+    const std::string& out = sw.output();
+    const size_t at = out.rfind("et1macaddr=") + std::strlen("et1macaddr=");
+    std::string switch_mac = out.substr(at, 17);
+    for (char& c : switch_mac) c = char(std::tolower(c));
+
+    // A request tagged VLAN 20 gets no answer; the same one untagged does,
+    // from the switch's own address.
+    int cap = host.open_capture();
+    ASSERT_GE(cap, 0);
+    ASSERT_TRUE(host.send(arp_request(20, 20)));
+    ASSERT_TRUE(host.send(arp_request(21, 0)));
+    uint8_t from[6] = {};
+    std::vector<int> answered = arp_replies_until(cap, 21, from);
+    close(cap);
+    EXPECT_EQ(answered, std::vector<int>{21});
+    EXPECT_EQ(mac_text(from), switch_mac);
+
+    sw.close_input();
+    EXPECT_EQ(sw.wait_exit(20000), 0) << sw.output();
+    EXPECT_FALSE(ns_exists(ns));
+    EXPECT_EQ(sh_out(nstest::find_ip() + " netns list").find(ns), std::string::npos);
+}
+
+// The firmware booted here in lab mode: the test's thread enters the lab
+// namespace after the front port's socket is open, as switchfw's main does.
+class LabInProcess : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
+        if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
+        if (sh("command -v dnsmasq") != 0) GTEST_SKIP() << "dnsmasq is not installed";
+        std::string why = host_.create("mgd", "02:00:00:00:52:01");
+        if (!why.empty()) GTEST_SKIP() << why;
+        ns_ = "mgdsw" + std::to_string(getpid() % 100000);
+        board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
+        std::string err;
+        ASSERT_TRUE(board_->board().front_ports().attach(1, host_.switch_if(), &err)) << err;
+        ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
+        char e[160] = "";
+        ASSERT_TRUE(plat_netns_enter(ns_.c_str(), e, sizeof e)) << e;
+        entered_ = true;
+        ASSERT_TRUE(plat_lab_tap_attach("eth1", e, sizeof e)) << e;
+        if (!log_) log_ = new logtest::Capture;
+        booted_ = true;
+        fwtest::firmware_boot();
+    }
+    void TearDown() override {
+        for (const std::string& pid : pids_) sh("kill $(cat " + pid + ")");
+        if (entered_) plat_netns_release();
+        // The firmware's threads run for ever: a booted process ends here.
+        if (booted_) {
+            host_.~NetnsHost();
+            std::fflush(stdout);
+            std::_Exit(HasFailure() ? 1 : 0);
+        }
+    }
+    // Starts a daemon in the host namespace whose pid file is `pid`.
+    void daemon(const std::string& cmd, const std::string& pid) {
+        ASSERT_EQ(sh(host_.in_host(cmd)), 0) << cmd;
+        pids_.push_back(pid);
+    }
+    std::string lab(const std::string& cmd) const { return nstest::find_ip() + " netns exec " + ns_ + " " + cmd; }
+    static net_if_info eth1() {
+        net_if_info i{};
+        net_util_if_info_get("eth1", &i, 0);
+        return i;
+    }
+
+    nstest::NetnsHost host_;
+    std::string ns_;
+    std::unique_ptr<testsupport::TestBoard> board_;
+    std::vector<std::string> pids_;
+    testsupport::TempDir dir_;
+    bool entered_ = false, booted_ = false;
+    // The firmware's threads outlive the test: the capture lives as long.
+    static inline logtest::Capture* log_ = nullptr;
+};
+
+TEST_F(LabInProcess, DhcpFallsBackWithoutAServerThenTakesTheLeaseAndSntpRunsThroughTheSwitch) {
+    logtest::Capture& log = *log_;
+    ASSERT_TRUE(testsupport::eventually([] { return eth1().state == 3; }, 20000));
+    EXPECT_STREQ(eth1().ipaddr, "192.168.1.254");
+    ASSERT_EQ(host_.host_ip("addr add 192.168.1.10/24 dev eth0"), 0);
+
+    // Without "et1macaddr" the switch answers from 00:10:18:58:36:02.
+    ASSERT_EQ(nvram_unset("et1macaddr"), 0);
+    ASSERT_EQ(net_util_config_set("eth1", NET_MODE_STATIC, "192.168.1.253", "255.255.255.0", "0.0.0.0"), 1);
+    EXPECT_NE(sh_out(lab("ip link show dev eth1")).find("link/ether 00:10:18:58:36:02"), std::string::npos);
+    ASSERT_TRUE(testsupport::eventually([&] { return sh(host_.in_host("ping -c 1 -W 1 192.168.1.253")) == 0; }, 20000));
+    EXPECT_NE(sh_out(host_.in_host("ip neigh show 192.168.1.253")).find("lladdr 00:10:18:58:36:02"), std::string::npos);
+
+    // No server: the exchange fails (its waits on a faster clock) and the
+    // address it held comes back.
+    plat_clock_set_scale(20);
+    testing::internal::CaptureStdout();
+    ASSERT_EQ(net_util_config_set("eth1", NET_MODE_DHCP, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(log.wait_for("BOOTP/DHCP progress failed;\n Fallback to STATIC Address!\n", 1, 60));
+    ASSERT_TRUE(testsupport::eventually([] { return eth1().state == 3; }, 20000));
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("BOOTP/DHCP failed!\n"), std::string::npos);
+    plat_clock_set_scale(1);
+    EXPECT_STREQ(eth1().ipaddr, "192.168.1.253");
+    EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.1.253/24"), std::string::npos);
+
+    // dnsmasq on port 1 offers one address with a router.
+    ASSERT_EQ(host_.host_ip("addr add 192.168.50.1/24 dev eth0"), 0);
+    const std::string pid = dir_.path() + "/dnsmasq.pid";
+    daemon("dnsmasq --user=root --interface=eth0 --bind-interfaces --port=0 --no-resolv --no-hosts --pid-file=" + pid +
+               " --dhcp-leasefile=" + dir_.path() + "/leases --dhcp-range=192.168.50.100,192.168.50.100,255.255.255.0,1h"
+               " --dhcp-option=3,192.168.50.1",
+           pid);
+    ASSERT_EQ(net_util_config_set("eth1", NET_MODE_DHCP, nullptr, nullptr, nullptr), 1);
+    ASSERT_TRUE(testsupport::eventually([] { return eth1().state == 2; }, 30000)) << eth1().state;
+    net_if_info i = eth1();
+    EXPECT_STREQ(i.ipaddr, "192.168.50.100");
+    EXPECT_STREQ(i.netmask, "255.255.255.0");
+    EXPECT_STREQ(i.gateway, "192.168.50.1");
+    EXPECT_EQ(net_util_dhcp_lease.lease_s, 3600u);
+    EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.50.100/24"), std::string::npos);
+    EXPECT_NE(sh_out(lab("ip -4 route")).find("default via 192.168.50.1 dev eth1"), std::string::npos);
+    EXPECT_TRUE(testsupport::eventually([&] { return sh(host_.in_host("ping -c 1 -W 1 192.168.50.100")) == 0; }, 20000));
+
+    // chrony on the same host answers the board's query through the switch.
+    if (sh("command -v chronyd") != 0) GTEST_SKIP() << "chronyd (chrony) is not installed";
+    {
+        std::ofstream conf(dir_.path() + "/chrony.conf");
+        conf << "local stratum 8\nallow\nbindaddress 192.168.50.1\ncmdport 0\npidfile " << dir_.path()
+             << "/chronyd.pid\ndriftfile " << dir_.path() << "/drift\n";
+    }
+    daemon("chronyd -x -u root -f " + dir_.path() + "/chrony.conf", dir_.path() + "/chronyd.pid");
+    ASSERT_EQ(timezone_offset_set(3600), 0);
+    ASSERT_EQ(daylight_saving_set(1), 0);
+    int result = 0;
+    for (int k = 0; k < 30 && result != SNTP_RESULT_SUCCESS; ++k) result = sntp_sync_now("192.168.50.1", 1);
+    ASSERT_EQ(result, SNTP_RESULT_SUCCESS);
+    EXPECT_NEAR(double(sntp_last_time_get()), double(std::time(nullptr) + 7200), 5.0);
+}
+
+}  // namespace
