@@ -169,6 +169,7 @@ void pae_enter(Dot1XSession* s, uint32_t state) {
             count(s, DIAG_ENTERS_AUTHENTICATING);
             break;
         case PAE_AUTHENTICATED:
+            std::memcpy(s->supplicant, s->stats.lastSource, 6);
             s->portStatus = 1;
             new_session_id(s);
             apply(s);

@@ -8,6 +8,7 @@
 #include "core/sal_appl.h"
 #include "core/settings.h"
 #include "lport/bcmx_notify.h"
+#include "lport/bcmx_rx.h"
 #include "managers/uport_map.h"
 #include "protocols/dot1x/dot1x_internal.h"
 
@@ -303,6 +304,7 @@ void FL_Dot1X_Term() {
     bcmx_linkscan_unregister(FL_Dot1X_LinkScanCallback);
     bcmx_rx_unregister(FL_Dot1X_RxHandler, 101);
     for (int p = g_dot1x.firstPort; p <= g_dot1x.lastPort; ++p) FL_Dot1X_DeleteSession(p);
+    FL_RadClientReset();
     g_dot1x.ready = false;
     FL_Dot1X_FreePorts();
     delete_component_locks();

@@ -160,8 +160,12 @@ void ev_ctrl_dir(Dot1XPort* port) {
 void ev_reauth_enable(Dot1XPort* port) {
     if (has_session(port)) FL_Dot1X_RunReAuthTimerSm(port);
 }
-void ev_pae(Dot1XPort* port) {
-    if (has_session(port)) FL_Dot1X_RunPaeSm(port);
+// A port control that changes to auto (also by switching 802.1X on) brings
+// the backend out of INITIALIZE at once: were it left there, its first run
+// at the supplicant's Response/Identity would pass IDLE, whose entry clears
+// authStart, and the authentication would never start.
+void ev_control(Dot1XPort* port) {
+    if (has_session(port)) run_all(port, {FL_Dot1X_RunPaeSm, FL_Dot1X_RunBackendSm});
 }
 void ev_session_start(Dot1XPort* port) {
     if (has_session(port))
@@ -201,8 +205,8 @@ constexpr Dot1XEventHandler kHandlers[EN_DOT1X_EV_COUNT] = {
     ev_ctrl_dir,                              // 11 EN_DOT1X_EV_CTRL_DIR
     ev_ctrl_dir,                              // 12 EN_DOT1X_EV_ADMIN_DIR
     ev_reauth_enable,                         // 13 EN_DOT1X_EV_REAUTH_ENABLE
-    ev_pae,                                   // 14 EN_DOT1X_EV_SYS_AUTH_CTRL
-    ev_pae,                                   // 15 EN_DOT1X_EV_PORT_CTRL
+    ev_control,                               // 14 EN_DOT1X_EV_SYS_AUTH_CTRL
+    ev_control,                               // 15 EN_DOT1X_EV_PORT_CTRL
     nullptr,                                  // 16 EN_DOT1X_EV_REAUTH_NOW
     ev_session_start,                         // 17 EN_DOT1X_EV_SESSION_START
     ev_server<EN_DOT1X_EV_SERVER_REQUEST>,    // 18

@@ -233,6 +233,8 @@ int FL_RadClientInit(FL_RadEapCallback eap, FL_RadResultCallback result) {
     g_rad.result = result;
     g_rad.RadSendQueue = RadQueue{};
     g_rad.RadWaitQueue = RadQueue{};
+    // A restarted component (tests) keeps the locks its thread knows.
+    if (g_rad.RadReqMutex) return 1;
     g_rad.RadReqMutex = FE_PdepLockCreate("RadReqMutex");
     g_rad.RadSyncMutex = FE_PdepLockCreate("RadSyncMutex");
     g_rad.RadAddrMutex = FE_PdepLockCreate("RadAddrMutex");
@@ -371,6 +373,15 @@ int FL_RadCancelPortRequests(uint8_t p) {
     free_request(FL_RadQueueTakePort(&g_rad.RadWaitQueue, p));
     free_request(FL_RadQueueTakePort(&g_rad.RadSendQueue, p));
     return 1;
+}
+
+void FL_RadClientReset() {
+    if (g_rad.RadReqMutex == nullptr) return;
+    for (RadQueue* q : {&g_rad.RadSendQueue, &g_rad.RadWaitQueue})
+        while (RadRequest* r = FL_RadQueueGet(q)) free_request(r);
+    FE_PDEP_GUARD(g_rad.RadAddrMutex);
+    OPENSSL_cleanse(g_rad.servers, sizeof g_rad.servers);
+    g_rad.serverCount = 0;
 }
 
 int FL_RadPendingCount() {

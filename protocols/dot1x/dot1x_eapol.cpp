@@ -131,6 +131,10 @@ int FL_Dot1X_RxFrame(int p, const uint8_t* frame, size_t avail) {
         FE_PDEP_GUARD(port->AuthLock);
         Dot1XSession* s = FL_Dot1X_Session(port);
         if (s == nullptr) return 0;
+        // Only the authenticated supplicant may log its session off.
+        if (s->paeState == PAE_AUTHENTICATED && v.verdict == DOT1X_RX_OK && v.type == EAPOL_LOGOFF &&
+            std::memcmp(v.source, s->supplicant, 6) != 0)
+            return 0;
         s->stats.counter[DOT1X_ST_FRAMES_RX]++;
         std::memcpy(s->stats.lastSource, v.source, 6);
         s->stats.counter[DOT1X_ST_LAST_VERSION] = v.version;

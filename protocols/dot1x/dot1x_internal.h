@@ -265,6 +265,7 @@ struct Dot1XSession {
     uint32_t portControl;
     uint32_t portStatus;
     TimerApiRec* paeTimer;
+    uint8_t supplicant[6];  // source of the frames that led to AUTHENTICATED
     Dot1XEapolStats stats;
     Dot1XDiag diag;
     Dot1XSessionStats sess;
@@ -389,3 +390,6 @@ int FL_RadCancelPortRequests(uint8_t p);
 uint32_t FL_Dot1X_GetNasIpAddr();
 // Requests queued or held by the thread (tests).
 int FL_RadPendingCount();
+// Tests: the queues emptied and the server table cleared (the thread and
+// its locks stay).
+void FL_RadClientReset();
