@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev
   python3 iproute2 iputils-ping openvswitch-switch tcpdump
+  # 802.1X system tests: the supplicant and the RADIUS server
+  wpasupplicant freeradius
 )
 
 missing=()

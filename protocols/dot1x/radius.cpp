@@ -218,7 +218,7 @@ int FL_RadStartRequest(RadHandle* h, int* sock, RadWait* wait) {
 
 int FL_RadAcceptAnswer(RadHandle* h, int server, const uint8_t* data, size_t len, const sockaddr_in* from) {
     if (len > RAD_PACKET_MAX) return 0;
-    std::memcpy(h->answer, data, len);
+    if (len) std::memcpy(h->answer, data, len);
     h->answerLen = uint32_t(len);
     h->answerPos = RAD_HEADER;
     if (!FL_RadCheckResponse(server, h, from)) {

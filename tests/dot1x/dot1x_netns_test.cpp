@@ -126,6 +126,7 @@ protected:
     void TearDown() override {
         for (const std::string& p : pid_files_) sh("kill $(cat " + p + ")");
         for (int i = 1; i <= 2; ++i) sh(ip_ + " netns del " + host(i));
+        dir_.reset();
         if (booted_) {
             std::fflush(stdout);
             std::_Exit(HasFailure() ? 1 : 0);
@@ -195,7 +196,7 @@ protected:
         }
         const std::string log = dir_->path() + "/radius.log";
         pid_files_.push_back(dir_->path() + "/radius.pid");
-        ASSERT_EQ(sh("freeradius -X -d " + d + " > " + log + " 2>&1 & echo $! > " + pid_files_.back()), 0);
+        ASSERT_EQ(sh("(freeradius -X -d " + d + " > " + log + " 2>&1 & echo $! > " + pid_files_.back() + ")"), 0);
         ASSERT_TRUE(eventually([&] { return sh("grep -q 'Ready to process requests' " + log) == 0; }, kWaitMs))
             << sh_out("tail -20 " + log);
     }
