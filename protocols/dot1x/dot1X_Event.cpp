@@ -47,16 +47,23 @@ void ev_start(Dot1XPort* port) {
         run_all(port, {FL_Dot1X_RunPaeSm, FL_Dot1X_RunBackendSm, FL_Dot1X_RunPaeSm});
 }
 
-void ev_resp_id(Dot1XPort* port) {
+// A response from the supplicant: counted (counter < 0: not), and its
+// flag set only when it answers the current identifier; true then.
+bool response_matches(Dot1XPort* port, int counter, uint32_t Dot1XSession::*flag) {
     bool match = false;
     with_session(port, [&](Dot1XSession* s) {
-        s->stats.counter[DOT1X_ST_RESP_ID_RX]++;
+        if (counter >= 0) s->stats.counter[counter]++;
         if (s->lastRxId == int32_t(s->currentId)) {
-            s->rxRespId = 1;
+            s->*flag = 1;
             match = true;
         }
     });
-    if (match) run_all(port, {FL_Dot1X_RunPaeSm, FL_Dot1X_RunBackendSm});
+    return match;
+}
+
+void ev_resp_id(Dot1XPort* port) {
+    if (response_matches(port, DOT1X_ST_RESP_ID_RX, &Dot1XSession::rxRespId))
+        run_all(port, {FL_Dot1X_RunPaeSm, FL_Dot1X_RunBackendSm});
 }
 
 void ev_resp(Dot1XPort* port) {
@@ -64,28 +71,13 @@ void ev_resp(Dot1XPort* port) {
 }
 
 void ev_resp_md5(Dot1XPort* port) {
-    bool match = false;
-    with_session(port, [&](Dot1XSession* s) {
-        s->stats.counter[DOT1X_ST_RESP_RX]++;
-        if (s->lastRxId == int32_t(s->currentId)) {
-            s->rxResp = 1;
-            match = true;
-        }
-    });
-    if (match) FL_Dot1X_RunBackendSm(port);
+    if (response_matches(port, DOT1X_ST_RESP_RX, &Dot1XSession::rxResp)) FL_Dot1X_RunBackendSm(port);
 }
 
 // EAP-TLS and PEAP responses pass the same identifier check as the others:
 // a response to an older request must not drive the backend.
 void ev_resp_tunnel(Dot1XPort* port) {
-    bool match = false;
-    with_session(port, [&](Dot1XSession* s) {
-        if (s->lastRxId == int32_t(s->currentId)) {
-            s->rxResp = 1;
-            match = true;
-        }
-    });
-    if (match) run_all(port, {FL_Dot1X_RunPaeSm, FL_Dot1X_RunBackendSm});
+    if (response_matches(port, -1, &Dot1XSession::rxResp)) run_all(port, {FL_Dot1X_RunPaeSm, FL_Dot1X_RunBackendSm});
 }
 
 void ev_timer(Dot1XPort* port) {

@@ -97,10 +97,12 @@ public:
             return b;
         }
     }
-    // EAP frames from the switch: the next one with the code, skipping others.
-    Bytes next_eap(uint8_t code) {
+    // EAP frames from the switch: the next one with the code (and for a
+    // Request the type), skipping others; empty when none came.
+    Bytes next_eap(uint8_t code, int type = -1) {
         for (Bytes f = next(); !f.empty(); f = next())
-            if (f.size() >= 22 && f[15] == 0 && f[18] == code) return f;
+            if (f.size() >= 22 && f[15] == 0 && f[18] == code && (type < 0 || (f.size() >= 23 && f[22] == type)))
+                return f;
         return {};
     }
 
@@ -212,6 +214,17 @@ protected:
                   0);
     }
 
+    // freeradius, the firmware with 802.1X on, a capture on host 1's cable
+    // and the supplicant with its network block.
+    void radius_lab(Capture* cap, const std::string& network) {
+        start_freeradius();
+        if (IsSkipped() || HasFatalFailure()) return;
+        boot();
+        capture_host1(cap);
+        dot1x_on(1812);
+        start_supplicant(network);
+    }
+
     // A capture of EAPOL on host 1's cable.
     void capture_host1(Capture* c) {
         in_ns(host(1), [&] { c->open_on("eth0", DOT1X_ETHERTYPE); });
@@ -301,16 +314,11 @@ TEST_F(Dot1XLab, AnUnansweredPortIsAskedForItsIdentityAndStaysClosed) {
 }
 
 TEST_F(Dot1XLab, TheRightPasswordOpensThePortThroughFreeradius) {
-    start_freeradius();
-    if (IsSkipped() || HasFatalFailure()) return;
-    boot();
     Capture cap;
-    capture_host1(&cap);
-    dot1x_on(1812);
-    start_supplicant(" eap=MD5\n identity=\"alice\"\n password=\"wonderland\"\n");
+    radius_lab(&cap, " eap=MD5\n identity=\"alice\"\n password=\"wonderland\"\n");
     if (IsSkipped() || HasFatalFailure()) return;
-    const Bytes success = cap.next_eap(3);
-    ASSERT_FALSE(success.empty()) << sh_out("tail -30 " + dir_->path() + "/radius.log");
+    ASSERT_FALSE(cap.next_eap(1, 4).empty()) << "the server's MD5 challenge relayed";
+    ASSERT_FALSE(cap.next_eap(3).empty()) << sh_out("tail -30 " + dir_->path() + "/radius.log");
     ASSERT_TRUE(eventually([] {
         char t[18];
         uint8_t st = 0;
@@ -333,14 +341,9 @@ TEST_F(Dot1XLab, TheRightPasswordOpensThePortThroughFreeradius) {
 }
 
 TEST_F(Dot1XLab, AWrongPasswordHoldsThePortAndSendsTheTrap) {
-    start_freeradius();
-    if (IsSkipped() || HasFatalFailure()) return;
-    boot();
-    Capture cap;
-    capture_host1(&cap);
-    dot1x_on(1812);
     const uint32_t traps = dot1x_trap_count();
-    start_supplicant(" eap=MD5\n identity=\"alice\"\n password=\"looking-glass\"\n");
+    Capture cap;
+    radius_lab(&cap, " eap=MD5\n identity=\"alice\"\n password=\"looking-glass\"\n");
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(eventually([] { return pae(0) == PAE_HELD; }, kWaitMs));
     uint32_t fails = 0;
@@ -351,10 +354,7 @@ TEST_F(Dot1XLab, AWrongPasswordHoldsThePortAndSendsTheTrap) {
     EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNAUTH);
     // In order on host 1's cable: the relayed MD5 challenge, the EAP
     // Failure, then no Request/Identity until HELD ends.
-    Bytes f;
-    for (f = cap.next(); !f.empty(); f = cap.next())
-        if (f.size() >= 23 && f[18] == 1 && f[22] == 4) break;
-    ASSERT_FALSE(f.empty()) << "the challenge";
+    ASSERT_FALSE(cap.next_eap(1, 4).empty()) << "the challenge";
     EXPECT_FALSE(cap.next_eap(4).empty()) << "the EAP Failure";
     int req_ids = 0;
     while (pae(0) == PAE_HELD) {
@@ -380,12 +380,7 @@ TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequests) {
     capture_host1(&cap);
     dot1x_on(0);  // 0: the default port
     ASSERT_TRUE(send_from_host1(eapol_from_host1(EAPOL_START, {})));
-    Bytes req;
-    for (Bytes f = cap.next(); !f.empty(); f = cap.next())
-        if (f.size() >= 23 && f[18] == 1 && f[22] == 1) {
-            req = f;
-            break;
-        }
+    const Bytes req = cap.next_eap(1, 1);
     ASSERT_FALSE(req.empty());
     const Bytes identity = {2, eap_id(req), 0, 10, 1, 'a', 'l', 'i', 'c', 'e'};
     ASSERT_TRUE(send_from_host1(eapol_from_host1(EAPOL_EAP, identity)));
@@ -452,15 +447,11 @@ TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequests) {
 // PEAP's TLS records: EAP packets over 253 octets travel as 253-octet
 // EAP-Message attributes in order (seen on the loopback).
 TEST_F(Dot1XLab, PeapSplitsLongEapPacketsInto253OctetAttributes) {
-    Capture lo;
+    Capture lo, cap;
     lo.open_on("lo", ETH_P_ALL);
     ASSERT_TRUE(lo.ok());
-    start_freeradius();
-    if (IsSkipped() || HasFatalFailure()) return;
-    boot();
-    dot1x_on(1812);
     // Every cipher offered, so the TLS ClientHello is longer than 253 octets.
-    start_supplicant(" eap=PEAP\n identity=\"alice\"\n password=\"wonderland\"\n phase2=\"auth=MSCHAPV2\"\n"
+    radius_lab(&cap, " eap=PEAP\n identity=\"alice\"\n password=\"wonderland\"\n phase2=\"auth=MSCHAPV2\"\n"
                      " openssl_ciphers=\"ALL\"\n");
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_TRUE(eventually([] { return pae(0) == PAE_AUTHENTICATED; }, kWaitMs))

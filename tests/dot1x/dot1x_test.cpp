@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "platform/clock.h"
 #include "protocols/dot1x/dot1x.h"
 #include "protocols/dot1x/dot1x_internal.h"
+#include "tests/core/log_capture.h"
 
 namespace {
 
@@ -44,44 +46,24 @@ Bytes response(uint8_t id, uint8_t type, const Bytes& data = {}) {
 
 Bytes text(const std::string& s) { return Bytes(s.begin(), s.end()); }
 
-// Texts logged at any level, for the messages the management promises.
-std::vector<std::string> logged;
-logger watch{};
-void start_log_watch() {
-    watch.name = [](logger*) { return "WATCH"; };
-    watch.caps = [](logger*) -> uint32_t { return 0; };
-    watch.set_mask = [](uint32_t m, logger* self) { self->mask = m; };
-    watch.get_mask = [](logger* self) { return self->mask; };
-    watch.write = [](int, uint32_t, uint32_t, const char* t, logger*) { logged.push_back(t); };
-    watch.clear = [](logger*) {};
-    watch.info = [](uint32_t*, logger*) { return 0; };
-    watch.read = [](log_record*, char*, int, logger*) { return -1; };
-    watch.set_hook = [](log_mask_hook_t, logger*) {};
-    watch.mask = 0xFF;
-    log_core_init();
-    log_register(&watch);
-    log_core_mask_update();
-}
-bool was_logged(const std::string& t) {
-    for (const std::string& l : logged)
-        if (l == t) return true;
-    return false;
-}
-
 class Dot1X : public ::testing::Test {
 protected:
     void SetUp() override {
         plat_clock_set_scale(0);
         board_info.uport_count = kPorts;
-        start_log_watch();
-        logged.clear();
+        log_ = std::make_unique<logtest::Capture>();
         ASSERT_EQ(FE_TimerApiInit(), 0);
         ASSERT_EQ(FL_Dot1X_Initialize(kPorts), 0);
     }
     void TearDown() override {
         FL_Dot1X_Term();
         FE_TimerApiTerm();
-        log_unregister(&watch);
+        log_.reset();
+    }
+    bool was_logged(const std::string& t) const {
+        for (const logtest::Record& r : log_->records)
+            if (r.text == t) return true;
+        return false;
     }
     // Elapsed seconds, as "timer_thread" reports them.
     static void run_s(uint32_t s) {
@@ -117,6 +99,7 @@ protected:
         FL_Dot1X_PortLinkChange(p, 1, 1);
     }
     static int rx(int p, const Bytes& f) { return FL_Dot1X_RxFrame(p, f.data(), f.size()); }
+    std::unique_ptr<logtest::Capture> log_;
 };
 
 TEST_F(Dot1X, FactoryStateLeavesEveryPortOpenWithoutASession) {
@@ -275,6 +258,40 @@ TEST_F(Dot1X, AcceptAuthorisesAndRejectHoldsThePort) {
     EXPECT_EQ(stat(0, DOT1X_ST_REQ_ID_TX), req_ids + 1);
 }
 
+// The link of an authorised auto port goes down: closed at once, and
+// asked again when it comes back.
+TEST_F(Dot1X, LinkDownClosesAnAuthorisedPortAtOnce) {
+    auto_port_up(0);
+    rx(0, eapol(EAPOL_EAP, response(1, EAP_IDENTITY, text("dave"))));
+    const Bytes success = {EAP_SUCCESS, 1, 0, 4};
+    FL_Dot1X_RadiusEapCallback(0, success.data(), 4);
+    ASSERT_EQ(pae(0, 0), PAE_AUTHENTICATED);
+    EXPECT_EQ(FL_Dot1X_Port(0)->authorised, 1);
+    FL_Dot1X_PortLinkChange(0, 1, 0);
+    EXPECT_EQ(FL_Dot1X_Port(0)->authorised, 0) << "closed while the link is down";
+    EXPECT_EQ(pae(0, 0), PAE_INITIALIZE);
+    uint32_t cause = 0;
+    EXPECT_EQ(FE_Dot1X_GetSessionStat(0, SESS_TERMINATE_CAUSE, &cause), 0);
+    EXPECT_EQ(cause, TERM_PORT_FAILURE);
+    const uint32_t req_ids = stat(0, DOT1X_ST_REQ_ID_TX);
+    FL_Dot1X_PortLinkChange(0, 1, 1);
+    EXPECT_EQ(pae(0, 0), PAE_CONNECTING);
+    EXPECT_EQ(stat(0, DOT1X_ST_REQ_ID_TX), req_ids + 1);
+}
+
+// A PEAP response to an older request does not drive the backend.
+TEST_F(Dot1X, TunnelledResponsesNeedTheCurrentIdentifierToo) {
+    auto_port_up(0);
+    rx(0, eapol(EAPOL_EAP, response(1, EAP_IDENTITY, text("erin"))));
+    const Bytes start = {EAP_REQUEST, 5, 0, 6, EAP_PEAP, 0x20};
+    FL_Dot1X_RadiusEapCallback(0, start.data(), uint32_t(start.size()));
+    ASSERT_EQ(pae(0, 1), BE_REQUEST);
+    rx(0, eapol(EAPOL_EAP, response(4, EAP_PEAP, {0})));
+    EXPECT_EQ(pae(0, 1), BE_REQUEST) << "identifier 4 answers nothing current";
+    rx(0, eapol(EAPOL_EAP, response(5, EAP_PEAP, {0})));
+    EXPECT_EQ(pae(0, 1), BE_RESPONSE);
+}
+
 // Received frames: what is taken, what is counted, what makes an event.
 TEST_F(Dot1X, ReceivedFramesAreCheckedBeforeTheyCount) {
     auto_port_up(0);
@@ -391,7 +408,7 @@ TEST_F(Dot1X, TheServerTableHoldsOneServerMatchedExactly) {
     EXPECT_EQ(FE_Dot1X_GetRadiusServer(0, &addr, &port, secret), 0);
     FE_Dot1X_DeleteRadiusServer(0x0A000001);
     EXPECT_TRUE(was_logged("Radius Server (10.0.0.1) not found"));
-    for (const std::string& l : logged) EXPECT_EQ(l.find("secret"), std::string::npos) << l;
+    for (const logtest::Record& r : log_->records) EXPECT_EQ(r.text.find("secret"), std::string::npos) << r.text;
 }
 
 // The settings item, through a byte buffer.
