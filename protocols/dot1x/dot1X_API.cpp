@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/board_info.h"
 #include "core/log.h"
 #include "core/settings_items.h"
 #include "lport/bcmx_stg_rate.h"
@@ -18,7 +19,9 @@ namespace {
 constexpr unsigned kItemVersion = 1;
 constexpr int kItemFixed = 23;  // control, address, port, secret
 
-int bitmap_bytes() { return (g_dot1x.count + 7) / 8; }
+// The board's port count, also before start-up: the factory blob is made
+// before the component starts.
+int bitmap_bytes() { return (board_info.uport_count + 7) / 8; }
 bool port_ok(int p) { return g_dot1x.ready && p >= g_dot1x.firstPort && p <= g_dot1x.lastPort; }
 
 // Runs fn on the session of an enabled port under its AuthLock: 0, or -1
@@ -399,8 +402,9 @@ int FE_Dot1X_DeleteRadiusServerText(const char* addr) { return FL_RadDeleteServe
 
 int FL_Dot1X_ConfigHandler(int op, const serialize_access* a) {
     const int size = kItemFixed + bitmap_bytes();
-    if (!g_dot1x.ready) return op == SERIALIZE_OP_VERSION ? SERIALIZE_VERSION(kItemVersion) : size;
     auto fill = [&](item_image& im) {
+        // Before start-up the defaults: 802.1X off, no server, no port.
+        if (!g_dot1x.ready) return im.zeros(size);
         im.u8(FL_Dot1X_SystemAuthControl());
         uint32_t addr = 0;
         uint16_t port = 0;
@@ -432,6 +436,7 @@ int FL_Dot1X_ConfigHandler(int op, const serialize_access* a) {
         uint8_t set[DOT1X_BITMAP_BYTES] = {};
         im.get_bytes(set, bitmap_bytes());
         if (!im.ok()) return false;
+        if (!g_dot1x.ready) return true;  // a failed start-up has nothing to apply to
         if (on != FL_Dot1X_SystemAuthControl()) FE_Dot1X_SetSystemAuthControl(on);
         uint32_t old = 0;
         uint16_t old_port = 0;
