@@ -12,6 +12,8 @@ PACKAGES=(
   socat python3-scapy
   # DHCP server and NTP server peers of the management network tests (tests/netservices, tests/system/mgmt_netns_test)
   dnsmasq-base chrony
+  # 802.1X system tests: the supplicant and the RADIUS server
+  wpasupplicant freeradius
 )
 
 missing=()

@@ -690,6 +690,10 @@ SwitchChip::Verdict SwitchChip::rx_security(Ingress& g, std::vector<TxOut>& out)
     const unsigned in = fi.in;
     g.learn = g.stp >= kStpLearning && !g.unauthorised && !frame::group_address(fi.sa) && fi.sa != 0;
     if (in >= kCpuPort) return Verdict::Pass;
+    // The authenticator's own frames: an 802.1X port's EAPOL is not an
+    // address violation (an unauthorised port learns nothing, so it would
+    // otherwise never reach the CPU).
+    if (g.eap_port && fi.type == kEapol) return Verdict::Pass;
     const uint64_t con = val(in < sec::kPortsInCon0 ? r.MAC_SEC_CON0 : r.MAC_SEC_CON1, 0);
     bool violation = false;
     switch (sec::port(in)(con)) {

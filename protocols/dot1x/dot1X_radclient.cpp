@@ -1,0 +1,393 @@
+// The RADIUS client of the authenticator: the server table, the request
+// queues, the thread "Dot1X_rad" that sends and waits, the Access-Request's
+// attributes, and the hand-back of answers through two callbacks.
+//
+// Invariants: a request is in at most one queue, or held by the thread; only
+// the thread touches a request it holds. RadReqMutex is held only inside
+// the queue operations, RadAddrMutex only inside the table operations and
+// while the servers are copied into a new handle.
+#include <openssl/crypto.h>
+#include <sys/select.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/sal.h"
+#include "protocols/dot1x/dot1x_internal.h"
+#include "protocols/dot1x/radius.h"
+
+namespace {
+
+constexpr int kRadServersMax = 1;
+constexpr size_t kAddrTextMax = 18;
+constexpr size_t kSecretTextMax = 131;
+constexpr uint32_t kIdleSleepUs = 50000;
+constexpr uint32_t kSelectSliceUs = 10000;
+
+struct RadServerEntry {
+    char address[kAddrTextMax + 1];
+    uint32_t port;
+    char secret[kSecretTextMax + 1];
+    uint32_t timeout;
+    uint32_t tries;
+};
+
+struct RadRequest {
+    uint8_t port;
+    RadHandle* handle;
+    uint32_t started;
+    int socket;
+    uint8_t state[256];
+    uint8_t stateLen;
+    RadWait wait;
+    uint8_t challenge[DOT1X_CHALLENGE_MAX];
+    uint32_t challengeLen;
+    RadRequest* next;
+};
+
+struct RadQueue {
+    RadRequest* head;
+    RadRequest* tail;
+};
+
+struct RadClient {
+    FL_RadEapCallback eap;
+    FL_RadResultCallback result;
+    FE_PdepLock RadReqMutex;
+    FE_PdepLock RadSyncMutex;
+    FE_PdepLock RadAddrMutex;
+    FE_PdepLock RadServerMutex;
+    RadQueue RadSendQueue;
+    RadQueue RadWaitQueue;
+    RadServerEntry servers[kRadServersMax];
+    uint8_t serverCount;
+    bool threadStarted;
+    std::atomic<int> held;  // requests the thread holds (0 or 1)
+};
+RadClient g_rad;
+
+void FL_RadQueuePut(RadQueue* q, RadRequest* r) {
+    FE_PDEP_GUARD(g_rad.RadReqMutex);
+    r->next = nullptr;
+    if (q->tail) q->tail->next = r;
+    else q->head = r;
+    q->tail = r;
+}
+
+RadRequest* FL_RadQueueGet(RadQueue* q) {
+    FE_PDEP_GUARD(g_rad.RadReqMutex);
+    RadRequest* r = q->head;
+    if (r) {
+        q->head = r->next;
+        if (q->head == nullptr) q->tail = nullptr;
+        r->next = nullptr;
+    }
+    return r;
+}
+
+RadRequest* FL_RadQueueTakePort(RadQueue* q, uint8_t p) {
+    FE_PDEP_GUARD(g_rad.RadReqMutex);
+    RadRequest* prev = nullptr;
+    for (RadRequest* r = q->head; r; prev = r, r = r->next) {
+        if (r->port != p) continue;
+        if (prev) prev->next = r->next;
+        else q->head = r->next;
+        if (q->tail == r) q->tail = prev;
+        r->next = nullptr;
+        return r;
+    }
+    return nullptr;
+}
+
+void free_request(RadRequest* r) {
+    if (r == nullptr) return;
+    FL_RadClose(r->handle);
+    OPENSSL_cleanse(r, sizeof *r);
+    sal_free(r);
+}
+
+// Waits for the socket on the firmware's clock (which tests run faster
+// than the host's): 1 readable, 0 the wait ran out, -1 select failed.
+int wait_readable(int sock, const RadWait& wait) {
+    const uint32_t start = sal_time_usecs();
+    const uint64_t total = uint64_t(wait.sec) * 1000000u + wait.usec;
+    for (;;) {
+        fd_set rd;
+        FD_ZERO(&rd);
+        FD_SET(sock, &rd);
+        timeval tv{0, kSelectSliceUs};
+        const int n = select(sock + 1, &rd, nullptr, nullptr, &tv);
+        if (n < 0) return -1;
+        if (n > 0) return 1;
+        if (uint64_t(uint32_t(sal_time_usecs() - start)) >= total) return 0;
+    }
+}
+
+void FL_RadHandleResponse(RadRequest* r) {
+    Dot1XPort* port = FL_Dot1X_Port(r->port);
+    bool has_session = false;
+    if (port) {
+        FE_PDEP_GUARD(port->PortLock);
+        has_session = port->session != nullptr;
+    }
+    if (!has_session) {
+        free_request(r);
+        return;
+    }
+    RadHandle* h = r->handle;
+    const uint8_t code = h->answer[0];
+    uint32_t len = 0;
+    const uint8_t* value = nullptr;
+    if (code == RAD_ACCESS_ACCEPT || code == RAD_ACCESS_REJECT) {
+        const RadHandleServer& s = h->servers[h->currentServer];
+        const int local = ntohl(s.addr.sin_addr.s_addr) == FL_Dot1X_GetNasIpAddr() ? 1 : 0;
+        if (g_rad.result) g_rad.result(r->port, local);
+        int type;
+        while ((type = FL_RadGetAttr(h, &len, &value)) > 0) {
+            if (type != RAD_EAP_MESSAGE) continue;
+            // Copied out: the callback's work may reuse the handle.
+            uint8_t msg[RAD_ATTR_VALUE_MAX];
+            std::memcpy(msg, value, len);
+            const uint8_t p = r->port;
+            free_request(r);
+            if (g_rad.eap) g_rad.eap(p, msg, len);
+            return;
+        }
+        free_request(r);
+        return;
+    }
+    // Access-Challenge: keep the State, join the EAP-Message pieces.
+    r->challengeLen = 0;
+    int type;
+    while ((type = FL_RadGetAttr(h, &len, &value)) > 0) {
+        if (type == RAD_STATE) {
+            std::memcpy(r->state, value, len);
+            r->stateLen = uint8_t(len);
+        } else if (type == RAD_EAP_MESSAGE) {
+            r->started = 0;
+            if (r->challengeLen + len > DOT1X_CHALLENGE_MAX) {
+                log_printf(LOG_LEVEL_WARNING, LOG_MODULE_DOT1X, "RADIUS challenge too long, dropped");
+                free_request(r);
+                return;
+            }
+            std::memcpy(r->challenge + r->challengeLen, value, len);
+            r->challengeLen += len;
+        }
+    }
+    if (type < 0) {
+        free_request(r);
+        return;
+    }
+    // The callback may take the request out of the wait queue again (its
+    // thread answers the supplicant at once): copy what it needs first.
+    uint8_t msg[DOT1X_CHALLENGE_MAX];
+    const uint32_t mlen = r->challengeLen;
+    const uint8_t p = r->port;
+    std::memcpy(msg, r->challenge, mlen);
+    FL_RadQueuePut(&g_rad.RadWaitQueue, r);
+    if (g_rad.eap) g_rad.eap(p, msg, mlen);
+}
+
+void FL_RadClientThread(void*) {
+    for (;;) {
+        RadRequest* r = FL_RadQueueGet(&g_rad.RadSendQueue);
+        if (r == nullptr) {
+            sal_usleep(kIdleSleepUs);
+            continue;
+        }
+        g_rad.held = 1;
+        if (!r->started) {
+            r->started = 1;
+            if (FL_RadStartRequest(r->handle, &r->socket, &r->wait) == -1) {
+                free_request(r);
+                g_rad.held = 0;
+                continue;
+            }
+        }
+        const int ready = wait_readable(r->socket, r->wait);
+        if (ready < 0) {
+            FL_RadQueuePut(&g_rad.RadSendQueue, r);
+        } else {
+            const int rc = FL_RadContinueRequest(r->handle, ready, &r->socket, &r->wait);
+            if (rc < 0) free_request(r);
+            else if (rc == 0) FL_RadQueuePut(&g_rad.RadSendQueue, r);
+            else FL_RadHandleResponse(r);
+        }
+        g_rad.held = 0;
+    }
+}
+
+void delete_locks() {
+    for (FE_PdepLock* l : {&g_rad.RadReqMutex, &g_rad.RadSyncMutex, &g_rad.RadAddrMutex, &g_rad.RadServerMutex}) {
+        if (*l) FE_PdepLockDelete(*l);
+        *l = nullptr;
+    }
+}
+
+}  // namespace
+
+int FL_RadClientInit(FL_RadEapCallback eap, FL_RadResultCallback result) {
+    g_rad.eap = eap;
+    g_rad.result = result;
+    g_rad.RadSendQueue = RadQueue{};
+    g_rad.RadWaitQueue = RadQueue{};
+    // A restarted component (tests) keeps the locks its thread knows.
+    if (g_rad.RadReqMutex) return 1;
+    g_rad.RadReqMutex = FE_PdepLockCreate("RadReqMutex");
+    g_rad.RadSyncMutex = FE_PdepLockCreate("RadSyncMutex");
+    g_rad.RadAddrMutex = FE_PdepLockCreate("RadAddrMutex");
+    if (!g_rad.RadReqMutex || !g_rad.RadSyncMutex || !g_rad.RadAddrMutex) {
+        delete_locks();
+        return 0;
+    }
+    // One thread for the life of the system (a restarted component in tests
+    // finds it waiting on its empty queue).
+    if (!g_rad.threadStarted) {
+        if (sal_thread_create("Dot1X_rad", 16384, 0, FL_RadClientThread, nullptr) == SAL_THREAD_ERROR) {
+            delete_locks();
+            return 0;
+        }
+        g_rad.threadStarted = true;
+    }
+    g_rad.RadServerMutex = FE_PdepLockCreate("RadServerMutex");
+    if (!g_rad.RadServerMutex) {
+        delete_locks();
+        return 0;
+    }
+    return 1;
+}
+
+int FL_RadAddServer(const char* addr, uint32_t udp_port, const char* secret, uint32_t timeout, uint32_t tries) {
+    FE_PDEP_GUARD(g_rad.RadAddrMutex);
+    if (g_rad.serverCount >= kRadServersMax) {
+        log_printf(LOG_LEVEL_WARNING, LOG_MODULE_DOT1X, "Radius Server exceed Max. number");
+        return 0;
+    }
+    if (std::strlen(addr) > kAddrTextMax || std::strlen(secret) > kSecretTextMax) return 0;
+    RadServerEntry& e = g_rad.servers[g_rad.serverCount];
+    e = RadServerEntry{};
+    std::memcpy(e.address, addr, std::strlen(addr) + 1);
+    std::memcpy(e.secret, secret, std::strlen(secret) + 1);
+    e.port = udp_port;
+    e.timeout = timeout;
+    e.tries = tries;
+    ++g_rad.serverCount;
+    log_printf(LOG_LEVEL_INFO, LOG_MODULE_DOT1X, "Add Radius Server %s port %u", addr, unsigned(udp_port));
+    return 1;
+}
+
+int FL_RadGetServer(int index, char* addr, uint32_t* udp_port, char* secret) {
+    FE_PDEP_GUARD(g_rad.RadAddrMutex);
+    if (index < 0 || index >= g_rad.serverCount) return 0;
+    const RadServerEntry& e = g_rad.servers[index];
+    std::memcpy(addr, e.address, std::strlen(e.address) + 1);
+    std::memcpy(secret, e.secret, std::strlen(e.secret) + 1);
+    *udp_port = e.port;
+    return 1;
+}
+
+int FL_RadDeleteServer(const char* addr) {
+    FE_PDEP_GUARD(g_rad.RadAddrMutex);
+    if (g_rad.serverCount == 0) {
+        log_printf(LOG_LEVEL_WARNING, LOG_MODULE_DOT1X, "Radius Server (%s) not found", addr);
+        return 0;
+    }
+    for (int i = 0; i < g_rad.serverCount; ++i) {
+        // The whole text must match: a longer text that only begins with a
+        // stored address names another server.
+        if (std::strcmp(g_rad.servers[i].address, addr) != 0) continue;
+        log_printf(LOG_LEVEL_INFO, LOG_MODULE_DOT1X, "Remove Radius Server entry at indx = %ld", long(i));
+        for (int j = i; j + 1 < g_rad.serverCount; ++j) g_rad.servers[j] = g_rad.servers[j + 1];
+        OPENSSL_cleanse(&g_rad.servers[g_rad.serverCount - 1], sizeof(RadServerEntry));
+        --g_rad.serverCount;
+        break;
+    }
+    return 1;
+}
+
+int FL_RadSendAccessRequest(uint8_t p, const uint8_t* eap, uint16_t len, void*) {
+    RadRequest* r = FL_RadQueueTakePort(&g_rad.RadWaitQueue, p);
+    const bool continuing = r != nullptr;
+    char user[DOT1X_USER_NAME] = {};
+    uint16_t user_len = 0;
+    if (Dot1XPort* port = FL_Dot1X_Port(p)) {
+        FE_PDEP_GUARD(port->AuthLock);
+        if (Dot1XSession* s = FL_Dot1X_Session(port)) {
+            std::memcpy(user, s->userName, sizeof user);
+            user_len = s->userNameLen;
+        }
+    }
+    if (!continuing) {
+        r = static_cast<RadRequest*>(sal_alloc(sizeof(RadRequest), "Proto"));
+        if (r == nullptr) return 3;
+        std::memset(r, 0, sizeof *r);
+        r->socket = -1;
+        r->handle = FL_RadOpen();
+        if (r->handle == nullptr) {
+            sal_free(r);
+            return 0;
+        }
+        bool ok = true;
+        {
+            FE_PDEP_GUARD(g_rad.RadAddrMutex);
+            ok = g_rad.serverCount > 0;
+            for (int i = 0; ok && i < g_rad.serverCount; ++i) {
+                const RadServerEntry& e = g_rad.servers[i];
+                ok = FL_RadHandleAddServer(r->handle, e.address, e.port, e.secret, e.timeout, e.tries) == 0;
+            }
+        }
+        if (!ok) {
+            free_request(r);
+            return 0;
+        }
+        r->port = p;
+    }
+    RadHandle* h = r->handle;
+    FL_RadCreateRequest(h, RAD_ACCESS_REQUEST);
+    char station[18] = {};
+    uint8_t status = 0;
+    FE_Dot1X_GetPortAuthStatus(p, station, &status);
+    const size_t station_len = strnlen(station, sizeof station - 1);
+    bool ok = FL_RadPutInt(h, RAD_NAS_IP_ADDRESS, FL_Dot1X_GetNasIpAddr()) == 0 &&
+              FL_RadPutInt(h, RAD_NAS_PORT, p) == 0 &&
+              FL_RadPutInt(h, RAD_NAS_PORT_TYPE, RAD_NAS_PORT_TYPE_ETHERNET) == 0;
+    // A string attribute has at least one byte: an unknown station is left out.
+    if (ok && station_len) ok = FL_RadPutAttr(h, RAD_CALLING_STATION_ID, station, station_len) == 0;
+    if (ok && len > 0 && eap[0] == EAP_RESPONSE && user_len)
+        ok = FL_RadPutAttr(h, RAD_USER_NAME, user, std::min<size_t>(uint8_t(user_len), DOT1X_USER_NAME - 1)) == 0;
+    for (uint32_t at = 0; ok && at < len; at += RAD_ATTR_VALUE_MAX)
+        ok = FL_RadPutAttr(h, RAD_EAP_MESSAGE, eap + at, std::min<uint32_t>(RAD_ATTR_VALUE_MAX, len - at)) == 0;
+    if (ok && continuing && r->stateLen) ok = FL_RadPutAttr(h, RAD_STATE, r->state, r->stateLen) == 0;
+    if (!ok) {
+        free_request(r);
+        return 0;
+    }
+    r->started = 0;
+    FL_RadQueuePut(&g_rad.RadSendQueue, r);
+    return 1;
+}
+
+int FL_RadCancelPortRequests(uint8_t p) {
+    free_request(FL_RadQueueTakePort(&g_rad.RadWaitQueue, p));
+    free_request(FL_RadQueueTakePort(&g_rad.RadSendQueue, p));
+    return 1;
+}
+
+void FL_RadClientReset() {
+    if (g_rad.RadReqMutex == nullptr) return;
+    for (RadQueue* q : {&g_rad.RadSendQueue, &g_rad.RadWaitQueue})
+        while (RadRequest* r = FL_RadQueueGet(q)) free_request(r);
+    FE_PDEP_GUARD(g_rad.RadAddrMutex);
+    OPENSSL_cleanse(g_rad.servers, sizeof g_rad.servers);
+    g_rad.serverCount = 0;
+}
+
+int FL_RadPendingCount() {
+    FE_PDEP_GUARD(g_rad.RadReqMutex);
+    int n = g_rad.held;
+    for (const RadQueue* q : {&g_rad.RadSendQueue, &g_rad.RadWaitQueue})
+        for (RadRequest* r = q->head; r; r = r->next) ++n;
+    return n;
+}

@@ -1,0 +1,489 @@
+// 802.1X on the firmware booted in this process, with real peers: hosts in
+// network namespaces wired to front ports 1 and 2, wpa_supplicant (wired
+// driver) behind port 1, and freeradius (or a silent UDP server of the
+// test's own) on the loopback of the namespace the firmware runs in. The
+// firmware's clock runs ten times faster than the host's.
+// Needs root, network namespaces and ping; the supplicant cases need
+// wpasupplicant and freeradius.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <linux/if_packet.h>
+#include <net/ethernet.h>
+#include <net/if.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sched.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/md5.h"
+#include "lport/bcmx_auth_cosq.h"
+#include "managers/uport_map.h"
+#include "platform/clock.h"
+#include "protocols/dot1x/dot1x.h"
+#include "protocols/dot1x/dot1x_internal.h"
+#include "protocols/dot1x/radius.h"
+#include "sim/ports/front_ports.h"
+#include "switchapi/auth.h"
+#include "tests/support/test_board.h"
+#include "tests/system/firmware_boot.h"
+#include "tests/system/netns_host.h"
+
+namespace {
+
+using nstest::sh;
+using nstest::sh_out;
+using testsupport::eventually;
+typedef std::vector<uint8_t> Bytes;
+
+constexpr double kScale = 10;
+constexpr int kWaitMs = 60000;  // host time for any one awaited event
+const std::string kSecret = "testing123";
+const std::string kSuppMac = "02:00:00:00:d1:01";
+const std::string kSuppText = "02-00-00-00-D1-01";
+
+// Runs fn in a thread entered into namespace ns (sockets it opens stay there).
+template <class F>
+void in_ns(const std::string& ns, F fn) {
+    std::thread t([&] {
+        int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) return;
+        if (setns(fd, CLONE_NEWNET) == 0) fn();
+        close(fd);
+    });
+    t.join();
+}
+
+// A packet socket on one interface that keeps the frames coming in (not
+// those the namespace sends) of one protocol.
+class Capture {
+public:
+    void open_on(const std::string& ifname, uint16_t proto) {
+        fd_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(proto));
+        sockaddr_ll sa{};
+        sa.sll_family = AF_PACKET;
+        sa.sll_protocol = htons(proto);
+        sa.sll_ifindex = int(if_nametoindex(ifname.c_str()));
+        if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Capture() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    // The next frame, or empty when none came within ms.
+    Bytes next(int ms = kWaitMs) {
+        for (;;) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, ms) != 1) return {};
+            Bytes b(2048);
+            sockaddr_ll from{};
+            socklen_t l = sizeof from;
+            const ssize_t n = recvfrom(fd_, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&from), &l);
+            if (n <= 0) return {};
+            if (from.sll_pkttype == PACKET_OUTGOING) continue;
+            b.resize(size_t(n));
+            return b;
+        }
+    }
+    // EAP frames from the switch: the next one with the code (and for a
+    // Request the type), skipping others; empty when none came.
+    Bytes next_eap(uint8_t code, int type = -1) {
+        for (Bytes f = next(); !f.empty(); f = next())
+            if (f.size() >= 22 && f[15] == 0 && f[18] == code && (type < 0 || (f.size() >= 23 && f[22] == type)))
+                return f;
+        return {};
+    }
+
+private:
+    int fd_ = -1;
+};
+
+class Dot1XLab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
+        ip_ = nstest::find_ip();
+        if (ip_.empty()) GTEST_SKIP() << "iproute2 (ip) is not installed";
+        if (sh("command -v ping") != 0) GTEST_SKIP() << "ping (iputils-ping) is not installed";
+        if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "cannot create a network namespace";
+        sh(ip_ + " link set lo up");
+        tag_ = "d1x" + std::to_string(getpid() % 100000);
+        dir_ = std::make_unique<testsupport::TempDir>();
+        board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
+        add_host(1, kSuppMac, "10.77.0.1");
+        add_host(2, "02:00:00:00:d1:02", "10.77.0.2");
+    }
+    void TearDown() override {
+        for (const std::string& p : pid_files_) sh("kill $(cat " + p + ")");
+        for (int i = 1; i <= 2; ++i) sh(ip_ + " netns del " + host(i));
+        dir_.reset();
+        if (booted_) {
+            std::fflush(stdout);
+            std::_Exit(HasFailure() ? 1 : 0);
+        }
+    }
+    std::string host(int i) const { return tag_ + "h" + std::to_string(i); }
+    std::string in(int i, const std::string& cmd) const { return ip_ + " netns exec " + host(i) + " " + cmd; }
+
+    void add_host(int i, const std::string& mac, const std::string& addr) {
+        const std::string sw = "p" + std::to_string(i) + tag_;
+        ASSERT_EQ(sh(ip_ + " netns add " + host(i)), 0);
+        sh(in(i, "sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
+        sh(in(i, ip_ + " link set lo up"));
+        ASSERT_EQ(sh(ip_ + " link add " + sw + " type veth peer name eth0 netns " + host(i)), 0);
+        ASSERT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
+        ASSERT_EQ(sh(in(i, ip_ + " link set eth0 address " + mac)), 0);
+        ASSERT_EQ(sh(in(i, ip_ + " addr add " + addr + "/24 dev eth0")), 0);
+        ASSERT_EQ(sh(in(i, ip_ + " link set eth0 up")), 0);
+        std::string err;
+        ASSERT_TRUE(board_->board().front_ports().attach(i, sw, &err)) << err;
+    }
+
+    void boot() {
+        std::string err;
+        ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
+        plat_clock_set_scale(kScale);
+        booted_ = true;
+        fwtest::firmware_boot();
+        ASSERT_TRUE(eventually([] { return port_link(1) && port_link(2); }, kWaitMs)) << "links up";
+    }
+    static bool port_link(int uport) {
+        int up = 0;
+        return bcmx_port_link_status_get(uport_lport(uport), &up) == 0 && up;
+    }
+    static uint32_t chip_mode(int uport) {
+        uint32_t mode = 0;
+        bcmx_auth_mode_get(uport_lport(uport), &mode);
+        return mode;
+    }
+    static uint32_t pae(int id) {
+        uint32_t v = 0;
+        FE_Dot1X_GetPortPaeParam(0, id, &v);
+        return v;
+    }
+    bool ping(int from, const std::string& to) { return sh(in(from, "ping -c 1 -W 1 " + to)) == 0; }
+
+    // 802.1X on with port 1 in auto mode, through the management functions.
+    void dot1x_on(uint16_t radius_port) {
+        ASSERT_EQ(FE_Dot1X_AddRadiusServer(0x7F000001, radius_port, kSecret.c_str(), 3, 10), 0);
+        ASSERT_EQ(FE_Dot1X_SetSystemAuthControl(1), 0);
+        uint8_t set[8] = {0x01};
+        ASSERT_EQ(FE_Dot1X_EnablePorts(set), 0);
+        ASSERT_EQ(FE_Dot1X_SetPortControl(0, 0), 0);
+    }
+
+    // freeradius on this namespace's loopback with its own copy of the
+    // configuration: the client 127.0.0.1 with the test's secret, and alice.
+    void start_freeradius() {
+        if (sh("command -v freeradius") != 0) GTEST_SKIP() << "freeradius is not installed";
+        const std::string d = dir_->path() + "/raddb";
+        ASSERT_EQ(sh("cp -r /etc/freeradius/3.0 " + d), 0);
+        // Run as root over the copy; certificates made afresh for PEAP.
+        ASSERT_EQ(sh("sed -i -E '/^\\s*(user|group) = freerad/d' " + d + "/radiusd.conf"), 0);
+        ASSERT_EQ(sh("sed -i '1i alice Cleartext-Password := \"wonderland\"' " + d + "/mods-config/files/authorize"), 0);
+        if (sh("test -f " + d + "/certs/server.pem") != 0) {
+            ASSERT_EQ(sh("sh " + d + "/certs/bootstrap"), 0);
+        }
+        const std::string log = dir_->path() + "/radius.log";
+        pid_files_.push_back(dir_->path() + "/radius.pid");
+        ASSERT_EQ(sh("(freeradius -X -d " + d + " > " + log + " 2>&1 & echo $! > " + pid_files_.back() + ")"), 0);
+        ASSERT_TRUE(eventually([&] { return sh("grep -q 'Ready to process requests' " + log) == 0; }, kWaitMs))
+            << sh_out("tail -20 " + log);
+    }
+
+    // wpa_supplicant with the wired driver on host 1.
+    void start_supplicant(const std::string& network) {
+        if (sh("command -v wpa_supplicant") != 0) GTEST_SKIP() << "wpasupplicant is not installed";
+        const std::string conf = dir_->path() + "/wpa.conf";
+        std::ofstream(conf) << "ap_scan=0\nnetwork={\n key_mgmt=IEEE8021X\n eapol_flags=0\n" << network << "}\n";
+        pid_files_.push_back(dir_->path() + "/wpa.pid");
+        ASSERT_EQ(sh(in(1, "wpa_supplicant -B -D wired -i eth0 -c " + conf + " -P " + pid_files_.back() + " -f " +
+                           dir_->path() + "/wpa.log")),
+                  0);
+    }
+
+    // freeradius, the firmware with 802.1X on, a capture on host 1's cable
+    // and the supplicant with its network block.
+    void radius_lab(Capture* cap, const std::string& network) {
+        start_freeradius();
+        if (IsSkipped() || HasFatalFailure()) return;
+        boot();
+        capture_host1(cap);
+        dot1x_on(1812);
+        start_supplicant(network);
+    }
+
+    // A capture of EAPOL on host 1's cable.
+    void capture_host1(Capture* c) {
+        in_ns(host(1), [&] { c->open_on("eth0", DOT1X_ETHERTYPE); });
+        ASSERT_TRUE(c->ok());
+    }
+    bool send_from_host1(const Bytes& f) {
+        bool ok = false;
+        in_ns(host(1), [&] {
+            int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+            sockaddr_ll sa{};
+            sa.sll_family = AF_PACKET;
+            sa.sll_ifindex = int(if_nametoindex("eth0"));
+            sa.sll_halen = 6;
+            std::memcpy(sa.sll_addr, f.data(), 6);
+            ok = fd >= 0 && sendto(fd, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa) ==
+                                ssize_t(f.size());
+            if (fd >= 0) close(fd);
+        });
+        return ok;
+    }
+
+    std::string ip_, tag_;
+    std::unique_ptr<testsupport::TempDir> dir_;
+    std::unique_ptr<testsupport::TestBoard> board_;
+    std::vector<std::string> pid_files_;
+    bool booted_ = false;
+};
+
+uint8_t eap_id(const Bytes& f) { return f[19]; }
+
+Bytes host1_mac() { return {0x02, 0x00, 0x00, 0x00, 0xD1, 0x01}; }
+
+// An EAPOL frame from host 1 to the PAE group address.
+Bytes eapol_from_host1(uint8_t type, const Bytes& body) {
+    Bytes f(DOT1X_PAE_GROUP, DOT1X_PAE_GROUP + 6);
+    const Bytes mac = host1_mac();
+    f.insert(f.end(), mac.begin(), mac.end());
+    f.insert(f.end(), {0x88, 0x8E, 0x01, type, uint8_t(body.size() >> 8), uint8_t(body.size())});
+    f.insert(f.end(), body.begin(), body.end());
+    while (f.size() < 60) f.push_back(0);
+    return f;
+}
+
+TEST_F(Dot1XLab, AnUnansweredPortIsAskedForItsIdentityAndStaysClosed) {
+    boot();
+    for (int u = 1; u <= 26; ++u) {
+        EXPECT_EQ(chip_mode(u), BCM_AUTH_MODE_UNCONTROLLED) << "factory: port " << u;
+    }
+    ASSERT_TRUE(ping(1, "10.77.0.2")) << "open before 802.1X";
+    Capture cap;
+    capture_host1(&cap);
+    dot1x_on(1812);
+    uint8_t sw[6];
+    FE_PdepGetSwitchMac(0, sw);
+    FE_PdepMacAddOffset(sw, 1);
+    const Bytes port_mac(sw, sw + 6);
+
+    const Bytes failure = cap.next_eap(4);
+    ASSERT_FALSE(failure.empty());
+    EXPECT_EQ(Bytes(failure.begin(), failure.begin() + 6), Bytes(DOT1X_PAE_GROUP, DOT1X_PAE_GROUP + 6));
+    EXPECT_EQ(Bytes(failure.begin() + 6, failure.begin() + 12), port_mac) << "the switch MAC + 1";
+    EXPECT_EQ(failure.size(), 60u) << "padded to 60";
+    EXPECT_EQ(Bytes(failure.begin() + 14, failure.begin() + 22), Bytes({1, 0, 0, 4, 4, 0, 0, 4}));
+    for (int n = 1; n <= 4; ++n) {
+        const Bytes req = cap.next();
+        ASSERT_EQ(req.size(), 60u) << n;
+        EXPECT_EQ(Bytes(req.begin() + 14, req.begin() + 23), Bytes({1, 0, 0, 5, 1, 1, 0, 5, 1}))
+            << "Request/Identity " << n << " with identifier 1";
+        if (n == 1) {
+            EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNAUTH);
+            EXPECT_FALSE(ping(1, "10.77.0.2")) << "closed while unauthorised";
+        }
+    }
+    const Bytes again = cap.next();
+    ASSERT_GE(again.size(), 22u);
+    EXPECT_EQ(again[18], 4) << "EAP Failure after the fourth";
+    EXPECT_EQ(eap_id(again), 1);
+    const Bytes next = cap.next();
+    ASSERT_GE(next.size(), 23u);
+    EXPECT_EQ(next[18], 1);
+    EXPECT_EQ(next[22], 1) << "a Request/Identity";
+    EXPECT_EQ(eap_id(next), 2);
+    // Switched off, the port is open again.
+    ASSERT_EQ(FE_Dot1X_SetSystemAuthControl(0), 0);
+    EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNCONTROLLED);
+    EXPECT_TRUE(ping(1, "10.77.0.2"));
+}
+
+TEST_F(Dot1XLab, TheRightPasswordOpensThePortThroughFreeradius) {
+    Capture cap;
+    radius_lab(&cap, " eap=MD5\n identity=\"alice\"\n password=\"wonderland\"\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_FALSE(cap.next_eap(1, 4).empty()) << "the server's MD5 challenge relayed";
+    ASSERT_FALSE(cap.next_eap(3).empty()) << sh_out("tail -30 " + dir_->path() + "/radius.log");
+    ASSERT_TRUE(eventually([] {
+        char t[18];
+        uint8_t st = 0;
+        FE_Dot1X_GetPortAuthStatus(0, t, &st);
+        return st == DOT1X_STATUS_AUTHENTICATED;
+    }, kWaitMs));
+    char text[18] = {};
+    uint8_t status = 0;
+    FE_Dot1X_GetPortAuthStatus(0, text, &status);
+    EXPECT_STREQ(text, kSuppText.c_str());
+    EXPECT_EQ(chip_mode(1), 0xA4u);
+    uint32_t challenges = 0, relayed = 0, method = 0;
+    FE_Dot1X_GetPortDiagParam(0, DIAG_BACKEND_CHALLENGES, &challenges);
+    FE_Dot1X_GetPortStatsParam(0, DOT1X_ST_REQ_TX, &relayed);
+    FE_Dot1X_GetSessionStat(0, SESS_AUTH_METHOD, &method);
+    EXPECT_GE(challenges, 1u) << "the MD5 challenge came through RADIUS";
+    EXPECT_GE(relayed, 1u);
+    EXPECT_EQ(method, 1u) << "a remote server";
+    EXPECT_TRUE(ping(1, "10.77.0.2"));
+}
+
+TEST_F(Dot1XLab, AWrongPasswordHoldsThePortAndSendsTheTrap) {
+    const uint32_t traps = dot1x_trap_count();
+    Capture cap;
+    radius_lab(&cap, " eap=MD5\n identity=\"alice\"\n password=\"looking-glass\"\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([] { return pae(0) == PAE_HELD; }, kWaitMs));
+    uint32_t fails = 0;
+    FE_Dot1X_GetPortDiagParam(0, DIAG_BACKEND_FAILS, &fails);
+    EXPECT_EQ(fails, 1u);
+    EXPECT_EQ(dot1x_trap_count(), traps + 1);
+    EXPECT_EQ(dot1x_trap_last(), 4);
+    EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNAUTH);
+    // In order on host 1's cable: the relayed MD5 challenge, the EAP
+    // Failure, then no Request/Identity until HELD ends.
+    ASSERT_FALSE(cap.next_eap(1, 4).empty()) << "the challenge";
+    EXPECT_FALSE(cap.next_eap(4).empty()) << "the EAP Failure";
+    int req_ids = 0;
+    while (pae(0) == PAE_HELD) {
+        const Bytes g = cap.next(100);
+        if (g.size() >= 23 && pae(0) == PAE_HELD && g[18] == 1 && g[22] == 1) ++req_ids;
+    }
+    EXPECT_EQ(req_ids, 0);
+    const Bytes after = cap.next_eap(1);
+    EXPECT_FALSE(after.empty()) << "asked again once the quiet period is over";
+}
+
+// A server that never answers: the same Access-Request ten times, then no
+// more; a forged answer changes nothing.
+TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequests) {
+    int srv = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons(1812);
+    ASSERT_EQ(bind(srv, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    boot();
+    Capture cap;
+    capture_host1(&cap);
+    dot1x_on(0);  // 0: the default port
+    ASSERT_TRUE(send_from_host1(eapol_from_host1(EAPOL_START, {})));
+    const Bytes req = cap.next_eap(1, 1);
+    ASSERT_FALSE(req.empty());
+    const Bytes identity = {2, eap_id(req), 0, 10, 1, 'a', 'l', 'i', 'c', 'e'};
+    ASSERT_TRUE(send_from_host1(eapol_from_host1(EAPOL_EAP, identity)));
+
+    auto receive = [&](int ms, sockaddr_in* from) {
+        pollfd p{srv, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return Bytes{};
+        Bytes b(4096);
+        socklen_t l = sizeof *from;
+        const ssize_t n = recvfrom(srv, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(from), &l);
+        b.resize(n > 0 ? size_t(n) : 0);
+        return b;
+    };
+    sockaddr_in client{};
+    const Bytes first = receive(kWaitMs, &client);
+    ASSERT_GE(first.size(), 20u);
+    EXPECT_EQ(first[0], RAD_ACCESS_REQUEST);
+    // The attributes in their order, with their values.
+    std::vector<int> types;
+    size_t ma_at = 0;
+    for (size_t at = 20; at + 2 <= first.size() && first[at + 1] >= 2; at += first[at + 1]) {
+        types.push_back(first[at]);
+        const Bytes v(first.begin() + long(at) + 2, first.begin() + long(at) + first[at + 1]);
+        switch (first[at]) {
+            case RAD_NAS_PORT: EXPECT_EQ(v, Bytes({0, 0, 0, 0})); break;
+            case RAD_NAS_PORT_TYPE: EXPECT_EQ(v, Bytes({0, 0, 0, 15})); break;
+            case RAD_CALLING_STATION_ID: EXPECT_EQ(std::string(v.begin(), v.end()), kSuppText); break;
+            case RAD_USER_NAME: EXPECT_EQ(std::string(v.begin(), v.end()), "alice"); break;
+            case RAD_EAP_MESSAGE: EXPECT_EQ(v, identity); break;
+            case RAD_MESSAGE_AUTHENTICATOR: ma_at = at + 2; break;
+            default: break;
+        }
+    }
+    EXPECT_EQ(types, std::vector<int>({RAD_NAS_IP_ADDRESS, RAD_NAS_PORT, RAD_NAS_PORT_TYPE, RAD_CALLING_STATION_ID,
+                                       RAD_USER_NAME, RAD_EAP_MESSAGE, RAD_MESSAGE_AUTHENTICATOR}));
+    ASSERT_EQ(ma_at, first.size() - 16);
+    Bytes z = first;
+    std::memset(z.data() + ma_at, 0, 16);
+    uint8_t ma[16];
+    hmac_md5(z.data(), z.size(), reinterpret_cast<const uint8_t*>(kSecret.data()), kSecret.size(), ma);
+    EXPECT_EQ(Bytes(first.begin() + long(ma_at), first.end()), Bytes(ma, ma + 16));
+
+    // A forged Access-Accept: right address, wrong authenticator.
+    Bytes forged = {RAD_ACCESS_ACCEPT, first[1], 0, 26};
+    forged.insert(forged.end(), 16, 0x42);
+    forged.insert(forged.end(), {RAD_EAP_MESSAGE, 6, 3, eap_id(req), 0, 4});
+    sendto(srv, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
+
+    int identical = 1;
+    while (pae(0) == PAE_AUTHENTICATING || FL_RadPendingCount() > 0) {
+        sockaddr_in from{};
+        const Bytes again = receive(100, &from);
+        if (again.empty()) continue;
+        EXPECT_EQ(again, first);
+        ++identical;
+        EXPECT_NE(pae(0), PAE_AUTHENTICATED) << "the forged answer changed nothing";
+    }
+    for (sockaddr_in from{}; !receive(0, &from).empty();) ++identical;
+    EXPECT_EQ(identical, 10);
+    EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNAUTH);
+    close(srv);
+}
+
+// PEAP's TLS records: EAP packets over 253 octets travel as 253-octet
+// EAP-Message attributes in order (seen on the loopback).
+TEST_F(Dot1XLab, PeapSplitsLongEapPacketsInto253OctetAttributes) {
+    Capture lo, cap;
+    lo.open_on("lo", ETH_P_ALL);
+    ASSERT_TRUE(lo.ok());
+    // Every cipher offered, so the TLS ClientHello is longer than 253 octets.
+    radius_lab(&cap, " eap=PEAP\n identity=\"alice\"\n password=\"wonderland\"\n phase2=\"auth=MSCHAPV2\"\n"
+                     " openssl_ciphers=\"ALL\"\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([] { return pae(0) == PAE_AUTHENTICATED; }, kWaitMs))
+        << sh_out("tail -30 " + dir_->path() + "/wpa.log");
+    EXPECT_EQ(chip_mode(1), 0xA4u);
+    int split = 0;
+    for (Bytes f = lo.next(0); !f.empty(); f = lo.next(0)) {
+        // Loopback frames: Ethernet header, IPv4, UDP to 1812.
+        if (f.size() < 14 + 20 + 8 + 20 || f[12] != 0x08 || f[13] != 0x00 || f[23] != 17) continue;
+        const size_t ihl = size_t(f[14] & 0xF) * 4;
+        const size_t udp = 14 + ihl;
+        if ((f[udp + 2] << 8 | f[udp + 3]) != 1812 || f[udp + 8] != RAD_ACCESS_REQUEST) continue;
+        const Bytes p(f.begin() + long(udp) + 8, f.end());
+        std::vector<size_t> pieces;
+        Bytes eap;
+        bool apart = false, ended = false;
+        for (size_t at = 20; at + 2 <= p.size() && p[at + 1] >= 2; at += p[at + 1]) {
+            if (p[at] == RAD_EAP_MESSAGE) {
+                apart = apart || ended;
+                pieces.push_back(p[at + 1] - 2u);
+                eap.insert(eap.end(), p.begin() + long(at) + 2, p.begin() + long(at) + p[at + 1]);
+            } else if (!pieces.empty()) {
+                ended = true;
+            }
+        }
+        if (eap.size() <= 253) continue;
+        ++split;
+        EXPECT_FALSE(apart) << "the pieces follow one another";
+        for (size_t i = 0; i + 1 < pieces.size(); ++i) EXPECT_EQ(pieces[i], 253u);
+        EXPECT_EQ(size_t(eap[2] << 8 | eap[3]), eap.size()) << "joined in order they make the EAP packet";
+    }
+    EXPECT_GE(split, 1) << "PEAP sent an EAP packet over 253 octets";
+}
+
+}  // namespace

@@ -1,0 +1,286 @@
+// The RADIUS packet engine against UDP servers on the loopback made here:
+// attribute limits, identifiers and authenticators, the Message-Authenticator
+// (checked with the system core's own HMAC-MD5), retransmission across
+// servers, and which answers count.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/md5.h"
+#include "protocols/dot1x/radius.h"
+
+namespace {
+
+typedef std::vector<uint8_t> Bytes;
+
+// A UDP socket on 127.0.0.1 standing for a server.
+struct Server {
+    int fd = -1;
+    uint16_t port = 0;
+    Server() {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+        socklen_t l = sizeof a;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &l);
+        port = ntohs(a.sin_port);
+    }
+    ~Server() { close(fd); }
+    // The next datagram and where it came from; empty when none came.
+    Bytes receive(sockaddr_in* from = nullptr) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 2000) != 1) return {};
+        Bytes b(4096);
+        sockaddr_in f{};
+        socklen_t l = sizeof f;
+        const ssize_t n = recvfrom(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&f), &l);
+        b.resize(n > 0 ? size_t(n) : 0);
+        if (from) *from = f;
+        return b;
+    }
+    void reply(const Bytes& b, const sockaddr_in& to) const {
+        sendto(fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+};
+
+Bytes md5(const Bytes& data) {
+    Bytes out(16);
+    unsigned n = 0;
+    EVP_Digest(data.data(), data.size(), out.data(), &n, EVP_md5(), nullptr);
+    return out;
+}
+
+// The Message-Authenticator a packet should carry: HMAC-MD5 with the
+// attribute's value zeroed, by the system core's implementation.
+Bytes expected_ma(Bytes packet, size_t value_at, const std::string& secret) {
+    std::memset(packet.data() + value_at, 0, 16);
+    Bytes out(16);
+    hmac_md5(packet.data(), packet.size(), reinterpret_cast<const uint8_t*>(secret.data()), secret.size(), out.data());
+    return out;
+}
+
+// An answer to `request` with attributes, its Message-Authenticator (unless
+// left out) and its Response Authenticator.
+Bytes answer(uint8_t code, const Bytes& request, Bytes attrs, const std::string& secret, bool with_ma = true,
+             bool bad_auth = false) {
+    Bytes a = {code, request[1], 0, 0};
+    a.insert(a.end(), request.begin() + 4, request.begin() + 20);
+    a.insert(a.end(), attrs.begin(), attrs.end());
+    size_t ma_at = 0;
+    if (with_ma) {
+        a.insert(a.end(), {RAD_MESSAGE_AUTHENTICATOR, 18});
+        ma_at = a.size();
+        a.insert(a.end(), 16, 0);
+    }
+    a[2] = uint8_t(a.size() >> 8);
+    a[3] = uint8_t(a.size());
+    if (with_ma) {
+        const Bytes ma = expected_ma(a, ma_at, secret);
+        std::copy(ma.begin(), ma.end(), a.begin() + long(ma_at));
+    }
+    Bytes h(a.begin(), a.end());
+    h.insert(h.end(), secret.begin(), secret.end());
+    Bytes auth = md5(h);
+    if (bad_auth) auth[0] ^= 1;
+    std::copy(auth.begin(), auth.end(), a.begin() + 4);
+    return a;
+}
+
+// The value offset of the last attribute 80 of a packet (0: none).
+size_t ma_offset(const Bytes& p) {
+    size_t at = 20, found = 0;
+    while (at + 2 <= p.size() && p[at + 1] >= 2) {
+        if (p[at] == RAD_MESSAGE_AUTHENTICATOR) found = at + 2;
+        at += p[at + 1];
+    }
+    return found;
+}
+
+struct Handle {
+    RadHandle* h = FL_RadOpen();
+    ~Handle() { FL_RadClose(h); }
+};
+
+TEST(RadiusPacket, AttributesStopAt253BytesAndThePacketAt4096) {
+    Handle k;
+    ASSERT_EQ(FL_RadCreateRequest(k.h, RAD_ACCESS_REQUEST), 0);
+    EXPECT_EQ(k.h->requestLen, 20u);
+    Bytes v(254, 0x55);
+    EXPECT_EQ(FL_RadPutAttr(k.h, RAD_EAP_MESSAGE, v.data(), 254), -1);
+    EXPECT_EQ(FL_RadPutAttr(k.h, RAD_EAP_MESSAGE, v.data(), 253), 0);
+    EXPECT_EQ(k.h->requestLen, 20u + 255);
+    int added = 1;
+    while (FL_RadPutAttr(k.h, RAD_EAP_MESSAGE, v.data(), 253) == 0) ++added;
+    EXPECT_EQ(added, 15);
+    const uint32_t len = k.h->requestLen;
+    EXPECT_EQ(FL_RadPutAttr(k.h, RAD_EAP_MESSAGE, v.data(), 4096 - len - 1), -1) << "one byte too many";
+    EXPECT_EQ(k.h->requestLen, len) << "unchanged";
+    EXPECT_EQ(FL_RadPutAttr(k.h, RAD_EAP_MESSAGE, v.data(), 4096 - len - 2), 0) << "exactly full";
+    EXPECT_EQ(k.h->requestLen, 4096u);
+    FL_RadCreateRequest(k.h, RAD_ACCESS_REQUEST);
+    const uint32_t len2 = k.h->requestLen;
+    EXPECT_EQ(FL_RadPutInt(k.h, RAD_NAS_PORT, 0x01020304), 0);
+    EXPECT_EQ(0, std::memcmp(k.h->request + len2, "\x05\x06\x01\x02\x03\x04", 6));
+}
+
+TEST(RadiusPacket, EachNewPacketHasTheNextIdentifierAndAFreshAuthenticator) {
+    Handle k;
+    k.h->idCounter = 254;
+    FL_RadCreateRequest(k.h, RAD_ACCESS_REQUEST);
+    const Bytes first(k.h->request + 4, k.h->request + 20);
+    EXPECT_EQ(k.h->request[1], 255);
+    FL_RadCreateRequest(k.h, RAD_ACCESS_REQUEST);
+    EXPECT_EQ(k.h->request[1], 0) << "wraps";
+    EXPECT_NE(Bytes(k.h->request + 4, k.h->request + 20), first);
+}
+
+TEST(RadiusPacket, ServersAreTenAtMostAndPortZeroMeans1812) {
+    Handle k;
+    EXPECT_EQ(FL_RadHandleAddServer(k.h, "1.2.3.x", 0, "s", 3, 10), -1);
+    for (int i = 0; i < RAD_SERVERS_MAX; ++i) ASSERT_EQ(FL_RadHandleAddServer(k.h, "127.0.0.1", 0, "s", 3, 10), 0);
+    EXPECT_EQ(FL_RadHandleAddServer(k.h, "127.0.0.1", 0, "s", 3, 10), -1);
+    EXPECT_EQ(ntohs(k.h->servers[0].addr.sin_port), 1812);
+}
+
+TEST(RadiusPacket, TheMessageAuthenticatorIsHmacMd5AndLongSecretsAreDigestedFirst) {
+    const std::string long_secret(70, 'k');
+    const Bytes digest = md5(Bytes(long_secret.begin(), long_secret.end()));
+    for (const std::string& secret : {std::string("testing123"), long_secret}) {
+        Handle k;
+        ASSERT_EQ(FL_RadHandleAddServer(k.h, "127.0.0.1", 0, secret.c_str(), 3, 10), 0);
+        FL_RadCreateRequest(k.h, RAD_ACCESS_REQUEST);
+        FL_RadPutAttr(k.h, RAD_USER_NAME, "bob", 3);
+        FL_RadMessageAuthenticator(0, k.h);
+        const Bytes p(k.h->request, k.h->request + k.h->requestLen);
+        ASSERT_EQ(p.size(), 20u + 5 + 18);
+        EXPECT_EQ((p[2] << 8 | p[3]), int(p.size()));
+        const size_t at = ma_offset(p);
+        EXPECT_EQ(at, p.size() - 16);
+        EXPECT_EQ(Bytes(p.begin() + long(at), p.end()), expected_ma(p, at, secret)) << secret.size();
+        if (secret == long_secret) {
+            Bytes z = p;
+            std::memset(z.data() + at, 0, 16);
+            Bytes out(16);
+            hmac_md5(z.data(), z.size(), digest.data(), 16, out.data());
+            EXPECT_EQ(Bytes(p.begin() + long(at), p.end()), out) << "same as the digest used as key";
+        }
+    }
+}
+
+TEST(RadiusPacket, AttributeWalkEndsOnAMalformedLength) {
+    for (uint8_t bad : {uint8_t(0), uint8_t(1), uint8_t(9)}) {
+        Handle k;
+        const uint8_t a[] = {RAD_STATE, 4, 'a', 'b', RAD_EAP_MESSAGE, bad, 0, 0};
+        std::memcpy(k.h->answer + 20, a, sizeof a);
+        k.h->answerLen = 20 + sizeof a;
+        k.h->answerPos = 20;
+        uint32_t len = 0;
+        const uint8_t* v = nullptr;
+        EXPECT_EQ(FL_RadGetAttr(k.h, &len, &v), RAD_STATE);
+        EXPECT_EQ(len, 2u);
+        EXPECT_EQ(FL_RadGetAttr(k.h, &len, &v), -1) << int(bad);
+    }
+}
+
+// A request sent to a server on the loopback, with the answers a server may
+// give: only a complete, authentic one ends the exchange.
+class Exchange : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_EQ(FL_RadHandleAddServer(k.h, "127.0.0.1", a.port, "alpha", 3, 10), 0);
+        FL_RadCreateRequest(k.h, RAD_ACCESS_REQUEST);
+        FL_RadPutAttr(k.h, RAD_USER_NAME, "bob", 3);
+        ASSERT_EQ(FL_RadStartRequest(k.h, &sock, &wait), 0);
+        request = a.receive(&from);
+        ASSERT_FALSE(request.empty());
+        EXPECT_EQ(wait.sec, 3u);
+    }
+    // Waits for the answer to reach the handle's socket and lets the
+    // engine read it.
+    int deliver(const Bytes& reply, const sockaddr_in& to) {
+        a.reply(reply, to);
+        pollfd p{sock, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 2000), 1);
+        return FL_RadContinueRequest(k.h, 1, &sock, &wait);
+    }
+    Handle k;
+    Server a;
+    int sock = -1;
+    RadWait wait{};
+    sockaddr_in from{};
+    Bytes request;
+};
+
+TEST_F(Exchange, OnlyAnAuthenticAnswerWithItsMessageAuthenticatorCounts) {
+    EXPECT_EQ(Bytes(request.begin() + long(ma_offset(request)), request.end()),
+              expected_ma(request, ma_offset(request), "alpha"));
+    struct Case {
+        const char* what;
+        Bytes reply;
+    };
+    const Bytes success_attr = {RAD_EAP_MESSAGE, 6, 3, 1, 0, 4};
+    Bytes short_len = answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha");
+    short_len[3] = uint8_t(short_len[3] + 1);  // Length beyond what arrives
+    const std::vector<Case> ignored = {
+        {"no Message-Authenticator", answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha", false)},
+        {"wrong Response Authenticator", answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha", true, true)},
+        {"another secret", answer(RAD_ACCESS_ACCEPT, request, success_attr, "beta")},
+        {"Length beyond the datagram", short_len},
+    };
+    int tries = 1;
+    for (const Case& c : ignored) {
+        EXPECT_EQ(deliver(c.reply, from), 0) << c.what << ": a try is used";
+        ++tries;
+        EXPECT_EQ(a.receive(), request) << c.what << ": the same bytes again";
+    }
+    EXPECT_EQ(k.h->triesMade, tries);
+    EXPECT_EQ(deliver(answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha"), from), RAD_ACCESS_ACCEPT);
+    uint32_t len = 0;
+    const uint8_t* v = nullptr;
+    EXPECT_EQ(FL_RadGetAttr(k.h, &len, &v), RAD_EAP_MESSAGE);
+    EXPECT_EQ(Bytes(v, v + len), Bytes({3, 1, 0, 4}));
+}
+
+TEST_F(Exchange, AnAnswerFromAnotherPortIsNoAnswer) {
+    Server other;
+    other.reply(answer(RAD_ACCESS_ACCEPT, request, {}, "alpha"), from);
+    pollfd p{sock, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 2000), 1);
+    EXPECT_EQ(FL_RadContinueRequest(k.h, 1, &sock, &wait), 0);
+    EXPECT_EQ(a.receive(), request) << "sent again at once";
+}
+
+TEST(RadiusRetransmission, TwoServersTakeTheirTriesInTurnWithTheirOwnSecrets) {
+    Server a, b;
+    Handle k;
+    ASSERT_EQ(FL_RadHandleAddServer(k.h, "127.0.0.1", a.port, "alpha", 3, 10), 0);
+    ASSERT_EQ(FL_RadHandleAddServer(k.h, "127.0.0.1", b.port, "beta", 3, 10), 0);
+    FL_RadCreateRequest(k.h, RAD_ACCESS_REQUEST);
+    int sock = -1;
+    RadWait wait{};
+    ASSERT_EQ(FL_RadStartRequest(k.h, &sock, &wait), 0);
+    for (int i = 1; i < 20; ++i) ASSERT_EQ(FL_RadContinueRequest(k.h, 0, &sock, &wait), 0) << i;
+    EXPECT_EQ(FL_RadContinueRequest(k.h, 0, &sock, &wait), -1) << "all tries used";
+    for (Server* s : {&a, &b}) {
+        const std::string secret = s == &a ? "alpha" : "beta";
+        for (int i = 0; i < 10; ++i) {
+            const Bytes got = s->receive();
+            ASSERT_FALSE(got.empty()) << secret << " " << i;
+            const size_t at = ma_offset(got);
+            EXPECT_EQ(Bytes(got.begin() + long(at), got.end()), expected_ma(got, at, secret)) << secret;
+        }
+        pollfd p{s->fd, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << secret << ": exactly ten";
+    }
+}
+
+}  // namespace
