@@ -64,6 +64,9 @@ struct RstpPortCreateParam {
     int8_t mac_enabled;
 };
 
+// Every port at enable and FE_Rstp_CreatePort (the port number filled in).
+constexpr RstpPortCreateParam kRstpDefaultPortCreate = {0, 128, 0, RSTP_P2P_AUTO, 0, 1, 1};
+
 struct RstpPortParam {
     int32_t path_cost;
     int16_t priority;

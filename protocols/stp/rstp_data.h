@@ -18,8 +18,6 @@ constexpr int RSTP_MAX_PORTS = 64;
 constexpr uint16_t RSTP_SECOND = 0x100;  // one second as a time value
 constexpr int RSTP_QUEUE_SLOTS = 520;
 constexpr uint32_t RSTP_AUTO_COST_UNSET = 200000000;
-// Every port at enable and FE_Rstp_CreatePort (the port number filled in).
-constexpr RstpPortCreateParam kRstpDefaultPortCreate = {0, 128, 0, RSTP_P2P_AUTO, 0, 1, 1};
 
 struct RstpPrioVec {
     uint8_t root_id[8];
