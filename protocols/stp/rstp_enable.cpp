@@ -215,15 +215,25 @@ bool config_apply(item_image& im) {
         for (size_t i = 0; i < stored.size(); ++i) others[i] = uint8_t(~stored[i]);
         FE_Rstp_SetPortEnableBitmap(others.data(), 0);
     }
+    // Each port value is applied only when it differs from the running one.
+    static const struct {
+        int item;
+        int (*set)(int, int);
+    } kPortValues[] = {{RSTP_ITEM_ADMIN_PATH_COST, FE_Rstp_SetPortPathCost},
+                       {RSTP_ITEM_PRIORITY, FE_Rstp_SetPortPriority},
+                       {RSTP_ITEM_ADMIN_EDGE, FE_Rstp_SetPortAdminEdge},
+                       {RSTP_ITEM_ADMIN_P2P, FE_Rstp_SetPortAdminP2P}};
     for (int p = 1; p <= n; ++p) {
         const uint32_t cost = im.get_u32();
         const uint16_t prio_p = im.get_u16();
         const uint8_t flags = im.get_u8();
         if (!(stored[size_t(p - 1) / 8] & (1u << ((p - 1) % 8)))) continue;
-        FE_Rstp_SetPortPathCost(p, int(cost));
-        FE_Rstp_SetPortPriority(p, prio_p);
-        FE_Rstp_SetPortAdminEdge(p, flags & 1);
-        FE_Rstp_SetPortAdminP2P(p, (flags >> 1) & 3);
+        const int values[] = {int(cost), prio_p, flags & 1, (flags >> 1) & 3};
+        for (size_t i = 0; i < 4; ++i) {
+            int now = -1;
+            FE_Rstp_GetPortParam(p, &now, kPortValues[i].item);
+            if (now != values[i]) kPortValues[i].set(p, values[i]);
+        }
     }
     return im.ok();
 }

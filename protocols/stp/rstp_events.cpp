@@ -194,9 +194,13 @@ int FE_Rstp_PortRefresh(int mask) {
             FE_ProtoSupSetPortStpState(-1, p, BCM_STG_STP_FORWARD);
             continue;
         }
+        // Only the facts the engine uses: every other attribute would cost
+        // a walk over the chip's registers for each port every second.
         bcm_port_info_t info{};
+        info.action_mask = BCM_PORT_ATTR_ENABLE_MASK | BCM_PORT_ATTR_LINKSTAT_MASK | BCM_PORT_ATTR_SPEED_MASK |
+                           BCM_PORT_ATTR_DUPLEX_MASK;
         bcmx_lport_t lp = BCMX_LPORT_INVALID;
-        if (uport_to_ulpm(p, &lp) != 0 || bcmx_port_info_get(lp, &info) < 0) info = bcm_port_info_t{};
+        if (uport_to_ulpm(p, &lp) != 0 || bcmx_port_selective_get(lp, &info) < 0) info = bcm_port_info_t{};
         FE_ProtoSupUpdatePortInfo(p, &info);
         if (cvar_switch.ports[p - 1].rstp_enabled == 0) {
             set_plain_port_state(p, info);
