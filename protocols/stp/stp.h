@@ -2,9 +2,10 @@
 #pragma once
 #include "core/settings.h"
 
-// ---- stand-in start
 void FE_Rstp_ModuleInit();
-void FE_Mstp_ModuleInit();
 int FL_RstpConfigHandler(int op, const serialize_access* access);
+
+// ---- stand-in start
+void FE_Mstp_ModuleInit();
 int FL_MstpConfigHandler(int op, const serialize_access* access);
 int FL_MstpExtendConfigHandler(int op, const serialize_access* access);
