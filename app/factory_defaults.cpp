@@ -8,6 +8,7 @@
 #include "core/board_info.h"
 #include "core/sal.h"
 #include "app/settings_items.h"
+#include "netservices/login.h"
 
 namespace {
 
@@ -105,6 +106,12 @@ void snmp_default(item_image& im, int) {
     for (int u = 1; u <= board_info.uport_count; ++u) im.u8(1);
 }
 
+void password_default(item_image& im, int) {
+    uint8_t image[LOGIN_PASSWORD_IMAGE];
+    login_password_factory_image(image);
+    im.bytes(image, sizeof image);
+}
+
 void startup_default(item_image& im, int) { text_default(im, "boot -z -elf flash0.os: ; ifconfig eth1 -auto -retry=5"); }
 
 constexpr default_writer writers[] = {
@@ -122,6 +129,7 @@ constexpr default_writer writers[] = {
     {"et0config", [](item_image& im, int) { text_default(im, "127.0.0.1 255.0.0.0 0.0.0.0"); }},
     {"et1config", [](item_image& im, int) { text_default(im, "auto"); }},
     {"username", [](item_image& im, int) { text_default(im, "admin"); }},
+    {"password", password_default},
     {"timeout", timeout_default},
     {"lacp", lacp_default},
     {"httpd", [](item_image& im, int) { text_default(im, "1"); }},

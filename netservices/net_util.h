@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "core/settings.h"
+#include "netservices/login.h"
+#include "netservices/tacacs.h"
 
 // One management interface's network record.
 struct net_if_info {
@@ -79,15 +81,7 @@ void FE_UPNP_PreIpChange(const char* ifname);
 int FE_UPNP_Serializer(int op, const serialize_access* access);
 void dhcprelay_init();
 void dhcprelay_exit();
-int tacacs_auth_mode_set(uint8_t mode);
-uint8_t tacacs_auth_mode_get();
-int tacacs_server_count_set(uint8_t count);
-uint8_t tacacs_server_count_get();
-int tacacs_server_table_set(const uint8_t* table);
-int tacacs_server_table_get(uint8_t* table);
 int ip_defttl_set(int ttl);
 int ip_defttl_get();
 int ip_forwarding_set(int on);
 int ip_forwarding_get();
-int username_serializer(int op, const serialize_access* access);
-int password_serializer(int op, const serialize_access* access);

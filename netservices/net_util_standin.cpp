@@ -3,8 +3,8 @@
 // can never both link. Setting or reading an interface and every setter a
 // user's command reaches answer NET_E_UNAVAILABLE; the other getters answer
 // nothing configured; the services start nothing. The address and MAC
-// parsers are the real ones. Items of services not there yet (UPnP, user
-// name, password) are held as they are, so saved settings survive.
+// parsers are the real ones. Items of services not there yet (UPnP) are
+// held as they are, so saved settings survive.
 #include <cstdio>
 #include <cstring>
 
@@ -50,8 +50,6 @@ net_util_dhcp_lease_t net_util_dhcp_lease;
 
 namespace {
 uint8_t upnp_held[18];
-char username_held[16] = "admin";
-uint8_t password_held[16];
 }  // namespace
 
 int net_util_if_info_get(const char*, net_if_info* info, int) {
@@ -64,12 +62,6 @@ int net_util_config_set(const char*, int, const char*, const char*, const char*)
 int net_util_config_mode_get(const char*) { return NET_E_UNAVAILABLE; }
 int FE_UPNP_Serializer(int op, const serialize_access* access) {
     return serialize_held_bytes(op, access, upnp_held, sizeof upnp_held, 1);
-}
-int username_serializer(int op, const serialize_access* access) {
-    return serialize_held_string(op, access, username_held, 15, 1);
-}
-int password_serializer(int op, const serialize_access* access) {
-    return serialize_held_bytes(op, access, password_held, sizeof password_held, 2);
 }
 
 void datetime_init() {}
@@ -93,12 +85,6 @@ void FE_UPNP_Init() {}
 void FE_UPNP_PreIpChange(const char*) {}
 void dhcprelay_init() {}
 void dhcprelay_exit() {}
-int tacacs_auth_mode_set(uint8_t) { return NET_E_UNAVAILABLE; }
-uint8_t tacacs_auth_mode_get() { return 0; }
-int tacacs_server_count_set(uint8_t) { return NET_E_UNAVAILABLE; }
-uint8_t tacacs_server_count_get() { return 0; }
-int tacacs_server_table_set(const uint8_t*) { return NET_E_UNAVAILABLE; }
-int tacacs_server_table_get(uint8_t*) { return NET_E_UNAVAILABLE; }
 int ip_defttl_set(int) { return NET_E_UNAVAILABLE; }
 int ip_defttl_get() { return 0; }
 int ip_forwarding_set(int) { return NET_E_UNAVAILABLE; }

@@ -28,7 +28,6 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
         {"net_util_config_mode_get", [] { return net_util_config_mode_get("eth1"); }, NET_E_UNAVAILABLE},
         {"net_util_if_info_get", [&info] { return net_util_if_info_get("eth0", &info, 0); }, NET_E_UNAVAILABLE},
         {"sntp_server_set", [] { return sntp_server_set("10.0.0.1"); }, NET_E_UNAVAILABLE},
-        {"tacacs_auth_mode_set", [] { return tacacs_auth_mode_set(1); }, NET_E_UNAVAILABLE},
         {"sshd_enable_set", [] { return sshd_enable_set(1); }, CLI_E_UNAVAILABLE},
         {"httpd_init", [] { return httpd_init(nullptr); }, WEB_E_UNAVAILABLE},
         {"portconf_flowctrl_set", [] { return portconf_flowctrl_set(0, 1); }, WEB_E_UNAVAILABLE},
