@@ -8,6 +8,8 @@ PACKAGES=(
   libgtest-dev libgmock-dev libbenchmark-dev
   libssl-dev zlib1g-dev
   python3 iproute2 iputils-ping openvswitch-switch tcpdump
+  # TFTP client tests (tests/netservices/tftp_test.cpp); netbase gives getprotobyname("icmp") to ping
+  tftpd-hpa netbase
 )
 
 missing=()
