@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "core/settings.h"
+#include "netservices/dhcprelay.h"
 #include "netservices/login.h"
 #include "netservices/tacacs.h"
 
@@ -79,8 +80,6 @@ uint32_t sntp_interval_get();
 void FE_UPNP_Init();
 void FE_UPNP_PreIpChange(const char* ifname);
 int FE_UPNP_Serializer(int op, const serialize_access* access);
-void dhcprelay_init();
-void dhcprelay_exit();
 int ip_defttl_set(int ttl);
 int ip_defttl_get();
 int ip_forwarding_set(int on);

@@ -83,8 +83,6 @@ int sntp_interval_set(uint32_t) { return NET_E_UNAVAILABLE; }
 uint32_t sntp_interval_get() { return 0; }
 void FE_UPNP_Init() {}
 void FE_UPNP_PreIpChange(const char*) {}
-void dhcprelay_init() {}
-void dhcprelay_exit() {}
 int ip_defttl_set(int) { return NET_E_UNAVAILABLE; }
 int ip_defttl_get() { return 0; }
 int ip_forwarding_set(int) { return NET_E_UNAVAILABLE; }
