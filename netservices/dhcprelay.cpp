@@ -133,6 +133,7 @@ void dhcprelay_portset_ops_set(const dhcprelay_portset_ops* ops) {
 }
 
 void dhcprelay_own_addr_get(char* address_text) {
+    sal_mutex_guard g(relay_lock());  // recursive: the relay calls it holding the lock
     net_if_info info{};
     const bool up = eth1_up();
     net_util_if_info_get(up ? "eth1" : "eth0", &info, 0);

@@ -34,11 +34,12 @@ protected:
         ASSERT_EQ(host_.host_ip(std::string("addr add ") + PEER_ADDR + "/24 dev eth0"), 0);
     }
 
-    // Starts a program in the peer's namespace; it must print `ready`.
+    // Starts a program in the peer's namespace; it must print `ready`. The
+    // wait is generous: a loaded machine starts an interpreter slowly.
     std::unique_ptr<testsupport::Child> start_peer(const std::string& cmd, const std::string& ready) {
         auto child = std::make_unique<testsupport::Child>(
             std::vector<std::string>{"/bin/sh", "-c", host_.in_host(cmd)});
-        EXPECT_TRUE(child->expect(ready)) << cmd << "\n" << child->output();
+        EXPECT_TRUE(child->expect(ready, 90000)) << cmd << "\n" << child->output();
         return child;
     }
 

@@ -3,16 +3,18 @@
 MD5 body obfuscation. Debian has no TACACS+ server package, so the client's
 tests run this one in a network namespace.
 
-Prints "ready" once it listens. Each connection is one authentication
-session; what the client sent is appended to --record as lines
-"start user=.. port=.. rem=.. flags=..", "continue flags=..".
-Faults for the client's checks: --fault bad-seq|bad-session|big-body|plain.
+Listens on every --serve PORT[:MODE] and prints "ready" once it does.
+Each connection is one authentication session; what the client sent is
+appended to --record as lines "start user=.. port=.. rem=.. flags=..",
+"continue flags=..". MODE: getpass-first (no GETUSER), or a fault for the
+client's checks: bad-seq, bad-session, big-body, plain.
 """
 import argparse
 import hashlib
 import socket
 import struct
 import sys
+import threading
 
 PASS, FAIL, GETUSER, GETPASS = 1, 2, 4, 5
 
@@ -66,7 +68,7 @@ def send_reply(conn, key, hdr, status, fault):
     conn.sendall(struct.pack(">BBBBII", version, 1, seq, flags, session_id, length) + body)
 
 
-def session(conn, args, record):
+def session(conn, args, mode, record):
     key = args.key.encode()
     hdr, body = read_packet(conn, key)
     ulen, plen, rlen, dlen = body[4:8]
@@ -76,45 +78,54 @@ def session(conn, args, record):
     rem = fields[ulen + plen:ulen + plen + rlen].decode()
     record.write(f"start user={user} port={port} rem={rem} flags={hdr[3]}\n")
     want_user = args.user.split(":")[0]
-    if args.getpass_first:
+    if mode == "getpass-first":
         user = want_user
     else:
-        send_reply(conn, key, hdr, GETUSER, args.fault)
+        send_reply(conn, key, hdr, GETUSER, mode)
         hdr, body = read_packet(conn, key)
         record.write(f"continue flags={hdr[3]}\n")
         n = struct.unpack(">H", body[:2])[0]
         user = body[5:5 + n].decode()
-    send_reply(conn, key, hdr, GETPASS, args.fault)
+    send_reply(conn, key, hdr, GETPASS, mode)
     hdr, body = read_packet(conn, key)
     record.write(f"continue flags={hdr[3]}\n")
     n = struct.unpack(">H", body[:2])[0]
     password = body[5:5 + n].decode()
     ok = f"{user}:{password}" == args.user
-    send_reply(conn, key, hdr, PASS if ok else FAIL, args.fault)
+    send_reply(conn, key, hdr, PASS if ok else FAIL, mode)
+
+
+def serve(srv, args, mode):
+    while True:
+        conn, _ = srv.accept()
+        with conn, open(args.record, "a") as record:
+            try:
+                session(conn, args, mode, record)
+            except (EOFError, ConnectionError):
+                pass
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--listen", required=True)
-    ap.add_argument("--port", type=int, default=49)
+    ap.add_argument("--serve", action="append", required=True, help="PORT[:MODE]")
     ap.add_argument("--key", required=True)
     ap.add_argument("--user", required=True, help="name:password")
-    ap.add_argument("--getpass-first", action="store_true")
-    ap.add_argument("--fault", default="")
     ap.add_argument("--record", required=True)
     args = ap.parse_args()
-    srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
-    srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
-    srv.bind((args.listen, args.port))
-    srv.listen(4)
+    threads = []
+    for spec in args.serve:
+        port, _, mode = spec.partition(":")
+        srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+        srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        srv.bind((args.listen, int(port)))
+        srv.listen(4)
+        threads.append(threading.Thread(target=serve, args=(srv, args, mode), daemon=True))
+    for t in threads:
+        t.start()
     print("ready", flush=True)
-    while True:
-        conn, _ = srv.accept()
-        with conn, open(args.record, "a") as record:
-            try:
-                session(conn, args, record)
-            except (EOFError, ConnectionError):
-                pass
+    for t in threads:
+        t.join()
 
 
 if __name__ == "__main__":

@@ -151,10 +151,18 @@ protected:
         plat_clock_set_scale(1);
         std::remove(record_.c_str());
     }
-    void serve(int port, const std::string& extra = "") {
+    // One server process listening on each PORT[:MODE] given.
+    void serve(const std::string& ports) {
+        std::string serves;
+        std::string rest = ports;
+        while (!rest.empty()) {
+            size_t sp = rest.find(' ');
+            serves += " --serve " + rest.substr(0, sp);
+            rest = sp == std::string::npos ? "" : rest.substr(sp + 1);
+        }
         servers_.push_back(start_peer("python3 " + nettest::script_dir() + "/tacacs_server.py --listen " +
-                                          nettest::PEER_ADDR + " --port " + std::to_string(port) +
-                                          " --key tk3y --user alice:wonder --record " + record_ + " " + extra,
+                                          nettest::PEER_ADDR + " --key tk3y --user alice:wonder --record " + record_ +
+                                          serves,
                                       "ready"));
     }
     std::string record() {
@@ -169,7 +177,7 @@ protected:
 
 TEST_F(TacacsWire, AnswersOfOneServer) {
     struct Case {
-        const char* extra;
+        const char* mode;
         const char* user;
         const char* password;
         int answer;
@@ -178,19 +186,21 @@ TEST_F(TacacsWire, AnswersOfOneServer) {
         {"", "alice", "wonder", TACACS_ACCEPT},
         {"", "alice", "wonder!", TACACS_REJECT},
         {"", "bob", "wonder", TACACS_REJECT},
-        {"--getpass-first", "alice", "wonder", TACACS_ACCEPT},
-        {"--fault bad-seq", "alice", "wonder", TACACS_REJECT},
-        {"--fault bad-session", "alice", "wonder", TACACS_REJECT},
-        {"--fault big-body", "alice", "wonder", TACACS_REJECT},
-        {"--fault plain", "alice", "wonder", TACACS_REJECT},
+        {"getpass-first", "alice", "wonder", TACACS_ACCEPT},
+        {"bad-seq", "alice", "wonder", TACACS_REJECT},
+        {"bad-session", "alice", "wonder", TACACS_REJECT},
+        {"big-body", "alice", "wonder", TACACS_REJECT},
+        {"plain", "alice", "wonder", TACACS_REJECT},
     };
-    int port = 4900;
-    for (const Case& c : cases) {
-        serve(port, c.extra);
-        ASSERT_EQ(tacacs_server_add(nettest::PEER_ADDR, "tk3y", 1, uint16_t(port), 5), 0);
-        EXPECT_EQ(tacacs_authenticate(c.user, c.password), c.answer) << c.extra << " " << c.user << " " << c.password;
+    std::string ports;
+    for (size_t i = 0; i < std::size(cases); ++i) ports += std::to_string(4900 + i) + ":" + cases[i].mode + " ";
+    ports.pop_back();
+    serve(ports);
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        ASSERT_EQ(tacacs_server_add(nettest::PEER_ADDR, "tk3y", 1, uint16_t(4900 + i), 5), 0);
+        EXPECT_EQ(tacacs_authenticate(c.user, c.password), c.answer) << c.mode << " " << c.user << " " << c.password;
         clear_servers();
-        ++port;
     }
     // Every packet the client sent was obfuscated, from port "tty10".
     std::string rec = record();
@@ -201,7 +211,7 @@ TEST_F(TacacsWire, AnswersOfOneServer) {
 
 TEST_F(TacacsWire, ServersAreAskedInPriorityOrderUntilOneIsReached) {
     plat_clock_set_scale(20);
-    serve(4949);
+    serve("4949");
     // Priority 1: nobody on the link (time-out); 2: the peer refuses the
     // port; 3: the server, which decides.
     ASSERT_EQ(tacacs_server_add(nettest::PEER_ADDR, "tk3y", 3, 4949, 2), 0);
@@ -229,7 +239,7 @@ TEST_F(TacacsWire, ServersAreAskedInPriorityOrderUntilOneIsReached) {
 
 TEST_F(TacacsWire, ServerWithoutKeyIsNeverAsked) {
     logtest::Capture log;
-    serve(4949);
+    serve("4949");
     ASSERT_EQ(tacacs_server_add(nettest::PEER_ADDR, "", 1, 4949, 2), 0);
     EXPECT_EQ(tacacs_authenticate("alice", "wonder"), TACACS_NO_SERVER);
     EXPECT_EQ(record(), "");
