@@ -9,6 +9,7 @@
 #include "core/sal.h"
 #include "app/settings_items.h"
 #include "protocols/igmpsnoop/igmpsnoop.h"
+#include "netservices/login.h"
 
 namespace {
 
@@ -112,6 +113,12 @@ void snmp_default(item_image& im, int) {
     for (int u = 1; u <= board_info.uport_count; ++u) im.u8(1);
 }
 
+void password_default(item_image& im, int) {
+    uint8_t image[LOGIN_PASSWORD_IMAGE];
+    login_password_factory_image(image);
+    im.bytes(image, sizeof image);
+}
+
 void startup_default(item_image& im, int) { text_default(im, "boot -z -elf flash0.os: ; ifconfig eth1 -auto -retry=5"); }
 
 constexpr default_writer writers[] = {
@@ -130,6 +137,7 @@ constexpr default_writer writers[] = {
     {"et0config", [](item_image& im, int) { text_default(im, "off"); }},
     {"et1config", [](item_image& im, int) { text_default(im, "192.168.1.254 255.255.255.0 0.0.0.0"); }},
     {"username", [](item_image& im, int) { text_default(im, "admin"); }},
+    {"password", password_default},
     {"timeout", timeout_default},
     {"lacp", lacp_default},
     {"igmpsnoopconf", igmpsnoop_default},

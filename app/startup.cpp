@@ -163,6 +163,14 @@ void app_snmp_agent_start() {
 
 void app_pvid_init() { portmgr_pvid_init(); }
 
+void app_igmpsnoop_start() {
+    igmpsnoop_init();
+    // The relay's port sets follow the spanning tree and the trunks through
+    // IGMP snooping's helpers, which sit in a layer above the relay.
+    static constexpr dhcprelay_portset_ops relay_ops = {igmpsnoop_drop_blocked_ports, igmpsnoop_trunk_reduce};
+    dhcprelay_portset_ops_set(&relay_ops);
+}
+
 int app_http_services_build(http_service* rows) {
     if (httpd_https_get() == 1) {
         http_row(&rows[0], "WEB-PLAIN", 80, 0, http_dirs_redirect);
@@ -190,7 +198,7 @@ constexpr app_service_step service_steps[] = {
     {"portmgr_init", portmgr_init},
     {"vyx_vlanmgr_init", vyx_vlanmgr_init},
     {"fdbmgr_init", fdbmgr_init},
-    {"igmpsnoop_init", igmpsnoop_init},
+    {"igmpsnoop_init", app_igmpsnoop_start},
     {"trunkmgr_init", trunkmgr_init},
     {"httpd_init", app_web_start},
     {"cyg_net_snmp_init", app_snmp_agent_start},

@@ -4,6 +4,9 @@
 #include <ctime>
 
 #include "core/settings.h"
+#include "netservices/dhcprelay.h"
+#include "netservices/login.h"
+#include "netservices/tacacs.h"
 
 // One management interface's network record.
 struct net_if_info {
@@ -111,13 +114,3 @@ int ip_forwarding_get();
 void FE_UPNP_Init();
 void FE_UPNP_PreIpChange(const char* ifname);
 int FE_UPNP_Serializer(int op, const serialize_access* access);
-void dhcprelay_init();
-void dhcprelay_exit();
-int tacacs_auth_mode_set(uint8_t mode);
-uint8_t tacacs_auth_mode_get();
-int tacacs_server_count_set(uint8_t count);
-uint8_t tacacs_server_count_get();
-int tacacs_server_table_set(const uint8_t* table);
-int tacacs_server_table_get(uint8_t* table);
-int username_serializer(int op, const serialize_access* access);
-int password_serializer(int op, const serialize_access* access);

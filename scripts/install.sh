@@ -14,6 +14,8 @@ PACKAGES=(
   dnsmasq-base chrony
   # 802.1X system tests: the supplicant and the RADIUS server
   wpasupplicant freeradius
+  # TFTP client tests (tests/netservices/tftp_test.cpp); netbase gives getprotobyname("icmp") to ping
+  tftpd-hpa netbase
 )
 
 missing=()

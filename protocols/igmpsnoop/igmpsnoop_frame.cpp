@@ -164,13 +164,12 @@ void igmpsnoop_frame_init() {
 }
 
 void igmpsnoop_src_addr_load() {
-    net_if_info info{};
-    if (net_util_if_info_get("eth1", &info, 0) != 0 || info.state < 2) {
-        info = net_if_info{};
-        net_util_if_info_get("eth0", &info, 0);
-    }
+    // The switch's own address is the relay's: "eth1" when usable, else "eth0".
+    char text[16] = {};
+    dhcprelay_own_addr_get(text);
+    text[15] = 0;
     uint32_t addr = 0;
-    igmp.src_ip = net_util_ipaddr_parse(info.ipaddr, &addr) == 0 ? addr : 0;
+    igmp.src_ip = net_util_ipaddr_parse(text, &addr) == 0 ? addr : 0;
     net_util_macaddr_parse(nvram_get("et1macaddr"), igmp.src_mac);
 }
 

@@ -22,7 +22,6 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
         int answer;
     };
     const Case cases[] = {
-        {"tacacs_auth_mode_set", [] { return tacacs_auth_mode_set(1); }, NET_E_UNAVAILABLE},
         {"sshd_enable_set", [] { return sshd_enable_set(1); }, CLI_E_UNAVAILABLE},
         {"httpd_init", [] { return httpd_init(nullptr); }, WEB_E_UNAVAILABLE},
         {"portconf_flowctrl_set", [] { return portconf_flowctrl_set(0, 1); }, WEB_E_UNAVAILABLE},

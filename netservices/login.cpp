@@ -1,0 +1,175 @@
+// The local account and the login decision.
+#include "netservices/login.h"
+
+#include <openssl/crypto.h>
+#include <openssl/evp.h>
+#include <openssl/rand.h>
+
+#include <cstring>
+
+#include "core/log.h"
+#include "core/sal.h"
+#include "netservices/tacacs.h"
+
+namespace {
+
+// PBKDF2 rounds: slow enough that a leaked image is costly to search, fast
+// enough for a login on the board.
+constexpr int PBKDF2_ROUNDS = 10000;
+
+// The factory image's salt is fixed so the factory defaults are the same on
+// every board; any password a user sets gets a random one.
+constexpr uint8_t FACTORY_SALT[LOGIN_SALT_LEN] = {0, 0, 0, 0};
+
+struct login_store {
+    char user[LOGIN_TEXT_MAX + 1] = "admin";
+    uint8_t image[LOGIN_PASSWORD_IMAGE] = {};
+    bool image_set = false;  // false: the empty factory password
+};
+login_store g_login;
+
+sal_mutex_t userinfo_lock() {
+    static sal_mutex_t m = sal_mutex_create("net_util_userinfo");
+    return m;
+}
+
+bool text_ok(const char* text) { return text && std::strlen(text) <= size_t(LOGIN_TEXT_MAX); }
+
+bool password_digest(const char* text, const uint8_t* salt, uint8_t* digest) {
+    return PKCS5_PBKDF2_HMAC(text, int(std::strlen(text)), salt, LOGIN_SALT_LEN, PBKDF2_ROUNDS, EVP_sha256(),
+                             LOGIN_DIGEST_LEN, digest) == 1;
+}
+
+bool password_image(const char* text, const uint8_t* salt, uint8_t image[LOGIN_PASSWORD_IMAGE]) {
+    std::memcpy(image, salt, LOGIN_SALT_LEN);
+    return password_digest(text, salt, image + LOGIN_SALT_LEN);
+}
+
+// The stored image, read under the lock.
+void image_get(uint8_t image[LOGIN_PASSWORD_IMAGE]) {
+    {
+        sal_mutex_guard g(userinfo_lock());
+        if (g_login.image_set) {
+            std::memcpy(image, g_login.image, LOGIN_PASSWORD_IMAGE);
+            return;
+        }
+    }
+    login_password_factory_image(image);
+}
+
+void image_store(const uint8_t image[LOGIN_PASSWORD_IMAGE]) {
+    sal_mutex_guard g(userinfo_lock());
+    std::memcpy(g_login.image, image, LOGIN_PASSWORD_IMAGE);
+    g_login.image_set = true;
+}
+
+// The local account's decision.
+int local_check(const char* user, const char* password, int channel) {
+    char stored[LOGIN_TEXT_MAX + 1];
+    if (!net_util_username_get(stored, sizeof stored) || std::strcmp(stored, user) != 0) return LOGIN_REJECTED;
+    if (!net_util_password_check(password)) return LOGIN_REJECTED;
+    if (password[0] != 0) return LOGIN_ACCEPTED;
+    // The empty factory password opens the console only, to set a new one.
+    if (channel == LOGIN_CHANNEL_CONSOLE) return LOGIN_SET_PASSWORD;
+    log_printf(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE, "Network login of %s refused: the password is not set", user);
+    return LOGIN_REJECTED;
+}
+
+}  // namespace
+
+void login_password_factory_image(uint8_t image[LOGIN_PASSWORD_IMAGE]) {
+    // Computed once: every board's factory image is the same.
+    static uint8_t factory[LOGIN_PASSWORD_IMAGE];
+    static bool made = password_image("", FACTORY_SALT, factory);
+    if (!made) std::memset(factory, 0, sizeof factory);
+    std::memcpy(image, factory, LOGIN_PASSWORD_IMAGE);
+}
+
+int net_util_username_set(const char* text) {
+    if (!text_ok(text)) return 0;
+    sal_mutex_guard g(userinfo_lock());
+    std::strcpy(g_login.user, text);
+    return 1;
+}
+
+int net_util_username_get(char* buffer, int size) {
+    if (!buffer || size <= 0) return 0;
+    sal_mutex_guard g(userinfo_lock());
+    if (std::strlen(g_login.user) >= size_t(size)) return 0;
+    std::strcpy(buffer, g_login.user);
+    return 1;
+}
+
+int net_util_password_set(const char* text) {
+    if (!text_ok(text)) return 0;
+    uint8_t salt[LOGIN_SALT_LEN];
+    uint8_t image[LOGIN_PASSWORD_IMAGE];
+    if (RAND_bytes(salt, sizeof salt) != 1 || !password_image(text, salt, image)) {
+        log_text(LOG_LEVEL_ERROR, LOGIN_LOG_MODULE, "Password not changed: no random salt");
+        return 0;
+    }
+    image_store(image);
+    OPENSSL_cleanse(image, sizeof image);
+    return 1;
+}
+
+int net_util_password_check(const char* text) {
+    if (!text_ok(text)) return 0;
+    uint8_t image[LOGIN_PASSWORD_IMAGE];
+    uint8_t digest[LOGIN_DIGEST_LEN];
+    image_get(image);
+    if (!password_digest(text, image, digest)) return 0;
+    int same = CRYPTO_memcmp(digest, image + LOGIN_SALT_LEN, LOGIN_DIGEST_LEN) == 0;
+    OPENSSL_cleanse(digest, sizeof digest);
+    return same;
+}
+
+int net_util_password_is_empty() { return net_util_password_check(""); }
+
+int net_util_login_check(const char* user, const char* password, int channel) {
+    if (!user || !password) return LOGIN_REJECTED;
+    switch (tacacs_auth_mode_get()) {
+        case TACACS_MODE_ONLY: return tacacs_authenticate(user, password) == TACACS_ACCEPT ? LOGIN_ACCEPTED : LOGIN_REJECTED;
+        case TACACS_MODE_FIRST: {
+            int r = tacacs_authenticate(user, password);
+            if (r == TACACS_ACCEPT) return LOGIN_ACCEPTED;
+            if (r != TACACS_NO_SERVER) return LOGIN_REJECTED;
+            log_printf(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE,
+                       "No TACACS+ server reached: login of %s checked against the local account", user);
+            return local_check(user, password, channel);
+        }
+        default: return local_check(user, password, channel);
+    }
+}
+
+int username_serializer(int op, const serialize_access* access) {
+    switch (op) {
+        case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(1);
+        case SERIALIZE_OP_LOAD: {
+            const char* s = access->get_string();
+            if (s) net_util_username_set(s);
+            return LOGIN_TEXT_MAX;
+        }
+        case SERIALIZE_OP_SAVE: {
+            char user[LOGIN_TEXT_MAX + 1];
+            if (!net_util_username_get(user, sizeof user)) return -1;
+            return access->put_string(user) > 0 ? LOGIN_TEXT_MAX : -1;
+        }
+        default: return LOGIN_TEXT_MAX;
+    }
+}
+
+int password_serializer(int op, const serialize_access* access) {
+    uint8_t image[LOGIN_PASSWORD_IMAGE];
+    switch (op) {
+        case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(2);
+        case SERIALIZE_OP_LOAD:
+            if (access->get_bytes(image, LOGIN_PASSWORD_IMAGE) != LOGIN_PASSWORD_IMAGE) return -1;
+            image_store(image);
+            return LOGIN_PASSWORD_IMAGE;
+        case SERIALIZE_OP_SAVE:
+            image_get(image);
+            return access->put_bytes(image, LOGIN_PASSWORD_IMAGE) == LOGIN_PASSWORD_IMAGE ? LOGIN_PASSWORD_IMAGE : -1;
+        default: return LOGIN_PASSWORD_IMAGE;
+    }
+}

@@ -1,0 +1,58 @@
+// The switch's one local account and the login decision every front end
+// (console, telnet, SSH, web) applies.
+//
+// The password is never kept in a reversible form: the store holds a
+// 16-byte image of a random salt and a PBKDF2-HMAC-SHA256 digest of the
+// password, which is also what the "password" item saves. Nothing reads the
+// password back; callers check a candidate or set a new one.
+#pragma once
+#include <cstdint>
+
+#include "core/settings.h"
+
+// Log module of the login store and the TACACS+ client ("NETWORK").
+constexpr uint32_t LOGIN_LOG_MODULE = 38;
+
+constexpr int LOGIN_TEXT_MAX = 15;         // user name and password characters
+constexpr int LOGIN_PASSWORD_IMAGE = 16;   // bytes of the "password" item
+constexpr int LOGIN_SALT_LEN = 4;          // image: salt, then the digest
+constexpr int LOGIN_DIGEST_LEN = LOGIN_PASSWORD_IMAGE - LOGIN_SALT_LEN;
+
+// 1 when set; 0 for a null text or one of 16 characters or more.
+int net_util_username_set(const char* text);
+// 1 with the user name in buffer; 0 for a null buffer, a zero size or a
+// name that does not fit (length >= size).
+int net_util_username_get(char* buffer, int size);
+// Stores the salted hash of text with a fresh salt: 1, or 0 for a null text,
+// one of 16 characters or more, or when no random salt can be drawn.
+int net_util_password_set(const char* text);
+// 1 when text is the stored password (constant-time compare), else 0.
+int net_util_password_check(const char* text);
+// 1 while the password is the empty factory one.
+int net_util_password_is_empty();
+
+// The factory image of the "password" item: the hash of the empty password.
+void login_password_factory_image(uint8_t image[LOGIN_PASSWORD_IMAGE]);
+
+// Where a login comes from: the serial console, or the network.
+enum : int {
+    LOGIN_CHANNEL_CONSOLE = 0,
+    LOGIN_CHANNEL_TELNET = 1,
+    LOGIN_CHANNEL_SSH = 2,
+    LOGIN_CHANNEL_WEB = 3,
+};
+// What the login decision answers.
+enum : int {
+    LOGIN_REJECTED = 0,
+    LOGIN_ACCEPTED = 1,
+    // The local account still has the empty factory password: accepted on
+    // the console only, which must now ask for a new password.
+    LOGIN_SET_PASSWORD = 2,
+};
+// The login decision with the authentication mode: 0 the local account,
+// 1 TACACS+ only, 2 TACACS+ with the local account when no server could be
+// reached. Network logins are refused while the local password is empty.
+int net_util_login_check(const char* user, const char* password, int channel);
+
+int username_serializer(int op, const serialize_access* access);
+int password_serializer(int op, const serialize_access* access);

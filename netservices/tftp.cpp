@@ -1,0 +1,242 @@
+// TFTP client. The first answer fixes the server's address and port (its
+// transfer id); a packet from any other source gets ERROR 5 and is ignored.
+#include "netservices/tftp.h"
+
+#include <arpa/inet.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+#include "core/cursor.h"
+#include "core/sal_appl.h"
+#include "platform/clock.h"
+#include "platform/sockwait.h"
+
+bool tftp_packet_parse(std::span<const uint8_t> bytes, tftp_packet* out) {
+    frame_reader r(bytes);
+    tftp_packet p{};
+    p.opcode = r.get_be16();
+    if (p.opcode == TFTP_DATA || p.opcode == TFTP_ACK || p.opcode == TFTP_ERROR) p.block = r.get_be16();
+    if (p.opcode == TFTP_DATA) {
+        p.data = r.rest();
+        if (p.data.size() > size_t(TFTP_BLOCK)) r.fail();
+    }
+    if (!r.ok()) return false;
+    *out = p;
+    return true;
+}
+
+namespace {
+
+constexpr uint64_t TFTP_WAIT_US = 5 * 1000000ull;
+constexpr int TFTP_TIMEOUTS_MAX = 50;
+constexpr int TFTP_RECV_MAX = 600;
+constexpr uint16_t ERR_UNKNOWN_TID = 5;
+
+// One transfer's socket and its peer.
+struct tftp_xfer {
+    int fd = -1;
+    sockaddr_in peer{};
+    bool peer_fixed = false;
+    int timeouts = 0;
+    uint8_t rx[TFTP_RECV_MAX];
+    ~tftp_xfer() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool send_to(const tftp_xfer& x, const sockaddr_in& to, std::span<const uint8_t> pkt) {
+    return sendto(x.fd, pkt.data(), pkt.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
+           ssize_t(pkt.size());
+}
+
+bool send_peer(const tftp_xfer& x, std::span<const uint8_t> pkt) { return send_to(x, x.peer, pkt); }
+
+bool send_ack(const tftp_xfer& x, uint16_t block) {
+    const uint8_t ack[4] = {0, TFTP_ACK, uint8_t(block >> 8), uint8_t(block)};
+    return send_peer(x, ack);
+}
+
+// Tells a stranger that it is not part of this transfer.
+void send_unknown_tid(const tftp_xfer& x, const sockaddr_in& to) {
+    static constexpr char msg[] = "Unknown transfer ID";
+    uint8_t pkt[4 + sizeof msg] = {0, TFTP_ERROR, 0, ERR_UNKNOWN_TID};
+    std::memcpy(pkt + 4, msg, sizeof msg);
+    send_to(x, to, pkt);
+}
+
+// Builds a read or write request; 0 when the name does not fit.
+size_t tftp_request(uint8_t (&pkt)[TFTP_RECV_MAX], uint16_t opcode, const char* file) {
+    frame_writer w(pkt, sizeof pkt);
+    w.put_be16(opcode);
+    w.put_bytes(file, std::strlen(file) + 1);
+    w.put_bytes("octet", 6);
+    return w.ok() ? w.position() : 0;
+}
+
+bool tftp_open_socket(tftp_xfer& x, uint16_t local_port) {
+    x.fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    if (x.fd < 0) {
+        sal_printf("socket error\n");
+        return false;
+    }
+    sockaddr_in me{};
+    me.sin_family = AF_INET;
+    me.sin_port = htons(local_port);
+    if (bind(x.fd, reinterpret_cast<sockaddr*>(&me), sizeof me) != 0) {
+        sal_printf("bind erro\n");
+        return false;
+    }
+    return true;
+}
+
+enum wait_result { WAIT_PACKET, WAIT_TIMEOUT, WAIT_ERROR };
+
+// Waits up to 5 s for a packet of the peer (the first one fixes it).
+// Strangers' packets are answered and do not extend the wait.
+wait_result tftp_wait_packet(tftp_xfer& x, tftp_packet* pkt, bool* malformed) {
+    const uint64_t deadline = plat_time_us() + TFTP_WAIT_US;
+    for (;;) {
+        const uint64_t now = plat_time_us();
+        int ready = plat_fd_wait(x.fd, POLLIN, deadline > now ? deadline - now : 0);
+        if (ready < 0) return WAIT_ERROR;
+        if (ready == 0) return WAIT_TIMEOUT;
+        sockaddr_in from{};
+        socklen_t fl = sizeof from;
+        ssize_t n = recvfrom(x.fd, x.rx, sizeof x.rx, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (n < 0) return WAIT_ERROR;
+        if (x.peer_fixed && (from.sin_addr.s_addr != x.peer.sin_addr.s_addr || from.sin_port != x.peer.sin_port)) {
+            send_unknown_tid(x, from);
+            continue;
+        }
+        if (!x.peer_fixed) {
+            x.peer = from;
+            x.peer_fixed = true;
+        }
+        *malformed = !tftp_packet_parse(std::span<const uint8_t>(x.rx, size_t(n)), pkt);
+        return WAIT_PACKET;
+    }
+}
+
+int tftp_fail(int* error, int code) {
+    if (error) *error = code;
+    return -1;
+}
+
+// Local port of the next write transfer.
+uint16_t g_put_port = TFTP_PUT_FIRST_PORT;
+
+}  // namespace
+
+int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error) {
+    if (error) *error = TFTP_E_NONE;
+    if (!file || !server || (!buffer && capacity > 0) || capacity < 0) return tftp_fail(error, TFTP_E_SOCKET);
+    tftp_xfer x;
+    if (!tftp_open_socket(x, 0)) return tftp_fail(error, TFTP_E_SOCKET);
+    uint8_t req[TFTP_RECV_MAX];
+    size_t req_len = tftp_request(req, TFTP_RRQ, file);
+    if (req_len == 0 || !send_to(x, *server, std::span<const uint8_t>(req, req_len))) {
+        sal_printf("sendto error\n");
+        return tftp_fail(error, TFTP_E_SOCKET);
+    }
+    int total = 0;
+    uint16_t last = 0;
+    bool any_data = false;
+    for (;;) {
+        tftp_packet p;
+        bool malformed = false;
+        wait_result w = tftp_wait_packet(x, &p, &malformed);
+        if (w == WAIT_ERROR) return tftp_fail(error, TFTP_E_SOCKET);
+        if (w == WAIT_TIMEOUT) {
+            if (!any_data || ++x.timeouts > TFTP_TIMEOUTS_MAX) {
+                sal_printf("timeout11\n");
+                return tftp_fail(error, TFTP_E_TIMEOUT);
+            }
+            if (!send_ack(x, last)) {
+                sal_printf("send ack fail\n");
+                return tftp_fail(error, TFTP_E_SOCKET);
+            }
+            continue;
+        }
+        if (!malformed && p.opcode == TFTP_ERROR) {
+            sal_printf("error\n");
+            return tftp_fail(error, TFTP_E_SERVER);
+        }
+        if (malformed || p.opcode != TFTP_DATA) return tftp_fail(error, TFTP_E_UNEXPECTED);
+        bool stored = false;
+        if (p.block == uint16_t(last + 1)) {
+            if (int(p.data.size()) > capacity - total) return tftp_fail(error, TFTP_E_TOO_BIG);
+            std::memcpy(buffer + total, p.data.data(), p.data.size());
+            total += int(p.data.size());
+            last = p.block;
+            any_data = true;
+            stored = true;
+        }
+        if (!send_ack(x, last)) return tftp_fail(error, TFTP_E_SOCKET);
+        if (stored && p.data.size() < size_t(TFTP_BLOCK)) return total;
+    }
+}
+
+int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, int length, int mode, int* error) {
+    if (error) *error = TFTP_E_NONE;
+    const uint16_t port = g_put_port;
+    g_put_port = g_put_port == 0xffff ? TFTP_PUT_FIRST_PORT : uint16_t(g_put_port + 1);
+    if (!file || !server || (!data && length > 0) || length < 0) return tftp_fail(error, TFTP_E_SOCKET);
+    tftp_xfer x;
+    if (!tftp_open_socket(x, port)) return tftp_fail(error, TFTP_E_SOCKET);
+    uint8_t pkt[4 + TFTP_BLOCK];
+    uint8_t req[TFTP_RECV_MAX];
+    size_t req_len = tftp_request(req, TFTP_WRQ, file);
+    if (req_len == 0) return tftp_fail(error, TFTP_E_SOCKET);
+    // Request phase: the request is repeated on each time-out.
+    for (;;) {
+        if (!send_to(x, *server, std::span<const uint8_t>(req, req_len))) return tftp_fail(error, TFTP_E_SOCKET);
+        tftp_packet p;
+        bool malformed = false;
+        wait_result w = tftp_wait_packet(x, &p, &malformed);
+        if (w == WAIT_ERROR) return tftp_fail(error, TFTP_E_SOCKET);
+        if (w == WAIT_TIMEOUT) {
+            if (++x.timeouts > TFTP_TIMEOUTS_MAX) return tftp_fail(error, TFTP_E_TIMEOUT);
+            continue;
+        }
+        if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
+        if (malformed || p.opcode != TFTP_ACK) return tftp_fail(error, TFTP_E_UNEXPECTED);
+        break;
+    }
+    // Data phase. Invariant: `sent` bytes are acknowledged, `block` is the
+    // block carrying the next min(512, length - sent) bytes.
+    int sent = 0;
+    uint16_t block = 1;
+    for (;;) {
+        const int n = std::min(TFTP_BLOCK, length - sent);
+        frame_writer w(pkt, sizeof pkt);
+        w.put_be16(TFTP_DATA);
+        w.put_be16(block);
+        w.put_bytes(data + sent, size_t(n));
+        if (!send_peer(x, w.done())) return tftp_fail(error, TFTP_E_SOCKET);
+        tftp_packet p;
+        bool malformed = false;
+        wait_result r = tftp_wait_packet(x, &p, &malformed);
+        if (r == WAIT_ERROR) return tftp_fail(error, TFTP_E_SOCKET);
+        if (r == WAIT_TIMEOUT) {
+            if (++x.timeouts > TFTP_TIMEOUTS_MAX) return tftp_fail(error, TFTP_E_TIMEOUT);
+            continue;
+        }
+        if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
+        if (malformed || p.opcode != TFTP_ACK) return tftp_fail(error, TFTP_E_UNEXPECTED);
+        if (p.block != block) {
+            sal_printf("Send block #%d, got ACK for #%d\n", block, p.block);
+            continue;
+        }
+        sent += n;
+        block = uint16_t(block + 1);
+        // A last block shorter than 512 bytes (an empty one after a whole
+        // number of blocks) ends the transfer.
+        if (n < TFTP_BLOCK) return sent;
+    }
+}

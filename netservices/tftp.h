@@ -1,0 +1,37 @@
+// TFTP client (RFC 1350, octet mode): reads a file from a server into a
+// buffer, or writes a buffer to a file on a server, in the caller's thread.
+#pragma once
+#include <netinet/in.h>
+
+#include <cstdint>
+#include <span>
+
+// Error codes the callers turn into their messages.
+enum : int {
+    TFTP_E_NONE = 0,
+    TFTP_E_SERVER = 5,      // the server sent an ERROR packet
+    TFTP_E_TIMEOUT = 8,
+    TFTP_E_SOCKET = 9,      // socket, bind, send or receive failed
+    TFTP_E_UNEXPECTED = 11, // an unexpected or malformed packet
+    TFTP_E_TOO_BIG = 12,    // the file does not fit the buffer
+};
+
+constexpr int TFTP_BLOCK = 512;
+constexpr uint16_t TFTP_PUT_FIRST_PORT = 7800;  // local port of the first write
+
+// Both return the bytes moved, or -1 with *error set. The mode selector is
+// always 1 (octet).
+int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error);
+int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, int length, int mode, int* error);
+
+// ---- packet codec
+enum : uint16_t { TFTP_RRQ = 1, TFTP_WRQ = 2, TFTP_DATA = 3, TFTP_ACK = 4, TFTP_ERROR = 5 };
+struct tftp_packet {
+    uint16_t opcode;
+    uint16_t block;                 // DATA and ACK; the error code of ERROR
+    std::span<const uint8_t> data;  // DATA's payload
+};
+// Reads a received packet; false when it is too short for its opcode's
+// fields (DATA and ACK need 4 bytes, ERROR 4) or DATA carries more than a
+// block.
+bool tftp_packet_parse(std::span<const uint8_t> bytes, tftp_packet* out);

@@ -1,0 +1,127 @@
+// The local account: user name limits, the salted password hash in the
+// "password" item, and the login decision on console and network.
+#include <gtest/gtest.h>
+#include <openssl/evp.h>
+
+#include <algorithm>
+#include <string>
+
+#include "netservices/login.h"
+#include "netservices/tacacs.h"
+#include "tests/core/log_capture.h"
+#include "tests/netservices/item_access.h"
+
+namespace {
+
+using nettest::load_item;
+using nettest::save_item;
+
+std::vector<uint8_t> pbkdf2(const std::string& pw, const uint8_t* salt) {
+    std::vector<uint8_t> d(LOGIN_DIGEST_LEN);
+    PKCS5_PBKDF2_HMAC(pw.data(), int(pw.size()), salt, LOGIN_SALT_LEN, 10000, EVP_sha256(), int(d.size()),
+                      d.data());
+    return d;
+}
+
+TEST(LoginStore, NamesAndPasswordsTakeAtMost15Characters) {
+    struct Case {
+        const char* text;
+        int answer;
+    };
+    const Case cases[] = {{"operator", 1}, {"abcdefghijklmno", 1}, {"abcdefghijklmnop", 0}, {nullptr, 0}, {"", 1}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(net_util_username_set(c.text), c.answer) << (c.text ? c.text : "null");
+        EXPECT_EQ(net_util_password_set(c.text), c.answer) << (c.text ? c.text : "null");
+    }
+    char buf[16];
+    ASSERT_EQ(net_util_username_get(buf, sizeof buf), 1);
+    EXPECT_STREQ(buf, "");
+    ASSERT_EQ(net_util_username_set("admin"), 1);
+    EXPECT_EQ(net_util_username_get(buf, 5), 0);  // "admin" does not fit 5 bytes
+    EXPECT_EQ(net_util_username_get(buf, 6), 1);
+    EXPECT_EQ(net_util_username_get(nullptr, 6), 0);
+}
+
+TEST(LoginStore, PasswordItemHoldsOnlyASaltedHash) {
+    const std::string pw = "Secr3t!pass";
+    ASSERT_EQ(net_util_password_set(pw.c_str()), 1);
+    std::vector<uint8_t> first = save_item(password_serializer);
+    ASSERT_EQ(first.size(), size_t(LOGIN_PASSWORD_IMAGE));
+    EXPECT_EQ(password_serializer(SERIALIZE_OP_VERSION, nullptr), int(0x88740002));
+    // The digest part is PBKDF2 of the password under the stored salt, and
+    // no run of three password characters appears in the image.
+    std::vector<uint8_t> digest(first.begin() + LOGIN_SALT_LEN, first.end());
+    EXPECT_EQ(digest, pbkdf2(pw, first.data()));
+    for (size_t i = 0; i + 3 <= pw.size(); ++i)
+        EXPECT_EQ(std::search(first.begin(), first.end(), pw.begin() + long(i), pw.begin() + long(i) + 3), first.end());
+    // The same password set again gets a new salt.
+    ASSERT_EQ(net_util_password_set(pw.c_str()), 1);
+    std::vector<uint8_t> second = save_item(password_serializer);
+    EXPECT_NE(first, second);
+    EXPECT_NE(std::vector<uint8_t>(first.begin(), first.begin() + LOGIN_SALT_LEN),
+              std::vector<uint8_t>(second.begin(), second.begin() + LOGIN_SALT_LEN));
+    // A loaded image checks as the password it was made from.
+    ASSERT_EQ(net_util_password_set("other"), 1);
+    ASSERT_EQ(load_item(password_serializer, first), LOGIN_PASSWORD_IMAGE);
+    EXPECT_EQ(net_util_password_check(pw.c_str()), 1);
+    for (const char* wrong : {"", "secr3t!pass", "Secr3t!pas", "Secr3t!passs", "other", "Secr3t!pass\n"})
+        EXPECT_EQ(net_util_password_check(wrong), 0) << wrong;
+    EXPECT_EQ(net_util_password_is_empty(), 0);
+}
+
+TEST(LoginStore, FactoryPasswordIsTheHashOfTheEmptyOne) {
+    uint8_t image[LOGIN_PASSWORD_IMAGE];
+    login_password_factory_image(image);
+    EXPECT_EQ(std::vector<uint8_t>(image + LOGIN_SALT_LEN, image + LOGIN_PASSWORD_IMAGE), pbkdf2("", image));
+    // Until an item is loaded the account is "admin" with that password.
+    char user[16];
+    ASSERT_EQ(net_util_username_get(user, sizeof user), 1);
+    EXPECT_STREQ(user, "admin");
+    EXPECT_EQ(net_util_password_is_empty(), 1);
+    EXPECT_EQ(save_item(password_serializer), std::vector<uint8_t>(image, image + LOGIN_PASSWORD_IMAGE));
+}
+
+TEST(LoginDecision, EmptyPasswordOpensTheConsoleOnly) {
+    logtest::Capture log;
+    struct Case {
+        int channel;
+        int answer;
+    };
+    const Case empty[] = {{LOGIN_CHANNEL_CONSOLE, LOGIN_SET_PASSWORD},
+                          {LOGIN_CHANNEL_TELNET, LOGIN_REJECTED},
+                          {LOGIN_CHANNEL_SSH, LOGIN_REJECTED},
+                          {LOGIN_CHANNEL_WEB, LOGIN_REJECTED}};
+    for (const Case& c : empty) EXPECT_EQ(net_util_login_check("admin", "", c.channel), c.answer) << c.channel;
+    ASSERT_EQ(net_util_password_set("n3w"), 1);
+    for (const Case& c : empty) {
+        EXPECT_EQ(net_util_login_check("admin", "n3w", c.channel), LOGIN_ACCEPTED) << c.channel;
+        EXPECT_EQ(net_util_login_check("admin", "", c.channel), LOGIN_REJECTED) << c.channel;
+        EXPECT_EQ(net_util_login_check("Admin", "n3w", c.channel), LOGIN_REJECTED) << c.channel;
+    }
+    EXPECT_EQ(net_util_login_check(nullptr, "n3w", LOGIN_CHANNEL_CONSOLE), LOGIN_REJECTED);
+}
+
+TEST(LoginDecision, ModesWithoutAnyServer) {
+    logtest::Capture log;
+    ASSERT_EQ(net_util_password_set("pw1"), 1);
+    struct Case {
+        uint8_t mode;
+        int answer;
+        bool fallback_logged;
+    };
+    const Case cases[] = {{TACACS_MODE_LOCAL, LOGIN_ACCEPTED, false},
+                          {TACACS_MODE_ONLY, LOGIN_REJECTED, false},
+                          {TACACS_MODE_FIRST, LOGIN_ACCEPTED, true}};
+    for (const Case& c : cases) {
+        log.records.clear();
+        tacacs_auth_mode_set(c.mode);
+        EXPECT_EQ(net_util_login_check("admin", "pw1", LOGIN_CHANNEL_TELNET), c.answer) << int(c.mode);
+        bool logged = std::any_of(log.records.begin(), log.records.end(), [](const logtest::Record& r) {
+            return r.text.find("local account") != std::string::npos;
+        });
+        EXPECT_EQ(logged, c.fallback_logged) << int(c.mode);
+    }
+    tacacs_auth_mode_set(TACACS_MODE_LOCAL);
+}
+
+}  // namespace

@@ -1,0 +1,240 @@
+// TFTP client: transfers against tftpd-hpa on a peer host, and the
+// protocol's corner cases against a scripted server in the test.
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <future>
+#include <iterator>
+
+#include "netservices/tftp.h"
+#include "platform/clock.h"
+#include "tests/netservices/peer_net.h"
+
+namespace {
+
+sockaddr_in addr_of(const char* ip, uint16_t port) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(port);
+    inet_pton(AF_INET, ip, &sa.sin_addr);
+    return sa;
+}
+
+std::vector<uint8_t> pattern(size_t n) {
+    std::vector<uint8_t> v(n);
+    for (size_t i = 0; i < n; ++i) v[i] = uint8_t(i * 7 + i / 256);
+    return v;
+}
+
+class TftpServer : public nettest::PeerNet {
+protected:
+    void SetUp() override {
+        PeerNet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        dir_ = "/tmp/tftp_" + std::to_string(getpid());
+        std::filesystem::create_directories(dir_);
+        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
+        size_t at = tftpd_->output().find("pid ");
+        ASSERT_NE(at, std::string::npos);
+        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
+    }
+    void TearDown() override {
+        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
+        tftpd_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+        plat_clock_set_scale(1);
+    }
+    std::string dir_;
+    std::unique_ptr<testsupport::Child> tftpd_;
+    int tftpd_pid_ = -1;
+};
+
+TEST_F(TftpServer, PutAndGetAroundTheBlockSize) {
+    const sockaddr_in server = addr_of(nettest::PEER_ADDR, 69);
+    for (size_t size : {size_t(0), size_t(511), size_t(512), size_t(1024)}) {
+        const std::string name = "f" + std::to_string(size);
+        const std::vector<uint8_t> data = pattern(size);
+        int error = -1;
+        EXPECT_EQ(tftp_put(name.c_str(), &server, data.data(), int(size), 1, &error), int(size)) << size;
+        EXPECT_EQ(error, TFTP_E_NONE);
+        std::ifstream f(dir_ + "/" + name, std::ios::binary);
+        EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}), data) << size;
+        std::vector<uint8_t> back(2048, 0xee);
+        EXPECT_EQ(tftp_get(name.c_str(), &server, back.data(), int(back.size()), 1, &error), int(size)) << size;
+        EXPECT_EQ(error, TFTP_E_NONE);
+        back.resize(size);
+        EXPECT_EQ(back, data) << size;
+    }
+    struct Case {
+        const char* file;
+        int capacity;
+        int error;
+    };
+    const Case failures[] = {{"f1024", 1000, TFTP_E_TOO_BIG}, {"f1024", 1024, TFTP_E_NONE}, {"missing", 2048, TFTP_E_SERVER}};
+    for (const Case& c : failures) {
+        std::vector<uint8_t> buf(size_t(c.capacity));
+        int error = -1;
+        int got = tftp_get(c.file, &server, buf.data(), c.capacity, 1, &error);
+        EXPECT_EQ(error, c.error) << c.file << " " << c.capacity;
+        EXPECT_EQ(got, c.error ? -1 : 1024) << c.file << " " << c.capacity;
+    }
+}
+
+TEST_F(TftpServer, NoServerTimesOut) {
+    plat_clock_set_scale(200);
+    const sockaddr_in nobody = addr_of(nettest::PEER_ADDR, 6969);  // no one listens there
+    uint8_t buf[16] = {};
+    int error = -1;
+    EXPECT_EQ(tftp_get("f", &nobody, buf, sizeof buf, 1, &error), -1);
+    EXPECT_EQ(error, TFTP_E_TIMEOUT);
+    EXPECT_EQ(tftp_put("f", &nobody, buf, sizeof buf, 1, &error), -1);
+    EXPECT_EQ(error, TFTP_E_TIMEOUT);
+}
+
+// A UDP socket on the loopback of the test's namespace playing a server.
+struct UdpEnd {
+    int fd = -1;
+    sockaddr_in addr{};
+    UdpEnd() {
+        fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        addr = addr_of("127.0.0.1", 0);
+        bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
+        socklen_t l = sizeof addr;
+        getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &l);
+    }
+    ~UdpEnd() { close(fd); }
+    // The next datagram (empty when none came within 10 s).
+    std::vector<uint8_t> recv(sockaddr_in* from = nullptr) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, 10000) != 1) return {};
+        std::vector<uint8_t> b(700);
+        sockaddr_in f{};
+        socklen_t l = sizeof f;
+        ssize_t n = recvfrom(fd, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(&f), &l);
+        b.resize(n > 0 ? size_t(n) : 0);
+        if (from) *from = f;
+        return b;
+    }
+    void send(const sockaddr_in& to, const std::vector<uint8_t>& b) {
+        sendto(fd, b.data(), b.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to);
+    }
+};
+
+std::vector<uint8_t> data_pkt(uint16_t block, size_t n, uint8_t fill = 'a') {
+    std::vector<uint8_t> p{0, 3, uint8_t(block >> 8), uint8_t(block)};
+    p.insert(p.end(), n, fill);
+    return p;
+}
+std::vector<uint8_t> ack_pkt(uint16_t block) { return {0, 4, uint8_t(block >> 8), uint8_t(block)}; }
+
+class TftpScript : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "needs a network namespace";
+        ASSERT_EQ(nstest::sh(nstest::find_ip() + " link set lo up"), 0);
+        server_ = std::make_unique<UdpEnd>();  // in the new namespace
+    }
+    // Starts a read into a 2,048-byte buffer; the future gives the total.
+    std::future<int> get() {
+        return std::async(std::launch::async, [this] {
+            return tftp_get("file", &server_->addr, buf_, sizeof buf_, 1, &error_);
+        });
+    }
+    std::future<int> put(const std::vector<uint8_t>& data) {
+        return std::async(std::launch::async, [this, data] {
+            return tftp_put("file", &server_->addr, data.data(), int(data.size()), 1, &error_);
+        });
+    }
+    std::unique_ptr<UdpEnd> server_;
+    uint8_t buf_[2048] = {};
+    int error_ = -1;
+};
+
+TEST_F(TftpScript, WritesCountTheirLocalPortUpFrom7800) {
+    for (uint16_t want : {uint16_t(7800), uint16_t(7801)}) {
+        std::future<int> done = put({1, 2, 3});
+        sockaddr_in client{};
+        std::vector<uint8_t> wrq = server_->recv(&client);
+        ASSERT_GE(wrq.size(), 2u);
+        EXPECT_EQ(wrq[1], TFTP_WRQ);
+        EXPECT_EQ(ntohs(client.sin_port), want);
+        server_->send(client, {0, 5, 0, 2, 'n', 'o', 0});
+        EXPECT_EQ(done.get(), -1);
+        EXPECT_EQ(error_, TFTP_E_SERVER);
+    }
+}
+
+TEST_F(TftpScript, StrangerIsToldOffAndIgnored) {
+    std::future<int> done = get();
+    sockaddr_in client{};
+    std::vector<uint8_t> rrq = server_->recv(&client);
+    const std::vector<uint8_t> want_rrq{0, 1, 'f', 'i', 'l', 'e', 0, 'o', 'c', 't', 'e', 't', 0};
+    EXPECT_EQ(rrq, want_rrq);
+    server_->send(client, data_pkt(1, 512));
+    EXPECT_EQ(server_->recv(), ack_pkt(1));
+    UdpEnd stranger;
+    stranger.send(client, data_pkt(2, 100, 'x'));
+    std::vector<uint8_t> told = stranger.recv();
+    ASSERT_GE(told.size(), 4u);
+    EXPECT_EQ(std::vector<uint8_t>(told.begin(), told.begin() + 4), (std::vector<uint8_t>{0, 5, 0, 5}));
+    server_->send(client, data_pkt(2, 3, 'b'));
+    EXPECT_EQ(server_->recv(), ack_pkt(2));
+    EXPECT_EQ(done.get(), 515);
+    EXPECT_EQ(buf_[511], 'a');
+    EXPECT_EQ(buf_[512], 'b');
+}
+
+TEST_F(TftpScript, RepeatedDataIsAcknowledgedAgain) {
+    std::future<int> done = get();
+    sockaddr_in client{};
+    server_->recv(&client);
+    server_->send(client, data_pkt(1, 512));
+    EXPECT_EQ(server_->recv(), ack_pkt(1));
+    server_->send(client, data_pkt(1, 512));
+    EXPECT_EQ(server_->recv(), ack_pkt(1));
+    server_->send(client, data_pkt(2, 0));
+    EXPECT_EQ(server_->recv(), ack_pkt(2));
+    EXPECT_EQ(done.get(), 512);
+}
+
+TEST_F(TftpScript, MalformedAnswersAreErrors) {
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> answer;
+        int error;
+    };
+    const Case cases[] = {
+        {"DATA shorter than 4 bytes", {0, 3, 0}, TFTP_E_UNEXPECTED},
+        {"an ACK to a read", ack_pkt(1), TFTP_E_UNEXPECTED},
+        {"DATA over a block", data_pkt(1, 513), TFTP_E_UNEXPECTED},
+        {"ERROR", {0, 5, 0, 1, 'n', 'f', 0}, TFTP_E_SERVER},
+    };
+    for (const Case& c : cases) {
+        std::future<int> done = get();
+        sockaddr_in client{};
+        server_->recv(&client);
+        server_->send(client, c.answer);
+        EXPECT_EQ(done.get(), -1) << c.what;
+        EXPECT_EQ(error_, c.error) << c.what;
+    }
+}
+
+TEST_F(TftpScript, StaleAckResendsTheBlock) {
+    testing::internal::CaptureStdout();
+    std::future<int> done = put(pattern(300));
+    sockaddr_in client{};
+    server_->recv(&client);
+    server_->send(client, ack_pkt(0));
+    std::vector<uint8_t> first = server_->recv();
+    EXPECT_EQ(first.size(), 304u);
+    server_->send(client, ack_pkt(0));
+    EXPECT_EQ(server_->recv(), first);
+    server_->send(client, ack_pkt(1));
+    EXPECT_EQ(done.get(), 300);
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("Send block #1, got ACK for #0\n"), std::string::npos);
+}
+
+}  // namespace
