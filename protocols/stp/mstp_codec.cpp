@@ -8,12 +8,6 @@
 
 namespace {
 
-void put_id(uint8_t out[8], const MstpBridgeId& id) {
-    frame_writer w(out, 8);
-    w.put_be16(id.prio);
-    w.put_bytes(id.mac, 6);
-}
-
 MstpBridgeId get_id(frame_reader& r) {
     MstpBridgeId id{};
     id.prio = r.get_be16();
@@ -43,6 +37,12 @@ int send(const MstpEvent* ev, const bpdu_fields& f) {
 
 }  // namespace
 
+void FG_MstpPutId(uint8_t out[8], const MstpBridgeId& id) {
+    frame_writer w(out, 8);
+    w.put_be16(id.prio);
+    w.put_bytes(id.mac, 6);
+}
+
 uint8_t FL_MstpRoleBits(int role) {
     switch (role) {
         case EN_ROLE_ROOT: return 0x08;
@@ -67,12 +67,12 @@ void FL_MstpBuildBpduBody(int kind, const MstpEvent* ev, bpdu_fields* f) {
     const XstPortRec& c = FG_MstpCist(ev->port);
     if (kind == MSTP_BODY_CONFIG) {
         f->flags = uint8_t((c.tcWhile != 0 ? BPDU_F_TC : 0) | (m.tcAck ? BPDU_F_TCA : 0));
-        put_id(f->bridge_id, FG_MstpTree(0).BridgeIdentifier);
+        FG_MstpPutId(f->bridge_id, FG_MstpTree(0).BridgeIdentifier);
     } else {
         f->flags = rstp_flags(c);
-        put_id(f->bridge_id, c.portPriority.RegionalRootId);
+        FG_MstpPutId(f->bridge_id, c.portPriority.RegionalRootId);
     }
-    put_id(f->root_id, c.portPriority.RootId);
+    FG_MstpPutId(f->root_id, c.portPriority.RootId);
     f->root_path_cost = c.portPriority.ExtRootPathCost;
     f->port_id = c.portId;
     f->message_age = FL_MstpWireTime(c.portTimes.MessageAge);
@@ -83,7 +83,7 @@ void FL_MstpBuildBpduBody(int kind, const MstpEvent* ev, bpdu_fields* f) {
 
 void FL_MstpBuildMstiConfigMsg(const XstPortRec& rec, int tree, bpdu_msti* out) {
     out->flags = uint8_t(rstp_flags(rec) | (rec.master ? BPDU_F_TCA : 0));
-    put_id(out->regional_root, rec.portPriority.RegionalRootId);
+    FG_MstpPutId(out->regional_root, rec.portPriority.RegionalRootId);
     out->internal_root_path_cost = rec.portPriority.IntRootPathCost;
     out->bridge_priority = uint8_t(FG_MstpTree(tree).BridgeIdentifier.prio >> 8) & 0xF0;
     out->port_priority = uint8_t(rec.portId >> 8) & 0xF0;
@@ -101,7 +101,7 @@ int FL_MstpBuildMstBpduBody(bpdu_fields* f, const MstpEvent* ev) {
     f->revision = b.cfgRevision;
     std::memcpy(f->digest, b.cfgDigest, 16);
     f->internal_root_path_cost = c.portPriority.IntRootPathCost;
-    put_id(f->cist_bridge_id, FG_MstpTree(0).BridgeIdentifier);
+    FG_MstpPutId(f->cist_bridge_id, FG_MstpTree(0).BridgeIdentifier);
     f->remaining_hops = c.portTimes.remainingHops;
     for (int k = 1; k <= VG_MstiCount; ++k) FL_MstpBuildMstiConfigMsg(FG_MstpXst(ev->port, k), k, &f->msti[k - 1]);
     return 0;

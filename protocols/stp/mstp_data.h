@@ -13,6 +13,9 @@
 #pragma once
 #include <cstdint>
 
+// The log module "MSTP" of the log's module table.
+constexpr uint32_t LOG_MODULE_MSTP = 59;
+
 enum : int { MSTP_TREES = 16, MSTP_MSTI_MAX = 15, MSTP_VLAN_BYTES = 512 };
 
 // Result codes of the engine.
@@ -221,6 +224,7 @@ extern int32_t VG_MstpNextGroup;
 extern uint32_t VG_MstpCistRecomputed;
 
 constexpr int32_t MSTP_RUNNING = 2;
+constexpr int MSTP_VID_LAST = 4094;
 constexpr uint16_t MSTP_CIST_PRIO_DEFAULT = 32768;
 constexpr uint32_t MSTP_PATH_COST_DEFAULT = 2000000;
 

@@ -11,7 +11,7 @@ const uint8_t MSTP_DIGEST_KEY[16] = {0x13, 0xAC, 0x06, 0xA6, 0x2E, 0x47, 0xFD, 0
 
 namespace {
 
-enum : int { VID_COUNT = 4096, VID_LAST = 4094 };
+enum : int { VID_COUNT = 4096 };
 // Only meaningful during a digest computation.
 uint8_t digest_table[VID_COUNT * 2];
 
@@ -20,7 +20,7 @@ uint8_t digest_table[VID_COUNT * 2];
 void FL_SetMstIdToVid(uint8_t* table) {
     for (int k = 0; k <= VG_MstiCount; ++k) {
         const uint16_t mstid = VG_MstpBridge.instTable[k].mstid;
-        for (int v = 1; v <= VID_LAST; ++v) {
+        for (int v = 1; v <= MSTP_VID_LAST; ++v) {
             if (!bitmap_test(VG_MstpBridge.instVlans[k], v)) continue;
             table[2 * v] = uint8_t(mstid >> 8);
             table[2 * v + 1] = uint8_t(mstid);

@@ -87,6 +87,8 @@ void FE_MstpUpdtRcvdInfoWhileCist(const MstpEvent* ev);
 void FE_MstpUpdtRcvdInfoWhileMsti(const MstpEvent* ev);
 
 // ---- BPDU codec
+// A bridge identifier as its 8 wire octets.
+void FG_MstpPutId(uint8_t out[8], const MstpBridgeId& id);
 // Times on the wire: whole seconds x 256 (low 8 bits of the seconds).
 constexpr uint16_t FL_MstpWireTime(uint16_t seconds) { return uint16_t((seconds & 0xFF) << 8); }
 uint8_t FL_MstpRoleBits(int role);
@@ -109,6 +111,45 @@ void FL_MstpDecodeMstiConfigMsg(MstpRcvdMsti* out, frame_reader& r);
 extern const uint8_t MSTP_DIGEST_KEY[16];
 void FE_SetConfigDigest(uint8_t digest[16]);
 
-// ---- machines called from the procedures above
-void FL_MstpPimSM(MstpEvent* ev);  // Port Information
-void FL_MstpTcmSM(MstpEvent* ev);  // Topology Change
+// ---- the state machines and their procedures
+int FE_MSTP_ReceiveSM(MstpEvent* ev);
+int FE_MSTP_PortMigrateSM(MstpEvent* ev);
+void FE_BridgeDetectMachine(int port);
+int FE_MSTP_PortInformationSM(MstpEvent* ev);
+int FE_MSTP_PortRoleSelectionSM(MstpEvent* ev);
+int FE_MSTP_PortRoleTransitionSM(MstpEvent* ev);
+int FE_MSTP_PortStateTransitionSM(MstpEvent* ev);
+int FE_MSTP_TopologyChangeSM(MstpEvent* ev);
+int FE_MSTP_PortTransmitSM(MstpEvent* ev);
+void FE_MstpClearAllRcvMsg();
+int FE_MstpSetTcParameter(const MstpEvent* ev, const MstpRcvdBpdu& bpdu, int kind);
+void FE_MstpTraverseAllPortInstances(int port);
+void FE_MstpDisableLearning(const MstpEvent* ev, int port);
+void FE_MstpDisableForwarding(const MstpEvent* ev, int port);
+void FE_MstpEnableLearning(const MstpEvent* ev, int port);
+void FE_MstpEnableForwarding(const MstpEvent* ev, int port);
+// The instance index 1..mstiCount whose MSTID a received MSTI message
+// names, 0 when none.
+int FG_MstpMatchMsti(const MstpRcvdMsti& msg);
+
+// ---- timers, events and configuration
+struct VidParam;
+// Maps VLANs to a new instance (the CIST too, at start).
+void FE_SetVidToMstId(MstpEvent* ev, const VidParam& v);
+enum : int { MSTP_QUEUE_SM = 0, MSTP_QUEUE_CONFIG = 2 };
+int FE_MstpCreateTimerid();
+void FE_MstpDeleteTimerid();
+int FE_Mstp_EventHandler();
+int FL_StateMachine(MstpEvent* ev);
+int FL_SetConfigHandler(MstpEvent* ev);
+void BridgeInit(MstpEvent* ev);
+void FL_InstanceSM(MstpEvent* ev, uint32_t status, int first, int last);
+void FL_MSTP_PortTimerSM(MstpEvent* ev);
+// Posts an event with its data to "MstpQ" and handles it, with MSTPLOCK
+// held by the caller; 0, or 707 when no queue item could be had (the event
+// is then freed unhandled).
+int FG_MstpPost(int kind, int code, int port, int tree, void* data, uint16_t len);
+
+// ---- transmit path (trunks)
+typedef int (*MstpSendFn)(const MstpEvent* ev);
+int FL_MstpTrunkTxPort(MstpEvent* ev, MstpSendFn send);

@@ -50,7 +50,7 @@ bool v3_length_ok(uint16_t v3) { return v3 >= 64 && (v3 - 64) % BPDU_LEN_MSTI ==
 int mst_or_aged(std::span<const uint8_t> bpdu, MstpEvent* ev) {
     if (octet(bpdu, 101) == 0) {
         FG_MstpXst(ev->port, ev->B_InstNum).rcvdInfoWhile = 0;
-        FL_MstpPimSM(ev);
+        FE_MSTP_PortInformationSM(ev);
         return EN_BPDU_DISCARD;
     }
     PG_PortMstp[ev->port].rcvdMstBpdu = 1;
@@ -107,6 +107,13 @@ uint16_t cist_rcvd_info_while(const XstPortRec& c) { return uint16_t(3 * c.portT
 
 }  // namespace
 
+int FG_MstpMatchMsti(const MstpRcvdMsti& msg) {
+    const uint16_t mstid = msg.regionalRoot.prio & 0x0FFF;
+    for (int k = 1; k <= VG_MstiCount; ++k)
+        if (VG_MstpBridge.instTable[k].mstid == mstid) return k;
+    return 0;
+}
+
 int FE_MstpValidateBPDU(std::span<const uint8_t> bpdu, MstpEvent* ev) {
     PG_PortMstp[ev->port].rcvdMstBpdu = 0;
     const uint8_t version = octet(bpdu, 2);
@@ -128,7 +135,7 @@ int FE_MstpUpdtBpduVersion(int kind, int port) {
         if (kind == EN_BPDU_CONFIG) {
             FG_MstpCist(port).tcProp = 1;
             MstpEvent tc{EN_EV_TC_PROP, uint16_t(port), uint16_t(port), 0, 0, nullptr};
-            FL_MstpTcmSM(&tc);
+            FE_MSTP_TopologyChangeSM(&tc);
         }
     } else if ((kind == EN_BPDU_RST || kind == EN_BPDU_MST) && VG_MstpBridge.forceVersion >= 2) {
         m.rcvdRSTP = 1;
@@ -163,19 +170,16 @@ void FE_MstpSetRcvdMsg(const MstpRcvdBpdu& bpdu, int kind, const MstpEvent* ev) 
     const int count = std::min(int(VG_MstiCount), bpdu.mstiDecoded);
     for (int i = 0; i < count; ++i) {
         const MstpRcvdMsti& msg = bpdu.msti[i];
-        const uint16_t mstid = msg.regionalRoot.prio & 0x0FFF;
-        for (int k = 1; k <= VG_MstiCount; ++k) {
-            if (VG_MstpBridge.instTable[k].mstid != mstid) continue;
-            XstPortRec& x = FG_MstpXst(p, k);
-            x.msgFlags = msg.flags;
-            x.rcvdMsg = 1;
-            MstpBridgeId designated = bpdu.cistBridgeId;
-            designated.prio = uint16_t((msg.bridgePrio >> 4) << 12 | VG_MstpBridge.instTable[k].mstid);
-            FL_MstpCreateVector(&x.msgPriority, MstpBridgeId{}, 0, msg.regionalRoot, msg.intRootPathCost, designated,
-                                uint16_t((msg.portPrio >> 4) << 12 | (bpdu.portId & 0xFF)), x.portId);
-            x.msgTimes.remainingHops = msg.remainingHops;
-            break;
-        }
+        const int k = FG_MstpMatchMsti(msg);
+        if (k == 0) continue;
+        XstPortRec& x = FG_MstpXst(p, k);
+        x.msgFlags = msg.flags;
+        x.rcvdMsg = 1;
+        MstpBridgeId designated = bpdu.cistBridgeId;
+        designated.prio = uint16_t((msg.bridgePrio >> 4) << 12 | VG_MstpBridge.instTable[k].mstid);
+        FL_MstpCreateVector(&x.msgPriority, MstpBridgeId{}, 0, msg.regionalRoot, msg.intRootPathCost, designated,
+                            uint16_t((msg.portPrio >> 4) << 12 | (bpdu.portId & 0xFF)), x.portId);
+        x.msgTimes.remainingHops = msg.remainingHops;
     }
 }
 

@@ -7,18 +7,9 @@
 
 namespace {
 uint8_t rstp_held[6 + (BOARD_MAX_UPORTS + 7) / 8 + 7 * BOARD_MAX_UPORTS];
-uint8_t mstp_held[7777 + 85 * BOARD_MAX_UPORTS];
-uint8_t mstp_extend_held[1004];
 }  // namespace
 
 void FE_Rstp_ModuleInit() { }
-void FE_Mstp_ModuleInit() { }
 int FL_RstpConfigHandler(int op, const serialize_access* access) {
     return serialize_held_bytes(op, access, rstp_held, 6 + (board_info.uport_count + 7) / 8 + 7 * board_info.uport_count, 2);
-}
-int FL_MstpConfigHandler(int op, const serialize_access* access) {
-    return serialize_held_bytes(op, access, mstp_held, 7777 + 85 * board_info.uport_count, 1);
-}
-int FL_MstpExtendConfigHandler(int op, const serialize_access* access) {
-    return serialize_held_bytes(op, access, mstp_extend_held, 1004, 1);
 }
