@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -18,8 +19,10 @@
 
 #include "core/cursor.h"
 #include "core/settings.h"
+#include "lport/bcmx_port_prop.h"
 #include "lport/bcmx_stg_rate.h"
 #include "managers/uport_map.h"
+#include "managers/trunkmgr.h"
 #include "managers/vlanmgr.h"
 #include "platform/clock.h"
 #include "protocols/framework/proto_sup.h"
@@ -27,6 +30,7 @@
 #include "protocols/stp/mstp_data.h"
 #include "sim/ports/front_ports.h"
 #include "switchapi/stg.h"
+#include "tests/support/child.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
 #include "tests/system/log_watch.h"
@@ -47,25 +51,48 @@ protected:
         if (sh("command -v tcpdump") != 0) GTEST_SKIP() << "tcpdump is not installed";
         if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "cannot create a network namespace";
         tag_ = "msf" + std::to_string(getpid() % 100000);
-        ns_ = tag_ + "h1";
         board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
+    }
+    // A host namespace whose eth<i> is wired to front port ports[i].
+    void wire_host(std::vector<int> ports = {1}) {
+        ns_ = tag_ + "h1";
         ASSERT_EQ(sh(ip_ + " netns add " + ns_), 0);
-        const std::string sw = "p1" + tag_;
-        ASSERT_EQ(sh(ip_ + " link add " + sw + " type veth peer name eth0 netns " + ns_), 0);
-        ASSERT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
         ASSERT_EQ(sh(in("sysctl -w net.ipv6.conf.all.disable_ipv6=1")), 0);
-        ASSERT_EQ(sh(in(ip_ + " link set eth0 up")), 0);
+        for (size_t i = 0; i < ports.size(); ++i) {
+            const std::string sw = "p" + std::to_string(ports[i]) + tag_, eth = "eth" + std::to_string(i);
+            ASSERT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + ns_), 0);
+            ASSERT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
+            ASSERT_EQ(sh(in(ip_ + " link set " + eth + " up")), 0);
+            attach(ports[i], sw);
+        }
+    }
+    // A veth pair here: this board's front port `port` on one end, the
+    // other end's name returned for a peer.
+    std::string wire_peer(int port) {
+        const std::string mine = "a" + std::to_string(port) + tag_, peer = "b" + std::to_string(port) + tag_;
+        EXPECT_EQ(sh(ip_ + " link add " + mine + " type veth peer name " + peer), 0);
+        EXPECT_EQ(sh(ip_ + " link set " + mine + " up"), 0);
+        EXPECT_EQ(sh(ip_ + " link set " + peer + " up"), 0);
+        attach(port, mine);
+        return peer;
+    }
+    void attach(int port, const std::string& ifname) {
         std::string err;
-        ASSERT_TRUE(board_->board().front_ports().attach(1, sw, &err)) << err;
+        ASSERT_TRUE(board_->board().front_ports().attach(port, ifname, &err)) << err;
+    }
+    void boot() {
+        std::string err;
         ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
         booted_ = true;
         log_.start();
         fwtest::firmware_boot();
         // Hello times of seconds pass quicker.
-        plat_clock_set_scale(4);
+        plat_clock_set_scale(kScale);
     }
+    static constexpr int kScale = 4;
     void TearDown() override {
         if (!ns_.empty()) sh(ip_ + " netns del " + ns_);
+        if (peer_) peer_->kill_now();
         // The firmware's threads run for ever: a booted process ends here.
         if (booted_) {
             std::fflush(stdout);
@@ -74,11 +101,11 @@ protected:
     }
     std::string in(const std::string& cmd) const { return ip_ + " netns exec " + ns_ + " " + cmd; }
 
-    // The next `count` frames to the bridge group address on the host,
-    // written to a pcap file; its path.
-    std::string capture(int count) {
-        const std::string path = "/tmp/" + tag_ + ".pcap";
-        EXPECT_EQ(sh(in("timeout 60 tcpdump -i eth0 -c " + std::to_string(count) + " -w " + path +
+    // The next `count` frames to the bridge group address on the host's
+    // `eth`, written to a pcap file; its path.
+    std::string capture(int count, const std::string& eth = "eth0") {
+        const std::string path = "/tmp/" + tag_ + eth + ".pcap";
+        EXPECT_EQ(sh(in("timeout 60 tcpdump -i " + eth + " -c " + std::to_string(count) + " -w " + path +
                         " ether dst 01:80:c2:00:00:00")),
                   0);
         return path;
@@ -91,6 +118,7 @@ protected:
     }
 
     std::string ip_, tag_, ns_;
+    std::unique_ptr<testsupport::Child> peer_;
     std::unique_ptr<testsupport::TestBoard> board_;
     static inline fwtest::LogWatch log_;
     bool booted_ = false;
@@ -118,6 +146,8 @@ const uint8_t kDefaultDigest[16] = {0xac, 0x36, 0x17, 0x7f, 0x50, 0x28, 0x3c, 0x
                                     0xb8, 0x38, 0x21, 0xd8, 0xab, 0x26, 0xde, 0x62};
 
 TEST_F(MstpFirmware, EnableSendsMstBpdusAndDisableLeavesEveryPortForwarding) {
+    ASSERT_NO_FATAL_FAILURE(wire_host());
+    ASSERT_NO_FATAL_FAILURE(boot());
     ASSERT_EQ(FE_Mstp_IsEnabled(), 0);
     // Another spanning-tree mode running keeps MSTP off.
     cvar_switch.mode = PROTO_MODE_RSTP;
@@ -164,6 +194,7 @@ TEST_F(MstpFirmware, EnableSendsMstBpdusAndDisableLeavesEveryPortForwarding) {
 }
 
 TEST_F(MstpFirmware, ManagementApiCodes) {
+    ASSERT_NO_FATAL_FAILURE(boot());
     for (int vid : {3, 4, 5, 6, 7}) make_vlan(vid);
     EXPECT_EQ(FE_Mstp_ConfigBridgePriority(4096, 0), MSTP_E_NOT_RUNNING);  // positive control below
     ASSERT_EQ(FE_Mstp_Enable(), 0);
@@ -212,6 +243,141 @@ TEST_F(MstpFirmware, ManagementApiCodes) {
     EXPECT_EQ(FE_Mstp_ConfigPortInstParam(0, 8, -2, -2, 0), MSTP_E_PRIO_STEP);
 }
 
+// ---- trunks
+
+// Whether the engine sees port index `index` up (the port itself, not its
+// trunk).
+int engine_enabled(int index) {
+    MstpPortInfo info{};
+    info.reqPort = uint16_t(index);
+    info.reqInst = 0;
+    return FE_GetPortParam(&info) == 0 ? int(info.macEnabled) : -1;
+}
+
+// Ports 3 and 4 in one trunk are one port to the engine (index 2): its
+// BPDUs leave through the active member, port 3, and through port 4 once
+// port 3 is down; port 4's own index sends nothing, up or not.
+TEST_F(MstpFirmware, ATrunkIsOnePortAndSendsThroughItsActiveMember) {
+    ASSERT_NO_FATAL_FAILURE(wire_host({3, 4}));
+    ASSERT_NO_FATAL_FAILURE(boot());
+    ASSERT_EQ(FE_Mstp_Enable(), 0);
+    held_upbmp members(board_info.uport_count);
+    upbmp_add(&members.b, 3);
+    upbmp_add(&members.b, 4);
+    ASSERT_EQ(trunkmgr_trunk_set(0, &members.b), 0);
+    // The trunk goes down in the engine and comes up at the next information
+    // tick as index 2.
+    ASSERT_TRUE(eventually([] { return engine_enabled(2) == 1; }, 60000)) << engine_enabled(2);
+
+    // Port 4 listens while port 3 carries a few BPDUs.
+    const std::string quiet = "/tmp/" + tag_ + "eth1.pcap", busy = "/tmp/" + tag_ + "eth0.pcap";
+    const std::string filter = " ether dst 01:80:c2:00:00:00";
+    ASSERT_EQ(sh(in("sh -c 'timeout 6 tcpdump -i eth1 -w " + quiet + filter + " & timeout 60 tcpdump -i eth0 -c 3 -w " +
+                    busy + filter + "; wait'")),
+              0);
+    EXPECT_EQ(pcap_frames(busy).size(), 3u);
+    EXPECT_EQ(pcap_frames(quiet).size(), 0u);
+
+    ASSERT_EQ(sh(in(ip_ + " link set eth0 down")), 0);
+    const std::string moved = capture(2, "eth1");
+    EXPECT_EQ(pcap_frames(moved).size(), 2u);
+    EXPECT_EQ(engine_enabled(2), 1) << "the trunk stays up while a member is active";
+    for (const std::string& f : {quiet, busy, moved}) std::remove(f.c_str());
+}
+
+// ---- two bridges
+
+// The per-tree spanning-tree state of a user port in the chip.
+int chip_state(int instance, int uport) {
+    int state = -1;
+    bcmx_stg_stp_get(VG_MstpBridge.instTable[instance].stgId, uport_lport(uport), &state);
+    return state;
+}
+
+int role_of(int port, int inst) {
+    MstpPortInfo info{};
+    return FE_Mstp_GetPortInstParam(port, inst, &info) == 0 ? int(info.role) : -1;
+}
+
+// A copy of this board's flash for a second board: another MAC address in
+// its factory block ("macaddr=xx:xx:xx:xx:xx:xx" at 0x406).
+void copy_flash_for_peer(const std::string& from, const std::string& dir) {
+    std::ifstream in(from + "/flash.bin", std::ios::binary);
+    std::vector<uint8_t> img((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_GT(img.size(), 0x406u + 25);
+    ASSERT_EQ(std::memcmp(&img[0x406], "macaddr=", 8), 0);
+    char& last = reinterpret_cast<char&>(img[0x406 + 8 + 16]);
+    last = last == '7' ? '8' : '7';
+    std::filesystem::create_directories(dir);
+    std::ofstream out(dir + "/flash.bin", std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(img.data()), std::streamsize(img.size()));
+}
+
+// Two boards joined by two links (ports 1 and 2 of each), one region with
+// VLANs 10-20 in MSTID 5. The peer, a switchfw child, boots from this
+// board's saved settings: CIST priority 32768, MSTI 5 priority 4096. This
+// board then takes CIST 4096 and MSTI 5 32768, so it is the CIST root and
+// the peer the root of MSTI 5; this board's second port carries the CIST and
+// blocks MSTI 5.
+// Disabled: the peer's ports stay link-down after it loads the saved
+// settings of this board (the port settings item), so no BPDU reaches it.
+TEST_F(MstpFirmware, DISABLED_TwoBridgesElectARootPerTreeAndMeetAtTheRegionBoundary) {
+    const std::string b1 = wire_peer(1), b2 = wire_peer(2);
+    ASSERT_NO_FATAL_FAILURE(boot());
+    for (int vid = 10; vid <= 20; ++vid) make_vlan(vid);
+    ASSERT_EQ(FE_Mstp_Enable(), 0);
+    ASSERT_EQ(FE_Mstp_ConfigInstVlans("10-20", 1, 5), 0);
+    // Only the VLANs and MSTP: the rest stays as the first boot saved it.
+    for (int u = 1; u <= board_info.uport_count; ++u) bcmx_port_autoneg_set(uport_lport(u), 1);
+    ASSERT_EQ(settings_save_item("portconf"), 1);
+    ASSERT_EQ(settings_save_item("vlan"), 1);
+    ASSERT_EQ(settings_save_item("mstp"), 1);
+    const std::string peer_state = board_->state_dir() + "/peer";
+    ASSERT_NO_FATAL_FAILURE(copy_flash_for_peer(board_->state_dir(), peer_state));
+
+    ASSERT_EQ(FE_Mstp_ConfigBridgePriority(4096, 0), 0);
+    ASSERT_EQ(FE_Mstp_ConfigBridgePriority(32768, 1), 0);
+    peer_ = std::make_unique<testsupport::Child>(std::vector<std::string>{
+        testsupport::switchfw_path(), "--state", peer_state, "--exit-on-reset", "--port-offset",
+        std::to_string(testsupport::free_port_offset()), "--port", "1=" + b1, "--port", "2=" + b2, "--time-scale",
+        std::to_string(kScale)});
+
+    // The peer's settings load restarts its ports' PHYs; a cable pulled and
+    // put back once it is up brings their links back.
+    ASSERT_TRUE(peer_->expect("BCM.0> ", 120000)) << peer_->output();
+    for (const std::string& end : {b1, b2}) {
+        ASSERT_EQ(sh(ip_ + " link set " + end + " down"), 0);
+        ASSERT_EQ(sh(ip_ + " link set " + end + " up"), 0);
+    }
+    // MSTI 5: the peer is the root; port 1 (index 0) is the root port, port 2
+    // the alternate. CIST: this board is the root, both ports designated.
+    const bool settled = eventually(
+        [] {
+            return role_of(0, 1) == EN_ROLE_ROOT && role_of(1, 1) == EN_ROLE_ALTERNATE &&
+                   role_of(0, 0) == EN_ROLE_DESIGNATED && role_of(1, 0) == EN_ROLE_DESIGNATED &&
+                   chip_state(0, 2) == BCM_STG_STP_FORWARD && chip_state(1, 2) == BCM_STG_STP_BLOCK;
+        },
+        120000);
+    EXPECT_TRUE(settled) << "roles CIST " << role_of(0, 0) << "/" << role_of(1, 0) << ", MSTI 5 " << role_of(0, 1)
+                         << "/" << role_of(1, 1) << "; port 2 states " << chip_state(0, 2) << "/"
+                         << chip_state(1, 2) << "\n"
+                         << peer_->output();
+    MstpBridgeInfo cist{}, msti{};
+    ASSERT_EQ(FE_Mstp_GetBridgeParam(0, &cist), 0);
+    ASSERT_EQ(FE_Mstp_GetBridgeParam(1, &msti), 0);
+    EXPECT_EQ(cist.rootPortId, 0);  // this board is the CIST root
+    EXPECT_EQ(msti.rootPortId, 0x1001);
+    EXPECT_EQ(msti.regionalRootId[0] << 8 | msti.regionalRootId[1], 0x1005);  // the peer, priority 4096
+
+    // Another region name and a CIST priority worse than the peer's: this
+    // board's CIST root port is a boundary port, Master in MSTI 5.
+    ASSERT_EQ(FE_Mstp_ConfigBridgePriority(61440, 0), 0);
+    ASSERT_EQ(FE_Mstp_ConfigRegion("Elsewhere", 0), 0);
+    const bool boundary = eventually(
+        [] { return role_of(0, 0) == EN_ROLE_ROOT && role_of(0, 1) == EN_ROLE_MASTER; }, 120000);
+    EXPECT_TRUE(boundary) << "roles CIST " << role_of(0, 0) << ", MSTI 5 " << role_of(0, 1);
+}
+
 // ---- items
 
 std::vector<uint8_t> item_bytes;
@@ -241,6 +407,7 @@ void load(serializer_fn fn, const std::vector<uint8_t>& bytes) {
 }
 
 TEST_F(MstpFirmware, SettingsItems) {
+    ASSERT_NO_FATAL_FAILURE(boot());
     EXPECT_EQ(FL_MstpConfigHandler(SERIALIZE_OP_VERSION, &bytes_access), int(0x88740001));
     EXPECT_EQ(FL_MstpExtendConfigHandler(SERIALIZE_OP_VERSION, &bytes_access), int(0x88740001));
     ASSERT_EQ(board_info.uport_count, 26);
