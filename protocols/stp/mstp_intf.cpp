@@ -43,6 +43,7 @@ int FL_EnqueueConfEvent(const T& record, int code) {
 // Runs `check` and, when it passes, posts the record, all under MSTPLOCK.
 template <class T, class Check>
 int guarded_set(const T& record, int code, Check check) {
+    if (VG_MstpLock == nullptr) return MSTP_E_NOT_RUNNING;  // module not started
     MSTP_LOCK_GUARD(kModule);
     if (!running()) return MSTP_E_NOT_RUNNING;
     if (int r = check()) return r;
@@ -200,6 +201,7 @@ int FE_Mstp_DeleteVlan(VidParam param) {
 
 int mstp_instance_destroy(int inst) {
     {
+        if (VG_MstpLock == nullptr) return MSTP_E_NOT_RUNNING;
         MSTP_LOCK_GUARD(kModule);
         if (!running()) return MSTP_E_NOT_RUNNING;
         if (inst < 1 || inst != VG_MstiCount) return MSTP_E_INST;
@@ -223,6 +225,7 @@ int mstp_instance_destroy(int inst) {
 // ---------------------------------------------------------------- readers
 
 int FE_Mstp_GetBridgeParam(int inst, MstpBridgeInfo* info) {
+    if (VG_MstpLock == nullptr) return MSTP_E_NOT_RUNNING;  // module not started
     MSTP_LOCK_GUARD(kModule);
     if (!running()) return MSTP_E_NOT_RUNNING;
     if (int r = FL_ValidateInstNum(inst)) return r;
@@ -249,6 +252,7 @@ int FE_Mstp_GetBridgeParam(int inst, MstpBridgeInfo* info) {
 }
 
 int FE_Mstp_GetMstConfig(MstpConfigInfo* info) {
+    if (VG_MstpLock == nullptr) return MSTP_E_NOT_RUNNING;  // module not started
     MSTP_LOCK_GUARD(kModule);
     if (!running()) return MSTP_E_NOT_RUNNING;
     const MstpBridge& b = VG_MstpBridge;
@@ -263,6 +267,7 @@ int FE_Mstp_GetMstConfig(MstpConfigInfo* info) {
 }
 
 int FE_GetPortParam(MstpPortInfo* info) {
+    if (VG_MstpLock == nullptr) return MSTP_E_NOT_RUNNING;  // module not started
     MSTP_LOCK_GUARD(kModule);
     if (!running()) return MSTP_E_NOT_RUNNING;
     const int p = info->reqPort;
