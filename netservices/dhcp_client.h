@@ -7,6 +7,7 @@
 #include <mutex>
 #include <span>
 
+#include "netservices/dhcp_options.h"
 #include "platform/netif.h"
 
 // What the interface set-up reads: the address, and options in the BOOTP
@@ -17,19 +18,6 @@ struct bootp_record {
     uint8_t options[BOOTP_OPTIONS_SIZE];
 };
 
-// DHCP option codes the system reads.
-enum : uint8_t {
-    DHCP_OPT_PAD = 0,
-    DHCP_OPT_SUBNET_MASK = 1,
-    DHCP_OPT_ROUTER = 3,
-    DHCP_OPT_BROADCAST = 28,
-    DHCP_OPT_REQUESTED_IP = 50,
-    DHCP_OPT_LEASE_TIME = 51,
-    DHCP_OPT_MESSAGE_TYPE = 53,
-    DHCP_OPT_SERVER_ID = 54,
-    DHCP_OPT_PARAM_LIST = 55,
-    DHCP_OPT_END = 255,
-};
 enum : uint8_t { DHCPDISCOVER = 1, DHCPOFFER = 2, DHCPREQUEST = 3, DHCPACK = 5, DHCPNAK = 6 };
 
 // The client's state byte of one exchange.

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <span>
 
+#include "netservices/dhcp_options.h"
 #include "switchapi/pkt.h"
 
 constexpr int DHCPRELAY_VLANS = 8;
@@ -19,7 +20,6 @@ constexpr int OPTION82_LEN = 18;
 constexpr int OPTION82_ROOM = 2 + OPTION82_LEN + 1;  // code, length, value, new end
 constexpr uint8_t DHCPRELAY_HOPS_MAX = 16;
 
-enum : uint8_t { DHCP_OPT_PAD = 0, DHCP_OPT_MSGTYPE = 53, DHCP_OPT_AGENT = 82, DHCP_OPT_END = 255 };
 enum : int { DHCPRELAY_SERVER_SIDE = 1, DHCPRELAY_CLIENT_SIDE = 2 };
 
 // ---- options area (308 bytes). Walks stop at the end option and never

@@ -103,7 +103,7 @@ void classify_dhcp(frame_reader r, const dhcprelay_view& v, dhcprelay_frame_info
     if (std::memcmp(out->msg + BOOTP_OPTIONS_AT - 4, MAGIC, 4) != 0) return;  // BOOTP, not DHCP
     std::span<uint8_t> options = options_of(out->msg);
     int len = 0;
-    int at = dhcp_option_find(options, DHCP_OPT_MSGTYPE, &len);
+    int at = dhcp_option_find(options, DHCP_OPT_MESSAGE_TYPE, &len);
     if (at < 0 || len < 1) return;
     // From here on the message is the relay's to relay or to drop.
     out->action = RELAY_DROP;
