@@ -71,12 +71,12 @@ struct LogWatch {
             if (t.rfind("Link change", 0) == 0) out += t;
         return out;
     }
-    // A text logged, or with `prefix` one that starts with it.
-    bool wait_for(const std::string& text, bool prefix = false) {
+    // A text logged.
+    bool wait_for(const std::string& text) {
         std::unique_lock<std::mutex> g(m);
         return cv.wait_for(g, std::chrono::seconds(20), [&] {
             for (const std::string& t : texts)
-                if (prefix ? t.rfind(text, 0) == 0 : t == text) return true;
+                if (t == text) return true;
             return false;
         });
     }
@@ -182,6 +182,7 @@ TEST_F(FirmwareLab, PortManagerLogsLinkChangesAndForgetsAPortThatGoesDown) {
     ASSERT_EQ(sh(in(hg, ip_ + " link set eth0 down")), 0);
     ASSERT_NO_FATAL_FAILURE(boot());
     ASSERT_TRUE(ping(h3, "10.223.0.1"));
+    EXPECT_TRUE(log_.wait_for("Link change UP, port 1, 100Mb Full Duplex.\n")) << log_.link_changes();
     ASSERT_TRUE(eventually([] { return learnt_on(H3_MAC) == uport_lport(3); }));
     ASSERT_TRUE(eventually([] { return learnt_on(H1_MAC) == uport_lport(1); }));
 
@@ -194,10 +195,9 @@ TEST_F(FirmwareLab, PortManagerLogsLinkChangesAndForgetsAPortThatGoesDown) {
     EXPECT_EQ(link, 0);
 
     ASSERT_EQ(sh(in(hg, ip_ + " link set eth0 up")), 0);
-    // The speed and duplex are the link report's: on the simulated board the
-    // chip's status still shows the port down when the link scan reads them
-    // (the exact text for a gigabit full-duplex report is a unit test's).
-    EXPECT_TRUE(log_.wait_for("Link change UP, port G1, ", true)) << log_.link_changes();
+    // The speed and duplex the chip's status registers resolved from the
+    // PHY: link scan reads them before it lifts the port's link override.
+    EXPECT_TRUE(log_.wait_for("Link change UP, port G1, 1000Mb Full Duplex.\n")) << log_.link_changes();
     EXPECT_TRUE(ping(hg, "10.223.0.1"));
     ASSERT_EQ(sh(in(hg, ip_ + " link set eth0 down")), 0);
     EXPECT_TRUE(log_.wait_for("Link change DOWN, port G1.\n"));
