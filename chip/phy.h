@@ -153,7 +153,12 @@ int phy_reg_modify(int unit, int port, uint8_t reg, uint16_t mask, uint16_t bits
 // A unit with a chip control record and a port within the chip's range.
 bool phy_port_ok(int unit, int port);
 // The PHY_FLAGS_* word of a port.
-uint32_t& phy_port_flags(int unit, int port);
+std::atomic<uint32_t>& phy_port_flags(int unit, int port);
+// The lock held over each operation of a port's PHY driver (port units and
+// ports only). A driver's register sequences (bank and shadow selection,
+// read-modify-writes) and its per-port state are not atomic on their own,
+// and link scan polls a port while management threads configure it.
+sal_mutex_t phy_port_lock(int unit, int port);
 uint16_t phy_port_id0_get(int unit, int port);
 uint16_t phy_port_id1_get(int unit, int port);
 const char* phy_port_name_get(int unit, int port);  // "<Unnamed PHY>" when none

@@ -1,10 +1,12 @@
 // PHY common layer: the per-port reset and medium-status callback slots and
 // the accessors of the per-port PHY information.
+#include <array>
 #include <cstring>
 
 #include "chip/phy.h"
 #include "chip/drv_services.h"
 #include "chip/miim.h"
+#include "chip/port.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "core/sal.h"
@@ -154,7 +156,14 @@ uint32_t phy_port_an_timeout_get(int unit, int port) {
 
 void phy_port_info_get(int unit, int port, soc_phy_state_t* info) {
     const soc_phy_state_t* p = pinfo(unit, port);
-    if (p && info) *info = *p;
+    if (!p || !info) return;
+    info->phy_id0 = p->phy_id0;
+    info->phy_id1 = p->phy_id1;
+    info->phy_addr = p->phy_addr;
+    info->phy_addr_int = p->phy_addr_int;
+    info->phy_name = p->phy_name;
+    info->phy_flags = p->phy_flags.load();
+    info->an_timeout = p->an_timeout;
 }
 
 int phy_addr_to_port(int unit, uint32_t phy_id) {
@@ -189,4 +198,16 @@ bool phy_port_ok(int unit, int port) {
     return unit >= 0 && unit < SOC_MAX_NUM_DEVICES && soc_control[unit] && port >= 0 && port < SOC_MAX_NUM_PORTS;
 }
 
-uint32_t& phy_port_flags(int unit, int port) { return soc_control[unit]->phy[port].phy_flags; }
+std::atomic<uint32_t>& phy_port_flags(int unit, int port) { return soc_control[unit]->phy[port].phy_flags; }
+
+sal_mutex_t phy_port_lock(int unit, int port) {
+    // Made at the first driver call and kept for the life of the process: a
+    // thread may still hold one while its unit is detached.
+    static const auto locks = [] {
+        std::array<std::array<sal_mutex_t, SOC_MAX_NUM_PORTS>, SOC_PORT_INFO_UNITS> a{};
+        for (auto& unit_locks : a)
+            for (sal_mutex_t& m : unit_locks) m = sal_mutex_create("PHY port");
+        return a;
+    }();
+    return locks[unit][port];
+}

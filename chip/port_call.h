@@ -4,6 +4,7 @@
 #pragma once
 #include <utility>
 
+#include "chip/phy.h"
 #include "chip/port.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
@@ -32,12 +33,14 @@ inline const mac_driver_t* mac_of(int unit, int port) {
     return p ? p->p_mac : nullptr;
 }
 
+// PHY operations run under the port's PHY lock (chip/phy.h).
 template <class Fn, class... A>
 int phy_call(int unit, int port, Fn phy_driver_t::*slot, A&&... a) {
     const phy_driver_t* d = phy_of(unit, port);
     if (!d) return SOC_E_PARAM;
     Fn f = d->*slot;
     if (!f) return SOC_E_UNAVAIL;
+    sal_mutex_guard g(phy_port_lock(unit, port));
     return f(unit, port, std::forward<A>(a)...);
 }
 
@@ -55,7 +58,7 @@ template <class Fn, class... A>
 int phy_call_if(int unit, int port, Fn phy_driver_t::*slot, A&&... a) {
     const phy_driver_t* d = phy_of(unit, port);
     if (!d || !(d->*slot)) return SOC_E_NONE;
-    return (d->*slot)(unit, port, std::forward<A>(a)...);
+    return phy_call(unit, port, slot, std::forward<A>(a)...);
 }
 
 // Runs fn(port) for every port of the bitmap in ascending order, going on

@@ -41,10 +41,7 @@ bool is_cpu_block(int unit, int port) {
 
 int link_status(int unit, int port, uint32_t* val) {
     int lb = 0;
-    const phy_driver_t* phyd = phy_of(unit, port);
-    if (phyd && !is_cpu_block(unit, port) && phyd->pd_lb_get) {
-        if (phyd->pd_lb_get(unit, port, &lb) < 0) lb = 0;
-    }
+    if (!is_cpu_block(unit, port) && phy_call(unit, port, &phy_driver_t::pd_lb_get, &lb) < 0) lb = 0;
     if (!lb) {
         int link = 0;
         int rv = phy_call(unit, port, &phy_driver_t::pd_link_get, &link);

@@ -85,7 +85,9 @@ struct soc_phy_state_t {
     uint8_t phy_addr;      // MII address of the port's PHY
     uint8_t phy_addr_int;  // MII address of its internal PHY or SerDes
     const char* phy_name;  // null: unnamed
-    uint32_t phy_flags;
+    // Written by the port's PHY driver under its port lock, read without it
+    // by link scan (medium) and the register services (external PHY).
+    std::atomic<uint32_t> phy_flags;
     uint32_t an_timeout;   // autonegotiation time-out in microseconds
 };
 constexpr int PHY_ADDR_MAP_SIZE = 64;

@@ -134,7 +134,7 @@ int _phy_5421S_medium_check(int unit, int port, int* medium) {
 int _phy_5421S_medium_select(int unit, int port, int medium) {
     phy5421S_port_state_t* s = phy5421S_state(unit, port);
     soc_cm_debug(DK_PHY, "5421S_medium_select: port=%d medium=%d fp=%d\n", port, medium, s->fiber.preferred);
-    uint32_t& f = phy_port_flags(unit, port);
+    std::atomic<uint32_t>& f = phy_port_flags(unit, port);
     if (medium == SOC_PORT_MEDIUM_FIBER) {
         f = (f & ~PHY_FLAGS_COPPER) | PHY_FLAGS_FIBER;
     } else {

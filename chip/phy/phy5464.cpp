@@ -111,7 +111,7 @@ int phy_5464_init(int unit, int port) {
 
     phy_port_flags(unit, port) &= ~(PHY_FLAGS_COPPER | PHY_FLAGS_FIBER | PHY_FLAGS_100FX | PHY_FLAGS_PASSTHRU);
     phy_port_flags(unit, port) |= pref ? PHY_FLAGS_FIBER : PHY_FLAGS_COPPER;
-    soc_cm_debug(DK_PHY, "\t phy546x SOC_PHY_FLAGS=%x\n", phy_port_flags(unit, port));
+    soc_cm_debug(DK_PHY, "\t phy546x SOC_PHY_FLAGS=%x\n", phy_port_flags(unit, port).load());
 
     s->led1_mode = uint8_t(soc_property_port_get(unit, port, "phy_led1_mode", 0));
     s->led2_mode = uint8_t(soc_property_port_get(unit, port, "phy_led2_mode", 1));
@@ -294,7 +294,7 @@ int phy_5464_link_get(int unit, int port, int* link) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !link) return SOC_E_PARAM;
     *link = 0;
-    uint32_t& f = phy_port_flags(unit, port);
+    std::atomic<uint32_t>& f = phy_port_flags(unit, port);
     if (f & PHY_FLAGS_DISABLE) return _phy_5464_disable_process(unit, port);
     if (!s->copper.enable && !s->fiber.enable) return SOC_E_NONE;
 

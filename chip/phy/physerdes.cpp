@@ -110,7 +110,7 @@ int phy_serdes_link_get(int unit, int port, int* link) {
 
 int phy_serdes_enable_set(int unit, int port, int enable) {
     if (!phy_port_ok(unit, port)) return SOC_E_PORT;
-    uint32_t& flags = soc_control[unit]->phy[port].phy_flags;
+    std::atomic<uint32_t>& flags = soc_control[unit]->phy[port].phy_flags;
     if (enable) {
         flags &= ~PHY_FLAGS_DISABLE;
     } else {

@@ -194,18 +194,23 @@ SwitchChip::PortStatus SwitchChip::port_status_uncached(unsigned port) const {
     return st;
 }
 
-// Status registers computed from the ports.
+// Status registers computed from the ports. The speed and duplex summaries
+// follow what the chip's scan of the PHY resolved: a port whose link the
+// software override still holds down shows its PHY's speed and duplex, as
+// link scan reads them to report a link coming up before it lifts the
+// override.
 uint64_t SwitchChip::derived_status(int def) const {
     const Regs& r = regs();
     uint64_t v = 0;
     for (unsigned p = 0; p < kNumPorts; ++p) {
         const PortStatus& st = port_status_locked(p);
+        const bool resolved = st.link || phys_[p].link_up();
         if (def == r.LNKSTS) {
             if (st.link) v |= 1ull << p;
         } else if (def == r.DUPSTS) {
-            if (st.link && st.full_duplex) v |= 1ull << p;
+            if (resolved && st.full_duplex) v |= 1ull << p;
         } else if (def == r.SPDSTS) {
-            if (!st.link) continue;
+            if (!resolved) continue;
             if (p < kFirstGePort) {
                 if (st.speed >= 100) v |= 1ull << p;
             } else {

@@ -4,13 +4,16 @@
 // deglitch on the firmware clock, and cable faults per pair.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "chip/phy/phy_combo.h"
 #include "chip/phy/phy_drivers.h"
 #include "chip/phy/phyident.h"
 #include "chip/port.h"
+#include "chip/drv_services.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "chip/sysconf_os.h"
@@ -30,9 +33,22 @@ using sim::switchchip::kAb1000Full;
 constexpr int kPort = 25;
 
 std::vector<int> g_media;  // medium-status callbacks seen
+std::function<void()> g_on_medium;  // run inside each callback when set
 int record_medium(int, int, int medium, void*) {
     g_media.push_back(medium);
+    if (g_on_medium) g_on_medium();
     return 0;
+}
+
+// Another thread's try for a port's PHY lock: 0 when it got it (and gave it
+// back), -1 while someone holds it.
+int try_phy_lock_elsewhere(int port) {
+    int rv = -2;
+    std::thread([&] {
+        rv = sal_mutex_take(phy_port_lock(0, port), sal_mutex_NOWAIT);
+        if (rv == 0) sal_mutex_give(phy_port_lock(0, port));
+    }).join();
+    return rv;
 }
 
 class ComboTest : public ModelTest {
@@ -45,6 +61,7 @@ protected:
         ASSERT_EQ(phy_medium_status_register(0, kPort, record_medium, nullptr), 0);
     }
     void TearDown() override {
+        g_on_medium = nullptr;
         phy_medium_status_unregister(0, kPort, record_medium, nullptr);
         for (const std::string& p : props_) chip_config_set(p.c_str(), nullptr);
         phy_combo_state_reset();
@@ -141,6 +158,23 @@ TEST_F(ComboTest, AutomediumSwitchReportsDownThenTheRealLink) {
     int medium = 0;
     EXPECT_EQ(phy_5464_medium_status(0, kPort, &medium), 0);
     EXPECT_EQ(medium, SOC_PORT_MEDIUM_FIBER);
+}
+
+// Link scan polls through the port services while management threads
+// configure the port: the poll's medium switch (bank selections, power-down
+// of the other side, flags) runs whole under the port's PHY lock.
+TEST_F(ComboTest, AMediumSwitchOnTheLinkPollRunsUnderThePortsPhyLock) {
+    probe();
+    partner(true, false);
+    std::vector<int> tries;
+    g_on_medium = [&] { tries.push_back(try_phy_lock_elsewhere(kPort)); };
+    uint32_t link = 1;
+    with_clock_running([&] { ASSERT_EQ(drv_port_status_get(0, kPort, DRV_PORT_STATUS_LINK_UP, &link), 0); });
+    g_on_medium = nullptr;
+    EXPECT_EQ(link, 0u) << "down once on the switch to copper";
+    EXPECT_EQ(g_media, std::vector<int>({SOC_PORT_MEDIUM_COPPER}));
+    EXPECT_EQ(tries, std::vector<int>({-1})) << "held by the poll";
+    EXPECT_EQ(try_phy_lock_elsewhere(kPort), 0) << "free once the poll returned";
 }
 
 TEST_F(ComboTest, CopperPreferredPortKeepsItsLinkPollAfterPoll) {

@@ -333,6 +333,16 @@ TEST_F(ChipTest, PhyResetLinkAndStatusRegisters) {
     // Gigabit port at 1000: speed code 2 in SPDSTS bits 26:25.
     chip.set_link(25, true, 1000, true);
     EXPECT_EQ((rd(win, 0x0118, 4) >> 25) & 3, 2u);
+    // The software override holds the link down (SW_ORD, LINK_STS 0, speed
+    // from the PHY): the summaries still show what the PHY resolved.
+    wr(win, 0x00b9, 1, 0x40);
+    EXPECT_EQ(rd(win, 0x0110, 4) & (1u << 25), 0u);
+    EXPECT_EQ((rd(win, 0x0118, 4) >> 25) & 3, 2u);
+    EXPECT_EQ(rd(win, 0x011c, 4) & (1u << 25), 1u << 25);
+    // Without a PHY link the summaries show nothing (10 Mb/s, half duplex).
+    chip.set_link(25, false, 1000, true);
+    EXPECT_EQ((rd(win, 0x0118, 4) >> 25) & 3, 0u);
+    EXPECT_EQ(rd(win, 0x011c, 4) & (1u << 25), 0u);
     // The management port is always linked.
     EXPECT_TRUE(chip.port_status(24).link);
 }

@@ -66,10 +66,7 @@ protected:
         for (const Host& h : hosts_) sh(ip_ + " netns del " + h.ns);
         // The firmware's threads run for ever and use the board and the
         // process's globals: a booted process ends here, with the verdict.
-        if (booted_) {
-            std::fflush(stdout);
-            std::_Exit(HasFailure() ? 1 : 0);
-        }
+        if (booted_) fwtest::end_booted_process(HasFailure());
     }
 
     // A host "<tag><name>" whose eth<i> is wired to front port ports[i],
@@ -138,6 +135,7 @@ TEST_F(FirmwareLab, PortManagerLogsLinkChangesAndForgetsAPortThatGoesDown) {
     ASSERT_EQ(sh(in(hg, ip_ + " link set eth0 down")), 0);
     ASSERT_NO_FATAL_FAILURE(boot());
     ASSERT_TRUE(ping(h3, "10.223.0.1"));
+    EXPECT_TRUE(log_.wait_for("Link change UP, port 1, 100Mb Full Duplex.\n")) << log_.link_changes();
     ASSERT_TRUE(eventually([] { return learnt_on(H3_MAC) == uport_lport(3); }));
     ASSERT_TRUE(eventually([] { return learnt_on(H1_MAC) == uport_lport(1); }));
 
@@ -150,10 +148,9 @@ TEST_F(FirmwareLab, PortManagerLogsLinkChangesAndForgetsAPortThatGoesDown) {
     EXPECT_EQ(link, 0);
 
     ASSERT_EQ(sh(in(hg, ip_ + " link set eth0 up")), 0);
-    // The speed and duplex are the link report's: on the simulated board the
-    // chip's status still shows the port down when the link scan reads them
-    // (the exact text for a gigabit full-duplex report is a unit test's).
-    EXPECT_TRUE(log_.wait_for("Link change UP, port G1, ", true)) << log_.link_changes();
+    // The speed and duplex the chip's status registers resolved from the
+    // PHY: link scan reads them before it lifts the port's link override.
+    EXPECT_TRUE(log_.wait_for("Link change UP, port G1, 1000Mb Full Duplex.\n")) << log_.link_changes();
     EXPECT_TRUE(ping(hg, "10.223.0.1"));
     ASSERT_EQ(sh(in(hg, ip_ + " link set eth0 down")), 0);
     EXPECT_TRUE(log_.wait_for("Link change DOWN, port G1.\n"));

@@ -40,6 +40,7 @@ constexpr int HOSTS = 3;
 struct Lab {
     std::string ip, tag, sw, why_not;
     bool made = false;
+    bool booted = false;
     std::unique_ptr<testsupport::TempDir> dir;
     std::unique_ptr<sim::Board> board;
 
@@ -89,6 +90,7 @@ struct Lab {
         board = std::make_unique<sim::Board>(o);
         std::string err;
         if (!board->attach_ports(&err)) return err;
+        booted = true;
         fwtest::firmware_boot();
         return "";
     }
@@ -135,6 +137,7 @@ protected:
         // The firmware's threads run on until the process ends; only the
         // namespaces are given back.
         lab->down();
+        if (lab->booted) fwtest::end_booted_process(::testing::UnitTest::GetInstance()->failed_test_count() > 0);
     }
     void SetUp() override {
         if (!lab->why_not.empty()) GTEST_SKIP() << lab->why_not;
