@@ -25,6 +25,8 @@ const app_service_step* app_service_steps(int* count);
 // PVID set-up, and the web server with its service table.
 void app_snmp_agent_start();
 void app_pvid_init();
+// IGMP snooping, then the DHCP relay gets its port-set helpers.
+void app_igmpsnoop_start();
 void app_web_start();
 // Builds the web server's service table from the "httpd" item (rows:
 // HTTP_SERVICE_ROWS); 1 when the web server is to start.

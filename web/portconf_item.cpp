@@ -1,6 +1,8 @@
 // Serializer of the "portconf" item: per user port the enable, speed,
 // duplex and flow control (whose configured values the web interface
 // records), priority, PVID and the VLAN filters.
+#include <atomic>
+
 #include "core/settings_items.h"
 #include "lport/bcmx.h"
 #include "managers/managers.h"
@@ -10,6 +12,43 @@
 namespace {
 int N() { return board_info.uport_count; }
 }  // namespace
+
+// ---------------------------------------------------------------- the record
+
+namespace {
+constexpr int RECORD_PORTS = 128;
+struct port_record {
+    std::atomic<int> speed{0}, duplex{0}, flow{0};
+};
+// Read by the item's save and written by its load and the setters, from
+// whichever thread runs them: each field on its own is enough.
+port_record records[RECORD_PORTS];
+port_record* record_at(int index) { return index >= 0 && index < RECORD_PORTS ? &records[index] : nullptr; }
+}  // namespace
+
+int portconf_speed_duplex_set(int port_index, int speed, int duplex) {
+    if (port_record* r = record_at(port_index)) {
+        r->speed = speed;
+        r->duplex = duplex;
+    }
+    return 0;
+}
+int portconf_flowctrl_set(int port_index, int flag) {
+    if (port_record* r = record_at(port_index)) r->flow = flag & 0xff;
+    return 0;
+}
+int portconf_speed_get(int port_index) {
+    port_record* r = record_at(port_index);
+    return r ? r->speed.load() : 0;
+}
+int portconf_duplex_get(int port_index) {
+    port_record* r = record_at(port_index);
+    return r ? r->duplex.load() : 0;
+}
+int portconf_flowctrl_get(int port_index) {
+    port_record* r = record_at(port_index);
+    return r ? r->flow.load() : 0;
+}
 
 // ---------------------------------------------------------------- "portconf"
 

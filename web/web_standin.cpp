@@ -1,15 +1,9 @@
 // Stand-ins of the web interface until it lands; this file goes in the
 // commit that brings the real layer, so the two can never both link. The
-// server cannot start and the port record cannot be set: both answer
-// WEB_E_UNAVAILABLE. The record reads as nothing configured.
+// server cannot start: it answers WEB_E_UNAVAILABLE.
 #include "web/web.h"
 
 int httpd_init(const http_service*) { return WEB_E_UNAVAILABLE; }
-int portconf_speed_duplex_set(int, int, int) { return WEB_E_UNAVAILABLE; }
-int portconf_flowctrl_set(int, int) { return WEB_E_UNAVAILABLE; }
-int portconf_speed_get(int) { return 0; }
-int portconf_duplex_get(int) { return 0; }
-int portconf_flowctrl_get(int) { return 0; }
 
 namespace {
 struct http_directory_standin {

@@ -31,7 +31,7 @@ const Step expected_steps[] = {
     {"portmgr_init", portmgr_init},
     {"vyx_vlanmgr_init", vyx_vlanmgr_init},
     {"fdbmgr_init", fdbmgr_init},
-    {"igmpsnoop_init", igmpsnoop_init},
+    {"igmpsnoop_init", app_igmpsnoop_start},
     {"trunkmgr_init", trunkmgr_init},
     {"httpd_init", app_web_start},
     {"cyg_net_snmp_init", app_snmp_agent_start},

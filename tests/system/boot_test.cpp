@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/system/netns_host.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -67,6 +68,43 @@ TEST(Boot, NewStateRestoresFactoryDefaultsAndTheSecondBootSavesNothing) {
     EXPECT_NE(second.find("Current settings for group 0x7f0000 loaded"), std::string::npos) << second;
     EXPECT_EQ(second.find("saved"), std::string::npos) << second;
     EXPECT_EQ(nvram_region(read_file(state + "/flash.bin")), region1);
+}
+
+// One boot with user port 1 wired to `port_if`: the RAM log once it holds
+// the port's link-up line.
+std::string boot_until_link_up(const std::string& state, const std::string& port_if) {
+    testsupport::Child c({testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
+                          std::to_string(testsupport::free_port_offset()), "--port", "1=" + port_if});
+    EXPECT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+    bool up = false;
+    for (int i = 0; i < 30 && !up; ++i) {
+        c.send_line("log");
+        up = c.expect("Link change UP, port 1,", 1000);
+    }
+    EXPECT_TRUE(up) << c.output();
+    c.send_line("exit");
+    EXPECT_TRUE(c.expect("Resetting...")) << c.output();
+    EXPECT_EQ(c.wait_exit(), 3);
+    return c.output();
+}
+
+// The port settings saved at the first boot bring the link up at the same
+// speed at the next: the saved item takes speed and duplex from the port
+// record that its load filled.
+TEST(Boot, SavedPortSettingsBringTheLinkUpAtTheSameSpeed) {
+    const std::string a = "bsp" + std::to_string(getpid()), b = a + "p";
+    ASSERT_EQ(nstest::sh("ip link add " + a + " type veth peer name " + b + " && ip link set " + a +
+                         " up && ip link set " + b + " up"),
+              0);
+    testsupport::TempDir dir;
+    const std::string state = dir.path() + "/state";
+    const std::string line = "Link change UP, port 1, 100Mb Full Duplex.";
+    std::string first = boot_until_link_up(state, a);
+    EXPECT_NE(first.find(line), std::string::npos) << first;
+    std::string second = boot_until_link_up(state, a);
+    EXPECT_EQ(second.find("Loading factory defaults"), std::string::npos) << second;
+    EXPECT_NE(second.find(line), std::string::npos) << second;
+    nstest::sh("ip link del " + a);
 }
 
 TEST(Boot, BadOptionsAreRefused) {
