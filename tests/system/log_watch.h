@@ -1,0 +1,72 @@
+// A logger that keeps every text the firmware logs, from whichever thread,
+// so tests wait for a line instead of sleeping. start() brings up the log
+// core and registers it.
+#pragma once
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "core/log.h"
+
+namespace nstest {
+
+struct LogWatch {
+    logger l{};
+    std::mutex m;
+    std::condition_variable cv;
+    std::vector<std::string> texts;
+    LogWatch() {
+        l.name = [](logger*) { return "WATCH"; };
+        l.caps = [](logger*) -> uint32_t { return 0; };
+        l.set_mask = [](uint32_t mask, logger* self) { self->mask = mask; };
+        l.get_mask = [](logger* self) { return self->mask; };
+        l.write = [](int, uint32_t, uint32_t, const char* text, logger* self) {
+            auto* w = reinterpret_cast<LogWatch*>(self);
+            std::lock_guard<std::mutex> g(w->m);
+            w->texts.push_back(text);
+            w->cv.notify_all();
+        };
+        l.clear = [](logger*) {};
+        l.info = [](uint32_t*, logger*) { return 0; };
+        l.read = [](log_record*, char*, int, logger*) { return -1; };
+        l.set_hook = [](log_mask_hook_t, logger*) {};
+        l.mask = 0xFF;
+    }
+    void start() {
+        log_core_init();
+        log_register(&l);
+        log_core_mask_update();
+    }
+    std::string link_changes() {
+        std::lock_guard<std::mutex> g(m);
+        std::string out;
+        for (const std::string& t : texts)
+            if (t.rfind("Link change", 0) == 0) out += t;
+        return out;
+    }
+    bool seen(const std::string& text) {
+        std::lock_guard<std::mutex> g(m);
+        for (const std::string& t : texts)
+            if (t == text) return true;
+        return false;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(m);
+        texts.clear();
+    }
+    // A text logged, or with `prefix` one that starts with it.
+    bool wait_for(const std::string& text, bool prefix = false) {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::seconds(20), [&] {
+            for (const std::string& t : texts)
+                if (prefix ? t.rfind(text, 0) == 0 : t == text) return true;
+            return false;
+        });
+    }
+};
+static_assert(offsetof(LogWatch, l) == 0);
+
+}  // namespace nstest
