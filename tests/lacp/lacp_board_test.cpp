@@ -94,17 +94,20 @@ protected:
     void SetUp() override {
         ManagerTest::SetUp();
         if (HasFatalFailure()) return;
-        // Link changes come only from the test (through the port
-        // abstraction layer), so the machines see them in a known order.
-        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
         static bool logging = (log_watch.start(), true);
         (void)logging;
         log_watch.clear();
         FE_ProtoSupDeviceDbInit(board_info.uport_count);
         ASSERT_EQ(FE_PalInit(), 0);
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
         ASSERT_EQ(FE_TimerApiInit(), 0);
         ASSERT_EQ(FL_LamInit(), 0);
         lam_up_ = true;
+        // Every front port is up; link scan reported it before the port
+        // abstraction layer listened, so the layer is told here once.
+        for (int i = 0; i < board_info.uport_count; ++i) ASSERT_TRUE(link_is(i, true)) << i;
+        for (int i = 0; i < board_info.uport_count; ++i) FL_PalSetPortState(i, 1, PAL_SET_LINK);
+        ASSERT_EQ(sal_dpc_drain(), 0);
     }
     void TearDown() override {
         if (lam_up_) {
@@ -170,12 +173,26 @@ protected:
         std::lock_guard<std::mutex> g(mu_);
         captured_.clear();
     }
-    // The link as the port abstraction layer reports it, delivered on
-    // "bcmDPC" as link scan would.
+    // Whether the manager has taken the port's link state from link scan
+    // (through the port abstraction layer, on "bcmDPC"): up at full duplex
+    // enables the port for LACP, up at half duplex leaves it disabled with
+    // duplex 0, down leaves it disabled with duplex 1.
+    bool link_is(int index, bool up, bool full_duplex = true) {
+        const bool seen = eventually([&] {
+            sal_dpc_drain();
+            LamPort* p = FG_LamPort(index);
+            FE_PDEP_GUARD(p->AggPortLock);
+            if (up && full_duplex) return p->B_PortEnabled == 1;
+            return p->B_PortEnabled == 0 && p->B_PortDuplex == uint32_t(up ? 0 : 1);
+        });
+        sal_dpc_drain();  // the rest of the callback has run
+        return seen;
+    }
+    // A cable change on the port's PHY; link scan reports it through the
+    // port abstraction layer.
     void link(int index, bool up, bool full_duplex = true) {
         chip().set_link(unsigned(chip_port_of(index)), up, 100, full_duplex);
-        FL_PalSetPortState(index, up ? 1 : 0, PAL_SET_LINK);
-        ASSERT_EQ(sal_dpc_drain(), 0);
+        ASSERT_TRUE(link_is(index, up, full_duplex));
     }
     LacpPort lacp_of(int index) {
         LamPort* p = FG_LamPort(index);
@@ -388,6 +405,7 @@ TEST_F(LacpBoard, NoMoreThanThreeLacpdusLeaveAPortInOneSecond) {
 
 TEST_F(LacpBoard, HalfDuplexLinkSendsNothingUntilItRelinksAtFullDuplex) {
     FE_LamRestoreConfig();
+    link(6, false);
     link(6, true, false);
     {
         LamPort* p = FG_LamPort(6);
@@ -418,6 +436,7 @@ TEST_F(LacpBoard, ReceiveMachineRecordsThePartnerThenExpiresAndDefaults) {
     ASSERT_EQ(FE_LamSetPortTimeout(8, 1, 0), 0);
     ASSERT_EQ(enable({8}), 0);
     EXPECT_EQ(lacp_of(8).B_RecvStMcState, uint32_t(RX_EXPIRED));
+    seconds(2);  // the tick's first period, after which it ticks each second
     PeerInfo actor;
     actor.state = 0x07;
     receive(8, lacpdu(actor, PeerInfo{}));
@@ -494,13 +513,17 @@ TEST_F(LacpBoard, SettersLogTheirTextsAndRestartOnlyWhenAsked) {
     };
     ASSERT_EQ(enable({24}), 0);
     for (const auto& c : cases) {
-        log_watch.clear();
+        size_t before;
+        {
+            std::lock_guard<std::mutex> g(log_watch.m);
+            before = log_watch.texts.size();
+        }
         EXPECT_EQ(c.set(c.port, c.restart), 0);
         if (c.text) {
             EXPECT_TRUE(log_watch.seen(c.text)) << c.text;
         } else {
             std::lock_guard<std::mutex> g(log_watch.m);
-            EXPECT_TRUE(log_watch.texts.empty());
+            EXPECT_EQ(log_watch.texts.size(), before);
         }
     }
     EXPECT_TRUE(log_watch.seen("LACP is disabled on port G1"));
@@ -539,16 +562,24 @@ TEST_F(LacpBoard, EnablingAPortOfAStaticTrunkAnswers256AndEnablesNothing) {
 
 TEST_F(LacpBoard, CompatibleLacpPortsShareAFreshKeyAndOthersGetTheirOwn) {
     ASSERT_EQ(enable({10, 11, 24}), 0);
-    const uint16_t k10 = FG_LamPort(10)->B_PortActorOperKey;
+    auto key = [](int i) {
+        LamPort* p = FG_LamPort(i);
+        FE_PDEP_GUARD(p->AggPortLock);
+        return p->B_PortActorOperKey;
+    };
+    const uint16_t k10 = key(10);
     EXPECT_NE(k10, 1000) << "the first of a group gets a fresh key";
-    EXPECT_EQ(FG_LamPort(11)->B_PortActorOperKey, k10);
-    EXPECT_NE(FG_LamPort(24)->B_PortActorOperKey, k10) << "a gigabit port is not compatible";
-    // Down: the admin key; up again: the group's key, so event 0.
+    EXPECT_EQ(key(11), k10);
+    EXPECT_NE(key(24), k10) << "a gigabit port is not compatible";
+    // Down: the admin key; up again: the group's key, so event 0 restarts
+    // its machines.
     link(11, false);
-    EXPECT_EQ(FG_LamPort(11)->B_PortActorOperKey, 1000);
+    EXPECT_EQ(key(11), 1000);
+    EXPECT_EQ(lacp_of(11).B_RecvStMcState, uint32_t(RX_PORT_DISABLED));
     link(11, true);
-    EXPECT_EQ(FG_LamPort(11)->B_PortActorOperKey, k10);
-    EXPECT_EQ(FG_LamPort(12)->B_PortActorOperKey, 1000) << "a port without LACP carries its admin key";
+    EXPECT_EQ(key(11), k10);
+    EXPECT_EQ(lacp_of(11).B_RecvStMcState, uint32_t(RX_EXPIRED));
+    EXPECT_EQ(key(12), 1000) << "a port without LACP carries its admin key";
 }
 
 }  // namespace
