@@ -337,6 +337,15 @@ void FL_LamCleanup() {
     }
     if (any) FE_LamDisableLacp(lacp);
     FG_LacpShutdown();
+    // The release events of the disable may have gone with the queue (a
+    // thread running the scheduler leaves them queued): no record outlives
+    // the clean-up.
+    for (int i = 0; i < g_lam.count && g_lam.ports; ++i) {
+        LamPort* p = FG_LamPort(i);
+        if (p == nullptr) continue;
+        FE_PDEP_GUARD(p->AggPortLock);
+        FL_LacpFreePort(p);
+    }
     uint8_t changed[LAM_SET_BYTES] = {};
     for (int i = 0; g_lam.aggs && i < g_lam.count; ++i) {
         LamPort* p = FG_LamPort(i);
