@@ -6,6 +6,7 @@
 // so each LACP tick falls in a second of its own.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "core/helpers.h"
 #include "core/sal.h"
 #include "core/sal_dpc.h"
+#include "lport/bcmx_rx.h"
 #include "protocols/framework/proto_framework.h"
 #include "protocols/lacp/lam_internal.h"
 #include "switchapi/link.h"
@@ -94,23 +96,36 @@ protected:
     void SetUp() override {
         ManagerTest::SetUp();
         if (HasFatalFailure()) return;
+        // Link scan starts again once the port abstraction layer listens:
+        // the unit's initialisation started it, and its first reports
+        // would be lost.
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
         static bool logging = (log_watch.start(), true);
         (void)logging;
         log_watch.clear();
         FE_ProtoSupDeviceDbInit(board_info.uport_count);
         ASSERT_EQ(FE_PalInit(), 0);
-        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
         ASSERT_EQ(FE_TimerApiInit(), 0);
         ASSERT_EQ(FL_LamInit(), 0);
         lam_up_ = true;
-        // Every front port is up; link scan reported it before the port
-        // abstraction layer listened, so the layer is told here once.
-        for (int i = 0; i < board_info.uport_count; ++i) ASSERT_TRUE(link_is(i, true)) << i;
-        for (int i = 0; i < board_info.uport_count; ++i) FL_PalSetPortState(i, 1, PAL_SET_LINK);
+        reported_up_ = 0;
+        ASSERT_NE(FE_PalRegPortStateCallback(note_up, this), nullptr);
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
+        // Link scan has reported every front port up, so the chip forwards.
+        const uint32_t all = (1u << board_info.uport_count) - 1;
+        ASSERT_TRUE(eventually([&] {
+            sal_dpc_drain();
+            return reported_up_.load() == all;
+        }, 10000)) << std::hex << reported_up_.load();
         ASSERT_EQ(sal_dpc_drain(), 0);
+    }
+    static void note_up(int port, int link, void* self) {
+        if (link && port >= 0 && port < 32) static_cast<LacpBoard*>(self)->reported_up_ |= 1u << port;
     }
     void TearDown() override {
         if (lam_up_) {
+            // No frame reaches the manager while its records go.
+            bcmx_rx_unregister(FL_PalRxHandler, PAL_RX_PRIORITY);
             FL_LamCleanup();
             FE_PalTerm();
             FE_TimerApiTerm();
@@ -212,6 +227,7 @@ protected:
     }
 
     bool lam_up_ = false;
+    std::atomic<uint32_t> reported_up_{0};
 };
 
 // ---------------------------------------------------------------- start-up
