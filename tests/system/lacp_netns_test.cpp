@@ -43,6 +43,24 @@ while time.time() < end:
         pass
 )";
 
+// Prints, in hex, the first LACPDU that arrives on eth0 within 10 s.
+const char* kLacpduScript = R"(
+import socket, sys, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(0x8809))
+s.bind(('eth0', 0))
+s.settimeout(0.5)
+print('ready', flush=True)
+end = time.time() + 10
+while time.time() < end:
+    try:
+        data, addr = s.recvfrom(2048)
+        if addr[2] != socket.PACKET_OUTGOING and len(data) > 14 and data[14] == 1:
+            print(data.hex(), flush=True)
+            sys.exit(0)
+    except socket.timeout:
+        pass
+)";
+
 std::string hex_mac(const uint8_t* m) {
     char b[18];
     std::snprintf(b, sizeof b, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
@@ -72,6 +90,41 @@ TEST_F(FirmwareLab, HostMarkerIsAnsweredThroughTheChipOnAPortWithoutLacp) {
     EXPECT_EQ(answer.substr(12, 12), sw_hex) << "the source is the switch";
     EXPECT_EQ(answer.substr(32, 2), "02");
     EXPECT_EQ(answer.substr(52, 8), "deadbeef") << "transaction id unchanged";
+}
+
+TEST_F(FirmwareLab, LacpOnUserPort3SendsA124OctetLacpduThatTheHostSees) {
+    if (sh("command -v python3") != 0) GTEST_SKIP() << "python3 is needed for the raw-socket host";
+    const Host& h = add_host("hl", {3}, "02:00:00:00:33:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot());
+    const std::string script = "/tmp/" + h.ns + "lacpdu.py";
+    std::ofstream(script) << kLacpduScript;
+    FILE* watch = popen(in(h, "python3 " + script).c_str(), "r");
+    ASSERT_NE(watch, nullptr);
+    char line[512] = "";
+    ASSERT_NE(fgets(line, sizeof line, watch), nullptr);
+    ASSERT_STREQ(line, "ready\n");
+    uint8_t set[16] = {0x04};  // user port 3, factory settings
+    ASSERT_EQ(FE_LamEnableLacp(set), 0);
+    std::string pdu;
+    while (fgets(line, sizeof line, watch)) pdu += line;
+    pclose(watch);
+    sh("rm -f " + script);
+    ASSERT_EQ(pdu.size(), 2u * 124 + 1) << pdu;  // hex and the newline
+    uint8_t sw[6];
+    FE_LamGetSystemMac(sw);
+    const std::string mac = hex_mac(sw);
+    std::string sw_hex;
+    for (char c : mac)
+        if (c != ':') sw_hex += c;
+    EXPECT_EQ(pdu.substr(0, 12), "0180c2000002");
+    EXPECT_EQ(pdu.substr(12, 12), sw_hex);
+    EXPECT_EQ(pdu.substr(24, 12), "880901010114") << "Slow Protocols, LACP v1, actor TLV of 20";
+    EXPECT_EQ(pdu.substr(40, 12), sw_hex) << "actor system";
+    EXPECT_EQ(pdu.substr(56, 8), "03eb0003") << "port priority 1003, port 3";
+    EXPECT_EQ(pdu.substr(72, 4), "0214") << "partner TLV of 20";
+    EXPECT_EQ(pdu.substr(112, 8), "0310000a") << "collector TLV, max delay 10";
+    EXPECT_EQ(pdu.substr(144, 4), "0000") << "terminator";
+    EXPECT_EQ(pdu.substr(148, 100), std::string(100, '0'));
 }
 
 TEST_F(FirmwareLab, OpenVswitchBondIsRecordedAsPartnerThenExpiresAndDefaults) {
