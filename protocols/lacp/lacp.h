@@ -89,5 +89,10 @@ const char* FE_LacpActorChurnStateName(uint32_t state);
 const char* FE_LacpPartnerChurnStateName(uint32_t state);
 void FE_LacpDumpPortInfo(int port);
 
+// The LACP trunks' port selection criterion (1 source MAC, 2 destination
+// MAC, 3 both).
+int FE_TmmSetSelectionCriterion(uint32_t criterion, int restart);
+int FE_TmmGetSelectionCriterion(uint32_t* out);
+
 // The "lacp" item.
 int FL_LamConfigHandler(int op, const serialize_access* access);

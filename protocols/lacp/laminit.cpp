@@ -28,7 +28,11 @@ struct Pdb {
     LamPdbPortConfig port_config[PDB_TABLE_ENTRIES];
     LamPortAggMap port_agg_map[PDB_TABLE_ENTRIES];
 };
+// Empty from the start: a zeroed table would hold entries keyed by port 0.
 Pdb g_pdb;
+struct PdbEmptyAtStart {
+    PdbEmptyAtStart() { FG_LamPdbReset(); }
+} g_pdb_empty_at_start;
 
 bool trunk_free(const LamTrunkObject& t) {
     uint32_t first = 0;

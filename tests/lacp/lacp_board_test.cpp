@@ -606,3 +606,103 @@ TEST_F(LacpBoard, CompatibleLacpPortsShareAFreshKeyAndOthersGetTheirOwn) {
 }
 
 }  // namespace
+
+// ---------------------------------------------------------------- item "lacp"
+
+namespace {
+
+// The item's bytes as the settings store streams them.
+std::vector<uint8_t> item_bytes;
+size_t item_at = 0;
+int item_get(void* out, int n) {
+    if (n < 0 || item_at + size_t(n) > item_bytes.size()) return 0;
+    std::memcpy(out, item_bytes.data() + item_at, size_t(n));
+    item_at += size_t(n);
+    return n;
+}
+int item_put(const void* in, int n) {
+    const auto* b = static_cast<const uint8_t*>(in);
+    item_bytes.insert(item_bytes.end(), b, b + n);
+    return n;
+}
+const serialize_access item_access = {nullptr, nullptr, item_get, item_put, nullptr, nullptr, nullptr, nullptr};
+
+std::vector<uint8_t> save_item() {
+    item_bytes.clear();
+    EXPECT_EQ(FL_LamConfigHandler(SERIALIZE_OP_SAVE, &item_access), 118);
+    return item_bytes;
+}
+void load_item(const std::vector<uint8_t>& bytes) {
+    item_bytes = bytes;
+    item_at = 0;
+    EXPECT_EQ(FL_LamConfigHandler(SERIALIZE_OP_LOAD, &item_access), 118);
+}
+
+// The factory bytes: criterion 1, priority 30610, keys 1000, port
+// priorities 1001 + i, no short timeout, no LACP.
+std::vector<uint8_t> factory_item() {
+    std::vector<uint8_t> b = {0x01, 0x00, 0x00, 0x00, 0x92, 0x77};
+    for (int i = 0; i < 26; ++i) {
+        const uint16_t prio = uint16_t(1001 + i);
+        const uint8_t port[] = {0xE8, 0x03, uint8_t(prio), uint8_t(prio >> 8)};
+        b.insert(b.end(), port, port + 4);
+    }
+    b.resize(118, 0);
+    return b;
+}
+
+}  // namespace
+
+TEST_F(LacpBoard, LacpItemSavesTheFactoryLayoutAndLoadsBackWithoutDisturbingRunningPorts) {
+    EXPECT_EQ(FL_LamConfigHandler(SERIALIZE_OP_VERSION, &item_access), int(0x88740003));
+    EXPECT_EQ(FL_LamConfigHandler(SERIALIZE_OP_COUNT, &item_access), 118);
+    load_item(factory_item());
+    uint16_t pri = 0;
+    FE_LamGetSystemPriority(&pri);
+    EXPECT_EQ(pri, 30610);
+    EXPECT_EQ(save_item(), factory_item());
+
+    // Ports 1 and 2 run LACP; a short timeout on port 2.
+    std::vector<uint8_t> running = factory_item();
+    constexpr size_t timeouts_at = 6 + 4 * 26, lacp_at = timeouts_at + 4;
+    running[timeouts_at] = 0x02;
+    running[lacp_at] = 0x03;
+    load_item(running);
+    EXPECT_EQ(save_item(), running);
+    const LacpPort* l0 = FG_LamPort(0)->B_PortLacp;
+    const LacpPort* l1 = FG_LamPort(1)->B_PortLacp;
+    ASSERT_NE(l0, nullptr);
+    ASSERT_NE(l1, nullptr);
+    EXPECT_EQ(lacp_of(1).B_ActorPortAdminState, LACP_ADMIN_STATE_SHORT);
+
+    // The same configuration again: LACP keeps running, nothing restarts.
+    log_watch.clear();
+    load_item(running);
+    EXPECT_FALSE(log_watch.seen("LACP is disabled on port 1"));
+    EXPECT_FALSE(log_watch.seen("LACP is disabled on port 2"));
+    EXPECT_EQ(FE_LamGetPortInfo(0, nullptr), 0);
+    EXPECT_EQ(FE_LamGetPortInfo(1, nullptr), 0);
+
+    // Only port 2's key: port 2 restarts, port 1 does not.
+    std::vector<uint8_t> key_changed = running;
+    key_changed[6 + 4 * 1] = 0x22;
+    log_watch.clear();
+    load_item(key_changed);
+    EXPECT_TRUE(log_watch.seen("LACP is disabled on port 2"));
+    EXPECT_TRUE(log_watch.seen("LACP is enabled on port 2"));
+    EXPECT_FALSE(log_watch.seen("LACP is disabled on port 1"));
+    uint16_t key = 0;
+    FE_LamGetPortAdminKey(1, &key);
+    EXPECT_EQ(key, 0x0322);
+
+    // Only the system priority: every enabled port restarts.
+    std::vector<uint8_t> pri_changed = key_changed;
+    pri_changed[4] = 0x00;
+    pri_changed[5] = 0x80;
+    log_watch.clear();
+    load_item(pri_changed);
+    EXPECT_TRUE(log_watch.seen("LACP is disabled on port 1"));
+    EXPECT_TRUE(log_watch.seen("LACP is disabled on port 2"));
+    EXPECT_FALSE(log_watch.seen("LACP is disabled on port 3")) << "ports without LACP are disabled silently";
+    EXPECT_EQ(info_of(0).actor_sys_pri, 0x8000);
+}
