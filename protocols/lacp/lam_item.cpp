@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "core/board_info.h"
 #include "core/helpers.h"
 #include "core/settings_items.h"
 #include "protocols/lacp/lam_internal.h"
@@ -94,7 +95,9 @@ bool apply(item_image& im, int count) {
 }  // namespace
 
 int FL_LamConfigHandler(int op, const serialize_access* access) {
-    const int count = g_lam.count;
+    // The port abstraction layer's port count, which the manager takes at
+    // start-up: the factory blob is laid out before the manager starts.
+    const int count = board_info.uport_count;
     return sized_item(
         op, access, LACP_ITEM_VERSION, item_size(count), [count](item_image& im) { fill(im, count); },
         [count](item_image& im) { return apply(im, count); });
