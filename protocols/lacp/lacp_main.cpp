@@ -36,6 +36,10 @@ LacpEvent* new_event(int port, int id, uintptr_t argument) {
 }
 
 void post(LacpEvent* e) {
+    if (g_lam.event_lock == nullptr) {  // no manager: no queue
+        FE_PdepFree(e);
+        return;
+    }
     FE_PDEP_GUARD(g_lam.event_lock);
     append(&g_lam.event_head, e);
 }
@@ -129,6 +133,9 @@ void FL_LacpPostPdu(int port, const uint8_t* pdu, size_t len) {
 }
 
 void FG_LacpRunScheduler() {
+    // Without a started manager (the settings may be loaded without it)
+    // there is no queue to run.
+    if (g_lam.event_lock == nullptr) return;
     {
         FE_PDEP_GUARD(g_lam.event_lock);
         if (g_lam.scheduler_running) return;
@@ -203,6 +210,7 @@ int FG_LacpStartTimer() {
 }
 
 void FG_LacpStartTimerOnEnable() {
+    if (g_lam.port_list_lock == nullptr) return;  // not started
     // The handle is read under the list lock: the timer tick and the
     // shutdown write it.
     FE_PDEP_GUARD(g_lam.port_list_lock);

@@ -150,12 +150,14 @@ const char* FL_LamPortName(int index, char* buf, size_t size) {
 }
 
 LamPort* FG_LamPort(int index) {
+    if (g_lam.port_list_lock == nullptr) return nullptr;  // not started
     FE_PDEP_GUARD(g_lam.port_list_lock);
     if (index < 0 || index >= g_lam.count || g_lam.ports == nullptr) return nullptr;
     return g_lam.ports[index];
 }
 
 LamAggregator* FG_LamAgg(int index) {
+    if (g_lam.agg_list_lock == nullptr) return nullptr;  // not started
     FE_PDEP_GUARD(g_lam.agg_list_lock);
     if (index < 0 || index >= g_lam.count || g_lam.aggs == nullptr) return nullptr;
     return g_lam.aggs[index];

@@ -165,6 +165,7 @@ void FG_LaslReceive(int port, PalFrame* frame) {
 }
 
 void FG_LaslUpdateAggs(const uint8_t set[LAM_SET_BYTES]) {
+    if (g_lam.agg_list_lock == nullptr || g_lam.aggs == nullptr) return;  // not started
     FE_PDEP_GUARD(g_lam.agg_list_lock);
     FE_PDEP_GUARD(g_lam.port_list_lock);
     for (int i = bitmap_find_next(set, 0, g_lam.count); i >= 0; i = bitmap_find_next(set, i + 1, g_lam.count)) {
