@@ -1,5 +1,6 @@
 // A logger that keeps every text the firmware logs, from whichever thread,
-// for tests that wait on a message instead of sleeping.
+// so tests wait for a line instead of sleeping. start() brings up the log
+// core and registers it.
 #pragma once
 #include <chrono>
 #include <condition_variable>
@@ -46,6 +47,16 @@ struct LogWatch {
         for (const std::string& t : texts)
             if (t.rfind("Link change", 0) == 0) out += t;
         return out;
+    }
+    bool seen(const std::string& text) {
+        std::lock_guard<std::mutex> g(m);
+        for (const std::string& t : texts)
+            if (t == text) return true;
+        return false;
+    }
+    void clear() {
+        std::lock_guard<std::mutex> g(m);
+        texts.clear();
     }
     // A text logged, or with `prefix` one that starts with it.
     bool wait_for(const std::string& text, bool prefix = false) {

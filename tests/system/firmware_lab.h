@@ -1,0 +1,139 @@
+// Hosts in network namespaces wired by veth pairs to the front ports of the
+// firmware booted in this process, and Open vSwitch bonds on them. Needs
+// root, network namespaces, iproute2 and ping; a bond needs Open vSwitch.
+#pragma once
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "lport/bcmx.h"
+#include "sim/ports/front_ports.h"
+#include "switchapi/bcm_error.h"
+#include "tests/support/test_board.h"
+#include "tests/system/firmware_boot.h"
+#include "tests/system/log_watch.h"
+#include "tests/system/netns_host.h"
+
+namespace nstest {
+
+using testsupport::eventually;
+using fwtest::LogWatch;
+
+struct Host {
+    std::string ns;
+    std::vector<int> ports;  // the front port of each eth<i>
+};
+
+// Hosts wired to front ports of the firmware booted here.
+class FirmwareLab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
+        ip_ = nstest::find_ip();
+        if (ip_.empty()) GTEST_SKIP() << "iproute2 (ip) is not installed";
+        if (sh("command -v ping") != 0) GTEST_SKIP() << "ping (iputils-ping) is not installed";
+        // The switch's cable ends live in this thread's own namespace, where
+        // the board opens its front-port sockets.
+        if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "cannot create a network namespace";
+        tag_ = "swm" + std::to_string(getpid() % 100000);
+        hosts_.reserve(4);  // add_host hands out references
+        board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
+    }
+    void TearDown() override {
+        if (bond_up_) {
+            for (const char* pid : {"/vswitchd.pid", "/ovsdb.pid"}) sh("kill $(cat " + ovs_dir() + pid + ")");
+        }
+        for (const Host& h : hosts_) sh(ip_ + " netns del " + h.ns);
+        // The firmware's threads run for ever and use the board and the
+        // process's globals: a booted process ends here, with the verdict.
+        if (booted_) fwtest::end_booted_process(HasFailure());
+    }
+
+    // A host "<tag><name>" whose eth<i> is wired to front port ports[i],
+    // with `addr` on eth0 unless empty.
+    const Host& add_host(const std::string& name, std::vector<int> ports, const std::string& mac, const std::string& addr) {
+        Host h{tag_ + name, ports};
+        EXPECT_EQ(sh(ip_ + " netns add " + h.ns), 0);
+        hosts_.push_back(h);
+        sh(in(h, "sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
+        sh(in(h, ip_ + " link set lo up"));
+        for (size_t i = 0; i < ports.size(); ++i) {
+            std::string sw = "p" + std::to_string(ports[i]) + tag_, eth = "eth" + std::to_string(i);
+            EXPECT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + h.ns), 0);
+            EXPECT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
+            EXPECT_EQ(sh(in(h, ip_ + " link set " + eth + " address " + mac + std::to_string(i))), 0);
+            EXPECT_EQ(sh(in(h, ip_ + " link set " + eth + " up")), 0);
+            std::string err;
+            EXPECT_TRUE(board_->board().front_ports().attach(ports[i], sw, &err)) << err;
+        }
+        if (!addr.empty()) {
+            EXPECT_EQ(sh(in(h, ip_ + " addr add " + addr + "/24 dev eth0")), 0);
+        }
+        return hosts_.back();
+    }
+
+    // The firmware's start-up as "Main App" runs it, up to the main loop.
+    void boot() {
+        std::string err;
+        ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
+        booted_ = true;
+        log_.start();
+        fwtest::firmware_boot();
+    }
+
+    std::string in(const Host& h, const std::string& cmd) const { return ip_ + " netns exec " + h.ns + " " + cmd; }
+    bool ping(const Host& from, const std::string& to, int count = 3) {
+        return sh(in(from, "ping -c " + std::to_string(count) + " -i 0.2 -W 2 " + to)) == 0;
+    }
+    std::string ovs_dir() const { return "/tmp/" + tag_ + "ovs"; }
+    std::string ovs_ctl() const { return "ovs-appctl -t " + ovs_dir() + "/vswitchd.ctl "; }
+
+    // Open vSwitch in the host's namespace, with its own run directory,
+    // bonds the host's eth0 and eth1 in bridge br0 (user-space datapath,
+    // MAC 02:00:00:00:32:99); `options` are the bond's.
+    void start_ovs_bond(const Host& h, const std::string& options) {
+        const std::string d = ovs_dir();
+        const std::string vsctl = "ovs-vsctl --db=unix:" + d + "/db.sock ";
+        ASSERT_EQ(sh("rm -rf " + d + " && mkdir -p " + d), 0);
+        ASSERT_EQ(sh("ovsdb-tool create " + d + "/conf.db /usr/share/openvswitch/vswitch.ovsschema"), 0);
+        ASSERT_EQ(sh(in(h, "ovsdb-server " + d + "/conf.db --remote=punix:" + d + "/db.sock --pidfile=" + d +
+                               "/ovsdb.pid --unixctl=" + d + "/ovsdb.ctl --detach --log-file=" + d + "/ovsdb.log")),
+                  0);
+        bond_up_ = true;
+        ASSERT_EQ(sh(in(h, "env OVS_RUNDIR=" + d + " ovs-vswitchd unix:" + d + "/db.sock --pidfile=" + d +
+                               "/vswitchd.pid --unixctl=" + d + "/vswitchd.ctl --detach --log-file=" + d +
+                               "/vswitchd.log")),
+                  0);
+        ASSERT_EQ(sh(vsctl + "--no-wait init"), 0);
+        ASSERT_EQ(sh(vsctl + "add-br br0 -- set bridge br0 datapath_type=netdev other-config:hwaddr=02:00:00:00:32:99 "
+                             "-- add-bond br0 bond0 eth0 eth1 " + options),
+                  0);
+        ASSERT_TRUE(eventually([&] { return sh(in(h, ip_ + " link show br0")) == 0; }, 10000));
+    }
+    // Stops the bond's switch daemon (the database stays).
+    void stop_ovs_switch() { sh("kill $(cat " + ovs_dir() + "/vswitchd.pid)"); }
+
+    // The logical port an address was learnt on in VLAN 1 (-3 for a trunk
+    // entry), or -1 when the table does not hold it.
+    static int learnt_on(const uint8_t mac[6]) {
+        bcmx_l2_addr_t rec{};
+        if (bcmx_l2_addr_get(mac, 1, &rec, nullptr) != BCM_E_NONE) return -1;
+        return (rec.flags & BCM_L2_TRUNK_MEMBER) ? -3 : rec.lport;
+    }
+
+    std::string ip_, tag_;
+    std::vector<Host> hosts_;
+    std::unique_ptr<testsupport::TestBoard> board_;
+    // Firmware threads outlive the test: the watch lives as long as they do.
+    static inline LogWatch log_;
+    bool bond_up_ = false;
+    bool booted_ = false;
+};
+
+}  // namespace nstest
