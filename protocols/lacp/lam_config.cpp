@@ -198,14 +198,7 @@ int FE_LamGetPortTimeout(int port, uint32_t* out) {
     return get_port_value(port, out, [](LamPort* p) { return p->B_PortShortTimeout; });
 }
 
-int FE_LamSetSystemPriority(uint16_t priority, int restart) {
-    if (g_lam.system.priority == priority) return 0;
-    g_lam.system.priority = priority;
-    if (!restart) {
-        log_printf(LOG_LEVEL_INFO, LOG_MODULE_LACP, "System priority set to %u", priority);
-        return 0;
-    }
-    log_printf(LOG_LEVEL_INFO, LOG_MODULE_LACP, "System priority set to %u; LACP state will be reseted", priority);
+int FE_LamRestartEnabledPorts() {
     uint8_t off[LAM_SET_BYTES] = {};
     for (int i = 0; i < g_lam.count; ++i) {
         LamPort* p = FG_LamPort(i);
@@ -216,6 +209,17 @@ int FE_LamSetSystemPriority(uint16_t priority, int restart) {
     std::memcpy(on, off, sizeof on);
     FE_LamDisableLacp(off);
     return FE_LamEnableLacp(on);
+}
+
+int FE_LamSetSystemPriority(uint16_t priority, int restart) {
+    if (g_lam.system.priority == priority) return 0;
+    g_lam.system.priority = priority;
+    if (!restart) {
+        log_printf(LOG_LEVEL_INFO, LOG_MODULE_LACP, "System priority set to %u", priority);
+        return 0;
+    }
+    log_printf(LOG_LEVEL_INFO, LOG_MODULE_LACP, "System priority set to %u; LACP state will be reseted", priority);
+    return FE_LamRestartEnabledPorts();
 }
 
 int FE_LamGetSystemPriority(uint16_t* out) {

@@ -335,6 +335,8 @@ int FG_LamPdbGetPortAggMap(LamPortAggMap* out, int port);
 int FG_LamPdbUpdate(const void* object, int kind);
 int FG_LamPdbDelete(const void* object, int kind);
 void FG_LamPdbCommit(int kind);
+// Restarts LACP on every port that runs it (a bridge-wide value changed).
+int FE_LamRestartEnabledPorts();
 // Set operations on 16-byte sets that keep a member count.
 void lam_set_add(uint8_t* set, uint32_t* count, int i);
 void lam_set_remove(uint8_t* set, uint32_t* count, int i);

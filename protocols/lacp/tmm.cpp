@@ -51,16 +51,7 @@ int FE_TmmSetSelectionCriterion(uint32_t criterion, int restart) {
         return 0;
     }
     log_printf(LOG_LEVEL_INFO, LOG_MODULE_LACP, "SelectionCriterion set to %u; LACP state will be reseted", criterion);
-    uint8_t off[LAM_SET_BYTES] = {};
-    for (int i = 0; i < g_lam.count; ++i) {
-        LamPort* p = FG_LamPort(i);
-        FE_PDEP_GUARD(p->AggPortLock);
-        if (p->B_LacpEnabled) bitmap_set(off, i);
-    }
-    uint8_t on[LAM_SET_BYTES];
-    std::memcpy(on, off, sizeof on);
-    FE_LamDisableLacp(off);
-    return FE_LamEnableLacp(on);
+    return FE_LamRestartEnabledPorts();
 }
 
 int FE_TmmGetSelectionCriterion(uint32_t* out) {

@@ -113,11 +113,7 @@ private:
 class Dot1XLab : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-        ip_ = nstest::find_ip();
-        if (ip_.empty()) GTEST_SKIP() << "iproute2 (ip) is not installed";
-        if (sh("command -v ping") != 0) GTEST_SKIP() << "ping (iputils-ping) is not installed";
-        if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "cannot create a network namespace";
+        if (std::string why = nstest::enter_lab_namespace(&ip_, "ping"); !why.empty()) GTEST_SKIP() << why;
         sh(ip_ + " link set lo up");
         tag_ = "d1x" + std::to_string(getpid() % 100000);
         dir_ = std::make_unique<testsupport::TempDir>();

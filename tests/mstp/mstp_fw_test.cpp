@@ -45,11 +45,7 @@ using testsupport::eventually;
 class MstpFirmware : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-        ip_ = nstest::find_ip();
-        if (ip_.empty()) GTEST_SKIP() << "iproute2 (ip) is not installed";
-        if (sh("command -v tcpdump") != 0) GTEST_SKIP() << "tcpdump is not installed";
-        if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "cannot create a network namespace";
+        if (std::string why = nstest::enter_lab_namespace(&ip_, "tcpdump"); !why.empty()) GTEST_SKIP() << why;
         tag_ = "msf" + std::to_string(getpid() % 100000);
         board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
     }

@@ -155,10 +155,7 @@ protected:
     // front ports (needs root); none: a board with every port unwired.
     void boot(const std::vector<int>& ports = {}) {
         if (!ports.empty()) {
-            if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-            ip_ = nstest::find_ip();
-            if (ip_.empty()) GTEST_SKIP() << "iproute2 (ip) is not installed";
-            if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "cannot create a network namespace";
+            if (std::string why = nstest::enter_lab_namespace(&ip_, nullptr); !why.empty()) GTEST_SKIP() << why;
         }
         board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
         for (int p : ports) {

@@ -34,13 +34,7 @@ struct Host {
 class FirmwareLab : public ::testing::Test {
 protected:
     void SetUp() override {
-        if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
-        ip_ = nstest::find_ip();
-        if (ip_.empty()) GTEST_SKIP() << "iproute2 (ip) is not installed";
-        if (sh("command -v ping") != 0) GTEST_SKIP() << "ping (iputils-ping) is not installed";
-        // The switch's cable ends live in this thread's own namespace, where
-        // the board opens its front-port sockets.
-        if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "cannot create a network namespace";
+        if (std::string why = nstest::enter_lab_namespace(&ip_, "ping"); !why.empty()) GTEST_SKIP() << why;
         tag_ = "swm" + std::to_string(getpid() % 100000);
         hosts_.reserve(4);  // add_host hands out references
         board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});

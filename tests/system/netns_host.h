@@ -44,6 +44,19 @@ inline std::string find_ip() {
     return "";
 }
 
+// Makes this thread's own network namespace for a lab whose switch cable
+// ends live here (where the board opens its front-port sockets), after the
+// checks the lab needs: root, iproute2 in *ip, and `tool` on the path when
+// not null. Empty on success, else why the lab cannot run.
+inline std::string enter_lab_namespace(std::string* ip, const char* tool) {
+    if (geteuid() != 0) return "needs root for network namespaces";
+    *ip = find_ip();
+    if (ip->empty()) return "iproute2 (ip) is not installed";
+    if (tool && sh(std::string("command -v ") + tool) != 0) return std::string(tool) + " is not installed";
+    if (unshare(CLONE_NEWNET) != 0) return "cannot create a network namespace";
+    return "";
+}
+
 class NetnsHost {
 public:
     // Makes the host "<prefix><pid>h" with eth0 at `mac` ("02:00:..."), and
