@@ -119,6 +119,7 @@ int FE_MSTP_PortInformationSM(MstpEvent* ev);
 int FE_MSTP_PortRoleSelectionSM(MstpEvent* ev);
 int FE_MSTP_PortRoleTransitionSM(MstpEvent* ev);
 int FE_MSTP_PortStateTransitionSM(MstpEvent* ev);
+int FE_MSTP_PortStateRestart(MstpEvent* ev);
 int FE_MSTP_TopologyChangeSM(MstpEvent* ev);
 int FE_MSTP_PortTransmitSM(MstpEvent* ev);
 void FE_MstpClearAllRcvMsg();

@@ -216,6 +216,7 @@ void FE_SetVidToMstId(MstpEvent* ev, const VidParam& v) {
         e.code = EN_EV_CONFIG;
         e.B_InstNum = uint16_t(k);
         e.port = e.txPort = uint16_t(p);
+        FE_MSTP_PortStateRestart(&e);
         FE_MSTP_PortInformationSM(&e);
     }
 }

@@ -617,6 +617,14 @@ int FE_MSTP_PortStateTransitionSM(MstpEvent* ev) {
     return run_machine(x.pstState, next, enter);
 }
 
+// A tree's group is made in the chip after its machines first ran, with every
+// port disabled there: running the port's state machine from BEGIN again
+// writes the state the tree holds into the new group.
+int FE_MSTP_PortStateRestart(MstpEvent* ev) {
+    FG_MstpXst(ev->port, ev->B_InstNum).pstState = PST_BEGIN;
+    return FE_MSTP_PortStateTransitionSM(ev);
+}
+
 // ---------------------------------------------------------------- Topology Change
 
 int FE_MSTP_TopologyChangeSM(MstpEvent* ev) {

@@ -315,9 +315,7 @@ void copy_flash_for_peer(const std::string& from, const std::string& dir) {
 // board then takes CIST 4096 and MSTI 5 32768, so it is the CIST root and
 // the peer the root of MSTI 5; this board's second port carries the CIST and
 // blocks MSTI 5.
-// Disabled: the peer's ports stay link-down after it loads the saved
-// settings of this board (the port settings item), so no BPDU reaches it.
-TEST_F(MstpFirmware, DISABLED_TwoBridgesElectARootPerTreeAndMeetAtTheRegionBoundary) {
+TEST_F(MstpFirmware, TwoBridgesElectARootPerTreeAndMeetAtTheRegionBoundary) {
     const std::string b1 = wire_peer(1), b2 = wire_peer(2);
     ASSERT_NO_FATAL_FAILURE(boot());
     for (int vid = 10; vid <= 20; ++vid) make_vlan(vid);

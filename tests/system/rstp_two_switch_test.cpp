@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <memory>
@@ -78,13 +79,16 @@ struct Received {
     int forwarding = 0;  // of them, RST BPDUs with the Forwarding flag
 };
 
-// Reads what arrived on fd until `quiet_ms` pass without a frame.
-Received drain(int fd, uint8_t marker, int quiet_ms) {
+// Reads what arrives on fd within `window_ms`, then what is already queued.
+// A window, not a quiet gap: the boards' hellos never leave the wire quiet.
+Received drain(int fd, uint8_t marker, int window_ms) {
     Received r;
     uint8_t buf[2048];
-    for (;;) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(window_ms);
+    for (int frames = 0; frames < 100000; ++frames) {
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, quiet_ms) <= 0) return r;
+        if (poll(&p, 1, int(std::max<int64_t>(left.count(), 0))) <= 0) return r;
         sockaddr_ll from{};
         socklen_t len = sizeof from;
         const ssize_t n = recvfrom(fd, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
@@ -96,6 +100,7 @@ Received drain(int fd, uint8_t marker, int quiet_ms) {
             if (buf[19] == 2 && (buf[21] & 0x20)) r.forwarding++;
         }
     }
+    return r;  // a storm: the caller's counts show it
 }
 
 class RstpTwoSwitches : public ::testing::Test {
@@ -170,11 +175,7 @@ protected:
     int h1_ = -1, h2_ = -1;
 };
 
-// Disabled: on the simulated board, a switchfw whose saved settings start
-// RSTP at boot never sees its front-port links come up (the chip's PHYs
-// report no link; the same engine enabled after boot works, see
-// tests/stp/), so the two boards never meet.
-TEST_F(RstpTwoSwitches, DISABLED_AlternateDiscardsNoLoopAndTakesOverAtOnce) {
+TEST_F(RstpTwoSwitches, AlternateDiscardsNoLoopAndTakesOverAtOnce) {
     h1_ = packet_socket(ns("h1"), "eth0");
     h2_ = packet_socket(ns("h2"), "eth0");
     const int tap1 = packet_socket(ns("sw"), "l1a"), tap2 = packet_socket(ns("sw"), "l2a");
