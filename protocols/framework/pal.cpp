@@ -20,6 +20,7 @@
 #include "lport/bcmx_notify.h"
 #include "lport/bcmx_rx.h"
 #include "managers/uport_map.h"
+#include "protocols/framework/node_list.h"
 #include "protocols/framework/pdep.h"
 #include "protocols/framework/xbcmx.h"
 #include "switchapi/vlan.h"
@@ -38,18 +39,6 @@ struct pal_state {
 };
 pal_state g_pal;
 
-void list_init(PalHandlerNode* head) { head->next = head->previous = head; }
-void list_push_front(PalHandlerNode* head, PalHandlerNode* n) {
-    n->next = head->next;
-    n->previous = head;
-    head->next->previous = n;
-    head->next = n;
-}
-void list_unlink(PalHandlerNode* n) {
-    n->previous->next = n->next;
-    n->next->previous = n->previous;
-    n->next = n->previous = nullptr;
-}
 
 void release_ports() {
     for (int i = 0; i < g_pal.count; ++i) FE_PdepFree(g_pal.ports[i]);
@@ -105,7 +94,7 @@ void unregister(FE_PdepLock list_lock, PalHandlerNode* handle) {
     if (handle == nullptr) sal_user_assert_fail("PF_handle", __FILE__, __LINE__);
     {
         FE_PDEP_GUARD(list_lock);
-        list_unlink(handle);
+        node_list_unlink(handle);
     }
     FE_PdepFree(handle);
 }
@@ -128,8 +117,8 @@ int FE_PalInit() {
         g_pal.state_lock = nullptr;
         return PAL_E_HANDLER_LOCK;
     }
-    list_init(&g_pal.state_head);
-    list_init(&g_pal.recv_head);
+    node_list_init(&g_pal.state_head);
+    node_list_init(&g_pal.recv_head);
     FE_PdepGetPortMac(0, 0, g_pal.bridge_mac);
     bcmx_rx_start();
     if (bcmx_rx_register("pal", FL_PalRxHandler, PAL_RX_PRIORITY, nullptr, BCM_RCO_F_ALL_COS) < 0)
@@ -141,13 +130,7 @@ int FE_PalInit() {
 void FE_PalTerm() {
     bcmx_rx_unregister(FL_PalRxHandler, PAL_RX_PRIORITY);
     bcmx_linkscan_unregister(FL_PalLinkScanCallback);
-    for (PalHandlerNode* head : {&g_pal.state_head, &g_pal.recv_head}) {
-        while (head->next && head->next != head) {
-            PalHandlerNode* n = head->next;
-            list_unlink(n);
-            FE_PdepFree(n);
-        }
-    }
+    for (PalHandlerNode* head : {&g_pal.state_head, &g_pal.recv_head}) node_list_free(head);
     release_ports();
     for (FE_PdepLock* l : {&g_pal.global, &g_pal.state_lock, &g_pal.recv_lock}) {
         if (*l) FE_PdepLockDelete(*l);
@@ -226,7 +209,7 @@ PalHandlerNode* FE_PalRegPortStateCallback(PalPortStateHandler handler, void* ar
     n->state_handler = handler;
     n->argument = arg;
     FE_PDEP_GUARD(g_pal.state_lock);
-    list_push_front(&g_pal.state_head, n);
+    node_list_push_front(&g_pal.state_head, n);
     return n;
 }
 
@@ -246,7 +229,7 @@ PalHandlerNode* FE_PalRegRcvHandler(PalRecvHandler handler, void* arg, uint32_t 
             return nullptr;
         }
     }
-    list_push_front(&g_pal.recv_head, n);
+    node_list_push_front(&g_pal.recv_head, n);
     return n;
 }
 

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "core/helpers.h"
+#include "protocols/framework/node_list.h"
 #include "protocols/framework/pdep.h"
 #include "protocols/lacp/lam_internal.h"
 
@@ -16,31 +17,12 @@ namespace {
 
 LaslNode g_state_head, g_speed_head, g_recv_head;
 
-void list_init(LaslNode* h) { h->next = h->previous = h; }
-void list_push_front(LaslNode* h, LaslNode* n) {
-    n->next = h->next;
-    n->previous = h;
-    h->next->previous = n;
-    h->next = n;
-}
-void list_unlink(LaslNode* n) {
-    n->previous->next = n->next;
-    n->next->previous = n->previous;
-}
-void list_free(LaslNode* h) {
-    while (h->next && h->next != h) {
-        LaslNode* n = h->next;
-        list_unlink(n);
-        FE_PdepFree(n);
-    }
-}
-
 LaslNode* add_node(FE_PdepLock lock, LaslNode* head, void* fn, void* arg, uint32_t mask) {
     auto* n = static_cast<LaslNode*>(FE_PdepMalloc(sizeof(LaslNode)));
     if (n == nullptr) return nullptr;
     *n = LaslNode{nullptr, nullptr, fn, mask, arg};
     FE_PDEP_GUARD(lock);
-    list_push_front(head, n);
+    node_list_push_front(head, n);
     return n;
 }
 
@@ -48,7 +30,7 @@ void remove_node(FE_PdepLock lock, LaslNode* n) {
     if (n == nullptr) return;
     {
         FE_PDEP_GUARD(lock);
-        list_unlink(n);
+        node_list_unlink(n);
     }
     FE_PdepFree(n);
 }
@@ -81,9 +63,9 @@ void FL_LaslSpeedDispatch(uint32_t id, uint32_t speed, uint32_t duplex) {
 }  // namespace
 
 int FG_LaslInit() {
-    list_init(&g_state_head);
-    list_init(&g_speed_head);
-    list_init(&g_recv_head);
+    node_list_init(&g_state_head);
+    node_list_init(&g_speed_head);
+    node_list_init(&g_recv_head);
     g_lam.lasl_state_lock = FE_PdepLockCreate("LaslPortStHndlrListLock");
     if (g_lam.lasl_state_lock == nullptr) return LAM_E_INIT;
     g_lam.lasl_recv_lock = FE_PdepLockCreate("LaslRecvHndlrListLock");
@@ -99,8 +81,8 @@ void FG_LaslCleanup() {
     if (g_lam.lasl_state_lock) {
         {
             FE_PDEP_GUARD(g_lam.lasl_state_lock);
-            list_free(&g_state_head);
-            list_free(&g_speed_head);
+            node_list_free(&g_state_head);
+            node_list_free(&g_speed_head);
         }
         FE_PdepLockDelete(g_lam.lasl_state_lock);
         g_lam.lasl_state_lock = nullptr;
@@ -108,7 +90,7 @@ void FG_LaslCleanup() {
     if (g_lam.lasl_recv_lock) {
         {
             FE_PDEP_GUARD(g_lam.lasl_recv_lock);
-            list_free(&g_recv_head);
+            node_list_free(&g_recv_head);
         }
         FE_PdepLockDelete(g_lam.lasl_recv_lock);
         g_lam.lasl_recv_lock = nullptr;

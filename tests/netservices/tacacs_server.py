@@ -114,8 +114,8 @@ def main():
     ap.add_argument("--record", required=True)
     args = ap.parse_args()
     threads = []
-    for spec in args.serve:
-        port, _, mode = spec.partition(":")
+    for entry in args.serve:
+        port, _, mode = entry.partition(":")
         srv = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
         srv.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         srv.bind((args.listen, int(port)))
