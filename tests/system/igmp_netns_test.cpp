@@ -81,6 +81,9 @@ protected:
         EXPECT_EQ(sh(ip_ + " netns add " + h.ns), 0);
         hosts_.push_back(h);
         EXPECT_EQ(sh(ip_ + " link add " + sw + " type veth peer name eth0 netns " + h.ns), 0);
+        // The switch's cable end stays quiet too: its own IPv6 chatter (MLD
+        // reports) goes straight to the host's end and reads as reports there.
+        EXPECT_EQ(sh("sysctl -q -w net.ipv6.conf." + sw + ".disable_ipv6=1"), 0);
         EXPECT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
         for (const std::string& c : std::vector<std::string>{"sysctl -w net.ipv6.conf.all.disable_ipv6=1",
                                      "sysctl -w net.ipv4.conf.all.force_igmp_version=2",
