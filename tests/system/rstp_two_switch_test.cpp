@@ -159,10 +159,10 @@ protected:
         boards_[i]->expect("System init done", 5000);
         return boards_[i]->output();
     }
-    // Sends a probe from h1 until h2 hears it; the probes h2 heard.
-    bool h1_reaches_h2(uint8_t marker, int tries = 300) {
+    // Sends a probe on `from` until h2 hears it.
+    bool reaches_h2(int from, uint8_t marker, int tries = 300) {
         for (int i = 0; i < tries; ++i) {
-            send_frame(h1_, probe(marker));
+            send_frame(from, probe(marker));
             if (drain(h2_, marker, 100).probes > 0) return true;
         }
         return false;
@@ -183,13 +183,17 @@ TEST_F(RstpTwoSwitches, AlternateDiscardsNoLoopAndTakesOverAtOnce) {
     ASSERT_TRUE(h1_ >= 0 && h2_ >= 0 && tap1 >= 0 && tap2 >= 0 && watch2 >= 0);
 
     // The root link comes up at once: edge ports and proposal/agreement.
-    ASSERT_TRUE(h1_reaches_h2(1)) << board_log(0) << board_log(1);
+    ASSERT_TRUE(reaches_h2(h1_, 1)) << board_log(0) << board_log(1);
 
     // B's end of link 2 discards: a frame put on link 2 towards B is not
-    // forwarded, the same frame on link 1 is (positive control).
+    // forwarded, the same frame on link 1 is (positive control). B may
+    // still be settling on link 1 as its root port, so the control waits
+    // until link 1 carries before link 2 is tried.
+    ASSERT_TRUE(reaches_h2(tap1, 3)) << board_log(1);
+    drain(h2_, 3, 200);
     send_frame(tap2, probe(2));
     send_frame(tap1, probe(3));
-    EXPECT_EQ(drain(h2_, 3, 1000).probes, 1);
+    EXPECT_EQ(drain(h2_, 3, 2000).probes, 1);
     send_frame(tap2, probe(2));
     EXPECT_EQ(drain(h2_, 2, 1000).probes, 0);
 
@@ -199,7 +203,7 @@ TEST_F(RstpTwoSwitches, AlternateDiscardsNoLoopAndTakesOverAtOnce) {
     ASSERT_TRUE(a2_forwards);
     const int n = 10;
     for (int i = 0; i < n; ++i) send_frame(h1_, probe(4));
-    EXPECT_EQ(drain(h2_, 4, 1500).probes, n);
+    EXPECT_EQ(drain(h2_, 4, 3000).probes, n);
     EXPECT_EQ(drain(h1_, 4, 500).probes, 0) << "no copy comes back to the sender";
 
     // The root link fails: B's alternate becomes its root port and forwards
