@@ -78,25 +78,6 @@ protected:
         bcm_robo_tx_reset();
         bcm_registry_reset();
         ModelTest::TearDown();
-        reap_exited_threads();
-    }
-    // The abstraction layer frees the rows of exited threads on its monitor's
-    // clock; give it time so that the next test finds free rows.
-    static void reap_exited_threads() {
-        for (int i = 0; i < 2000 && exited_threads() > 0; i++) {
-            plat_clock_advance(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
-    static int exited_threads() {
-        cyg_handle_t h = 0;
-        cyg_uint16 id = 0;
-        int n = 0;
-        while (cyg_thread_get_next(&h, &id)) {
-            cyg_thread_info info{};
-            if (cyg_thread_get_info(h, id, &info) && info.state == CYG_THREAD_EXITED) n++;
-        }
-        return n;
     }
     // User port of a chip port.
     static int user(int chip_port) { return sim::chip_port_to_user(static_cast<unsigned>(chip_port)); }
