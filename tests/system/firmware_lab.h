@@ -60,6 +60,8 @@ protected:
         for (size_t i = 0; i < ports.size(); ++i) {
             std::string sw = "p" + std::to_string(ports[i]) + tag_, eth = "eth" + std::to_string(i);
             EXPECT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + h.ns), 0);
+            // No IPv6 on the switch's end: its kernel's MLD would reach the host.
+            sh("sysctl -q -w net.ipv6.conf." + sw + ".disable_ipv6=1");
             EXPECT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
             EXPECT_EQ(sh(in(h, ip_ + " link set " + eth + " address " + mac + std::to_string(i))), 0);
             EXPECT_EQ(sh(in(h, ip_ + " link set " + eth + " up")), 0);

@@ -75,6 +75,9 @@ public:
         sw_if_ = tag + "p";
         if (sh(ip_ + " link add " + sw_if_ + " type veth peer name eth0 netns " + host_) != 0) return "no veth pair";
         sh(in_host("sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
+        // The switch's end too, or its kernel's MLD and router solicitations
+        // reach the host as if the switch had sent them.
+        sh("sysctl -q -w net.ipv6.conf." + sw_if_ + ".disable_ipv6=1");
         for (const std::string& c : std::vector<std::string>{"link set lo up", "link set eth0 address " + mac, "link set eth0 up"}) {
             if (sh(in_host(ip_ + " " + c)) != 0) return "cannot set up the host: " + c;
         }
