@@ -30,8 +30,10 @@ public:
     void close_input();
     // Everything the child printed so far.
     const std::string& output() const { return out_; }
-    // Waits for the child to end: its exit status, 128 + signal, or -1 on time-out.
-    int wait_exit(int timeout_ms = 10000);
+    // Waits for the child to end: its exit status, 128 + signal, or -1 on
+    // time-out. The bound is generous: only a hung child reaches it, and a
+    // loaded machine starts the sanitised binary slowly.
+    int wait_exit(int timeout_ms = 60000);
     void kill_now();
     pid_t pid() const { return pid_; }
 
