@@ -10,7 +10,8 @@
 //   timer thread takes the tick lock (and the initialisation); handlers run
 //   under it with neither list lock held.
 // - A timer whose handler is being called stays allocated until the call
-//   returns: a delete meanwhile only marks it, and the thread frees it.
+//   returns: a delete meanwhile only marks it, and the thread frees it
+//   (with a wp timer's record, which the call reads).
 #include "protocols/framework/timerapi.h"
 
 #include <atomic>
@@ -88,6 +89,21 @@ void active_insert(TimerApiRec* t, uint32_t period) {
     else g_svc.active = t;
 }
 
+void free_timer(TimerApiRec* t) {
+    if (t->owns_argument) FE_PdepFree(t->argument);
+    FE_PdepFree(t);
+}
+
+// Deletes now, or marks the timer for the thread to free once its handler
+// has returned (both list locks held, so in_handler cannot change meanwhile).
+void delete_timer(TimerApiRec* t, bool owns_argument) {
+    list_locks g;
+    unlink_any(t);
+    t->owns_argument = owns_argument ? 1 : 0;
+    if (t->in_handler) t->deleted = 1;
+    else free_timer(t);
+}
+
 void run_expired() {
     FE_PDEP_LOCK(g_svc.expired_lock);
     while (TimerApiRec* t = g_svc.expired_head) {
@@ -100,7 +116,7 @@ void run_expired() {
         handler(t, arg);
         FE_PDEP_LOCK(g_svc.expired_lock);
         t->in_handler = 0;
-        if (t->deleted) FE_PdepFree(t);
+        if (t->deleted) free_timer(t);
     }
     FE_PDEP_UNLOCK(g_svc.expired_lock);
 }
@@ -167,10 +183,7 @@ void FE_TimerStop(TimerApiRec* timer) {
 
 void FE_TimerDelete(TimerApiRec* timer) {
     TIMER_CHECK(timer != nullptr && g_svc.ready.load());
-    list_locks g;
-    unlink_any(timer);
-    if (timer->in_handler) timer->deleted = 1;  // freed when its handler returns
-    else FE_PdepFree(timer);
+    delete_timer(timer, false);
 }
 
 int FE_TimerIsRunning(TimerApiRec* timer) {
@@ -258,9 +271,9 @@ namespace {
 void wpTimerExpire(TimerApiRec* timer, void* arg) {
     auto* rec = static_cast<WpTimerRec*>(arg);
     rec->handler(rec->argument, timer);
-    // The handler may have deleted its own timer (and the record with it);
-    // the timer itself stays readable until this handler returns.
-    if (timer->deleted) return;
+    // A delete meanwhile (from the handler or another thread) leaves the
+    // timer and its record allocated until this returns; the restart
+    // checks the deleted mark under the list locks.
     if (rec->kind == WP_TIMER_PERIODIC) FE_TimerStart(timer, rec->period);
 }
 
@@ -309,11 +322,7 @@ int wpTimerCancel(TimerApiRec* timer, wpTime* time) {
 }
 
 int wpTimerDelete(TimerApiRec* timer) {
-    auto* rec = static_cast<WpTimerRec*>(FE_TimerGetArg(timer));
-    if (rec) {
-        std::memset(rec, 0, sizeof *rec);
-        FE_PdepFree(rec);
-    }
-    FE_TimerDelete(timer);
+    TIMER_CHECK(timer != nullptr && g_svc.ready.load());
+    delete_timer(timer, true);
     return 0;
 }

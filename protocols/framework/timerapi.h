@@ -25,6 +25,9 @@ struct TimerApiRec {
     // timer was deleted meanwhile (the timer thread frees it afterwards).
     uint8_t in_handler;
     uint8_t deleted;
+    // The argument is the timer's own record (wp timers): it is freed with
+    // the timer, never while the handler may still read it.
+    uint8_t owns_argument;
 };
 
 constexpr uint32_t TIMER_MIN_MS = 10;

@@ -24,7 +24,6 @@
 #include "core/sal.h"
 #include "core/sal_appl.h"
 #include "platform/clock.h"
-#include "platform/kernel.h"
 #include "platform/mips.h"
 #include "platform/pci.h"
 #include "sim/board.h"
@@ -92,27 +91,7 @@ protected:
         soc_cm_reset();
         sysconf_reset();
         board_sb_forget();
-        reap_exited_threads();
-    }
-
-    // The abstraction layer frees the rows of exited threads (and joins
-    // them) on its monitor's clock, which is frozen here: give it time, so
-    // that the next test finds free rows and no thread is left unjoined.
-    static void reap_exited_threads() {
-        for (int i = 0; i < 2000 && exited_threads() > 0; i++) {
-            plat_clock_advance(1);
-            std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-    }
-    static int exited_threads() {
-        cyg_handle_t h = 0;
-        cyg_uint16 id = 0;
-        int n = 0;
-        while (cyg_thread_get_next(&h, &id)) {
-            cyg_thread_info info{};
-            if (cyg_thread_get_info(h, id, &info) && info.state == CYG_THREAD_EXITED) n++;
-        }
-        return n;
+        testsupport::reap_exited_threads();
     }
 
     sim::SwitchChip& chip() { return tb_.board().switch_chip(); }

@@ -276,6 +276,36 @@ TEST_F(Timers, AWpPeriodicTimerMayDeleteItselfFromItsHandler) {
     EXPECT_EQ(calls, 2);
 }
 
+TEST_F(Timers, AWpPeriodicTimerDeletedByAnotherThreadDuringItsHandlerStops) {
+    // The handler waits until the other thread's delete has returned; the
+    // timer and its record must outlive the call and not start again.
+    static std::atomic<int> calls;
+    static std::atomic<bool> deleted;
+    calls = 0;
+    deleted = false;
+    TimerApiRec* p = wpTimerCreate(WP_TIMER_PERIODIC, [](void* arg, TimerApiRec* self) {
+        calls++;
+        std::thread([self] {
+            wpTimerDelete(self);
+            deleted = true;
+        }).detach();
+        ASSERT_TRUE(eventually([] { return deleted.load(); }));
+        EXPECT_EQ(arg, &calls) << "the argument is still the one given";
+    });
+    const wpTime t{50, 0, 0};
+    wpTimerSetTime(p, &t, 0, &calls);
+    run_ms(500);
+    EXPECT_EQ(calls, 1);
+    // Positive control: an undeleted periodic timer runs every 50 ms.
+    static std::atomic<int> runs;
+    runs = 0;
+    TimerApiRec* q = wpTimerCreate(WP_TIMER_PERIODIC, [](void*, TimerApiRec*) { runs++; });
+    wpTimerSetTime(q, &t, 0, nullptr);
+    run_ms(500);
+    EXPECT_EQ(runs, 10);
+    wpTimerDelete(q);
+}
+
 // The service with its thread, on a frozen firmware clock that only the
 // test moves.
 std::atomic<int> thread_calls{0};
@@ -330,6 +360,7 @@ TEST(TimerThread, RunsTheHandlersOnVirtualTime) {
     FE_TimerApiTerm();
     stop = true;
     ticker.join();
+    testsupport::reap_exited_threads();
     EXPECT_EQ(FE_PdepLockCount(), 0);
 }
 

@@ -9,6 +9,7 @@
 #include <stdexcept>
 
 #include "platform/clock.h"
+#include "platform/kernel.h"
 #include "sim/switchchip/switch_chip.h"
 
 namespace testsupport {
@@ -22,6 +23,26 @@ TempDir::TempDir() {
 TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+namespace {
+int exited_threads() {
+    cyg_handle_t h = 0;
+    cyg_uint16 id = 0;
+    int n = 0;
+    while (cyg_thread_get_next(&h, &id)) {
+        cyg_thread_info info{};
+        if (cyg_thread_get_info(h, id, &info) && info.state == CYG_THREAD_EXITED) n++;
+    }
+    return n;
+}
+}  // namespace
+
+void reap_exited_threads() {
+    for (int i = 0; i < 2000 && exited_threads() > 0; i++) {
+        plat_clock_advance(1);
+        std::this_thread::sleep_for(std::chrono::microseconds(500));
+    }
 }
 
 std::map<unsigned, uint64_t> parse_chip_dump(const std::string& text) {
