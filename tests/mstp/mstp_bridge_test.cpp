@@ -57,10 +57,16 @@ protected:
         ASSERT_NO_FATAL_FAILURE(wire(1, br_, "l1"));
         ASSERT_NO_FATAL_FAILURE(wire(2, br_, "l2"));
         ASSERT_EQ(sh(in(br_, ip_ + " link add c0 type veth peer name eth0 netns " + h1_)), 0);
-        for (const std::string& c : {"link set l1 master br0", "link set l2 master br0", "link set c0 master br0",
-                                     "link set c0 up", "link set br0 up"})
+        // The two cables stay unplugged until the switch runs its timers.
+        for (int port : {1, 2}) ASSERT_EQ(sh(ip_ + " link set " + cable_end(port) + " down"), 0);
+        for (const std::string& c : {"link set l1 master br0",
+                                     "link set l2 master br0", "link set c0 master br0", "link set c0 up",
+                                     "link set br0 up"})
             ASSERT_EQ(sh(in(br_, ip_ + " " + c)), 0) << c;
         ASSERT_NO_FATAL_FAILURE(wire(3, h2_, "eth0"));
+        // Port 4's cable, plugged in later for a topology change.
+        spare_ = wire_peer(4);
+        ASSERT_EQ(sh(ip_ + " link set " + spare_ + " down"), 0);
         ASSERT_EQ(sh(in(h1_, ip_ + " link set eth0 up")), 0);
         ASSERT_EQ(sh(in(h1_, ip_ + " addr add 10.53.0.1/24 dev eth0")), 0);
         ASSERT_EQ(sh(in(h2_, ip_ + " addr add 10.53.0.2/24 dev eth0")), 0);
@@ -77,6 +83,9 @@ protected:
         ASSERT_EQ(FE_Mstp_Enable(), 0);
         ASSERT_EQ(FE_Mstp_ConfigBridgeParam(6, 1, 4, MSTP_UNCHANGED, MSTP_UNCHANGED, MSTP_UNCHANGED), 0);
         ASSERT_EQ(FE_Mstp_ConfigBridgePriority(switch_prio, 0), 0);
+        // h2's port is an edge port: it forwards at once.
+        ASSERT_EQ(FE_Mstp_ConfigPortParam(2, MSTP_UNCHANGED, 1, MSTP_UNCHANGED, MSTP_UNCHANGED, MSTP_UNCHANGED), 0);
+        for (int port : {1, 2}) ASSERT_EQ(sh(ip_ + " link set " + cable_end(port) + " up"), 0);
     }
     void TearDown() override {
         for (auto& c : captures_) c->kill_now();
@@ -178,7 +187,7 @@ protected:
     }
     int count(const std::vector<int>& types, int type) const { return int(std::count(types.begin(), types.end(), type)); }
 
-    std::string br_, h1_, h2_;
+    std::string br_, h1_, h2_, spare_;
     std::vector<std::string> pcaps_;
     std::vector<std::unique_ptr<testsupport::Child>> captures_;
 };
@@ -186,15 +195,17 @@ protected:
 constexpr int kConfig = 0x00, kTcn = 0x80;
 
 // The bridge is the root: the switch's port 1 is its root port and port 2,
-// the alternate, blocks. Towards the root the switch's root port reports its
-// topology change with TCNs, which end once the root acknowledges them: the
-// bridge leaves topology change.
+// the alternate, blocks. A port of the switch that starts forwarding later
+// is a topology change, which its root port reports towards the root with
+// TCNs until the root acknowledges them; the bridge then leaves topology
+// change.
 TEST_F(MstpLinuxBridge, TheBridgeWithTheLowerPriorityIsRootAndTheSwitchBlocksOneLink) {
     ASSERT_NO_FATAL_FAILURE(start(4096, 32768));
     ASSERT_NO_FATAL_FAILURE(settle("2"));
     EXPECT_EQ(linux_root().substr(0, 4), "1000");
     for (int p : {0, 1}) EXPECT_EQ(PG_PortMstp[p].sendRSTP, 0u) << "port index " << p << " speaks 802.1D";
-    EXPECT_TRUE(until([&] { return count(types_after_migration(0), kTcn) >= 1; }, 30)) << shown(0);
+    ASSERT_EQ(sh(ip_ + " link set " + spare_ + " up"), 0);
+    EXPECT_TRUE(until([&] { return count(types_after_migration(0), kTcn) >= 1; }, 60)) << shown(0);
     EXPECT_TRUE(until([&] { return sh_out(in(br_, "cat /sys/class/net/br0/bridge/topology_change")) == "0\n"; }, 60))
         << shown(0);
     const std::vector<int> types = types_after_migration(0);

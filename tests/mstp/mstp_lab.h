@@ -65,13 +65,15 @@ protected:
     // Wires front port `port` to interface `eth` in namespace `ns` (made up
     // there); the switch's cable end gets IPv6 off as well.
     void wire(int port, const std::string& ns, const std::string& eth) {
-        const std::string sw = "p" + std::to_string(port) + tag_;
+        const std::string sw = cable_end(port);
         ASSERT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + ns), 0);
         ASSERT_EQ(sh("sysctl -w net.ipv6.conf." + sw + ".disable_ipv6=1"), 0);
         ASSERT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
         ASSERT_EQ(sh(in(ns, ip_ + " link set " + eth + " up")), 0);
         attach(port, sw);
     }
+    // The switch's end of the cable that wire() lays to front port `port`.
+    std::string cable_end(int port) const { return "p" + std::to_string(port) + tag_; }
     // The host namespace ns_ whose eth<i> is wired to front port ports[i].
     void wire_host(std::vector<int> ports = {1}) {
         ns_ = make_namespace("h1");
