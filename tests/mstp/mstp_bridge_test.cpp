@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -107,9 +108,9 @@ protected:
         return id;
     }
     // The ends of the two cables that block: "l1"/"l2" on the bridge's side,
-    // "1"/"2" on the switch's (its CIST group in the chip); the others
-    // forward.
-    std::vector<std::string> blocked_ends() const {
+    // "1"/"2" on the switch's (its CIST group in the chip); none while an
+    // end neither blocks nor forwards.
+    std::optional<std::vector<std::string>> blocked_ends() const {
         std::vector<std::string> blocked;
         int forwarding = 0;
         for (const char* p : {"l1", "l2"}) {
@@ -122,23 +123,23 @@ protected:
             if (s == BCM_STG_STP_BLOCK) blocked.push_back(std::to_string(u));
             forwarding += s == BCM_STG_STP_FORWARD;
         }
-        if (forwarding + int(blocked.size()) != 4) blocked.push_back("(ends still moving)");
+        if (forwarding + int(blocked.size()) != 4) return std::nullopt;
         return blocked;
     }
     bool h1_reaches_h2() const { return sh(in(h1_, "ping -c 1 -W 1 10.53.0.2")) == 0; }
 
-    // Runs the whole case: the loop settles with `blocked` the one blocked
-    // end, and the CIST root is the bridge with the lower priority.
+    // The loop settles with `blocked` the one blocked end of the four, and
+    // the two bridges agree on the CIST root.
     void settle(const std::string& blocked) {
-        std::vector<std::string> ends;
+        std::optional<std::vector<std::string>> ends;
         const bool settled = until(
             [&] {
                 ends = blocked_ends();
-                return ends.size() == 1;
+                return ends && ends->size() == 1;
             },
             90);
-        EXPECT_TRUE(settled) << "blocked ends: " << testing::PrintToString(ends);
-        EXPECT_EQ(ends, std::vector<std::string>{blocked});
+        ASSERT_TRUE(settled) << "blocked ends: " << (ends ? testing::PrintToString(*ends) : "(moving)");
+        EXPECT_EQ(*ends, std::vector<std::string>{blocked});
         // Traffic crosses the bridge and the switch once the ends forward.
         EXPECT_TRUE(until([&] { return h1_reaches_h2(); }, 60));
         // The two bridges agree on the CIST root.
@@ -148,8 +149,7 @@ protected:
     }
 
     // The BPDUs the switch sent on cable 0 (l1) or 1 (l2): the frames from
-    // the address its MST BPDUs came from (before MSTP ran, the switch
-    // passed the bridge's own BPDUs between the two cables).
+    // the address its MST BPDUs came from.
     std::vector<std::vector<uint8_t>> sent(int cable) const {
         const std::vector<std::vector<uint8_t>> frames = pcap_frames(pcaps_[size_t(cable)]);
         std::vector<uint8_t> src;
