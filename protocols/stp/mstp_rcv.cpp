@@ -132,7 +132,12 @@ int FE_MstpUpdtBpduVersion(int kind, int port) {
     if (kind == EN_BPDU_CONFIG || kind == EN_BPDU_TCN) {
         m.rcvdSTP = 1;
         m.rcvdRSTP = 0;
-        if (kind == EN_BPDU_CONFIG) {
+        // Not on the CIST root port: an 802.1D root sends a Configuration
+        // BPDU every hello, and each would start tcWhile there again, so the
+        // port would flush its addresses and send a TCN at every hello, and
+        // the root, restarting its topology-change time at each TCN, would
+        // never leave topology change.
+        if (kind == EN_BPDU_CONFIG && FG_MstpCist(port).role != EN_ROLE_ROOT) {
             FG_MstpCist(port).tcProp = 1;
             MstpEvent tc{EN_EV_TC_PROP, uint16_t(port), uint16_t(port), 0, 0, nullptr};
             FE_MSTP_TopologyChangeSM(&tc);

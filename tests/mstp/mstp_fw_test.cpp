@@ -1,11 +1,9 @@
 // MSTP in the firmware booted in this process on the simulated board, with
 // a host in a network namespace on front port 1 that captures what the
 // switch sends: enable and disable, the MST BPDUs with their configuration
-// identifier, the management API's codes, and the settings items. Needs
-// root, network namespaces and tcpdump.
+// identifier, the management API's codes, trunks, two boards in one region,
+// and the settings items. Needs root, network namespaces and tcpdump.
 #include <gtest/gtest.h>
-#include <sched.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -13,130 +11,21 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <memory>
 #include <string>
 #include <vector>
 
-#include "core/cursor.h"
 #include "core/settings.h"
 #include "lport/bcmx_port_prop.h"
-#include "lport/bcmx_stg_rate.h"
-#include "managers/uport_map.h"
 #include "managers/trunkmgr.h"
-#include "managers/vlanmgr.h"
-#include "platform/clock.h"
 #include "protocols/framework/proto_sup.h"
-#include "protocols/stp/mstp.h"
-#include "protocols/stp/mstp_data.h"
-#include "sim/ports/front_ports.h"
 #include "switchapi/stg.h"
-#include "tests/support/child.h"
-#include "tests/support/test_board.h"
-#include "tests/system/firmware_boot.h"
-#include "tests/system/log_watch.h"
-#include "tests/system/netns_host.h"
+#include "tests/mstp/mstp_lab.h"
 
 namespace {
 
-using nstest::sh;
-using nstest::sh_out;
-using testsupport::eventually;
+using namespace mstplab;
 
-class MstpFirmware : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (std::string why = nstest::enter_lab_namespace(&ip_, "tcpdump"); !why.empty()) GTEST_SKIP() << why;
-        tag_ = "msf" + std::to_string(getpid() % 100000);
-        board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
-    }
-    // A host namespace whose eth<i> is wired to front port ports[i].
-    void wire_host(std::vector<int> ports = {1}) {
-        ns_ = tag_ + "h1";
-        ASSERT_EQ(sh(ip_ + " netns add " + ns_), 0);
-        ASSERT_EQ(sh(in("sysctl -w net.ipv6.conf.all.disable_ipv6=1")), 0);
-        for (size_t i = 0; i < ports.size(); ++i) {
-            const std::string sw = "p" + std::to_string(ports[i]) + tag_, eth = "eth" + std::to_string(i);
-            ASSERT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + ns_), 0);
-            ASSERT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
-            ASSERT_EQ(sh(in(ip_ + " link set " + eth + " up")), 0);
-            attach(ports[i], sw);
-        }
-    }
-    // A veth pair here: this board's front port `port` on one end, the
-    // other end's name returned for a peer.
-    std::string wire_peer(int port) {
-        const std::string mine = "a" + std::to_string(port) + tag_, peer = "b" + std::to_string(port) + tag_;
-        EXPECT_EQ(sh(ip_ + " link add " + mine + " type veth peer name " + peer), 0);
-        EXPECT_EQ(sh(ip_ + " link set " + mine + " up"), 0);
-        EXPECT_EQ(sh(ip_ + " link set " + peer + " up"), 0);
-        attach(port, mine);
-        return peer;
-    }
-    void attach(int port, const std::string& ifname) {
-        std::string err;
-        ASSERT_TRUE(board_->board().front_ports().attach(port, ifname, &err)) << err;
-    }
-    void boot() {
-        std::string err;
-        ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
-        booted_ = true;
-        log_.start();
-        fwtest::firmware_boot();
-        // Hello times of seconds pass quicker.
-        plat_clock_set_scale(kScale);
-    }
-    static constexpr int kScale = 4;
-    void TearDown() override {
-        if (!ns_.empty()) sh(ip_ + " netns del " + ns_);
-        if (peer_) peer_->kill_now();
-        // The firmware's threads run for ever: a booted process ends here.
-        if (booted_) {
-            std::fflush(stdout);
-            std::_Exit(HasFailure() ? 1 : 0);
-        }
-    }
-    std::string in(const std::string& cmd) const { return ip_ + " netns exec " + ns_ + " " + cmd; }
-
-    // The next `count` frames to the bridge group address on the host's
-    // `eth`, written to a pcap file; its path.
-    std::string capture(int count, const std::string& eth = "eth0") {
-        const std::string path = "/tmp/" + tag_ + eth + ".pcap";
-        EXPECT_EQ(sh(in("timeout 60 tcpdump -i " + eth + " -c " + std::to_string(count) + " -w " + path +
-                        " ether dst 01:80:c2:00:00:00")),
-                  0);
-        return path;
-    }
-
-    static void make_vlan(int vid) {
-        held_upbmp m(board_info.uport_count), u(board_info.uport_count);
-        upbmp_add(&m.b, 1);
-        ASSERT_EQ(vyx_vlanmgr_set(vid, &m.b, &u.b), 0) << vid;
-    }
-
-    std::string ip_, tag_, ns_;
-    std::unique_ptr<testsupport::Child> peer_;
-    std::unique_ptr<testsupport::TestBoard> board_;
-    static inline fwtest::LogWatch log_;
-    bool booted_ = false;
-};
-
-// The frames of a pcap file (little-endian pcap as tcpdump writes it).
-std::vector<std::vector<uint8_t>> pcap_frames(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    std::vector<uint8_t> b((std::istreambuf_iterator<char>(f)), {});
-    std::vector<std::vector<uint8_t>> out;
-    frame_reader r(b.data(), b.size());
-    r.skip(24);
-    while (r.ok() && r.remaining() >= 16) {
-        r.skip(8);
-        const uint32_t caplen = r.get_le32();
-        r.skip(4);
-        std::span<const uint8_t> frame = r.take(caplen);
-        if (!r.ok()) break;
-        out.emplace_back(frame.begin(), frame.end());
-    }
-    return out;
-}
+class MstpFirmware : public Lab {};
 
 const uint8_t kDefaultDigest[16] = {0xac, 0x36, 0x17, 0x7f, 0x50, 0x28, 0x3c, 0xd4,
                                     0xb8, 0x38, 0x21, 0xd8, 0xab, 0x26, 0xde, 0x62};
@@ -241,15 +130,6 @@ TEST_F(MstpFirmware, ManagementApiCodes) {
 
 // ---- trunks
 
-// Whether the engine sees port index `index` up (the port itself, not its
-// trunk).
-int engine_enabled(int index) {
-    MstpPortInfo info{};
-    info.reqPort = uint16_t(index);
-    info.reqInst = 0;
-    return FE_GetPortParam(&info) == 0 ? int(info.macEnabled) : -1;
-}
-
 // Ports 3 and 4 in one trunk are one port to the engine (index 2): its
 // BPDUs leave through the active member, port 3, and through port 4 once
 // port 3 is down; port 4's own index sends nothing, up or not.
@@ -265,12 +145,15 @@ TEST_F(MstpFirmware, ATrunkIsOnePortAndSendsThroughItsActiveMember) {
     // tick as index 2.
     ASSERT_TRUE(eventually([] { return engine_enabled(2) == 1; }, 60000)) << engine_enabled(2);
 
-    // Port 4 listens while port 3 carries a few BPDUs.
+    // Port 4 listens for as long as port 3 takes to carry a few BPDUs: its
+    // capture is listening before port 3's starts and stops only after it.
     const std::string quiet = "/tmp/" + tag_ + "eth1.pcap", busy = "/tmp/" + tag_ + "eth0.pcap";
-    const std::string filter = " ether dst 01:80:c2:00:00:00";
-    ASSERT_EQ(sh(in("sh -c 'timeout 6 tcpdump -i eth1 -w " + quiet + filter + " & timeout 60 tcpdump -i eth0 -c 3 -w " +
-                    busy + filter + "; wait'")),
-              0);
+    const std::string said = "/tmp/" + tag_ + "eth1.log", filter = " ether dst 01:80:c2:00:00:00";
+    const std::string script = "tcpdump -i eth1 -U -w " + quiet + filter + " 2>" + said + " & q=$!; " +
+                               "n=0; until grep -q listening " + said + " || [ $n -ge 600 ]; do n=$((n+1)); sleep 0.1; done; " +
+                               "timeout 60 tcpdump -i eth0 -c 3 -w " + busy + filter + "; s=$?; " +
+                               "kill -INT $q; wait $q; exit $s";
+    ASSERT_EQ(sh(in("sh -c '" + script + "'")), 0);
     EXPECT_EQ(pcap_frames(busy).size(), 3u);
     EXPECT_EQ(pcap_frames(quiet).size(), 0u);
 
@@ -278,22 +161,10 @@ TEST_F(MstpFirmware, ATrunkIsOnePortAndSendsThroughItsActiveMember) {
     const std::string moved = capture(2, "eth1");
     EXPECT_EQ(pcap_frames(moved).size(), 2u);
     EXPECT_EQ(engine_enabled(2), 1) << "the trunk stays up while a member is active";
-    for (const std::string& f : {quiet, busy, moved}) std::remove(f.c_str());
+    for (const std::string& f : {quiet, busy, moved, said}) std::remove(f.c_str());
 }
 
 // ---- two bridges
-
-// The per-tree spanning-tree state of a user port in the chip.
-int chip_state(int instance, int uport) {
-    int state = -1;
-    bcmx_stg_stp_get(VG_MstpBridge.instTable[instance].stgId, uport_lport(uport), &state);
-    return state;
-}
-
-int role_of(int port, int inst) {
-    MstpPortInfo info{};
-    return FE_Mstp_GetPortInstParam(port, inst, &info) == 0 ? int(info.role) : -1;
-}
 
 // A copy of this board's flash for a second board: another MAC address in
 // its factory block ("macaddr=xx:xx:xx:xx:xx:xx" at 0x406).

@@ -139,16 +139,20 @@ TEST_F(MstpAccept, OwnBpduIsDiscardedOnlyOnTheSendingPort) {
 
 TEST_F(MstpAccept, BpduVersionBookkeeping) {
     // A Configuration BPDU raises tcProp and runs the Topology Change machine
-    // at once: an active designated port propagates (tcWhile starts).
+    // at once: an active designated port propagates (tcWhile starts); the
+    // root port does not (an 802.1D root's every hello would start it).
     struct Case {
         int kind;
         uint8_t force;
         uint32_t stp, rstp;
         uint16_t tcWhile;
+        int role;
     };
     const Case cases[] = {
-        {EN_BPDU_CONFIG, 3, 1, 0, 35}, {EN_BPDU_TCN, 3, 1, 0, 0}, {EN_BPDU_RST, 3, 0, 1, 0},
-        {EN_BPDU_MST, 2, 0, 1, 0},     {EN_BPDU_MST, 0, 1, 0, 0},  // left as they were
+        {EN_BPDU_CONFIG, 3, 1, 0, 35, EN_ROLE_DESIGNATED}, {EN_BPDU_CONFIG, 3, 1, 0, 0, EN_ROLE_ROOT},
+        {EN_BPDU_TCN, 3, 1, 0, 0, EN_ROLE_DESIGNATED},     {EN_BPDU_RST, 3, 0, 1, 0, EN_ROLE_DESIGNATED},
+        {EN_BPDU_MST, 2, 0, 1, 0, EN_ROLE_DESIGNATED},
+        {EN_BPDU_MST, 0, 1, 0, 0, EN_ROLE_DESIGNATED},  // left as they were
     };
     for (const Case& c : cases) {
         PortMstp& m = PG_PortMstp[2];
@@ -157,13 +161,13 @@ TEST_F(MstpAccept, BpduVersionBookkeeping) {
         m.rcvdRSTP = 0;
         x.tcProp = 0;
         x.tcWhile = 0;
-        x.role = EN_ROLE_DESIGNATED;
+        x.role = c.role;
         x.tcmState = 4;  // ACTIVE
         VG_MstpBridge.forceVersion = c.force;
         EXPECT_EQ(FE_MstpUpdtBpduVersion(c.kind, 2), 0);
         EXPECT_EQ(m.rcvdSTP, c.stp) << c.kind;
         EXPECT_EQ(m.rcvdRSTP, c.rstp) << c.kind;
-        EXPECT_EQ(x.tcWhile, c.tcWhile) << c.kind;
+        EXPECT_EQ(x.tcWhile, c.tcWhile) << c.kind << " role " << c.role;
         EXPECT_EQ(x.tcProp, 0u) << c.kind;
     }
 }
