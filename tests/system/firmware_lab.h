@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lport/bcmx.h"
+#include "managers/uport_map.h"
 #include "sim/ports/front_ports.h"
 #include "switchapi/bcm_error.h"
 #include "tests/support/test_board.h"
@@ -58,7 +59,7 @@ protected:
         sh(in(h, "sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
         sh(in(h, ip_ + " link set lo up"));
         for (size_t i = 0; i < ports.size(); ++i) {
-            std::string sw = "p" + std::to_string(ports[i]) + tag_, eth = "eth" + std::to_string(i);
+            std::string sw = cable(ports[i]), eth = "eth" + std::to_string(i);
             EXPECT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + h.ns), 0);
             EXPECT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
             EXPECT_EQ(sh(in(h, ip_ + " link set " + eth + " address " + mac + std::to_string(i))), 0);
@@ -89,9 +90,10 @@ protected:
     std::string ovs_ctl() const { return "ovs-appctl -t " + ovs_dir() + "/vswitchd.ctl "; }
 
     // Open vSwitch in the host's namespace, with its own run directory,
-    // bonds the host's eth0 and eth1 in bridge br0 (user-space datapath,
-    // MAC 02:00:00:00:32:99); `options` are the bond's.
-    void start_ovs_bond(const Host& h, const std::string& options) {
+    // bonds the host's members (eth0 and eth1 unless given) in bridge br0
+    // (user-space datapath, MAC 02:00:00:00:32:99); `options` are the
+    // bond's.
+    void start_ovs_bond(const Host& h, const std::string& options, const std::string& members = "eth0 eth1") {
         const std::string d = ovs_dir();
         const std::string vsctl = "ovs-vsctl --db=unix:" + d + "/db.sock ";
         ASSERT_EQ(sh("rm -rf " + d + " && mkdir -p " + d), 0);
@@ -106,12 +108,24 @@ protected:
                   0);
         ASSERT_EQ(sh(vsctl + "--no-wait init"), 0);
         ASSERT_EQ(sh(vsctl + "add-br br0 -- set bridge br0 datapath_type=netdev other-config:hwaddr=02:00:00:00:32:99 "
-                             "-- add-bond br0 bond0 eth0 eth1 " + options),
+                             "-- add-bond br0 bond0 " + members + " " + options),
                   0);
         ASSERT_TRUE(eventually([&] { return sh(in(h, ip_ + " link show br0")) == 0; }, 10000));
     }
     // Stops the bond's switch daemon (the database stays).
     void stop_ovs_switch() { sh("kill $(cat " + ovs_dir() + "/vswitchd.pid)"); }
+    // The bond's LACP view ("ovs-appctl lacp/show bond0").
+    std::string ovs_lacp_show() const { return sh_out(ovs_ctl() + "lacp/show bond0"); }
+    // The switch-side end of the veth wired to a front port.
+    std::string cable(int port) const { return "p" + std::to_string(port) + tag_; }
+    // The chip port of a user port.
+    static int chip_port(int uport) {
+        int unit = 0;
+        bcm_port_t port = 0;
+        bcmx_lport_t lp = BCMX_LPORT_INVALID;
+        if (uport_to_ulpm(uport, &lp) != 0 || bcmx_lport_to_unit_port(lp, &unit, &port) != 0) return -1;
+        return port;
+    }
 
     // The logical port an address was learnt on in VLAN 1 (-3 for a trunk
     // entry), or -1 when the table does not hold it.
