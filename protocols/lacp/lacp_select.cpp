@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/helpers.h"
+#include "protocols/framework/xbcmx.h"
 #include "protocols/lacp/lam_internal.h"
 
 namespace {
@@ -245,8 +246,31 @@ void FL_LacpSortPorts(const uint8_t set[LAM_SET_BYTES], int actor_better, std::v
     for (const Keyed& k : ports) out.push_back(k.port);
 }
 
-// True or Standby for the port; a port beyond the trunk's limit bumps the
-// worst candidate when it is better (no lock held).
+// The standby ports waiting for a place in the aggregator (no lock held).
+void standby_ports(LamAggregator* a, int self, uint8_t out[LAM_SET_BYTES]) {
+    {
+        FE_PDEP_GUARD(a->AggregatorLock);
+        std::memcpy(out, a->B_SelPortList, LAM_SET_BYTES);
+    }
+    for (int q = bitmap_find_next(out, 0, g_lam.count); q >= 0; q = bitmap_find_next(out, q + 1, g_lam.count)) {
+        LamPort* m = FG_LamPort(q);
+        bool standby = false;
+        if (m && q != self) {
+            FE_PDEP_GUARD(m->AggPortLock);
+            standby = m->B_PortLacp && m->B_PortLacp->B_SelectionState == SEL_STANDBY;
+        }
+        if (!standby) bitmap_clear(out, q);
+    }
+}
+
+// True or Standby for the port (no lock held). With room in the trunk it
+// is True. In a full trunk the places go by rank among the placed ports
+// (attached or ready to attach), the standby ones and this port: a port
+// ranked beyond the limit is Standby; a port ranked within it takes its
+// place once the worst placed port has been bumped (event 12, which ranks
+// that one beyond the limit), and waits on Standby until then. Counting
+// the standby ports in the ranking keeps a bumped port from taking back
+// the place it was asked to give up.
 void FG_LacpUpdateSelected(LamPort* p, LamAggregator* a, const uint8_t cand[LAM_SET_BYTES], int rc) {
     int actor_better;
     {
@@ -254,25 +278,42 @@ void FG_LacpUpdateSelected(LamPort* p, LamAggregator* a, const uint8_t cand[LAM_
         if (p->B_PortLacp == nullptr) return;
         actor_better = FL_LacpActorIsBetter(p->B_PortLacp);
     }
-    std::vector<int> sorted;
-    FL_LacpSortPorts(cand, actor_better, sorted);
-    if (sorted.empty()) return;
     const int port = index_of(p);
-    const int worst = sorted.back();
+    uint8_t ranked[LAM_SET_BYTES];
+    standby_ports(a, port, ranked);
+    bitmap_or(ranked, cand, ranked, LAM_SET_BYTES);
+    std::vector<int> sorted;
+    FL_LacpSortPorts(ranked, actor_better, sorted);
+    if (sorted.empty()) return;
+    int limit = 0;
+    xbcmx_trunk_max_ports_get(&limit);
+    int rank = 0;
+    while (rank < int(sorted.size()) && sorted[size_t(rank)] != port) ++rank;
     FE_PDEP_GUARD(a->AggregatorLock);
     FE_PDEP_GUARD(p->AggPortLock);
     LacpPort* l = p->B_PortLacp;
     if (l == nullptr) return;
-    if (rc == 0) {
+    uint8_t placed[LAM_SET_BYTES];
+    bitmap_or(a->B_AttPortList, a->B_ReadyToAttPortList, placed, LAM_SET_BYTES);
+    bitmap_clear(placed, port);
+    if (rc == 0 || (rank < limit && bitmap_count(placed, LAM_SET_BYTES) < limit)) {
         l->B_SelectionState = SEL_TRUE;
     } else {
-        if (worst != port) {
-            FL_LacpPostEvent(worst, EN_LACP_EV_UNSELECTED, 0);
-            lam_set_remove(a->B_ReadyToAttPortList, &a->B_ReadyToAttPortCount, worst);
+        if (rank < limit) {
+            for (auto w = sorted.rbegin(); w != sorted.rend(); ++w) {
+                if (!bitmap_test(placed, *w)) continue;
+                FL_LacpPostEvent(*w, EN_LACP_EV_UNSELECTED, 0);
+                lam_set_remove(a->B_ReadyToAttPortList, &a->B_ReadyToAttPortCount, *w);
+                break;
+            }
         }
         l->B_SelectionState = SEL_STANDBY;
     }
-    if (l->B_SelectionState == SEL_TRUE) lam_set_add(a->B_ReadyToAttPortList, &a->B_ReadyToAttPortCount, port);
+    if (l->B_SelectionState == SEL_TRUE) {
+        lam_set_add(a->B_ReadyToAttPortList, &a->B_ReadyToAttPortCount, port);
+    } else {
+        lam_set_remove(a->B_ReadyToAttPortList, &a->B_ReadyToAttPortCount, port);
+    }
 }
 
 void FG_LacpComputeSelectedState(LamPort* p) {
@@ -281,6 +322,7 @@ void FG_LacpComputeSelectedState(LamPort* p) {
     uint8_t cand[LAM_SET_BYTES];
     uint32_t ready;
     int rc;
+    const bool was_true = p->B_PortLacp->B_SelectionState == SEL_TRUE;
     {
         lam_released r(p->AggPortLock);
         {
@@ -294,8 +336,10 @@ void FG_LacpComputeSelectedState(LamPort* p) {
         bitmap_set(cand, index_of(p));
         FG_LacpUpdateSelected(p, a, cand, rc);
     }
+    // A port that stays selected keeps the wait it has begun.
     LacpPort* l = p->B_PortLacp;
-    if (ready == 0 && l->B_SelectionState == SEL_TRUE) FE_TimerStart(l->B_WaitWhileTimer, LACP_WAIT_WHILE_MS);
+    if (ready == 0 && !was_true && l->B_SelectionState == SEL_TRUE)
+        FE_TimerStart(l->B_WaitWhileTimer, LACP_WAIT_WHILE_MS);
 }
 
 void FG_LacpHandleSelectedTrue(LamPort* p, int event) {

@@ -82,21 +82,24 @@ void delete_db_object(const char* name) {
     FG_LamPdbDelete(&t, PDB_TRUNKS);
 }
 
-int config_static(const LamTrunkObject& t, const uint8_t ports[LAM_SET_BYTES], int count, uint32_t criterion) {
+// Each port of the set in ascending order until `fn` answers a code; ports
+// beyond the board's are no members at all (252).
+template <class Fn>
+int each_member(const uint8_t* set, Fn fn) {
     int rv = 0;
-    for_each_port(ports, [&](int i) {
-        if (rv) return;
-        // Ports beyond the board's are no members at all.
-        if (!in_range(i)) {
-            rv = LAM_E_RANGE;
-            return;
-        }
-        LamPort* p = FG_LamPort(i);
+    for_each_port(set, [&](int i) {
+        if (rv == 0) rv = in_range(i) ? fn(i, FG_LamPort(i)) : LAM_E_RANGE;
+    });
+    return rv;
+}
+
+int config_static(const LamTrunkObject& t, const uint8_t ports[LAM_SET_BYTES], int count, uint32_t criterion) {
+    int rv = each_member(ports, [&](int i, LamPort* p) {
         {
             FE_PDEP_GUARD(p->AggPortLock);
-            if (p->B_LacpEnabled) rv = LAM_E_LACP_PORT;
+            if (p->B_LacpEnabled) return int(LAM_E_LACP_PORT);
         }
-        if (rv == 0) rv = FG_TmmConstraintCheck(i, ports, count - 1);
+        return FG_TmmConstraintCheck(i, ports, count - 1);
     });
     if (rv) return rv;
     const uint16_t key = FG_KeyNewUnique();
@@ -140,16 +143,10 @@ int config_static(const LamTrunkObject& t, const uint8_t ports[LAM_SET_BYTES], i
 }
 
 int config_lacp(const LamTrunkObject& t, const uint8_t ports[LAM_SET_BYTES]) {
-    int rv = 0;
-    for_each_port(ports, [&](int i) {
-        if (rv) return;
-        if (!in_range(i)) {
-            rv = LAM_E_RANGE;
-            return;
-        }
-        LamPort* p = FG_LamPort(i);
+    int rv = each_member(ports, [&](int, LamPort* p) {
         FE_PDEP_GUARD(p->AggPortLock);
         copy_name(p->B_PortTrunkName, t.name, LAM_NAME_LEN - 2);
+        return 0;
     });
     if (rv) return rv;
     uint8_t set[LAM_SET_BYTES];
@@ -171,28 +168,17 @@ int trunk_agg(int tid, LamAggregator** a) {
 
 int FE_LamCheckTrunkPorts(const uint8_t ports[LAM_SET_BYTES]) {
     if (bitmap_count(ports, LAM_SET_BYTES) == 0) return LAM_E_EMPTY;
-    int rv = 0;
     bool first = true;
     uint32_t reference = 0;
-    for_each_port(ports, [&](int i) {
-        if (rv) return;
-        if (!in_range(i)) {
-            rv = LAM_E_RANGE;
-            return;
-        }
+    return each_member(ports, [&](int i, LamPort* p) {
         uint32_t speed, duplex;
-        refresh_speed(FG_LamPort(i), &speed, &duplex);
+        refresh_speed(p, &speed, &duplex);
         if (first) reference = speed;
         first = false;
-        if (speed != reference) {
-            rv = LAM_E_SPEED;
-        } else if (duplex != 1) {
-            rv = LAM_E_DUPLEX;
-        } else if (FE_LamIsPortInTrunk(i) == LAM_E_IN_TRUNK) {
-            rv = LAM_E_IN_TRUNK;
-        }
+        if (speed != reference) return int(LAM_E_SPEED);
+        if (duplex != 1) return int(LAM_E_DUPLEX);
+        return FE_LamIsPortInTrunk(i) == LAM_E_IN_TRUNK ? int(LAM_E_IN_TRUNK) : 0;
     });
-    return rv;
 }
 
 int FE_LamConfigTrunk(const char* name, const uint8_t ports[LAM_SET_BYTES], int count, int lacp, uint32_t criterion) {

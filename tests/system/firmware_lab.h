@@ -112,6 +112,22 @@ protected:
                   0);
         ASSERT_TRUE(eventually([&] { return sh(in(h, ip_ + " link show br0")) == 0; }, 10000));
     }
+    // The bond as an LACP partner (active, fast), with more bond options.
+    // Its LACP sends only on members it may enable: with no partner yet
+    // that takes the active-backup fallback, and a carrier change after
+    // the members joined for the bond to notice them.
+    void start_lacp_bond(const Host& h, const std::string& options = "") {
+        std::string members;
+        for (size_t i = 0; i < h.ports.size(); ++i) members += (i ? " eth" : "eth") + std::to_string(i);
+        ASSERT_NO_FATAL_FAILURE(start_ovs_bond(
+            h, "lacp=active other_config:lacp-time=fast other_config:bond-detect-mode=miimon "
+               "other_config:lacp-fallback-ab=true " + options, members));
+        for (size_t i = 0; i < h.ports.size(); ++i) {
+            const std::string eth = "eth" + std::to_string(i);
+            sh(in(h, ip_ + " link set " + eth + " down"));
+            sh(in(h, ip_ + " link set " + eth + " up"));
+        }
+    }
     // Stops the bond's switch daemon (the database stays).
     void stop_ovs_switch() { sh("kill $(cat " + ovs_dir() + "/vswitchd.pid)"); }
     // The bond's LACP view ("ovs-appctl lacp/show bond0").

@@ -140,16 +140,7 @@ TEST_F(FirmwareLab, OpenVswitchBondIsRecordedAsPartnerThenExpiresAndDefaults) {
     ASSERT_EQ(FE_LamEnableLacp(set), 0);
     EXPECT_EQ(info_of(2).rx_state, 3) << "Expired until the partner speaks";
 
-    // The bond's LACP sends only on members it may enable: with no partner
-    // yet that takes the active-backup fallback, and a carrier change after
-    // the members joined for the bond to notice them.
-    ASSERT_NO_FATAL_FAILURE(start_ovs_bond(
-        hb, "lacp=active other_config:lacp-time=fast other_config:bond-detect-mode=miimon "
-            "other_config:lacp-fallback-ab=true"));
-    for (const char* eth : {"eth0", "eth1"}) {
-        sh(in(hb, ip_ + " link set " + eth + " down"));
-        sh(in(hb, ip_ + " link set " + eth + " up"));
-    }
+    ASSERT_NO_FATAL_FAILURE(start_lacp_bond(hb));
     ASSERT_TRUE(eventually([] { return info_of(2).rx_state == 5 && info_of(3).rx_state == 5; }, 30000))
         << sh_out(ovs_ctl() + "lacp/show bond0");
     const uint8_t bond_mac[6] = {0x02, 0x00, 0x00, 0x00, 0x32, 0x99};
@@ -210,13 +201,7 @@ TEST_F(LacpTrunkLab, OpenVswitchBondFormsOneTrunkThatCarriesAndSpreadsTraffic) {
     ASSERT_NO_FATAL_FAILURE(boot());
     uint8_t set[16] = {0x03};  // user ports 1 and 2
     ASSERT_EQ(FE_LamEnableLacp(set), 0);
-    ASSERT_NO_FATAL_FAILURE(start_ovs_bond(
-        hb, "bond_mode=balance-tcp lacp=active other_config:lacp-time=fast other_config:bond-detect-mode=miimon "
-            "other_config:lacp-fallback-ab=true other_config:bond-rebalance-interval=1000"));
-    for (const char* eth : {"eth0", "eth1"}) {
-        sh(in(hb, ip_ + " link set " + eth + " down"));
-        sh(in(hb, ip_ + " link set " + eth + " up"));
-    }
+    ASSERT_NO_FATAL_FAILURE(start_lacp_bond(hb, "bond_mode=balance-tcp other_config:bond-rebalance-interval=1000"));
     ASSERT_TRUE(eventually([] { return collecting_and_distributing(0) && collecting_and_distributing(1); }, 30000))
         << ovs_lacp_show();
     const LamPortInfo p1 = info_of(0), p2 = info_of(1);
@@ -264,5 +249,30 @@ TEST_F(LacpTrunkLab, OpenVswitchBondFormsOneTrunkThatCarriesAndSpreadsTraffic) {
     for (int port : {1, 2}) sh(ip_ + " link set " + cable(port) + " down");
     EXPECT_TRUE(log_.wait_for("Trunk group 1 removed for aggregator " + std::to_string(p1.agg_id)));
     EXPECT_TRUE(eventually([&] { return !chip_trunk0().enabled || chip_trunk0().members == 0; }, 10000))
+        << std::hex << chip_trunk0().members;
+}
+
+TEST_F(LacpTrunkLab, FiveBondedLinksGiveFourTrunkMembersAndOneStandby) {
+    if (sh("command -v ovs-vswitchd") != 0) GTEST_SKIP() << "Open vSwitch (openvswitch-switch) is needed for the bond";
+    const Host& hb = add_host("tf", {4, 5, 6, 7, 8}, "02:00:00:00:38:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot());
+    uint8_t set[16] = {0xF8};  // user ports 4 to 8
+    ASSERT_EQ(FE_LamEnableLacp(set), 0);
+    ASSERT_NO_FATAL_FAILURE(start_lacp_bond(hb));
+    // The switch's system id is the better one (30610 against the bond's
+    // 65534): its port priorities decide, and user port 8 is the worst.
+    auto settled = [] {
+        for (int i = 3; i < 7; ++i)
+            if (!collecting_and_distributing(i) || info_of(i).trunk_id != 0) return false;
+        return info_of(7).selected == 2;
+    };
+    const bool ok = eventually(settled, 30000);
+    if (!ok) for (int i = 3; i < 8; ++i) FE_LacpDumpPortInfo(i);
+    ASSERT_TRUE(ok) << ovs_lacp_show();
+    EXPECT_STREQ(FE_LacpSelectedStateName(info_of(7).selected), "Standby");
+    EXPECT_EQ(info_of(7).trunk_id, -1);
+    uint32_t four = 0;
+    for (int u = 4; u <= 7; ++u) four |= 1u << chip_port(u);
+    EXPECT_TRUE(eventually([&] { return chip_trunk0().enabled && chip_trunk0().members == four; }, 5000))
         << std::hex << chip_trunk0().members;
 }
