@@ -224,6 +224,11 @@ TEST_F(LacpTrunkLab, OpenVswitchBondFormsOneTrunkThatCarriesAndSpreadsTraffic) {
     EXPECT_NE(lacp_show.find("partner sys_id: " + hex_mac(sw)), std::string::npos) << lacp_show;
     EXPECT_NE(lacp_show.find("partner sys_priority: 30610"), std::string::npos) << lacp_show;
     EXPECT_EQ(lacp_show.find("status: defaulted"), std::string::npos) << lacp_show;
+    // Both members name the same partner key: one aggregator on the switch.
+    const std::string key = "partner key: " + std::to_string(p1.oper_key) + "\n";
+    size_t members = 0;
+    for (size_t at = lacp_show.find(key); at != std::string::npos; at = lacp_show.find(key, at + 1)) ++members;
+    EXPECT_EQ(members, 2u) << lacp_show;
     // The MAC "eth1" takes: the board's from its factory block, not the
     // built-in default.
     std::string eth1_mac = nvram_get("et1macaddr");
