@@ -685,6 +685,24 @@ TEST_F(LacpBoard, FiveLinksToOnePartnerPutFourInTheTrunkAndTheFifthOnStandby) {
     EXPECT_EQ(chip_trunk(0), chip_ports({0, 2, 3, 4}));
 }
 
+TEST_F(LacpBoard, ABetterFifthPortBumpsTheWorstMemberOfAFullTrunk) {
+    FE_LamRestoreConfig();
+    ASSERT_EQ(FE_LamSetSystemPriority(30610, 0), 0);  // the actor's port priorities decide
+    ASSERT_EQ(enable({1, 2, 3, 4}), 0);
+    for (int i = 1; i < 5; ++i) partner_speaks(i, SYSTEM_A);
+    ASSERT_TRUE(in_trunk_within({1, 2, 3, 4}));
+    // Port index 0 has the best priority (1001): it first waits on
+    // Standby, the worst member (index 4) gives its place up, and the
+    // newcomer takes it.
+    ASSERT_EQ(enable({0}), 0);
+    partner_speaks(0, SYSTEM_A);
+    ASSERT_TRUE(in_trunk_within({0, 1, 2, 3}));
+    seconds(2);
+    EXPECT_EQ(selected_of(4), uint32_t(SEL_STANDBY));
+    EXPECT_NE(mux_of(4), uint32_t(MUX_COLL_DIST));
+    EXPECT_EQ(chip_trunk(0), chip_ports({0, 1, 2, 3}));
+}
+
 TEST_F(LacpBoard, LacpTrunksTakeIdsZeroAndOneForFastEthernetAndTwoForGigabit) {
     FE_LamRestoreConfig();
     ASSERT_EQ(enable({0, 1, 2, 3, 4, 5, 24, 25}), 0);
