@@ -267,13 +267,19 @@ void app_start_up() {
     app_soc_attach();
     board_probe();
     net_util_config_set("eth0", NET_MODE_STATIC, "127.0.0.1", "255.0.0.0", "0.0.0.0");
+    // The saved settings are judged before the services start: a board
+    // without valid ones (its first start) takes its MAC from the factory
+    // block now rather than in the restore below, since services keep the
+    // switch MAC they read as they start (LACP's system id, the bridge id).
+    const int saved_valid = settings_validate_saved();
+    if (!saved_valid) settings_factory_restore_item("macaddr");
     app_services_start();
     sal_usleep(10000);
     if (!settings_factory_validate()) {
         std::printf("*BUG* - Data for Factory Defaults are invalid!\n");
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "*BUG* - Data for Factory Defaults are invalid!\n");
     }
-    if (settings_validate_saved()) {
+    if (saved_valid) {
         app_for_each_boot_group(settings_load_group);
     } else {
         if (settings_factory_validate()) {

@@ -16,6 +16,8 @@ PACKAGES=(
   wpasupplicant freeradius
   # TFTP client tests (tests/netservices/tftp_test.cpp); netbase gives getprotobyname("icmp") to ping
   tftpd-hpa netbase
+  # traffic over the LACP trunk to the Open vSwitch bond (tests/system/lacp_netns_test.cpp)
+  iperf3
 )
 
 missing=()

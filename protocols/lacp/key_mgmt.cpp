@@ -8,7 +8,6 @@
 #include <cstring>
 
 #include "core/sal_appl.h"
-#include "lport/bcmx_port.h"
 #include "protocols/framework/xbcmx.h"
 #include "protocols/lacp/lam_internal.h"
 #include "switchapi/port.h"
@@ -38,8 +37,6 @@ bool untagged_of(uint32_t index, bcm_port_info_t* info) {
     return xbcmx_port_selective_get(int(index), info) >= 0;
 }
 
-bool is_gig(uint32_t index) { return (bcmx_lport_flags(xbcmx_port_to_lport(int(index))) & BCMX_PORT_F_GE) != 0; }
-
 struct VlanMaps {
     uint8_t members[512];
     uint8_t untagged[512];
@@ -59,7 +56,7 @@ int FG_TmmPortsCompatible(LamPort* pa, LamPort* pb) {
         FE_PalGetPortVlans(int(b.index), vb.members, vb.untagged) == 0) {
         if (std::memcmp(va.members, vb.members, 512) != 0 || std::memcmp(va.untagged, vb.untagged, 512) != 0) return 0;
     }
-    return is_gig(a.index) == is_gig(b.index) ? 1 : 0;
+    return FL_LamPortIsGig(int(a.index)) == FL_LamPortIsGig(int(b.index)) ? 1 : 0;
 }
 
 uint16_t FG_KeyNewUnique() {

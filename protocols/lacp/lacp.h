@@ -22,10 +22,18 @@ enum : int {
     LAM_E_NO_AGG = 260,
     LAM_E_TRUNK_EXISTS = 262,
     LAM_E_TRUNK_FULL = 263,
+    LAM_E_TRUNK_CREATE = 269,
+    LAM_E_NO_LAG = 270,
+    LAM_E_TRUNK_DESTROY = 271,
+    LAM_E_TRUNK_ADD = 272,
+    LAM_E_TRUNK_REMOVE_PORT = 273,
     LAM_E_NOT_IN_TRUNK = 274,
+    LAM_E_ALREADY_IN_TRUNK = 275,
     LAM_E_NO_TRUNK = 276,
     LAM_E_NO_LACP = 279,
     LAM_E_NO_HW_TRUNK = 290,
+    LAM_E_NULL_ARG = 293,
+    LAM_E_NO_PORT_AGG = 307,
     LAM_E_PAL_QUERY = 351,
     LAM_E_PAL_REGISTER = 353,
     LAM_E_TIMER = 701,
@@ -55,6 +63,41 @@ struct LamPortInfo {
     uint8_t actor_churn_state;
     uint8_t partner_churn_state;
 };
+
+// A trunk as the trunk queries show it: members are the attached ports;
+// kind is 1 static, 0 LACP (by trunk id or name) or the aggregator's raw
+// type (by port).
+struct LamTrunkInfo {
+    char name[32];
+    uint32_t count;
+    uint8_t members[16];
+    int32_t trunk_id;
+    int32_t agg_id;
+    uint32_t kind;
+    uint32_t state;
+};
+// The static and LACP trunks: their number and a set of aggregator indexes
+// (aggregator id - base). The caller clears it.
+struct LamTrunkList {
+    uint32_t count;
+    uint32_t base;
+    uint8_t aggs[16];
+};
+
+// Trunks. Ids: 0..N-1 a port's aggregator, 1024.. an aggregator.
+int FE_LamConfigTrunk(const char* name, const uint8_t ports[16], int count, int lacp, uint32_t criterion);
+int FE_LamAddPortToTrunk(int trunk_id, int port);
+int FE_LamRemovePortFromTrunk(int trunk_id, int port);
+int FE_LamDeleteTrunk(int trunk_id);
+int FE_LamCheckTrunkPorts(const uint8_t ports[16]);
+int FE_LamGetPortAggId(int id, int32_t* agg_id);
+// The aggregator id with kind 1 for a trunk, else the designated port with
+// kind 2; -1 on failure.
+int FE_LamGetPortTrunkId(int id, int32_t* kind);
+int FE_LamGetTrunkList(LamTrunkList* out);
+// id -1 finds the trunk by the name already in the record.
+int FE_LamGetTrunkInfo(int id, LamTrunkInfo* out);
+int FE_LamGetPortTrunkInfo(int id, LamTrunkInfo* out);
 
 // The "trunk" item.
 int trunk_serializer(int op, const serialize_access* a);

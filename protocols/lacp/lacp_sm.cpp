@@ -275,8 +275,8 @@ void FL_LacpRunMachines(int port, int event, uintptr_t argument) {
         if (l == nullptr) return;
         if (event >= 0 && event < RX_EVENTS && l->B_RecvStMcState < 6) rx_table[l->B_RecvStMcState][event](p, event, argument);
         FL_LacpRunPeriodicMachine(p, event);
-        // Selection and the mux machine run here once trunks are formed;
-        // until then the port stays unselected and Detached.
+        FL_LacpSelectionLogic(p, event, changed);
+        FL_LacpMuxLogic(p, event, changed);
         if (l->B_Ntt == 1) FG_TransmitStateMachine(p);
         FL_LacpActorChurnMachine(p, event, argument);
         FL_LacpPartnerChurnMachine(p, event, argument);

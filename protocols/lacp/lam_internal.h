@@ -377,10 +377,22 @@ int FG_KeyUpdateOperKey(int port);
 uint16_t FG_KeyNewUnique();
 int FG_TmmPortsCompatible(LamPort* a, LamPort* b);
 
-// ---- tmm
+// ---- tmm (the aggregator's lock is held by the caller unless said)
+// True for a port whose logical port is valid and a gigabit port.
+bool FL_LamPortIsGig(int index);
 int FG_TmmInitAgg(LamAggregator* agg);
 void FG_TmmFreeAgg(LamAggregator* agg);
 void FE_TmmPortStatusChange(int port, LamAggregator* agg, int up);
+// No lock held: 0 the port may join a trunk of n ports; 263 full; 290 no
+// hardware trunk left for a new one.
+int FG_TmmConstraintCheck(int port, const uint8_t* set, int n);
+int FL_TmmCreateTrunk(LamAggregator* agg, const uint8_t* set, int n, uint32_t criterion);
+int FE_TmmUpdateTrunk(uint8_t set[LAM_SET_BYTES], LamAggregator* agg);
+int FG_TmmAddPort(int port, LamAggregator* agg);
+int FG_TmmRemovePort(int port, LamAggregator* agg);
+int FG_TmmRemoveTrunk(LamAggregator* agg);
+// No lock held: the index of the aggregator whose hardware trunk has that id.
+int FG_TmmFindAggByTrunk(int tid, int* index);
 
 // ---- lacp_main, lacp_timer
 void FL_LacpPostEvent(int port, int event, uintptr_t argument);
@@ -429,6 +441,10 @@ void FL_LacpMarkerResponse(int port, const uint8_t* frame, size_t len);
 // ---- lacp_sm
 void FL_LacpRunMachines(int port, int event, uintptr_t argument);
 void FG_TransmitStateMachine(LamPort* p);
+
+// ---- lacp_select (the port's lock held once)
+void FL_LacpSelectionLogic(LamPort* p, int event, uint8_t changed[LAM_SET_BYTES]);
+void FL_LacpMuxLogic(LamPort* p, int event, uint8_t changed[LAM_SET_BYTES]);
 
 // ---- sel_logic
 int FG_SelFindAggregator(int port, int mode);

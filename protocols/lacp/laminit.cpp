@@ -343,6 +343,16 @@ void FL_LamCleanup() {
     }
     if (any) FE_LamDisableLacp(lacp);
     FG_LacpShutdown();
+    for (int i = 0; g_lam.aggs && i < g_lam.count; ++i) {
+        LamAggregator* a = FG_LamAgg(i);
+        int tid;
+        {
+            FE_PDEP_GUARD(a->AggregatorLock);
+            if (a->B_TrunkType != TRUNK_STATIC) continue;
+            tid = a->B_TmmLagHandle;
+        }
+        FE_LamDeleteTrunk(tid);
+    }
     // The release events of the disable may have gone with the queue (a
     // thread running the scheduler leaves them queued): no record outlives
     // the clean-up.

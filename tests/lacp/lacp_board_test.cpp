@@ -17,6 +17,7 @@
 #include "lport/bcmx_rx.h"
 #include "protocols/framework/proto_framework.h"
 #include "protocols/lacp/lam_internal.h"
+#include "managers/trunkmgr.h"
 #include "switchapi/link.h"
 #include "tests/managers/manager_fixture.h"
 #include "tests/system/log_watch.h"
@@ -103,6 +104,7 @@ protected:
         static bool logging = (log_watch.start(), true);
         (void)logging;
         log_watch.clear();
+        trunkmgr_init();  // the trunk ids in use come from the trunk manager
         FE_ProtoSupDeviceDbInit(board_info.uport_count);
         ASSERT_EQ(FE_PalInit(), 0);
         ASSERT_EQ(FE_TimerApiInit(), 0);
@@ -208,8 +210,8 @@ protected:
     }
     // A cable change on the port's PHY; link scan reports it through the
     // port abstraction layer.
-    void link(int index, bool up, bool full_duplex = true) {
-        chip().set_link(unsigned(chip_port_of(index)), up, 100, full_duplex);
+    void link(int index, bool up, bool full_duplex = true, unsigned speed = 100) {
+        chip().set_link(unsigned(chip_port_of(index)), up, speed, full_duplex);
         ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
         const bool seen = link_is(index, up, full_duplex);
         ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
@@ -230,6 +232,47 @@ protected:
     void receive(int index, const Frame& f) {
         tb_.board().front_ports().inject(index + 1, f.data(), f.size());
         ASSERT_EQ(sal_dpc_drain(), 0);
+    }
+
+    // A partner system on the port: short timeout, in sync, collecting and
+    // distributing, its port number the port's user port.
+    void partner_speaks(int index, const uint8_t* system) {
+        PeerInfo actor;
+        actor.sys = system;
+        actor.state = 0x3F;
+        actor.port = uint16_t(index + 1);
+        receive(index, lacpdu(actor, PeerInfo{}));
+    }
+    // A cable pulled out, as the port abstraction layer reports it on
+    // "bcmDPC". Link scan is left off: its restart reports every front
+    // port down once, which would take the other trunk members with it.
+    void cable_out(int index) {
+        chip().set_link(unsigned(chip_port_of(index)), false);
+        FL_ApalPortStateCallback(index, 0, nullptr);
+        ASSERT_EQ(sal_dpc_drain(), 0);
+    }
+    uint32_t mux_of(int index) { return lacp_of(index).B_MuxStMcState; }
+    // Protocol seconds pass until the ports collect and distribute (the
+    // aggregate wait, then each join's settling, one port at a time).
+    bool in_trunk_within(std::initializer_list<int> ports, int max_seconds = 20) {
+        for (int s = 0; s <= max_seconds; ++s) {
+            bool all = true;
+            for (int i : ports) all = all && mux_of(i) == MUX_COLL_DIST;
+            if (all) return true;
+            seconds(1);
+        }
+        return false;
+    }
+    uint32_t selected_of(int index) { return lacp_of(index).B_SelectionState; }
+    // Chip trunk group 0 or 1: enabled, with its chip-port map.
+    uint32_t chip_trunk(int group) {
+        const uint64_t v = chip().reg(group == 0 ? "TRUNK_GRP0_CTL" : "TRUNK_GRP1_CTL", 0);
+        return (v >> 27 & 1) ? uint32_t(v & 0xFFFFFF) : 0;
+    }
+    static uint32_t chip_ports(std::initializer_list<int> indexes) {
+        uint32_t m = 0;
+        for (int i : indexes) m |= 1u << chip_port_of(i);
+        return m;
     }
 
     bool lam_up_ = false;
@@ -342,11 +385,14 @@ TEST_F(LacpBoard, EnabledPortSendsItsFirstLacpduAfterTwoSecondsWithTheFixedOctet
     want[29] = uint8_t(1003 & 0xFF);
     want[30] = 0;
     want[31] = 3;  // actor port: user port 3
-    want[32] = info.actor_state;
+    // The actor state moves on as selection and the mux run; the first
+    // PDU left while the port was still defaulted and unsynchronised.
+    want[32] = f[32];
+    EXPECT_EQ(f[32] & 0x4F, 0x45) << "active, aggregatable, defaulted, long timeout, not in sync";
     // Partner: the admin values, index + 1 each, before any LACPDU came.
     const uint8_t partner[] = {0x02, 0x14, 0x00, 0x03, 0, 0, 0, 0, 0, 0, 0x00, 0x03, 0x00, 0x03, 0x00, 0x03};
     std::memcpy(&want[36], partner, sizeof partner);
-    want[52] = info.partner_state;
+    want[52] = f[52];
     const uint8_t collector[] = {0x03, 0x10, 0x00, 0x0A};
     std::memcpy(&want[56], collector, sizeof collector);
     EXPECT_EQ(Frame(f.begin(), f.begin() + 124), want);
@@ -379,7 +425,7 @@ TEST_F(LacpBoard, PeriodicTransmissionFollowsThePartnersTimeout) {
         partner.state = me.actor_state;
         receive(2, lacpdu(actor, partner));
         ASSERT_TRUE(eventually([&] { return lacp_of(2).B_RecvStMcState == RX_CURRENT; }));
-        seconds(1);  // the timeout change settles
+        seconds(3);  // the timeout change and the new partner's aggregator (2 s wait) settle
         const size_t before = lacpdus_on(2).size();
         for (int s = 0; s < c.seconds; ++s) {
             seconds(1);
@@ -572,7 +618,7 @@ TEST_F(LacpBoard, EnablingAPortOfAStaticTrunkAnswers256AndEnablesNothing) {
     EXPECT_EQ(FE_LamGetPortInfo(1, nullptr), LAM_E_NO_LACP);
     // Disabling gives the port back to an individual aggregator.
     ASSERT_EQ(enable({0}), 0);
-    EXPECT_EQ(FG_LamPort(0)->B_PortAgg, nullptr);
+    EXPECT_NE(FG_LamPort(0)->B_PortAgg, FG_LamAgg(1)) << "selection takes an aggregator of its own";
     uint8_t set[LAM_SET_BYTES];
     set_of({0}, set);
     ASSERT_EQ(FE_LamDisableLacp(set), 0);
@@ -603,6 +649,186 @@ TEST_F(LacpBoard, CompatibleLacpPortsShareAFreshKeyAndOthersGetTheirOwn) {
     EXPECT_NE(key(11), 1000);
     EXPECT_EQ(lacp_of(11).B_RecvStMcState, uint32_t(RX_EXPIRED));
     EXPECT_EQ(key(12), 1000) << "a port without LACP carries its admin key";
+}
+
+// ---------------------------------------------------------------- trunks
+
+constexpr uint8_t SYSTEM_A[6] = {0x02, 0x00, 0x00, 0x00, 0xA0, 0x01};
+constexpr uint8_t SYSTEM_B[6] = {0x02, 0x00, 0x00, 0x00, 0xB0, 0x01};
+constexpr uint8_t SYSTEM_C[6] = {0x02, 0x00, 0x00, 0x00, 0xC0, 0x01};
+constexpr uint8_t SYSTEM_D[6] = {0x02, 0x00, 0x00, 0x00, 0xD0, 0x01};
+
+TEST_F(LacpBoard, FiveLinksToOnePartnerPutFourInTheTrunkAndTheFifthOnStandby) {
+    FE_LamRestoreConfig();
+    ASSERT_EQ(FE_LamSetSystemPriority(30610, 0), 0);  // below the partner's: the actor's priorities decide
+    ASSERT_EQ(enable({0, 1, 2, 3, 4}), 0);
+    for (int i = 0; i < 5; ++i) partner_speaks(i, SYSTEM_A);
+    ASSERT_TRUE(in_trunk_within({0, 1, 2, 3}));
+    seconds(2);  // the fifth has had its events too
+    for (int i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(mux_of(i), uint32_t(MUX_COLL_DIST));
+        EXPECT_EQ(info_of(i).trunk_id, 0);
+        EXPECT_EQ(info_of(i).agg_id, info_of(0).agg_id);
+    }
+    EXPECT_STREQ(FE_LacpSelectedStateName(selected_of(4)), "Standby");
+    EXPECT_NE(mux_of(4), uint32_t(MUX_COLL_DIST));
+    EXPECT_EQ(info_of(4).trunk_id, -1);
+    EXPECT_EQ(chip_trunk(0), chip_ports({0, 1, 2, 3}));
+    EXPECT_EQ(FE_LamIsPortInTrunk(4), LAM_E_IN_TRUNK) << "a standby port keeps its aggregator";
+
+    // A trunk member leaves: the standby port takes its place.
+    cable_out(1);
+    ASSERT_TRUE(in_trunk_within({0, 2, 3, 4}));
+    EXPECT_EQ(selected_of(4), uint32_t(SEL_TRUE));
+    EXPECT_EQ(mux_of(4), uint32_t(MUX_COLL_DIST));
+    EXPECT_EQ(chip_trunk(0), chip_ports({0, 2, 3, 4}));
+}
+
+TEST_F(LacpBoard, ABetterFifthPortBumpsTheWorstMemberOfAFullTrunk) {
+    FE_LamRestoreConfig();
+    ASSERT_EQ(FE_LamSetSystemPriority(30610, 0), 0);  // the actor's port priorities decide
+    ASSERT_EQ(enable({1, 2, 3, 4}), 0);
+    for (int i = 1; i < 5; ++i) partner_speaks(i, SYSTEM_A);
+    ASSERT_TRUE(in_trunk_within({1, 2, 3, 4}));
+    // Port index 0 has the best priority (1001): it first waits on
+    // Standby, the worst member (index 4) gives its place up, and the
+    // newcomer takes it.
+    ASSERT_EQ(enable({0}), 0);
+    partner_speaks(0, SYSTEM_A);
+    ASSERT_TRUE(in_trunk_within({0, 1, 2, 3}));
+    seconds(2);
+    EXPECT_EQ(selected_of(4), uint32_t(SEL_STANDBY));
+    EXPECT_NE(mux_of(4), uint32_t(MUX_COLL_DIST));
+    EXPECT_EQ(chip_trunk(0), chip_ports({0, 1, 2, 3}));
+}
+
+TEST_F(LacpBoard, LacpTrunksTakeIdsZeroAndOneForFastEthernetAndTwoForGigabit) {
+    FE_LamRestoreConfig();
+    ASSERT_EQ(enable({0, 1, 2, 3, 4, 5, 24, 25}), 0);
+    const struct {
+        const uint8_t* system;
+        int a, b;
+        int trunk;
+    } cases[] = {{SYSTEM_A, 0, 1, 0}, {SYSTEM_B, 2, 3, 1}, {SYSTEM_C, 4, 5, -1}, {SYSTEM_D, 24, 25, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.trunk);
+        partner_speaks(c.a, c.system);
+        partner_speaks(c.b, c.system);
+        if (c.trunk >= 0) {
+            ASSERT_TRUE(in_trunk_within({c.a, c.b}));
+        } else {
+            seconds(4);
+        }
+        EXPECT_EQ(info_of(c.a).trunk_id, c.trunk);
+        EXPECT_EQ(info_of(c.b).trunk_id, c.trunk);
+        if (c.trunk >= 0) {
+            EXPECT_EQ(mux_of(c.a), uint32_t(MUX_COLL_DIST));
+            EXPECT_EQ(trunkmgr_port_trunk_get(c.a + 1), c.trunk);
+        } else {
+            // A third Fast Ethernet trunk: no hardware trunk is left for it
+            // although id 2 is free; the ports stay unselected.
+            EXPECT_EQ(FG_TmmConstraintCheck(c.a, nullptr, 0), LAM_E_NO_HW_TRUNK);
+            EXPECT_EQ(selected_of(c.a), uint32_t(SEL_FALSE));
+            EXPECT_EQ(mux_of(c.a), uint32_t(MUX_DETACHED));
+        }
+    }
+    EXPECT_EQ(chip_trunk(0), chip_ports({0, 1}));
+    EXPECT_EQ(chip_trunk(1), chip_ports({2, 3}));
+    EXPECT_EQ(trunkmgr_trunk_count_get(), 3);
+}
+
+TEST_F(LacpBoard, LosingBothLinksRemovesTheHardwareTrunk) {
+    FE_LamRestoreConfig();
+    ASSERT_EQ(enable({6, 7}), 0);
+    partner_speaks(6, SYSTEM_A);
+    partner_speaks(7, SYSTEM_A);
+    ASSERT_TRUE(in_trunk_within({6, 7}));
+    ASSERT_EQ(chip_trunk(0), chip_ports({6, 7}));
+    const int agg = info_of(6).agg_id;
+    EXPECT_TRUE(log_watch.wait_for("Trunk group 1 updated with ports=7,8 for aggregator " + std::to_string(agg)));
+    cable_out(6);
+    EXPECT_EQ(chip_trunk(0), chip_ports({7}));
+    cable_out(7);
+    EXPECT_TRUE(log_watch.wait_for("Trunk group 1 removed for aggregator " + std::to_string(agg)));
+    EXPECT_EQ(chip_trunk(0), 0u);
+    EXPECT_EQ(trunkmgr_trunk_count_get(), 0);
+}
+
+TEST_F(LacpBoard, StaticTrunkMemberChecks) {
+    link(10, false);
+    link(10, true, false);  // half duplex
+    link(11, false);
+    link(11, true, true, 10);  // 10 Mbit/s
+    uint8_t in_trunk[LAM_SET_BYTES];
+    set_of({12, 13}, in_trunk);
+    ASSERT_EQ(FE_LamConfigTrunk("in", in_trunk, 2, 0, 1), 0);
+    const struct {
+        const char* what;
+        std::initializer_list<int> ports;
+        int rv;
+    } cases[] = {{"empty", {}, LAM_E_EMPTY},         {"beyond the ports", {8, 26}, LAM_E_RANGE},
+                 {"other speed", {8, 11}, LAM_E_SPEED}, {"half duplex", {8, 10}, LAM_E_DUPLEX},
+                 {"in a trunk", {8, 12}, LAM_E_IN_TRUNK}, {"good", {8, 9}, 0}};
+    for (const auto& c : cases) {
+        uint8_t set[LAM_SET_BYTES] = {};
+        for (int p : c.ports) bitmap_set(set, p);
+        EXPECT_EQ(FE_LamCheckTrunkPorts(set), c.rv) << c.what;
+    }
+    // Configuration itself refuses a port beyond the board's, a port that
+    // runs LACP and a second trunk of the same name.
+    uint8_t set[LAM_SET_BYTES];
+    set_of({8, 26}, set);
+    EXPECT_EQ(FE_LamConfigTrunk("s", set, 2, 0, 1), LAM_E_RANGE);
+    ASSERT_EQ(enable({9}), 0);
+    set_of({8, 9}, set);
+    EXPECT_EQ(FE_LamConfigTrunk("s", set, 2, 0, 1), LAM_E_LACP_PORT);
+    set_of({8, 14}, set);
+    EXPECT_EQ(FE_LamConfigTrunk("in", set, 2, 0, 1), LAM_E_TRUNK_EXISTS);
+    EXPECT_EQ(FE_LamIsPortInTrunk(8), LAM_E_NOT_IN_TRUNK);
+}
+
+TEST_F(LacpBoard, StaticTrunkSettlesAfterAJoinAndIsRebuiltFromItsRememberedName) {
+    uint8_t set[LAM_SET_BYTES];
+    set_of({14, 15}, set);
+    ASSERT_EQ(FE_LamConfigTrunk("st1", set, 2, 0, 2), 0);
+    LamTrunkInfo t{};
+    std::strcpy(t.name, "st1");
+    ASSERT_EQ(FE_LamGetTrunkInfo(-1, &t), 0);
+    const int tid = t.trunk_id;
+    EXPECT_EQ(tid, 0);
+    EXPECT_EQ(t.kind, 1u);
+    EXPECT_EQ(t.count, 2u);
+    EXPECT_EQ(chip_trunk(0), chip_ports({14, 15}));
+    auto rxtx = [](int i) {
+        LamPort* p = FG_LamPort(i);
+        FE_PDEP_GUARD(p->AggPortLock);
+        return p->B_RxTxEnabled;
+    };
+
+    // A join rewrites the trunk and keeps every member quiet for 10 ms.
+    ASSERT_EQ(FE_LamAddPortToTrunk(tid, 16), 0);
+    EXPECT_EQ(FE_LamAddPortToTrunk(tid, 16), LAM_E_ALREADY_IN_TRUNK);
+    EXPECT_EQ(chip_trunk(0), chip_ports({14, 15, 16}));
+    for (int i : {14, 15}) EXPECT_EQ(rxtx(i), 0u) << i;
+    FL_TimerTick(10);
+    ASSERT_TRUE(eventually([&] { return rxtx(14) == 1 && rxtx(15) == 1 && rxtx(16) == 1; }));
+
+    // The last member leaves: the trunk is remembered under its id and a
+    // port added to that id builds it again with the same name.
+    for (int i : {14, 15, 16}) ASSERT_EQ(FE_LamRemovePortFromTrunk(tid, i), 0) << i;
+    EXPECT_EQ(chip_trunk(0), 0u);
+    EXPECT_EQ(FE_LamIsPortInTrunk(14), LAM_E_NOT_IN_TRUNK);
+    ASSERT_EQ(FE_LamAddPortToTrunk(tid, 17), 0);
+    LamTrunkInfo again{};
+    std::strcpy(again.name, "st1");
+    ASSERT_EQ(FE_LamGetTrunkInfo(-1, &again), 0);
+    EXPECT_EQ(again.count, 1u);
+    EXPECT_TRUE(bitmap_test(again.members, 17));
+    EXPECT_EQ(chip_trunk(again.trunk_id), chip_ports({17}));
+    ASSERT_EQ(FE_LamDeleteTrunk(again.trunk_id), 0);
+    EXPECT_EQ(FE_LamIsPortInTrunk(17), LAM_E_NOT_IN_TRUNK);
+    EXPECT_EQ(trunkmgr_trunk_count_get(), 0);
 }
 
 }  // namespace

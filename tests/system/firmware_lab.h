@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "lport/bcmx.h"
+#include "managers/uport_map.h"
 #include "sim/ports/front_ports.h"
 #include "switchapi/bcm_error.h"
 #include "tests/support/test_board.h"
@@ -58,7 +59,7 @@ protected:
         sh(in(h, "sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
         sh(in(h, ip_ + " link set lo up"));
         for (size_t i = 0; i < ports.size(); ++i) {
-            std::string sw = "p" + std::to_string(ports[i]) + tag_, eth = "eth" + std::to_string(i);
+            std::string sw = cable(ports[i]), eth = "eth" + std::to_string(i);
             EXPECT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + h.ns), 0);
             // No IPv6 on the switch's end: its kernel's MLD would reach the host.
             sh("sysctl -q -w net.ipv6.conf." + sw + ".disable_ipv6=1");
@@ -91,9 +92,10 @@ protected:
     std::string ovs_ctl() const { return "ovs-appctl -t " + ovs_dir() + "/vswitchd.ctl "; }
 
     // Open vSwitch in the host's namespace, with its own run directory,
-    // bonds the host's eth0 and eth1 in bridge br0 (user-space datapath,
-    // MAC 02:00:00:00:32:99); `options` are the bond's.
-    void start_ovs_bond(const Host& h, const std::string& options) {
+    // bonds the host's members (eth0 and eth1 unless given) in bridge br0
+    // (user-space datapath, MAC 02:00:00:00:32:99); `options` are the
+    // bond's.
+    void start_ovs_bond(const Host& h, const std::string& options, const std::string& members = "eth0 eth1") {
         const std::string d = ovs_dir();
         const std::string vsctl = "ovs-vsctl --db=unix:" + d + "/db.sock ";
         ASSERT_EQ(sh("rm -rf " + d + " && mkdir -p " + d), 0);
@@ -108,12 +110,40 @@ protected:
                   0);
         ASSERT_EQ(sh(vsctl + "--no-wait init"), 0);
         ASSERT_EQ(sh(vsctl + "add-br br0 -- set bridge br0 datapath_type=netdev other-config:hwaddr=02:00:00:00:32:99 "
-                             "-- add-bond br0 bond0 eth0 eth1 " + options),
+                             "-- add-bond br0 bond0 " + members + " " + options),
                   0);
         ASSERT_TRUE(eventually([&] { return sh(in(h, ip_ + " link show br0")) == 0; }, 10000));
     }
+    // The bond as an LACP partner (active, fast), with more bond options.
+    // Its LACP sends only on members it may enable: with no partner yet
+    // that takes the active-backup fallback, and a carrier change after
+    // the members joined for the bond to notice them.
+    void start_lacp_bond(const Host& h, const std::string& options = "") {
+        std::string members;
+        for (size_t i = 0; i < h.ports.size(); ++i) members += (i ? " eth" : "eth") + std::to_string(i);
+        ASSERT_NO_FATAL_FAILURE(start_ovs_bond(
+            h, "lacp=active other_config:lacp-time=fast other_config:bond-detect-mode=miimon "
+               "other_config:lacp-fallback-ab=true " + options, members));
+        for (size_t i = 0; i < h.ports.size(); ++i) {
+            const std::string eth = "eth" + std::to_string(i);
+            sh(in(h, ip_ + " link set " + eth + " down"));
+            sh(in(h, ip_ + " link set " + eth + " up"));
+        }
+    }
     // Stops the bond's switch daemon (the database stays).
     void stop_ovs_switch() { sh("kill $(cat " + ovs_dir() + "/vswitchd.pid)"); }
+    // The bond's LACP view ("ovs-appctl lacp/show bond0").
+    std::string ovs_lacp_show() const { return sh_out(ovs_ctl() + "lacp/show bond0"); }
+    // The switch-side end of the veth wired to a front port.
+    std::string cable(int port) const { return "p" + std::to_string(port) + tag_; }
+    // The chip port of a user port.
+    static int chip_port(int uport) {
+        int unit = 0;
+        bcm_port_t port = 0;
+        bcmx_lport_t lp = BCMX_LPORT_INVALID;
+        if (uport_to_ulpm(uport, &lp) != 0 || bcmx_lport_to_unit_port(lp, &unit, &port) != 0) return -1;
+        return port;
+    }
 
     // The logical port an address was learnt on in VLAN 1 (-3 for a trunk
     // entry), or -1 when the table does not hold it.

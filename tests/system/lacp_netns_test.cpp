@@ -4,11 +4,14 @@
 // as LACP partner (real time: the partner runs on the host's clock).
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
 
+#include "core/nvram.h"
+#include "sim/switchchip/switch_chip.h"
 #include "protocols/lacp/lacp.h"
 #include "tests/system/firmware_lab.h"
 
@@ -137,16 +140,7 @@ TEST_F(FirmwareLab, OpenVswitchBondIsRecordedAsPartnerThenExpiresAndDefaults) {
     ASSERT_EQ(FE_LamEnableLacp(set), 0);
     EXPECT_EQ(info_of(2).rx_state, 3) << "Expired until the partner speaks";
 
-    // The bond's LACP sends only on members it may enable: with no partner
-    // yet that takes the active-backup fallback, and a carrier change after
-    // the members joined for the bond to notice them.
-    ASSERT_NO_FATAL_FAILURE(start_ovs_bond(
-        hb, "lacp=active other_config:lacp-time=fast other_config:bond-detect-mode=miimon "
-            "other_config:lacp-fallback-ab=true"));
-    for (const char* eth : {"eth0", "eth1"}) {
-        sh(in(hb, ip_ + " link set " + eth + " down"));
-        sh(in(hb, ip_ + " link set " + eth + " up"));
-    }
+    ASSERT_NO_FATAL_FAILURE(start_lacp_bond(hb));
     ASSERT_TRUE(eventually([] { return info_of(2).rx_state == 5 && info_of(3).rx_state == 5; }, 30000))
         << sh_out(ovs_ctl() + "lacp/show bond0");
     const uint8_t bond_mac[6] = {0x02, 0x00, 0x00, 0x00, 0x32, 0x99};
@@ -175,3 +169,115 @@ TEST_F(FirmwareLab, OpenVswitchBondIsRecordedAsPartnerThenExpiresAndDefaults) {
 }
 
 }  // namespace
+
+namespace {
+
+// Trunk group 0 of the chip: its enable bit and member map (chip ports).
+struct ChipTrunk {
+    bool enabled;
+    uint32_t members;
+};
+
+}  // namespace
+
+class LacpTrunkLab : public FirmwareLab {
+protected:
+    ChipTrunk chip_trunk0() {
+        const uint64_t global = board_->board().switch_chip().reg("GLOBAL_TRUNK_CTL", 0);
+        const uint64_t grp = board_->board().switch_chip().reg("TRUNK_GRP0_CTL", 0);
+        return ChipTrunk{(global & 0x2) != 0 && (grp >> 27 & 1) != 0, uint32_t(grp & 0xFFFFFF)};
+    }
+    uint64_t rx_octets(int uport) {
+        return board_->board().switch_chip().counter(unsigned(chip_port(uport)), "RXOCTETS");
+    }
+    static bool collecting_and_distributing(int index) { return info_of(index).mux_state == 3; }
+};
+
+TEST_F(LacpTrunkLab, OpenVswitchBondFormsOneTrunkThatCarriesAndSpreadsTraffic) {
+    if (sh("command -v ovs-vswitchd") != 0) GTEST_SKIP() << "Open vSwitch (openvswitch-switch) is needed for the bond";
+    if (sh("command -v iperf3") != 0) GTEST_SKIP() << "iperf3 is needed for the traffic over the trunk";
+    const Host& hb = add_host("tb", {1, 2}, "02:00:00:00:37:0", "");
+    const Host& h3 = add_host("t3", {3}, "02:00:00:00:37:3", "10.0.37.3");
+    ASSERT_NO_FATAL_FAILURE(boot());
+    uint8_t set[16] = {0x03};  // user ports 1 and 2
+    ASSERT_EQ(FE_LamEnableLacp(set), 0);
+    ASSERT_NO_FATAL_FAILURE(start_lacp_bond(hb, "bond_mode=balance-tcp other_config:bond-rebalance-interval=1000"));
+    ASSERT_TRUE(eventually([] { return collecting_and_distributing(0) && collecting_and_distributing(1); }, 30000))
+        << ovs_lacp_show();
+    const LamPortInfo p1 = info_of(0), p2 = info_of(1);
+    EXPECT_STREQ(FE_LacpMuxStateName(p1.mux_state), "Collecting and Distributing");
+    EXPECT_EQ(p1.agg_id, p2.agg_id) << "one aggregator";
+    EXPECT_EQ(p1.trunk_id, 0);
+    EXPECT_EQ(p2.trunk_id, 0);
+    // The chip's trunk group 0 holds both members.
+    const uint32_t both = (1u << chip_port(1)) | (1u << chip_port(2));
+    EXPECT_TRUE(eventually([&] { return chip_trunk0().enabled && chip_trunk0().members == both; }, 5000))
+        << std::hex << chip_trunk0().members;
+    EXPECT_TRUE(log_.wait_for("Trunk group 1 created with ports=", true));
+    EXPECT_TRUE(log_.wait_for("Trunk group 1 updated with ports=1,2 ", true));
+
+    // The bond: one aggregator whose partner is the switch, with the
+    // factory system priority and the switch's own MAC.
+    uint8_t sw[6];
+    FE_LamGetSystemMac(sw);
+    const std::string lacp_show = ovs_lacp_show();
+    EXPECT_NE(lacp_show.find("partner sys_id: " + hex_mac(sw)), std::string::npos) << lacp_show;
+    EXPECT_NE(lacp_show.find("partner sys_priority: 30610"), std::string::npos) << lacp_show;
+    EXPECT_EQ(lacp_show.find("status: defaulted"), std::string::npos) << lacp_show;
+    // Both members name the same partner key: one aggregator on the switch.
+    const std::string key = "partner key: " + std::to_string(p1.oper_key) + "\n";
+    size_t members = 0;
+    for (size_t at = lacp_show.find(key); at != std::string::npos; at = lacp_show.find(key, at + 1)) ++members;
+    EXPECT_EQ(members, 2u) << lacp_show;
+    // The MAC "eth1" takes: the board's from its factory block, not the
+    // built-in default.
+    std::string eth1_mac = nvram_get("et1macaddr");
+    for (char& c : eth1_mac) c = c == '-' ? ':' : char(std::tolower(c));
+    EXPECT_EQ(hex_mac(sw), eth1_mac);
+    EXPECT_NE(hex_mac(sw), "00:10:18:58:36:02");
+
+    // A host behind the bond reaches the host on port 3, and TCP flows
+    // spread over both members (the bond starts them on one member and
+    // moves some at its next rebalancing, each second).
+    ASSERT_EQ(sh(in(hb, ip_ + " addr add 10.0.37.1/24 dev br0")), 0);
+    ASSERT_EQ(sh(in(hb, ip_ + " link set br0 up")), 0);
+    ASSERT_TRUE(eventually([&] { return ping(hb, "10.0.37.3", 1); }, 20000));
+    EXPECT_TRUE(ping(hb, "10.0.37.3"));
+    ASSERT_EQ(sh(in(h3, "iperf3 -s -D -1 -B 10.0.37.3")), 0);
+    const uint64_t rx1 = rx_octets(1), rx2 = rx_octets(2);
+    ASSERT_TRUE(eventually([&] { return sh(in(hb, "iperf3 -c 10.0.37.3 -P 8 -t 4 > /dev/null")) == 0; }, 20000));
+    const uint64_t got1 = rx_octets(1) - rx1, got2 = rx_octets(2) - rx2;
+    EXPECT_GT(got1, 256u * 1024) << got1 << " " << got2 << sh_out(ovs_ctl() + "bond/show bond0");
+    EXPECT_GT(got2, 256u * 1024) << got1 << " " << got2 << ovs_lacp_show();
+
+    // Both links down: the hardware trunk goes.
+    for (int port : {1, 2}) sh(ip_ + " link set " + cable(port) + " down");
+    EXPECT_TRUE(log_.wait_for("Trunk group 1 removed for aggregator " + std::to_string(p1.agg_id)));
+    EXPECT_TRUE(eventually([&] { return !chip_trunk0().enabled || chip_trunk0().members == 0; }, 10000))
+        << std::hex << chip_trunk0().members;
+}
+
+TEST_F(LacpTrunkLab, FiveBondedLinksGiveFourTrunkMembersAndOneStandby) {
+    if (sh("command -v ovs-vswitchd") != 0) GTEST_SKIP() << "Open vSwitch (openvswitch-switch) is needed for the bond";
+    const Host& hb = add_host("tf", {4, 5, 6, 7, 8}, "02:00:00:00:38:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot());
+    uint8_t set[16] = {0xF8};  // user ports 4 to 8
+    ASSERT_EQ(FE_LamEnableLacp(set), 0);
+    ASSERT_NO_FATAL_FAILURE(start_lacp_bond(hb));
+    // The switch's system id is the better one (30610 against the bond's
+    // 65534): its port priorities decide, and user port 8 is the worst.
+    auto settled = [] {
+        for (int i = 3; i < 7; ++i)
+            if (!collecting_and_distributing(i) || info_of(i).trunk_id != 0) return false;
+        return info_of(7).selected == 2;
+    };
+    const bool ok = eventually(settled, 30000);
+    if (!ok) for (int i = 3; i < 8; ++i) FE_LacpDumpPortInfo(i);
+    ASSERT_TRUE(ok) << ovs_lacp_show();
+    EXPECT_STREQ(FE_LacpSelectedStateName(info_of(7).selected), "Standby");
+    EXPECT_EQ(info_of(7).trunk_id, -1);
+    uint32_t four = 0;
+    for (int u = 4; u <= 7; ++u) four |= 1u << chip_port(u);
+    EXPECT_TRUE(eventually([&] { return chip_trunk0().enabled && chip_trunk0().members == four; }, 5000))
+        << std::hex << chip_trunk0().members;
+}
