@@ -250,6 +250,10 @@ int FL_LLDP_MibUpdateObjects(uint16_t p, LldpRemoteSystemData* r) {
         } else {
             s.MedTxActive = 1;
             FE_TimerStart(s.MedFastStartTimer, uint32_t(lldp.MedFastStartCount) * 1000);
+            // Fast start begins now: a port whose TxDelay timer has run out
+            // has nothing else that would send before the fast start ends.
+            if (FL_LLDP_QueueEvent(LLDP_EV_TXFRAME, p, 0, 0) != 0)
+                FG_LLDP_DebugPrint(1, "%s: Enqueue TXFRAME event failed on Port(%d)\n", __func__, p);
         }
         LldpNotification* n = static_cast<LldpNotification*>(FG_LLDP_Alloc(sizeof(LldpNotification)));
         if (n == nullptr) {
