@@ -16,6 +16,8 @@ PACKAGES=(
   wpasupplicant freeradius
   # TFTP client tests (tests/netservices/tftp_test.cpp); netbase gives getprotobyname("icmp") to ping
   tftpd-hpa netbase
+  # LLDP peer of the LLDP system test (tests/system/lldp_netns_test.cpp)
+  lldpd
 )
 
 missing=()

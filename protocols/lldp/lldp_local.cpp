@@ -37,11 +37,15 @@ int constant(const char* fn, const char* trace, const lldp_refusals& r, int p, T
 }
 
 // The port's VLANs in table order: the count (members or untagged) when
-// n < 0, else the VID of the n-th VLAN the port is a member of.
+// n < 0, else the VID of the n-th VLAN the port is a member of. Every slot
+// is looked at (the table need not be packed) until as many VLANs as the
+// table holds were seen.
 void walk_vlans(uint16_t p, int n, uint16_t* count, uint16_t* vid) {
     const int u = p + 1;
     uint16_t seen = 0;
-    for (int i = 0; i < vyx_vlanmgr_count_get(); ++i) {
+    for (int i = 0, valid = 0; i < VLANMGR_MAX && valid < vyx_vlanmgr_count_get(); ++i) {
+        if (vyx_vlanmgr_vid_get(i) == VLANMGR_VID_FREE) continue;
+        ++valid;
         upbmp members{}, untagged{};
         vyx_vlanmgr_ports_get_by_index(i, &members, &untagged);
         const bool member = upbmp_test(&members, u) != 0;
