@@ -155,6 +155,7 @@ int FG_LLDP_Init(uint16_t count) {
         FG_LLDP_DebugPrint(1, "%s: Failed to Initialize EventHandler thread\n", __func__);
         return init_failed(false);
     }
+    lldp_sem_guard g(lldp.DataLock);
     lldp.StartTime = sal_time();
     return 0;
 }

@@ -8,18 +8,15 @@
 
 namespace {
 
-// The refusal texts of the three families of neighbour queries.
-struct neighbour_refusals {
-    const char* not_started;
-    const char* bad_index;  // "%s", then the port and the MSAP index
-    const char* bad_pointer;
-};
-constexpr neighbour_refusals kPortTexts = {"%s: 802.1AB not Started for port (%d)\n", "%s: Invalid Parameter passed\n",
+// The refusal texts of the three families of neighbour queries; the
+// bad-port text also serves an MSAP index other than 0 and is given the
+// port and the index.
+constexpr lldp_refusals kPortTexts = {"%s: 802.1AB not Started for port (%d)\n", "%s: Invalid Parameter passed\n",
                                            "%s: Invalid parameter passed for port (%d)\n"};
-constexpr neighbour_refusals kDot3Texts = {"%s: 802.1AB not Started for port (%d)\n",
+constexpr lldp_refusals kDot3Texts = {"%s: 802.1AB not Started for port (%d)\n",
                                            "%s: Invalid Parameter passed for port (%d) for MSAP Index (%d)\n",
                                            "%s: Invalid parameter passed for port (%d)\n"};
-constexpr neighbour_refusals kPlainTexts = {"%s: 802.1AB not Started\n", "%s: Invalid Parameter passed\n",
+constexpr lldp_refusals kPlainTexts = {"%s: 802.1AB not Started\n", "%s: Invalid Parameter passed\n",
                                             "%s: Invalid parameter passed\n"};
 
 // A query's view of the neighbour: its record and entry.
@@ -31,7 +28,7 @@ struct neighbour {
 // The common course: checks, DataLock, the neighbour (not older than a
 // non-zero mark), then `copy`, which answers 0 or -7 (a missing part).
 template <class F>
-int with_neighbour(const char* fn, const char* trace, const neighbour_refusals& t, uint32_t mark, uint16_t p,
+int with_neighbour(const char* fn, const char* trace, const lldp_refusals& t, uint32_t mark, uint16_t p,
                    int32_t msap, bool pointers_given, F&& copy, const char* missing = nullptr,
                    const char* older = nullptr) {
     FG_LLDP_DebugPrint(3, trace, fn, p);
@@ -41,7 +38,7 @@ int with_neighbour(const char* fn, const char* trace, const neighbour_refusals& 
         return -17;
     }
     if (p >= lldp.NumPorts || msap != 0) {
-        FG_LLDP_DebugPrint(2, t.bad_index, fn, p, msap);
+        FG_LLDP_DebugPrint(2, t.bad_port, fn, p, msap);
         return -4;
     }
     if (!pointers_given) {

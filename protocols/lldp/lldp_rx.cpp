@@ -57,11 +57,10 @@ int FL_LLDP_RxHandler(int unit, bcm_pkt_t* pkt, void*) {
     int uport = 0;
     if (lport < 0 || ulpm_to_uport(lport, &uport) != 0 || uport < 1) return BCM_RX_NOT_HANDLED;
     (void)unit;
-    FG_LLDP_DebugPrint(3, "%s: Recieved an 802.1AB packet\n", __func__);
-    // Taken from here on. A frame not longer than the LLDPDU offset + 2
-    // carries no TLV and is not queued.
+    // A frame not longer than the LLDPDU offset + 2 carries no TLV: not taken.
     const int frame_len = std::min<int>(pkt->len, blk.len);
-    if (frame_len <= offset + 2) return BCM_RX_HANDLED;
+    if (frame_len <= offset + 2) return BCM_RX_NOT_HANDLED;
+    FG_LLDP_DebugPrint(3, "%s: Recieved an 802.1AB packet\n", __func__);
     const uint32_t n = uint32_t(frame_len - offset);
     auto* copy = static_cast<uint8_t*>(FG_LLDP_Alloc(n));
     if (copy == nullptr) {

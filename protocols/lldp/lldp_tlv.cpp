@@ -199,9 +199,11 @@ int FG_LLDP_SetEndTLV(uint16_t p, uint8_t* pos, uint32_t room) {
 int FG_LLDP_SetBasicTLV(uint16_t p, uint8_t* pos, uint32_t room) {
     FG_LLDP_DebugPrint(3, "%s: Inserting Basic TLV for port (%d)\n", __func__, p);
     uint8_t mask;
+    bool man_addr;
     {
         lldp_sem_guard g(lldp.DataLock);
         mask = lldp.PortConfig[p].TxTLVs;
+        man_addr = FG_LLDP_BitmapTest(lldp.TxEnablePorts, p) != 0;
     }
     static constexpr struct {
         int (*write)(uint16_t, uint8_t*, uint32_t);
@@ -223,7 +225,7 @@ int FG_LLDP_SetBasicTLV(uint16_t p, uint8_t* pos, uint32_t room) {
         pos += n;
         room -= uint32_t(n);
     }
-    if (FG_LLDP_BitmapTest(lldp.TxEnablePorts, p)) room -= uint32_t(FL_LLDP_SetManAddrTLV(p, pos, room));
+    if (man_addr) room -= uint32_t(FL_LLDP_SetManAddrTLV(p, pos, room));
     return int(entry_room - room);
 }
 

@@ -433,9 +433,9 @@ TEST_F(Lldp, MalformedLldpdusCountOnceEach) {
     }
     LldpMsapSystemData d{};
     EXPECT_EQ(FE_LLDP_GetMSAPSystemData(0, 2, 0, &d), -7);
-    // Not taken: another EtherType; too short to hold a TLV.
+    // Not taken: another EtherType; no longer than a TLV header.
     EXPECT_EQ(deliver(3, lldpdu(120), false, 0x0800), BCM_RX_NOT_HANDLED);
-    EXPECT_EQ(deliver(3, {0x02}), BCM_RX_HANDLED);
+    EXPECT_EQ(deliver(3, {0x02, 0x07}), BCM_RX_NOT_HANDLED);
     EXPECT_EQ(rx_stats(2).FramesInTotal, n);
     // A tagged LLDP frame is read after its tag.
     EXPECT_EQ(deliver(3, lldpdu(120), true), BCM_RX_HANDLED);
