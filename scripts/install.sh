@@ -18,6 +18,8 @@ PACKAGES=(
   tftpd-hpa netbase
   # traffic over the LACP trunk to the Open vSwitch bond (tests/system/lacp_netns_test.cpp)
   iperf3
+  # LLDP peer of the LLDP system test (tests/system/lldp_netns_test.cpp)
+  lldpd
 )
 
 missing=()

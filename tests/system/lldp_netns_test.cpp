@@ -1,0 +1,174 @@
+// LLDP of the firmware booted in this process against lldpd in network
+// namespaces wired to front ports: lldpd decodes what the switch sends
+// (basic, IEEE 802.1 and LLDP-MED TLVs, the shutdown LLDPDU), and the
+// switch's remote table follows lldpd (insert, age-out after its TTL, the
+// delete of a clean stop). The firmware's clock runs ten times faster than
+// the host's; lldpd runs on the host's.
+// Needs root, network namespaces and lldpd.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstdio>
+#include <string>
+
+#include "platform/clock.h"
+#include "protocols/framework/pdep.h"
+#include "protocols/lldp/lldp.h"
+#include "tests/system/firmware_lab.h"
+
+namespace {
+
+using nstest::FirmwareLab;
+using nstest::Host;
+using nstest::sh;
+using nstest::sh_out;
+using testsupport::eventually;
+
+constexpr double kScale = 10;
+constexpr int kWaitMs = 60000;  // host time for any one awaited event
+
+std::string mac_text(const uint8_t* m) {
+    char b[18];
+    std::snprintf(b, sizeof b, "%02x:%02x:%02x:%02x:%02x:%02x", m[0], m[1], m[2], m[3], m[4], m[5]);
+    return b;
+}
+
+class LldpLab : public FirmwareLab {
+protected:
+    void SetUp() override {
+        FirmwareLab::SetUp();
+        if (IsSkipped()) return;
+        if (sh("command -v lldpd") != 0 || sh("command -v lldpcli") != 0) GTEST_SKIP() << "lldpd is not installed";
+    }
+    void TearDown() override {
+        for (const std::string& pgid : pids_) signal_group(pgid, "KILL");
+        FirmwareLab::TearDown();
+    }
+    void boot_lab() {
+        plat_clock_set_scale(kScale);
+        ASSERT_NO_FATAL_FAILURE(boot());
+        ASSERT_EQ(FE_LLDP_Start(), 1);
+    }
+    std::string sock(const Host& h) const { return "/tmp/" + h.ns + "lldpd.sock"; }
+    // lldpd on the host's eth0 in a process group of its own (its monitor
+    // and its worker), whose id is remembered for signals and the tear-down.
+    std::string start_lldpd(const Host& h, const std::string& options = "") {
+        const std::string pid = sh_out(in(h, "sh -c 'setsid lldpd -d -u " + sock(h) + " -I eth0 " + options +
+                                               " > /tmp/" + h.ns + "lldpd.log 2>&1 & echo $!'"));
+        pids_.push_back(pid.substr(0, pid.find('\n')));
+        EXPECT_TRUE(eventually([&] { return sh(in(h, "lldpcli -u " + sock(h) + " show chassis")) == 0; }, kWaitMs));
+        return pids_.back();
+    }
+    static void signal_group(const std::string& pgid, const char* sig) {
+        sh(std::string("/bin/kill -s ") + sig + " -- -" + pgid);
+    }
+    std::string neighbours(const Host& h) {
+        return sh_out(in(h, "lldpcli -u " + sock(h) + " show neighbors details -f keyvalue"));
+    }
+    static uint32_t tx_frames(uint16_t p) {
+        uint32_t n = 0;
+        FE_LLDP_GetPortStats(p, &n, nullptr);
+        return n;
+    }
+    static LldpRemTableStats table() {
+        LldpRemTableStats s{};
+        FE_LLDP_GetRemoteTableStats(&s);
+        return s;
+    }
+    std::vector<std::string> pids_;
+};
+
+TEST_F(LldpLab, LldpdDecodesTheSwitchAndForgetsItOnTheShutdownLldpdu) {
+    const Host& h = add_host("l1", {1}, "02:00:00:00:41:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    start_lldpd(h);
+    ASSERT_EQ(FE_LLDP_SetPortEnableTxTLVs(0, 0x0F), 0);
+    ASSERT_EQ(FE_LLDP_SetPortEnable8021TxTLVs(0, 0x0F), 0);
+    ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(0, 1), 0);
+    uint8_t sw[6], port[6];
+    FE_PdepGetSwitchMac(0, sw);
+    FE_PdepGetPortMac(0, 1, port);
+    std::string seen;
+    ASSERT_TRUE(eventually([&] { return (seen = neighbours(h)).find(mac_text(sw)) != std::string::npos; }, kWaitMs))
+        << seen;
+    EXPECT_NE(seen.find(mac_text(port)), std::string::npos) << seen;
+    EXPECT_NE(seen.find("ttl=120"), std::string::npos) << seen;
+    EXPECT_NE(seen.find(", Port #1"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("vlan-id=1\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("pvid=yes"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("vlan=VLAN 1\n"), std::string::npos) << seen;
+    uint8_t subtype = 0, addr[4] = {};
+    if (FE_LLDP_GetLocalManagementAddressType(0, 0, &subtype, addr) == 0) {
+        char ip[16];
+        std::snprintf(ip, sizeof ip, "%d.%d.%d.%d", addr[0], addr[1], addr[2], addr[3]);
+        EXPECT_NE(seen.find(std::string("mgmt-ip=") + ip), std::string::npos) << seen;
+    }
+    const uint32_t before = tx_frames(0);
+    ASSERT_EQ(FE_LLDP_SetPortAdminState(0, 2), 0);
+    ASSERT_TRUE(eventually([&] { return tx_frames(0) == before + 1; }, kWaitMs));
+    // The neighbour's TTL (120 s of lldpd's time) is far off: gone at once
+    // means the shutdown LLDPDU took it.
+    ASSERT_TRUE(eventually([&] { return neighbours(h).find(mac_text(sw)) == std::string::npos; }, 20000))
+        << neighbours(h);
+}
+
+TEST_F(LldpLab, TheRemoteTableFollowsLldpdFromInsertToAgeOutAndDelete) {
+    const Host& h = add_host("l2", {2}, "02:00:00:00:42:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    const std::string pid = start_lldpd(h);
+    LldpMsapSystemData d{};
+    ASSERT_TRUE(eventually([&] { return FE_LLDP_GetMSAPSystemData(0, 1, 0, &d) == 0; }, kWaitMs));
+    EXPECT_EQ(d.TTL, 120u);
+    EXPECT_EQ(d.ChassisIdSubtype, 4);
+    EXPECT_EQ(mac_text(d.ChassisId).substr(0, 15), "02:00:00:00:42:");
+    EXPECT_GE(table().Inserts, 1u);
+    // lldpd's 30 s are 300 s of the firmware's, beyond that TTL: from here
+    // on it sends every second with TTL 40 (4 s of the host's) and the
+    // neighbour stays. Killed without its shutdown LLDPDU, it is gone TTL
+    // (firmware) seconds after its last LLDPDU, counted as an age-out.
+    sh(in(h, "lldpcli -u " + sock(h) + " configure lldp tx-interval 1"));
+    sh(in(h, "lldpcli -u " + sock(h) + " configure lldp tx-hold 40"));
+    sh(in(h, "lldpcli -u " + sock(h) + " configure system hostname lldp-peer"));
+    ASSERT_TRUE(eventually([&] {
+        return FE_LLDP_GetMSAPSystemData(0, 1, 0, &d) == 0 && d.TTL == 40 && std::string(d.SysName) == "lldp-peer";
+    }, kWaitMs));
+    const LldpRemTableStats before = table();
+    LldpRxStats rx{};
+    ASSERT_EQ(FE_LLDP_GetPortStats(1, nullptr, &rx), 0);
+    const uint32_t port_ageouts = rx.AgeoutsTotal;
+    signal_group(pid, "KILL");
+    ASSERT_TRUE(eventually([&] { return table().Ageouts == before.Ageouts + 1; }, kWaitMs));
+    ASSERT_EQ(FE_LLDP_GetPortStats(1, nullptr, &rx), 0);
+    EXPECT_EQ(rx.AgeoutsTotal, port_ageouts + 1);
+    EXPECT_EQ(FE_LLDP_GetMSAPSystemData(0, 1, 0, &d), -7);
+    // A clean stop sends TTL 0: deleted at once.
+    const std::string again = start_lldpd(h);
+    ASSERT_TRUE(eventually([&] { return table().Inserts == before.Inserts + 1; }, kWaitMs));
+    sh("kill -TERM " + again);  // its monitor, which has the worker send TTL 0
+    ASSERT_TRUE(eventually([&] { return table().Deletes == before.Deletes + 1; }, kWaitMs))
+        << (FE_LLDP_GetPortStats(1, nullptr, &rx), rx.FramesInTotal) << " in, " << rx.FramesErrors << " errors, "
+        << rx.FramesDiscardedTotal << " discarded";
+    EXPECT_EQ(table().Ageouts, before.Ageouts + 1);
+}
+
+TEST_F(LldpLab, AnLldpMedEndpointGetsFastStartAndTheMedTlvs) {
+    const Host& h = add_host("l3", {3}, "02:00:00:00:43:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(2, 1), 0);
+    ASSERT_EQ(FE_LLDP_SetPortEnableMedTxTLVs(2, 0x1F), 0);
+    start_lldpd(h, "-M 1");
+    uint32_t dev = 0;
+    uint16_t sup = 0, cur = 0;
+    ASSERT_TRUE(eventually([&] { return FE_LLDP_GetMSAPMEDData(0, 2, 0, &dev, &sup, &cur) == 0; }, kWaitMs));
+    EXPECT_EQ(dev, 1u) << "a class I endpoint";
+    // Fast start: three LLDPDUs within the first seconds (of firmware time),
+    // long before the 30 s interval.
+    ASSERT_TRUE(eventually([] { return tx_frames(2) >= 3; }, kWaitMs));
+    std::string seen;
+    ASSERT_TRUE(eventually([&] { return (seen = neighbours(h)).find("HW Rev") != std::string::npos; }, kWaitMs))
+        << seen;
+    for (const char* t : {"SW Rev", "Serial No", "Asset ID", "Network Connectivity"})
+        EXPECT_NE(seen.find(t), std::string::npos) << t << "\n" << seen;
+}
+
+}  // namespace
