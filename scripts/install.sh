@@ -16,6 +16,8 @@ PACKAGES=(
   wpasupplicant freeradius
   # TFTP client tests (tests/netservices/tftp_test.cpp); netbase gives getprotobyname("icmp") to ping
   tftpd-hpa netbase
+  # UPnP device: libupnp (netservices/upnp*), gssdp-discover as the control point of tests/system/upnp_netns_test.cpp
+  libupnp-dev gupnp-tools
 )
 
 missing=()

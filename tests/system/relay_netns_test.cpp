@@ -1,5 +1,5 @@
-// The DHCP relay on the wire: the firmware booted here in lab mode ("eth1"
-// a TAP in the board's namespace, 192.168.1.254), dnsmasq on front port 1
+// The DHCP relay on the wire: the firmware booted here in lab mode
+// (192.168.1.254), dnsmasq on front port 1
 // in the management VLAN, and a client on port 5 that speaks VLAN 20 tagged
 // (python3-scapy raw sockets, tests/system/relay_peer.py), with captures on
 // both hosts. Needs root, network namespaces, /dev/net/tun, dnsmasq and
@@ -9,7 +9,6 @@
 
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
 #include <initializer_list>
 #include <sstream>
 #include <string>
@@ -22,8 +21,7 @@
 #include "managers/managers.h"
 #include "managers/vlanmgr.h"
 #include "netservices/net_util.h"
-#include "platform/netif.h"
-#include "tests/system/firmware_lab.h"
+#include "tests/system/lab_inprocess.h"
 
 namespace {
 
@@ -86,46 +84,15 @@ Bytes option(const Bytes& f, uint8_t code) {
     return {};
 }
 
-class RelayLab : public nstest::FirmwareLab {
+class RelayLab : public nstest::InLab {
 protected:
     void SetUp() override {
-        FirmwareLab::SetUp();
-        if (IsSkipped()) return;
-        if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
+        InLab::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
         if (sh("command -v dnsmasq") != 0) GTEST_SKIP() << "dnsmasq is not installed";
         if (sh(std::string(PY) + " -c 'import scapy.all'") != 0) GTEST_SKIP() << "python3-scapy is not installed";
-        dir_ = "/tmp/" + tag_ + "relay";
-        ASSERT_EQ(sh("rm -rf " + dir_ + " && mkdir -p " + dir_), 0);
-    }
-    void TearDown() override {
-        sh("for p in $(cat " + dir_ + "/pids 2>/dev/null); do kill $p; done");
-        sh("rm -rf " + dir_);
-        if (entered_) plat_netns_release();
-        FirmwareLab::TearDown();
     }
 
-    // The firmware's start-up with "eth1" a TAP in the board's own namespace,
-    // entered once the front ports' sockets are open (as switchfw does).
-    void boot_lab() {
-        std::string err;
-        ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
-        char e[160] = "";
-        ASSERT_TRUE(plat_netns_enter((tag_ + "sw").c_str(), e, sizeof e)) << e;
-        entered_ = true;
-        ASSERT_TRUE(plat_lab_tap_attach("eth1", e, sizeof e)) << e;
-        booted_ = true;
-        log_.start();
-        fwtest::firmware_boot();
-        ASSERT_TRUE(eventually([] {
-            net_if_info i{};
-            net_util_if_info_get("eth1", &i, 0);
-            return i.state == 3;
-        }, 20000));
-    }
-    // Starts cmd in the host, in the background, until the test ends.
-    void spawn(const nstest::Host& h, const std::string& cmd, const std::string& out = "/dev/null") {
-        ASSERT_EQ(sh(in(h, "sh -c '" + cmd + " > " + out + " 2>&1 & echo $! >> " + dir_ + "/pids'")), 0);
-    }
     std::string peer(const std::string& args) const {
         const std::string here = __FILE__;
         return std::string(PY) + " " + here.substr(0, here.rfind('/')) + "/relay_peer.py " + args;
@@ -139,12 +106,6 @@ protected:
         spawn(*client_, peer("capture eth0 " + at_client_), dir_ + "/client.log");
         for (const std::string& f : {at_server_, at_client_})
             EXPECT_TRUE(eventually([&] { return text(f).rfind("ready\n", 0) == 0; }, 20000)) << f;
-    }
-    static std::string text(const std::string& file) {
-        std::ifstream in(file);
-        std::stringstream ss;
-        ss << in.rdbuf();
-        return ss.str();
     }
     // The first captured message with transaction id `xid` and BOOTP op
     // `op` (1 request, 2 reply), untagged, its tag's VLAN in *vid; empty
@@ -216,8 +177,6 @@ protected:
     const nstest::Host* client_ = nullptr;
     std::string at_server_, at_client_;
     Bytes own_mac_;
-    std::string dir_;
-    bool entered_ = false;
 };
 
 TEST_F(RelayLab, DiscoverReachesDnsmasqWithAgentInformationAndTheOfferReachesTheClientWithout) {
