@@ -43,12 +43,12 @@ protected:
             << text(ssdp_);
     }
     // The captured packets since byte `from` of the capture, one text each
-    // (tcpdump starts each with its time stamp).
+    // (tcpdump starts each with its time stamp, "hh:mm:ss.").
     std::vector<std::string> packets(size_t from) {
         std::vector<std::string> out;
         std::istringstream in(text(ssdp_).substr(from));
         for (std::string line; std::getline(in, line);) {
-            if (!line.empty() && line[0] >= '0' && line[0] <= '9') out.emplace_back();
+            if (line.size() > 9 && line[2] == ':' && line[5] == ':' && line[8] == '.') out.emplace_back();
             if (!out.empty()) out.back() += line + "\n";
         }
         return out;
@@ -72,9 +72,9 @@ TEST_F(UpnpLab, SeenWithItsDescriptionThenSaysByeAndComesBackAtTheNewAddress) {
     EXPECT_EQ(nettest::save_item(FE_UPNP_Serializer),
               (std::vector<uint8_t>{1, 0, 0, 0, 0x08, 0x07, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 0, 0}));
     // The description is there for the control point.
-    EXPECT_TRUE(has(nstest::sh_out(in(*cp_, "/usr/bin/python3 -c \"import urllib.request; print(urllib.request.urlopen('" +
-                                                OLD_LOCATION + "').read().decode())\"")),
-                    "<UDN>uuid:Upnp-SW-1234567890001</UDN>"));
+    const std::string fetch = in(*cp_, "/usr/bin/python3 -c \"import urllib.request; print(urllib.request.urlopen('" +
+                                           OLD_LOCATION + "', timeout=5).read().decode())\"");
+    EXPECT_TRUE(eventually([&] { return has(nstest::sh_out(fetch), "<UDN>uuid:Upnp-SW-1234567890001</UDN>"); }, 20));
 
     // The address changes as the IP settings change it: bye-bye from the
     // old address first, then announcements of the new description URL;
