@@ -264,17 +264,9 @@ void FE_UPNP_Init() {
 }
 
 int FE_UPNP_GetState(uint32_t* state) {
-    if (!state) {
-        log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s:  Invalid Parameter\n", __func__);
-        return UPNP_E_PARAM;
-    }
-    upnp_lock lock;
-    if (!lock.held()) {
-        log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: Unable to acquire lock\n", __func__);
-        return UPNP_E_LOCK;
-    }
-    *state = g_upnp.state != 0 ? 1 : 0;
-    return UPNP_OK;
+    const int rc = get_value(g_upnp.state, state, __func__);
+    if (rc == UPNP_OK) *state = *state != 0 ? 1 : 0;
+    return rc;
 }
 
 int FE_UPNP_SetState(uint32_t state) {
