@@ -64,7 +64,9 @@ TEST_F(UpnpLab, SeenWithItsDescriptionThenSaysByeAndComesBackAtTheNewAddress) {
     uint32_t state = 9;
     ASSERT_EQ(FE_UPNP_GetState(&state), 0);
     EXPECT_EQ(state, 0u);
-    ASSERT_EQ(FE_UPNP_SetState(1), 0);
+    // On as the saved settings switch it on at start-up.
+    ASSERT_EQ(nettest::load_item(FE_UPNP_Serializer, {1, 0, 0, 0, 0x08, 0x07, 0, 0, 4, 0, 0, 0, 2, 0, 0, 0, 0, 0}),
+              UPNP_ITEM_SIZE);
     ASSERT_EQ(FE_UPNP_GetState(&state), 0);
     EXPECT_EQ(state, 1u);
     EXPECT_TRUE(eventually([&] { return text(found_).find("Location: " + OLD_LOCATION) != std::string::npos; }, 20000))
@@ -101,6 +103,21 @@ TEST_F(UpnpLab, SeenWithItsDescriptionThenSaysByeAndComesBackAtTheNewAddress) {
     ASSERT_GE(first_alive, 0) << text(ssdp_);
     EXPECT_LT(first_bye, first_alive);
     EXPECT_EQ(own_byes, 3) << text(ssdp_);
+}
+
+TEST_F(UpnpLab, SwitchedOnWithoutAnAddressStartsOnceEth1HasOne) {
+    ASSERT_NO_FATAL_FAILURE(start_control_point());
+    ASSERT_EQ(net_util_config_set("eth1", NET_MODE_OFF, nullptr, nullptr, nullptr), 1);
+    ASSERT_EQ(FE_UPNP_SetState(1), 0);
+    EXPECT_TRUE(log_.seen("FE_UPNP_SetState: UPNP will be initialized lateras the expected interface is not up\n"));
+    uint32_t state = 9;
+    ASSERT_EQ(FE_UPNP_GetState(&state), 0);
+    EXPECT_EQ(state, 0u);
+    ASSERT_EQ(net_util_config_set("eth1", NET_MODE_STATIC, "192.168.1.253", "255.255.255.0", "0.0.0.0"), 1);
+    EXPECT_TRUE(eventually([&] { return has(text(found_), "Location: " + NEW_LOCATION); }, 20000))
+        << text(found_) << text(ssdp_);
+    ASSERT_EQ(FE_UPNP_GetState(&state), 0);
+    EXPECT_EQ(state, 1u);
 }
 
 }  // namespace
