@@ -7,6 +7,7 @@
 #include <span>
 
 #include "core/settings.h"
+#include "switchapi/bcm_error.h"
 
 struct net_if_info;
 
@@ -23,12 +24,13 @@ constexpr const char* UPNP_UDN = "uuid:Upnp-SW-1234567890001";
 constexpr const char* UPNP_DEVICE_TYPE = "urn:schemas-upnp-org:device:switchdevice:1";
 constexpr const char* UPNP_SERVICE_TYPE = "urn:schemas-upnp-org:service:switchcontrol:1";
 
-// Answers of the management calls.
+// Answers of the management calls (the switch API's codes), and of the
+// announcement calls (a handle that is no device's, a library failure).
 enum : int {
-    UPNP_OK = 0,
-    UPNP_E_PARAM = -4,
-    UPNP_E_LOCK = -11,
-    UPNP_E_START = -17,
+    UPNP_OK = BCM_E_NONE,
+    UPNP_E_PARAM = BCM_E_PARAM,
+    UPNP_E_LOCK = BCM_E_FAIL,
+    UPNP_E_START = BCM_E_INIT,
     UPNP_E_HANDLE = -100,
     UPNP_E_SDK = -911,
 };
