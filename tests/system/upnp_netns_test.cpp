@@ -89,20 +89,31 @@ TEST_F(UpnpLab, SeenWithItsDescriptionThenSaysByeAndComesBackAtTheNewAddress) {
     ASSERT_EQ(net_util_config_set("eth1", NET_MODE_STATIC, "192.168.1.253", "255.255.255.0", "0.0.0.0"), 1);
     ASSERT_TRUE(eventually([&] { return has(text(found_), "Location: " + NEW_LOCATION); }, 20000))
         << text(found_) << text(ssdp_);
-    const std::vector<std::string> after = packets(before);
-    int first_bye = -1, first_alive = -1, own_byes = 0;
-    for (int i = 0; i < int(after.size()); ++i) {
-        const std::string& p = after[size_t(i)];
-        const bool bye = has(p, "NTS: ssdp:byebye");
-        if (bye && first_bye < 0) first_bye = i;
-        if (has(p, "NTS: ssdp:alive") && has(p, "LOCATION: " + NEW_LOCATION) && first_alive < 0) first_alive = i;
-        if (bye && has(p, "ttl 3,") && has(p, "NT: upnp:rootdevice")) ++own_byes;
-        EXPECT_FALSE(has(p, "ssdp:alive") && has(p, "LOCATION: " + OLD_LOCATION)) << p;
-    }
-    ASSERT_GE(first_bye, 0) << text(ssdp_);
-    ASSERT_GE(first_alive, 0) << text(ssdp_);
-    EXPECT_LT(first_bye, first_alive);
-    EXPECT_EQ(own_byes, 3) << text(ssdp_);
+    // The glue's own announcements of the new URL: as many copies as it
+    // says (the capture is read until all have come). Its bye-bye copies
+    // may meet "eth1" going down on their way out, so only the first
+    // counts here.
+    struct seen {
+        int first_bye = -1, first_alive = -1, own_alives = 0;
+    };
+    auto count = [&] {
+        seen s;
+        const std::vector<std::string> after = packets(before);
+        for (int i = 0; i < int(after.size()); ++i) {
+            const std::string& p = after[size_t(i)];
+            const bool alive = has(p, "NTS: ssdp:alive") && has(p, "LOCATION: " + NEW_LOCATION);
+            if (has(p, "NTS: ssdp:byebye") && s.first_bye < 0) s.first_bye = i;
+            if (alive && s.first_alive < 0) s.first_alive = i;
+            if (alive && has(p, "ttl 3,") && has(p, "NT: upnp:rootdevice")) ++s.own_alives;
+            EXPECT_FALSE(has(p, "ssdp:alive") && has(p, "LOCATION: " + OLD_LOCATION)) << p;
+        }
+        return s;
+    };
+    ASSERT_TRUE(eventually([&] { return count().own_alives >= 3; }, 20000)) << text(ssdp_);
+    const seen s = count();
+    ASSERT_GE(s.first_bye, 0) << text(ssdp_);
+    EXPECT_LT(s.first_bye, s.first_alive) << text(ssdp_);
+    EXPECT_EQ(s.own_alives, 3) << text(ssdp_);
 }
 
 TEST_F(UpnpLab, SwitchedOnWithoutAnAddressStartsOnceEth1HasOne) {
