@@ -10,6 +10,7 @@
 #include "app/settings_items.h"
 #include "protocols/igmpsnoop/igmpsnoop.h"
 #include "netservices/login.h"
+#include "netservices/upnp.h"
 
 namespace {
 
@@ -95,6 +96,13 @@ void igmpsnoop_default(item_image& im, int) {
 
 void lldp_default(item_image& im, int) { im.bytes("LLDP", 4); }
 
+void upnp_default(item_image& im, int) {
+    im.u32(0);  // off
+    im.u32(UPNP_EXPIRY_DEFAULT);
+    im.u32(UPNP_TTL_DEFAULT);
+    im.u32(UPNP_COPIES_DEFAULT);
+}
+
 void macguard_default(item_image& im, int) {
     for (int u = 1; u <= board_info.uport_count; ++u) im.u8('0');
     im.u8(64);
@@ -146,6 +154,7 @@ constexpr default_writer writers[] = {
     {"macguard", macguard_default},
     {"ipconf", ipconf_default},
     {"LLDP", lldp_default},
+    {"upnp", upnp_default},
     {"STARTUP", startup_default},
     {"ssh", ssh_default},
 };

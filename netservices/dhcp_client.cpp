@@ -16,7 +16,6 @@ constexpr int BOOTP_FIXED = 236;  // op .. file, before the cookie
 constexpr int CHADDR_AT = 28;     // offset of chaddr in the fixed part
 constexpr uint16_t ETHERTYPE_IPV4 = 0x0800;
 constexpr uint8_t IPPROTO_UDP_ = 17;
-constexpr uint16_t PORT_SERVER = 67, PORT_CLIENT = 68;
 constexpr uint16_t BOOTP_BROADCAST = 0x8000;
 constexpr int FRAME_MAX = 1500 + 14;
 // Each message is sent up to this many times, waiting twice as long each
@@ -86,8 +85,8 @@ size_t build_message(uint8_t* out, size_t size, uint8_t type, uint32_t xid, cons
     ip.put_be16(0);
     ip.put_be32(0);           // from 0.0.0.0
     ip.put_be32(0xFFFFFFFF);  // to everyone
-    ip.put_be16(PORT_CLIENT);
-    ip.put_be16(PORT_SERVER);
+    ip.put_be16(DHCP_PORT_CLIENT);
+    ip.put_be16(DHCP_PORT_SERVER);
     ip.put_be16(uint16_t(udp_len));
     ip.put_be16(0);  // no UDP checksum
     hdr.skip(10);
@@ -203,7 +202,7 @@ bool dhcp_reply_parse(std::span<const uint8_t> frame, uint32_t xid, const uint8_
     const uint16_t dport = packet.get_be16();
     const uint16_t ulen = packet.get_be16();
     packet.skip(2);
-    if (!packet.ok() || dport != PORT_CLIENT || ulen < 8) return false;
+    if (!packet.ok() || dport != DHCP_PORT_CLIENT || ulen < 8) return false;
     frame_reader bootp = packet.sub(size_t(ulen - 8));
     frame_reader fixed = bootp.sub(BOOTP_FIXED);
     if (!bootp.ok() || fixed.get_u8() != 2) return false;  // BOOTREPLY

@@ -1,4 +1,5 @@
-// DHCP option codes the client and the relay read and write (RFC 2132, RFC 3046).
+// DHCP option codes the client and the relay read and write (RFC 2132, RFC
+// 3046), and the UDP ports of both ends.
 #pragma once
 #include <cstdint>
 
@@ -15,3 +16,5 @@ enum : uint8_t {
     DHCP_OPT_AGENT = 82,
     DHCP_OPT_END = 255,
 };
+
+constexpr uint16_t DHCP_PORT_SERVER = 67, DHCP_PORT_CLIENT = 68;

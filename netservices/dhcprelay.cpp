@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "core/cursor.h"
 #include "core/log.h"
 #include "core/nvram.h"
 #include "core/sal.h"
@@ -28,6 +29,9 @@ constexpr int ARP_PERIOD_US = 2000000;
 constexpr int FCS_ROOM = 4;
 constexpr uint32_t RELAY_TX_FLAGS = 0x20;  // the last 4 bytes are room for the FCS
 constexpr int RX_FRAME_MAX = 1522;
+constexpr int MAC_PAIR_LEN = 12;
+constexpr int VLAN_TAG_LEN = 4;
+constexpr uint16_t ETHERTYPE_VLAN = 0x8100;
 
 // Invariant: everything here is read and written under `lock`, so the
 // receive thread, "dhcprelay" and the callers of init and exit see one
@@ -116,6 +120,34 @@ void lports_of(const upbmp* bmp, bcmx_lplist_t* list) { upbmp_to_lplist(bmp, lis
 void send_each(bcm_pkt_t* pkt, const bcmx_lplist_t& list) {
     for (int i = 0; list.ports && i <= list.last; ++i)
         if (bcmx_tx_lport(pkt, list.ports[i], 0) < 0) sal_printf("bcmx_tx  failed\n");
+}
+
+// Sends one packet record ("arp_tx") holding the frame, with the 802.1Q
+// tag of `vid` after the addresses unless vid is 0, to each port of the
+// list, untagged there when `untagged_all`.
+void send_frame(const uint8_t* frame, int length, uint16_t vid, const bcmx_lplist_t& list, int untagged_all) {
+    if (!list.ports || list.last < 0) return;
+    const int tag = vid ? VLAN_TAG_LEN : 0;
+    const int total = length + tag + FCS_ROOM;
+    auto* buf = static_cast<uint8_t*>(sal_dma_alloc(size_t(total), "arp_tx"));
+    if (!buf) return;
+    frame_writer w(buf, size_t(total));
+    w.put_bytes(frame, MAC_PAIR_LEN);
+    if (vid) {
+        w.put_be16(ETHERTYPE_VLAN);
+        w.put_be16(vid);
+    }
+    w.put_bytes(frame + MAC_PAIR_LEN, size_t(length - MAC_PAIR_LEN));
+    w.fill(0, FCS_ROOM);
+    bcm_pkt_t pkt{};
+    pkt.inline_blk = {buf, total};
+    pkt.data_blocks = &pkt.inline_blk;
+    pkt.block_count = 1;
+    pkt.len = uint16_t(total);
+    pkt.flags = RELAY_TX_FLAGS;
+    bcmx_tx_untagged_all_set(&pkt, untagged_all);
+    send_each(&pkt, list);
+    sal_dma_free(buf);
 }
 
 // The ingress user port of a received frame; 0 when it maps to none.
@@ -253,19 +285,9 @@ void dhcprelay_tx(int side, const uint8_t* frame, int length, uint16_t client_vi
     held_lplist tagged_l, untagged_l;
     lports_of(&tagged.b, &tagged_l.l);
     lports_of(&untagged.b, &untagged_l.l);
-    auto* buf = static_cast<uint8_t*>(sal_dma_alloc(size_t(length + FCS_ROOM), "arp_tx"));
-    if (!buf) return;
-    std::memcpy(buf, frame, size_t(length));
-    std::memset(buf + length, 0, FCS_ROOM);
-    bcm_pkt_t pkt{};
-    pkt.inline_blk = {buf, length + FCS_ROOM};
-    pkt.data_blocks = &pkt.inline_blk;
-    pkt.block_count = 1;
-    pkt.len = uint16_t(length + FCS_ROOM);
-    pkt.flags = RELAY_TX_FLAGS;
-    bcmx_tx_untagged_all_set(&pkt, 0);
-    send_each(&pkt, tagged_l.l);
-    bcmx_tx_untagged_all_set(&pkt, 1);
-    send_each(&pkt, untagged_l.l);
-    sal_dma_free(buf);
+    // The chip sends a directed frame as it is given: the tagged members
+    // get a copy that carries the side's VLAN tag itself.
+    const uint16_t vid = side == DHCPRELAY_SERVER_SIDE ? mgmt : client_vid;
+    send_frame(frame, length, 0, untagged_l.l, 1);
+    send_frame(frame, length, vid, tagged_l.l, 0);
 }

@@ -12,7 +12,6 @@ namespace {
 
 constexpr uint16_t ETH_VLAN = 0x8100, ETH_IPV4 = 0x0800, ETH_ARP = 0x0806;
 constexpr uint8_t IP_UDP = 17;
-constexpr uint16_t PORT_SERVER = 67, PORT_CLIENT = 68;
 constexpr int ETH_TAGGED_HDR = 18;
 constexpr int IP_LEN = 20, UDP_LEN = 8;
 constexpr int BOOTP_HOPS = 3, BOOTP_GIADDR = 24;
@@ -21,7 +20,7 @@ enum : uint8_t {
     DHCP_DISCOVER = 1, DHCP_OFFER, DHCP_REQUEST, DHCP_DECLINE, DHCP_ACK, DHCP_NAK, DHCP_RELEASE,
 };
 
-bool is_port(uint16_t p) { return p == PORT_SERVER || p == PORT_CLIENT; }
+bool is_port(uint16_t p) { return p == DHCP_PORT_SERVER || p == DHCP_PORT_CLIENT; }
 
 bool relay_vlan(const dhcprelay_view& v, uint16_t vid) {
     if (vid == 0 || vid == v.mgmt_vid) return false;
@@ -238,8 +237,8 @@ void dhcprelay_frame_build(const dhcprelay_view& v, int side, const uint8_t* ser
     put_ip(w, v.own_ip);
     put_ip(w, dst_ip);
     frame_writer udp = w;
-    w.put_be16(to_server ? PORT_CLIENT : PORT_SERVER);
-    w.put_be16(to_server ? PORT_SERVER : PORT_CLIENT);
+    w.put_be16(to_server ? DHCP_PORT_CLIENT : DHCP_PORT_SERVER);
+    w.put_be16(to_server ? DHCP_PORT_SERVER : DHCP_PORT_CLIENT);
     w.put_be16(UDP_LEN + BOOTP_LEN);
     frame_writer udp_sum = w;
     w.put_be16(0);

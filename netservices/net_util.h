@@ -7,6 +7,7 @@
 #include "netservices/dhcprelay.h"
 #include "netservices/login.h"
 #include "netservices/tacacs.h"
+#include "netservices/upnp.h"
 
 // One management interface's network record.
 struct net_if_info {
@@ -109,8 +110,3 @@ int ip_defttl_set(int ttl);
 int ip_defttl_get();
 int ip_forwarding_set(int on);
 int ip_forwarding_get();
-
-// ---- stand-in start
-void FE_UPNP_Init();
-void FE_UPNP_PreIpChange(const char* ifname);
-int FE_UPNP_Serializer(int op, const serialize_access* access);

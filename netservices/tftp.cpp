@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstring>
 
@@ -128,8 +129,16 @@ int tftp_fail(int* error, int code) {
     return -1;
 }
 
-// Local port of the next write transfer.
-uint16_t g_put_port = TFTP_PUT_FIRST_PORT;
+// Local port of the next write transfer; writes from several threads
+// (console, telnet, web) each take their own.
+std::atomic<uint16_t> g_put_port{TFTP_PUT_FIRST_PORT};
+
+uint16_t next_put_port() {
+    uint16_t port = g_put_port.load();
+    while (!g_put_port.compare_exchange_weak(port, port == 0xffff ? TFTP_PUT_FIRST_PORT : uint16_t(port + 1))) {
+    }
+    return port;
+}
 
 }  // namespace
 
@@ -184,8 +193,7 @@ int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int c
 
 int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, int length, int mode, int* error) {
     if (error) *error = TFTP_E_NONE;
-    const uint16_t port = g_put_port;
-    g_put_port = g_put_port == 0xffff ? TFTP_PUT_FIRST_PORT : uint16_t(g_put_port + 1);
+    const uint16_t port = next_put_port();
     if (!file || !server || (!data && length > 0) || length < 0) return tftp_fail(error, TFTP_E_SOCKET);
     tftp_xfer x;
     if (!tftp_open_socket(x, port)) return tftp_fail(error, TFTP_E_SOCKET);

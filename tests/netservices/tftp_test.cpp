@@ -8,6 +8,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <set>
 
 #include "netservices/tftp.h"
 #include "platform/clock.h"
@@ -165,6 +166,27 @@ TEST_F(TftpScript, WritesCountTheirLocalPortUpFrom7800) {
         EXPECT_EQ(done.get(), -1);
         EXPECT_EQ(error_, TFTP_E_SERVER);
     }
+}
+
+TEST_F(TftpScript, WritesAtOnceTakeOnePortEach) {
+    int errors[2] = {-1, -1};
+    const uint8_t data[3] = {1, 2, 3};
+    auto write = [&](int i) {
+        return std::async(std::launch::async, [&, i] { return tftp_put("file", &server_->addr, data, 3, 1, &errors[i]); });
+    };
+    std::future<int> first = write(0), second = write(1);
+    std::set<uint16_t> ports;
+    for (int i = 0; i < 2; ++i) {
+        sockaddr_in client{};
+        ASSERT_GE(server_->recv(&client).size(), 2u);
+        ports.insert(ntohs(client.sin_port));
+        server_->send(client, {0, 5, 0, 2, 'n', 'o', 0});
+    }
+    EXPECT_EQ(first.get(), -1);
+    EXPECT_EQ(second.get(), -1);
+    EXPECT_EQ(ports, (std::set<uint16_t>{7800, 7801}));
+    EXPECT_EQ(errors[0], TFTP_E_SERVER);
+    EXPECT_EQ(errors[1], TFTP_E_SERVER);
 }
 
 TEST_F(TftpScript, StrangerIsToldOffAndIgnored) {

@@ -1,0 +1,88 @@
+// The switch as a UPnP root device: the glue around libupnp (its settings,
+// start and stop with the device thread "UpnpDevThd", the reaction to
+// address changes of "eth1"), the SSDP announcements the glue sends itself,
+// and the description document "l2devicedesc.xml" on the web port.
+#pragma once
+#include <cstdint>
+#include <span>
+
+#include "core/settings.h"
+#include "switchapi/bcm_error.h"
+
+struct net_if_info;
+
+constexpr uint32_t LOG_UPNP = 62;  // "UPNP"
+
+constexpr int UPNP_WEB_PORT = 80;
+constexpr const char* UPNP_DESC_FILE = "l2devicedesc.xml";
+constexpr uint32_t UPNP_EXPIRY_DEFAULT = 1800, UPNP_EXPIRY_MIN = 1800;
+constexpr uint32_t UPNP_TTL_DEFAULT = 4, UPNP_TTL_MIN = 1;
+constexpr uint32_t UPNP_COPIES_DEFAULT = 2, UPNP_COPIES_MIN = 1, UPNP_COPIES_MAX = 3;
+constexpr int UPNP_ITEM_SIZE = 18;
+// The device as its description names it.
+constexpr const char* UPNP_UDN = "uuid:Upnp-SW-1234567890001";
+constexpr const char* UPNP_DEVICE_TYPE = "urn:schemas-upnp-org:device:switchdevice:1";
+constexpr const char* UPNP_SERVICE_TYPE = "urn:schemas-upnp-org:service:switchcontrol:1";
+
+// Answers of the management calls (the switch API's codes), and of the
+// announcement calls (a handle that is no device's, a library failure).
+enum : int {
+    UPNP_OK = BCM_E_NONE,
+    UPNP_E_PARAM = BCM_E_PARAM,
+    UPNP_E_LOCK = BCM_E_FAIL,
+    UPNP_E_START = BCM_E_INIT,
+    UPNP_E_HANDLE = -100,
+    UPNP_E_SDK = -911,
+};
+
+// ---- management (web front end, service start, settings item)
+void FE_UPNP_Init();
+int FE_UPNP_GetState(uint32_t* state);
+int FE_UPNP_SetState(uint32_t state);
+int FE_UPNP_GetAdvtExpTime(uint32_t* seconds);
+int FE_UPNP_SetAdvtExpTime(uint32_t seconds);
+int FE_UPNP_GetTTL(uint32_t* ttl);
+int FE_UPNP_SetTTL(uint32_t ttl);
+int FE_UPNP_GetNumPkts(uint32_t* copies);
+int FE_UPNP_SetNumPkts(uint32_t copies);
+int FE_UPNP_InProgress();
+int FE_UPNP_Start(int wait);
+int FE_UPNP_Stop(int ignored);
+void FE_UPNP_SignalInit();
+int FL_UPNP_InterfaceReady();
+void FE_UPNP_PreIpChange(const char* ifname);
+void FE_UPNP_SendSsdpBye();
+void FE_UPNP_HandleIpUpdate(const net_if_info* info, int down);
+int FE_UPNP_Serializer(int op, const serialize_access* access);
+
+// ---- what the SSDP sending reads, without the lock
+int FL_UPNP_GetSendAvt();
+uint32_t FL_UPNP_GetAdvtExpTime();
+uint32_t FL_UPNP_GetTTL();
+uint32_t FL_UPNP_GetNumPkts();
+
+// After an address change: the library restarted on the new address, the
+// device re-registered under its new description URL and announced, its
+// handle in *handle; 0 or a negative code. The caller holds "UPNP_LOCK".
+int upnp_readvertise(int* handle, const char* desc_url, const char* address);
+
+// ---- the SSDP announcements beside the library's (upnp_ssdp.cpp), sent
+// with the glue's TTL and number of copies
+// The device's "ssdp:byebye" from `address`: -100 when the handle is no
+// device's, else 0 or -1 when nothing could be sent.
+int upnp_send_byebye(int handle, const char* address);
+// The device's "ssdp:alive" announcements for `desc_url` from `address`,
+// while the send flag is 1; 0 or -1.
+int upnp_send_alive(const char* desc_url, const char* address);
+// One SSDP NOTIFY of the device (nt_index 0..UPNP_NT_COUNT-1) into out;
+// its length, 0 when it does not fit.
+constexpr int UPNP_NT_COUNT = 4;
+int upnp_notify_build(std::span<char> out, int nt_index, bool alive, const char* desc_url, uint32_t max_age);
+
+// ---- the description document on the web port (upnp_desc.cpp)
+// Starts serving it (once; later calls answer whether it serves).
+bool upnp_desc_serve_start();
+// Whether a request's head asks for the description document.
+bool upnp_desc_request_match(std::span<const uint8_t> head);
+// The document itself.
+std::span<const char> upnp_desc_document();

@@ -1,0 +1,245 @@
+// The DHCP relay on the wire: the firmware booted here in lab mode
+// (192.168.1.254), dnsmasq on front port 1
+// in the management VLAN, and a client on port 5 that speaks VLAN 20 tagged
+// (python3-scapy raw sockets, tests/system/relay_peer.py), with captures on
+// both hosts. Needs root, network namespaces, /dev/net/tun, dnsmasq and
+// python3-scapy.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <initializer_list>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/nvram.h"
+#include "core/sal_dpc.h"
+#include "core/settings.h"
+#include "core/settings_holders.h"
+#include "managers/managers.h"
+#include "managers/vlanmgr.h"
+#include "netservices/net_util.h"
+#include "tests/system/lab_inprocess.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+using nstest::sh;
+using testsupport::eventually;
+
+constexpr const char* PY = "/usr/bin/python3";
+constexpr int SERVER_PORT = 1, CLIENT_PORT = 5, CLIENT_VID = 20;
+// The hosts' MACs: add_host appends the interface index.
+const Bytes SERVER_MAC = {0x02, 0x00, 0x00, 0x00, 0x01, 0x00};
+const Bytes CLIENT_MAC = {0x02, 0x00, 0x00, 0x00, 0x05, 0x00};
+const Bytes OWN_IP = {192, 168, 1, 254}, SERVER_IP = {192, 168, 1, 1};
+
+// Where the relayed frames put things (untagged; +4 behind a tag).
+constexpr size_t IP_AT = 14, UDP_AT = 34, MSG_AT = 42, OPTIONS_AT = MSG_AT + 240;
+
+Bytes hex_bytes(const std::string& hex) {
+    Bytes b;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2) b.push_back(uint8_t(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return b;
+}
+
+Bytes slice(const Bytes& f, size_t at, size_t n) {
+    return at + n <= f.size() ? Bytes(f.begin() + long(at), f.begin() + long(at + n)) : Bytes{};
+}
+
+// The Internet checksum over a run of bytes: 0 when the run holds its own.
+uint16_t fold(const Bytes& b) {
+    uint32_t sum = 0;
+    for (size_t i = 0; i < b.size(); i += 2) sum += uint32_t(b[i] << 8 | (i + 1 < b.size() ? b[i + 1] : 0));
+    while (sum >> 16) sum = (sum & 0xffff) + (sum >> 16);
+    return uint16_t(~sum);
+}
+
+// A frame with its 802.1Q tag taken out; the tag's VLAN in *vid (0 none).
+Bytes untag(const Bytes& f, int* vid) {
+    *vid = 0;
+    if (f.size() < 18 || f[12] != 0x81 || f[13] != 0x00) return f;
+    *vid = (f[14] << 8 | f[15]) & 0x0fff;
+    Bytes out(f.begin(), f.begin() + 12);
+    out.insert(out.end(), f.begin() + 16, f.end());
+    return out;
+}
+
+uint32_t xid_of(const Bytes& f) {
+    return f.size() < MSG_AT + 8 ? 0 : uint32_t(f[MSG_AT + 4] << 24 | f[MSG_AT + 5] << 16 | f[MSG_AT + 6] << 8 | f[MSG_AT + 7]);
+}
+
+// The value of option `code` in an untagged DHCP frame; empty when absent.
+Bytes option(const Bytes& f, uint8_t code) {
+    for (size_t at = OPTIONS_AT; at + 1 < f.size() && f[at] != 255;) {
+        if (f[at] == 0) {
+            ++at;
+            continue;
+        }
+        if (f[at] == code) return slice(f, at + 2, f[at + 1]);
+        at += 2 + f[at + 1];
+    }
+    return {};
+}
+
+class RelayLab : public nstest::InLab {
+protected:
+    void SetUp() override {
+        InLab::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (sh("command -v dnsmasq") != 0) GTEST_SKIP() << "dnsmasq is not installed";
+        if (sh(std::string(PY) + " -c 'import scapy.all'") != 0) GTEST_SKIP() << "python3-scapy is not installed";
+    }
+
+    std::string peer(const std::string& args) const {
+        const std::string here = __FILE__;
+        return std::string(PY) + " " + here.substr(0, here.rfind('/')) + "/relay_peer.py " + args;
+    }
+    // Captures of the DHCP frames on each host's eth0, into files, started
+    // together.
+    void capture_both() {
+        at_server_ = dir_ + "/server.hex";
+        at_client_ = dir_ + "/client.hex";
+        spawn(*server_, peer("capture eth0 " + at_server_), dir_ + "/server.log");
+        spawn(*client_, peer("capture eth0 " + at_client_), dir_ + "/client.log");
+        for (const std::string& f : {at_server_, at_client_})
+            EXPECT_TRUE(eventually([&] { return text(f).rfind("ready\n", 0) == 0; }, 20000)) << f;
+    }
+    // The first captured message with transaction id `xid` and BOOTP op
+    // `op` (1 request, 2 reply), untagged, its tag's VLAN in *vid; empty
+    // when there is none.
+    static Bytes find(const std::string& file, uint32_t xid, uint8_t op, int* vid) {
+        std::istringstream in(text(file));
+        for (std::string line; std::getline(in, line);) {
+            if (line == "ready") continue;
+            Bytes u = untag(hex_bytes(line), vid);
+            if (u.size() > MSG_AT + 8 && u[MSG_AT] == op && xid_of(u) == xid) return u;
+        }
+        return {};
+    }
+    // Sends one DISCOVER per transaction id, in order; `forged` ones carry
+    // an option 82 of the client's making.
+    bool discover(std::initializer_list<uint32_t> xids, uint32_t forged = 0) {
+        std::string args;
+        for (uint32_t xid : xids) {
+            char x[16];
+            std::snprintf(x, sizeof x, " %08x%s", xid, xid == forged ? ":agent" : "");
+            args += x;
+        }
+        return sh(in(*client_, peer("discover eth0 " + std::to_string(CLIENT_VID) + args))) == 0;
+    }
+    // Sends DISCOVERs with `xid` until the server's capture holds the
+    // relayed one (the relay asks for the server's MAC every 2 s and
+    // relays nothing before it knows it); empty when none came.
+    Bytes relayed(uint32_t xid) {
+        int vid = 0;
+        Bytes f;
+        eventually([&] {
+            EXPECT_TRUE(discover({xid}));
+            return eventually([&] { return !(f = find(at_server_, xid, 1, &vid)).empty(); }, 1000);
+        }, 30);
+        return f;
+    }
+
+    // Server on port 1 (VLAN 1) with dnsmasq, client on port 5 tagged in
+    // relay VLAN 20, the relay on through its settings item, captures on
+    // both hosts.
+    void start_relay() {
+        server_ = &add_host("srv", {SERVER_PORT}, "02:00:00:00:01:0", "192.168.1.1");
+        client_ = &add_host("cli", {CLIENT_PORT}, "02:00:00:00:05:0", "");
+        ASSERT_NO_FATAL_FAILURE(boot_lab());
+        held_upbmp members(board_info.uport_count), untagged(board_info.uport_count);
+        upbmp_add(&members.b, CLIENT_PORT);
+        ASSERT_EQ(vyx_vlanmgr_set(CLIENT_VID, &members.b, &untagged.b), 0);
+        const uint16_t vlans[DHCPRELAY_VLAN_COUNT] = {CLIENT_VID};
+        ASSERT_EQ(dhcprelay_vlans_set(vlans), 1);
+        const char server[DHCPRELAY_SERVER_SIZE] = "192.168.1.1";
+        ASSERT_EQ(dhcprelay_server_set(server), 1);
+        ASSERT_EQ(dhcprelay_enable_set(1), 1);
+        ASSERT_EQ(settings_save_item("dhcprelayinfo"), 1);
+        ASSERT_EQ(settings_load_item("dhcprelayinfo"), 1);
+        ASSERT_TRUE(log_.wait_for("Dhcp Relay Init!"));
+        sal_dpc_drain();
+        capture_both();
+        spawn(*server_, "dnsmasq --keep-in-foreground --user=root --interface=eth0 --bind-interfaces --port=0"
+                        " --no-resolv --no-hosts --dhcp-leasefile=" + dir_ + "/leases"
+                        " --dhcp-range=192.168.1.100,192.168.1.100,255.255.255.0,1h");
+        const char* mac = nvram_get("et1macaddr");
+        ASSERT_NE(mac, nullptr);
+        uint8_t m[6];
+        ASSERT_EQ(net_util_macaddr_parse(mac, m), 0);
+        own_mac_.assign(m, m + 6);
+    }
+
+    const nstest::Host* server_ = nullptr;
+    const nstest::Host* client_ = nullptr;
+    std::string at_server_, at_client_;
+    Bytes own_mac_;
+};
+
+TEST_F(RelayLab, DiscoverReachesDnsmasqWithAgentInformationAndTheOfferReachesTheClientWithout) {
+    ASSERT_NO_FATAL_FAILURE(start_relay());
+    // The relayed DISCOVER: the 590-byte frame from the switch to the
+    // server's MAC and address, hops + 1, giaddr, option 82 naming VLAN 20,
+    // port 5 and the client's MAC, then a new end option.
+    const uint32_t xid = 0x5a5a0001;
+    const Bytes f = relayed(xid);
+    ASSERT_EQ(f.size(), 590u) << text(at_server_);
+    EXPECT_EQ(slice(f, 0, 6), SERVER_MAC);
+    EXPECT_EQ(slice(f, 6, 6), own_mac_);
+    EXPECT_EQ(slice(f, IP_AT, 10), (Bytes{0x45, 0, 0x02, 0x40, 0, 0, 0, 0, 64, 17}));
+    EXPECT_EQ(slice(f, IP_AT + 12, 4), OWN_IP);
+    EXPECT_EQ(slice(f, IP_AT + 16, 4), SERVER_IP);
+    EXPECT_EQ(fold(slice(f, IP_AT, 20)), 0);
+    EXPECT_EQ(slice(f, UDP_AT, 6), (Bytes{0, 68, 0, 67, 0x02, 0x2c}));
+    Bytes pseudo = OWN_IP;
+    pseudo.insert(pseudo.end(), SERVER_IP.begin(), SERVER_IP.end());
+    pseudo.insert(pseudo.end(), {0, 17, 0x02, 0x2c});
+    const Bytes udp = slice(f, UDP_AT, 556);
+    pseudo.insert(pseudo.end(), udp.begin(), udp.end());
+    EXPECT_EQ(fold(pseudo), 0);
+    EXPECT_EQ(f[MSG_AT + 3], 1) << "hops";
+    EXPECT_EQ(slice(f, MSG_AT + 24, 4), OWN_IP) << "giaddr";
+    EXPECT_EQ(slice(f, MSG_AT + 28, 6), CLIENT_MAC);
+    Bytes options = {53, 1, 1, 82, 18, 0x01, 0x06, 0x00, 0x04, 0x00, 0x14, 0x01, 0x05, 0x02, 0x08, 0x00, 0x06};
+    options.insert(options.end(), CLIENT_MAC.begin(), CLIENT_MAC.end());
+    options.push_back(255);
+    EXPECT_EQ(slice(f, OPTIONS_AT, options.size()), options);
+
+    // dnsmasq answers the relay with the agent information; the OFFER
+    // reaches the client tagged in VLAN 20, broadcast from the switch,
+    // without it.
+    int vid = -1;
+    Bytes answer, offer;
+    ASSERT_TRUE(eventually([&] { return !(answer = find(at_server_, xid, 2, &vid)).empty(); }, 20000)) << text(at_server_);
+    EXPECT_EQ(option(answer, 82), slice(options, 5, 18));
+    ASSERT_TRUE(eventually([&] { return !(offer = find(at_client_, xid, 2, &vid)).empty(); }, 20000)) << text(at_client_);
+    EXPECT_EQ(vid, CLIENT_VID);
+    EXPECT_EQ(offer.size(), 590u);
+    Bytes from = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+    from.insert(from.end(), own_mac_.begin(), own_mac_.end());
+    EXPECT_EQ(slice(offer, 0, 12), from);
+    EXPECT_EQ(slice(offer, IP_AT + 12, 8), (Bytes{192, 168, 1, 254, 255, 255, 255, 255}));
+    EXPECT_EQ(fold(slice(offer, IP_AT, 20)), 0);
+    EXPECT_EQ(slice(offer, UDP_AT, 4), (Bytes{0, 67, 0, 68}));
+    EXPECT_EQ(slice(offer, MSG_AT + 16, 4), (Bytes{192, 168, 1, 100})) << "yiaddr";
+    EXPECT_EQ(option(offer, 53), Bytes{2});
+    EXPECT_TRUE(option(offer, 82).empty());
+}
+
+TEST_F(RelayLab, ClientMessageWithItsOwnAgentInformationIsDropped) {
+    ASSERT_NO_FATAL_FAILURE(start_relay());
+    // Once the relay works, a forged DISCOVER and then a plain one: the
+    // plain one reaches the server, the forged one never does.
+    ASSERT_EQ(relayed(0x5a5a0001).size(), 590u) << text(at_server_);
+    ASSERT_TRUE(discover({0x5a5a0002, 0x5a5a0003}, 0x5a5a0002));
+    int vid = 0;
+    ASSERT_TRUE(eventually([&] { return !find(at_server_, 0x5a5a0003, 1, &vid).empty(); }, 20000)) << text(at_server_);
+    EXPECT_TRUE(find(at_server_, 0x5a5a0002, 1, &vid).empty()) << text(at_server_);
+    // The client's capture did see its forged DISCOVER go out.
+    EXPECT_FALSE(find(at_client_, 0x5a5a0002, 1, &vid).empty()) << text(at_client_);
+}
+
+}  // namespace
