@@ -17,6 +17,7 @@
 #include "protocols/igmpsnoop/igmpsnoop_internal.h"
 #include "switchapi/stg.h"
 #include "tests/managers/manager_fixture.h"
+#include "tests/switchapi/rx_pkt.h"
 
 namespace {
 
@@ -126,14 +127,8 @@ protected:
         // Received frames sit in DMA memory, where forwarding sends them from.
         auto* buf = static_cast<uint8_t*>(sal_dma_alloc(f.size(), "test rx"));
         std::memcpy(buf, f.data(), f.size());
-        bcm_pkt_t pkt{};
-        pkt.inline_blk.data = buf;
-        pkt.inline_blk.len = int(f.size());
-        pkt.data_blocks = &pkt.inline_blk;
-        pkt.block_count = 1;
-        pkt.len = uint16_t(f.size());
-        pkt.rx_unit = 0;
-        pkt.rx_port = uint8_t(chip_port(uport));
+        bcm_pkt_t pkt;
+        pkttest::fill_rx_pkt(&pkt, buf, f.size(), chip_port(uport));
         const int rv = igmpsnoop_rx_handler(0, &pkt, nullptr);
         sal_dma_free(buf);
         return rv;
@@ -327,13 +322,9 @@ TEST_F(IgmpChip, FramesThatAreNotWholeIgmpMessagesAreNotTaken) {
     EXPECT_EQ(members_of(G1), V{2});
 
     // A frame from a port that is no user port (the CPU's) is not taken.
-    bcm_pkt_t pkt{};
+    bcm_pkt_t pkt;
     Frame f = report;
-    pkt.inline_blk = {f.data(), int(f.size())};
-    pkt.data_blocks = &pkt.inline_blk;
-    pkt.block_count = 1;
-    pkt.len = uint16_t(f.size());
-    pkt.rx_port = 24;
+    pkttest::fill_rx_pkt(&pkt, f.data(), f.size(), 24);
     EXPECT_EQ(igmpsnoop_rx_handler(0, &pkt, nullptr), 1);
 
     igmpsnoop_enable_set(0);

@@ -21,6 +21,7 @@
 #include "protocols/lldp/lldp_sysgroup.h"
 #include "tests/managers/manager_fixture.h"
 #include "tests/netservices/item_access.h"
+#include "tests/switchapi/rx_pkt.h"
 
 namespace {
 
@@ -131,14 +132,8 @@ protected:
         if (tagged) f.insert(f.end(), {0x81, 0x00, 0x00, 0x01});
         f.insert(f.end(), {uint8_t(type >> 8), uint8_t(type)});
         f.insert(f.end(), pdu.begin(), pdu.end());
-        bcm_pkt_t pkt{};
-        pkt.inline_blk.data = f.data();
-        pkt.inline_blk.len = int(f.size());
-        pkt.data_blocks = &pkt.inline_blk;
-        pkt.block_count = 1;
-        pkt.len = uint16_t(f.size());
-        pkt.rx_unit = 0;
-        pkt.rx_port = uint8_t(chip_port(uport));
+        bcm_pkt_t pkt;
+        pkttest::fill_rx_pkt(&pkt, f.data(), f.size(), chip_port(uport));
         const int rv = FL_LLDP_RxHandler(0, &pkt, nullptr);
         drain();
         return rv;

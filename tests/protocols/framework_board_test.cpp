@@ -29,6 +29,7 @@
 #include "tests/support/test_board.h"
 #include "tests/switchapi/packet_fixture.h"
 #include "tests/system/netns_host.h"
+#include "tests/switchapi/rx_pkt.h"
 
 namespace {
 
@@ -225,13 +226,8 @@ protected:
     // A received packet as the receive thread hands it over.
     int offer(int chip_port, pkttest::Frame& f) {
         f.insert(f.end(), 4, 0xCC);  // the FCS, counted in the block and the length
-        bcm_pkt_t pkt{};
-        pkt.inline_blk = {f.data(), int(f.size())};
-        pkt.data_blocks = &pkt.inline_blk;
-        pkt.block_count = 1;
-        pkt.len = uint16_t(f.size());
-        pkt.rx_unit = 0;
-        pkt.rx_port = uint8_t(chip_port);
+        bcm_pkt_t pkt;
+        pkttest::fill_rx_pkt(&pkt, f.data(), f.size(), chip_port);
         rx_buffer_start = f.data();
         return FL_PalRxHandler(0, &pkt, nullptr);
     }
