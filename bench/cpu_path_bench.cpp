@@ -65,6 +65,8 @@ int main(int argc, char** argv) {
     sim::BoardOptions bo;
     bo.state_dir = dir.string();
     plat_clock_set_scale(1.0);
+    // The firmware's threads on one CPU, as in switchfw.
+    if (!std::getenv("CPU_PATH_ANY_CPU")) plat_kernel_one_cpu();
     sim::Board board(bo);
     board.reset_handler = [] {};
     board_platform_init();

@@ -9,6 +9,7 @@
 #include <list>
 #include <mutex>
 #include <pthread.h>
+#include <sched.h>
 #include <string>
 #include <thread>
 #include <vector>
@@ -30,6 +31,29 @@ void plat_name_this_thread(const char* name) {
     std::strncpy(shown, name ? name : "", sizeof shown - 1);
     pthread_setname_np(pthread_self(), shown);
 }
+
+namespace {
+std::atomic<int> g_kernel_cpu{-1};  // the host CPU of the kernel's threads, or -1: any
+}
+
+void plat_kernel_one_cpu() {
+    int cpu = sched_getcpu();
+    if (cpu >= 0) g_kernel_cpu = cpu;
+}
+
+bool plat_kernel_one_cpu_active() { return g_kernel_cpu.load(std::memory_order_relaxed) >= 0; }
+
+namespace {
+// Called by a kernel thread as it starts.
+void join_kernel_cpu() {
+    const int cpu = g_kernel_cpu.load();
+    if (cpu < 0) return;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    CPU_SET(cpu, &set);
+    pthread_setaffinity_np(pthread_self(), sizeof set, &set);
+}
+}  // namespace
 
 struct plat_thread {
     std::mutex mu;
@@ -89,6 +113,7 @@ void honour_kill(plat_thread* t) {
 void trampoline(plat_thread* t) {
     t_self = t;
     plat_name_this_thread(t->name.c_str());
+    join_kernel_cpu();
     honour_suspend(t);
     try {
         honour_kill(t);
@@ -562,6 +587,7 @@ void run_due_alarms(uint64_t now) {
 
 void clock_thread() {
     plat_name_this_thread("plat clock");
+    join_kernel_cpu();
     auto& s = alarms();
     std::unique_lock<std::mutex> lk(s.mu);
     for (;;) {
@@ -698,6 +724,7 @@ void end_handler(IrqState& s) {
 
 void interrupt_thread() {
     plat_name_this_thread("plat interrupt");
+    join_kernel_cpu();
     t_interrupt_thread = true;
     auto& s = irqs();
     std::unique_lock<std::mutex> lk(s.mu);

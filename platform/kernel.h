@@ -93,6 +93,14 @@ cyg_bool_t cyg_thread_get_info(cyg_handle_t thread, cyg_uint16 id, cyg_thread_in
 // Names the calling host thread (first 15 characters) so that top -H and
 // ps -L show it; kernel threads get their name this way when they start.
 void plat_name_this_thread(const char* name);
+// The board has one processor. Once this is called, every kernel thread
+// started afterwards, and the interrupt and clock threads, run on the one
+// host CPU the caller runs on now: the firmware's hand-offs and its
+// periodic wake-ups then cost a thread switch on that CPU rather than the
+// wake-up of another (idle) one. The simulated devices' own threads keep
+// every CPU. In-process tests leave it off.
+void plat_kernel_one_cpu();
+bool plat_kernel_one_cpu_active();
 // Name of a thread (for console prefixes and thread tables).
 const char* cyg_thread_get_name(cyg_handle_t thread);
 

@@ -29,6 +29,8 @@ int main(int argc, char** argv) {
     if (!sim::state_dir_prepare(opts.state_dir, &err)) return refuse(err);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     plat_clock_set_scale(opts.time_scale);
+    // Before the board: its devices start the interrupt thread.
+    plat_kernel_one_cpu();
     static sim::Board board(opts);
     if (!board.flash_error().empty()) return refuse(board.flash_error());
     plat_set_power_off([] { sim::Board::current()->power_off(); });
