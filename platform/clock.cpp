@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <limits>
-#include <set>
 
 namespace {
 using host_clock = std::chrono::steady_clock;
@@ -24,9 +23,21 @@ ClockState& st() {
     return *s;
 }
 
-// Waiters to wake when the clock is stepped by hand.
+// Waiters to wake when the clock is stepped by hand: an intrusive list of
+// records on the waiters' stacks, so a wait allocates nothing.
+struct WaiterNode {
+    std::condition_variable* cv;
+    WaiterNode* prev;
+    WaiterNode* next;
+};
 std::mutex& g_waiters_mu = *new std::mutex;
-std::set<std::condition_variable*>& g_waiters = *new std::set<std::condition_variable*>;
+WaiterNode* g_waiters = nullptr;
+size_t g_waiter_count = 0;
+
+void notify_waiters() {
+    std::lock_guard<std::mutex> g(g_waiters_mu);
+    for (WaiterNode* w = g_waiters; w; w = w->next) w->cv->notify_all();
+}
 
 uint64_t now_us_locked(ClockState& s) {
     auto host = host_clock::now() - s.origin;
@@ -49,12 +60,24 @@ constexpr auto kSlice = std::chrono::milliseconds(50);
 std::atomic<bool> g_waited{false};   // a plat_wait_until has run
 std::atomic<bool> g_stepped{false};  // the clock was moved under waiters
 
-std::chrono::nanoseconds host_duration_for(uint64_t ticks) {
-    double scale = plat_clock_scale();
-    if (scale <= 0) return kSlice;
-    double ns = static_cast<double>(ticks) * PLAT_TICK_US * 1000.0 / scale;
-    auto d = std::chrono::nanoseconds(static_cast<int64_t>(std::min(ns, 1e12)));
-    return g_stepped.load(std::memory_order_relaxed) ? std::min<std::chrono::nanoseconds>(d, kSlice) : d;
+// The host moment at which the clock reaches tick `tick`, or at most a
+// slice from now once the clock has been moved under waiters (their
+// wake-ups may be missed); false when the clock is frozen. Waits end on
+// tick boundaries, as the kernel's timed waits end on its tick interrupt:
+// every thread due on a tick is woken at the same moment, not each at its
+// own phase.
+bool host_time_of_tick(uint64_t tick, host_clock::time_point* at) {
+    auto& s = st();
+    std::lock_guard<std::mutex> g(s.mu);
+    if (s.scale <= 0) return false;
+    const double us = (static_cast<double>(tick) * PLAT_TICK_US - static_cast<double>(s.base_us)) / s.scale;
+    // A deadline beyond a thousand seconds is rechecked then; the
+    // microsecond past the boundary absorbs rounding, so the waiter finds
+    // the tick reached when it wakes.
+    const double capped = std::min(std::max(us, 0.0), 1e9) + 1.0;
+    *at = s.origin + std::chrono::duration_cast<host_clock::duration>(std::chrono::duration<double, std::micro>(capped));
+    if (g_stepped.load(std::memory_order_relaxed)) *at = std::min(*at, host_clock::now() + kSlice);
+    return true;
 }
 
 void note_clock_moved() {
@@ -62,15 +85,23 @@ void note_clock_moved() {
 }
 
 struct WaiterReg {
-    std::condition_variable* cv;
-    explicit WaiterReg(std::condition_variable* c) : cv(c) {
+    WaiterNode node;
+    explicit WaiterReg(std::condition_variable* c) : node{c, nullptr, nullptr} {
         std::lock_guard<std::mutex> g(g_waiters_mu);
-        g_waiters.insert(cv);
+        node.next = g_waiters;
+        if (g_waiters) g_waiters->prev = &node;
+        g_waiters = &node;
+        ++g_waiter_count;
     }
     ~WaiterReg() {
         std::lock_guard<std::mutex> g(g_waiters_mu);
-        g_waiters.erase(cv);
+        if (node.prev) node.prev->next = node.next;
+        else g_waiters = node.next;
+        if (node.next) node.next->prev = node.prev;
+        --g_waiter_count;
     }
+    WaiterReg(const WaiterReg&) = delete;
+    WaiterReg& operator=(const WaiterReg&) = delete;
 };
 }  // namespace
 
@@ -91,8 +122,7 @@ void plat_clock_set_scale(double scale) {
         s.scale = scale < 0 ? 0 : scale;
     }
     note_clock_moved();
-    std::lock_guard<std::mutex> g(g_waiters_mu);
-    for (auto* cv : g_waiters) cv->notify_all();
+    notify_waiters();
 }
 
 double plat_clock_scale() {
@@ -113,10 +143,7 @@ void plat_clock_advance(uint64_t ticks) {
         hook = s.on_advance;
     }
     note_clock_moved();
-    {
-        std::lock_guard<std::mutex> g(g_waiters_mu);
-        for (auto* cv : g_waiters) cv->notify_all();
-    }
+    notify_waiters();
     if (hook) hook(now);
 }
 
@@ -207,9 +234,13 @@ bool plat_wait_until(std::unique_lock<std::mutex>& lk, std::condition_variable& 
             if (worker) t_answered = host_clock::now();
             return true;
         }
-        uint64_t now = plat_ticks();
-        if (now >= deadline) return pred();
-        cv.wait_for(lk, host_duration_for(deadline - now));
+        if (plat_ticks() >= deadline) return pred();
+        host_clock::time_point at;
+        if (host_time_of_tick(deadline, &at)) {
+            cv.wait_until(lk, at);
+        } else {
+            cv.wait_for(lk, kSlice);
+        }
     }
 }
 
@@ -225,7 +256,7 @@ void plat_wait_for_work(std::unique_lock<std::mutex>& lk, std::condition_variabl
 
 size_t plat_clock_waiters() {
     std::lock_guard<std::mutex> g(g_waiters_mu);
-    return g_waiters.size();
+    return g_waiter_count;
 }
 
 void plat_sleep_until(uint64_t deadline) {

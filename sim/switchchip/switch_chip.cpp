@@ -665,7 +665,7 @@ SwitchChip::ArlEntry SwitchChip::arl_entry(unsigned index) const {
 
 void SwitchChip::set_arl_entry(unsigned index, const ArlEntry& e) {
     std::lock_guard<std::recursive_mutex> g(mu_);
-    if (index < kArlEntries) arl_[index] = ArlEntry{e.entry & ~(1ull << 56), static_cast<uint16_t>(e.vid & 0xFFF)};
+    if (index < kArlEntries) arl_store(index, ArlEntry{e.entry & ~(1ull << 56), static_cast<uint16_t>(e.vid & 0xFFF)});
 }
 
 int SwitchChip::arl_lookup(uint64_t mac, uint16_t vid) const {
@@ -702,7 +702,7 @@ int SwitchChip::arl_learn_locked(uint64_t mac, uint16_t vid, unsigned port, int 
     for (unsigned bin = 0; bin < 2 && pick < 0; ++bin)
         if (!arl_[b * 2 + bin].is_static()) pick = static_cast<int>(b * 2 + bin);
     if (pick < 0) return -1;
-    arl_[pick] = ArlEntry{arl_make(mac, port, false, 0, true), static_cast<uint16_t>(vid & 0xFFF)};
+    arl_store(static_cast<unsigned>(pick), ArlEntry{arl_make(mac, port, false, 0, true), static_cast<uint16_t>(vid & 0xFFF)});
     return pick;
 }
 
@@ -726,8 +726,8 @@ void SwitchChip::arl_command(bool read) {
         val(r.ARLA_ENTRY1, 0) = arl_[b * 2 + 1].entry;
         val(r.ARLA_VID_ENTRY1, 0) = arl_[b * 2 + 1].vid;
     } else {
-        arl_[b * 2] = ArlEntry{val(r.ARLA_ENTRY0, 0), static_cast<uint16_t>(val(r.ARLA_VID_ENTRY0, 0) & 0xFFF)};
-        arl_[b * 2 + 1] = ArlEntry{val(r.ARLA_ENTRY1, 0), static_cast<uint16_t>(val(r.ARLA_VID_ENTRY1, 0) & 0xFFF)};
+        arl_store(b * 2, ArlEntry{val(r.ARLA_ENTRY0, 0), static_cast<uint16_t>(val(r.ARLA_VID_ENTRY0, 0) & 0xFFF)});
+        arl_store(b * 2 + 1, ArlEntry{val(r.ARLA_ENTRY1, 0), static_cast<uint16_t>(val(r.ARLA_VID_ENTRY1, 0) & 0xFFF)});
     }
 }
 
@@ -735,7 +735,18 @@ void SwitchChip::arl_command(bool read) {
 // entry at a time in its result registers.
 void SwitchChip::arl_search_next() {
     const Regs& r = regs();
-    while (search_cursor_ < kArlEntries && !arl_[search_cursor_].valid()) ++search_cursor_;
+    while (search_cursor_ < kArlEntries) {
+        uint64_t& word = arl_maybe_[search_cursor_ / 64];
+        const uint64_t ahead = word >> (search_cursor_ % 64);
+        if (ahead == 0) {
+            search_cursor_ = (search_cursor_ / 64 + 1) * 64;
+            continue;
+        }
+        search_cursor_ += static_cast<unsigned>(__builtin_ctzll(ahead));
+        if (arl_[search_cursor_].valid()) break;
+        word &= ~(1ull << (search_cursor_ % 64));
+        ++search_cursor_;
+    }
     if (search_cursor_ >= kArlEntries) {
         search_active_ = false;
         val(r.ARLA_SRCH_CTL, 0) = 0;
@@ -814,7 +825,7 @@ void SwitchChip::mem_write(uint32_t addr, uint64_t v) {
         }
         mac |= low;
         uint64_t e = (v & (3ull << 62)) | (v & (3ull << 57)) | (((v >> 36) & 0xFF) << 48) | mac;
-        arl_[addr] = ArlEntry{e, vid};
+        arl_store(addr, ArlEntry{e, vid});
         return;
     }
     if (addr >= kMemVlan && addr < kMemVlan + 4096) {

@@ -317,6 +317,15 @@ private:
 
     // Tables.
     std::array<ArlEntry, kArlEntries> arl_{};
+    // One bit per entry, set by every store that may make the entry valid
+    // and cleared by the search when it finds the entry invalid: a search
+    // of a sparse table (the address-table thread starts one every tick)
+    // skips empty stretches 64 entries at a time.
+    std::array<uint64_t, kArlEntries / 64> arl_maybe_{};
+    void arl_store(unsigned index, const ArlEntry& e) {
+        arl_[index] = e;
+        arl_maybe_[index / 64] |= 1ull << (index % 64);
+    }
     std::array<uint64_t, 4096> vlan_{};
     std::array<uint64_t, 128> marl_{};
     std::array<uint64_t, 32> mspt_{};
