@@ -52,6 +52,10 @@ struct link_control_t {
     // Read without the lock by the thread and by enable set.
     std::atomic<int> interval_us;
     std::atomic<sal_thread_t> thread;
+    // Between the creation of the thread and its start (or early exit):
+    // a start that timed out leaves it set, so that a stop or a detach
+    // waits for the late thread instead of freeing what it is about to use.
+    std::atomic<bool> starting;
     sal_sem_t sleep_sem;  // "bcm_link_SLEEP"
     ls_errors_t port_errors[LINK_PORTS];
     bcm_linkscan_port_handler_t port_link_fn[LINK_PORTS];
@@ -224,14 +228,17 @@ void bcm_robo_linkscan_thread(void* arg) {
     int rv = soc_link_fwd_set(unit, lc->link_pbmp);
     if (rv < 0) {
         soc_cm_debug(DK_ERR, "Failed to clear forwarding ports: %s\n", bcm_errmsg(rv));
+        lc->starting = false;
         sal_thread_exit(0);
     }
     rv = soc_linkscan_register(unit, hw_link_hook);
     if (rv < 0) {
         soc_cm_debug(DK_ERR, "Failed to register handler: %s\n", bcm_errmsg(rv));
+        lc->starting = false;
         sal_thread_exit(0);
     }
     lc->thread = sal_thread_self();
+    lc->starting = false;
 
     while (lc->interval_us != 0) {
         bcm_pbmp_t pending;
@@ -326,15 +333,17 @@ int bcm_robo_linkscan_enable_set(int unit, int us) {
 
     if (us != 0) {
         lc->interval_us = us < INTERVAL_MIN_US ? INTERVAL_MIN_US : us;
-        if (lc->thread != NO_THREAD) {
+        if (lc->thread != NO_THREAD || lc->starting) {  // running, or a late start still coming
             sal_sem_give(lc->sleep_sem);
             return BCM_E_NONE;
         }
         const int prio = soc_property_get(unit, "linkscan_thread_pri", 50);
+        lc->starting = true;
         sal_thread_t t = sal_thread_create(lc->name, THREAD_STACK, prio, bcm_robo_linkscan_thread,
                                            reinterpret_cast<void*>(intptr_t(unit)));
         if (t == SAL_THREAD_ERROR) {
             lc->interval_us = 0;
+            lc->starting = false;
             return BCM_E_MEMORY;
         }
         soc_timeout_t to;
@@ -349,12 +358,13 @@ int bcm_robo_linkscan_enable_set(int unit, int us) {
         return BCM_E_NONE;
     }
 
-    if (lc->thread == NO_THREAD) return BCM_E_NONE;
+    if (lc->thread == NO_THREAD && !lc->starting) return BCM_E_NONE;
     lc->interval_us = 0;
     sal_sem_give(lc->sleep_sem);
     soc_timeout_t to;
     soc_timeout_init(&to, STOP_TIMEOUT_US, 0);
-    while (lc->thread != NO_THREAD) {
+    // A late thread still starting sees the interval 0 and leaves at once.
+    while (lc->thread != NO_THREAD || lc->starting) {
         if (soc_timeout_check(&to)) {
             soc_cm_debug(DK_ERR, "%s: Thread did not exit\n", lc->name);
             return BCM_E_INTERNAL;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -258,6 +259,60 @@ TEST_F(LinkTest, LinkWaitNeedsScannedPortsAndReportsWhatCameUp) {
         EXPECT_EQ(pbmp, bmp(3));
         pbmp = bmp(25);
         EXPECT_EQ(bcm_link_wait(unit, &pbmp, 1000), BCM_E_DISABLED);  // not scanned
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
+    });
+}
+
+// A handler that holds the scan (and the link lock it runs under) while
+// the gate is closed.
+struct Gate {
+    static inline std::mutex m;
+    static inline std::condition_variable cv;
+    static inline bool closed = false;
+    static inline int held = 0;
+    static void handler(int, bcm_port_t, bcm_port_info_t*) {
+        std::unique_lock<std::mutex> g(m);
+        if (!closed) return;
+        ++held;
+        cv.notify_all();
+        cv.wait(g, [] { return !closed; });
+    }
+    static void open() {
+        std::lock_guard<std::mutex> g(m);
+        closed = false;
+        cv.notify_all();
+    }
+};
+
+TEST_F(LinkTest, AThreadThatStartsLateIsWaitedForAndNeverOutlivesItsState) {
+    ASSERT_EQ(bcm_linkscan_register(unit, Gate::handler), 0);
+    Gate::closed = true;
+    Gate::held = 0;
+    // An update pass in another thread stops in the handler, holding the
+    // link lock that the new thread takes first.
+    std::thread updater([this] { bcm_linkscan_update(unit, bmp(3)); });
+    {
+        std::unique_lock<std::mutex> g(Gate::m);
+        ASSERT_TRUE(Gate::cv.wait_for(g, std::chrono::seconds(30), [] { return Gate::held > 0; }));
+    }
+    chiptest::with_clock_running([&] {
+        // The start gives up on the held thread...
+        EXPECT_EQ(bcm_linkscan_enable_set(unit, 25000), BCM_E_INTERNAL);
+        // ...and once it is let go, a detach waits for it instead of freeing
+        // the state under it (the late thread leaves at once).
+        Gate::open();
+        updater.join();
+        EXPECT_EQ(bcm_linkscan_detach(unit), 0);
+    });
+    // Positive control: a fresh start runs and reports.
+    ASSERT_EQ(bcm_linkscan_init(unit), 0);
+    ASSERT_EQ(bcm_linkscan_register(unit, record), 0);
+    ASSERT_EQ(bcm_linkscan_mode_set_pbm(unit, SOC_INFO(unit).fe.bitmap, BCM_LINKSCAN_MODE_SW), 0);
+    clear_events();
+    chip().set_link(3, true, 100, true);
+    chiptest::with_clock_running([&] {
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
+        EXPECT_TRUE(wait_for([] { return has_event(3, 1); }));
         ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
     });
 }
