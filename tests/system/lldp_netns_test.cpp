@@ -1,8 +1,8 @@
 // LLDP of the firmware booted in this process against lldpd in network
 // namespaces wired to front ports: lldpd decodes what the switch sends
-// (basic, IEEE 802.1 and LLDP-MED TLVs, the shutdown LLDPDU), and the
-// switch's remote table follows lldpd (insert, age-out after its TTL, the
-// delete of a clean stop). The firmware's clock runs ten times faster than
+// (basic, IEEE 802.1 with a second VLAN and LLDP-MED TLVs, the shutdown
+// LLDPDU), and the switch's remote table follows lldpd (insert, age-out
+// after its TTL, the delete of a clean stop). The firmware's clock runs ten times faster than
 // the host's; lldpd runs on the host's.
 // Needs root, network namespaces and lldpd.
 #include <gtest/gtest.h>
@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <string>
 
+#include "managers/vlanmgr.h"
 #include "platform/clock.h"
 #include "protocols/framework/pdep.h"
 #include "protocols/lldp/lldp.h"
@@ -81,22 +82,39 @@ protected:
 TEST_F(LldpLab, LldpdDecodesTheSwitchAndForgetsItOnTheShutdownLldpdu) {
     const Host& h = add_host("l1", {1}, "02:00:00:00:41:0", "");
     ASSERT_NO_FATAL_FAILURE(boot_lab());
-    start_lldpd(h);
+    // Port 1 also a tagged member of VLAN 10. The VLAN manager's lists are
+    // user-port bitmaps for the board's N ports, user ports counted from 1.
+    held_upbmp members(board_info.uport_count), untagged(board_info.uport_count);
+    ASSERT_EQ(upbmp_add(&members.b, 1), 0);
+    ASSERT_EQ(vyx_vlanmgr_set(10, &members.b, &untagged.b), 0);
+    uint16_t vlans = 0;
+    ASSERT_EQ(FE_LLDP_GetLocal8021VlansCount(0, &vlans), 0);
+    ASSERT_EQ(vlans, 2);
+    // The TLVs are chosen before lldpd listens, so every LLDPDU it keeps
+    // carries them.
     ASSERT_EQ(FE_LLDP_SetPortEnableTxTLVs(0, 0x0F), 0);
     ASSERT_EQ(FE_LLDP_SetPortEnable8021TxTLVs(0, 0x0F), 0);
     ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(0, 1), 0);
+    start_lldpd(h);
     uint8_t sw[6], port[6];
     FE_PdepGetSwitchMac(0, sw);
     FE_PdepGetPortMac(0, 1, port);
     std::string seen;
-    ASSERT_TRUE(eventually([&] { return (seen = neighbours(h)).find(mac_text(sw)) != std::string::npos; }, kWaitMs))
-        << seen;
+    ASSERT_TRUE(eventually([&] {
+        seen = neighbours(h);
+        return seen.find(mac_text(sw)) != std::string::npos && seen.find("vlan-id=10\n") != std::string::npos;
+    }, kWaitMs)) << seen;
     EXPECT_NE(seen.find(mac_text(port)), std::string::npos) << seen;
     EXPECT_NE(seen.find("ttl=120"), std::string::npos) << seen;
     EXPECT_NE(seen.find(", Port #1"), std::string::npos) << seen;
     EXPECT_NE(seen.find("vlan-id=1\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("pvid=yes"), std::string::npos) << seen;
     EXPECT_NE(seen.find("vlan=VLAN 1\n"), std::string::npos) << seen;
+    // VLAN 10 after VLAN 1 (table order), with its name and not as the PVID.
+    const size_t v10 = seen.find("vlan-id=10\n");
+    EXPECT_GT(v10, seen.find("vlan-id=1\n")) << seen;
+    EXPECT_NE(seen.find("pvid=no", v10), std::string::npos) << seen;
+    EXPECT_NE(seen.find("vlan=VLAN 10", v10), std::string::npos) << seen;
     uint8_t subtype = 0, addr[4] = {};
     if (FE_LLDP_GetLocalManagementAddressType(0, 0, &subtype, addr) == 0) {
         char ip[16];
