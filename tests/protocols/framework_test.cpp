@@ -360,7 +360,7 @@ TEST(TimerThread, RunsTheHandlersOnVirtualTime) {
     FE_TimerApiTerm();
     stop = true;
     ticker.join();
-    testsupport::reap_exited_threads();
+    testsupport::reap_exited_threads("timer_thread");
     EXPECT_EQ(FE_PdepLockCount(), 0);
 }
 

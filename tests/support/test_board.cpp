@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -26,20 +27,25 @@ TempDir::~TempDir() {
 }
 
 namespace {
-int exited_threads() {
+// Exited threads, and threads named `gone` in any state.
+int threads_to_reap(const char* gone) {
     cyg_handle_t h = 0;
     cyg_uint16 id = 0;
     int n = 0;
     while (cyg_thread_get_next(&h, &id)) {
         cyg_thread_info info{};
-        if (cyg_thread_get_info(h, id, &info) && info.state == CYG_THREAD_EXITED) n++;
+        if (!cyg_thread_get_info(h, id, &info)) continue;
+        if (info.state == CYG_THREAD_EXITED || (gone && info.name && std::strcmp(info.name, gone) == 0)) n++;
     }
     return n;
 }
 }  // namespace
 
-void reap_exited_threads() {
-    for (int i = 0; i < 2000 && exited_threads() > 0; i++) {
+void reap_exited_threads(const char* gone) {
+    // A stopped thread is marked exited a moment after its stopper returns:
+    // nothing left to reap must hold for a while (20 polls) before it counts.
+    for (int i = 0, quiet = 0; i < 2000 && quiet < 20; i++) {
+        quiet = threads_to_reap(gone) > 0 ? 0 : quiet + 1;
         plat_clock_advance(1);
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }

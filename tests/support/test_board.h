@@ -44,8 +44,9 @@ bool eventually(F cond, int ms = 5000) {
 // The abstraction layer frees the rows of exited threads (and joins them)
 // on its monitor's clock, which a test may keep frozen: moves the clock a
 // tick at a time until none is left, so that no thread stays unjoined (a
-// leak under ThreadSanitizer) and the next test finds free rows.
-void reap_exited_threads();
+// leak under ThreadSanitizer) and the next test finds free rows. With
+// `gone`, also until no thread of that name is left.
+void reap_exited_threads(const char* gone = nullptr);
 
 // The registers of a chip dump by address (page << 8 | offset).
 std::map<unsigned, uint64_t> parse_chip_dump(const std::string& text);
