@@ -44,6 +44,6 @@ if __name__ == "__main__":
     if sys.argv[1] == "capture":
         capture(sys.argv[2], sys.argv[3])
     else:
-        for spec in sys.argv[4:]:
-            xid, _, mark = spec.partition(":")
+        for arg in sys.argv[4:]:
+            xid, _, mark = arg.partition(":")
             discover(sys.argv[2], int(sys.argv[3]), int(xid, 16), mark == "agent")
