@@ -29,6 +29,13 @@ void tap_reader(int fd, std::string ifname) {
 
 }  // namespace
 
+bool plat_lab_mode_enter(const char* name, char* error, size_t size) {
+    if (!plat_netns_enter(name, error, size)) return false;
+    if (plat_lab_tap_attach("eth1", error, size)) return true;
+    plat_netns_release();
+    return false;
+}
+
 bool plat_lab_tap_attach(const char* ifname, char* error, size_t size) {
     const int fd = plat_lab_tap_open(ifname, error, size);
     if (fd < 0) return false;

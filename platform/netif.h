@@ -25,6 +25,10 @@ void plat_netns_release();
 // the stack are written to the TAP, frames the kernel sends on the TAP are
 // sent through the device. false with the reason in `error`.
 bool plat_lab_tap_attach(const char* ifname, char* error, size_t size);
+// Lab mode in one step: enters namespace `name` and attaches "eth1" as its
+// TAP; on failure leaves (and removes) the namespace again. false with the
+// reason in `error`.
+bool plat_lab_mode_enter(const char* name, char* error, size_t size);
 // The TAP's interface name, "" when not in lab mode.
 const char* plat_lab_ifname();
 

@@ -41,11 +41,7 @@ int main(int argc, char** argv) {
     if (!opts.netns.empty()) {
         if (geteuid() != 0) return refuse("--netns needs root");
         char why[160] = "";
-        if (!plat_netns_enter(opts.netns.c_str(), why, sizeof why)) return refuse(std::string("--netns: ") + why);
-        if (!plat_lab_tap_attach("eth1", why, sizeof why)) {
-            plat_netns_release();
-            return refuse(std::string("--netns: ") + why);
-        }
+        if (!plat_lab_mode_enter(opts.netns.c_str(), why, sizeof why)) return refuse(std::string("--netns: ") + why);
     }
     plat_install_exception_signals();
     // What the reset vector runs before the kernel starts.

@@ -8,6 +8,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -76,9 +77,15 @@ protected:
     }
 
     // The firmware's start-up as "Main App" runs it, up to the main loop.
-    void boot() {
+    // `after_ports` runs once the front ports' sockets are open, before the
+    // firmware starts (lab mode enters its namespace there).
+    void boot(const std::function<void()>& after_ports = {}) {
         std::string err;
         ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
+        if (after_ports) {
+            after_ports();
+            if (HasFatalFailure()) return;
+        }
         booted_ = true;
         log_.start();
         fwtest::firmware_boot();

@@ -36,16 +36,13 @@ protected:
     // entered once the front ports' sockets are open (as switchfw does),
     // until "eth1" has its static address. Hosts are added before.
     void boot_lab() {
-        std::string err;
-        ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
-        char e[160] = "";
-        ASSERT_TRUE(plat_netns_enter((tag_ + "sw").c_str(), e, sizeof e)) << e;
-        entered_ = true;
-        ASSERT_TRUE(plat_lab_tap_attach("eth1", e, sizeof e)) << e;
-        plat_set_port_offset(0);  // services on their real ports, as in lab mode
-        booted_ = true;
-        log_.start();
-        fwtest::firmware_boot();
+        boot([this] {
+            char e[160] = "";
+            ASSERT_TRUE(plat_lab_mode_enter((tag_ + "sw").c_str(), e, sizeof e)) << e;
+            entered_ = true;
+            plat_set_port_offset(0);  // services on their real ports, as in lab mode
+        });
+        if (HasFatalFailure()) return;
         ASSERT_TRUE(eventually([] { return eth1().state == 3; }, 20000));
     }
     static net_if_info eth1() {

@@ -142,9 +142,8 @@ protected:
         ASSERT_TRUE(board_->board().front_ports().attach(1, host_.switch_if(), &err)) << err;
         ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
         char e[160] = "";
-        ASSERT_TRUE(plat_netns_enter(ns_.c_str(), e, sizeof e)) << e;
+        ASSERT_TRUE(plat_lab_mode_enter(ns_.c_str(), e, sizeof e)) << e;
         entered_ = true;
-        ASSERT_TRUE(plat_lab_tap_attach("eth1", e, sizeof e)) << e;
         if (!log_) log_ = new logtest::Capture;
         booted_ = true;
         fwtest::firmware_boot();
