@@ -478,6 +478,15 @@ void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned sr
 // The frame as it leaves `port` after the egress tagging rules.
 void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::vector<TxOut>& out) {
     namespace tci_f = frame::TCI;
+    namespace mir = fld::MIRCTL;
+    const Regs& r = regs();
+    const uint64_t cap_ctl = val(r.MIRCAPCTL, 0);
+    const uint64_t eg = val(r.EGMIRCTL, 0);
+    const bool mirrored = fld::MIRCAPCTL::MIR_EN(cap_ctl) && has_port(mir::MIR_MSK(eg), port);
+    // A port that cannot send would drop the copy at once (a flood reaches
+    // every port, linked or not): only egress mirroring still wants it.
+    const PortStatus& st = port_status_locked(port);
+    if ((!st.link || !st.tx_enabled) && !mirrored) return;
     bool tag_out = fi.tagged;
     if (!keep_as_is && fi.vlan_on && fi.vlan_known) tag_out = !has_port(fi.untag, port);
     const size_t body = fi.len - fi.payload;
@@ -497,11 +506,7 @@ void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::
         return;
     }
     // Egress mirroring: the frame as it leaves, to the capture port.
-    namespace mir = fld::MIRCTL;
-    const Regs& r = regs();
-    uint64_t cap_ctl = val(r.MIRCAPCTL, 0);
-    uint64_t eg = val(r.EGMIRCTL, 0);
-    if (fld::MIRCAPCTL::MIR_EN(cap_ctl) && has_port(mir::MIR_MSK(eg), port)) {
+    if (mirrored) {
         unsigned cap = capture_port(cap_ctl);
         uint64_t fl = mir::MIR_FLTR(eg);
         uint64_t mac = fld::kMac(val(r.EGMIRMAC, 0));
