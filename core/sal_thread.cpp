@@ -111,6 +111,14 @@ void table_init() {
 
 void wake_monitor() { cyg_semaphore_post(&g_threads.monitor_sem); }
 
+bool own_row(cyg_handle_t h) {
+    cyg_mutex_lock(&g_threads.lock);
+    bool ours = false;
+    for (int i = 1; i < SAL_THREAD_ROWS && !ours; ++i) ours = !g_threads.rows[i].free && g_threads.rows[i].handle == h;
+    cyg_mutex_unlock(&g_threads.lock);
+    return ours;
+}
+
 }  // namespace
 
 int sal_thread_priority_for_name(const char* name) {
@@ -170,7 +178,10 @@ int sal_thread_destroy(sal_thread_t thread) {
 void sal_thread_exit(int code) {
     (void)code;
     std::call_once(g_table_once, table_init);
-    wake_monitor();
+    // The monitor polls until it has reaped a row; a kernel thread made
+    // elsewhere ("cpuload") has none, and waking it for one kept it polling
+    // for ever.
+    if (own_row(cyg_thread_self())) wake_monitor();
     cyg_thread_exit();
 }
 

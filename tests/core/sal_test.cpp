@@ -1,3 +1,4 @@
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -5,6 +6,7 @@
 #include <atomic>
 #include <climits>
 #include <cstring>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -113,6 +115,60 @@ TEST_F(Sal, DestroyedThreadEndsAndIsReaped) {
     ASSERT_NE(t, SAL_THREAD_ERROR);
     EXPECT_EQ(sal_thread_destroy(t), 0);
     EXPECT_TRUE(step_until(tb, [&] { return !kernel_knows(t); }));
+}
+
+// The times the host thread named "monitor" has gone to sleep so far.
+long monitor_sleeps() {
+    DIR* d = opendir("/proc/self/task");
+    if (!d) return -1;
+    long n = -1;
+    while (dirent* e = readdir(d)) {
+        std::string dir = std::string("/proc/self/task/") + e->d_name;
+        std::ifstream comm(dir + "/comm");
+        std::string name;
+        if (!std::getline(comm, name) || name != "monitor") continue;
+        std::ifstream status(dir + "/status");
+        for (std::string line; std::getline(status, line);)
+            if (line.rfind("voluntary_ctxt_switches:", 0) == 0) n = std::stol(line.substr(24));
+    }
+    closedir(d);
+    return n;
+}
+
+cyg_thread g_foreign_obj;
+alignas(16) char g_foreign_stack[16384];
+void foreign_main(cyg_addrword_t) { sal_thread_exit(0); }
+
+TEST_F(Sal, MonitorWakesForTheLayersThreadsOnly) {
+    plat_clock_set_scale(1.0);  // the monitor's pauses run on their own
+    // A thread of the layer ends: the monitor wakes and reaps its row.
+    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    sal_thread_t t = sal_thread_create("quick", 4096, 50, wait_then_exit, nullptr);
+    ASSERT_NE(t, SAL_THREAD_ERROR);
+    ASSERT_TRUE(eventually([] { return monitor_sleeps() >= 0; }));
+    const long before = monitor_sleeps();
+    sal_sem_give(g_go);
+    ASSERT_TRUE(eventually([&] { return !kernel_knows(t); }, 60000));
+    EXPECT_GT(monitor_sleeps(), before);
+
+    // A kernel thread made elsewhere ends through the layer's exit: it has
+    // no row, so the monitor stays asleep instead of polling for one
+    // (every 50 ms, six times in the watch below).
+    cyg_handle_t h = 0;
+    cyg_thread_create(10, foreign_main, 0, "foreign", g_foreign_stack, sizeof g_foreign_stack, &h, &g_foreign_obj);
+    cyg_thread_resume(h);
+    ASSERT_TRUE(eventually([&] {
+        cyg_thread_info info{};
+        cyg_handle_t it = 0;
+        cyg_uint16 id = 0;
+        while (cyg_thread_get_next(&it, &id))
+            if (it == h && cyg_thread_get_info(it, id, &info)) return info.state == CYG_THREAD_EXITED;
+        return false;
+    }));
+    const long after = monitor_sleeps();
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_LE(monitor_sleeps() - after, 1);
+    cyg_thread_delete(h);
 }
 
 TEST_F(Sal, KernelPriorityFollowsTheNameOnly) {
