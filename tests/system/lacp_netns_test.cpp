@@ -202,9 +202,17 @@ TEST_F(LacpTrunkLab, OpenVswitchBondFormsOneTrunkThatCarriesAndSpreadsTraffic) {
     uint8_t set[16] = {0x03};  // user ports 1 and 2
     ASSERT_EQ(FE_LamEnableLacp(set), 0);
     ASSERT_NO_FATAL_FAILURE(start_lacp_bond(hb, "bond_mode=balance-tcp other_config:bond-rebalance-interval=1000"));
-    ASSERT_TRUE(eventually([] { return collecting_and_distributing(0) && collecting_and_distributing(1); }, 30000))
+    // Both records read in one look: the bond's members may still cycle once
+    // after joining, and a port leaves the trunk meanwhile.
+    LamPortInfo p1{}, p2{};
+    ASSERT_TRUE(eventually(
+        [&] {
+            p1 = info_of(0);
+            p2 = info_of(1);
+            return p1.mux_state == 3 && p2.mux_state == 3 && p1.trunk_id >= 0 && p2.trunk_id >= 0;
+        },
+        30000))
         << ovs_lacp_show();
-    const LamPortInfo p1 = info_of(0), p2 = info_of(1);
     EXPECT_STREQ(FE_LacpMuxStateName(p1.mux_state), "Collecting and Distributing");
     EXPECT_EQ(p1.agg_id, p2.agg_id) << "one aggregator";
     EXPECT_EQ(p1.trunk_id, 0);
