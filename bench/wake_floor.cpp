@@ -1,8 +1,8 @@
 // What the host charges for waking threads alone: one bare thread per
 // periodic wait of an idle board with factory settings (the protocol timer
 // tick and the address-table walk every 10 ms tick, link scan every 30 ms
-// (25 ms in whole ticks), the thread monitor and the RADIUS client every
-// 50 ms, the receive thread every 100 ms, the reset button every 500 ms,
+// (25 ms in whole ticks), the RADIUS client every 50 ms, the receive thread
+// every 100 ms, the reset button every 500 ms,
 // the counter and port-protection threads every second), each sleeping on
 // a condition variable until its next tick boundary, as the platform's
 // timed waits end, and doing nothing else. Prints the
@@ -25,7 +25,7 @@ constexpr std::chrono::milliseconds kTick{10};
 int main(int argc, char** argv) {
     using Clock = std::chrono::steady_clock;
     const double secs = argc > 1 ? std::atof(argv[1]) : 10.0;
-    const int period_ticks[] = {1, 1, 3, 5, 5, 10, 50, 100, 100};
+    const int period_ticks[] = {1, 1, 3, 5, 10, 50, 100, 100};
     const auto start = Clock::now();
     const auto end = start + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(secs));
     std::vector<std::thread> threads;
