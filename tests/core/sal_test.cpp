@@ -139,8 +139,13 @@ cyg_thread g_foreign_obj;
 alignas(16) char g_foreign_stack[16384];
 void foreign_main(cyg_addrword_t) { sal_thread_exit(0); }
 
-TEST_F(Sal, MonitorWakesForTheLayersThreadsOnly) {
-    plat_clock_set_scale(1.0);  // the monitor's pauses run on their own
+// A clock that runs from the start and is never moved by hand: waits then
+// sleep their whole length, so the monitor's wake-ups are its own (each
+// ctest case runs in a process of its own).
+TEST(SalMonitor, WakesForTheLayersThreadsOnly) {
+    testsupport::TestBoardOptions o;
+    o.frozen_clock = false;
+    testsupport::TestBoard tb(o);
     // A thread of the layer ends: the monitor wakes and reaps its row.
     g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
     sal_thread_t t = sal_thread_create("quick", 4096, 50, wait_then_exit, nullptr);
