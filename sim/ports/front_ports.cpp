@@ -5,7 +5,6 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
-#include <sched.h>
 #include <linux/if_packet.h>
 #include <linux/netlink.h>
 #include <linux/rtnetlink.h>
@@ -116,9 +115,11 @@ struct FrontPorts::TxRing {
     // checks `produced` a last time; the receive thread checks `sleeping`
     // after it advances `produced` (both sequentially consistent, so one of
     // them sees the other).
+    // The receive thread's wait for a free slot works the same way, with
+    // `rx_waiting` and `consumed`.
     std::mutex mu;
-    std::condition_variable cv;
-    std::atomic<bool> sleeping{false};
+    std::condition_variable cv, freed;
+    std::atomic<bool> sleeping{false}, rx_waiting{false};
     bool stop = false;  // under mu
 
     TxBatch& filling() { return slot[produced.load(std::memory_order_relaxed) % kBatches]; }
@@ -359,13 +360,15 @@ void FrontPorts::flush_tx() {
         r.cv.notify_one();
     }
     // Every slot in the transmit thread's hands: it is sending, so this
-    // wait is short and ends; meanwhile frames queue in the receive rings.
-    for (unsigned spins = 0; p + 1 - r.consumed.load(std::memory_order_acquire) >= TxRing::kBatches; ++spins) {
-        if (spins < 256)
-            cpu_relax();
-        else
-            sched_yield();
-    }
+    // wait ends; meanwhile frames queue in the receive rings. Briefly
+    // watched, then slept (the transmit thread wants the core more).
+    auto full = [&] { return p + 1 - r.consumed.load(std::memory_order_seq_cst) >= TxRing::kBatches; };
+    for (unsigned spins = 0; spins < 256 && full(); ++spins) cpu_relax();
+    if (!full()) return;
+    std::unique_lock<std::mutex> g(r.mu);
+    r.rx_waiting.store(true, std::memory_order_seq_cst);
+    r.freed.wait(g, [&] { return !full(); });
+    r.rx_waiting.store(false, std::memory_order_relaxed);
 }
 
 // The transmit thread: sends the batches in the order they came. After the
@@ -379,7 +382,11 @@ void FrontPorts::run_tx() {
         const uint64_t c = r.consumed.load(std::memory_order_relaxed);
         if (r.produced.load(std::memory_order_acquire) != c) {
             r.send(r.slot[c % TxRing::kBatches]);
-            r.consumed.store(c + 1, std::memory_order_release);
+            r.consumed.store(c + 1, std::memory_order_seq_cst);
+            if (r.rx_waiting.load(std::memory_order_seq_cst)) {
+                std::lock_guard<std::mutex> g(r.mu);
+                r.freed.notify_one();
+            }
             continue;
         }
         const auto until = Clock::now() + kAfterTraffic;
