@@ -360,11 +360,19 @@ void FrontPorts::flush_tx() {
         r.cv.notify_one();
     }
     // Every slot in the transmit thread's hands: it is sending, so this
-    // wait ends; meanwhile frames queue in the receive rings. Briefly
-    // watched, then slept (the transmit thread wants the core more).
+    // wait ends; meanwhile frames queue in the receive rings. Watched for
+    // about the time a batch takes to send (a wake-up would cost the
+    // transmit thread more than that), then slept.
     auto full = [&] { return p + 1 - r.consumed.load(std::memory_order_seq_cst) >= TxRing::kBatches; };
-    for (unsigned spins = 0; spins < 256 && full(); ++spins) cpu_relax();
     if (!full()) return;
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::microseconds(200);
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (!full()) return;
+            cpu_relax();
+        }
+    } while (Clock::now() < until);
     std::unique_lock<std::mutex> g(r.mu);
     r.rx_waiting.store(true, std::memory_order_seq_cst);
     r.freed.wait(g, [&] { return !full(); });
