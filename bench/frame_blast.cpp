@@ -93,7 +93,12 @@ int main(int argc, char** argv) {
         }
     } else {
         std::vector<uint8_t> hello = make_frame(60, false, 0x02);
-        std::vector<uint8_t> b(2048);
+        // Batches of frames per system call: the counter must not be what
+        // limits the rate it measures.
+        constexpr int kBatch = 64;
+        std::vector<uint8_t> b(kBatch * 2048);
+        mmsghdr msgs[kBatch]{};
+        iovec iov[kBatch];
         auto next_hello = Clock::now();
         while (Clock::now() < end) {
             if (Clock::now() >= next_hello) {
@@ -103,10 +108,20 @@ int main(int argc, char** argv) {
             pollfd p{fd, POLLIN, 0};
             if (poll(&p, 1, 50) <= 0) continue;
             for (;;) {
-                ssize_t n = recv(fd, b.data(), b.size(), MSG_DONTWAIT);
-                if (n < 0) break;
-                // Frames from the sender only (not the hellos looping back).
-                if (n >= 14 && b[12] == 0x88 && b[13] == 0xb5 && b[11] == 0x01) ++count;
+                for (int i = 0; i < kBatch; ++i) {
+                    iov[i] = iovec{b.data() + i * 2048, 2048};
+                    msgs[i].msg_hdr = msghdr{};
+                    msgs[i].msg_hdr.msg_iov = &iov[i];
+                    msgs[i].msg_hdr.msg_iovlen = 1;
+                }
+                int got = recvmmsg(fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+                if (got <= 0) break;
+                for (int i = 0; i < got; ++i) {
+                    const uint8_t* f = b.data() + i * 2048;
+                    // Frames from the sender only (not the hellos looping back).
+                    if (msgs[i].msg_len >= 14 && f[12] == 0x88 && f[13] == 0xb5 && f[11] == 0x01) ++count;
+                }
+                if (got < kBatch) break;
             }
         }
     }

@@ -3,6 +3,7 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <linux/if_packet.h>
 #include <linux/netlink.h>
@@ -69,27 +70,77 @@ int chip_port_to_user(unsigned chip_port) {
     return -1;
 }
 
-// Frames the receive thread sends while it works through a batch of
-// received ones: queued per port and handed to the kernel with one sendmmsg
-// per port when the batch is done (or a queue fills).
+// Frames the receive thread forwards while it works through a batch of
+// received ones: queued per port, and when the batch is done (or a queue
+// fills) handed to the transmit thread, which gives each port's queue to the
+// kernel with one sendmmsg. Receive and model on one core, the kernel's send
+// work (the larger part of a forwarded frame's cost) on another. A small
+// batch while the transmit thread has nothing in hand is sent at once by the
+// receive thread itself: a lone frame waits for no wake-up.
 namespace {
 thread_local bool t_batching = false;  // the calling thread is the receive thread
+void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#endif
 }
+}  // namespace
 
 struct FrontPorts::TxBatch {
     static constexpr unsigned kFrames = 64;
     static constexpr size_t kSlot = 2048;  // the chip sends no frame longer than 1522 bytes
     struct Queue {
+        int fd = -1;
         unsigned count = 0;
         std::vector<uint8_t> bytes;  // kFrames slots, allocated on first use
         std::array<iovec, 2 * kFrames> iov{};
         std::array<mmsghdr, kFrames> msgs{};
     };
     std::array<Queue, kPorts> q;
-    uint8_t vnet[kVnetHdr] = {};  // nothing for the kernel to finish
+    unsigned frames = 0;  // in all queues
 };
 
-FrontPorts::FrontPorts(SwitchChip& chip) : chip_(chip), tx_batch_(new TxBatch) {
+// Batches pass from the receive thread to the transmit thread in order
+// through a ring: the receive thread fills slot[produced % kBatches] and
+// advances `produced`; the transmit thread sends slot[consumed % kBatches]
+// and advances `consumed`. Invariant: produced - consumed < kBatches once
+// the receive thread leaves flush_tx(), so the slot it fills is its own.
+struct FrontPorts::TxRing {
+    static constexpr unsigned kBatches = 8;
+    static constexpr unsigned kInline = 8;  // frames a batch sent by the receive thread itself may hold
+    std::array<TxBatch, kBatches> slot;
+    std::atomic<uint64_t> produced{0}, consumed{0};
+    uint8_t vnet[kVnetHdr] = {};  // nothing for the kernel to finish
+    // The transmit thread's sleep: it says so in `sleeping` before it
+    // checks `produced` a last time; the receive thread checks `sleeping`
+    // after it advances `produced` (both sequentially consistent, so one of
+    // them sees the other).
+    // The receive thread's wait for a free slot works the same way, with
+    // `rx_waiting` and `consumed`.
+    std::mutex mu;
+    std::condition_variable cv, freed;
+    std::atomic<bool> sleeping{false}, rx_waiting{false};
+    bool stop = false;  // under mu
+
+    TxBatch& filling() { return slot[produced.load(std::memory_order_relaxed) % kBatches]; }
+    // Gives each queue of `b` to the kernel and empties it.
+    void send(TxBatch& b) {
+        for (unsigned cp = 0; cp < kPorts && b.frames; ++cp) {
+            TxBatch::Queue& q = b.q[cp];
+            if (!q.count) continue;
+            // A full socket queue loses frames, as a full port queue does; a
+            // frame the kernel refuses is skipped and the rest still go.
+            for (unsigned sent = 0; sent < q.count;) {
+                int r = sendmmsg(q.fd, q.msgs.data() + sent, q.count - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
+                sent += r > 0 ? static_cast<unsigned>(r) : 1;
+            }
+            b.frames -= q.count;
+            q.count = 0;
+        }
+    }
+};
+
+FrontPorts::FrontPorts(SwitchChip& chip) : chip_(chip), tx_(new TxRing) {
     chip_.set_port_tx([this](unsigned port, const uint8_t* f, size_t n) { transmit(port, f, n); });
 }
 
@@ -100,7 +151,7 @@ FrontPorts::~FrontPorts() {
         if (p.ring) munmap(p.ring, p.ring_bytes);
         if (p.fd >= 0) close(p.fd);
     }
-    delete tx_batch_;
+    delete tx_;
 }
 
 bool FrontPorts::attach(int user_port, const std::string& ifname, std::string* error) {
@@ -198,6 +249,11 @@ bool FrontPorts::start(std::string* error) {
     }
     running_ = true;
     refresh_links();  // changes before the notifications were subscribed
+    tx_->stop = false;
+    tx_thread_ = std::thread([this] {
+        plat_name_this_thread("sim front tx");
+        run_tx();
+    });
     thread_ = std::thread([this] {
         plat_name_this_thread("sim front ports");
         run();
@@ -211,6 +267,14 @@ void FrontPorts::stop() {
     if (write(stop_fd_, &one, sizeof one) < 0) {
     }
     if (thread_.joinable()) thread_.join();
+    // The receive thread has handed over its last batch: the transmit
+    // thread sends what it holds, then ends.
+    {
+        std::lock_guard<std::mutex> g(tx_->mu);
+        tx_->stop = true;
+    }
+    tx_->cv.notify_one();
+    if (tx_thread_.joinable()) tx_thread_.join();
     running_ = false;
     close(stop_fd_);
     close(netlink_fd_);
@@ -245,20 +309,23 @@ void FrontPorts::transmit(unsigned chip_port, const uint8_t* frame, size_t len) 
         const Port& port = ports_[chip_port];
         fd = port.gone ? -1 : port.fd;
         if (fd < 0) return;
-        TxBatch::Queue& q = tx_batch_->q[chip_port];
         if (len <= TxBatch::kSlot) {
+            if (tx_->filling().q[chip_port].count == TxBatch::kFrames) flush_tx();
+            TxBatch& b = tx_->filling();
+            TxBatch::Queue& q = b.q[chip_port];
             if (q.bytes.empty()) q.bytes.resize(TxBatch::kFrames * TxBatch::kSlot);
-            if (q.count == TxBatch::kFrames) flush_tx();
             uint8_t* slot = q.bytes.data() + q.count * TxBatch::kSlot;
             std::memcpy(slot, frame, len);
+            q.fd = fd;
             iovec* iov = &q.iov[2 * q.count];
-            iov[0] = iovec{tx_batch_->vnet, kVnetHdr};
+            iov[0] = iovec{tx_->vnet, kVnetHdr};
             iov[1] = iovec{slot, len};
             msghdr& mh = q.msgs[q.count].msg_hdr;
             mh = msghdr{};
             mh.msg_iov = iov;
             mh.msg_iovlen = 2;
             ++q.count;
+            ++b.frames;
             return;
         }
     } else {
@@ -275,17 +342,75 @@ void FrontPorts::transmit(unsigned chip_port, const uint8_t* frame, size_t len) 
     (void)sendmsg(fd, &mh, MSG_DONTWAIT | MSG_NOSIGNAL);
 }
 
+// Hands the batch the receive thread filled to the transmit thread (or, a
+// small one with nothing ahead of it, to the kernel), then waits until the
+// next slot is free.
 void FrontPorts::flush_tx() {
-    for (unsigned cp = 0; cp < kPorts; ++cp) {
-        TxBatch::Queue& q = tx_batch_->q[cp];
-        if (!q.count) continue;
-        // A full socket queue loses frames, as a full port queue does; a
-        // frame the kernel refuses is skipped and the rest still go.
-        for (unsigned sent = 0; sent < q.count;) {
-            int r = sendmmsg(ports_[cp].fd, q.msgs.data() + sent, q.count - sent, MSG_DONTWAIT | MSG_NOSIGNAL);
-            sent += r > 0 ? static_cast<unsigned>(r) : 1;
+    TxRing& r = *tx_;
+    TxBatch& b = r.filling();
+    if (!b.frames) return;
+    const uint64_t p = r.produced.load(std::memory_order_relaxed);
+    if (b.frames <= TxRing::kInline && r.consumed.load(std::memory_order_acquire) == p) {
+        r.send(b);  // every earlier batch is out: the order on each port holds
+        return;
+    }
+    r.produced.store(p + 1, std::memory_order_seq_cst);
+    if (r.sleeping.load(std::memory_order_seq_cst)) {
+        std::lock_guard<std::mutex> g(r.mu);
+        r.cv.notify_one();
+    }
+    // Every slot in the transmit thread's hands: it is sending, so this
+    // wait ends; meanwhile frames queue in the receive rings. Watched for
+    // about the time a batch takes to send (a wake-up would cost the
+    // transmit thread more than that), then slept.
+    auto full = [&] { return p + 1 - r.consumed.load(std::memory_order_seq_cst) >= TxRing::kBatches; };
+    if (!full()) return;
+    using Clock = std::chrono::steady_clock;
+    const auto until = Clock::now() + std::chrono::microseconds(200);
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (!full()) return;
+            cpu_relax();
         }
-        q.count = 0;
+    } while (Clock::now() < until);
+    std::unique_lock<std::mutex> g(r.mu);
+    r.rx_waiting.store(true, std::memory_order_seq_cst);
+    r.freed.wait(g, [&] { return !full(); });
+    r.rx_waiting.store(false, std::memory_order_relaxed);
+}
+
+// The transmit thread: sends the batches in the order they came. After the
+// last one it watches the ring for a short while (a busy board hands over
+// batches faster than a wake-up), then sleeps until the next.
+void FrontPorts::run_tx() {
+    using Clock = std::chrono::steady_clock;
+    constexpr auto kAfterTraffic = std::chrono::microseconds(500);
+    TxRing& r = *tx_;
+    for (;;) {
+        const uint64_t c = r.consumed.load(std::memory_order_relaxed);
+        if (r.produced.load(std::memory_order_acquire) != c) {
+            r.send(r.slot[c % TxRing::kBatches]);
+            r.consumed.store(c + 1, std::memory_order_seq_cst);
+            if (r.rx_waiting.load(std::memory_order_seq_cst)) {
+                std::lock_guard<std::mutex> g(r.mu);
+                r.freed.notify_one();
+            }
+            continue;
+        }
+        const auto until = Clock::now() + kAfterTraffic;
+        bool more = false;
+        while (!more && Clock::now() < until) {
+            for (int i = 0; i < 64 && !more; ++i) {
+                more = r.produced.load(std::memory_order_acquire) != c;
+                if (!more) cpu_relax();
+            }
+        }
+        if (more) continue;
+        std::unique_lock<std::mutex> g(r.mu);
+        r.sleeping.store(true, std::memory_order_seq_cst);
+        r.cv.wait(g, [&] { return r.produced.load(std::memory_order_seq_cst) != c || r.stop; });
+        r.sleeping.store(false, std::memory_order_relaxed);
+        if (r.stop && r.produced.load(std::memory_order_acquire) == c) return;
     }
 }
 

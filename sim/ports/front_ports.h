@@ -39,7 +39,8 @@ public:
     bool attach(int user_port, const std::string& ifname, std::string* error);
     bool attached(int user_port) const;
     // Starts the thread that receives from the attached interfaces and
-    // watches their carrier; stop() ends it (also at destruction).
+    // watches their carrier, and the thread that sends what it forwards;
+    // stop() ends them (also at destruction).
     bool start(std::string* error);
     void stop();
 
@@ -68,6 +69,7 @@ private:
     void transmit(unsigned chip_port, const uint8_t* frame, size_t len);
     void flush_tx();
     void run();
+    void run_tx();
     void refresh_links();
     void receive_one(unsigned chip_port);
     bool receive_ring(unsigned chip_port);
@@ -83,8 +85,9 @@ private:
     Capture capture_;
     std::atomic<bool> capturing_{false};  // capture_ is set: frames take the lock to reach it
     struct TxBatch;
-    TxBatch* tx_batch_ = nullptr;  // frames the receive thread sends, one system call per port and batch
-    std::thread thread_;
+    struct TxRing;
+    TxRing* tx_ = nullptr;  // frames the receive thread forwards, in batches for the transmit thread
+    std::thread thread_, tx_thread_;
     std::atomic<bool> running_{false};
     int stop_fd_ = -1;     // eventfd that wakes the thread to stop
     int netlink_fd_ = -1;  // link notifications

@@ -298,11 +298,12 @@ std::vector<uint8_t> SwitchChip::out_buffer(size_t n) {
     return b;
 }
 
+// A spare keeps its size: out_buffer() then zeroes only bytes a buffer
+// grows by, and every caller writes the whole frame anyway.
 void SwitchChip::spare_buffer(std::vector<uint8_t>&& b) {
     constexpr size_t kKept = 256;  // enough for a flood to every port with copies
     auto& spare = spare_buffers();
     if (spare.size() >= kKept || b.capacity() == 0) return;
-    b.clear();
     spare.push_back(std::move(b));
 }
 
@@ -331,17 +332,25 @@ void SwitchChip::give_back(std::vector<TxOut>&& out) {
 
 void SwitchChip::receive_frame(unsigned port, const uint8_t* frame, size_t len) {
     std::vector<TxOut> out = take_out_list();
+    PortTx ptx;
+    MgmtTx mtx;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         run_timers_locked();
         if (port < kNumPorts && port != kCpuPort && frame) ingress(port, frame, len, out);
+        if (!out.empty()) {
+            ptx = port_tx_;
+            mtx = mgmt_tx_;
+        }
     }
-    deliver(out);
+    deliver(out, ptx, mtx);
     give_back(std::move(out));
 }
 
 void SwitchChip::mgmt_receive(const uint8_t* frame, size_t len, bool fcs_included) {
     std::vector<TxOut> out = take_out_list();
+    PortTx ptx;
+    MgmtTx mtx;
     {
         std::lock_guard<std::recursive_mutex> g(mu_);
         run_timers_locked();
@@ -363,20 +372,18 @@ void SwitchChip::mgmt_receive(const uint8_t* frame, size_t len, bool fcs_include
         } else {
             ingress(kCpuPort, frame, len, out);
         }
+        if (!out.empty()) {
+            ptx = port_tx_;
+            mtx = mgmt_tx_;
+        }
     }
-    deliver(out);
+    deliver(out, ptx, mtx);
     give_back(std::move(out));
 }
 
-void SwitchChip::deliver(std::vector<TxOut>& out) {
-    if (out.empty()) return;
-    PortTx ptx;
-    MgmtTx mtx;
-    {
-        std::lock_guard<std::recursive_mutex> g(mu_);
-        ptx = port_tx_;
-        mtx = mgmt_tx_;
-    }
+// The frames leave by the callbacks taken with the frame's own lock: one
+// lock per frame.
+void SwitchChip::deliver(std::vector<TxOut>& out, const PortTx& ptx, const MgmtTx& mtx) {
     for (auto& o : out) {
         if (o.port == kCpuPort) {
             if (mtx) mtx(o.bytes.data(), o.bytes.size());
@@ -403,6 +410,10 @@ void SwitchChip::count_rx_good_locked(unsigned port, unsigned len, FrameKind kin
 
 void SwitchChip::count_rx_frame(unsigned port, unsigned len, FrameKind kind) {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    count_rx_frame_locked(port, len, kind);
+}
+
+void SwitchChip::count_rx_frame_locked(unsigned port, unsigned len, FrameKind kind) {
     const Regs& r = regs();
     count_rx_good_locked(port, len, kind);
     if (len < 64) {
@@ -420,6 +431,10 @@ void SwitchChip::count_rx_frame(unsigned port, unsigned len, FrameKind kind) {
 
 void SwitchChip::count_tx_frame(unsigned port, unsigned len, FrameKind kind) {
     std::lock_guard<std::recursive_mutex> g(mu_);
+    count_tx_frame_locked(port, len, kind);
+}
+
+void SwitchChip::count_tx_frame_locked(unsigned port, unsigned len, FrameKind kind) {
     const Regs& r = regs();
     add_counter_locked(port, r.TXOCTETS, len);
     add_counter_locked(port,
@@ -435,27 +450,19 @@ void SwitchChip::count_tx_frame(unsigned port, unsigned len, FrameKind kind) {
 // One frame leaves `port`: counted, rate-limited, and wrapped in the
 // management tag on the management port. `bytes` has no check sequence.
 void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out) {
-    namespace erc_f = fld::PORT_ERC_CON;
-    const Regs& r = regs();
     const PortStatus& st = port_status_locked(port);
     if (!st.link || !st.tx_enabled) {
         spare_buffer(std::move(bytes));
         return;
     }
-    unsigned wire = wire_length(bytes.size());
-    if (port == kCpuPort) wire += kMgmtTagLen;
-    uint64_t erc = val(r.PORT_ERC_CON, port);
-    if (erc_f::ENG_RC_EN(erc)) {
-        if (!bucket_take(erc_[port], static_cast<unsigned>(erc_f::REF_CNTS(erc)),
-                         static_cast<unsigned>(erc_f::BUCKET_SIZE(erc)), wire, true)) {
-            add_counter_locked(port, r.TXDROPPKTS, 1);
-            spare_buffer(std::move(bytes));
-            return;
-        }
+    const unsigned wire = egress_wire(port, bytes.size());
+    if (!egress_rate(port, wire, true)) {
+        spare_buffer(std::move(bytes));
+        return;
     }
     uint64_t da = 0;
     if (!ByteReader(bytes.data(), bytes.size()).be48(da)) da = 0;
-    count_tx_frame(port, wire, kind_of(da));
+    count_tx_frame_locked(port, wire, kind_of(da));
     if (port != kCpuPort) {
         out.push_back(TxOut{port, std::move(bytes)});
         return;
@@ -475,6 +482,23 @@ void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned sr
         spare_buffer(std::move(t));
 }
 
+// Length on the wire of a frame of `len` bytes leaving `port`.
+unsigned SwitchChip::egress_wire(unsigned port, size_t len) {
+    return wire_length(len) + (port == kCpuPort ? kMgmtTagLen : 0);
+}
+
+// Egress rate control of `port`: false when its bucket has no room for
+// `wire` bytes (counted in TXDROPPKTS); `commit` takes them.
+bool SwitchChip::egress_rate(unsigned port, unsigned wire, bool commit) {
+    namespace erc_f = fld::PORT_ERC_CON;
+    const uint64_t erc = val(regs().PORT_ERC_CON, port);
+    if (!erc_f::ENG_RC_EN(erc) || bucket_take(erc_[port], static_cast<unsigned>(erc_f::REF_CNTS(erc)),
+                                              static_cast<unsigned>(erc_f::BUCKET_SIZE(erc)), wire, commit))
+        return true;
+    add_counter_locked(port, regs().TXDROPPKTS, 1);
+    return false;
+}
+
 // The frame as it leaves `port` after the egress tagging rules.
 void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::vector<TxOut>& out) {
     namespace tci_f = frame::TCI;
@@ -490,7 +514,11 @@ void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::
     bool tag_out = fi.tagged;
     if (!keep_as_is && fi.vlan_on && fi.vlan_known) tag_out = !has_port(fi.untag, port);
     const size_t body = fi.len - fi.payload;
-    std::vector<uint8_t> b = out_buffer(12 + (tag_out ? 4 : 0) + body);
+    const size_t size = 12 + (tag_out ? 4 : 0) + body;
+    // A frame the port's rate control drops is not built (the management
+    // port's protection drops most of a flood); a mirrored one is, for its copy.
+    if (!mirrored && !egress_rate(port, egress_wire(port, size), false)) return;
+    std::vector<uint8_t> b = out_buffer(size);
     ByteWriter w(b.data(), b.size());
     bool ok = w.bytes(fi.data, 12);
     if (tag_out) {
@@ -584,7 +612,7 @@ SwitchChip::Verdict SwitchChip::rx_mac(Ingress& g, std::vector<TxOut>&) {
         add_counter_locked(in, r.RXOVERSIZEPKTS, 1);
         return Verdict::Done;
     }
-    count_rx_frame(in, g.wire, g.kind);
+    count_rx_frame_locked(in, g.wire, g.kind);
     if (fi.da == kPauseDa && fi.type == kMacControl) {
         add_counter_locked(in, r.RXPAUSEPKTS, 1);
         return Verdict::Done;

@@ -229,6 +229,8 @@ private:
     void clear_counters();
     void add_counter_locked(unsigned port, int def, uint64_t delta);
     void count_rx_good_locked(unsigned port, unsigned len, FrameKind kind);
+    void count_rx_frame_locked(unsigned port, unsigned len, FrameKind kind);
+    void count_tx_frame_locked(unsigned port, unsigned len, FrameKind kind);
 
     // Forwarding plane (forwarding.cpp).
     struct FrameInfo;
@@ -267,7 +269,7 @@ private:
     Verdict rx_send(Ingress& g, std::vector<TxOut>& out);
     bool source_here(const FrameInfo& fi) const;
     void cpu_directed(const uint8_t* f, size_t n, uint32_t ports, std::vector<TxOut>& out);
-    void deliver(std::vector<TxOut>& out);
+    void deliver(std::vector<TxOut>& out, const PortTx& ptx, const MgmtTx& mtx);
     // Spare frame buffers and send lists of the calling thread.
     static std::vector<std::vector<uint8_t>>& spare_buffers();
     static std::vector<uint8_t> out_buffer(size_t n);
@@ -276,6 +278,8 @@ private:
     static std::vector<TxOut> take_out_list();
     static void give_back(std::vector<TxOut>&& out);
     bool bucket_take(Bucket& b, unsigned rate_code, unsigned size_code, unsigned bytes, bool commit);
+    static unsigned egress_wire(unsigned port, size_t len);
+    bool egress_rate(unsigned port, unsigned wire, bool commit);
     void emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::vector<TxOut>& out);
     void emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out);
     void mirror_copy(unsigned cap, const std::vector<uint8_t>& frame, unsigned src_port, std::vector<TxOut>& out);

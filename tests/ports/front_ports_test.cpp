@@ -1,12 +1,21 @@
 // Front-panel ports: the user-port map, the test hooks, and attaching.
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
 #include <set>
 #include <vector>
 
 #include "sim/ports/front_ports.h"
 #include "sim/switchchip/switch_chip.h"
 #include "tests/support/test_board.h"
+#include "tests/system/netns_host.h"
 
 namespace {
 
@@ -88,6 +97,86 @@ TEST(FrontPorts, AttachRefusesBadPortsAndInterfaces) {
     EXPECT_FALSE(fp.attach(3, "nosuchif0", &err));
     EXPECT_NE(err.find("port 3: nosuchif0"), std::string::npos) << err;
     EXPECT_FALSE(fp.attached(3));
+}
+
+// A packet socket bound to `ifname` (in this thread's namespace); -1 on failure.
+int bound_socket(const char* ifname) {
+    int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(ETH_P_ALL));
+    sockaddr_ll sa{};
+    sa.sll_family = AF_PACKET;
+    sa.sll_protocol = htons(ETH_P_ALL);
+    sa.sll_ifindex = static_cast<int>(if_nametoindex(ifname));
+    if (fd >= 0 && (sa.sll_ifindex == 0 || bind(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0)) {
+        close(fd);
+        fd = -1;
+    }
+    return fd;
+}
+
+// Two ports wired to veth pairs: a burst crosses the board (handed from
+// the receive thread to the transmit thread) and a lone frame after it
+// (sent by the receive thread itself), every frame once and in order.
+TEST(FrontPorts, WiredBurstAndLoneFrameCrossInOrder) {
+    std::string ip;
+    std::string why = nstest::enter_lab_namespace(&ip, nullptr);
+    if (!why.empty()) GTEST_SKIP() << why;
+    for (const char* pair : {"fpa", "fpb"}) {
+        const std::string a = std::string(pair) + "0", b = std::string(pair) + "1";
+        ASSERT_EQ(nstest::sh(ip + " link add " + a + " type veth peer name " + b), 0);
+        for (const std::string& i : {a, b}) {
+            nstest::sh("sysctl -q -w net.ipv6.conf." + i + ".disable_ipv6=1");
+            ASSERT_EQ(nstest::sh(ip + " link set " + i + " up"), 0);
+        }
+    }
+    testsupport::TestBoard tb;
+    auto& fp = tb.board().front_ports();
+    auto& chip = tb.board().switch_chip();
+    std::string err;
+    ASSERT_TRUE(fp.attach(1, "fpa0", &err)) << err;
+    ASSERT_TRUE(fp.attach(2, "fpb0", &err)) << err;
+    ASSERT_TRUE(fp.start(&err)) << err;
+    ASSERT_TRUE(testsupport::eventually([&] {
+        return chip.port_status(sim::user_port_to_chip(1)).link && chip.port_status(sim::user_port_to_chip(2)).link;
+    }));
+    const int tx = bound_socket("fpa1"), rx = bound_socket("fpb1");
+    ASSERT_GE(tx, 0);
+    ASSERT_GE(rx, 0);
+    constexpr unsigned kBurst = 100;
+    const Bytes sa = {2, 0, 0, 0, 0x71, 1};
+    std::vector<Bytes> frames;
+    for (unsigned i = 0; i <= kBurst; ++i) {
+        frames.push_back(frame({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF}, sa, 0x88B5));
+        frames.back()[14] = static_cast<uint8_t>(i);
+    }
+    std::vector<iovec> iov(kBurst);
+    std::vector<mmsghdr> msgs(kBurst);
+    for (unsigned i = 0; i < kBurst; ++i) {
+        iov[i] = iovec{frames[i].data(), frames[i].size()};
+        msgs[i].msg_hdr.msg_iov = &iov[i];
+        msgs[i].msg_hdr.msg_iovlen = 1;
+    }
+    ASSERT_EQ(sendmmsg(tx, msgs.data(), kBurst, 0), static_cast<int>(kBurst));
+    // What arrives on the far host: sequence numbers of our frames.
+    std::vector<unsigned> seen;
+    auto collect_until = [&](size_t count) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+        uint8_t b[2048];
+        while (seen.size() < count && std::chrono::steady_clock::now() < end) {
+            pollfd p{rx, POLLIN, 0};
+            if (poll(&p, 1, 100) <= 0) continue;
+            ssize_t n = recv(rx, b, sizeof b, MSG_DONTWAIT);
+            if (n >= 15 && std::equal(sa.begin(), sa.end(), b + 6) && b[12] == 0x88 && b[13] == 0xB5) seen.push_back(b[14]);
+        }
+    };
+    collect_until(kBurst);
+    ASSERT_EQ(send(tx, frames[kBurst].data(), frames[kBurst].size(), 0), static_cast<ssize_t>(frames[kBurst].size()));
+    collect_until(kBurst + 1);
+    std::vector<unsigned> want;
+    for (unsigned i = 0; i <= kBurst; ++i) want.push_back(i);
+    EXPECT_EQ(seen, want);
+    fp.stop();
+    close(tx);
+    close(rx);
 }
 
 }  // namespace
