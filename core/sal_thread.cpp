@@ -30,27 +30,31 @@ std::atomic<sal_thread_t> g_main_thread{0};
 
 constexpr uint64_t kMonitorPauseUs = 50000;
 
+// The row (1..) of the layer's thread `h`, or 0 when it has none; called
+// with the table locked.
+int row_of_locked(cyg_handle_t h) {
+    for (int i = 1; i < SAL_THREAD_ROWS; ++i)
+        if (!g_threads.rows[i].free && g_threads.rows[i].handle == h) return i;
+    return 0;
+}
+
 // Frees the row of an exited thread; answers whether the handle was ours.
 bool reap_row(cyg_handle_t h) {
-    bool ours = false;
     cyg_mutex_lock(&g_threads.lock);
-    for (int i = 1; i < SAL_THREAD_ROWS; ++i) {
+    const int i = row_of_locked(h);
+    if (i) {
         thread_row& r = g_threads.rows[i];
-        if (!r.free && r.handle == h) {
-            // The kernel joins the host thread before the row can be reused.
-            while (!cyg_thread_delete(h)) cyg_thread_yield();
-            r.handle = 0;
-            sal_free(r.stack);
-            r.stack = nullptr;
-            r.func = nullptr;
-            r.arg = nullptr;
-            r.free = 1;
-            ours = true;
-            break;
-        }
+        // The kernel joins the host thread before the row can be reused.
+        while (!cyg_thread_delete(h)) cyg_thread_yield();
+        r.handle = 0;
+        sal_free(r.stack);
+        r.stack = nullptr;
+        r.func = nullptr;
+        r.arg = nullptr;
+        r.free = 1;
     }
     cyg_mutex_unlock(&g_threads.lock);
-    return ours;
+    return i != 0;
 }
 
 // Walks the kernel's threads once; answers how many rows it freed.
@@ -113,8 +117,7 @@ void wake_monitor() { cyg_semaphore_post(&g_threads.monitor_sem); }
 
 bool own_row(cyg_handle_t h) {
     cyg_mutex_lock(&g_threads.lock);
-    bool ours = false;
-    for (int i = 1; i < SAL_THREAD_ROWS && !ours; ++i) ours = !g_threads.rows[i].free && g_threads.rows[i].handle == h;
+    const bool ours = row_of_locked(h) != 0;
     cyg_mutex_unlock(&g_threads.lock);
     return ours;
 }

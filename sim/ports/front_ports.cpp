@@ -79,6 +79,9 @@ int chip_port_to_user(unsigned chip_port) {
 // receive thread itself: a lone frame waits for no wake-up.
 namespace {
 thread_local bool t_batching = false;  // the calling thread is the receive thread
+// How long the receive and transmit threads keep watching for work after
+// their last frame before they sleep: bursts come closer than a wake-up.
+constexpr auto kAfterTraffic = std::chrono::microseconds(500);
 void cpu_relax() {
 #if defined(__x86_64__) || defined(__i386__)
     __builtin_ia32_pause();
@@ -384,7 +387,6 @@ void FrontPorts::flush_tx() {
 // batches faster than a wake-up), then sleeps until the next.
 void FrontPorts::run_tx() {
     using Clock = std::chrono::steady_clock;
-    constexpr auto kAfterTraffic = std::chrono::microseconds(500);
     TxRing& r = *tx_;
     for (;;) {
         const uint64_t c = r.consumed.load(std::memory_order_relaxed);
@@ -609,7 +611,6 @@ void FrontPorts::run() {
 // link events and the stop request are seen; an idle board never polls.
 void FrontPorts::poll_rings(const std::vector<unsigned>& ports) {
     using Clock = std::chrono::steady_clock;
-    constexpr auto kAfterTraffic = std::chrono::microseconds(500);
     constexpr auto kAtMost = std::chrono::milliseconds(20);
     const auto start = Clock::now();
     auto until = start + kAfterTraffic;
@@ -627,9 +628,7 @@ void FrontPorts::poll_rings(const std::vector<unsigned>& ports) {
         if (any) {
             until = Clock::now() + kAfterTraffic;
         } else {
-#if defined(__x86_64__) || defined(__i386__)
-            __builtin_ia32_pause();
-#endif
+            cpu_relax();
         }
     }
 }
