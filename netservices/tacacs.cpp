@@ -102,18 +102,6 @@ bool tac_connect(tac_session& s, const tacacs_server& server) {
     return RAND_bytes(reinterpret_cast<uint8_t*>(&s.id), sizeof s.id) == 1;
 }
 
-bool write_all(int fd, const uint8_t* p, size_t n) {
-    while (n > 0) {
-        if (plat_fd_wait(fd, POLLOUT, PACKET_WAIT_US) <= 0) return false;
-        ssize_t w = send(fd, p, n, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 bool read_all(int fd, uint8_t* p, size_t n) {
     while (n > 0) {
         if (plat_fd_wait(fd, POLLIN, PACKET_WAIT_US) <= 0) return false;
@@ -144,7 +132,8 @@ bool tac_send_packet(tac_session& s, std::vector<uint8_t> body) {
     w.put_be32(h.session_id);
     w.put_be32(h.length);
     s.seq = h.seq;
-    return write_all(s.fd, head, sizeof head) && write_all(s.fd, body.data(), body.size());
+    return plat_fd_send_all(s.fd, head, sizeof head, PACKET_WAIT_US) &&
+           plat_fd_send_all(s.fd, body.data(), body.size(), PACKET_WAIT_US);
 }
 
 // Reads the next REPLY; false for a short read, a wrong version, session

@@ -23,7 +23,7 @@ namespace {
 constexpr int SERVER_STACK = 16384;
 constexpr int SERVER_PRIO = 100;
 constexpr int HEAD_MAX = 1024;
-constexpr uint64_t READ_WAIT_US = 5000000;
+constexpr uint64_t PEER_WAIT_US = 5000000;  // for each read or send of one request
 
 constexpr std::string_view DOCUMENT =
     "<?xml version=\"1.0\"?>\r\n"
@@ -54,22 +54,12 @@ constexpr std::string_view DOCUMENT =
     "</device>\r\n"
     "</root>\r\n";
 
-bool write_all(int fd, const char* p, size_t n) {
-    while (n) {
-        const ssize_t w = send(fd, p, n, MSG_NOSIGNAL);
-        if (w <= 0) return false;
-        p += w;
-        n -= size_t(w);
-    }
-    return true;
-}
-
 // Reads the request head (up to its blank line, bounded) and answers it.
 void serve(int fd) {
     uint8_t head[HEAD_MAX];
     size_t got = 0;
     while (got < sizeof head) {
-        if (plat_fd_wait(fd, POLLIN, READ_WAIT_US) <= 0) return;
+        if (plat_fd_wait(fd, POLLIN, PEER_WAIT_US) <= 0) return;
         const ssize_t r = recv(fd, head + got, sizeof head - got, 0);
         if (r <= 0) break;
         got += size_t(r);
@@ -81,7 +71,8 @@ void serve(int fd) {
                                 "HTTP/1.0 200 OK\r\nContent-Type: text/xml\r\nContent-Length: %zu\r\n"
                                 "Connection: close\r\n\r\n",
                                 DOCUMENT.size());
-    if (write_all(fd, top, size_t(n))) write_all(fd, DOCUMENT.data(), DOCUMENT.size());
+    if (plat_fd_send_all(fd, top, size_t(n), PEER_WAIT_US))
+        plat_fd_send_all(fd, DOCUMENT.data(), DOCUMENT.size(), PEER_WAIT_US);
 }
 
 void server_thread(void* arg) {

@@ -1,6 +1,7 @@
 #include "platform/sockwait.h"
 
 #include <poll.h>
+#include <sys/socket.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -32,4 +33,17 @@ int plat_fd_wait(int fd, short events, uint64_t usec) {
         if (r > 0) return p.revents ? p.revents : events;
         if (now >= deadline) return 0;
     }
+}
+
+bool plat_fd_send_all(int fd, const void* p, size_t n, uint64_t usec) {
+    const auto* b = static_cast<const uint8_t*>(p);
+    while (n > 0) {
+        if (plat_fd_wait(fd, POLLOUT, usec) <= 0) return false;
+        ssize_t w = send(fd, b, n, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (w < 0 && (errno == EAGAIN || errno == EINTR)) continue;
+        if (w <= 0) return false;
+        b += w;
+        n -= size_t(w);
+    }
+    return true;
 }
