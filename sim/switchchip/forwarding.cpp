@@ -429,11 +429,6 @@ void SwitchChip::count_rx_frame_locked(unsigned port, unsigned len, FrameKind ki
     add_counter_locked(port, r.RXOVERSIZEPKTS, 1);
 }
 
-void SwitchChip::count_tx_frame(unsigned port, unsigned len, FrameKind kind) {
-    std::lock_guard<std::recursive_mutex> g(mu_);
-    count_tx_frame_locked(port, len, kind);
-}
-
 void SwitchChip::count_tx_frame_locked(unsigned port, unsigned len, FrameKind kind) {
     const Regs& r = regs();
     add_counter_locked(port, r.TXOCTETS, len);

@@ -149,9 +149,8 @@ public:
     // Adds to a counter, wrapping at the register's width.
     void add_counter(unsigned port, const char* name, uint64_t delta);
     enum class FrameKind : uint8_t { Unicast, Multicast, Broadcast };
-    // One good frame of `len` bytes (FCS included) received or sent.
+    // One good frame of `len` bytes (FCS included) received.
     void count_rx_frame(unsigned port, unsigned len, FrameKind kind);
-    void count_tx_frame(unsigned port, unsigned len, FrameKind kind);
 
     // ---- Frames ------------------------------------------------------------
     // Frames travel between the chip and its front-port wires without their
