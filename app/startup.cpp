@@ -98,8 +98,14 @@ int shell_log(int, char**) {
 }
 
 int shell_nvram(int argc, char** argv) {
+    if (argc == 1) {
+        char report[768];
+        int r = nvram_report(report, sizeof report);
+        std::printf("%s", report);
+        return r ? -1 : 0;
+    }
     if (argc != 2) {
-        std::printf("usage: nvram NAME\n");
+        std::printf("usage: nvram [NAME]\n");
         return -1;
     }
     const char* v = nvram_get(argv[1]);
@@ -308,7 +314,7 @@ void app_main_loop() {
     diag_platform_shell_set(sal_platform_shell);
     diag_init();
     diag_cmd_register("log", "show the RAM log", shell_log);
-    diag_cmd_register("nvram", "show an NVRAM variable", shell_nvram);
+    diag_cmd_register("nvram", "show the NVRAM copies, or a variable", shell_nvram);
     var_set_integer("units", soc_boot_attached_count(), 0, 0);
     for (;;) {
         std::fflush(stdout);

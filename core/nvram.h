@@ -24,6 +24,10 @@ int nvram_set(const char* name, const char* value);
 int nvram_unset(const char* name);
 int nvram_getall(char* buf, size_t size);
 int nvram_commit();
+// The two copies of the region as they stand and which one start-up took
+// and why, as lines of text for the diagnostic shell; 0, or 7 before
+// initialisation.
+int nvram_report(char* buf, size_t size);
 // Flash address of the region, 0 while NVRAM is not initialised.
 uint32_t nvram_region_base();
 
@@ -31,6 +35,12 @@ uint32_t nvram_region_base();
 // file-store image or the NVRAM region, which other users (the flash log
 // ring) must leave alone; also for a range outside the flash.
 bool nvram_flash_range_reserved(uint32_t addr, uint32_t len);
+
+constexpr uint32_t NVRAM_COPY_RECORD_LEN = 16;
+// Checks one copy of the region as read: its image (in a buffer of
+// NVRAM_SPACE bytes), whether it is the copy at the region's start (which
+// may fill the region), and the record that ends its half. 1 when valid.
+int nvram_copy_valid(const uint8_t* image, bool first, const uint8_t* record);
 
 // Core operations.
 int nvram_core_init();

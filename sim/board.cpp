@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cerrno>
+#include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <sys/stat.h>
@@ -54,7 +56,8 @@ bool ge_phy_lookup(const std::string& name, switchchip::PhyModel* model, bool* f
 
 const char* const kUsage =
     "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N] [--exit-on-reset]\n"
-    "                [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL] [--netns NAME] [--help]\n"
+    "                [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL] [--netns NAME]\n"
+    "                [--power-loss-after N] [--help]\n"
     "  --state DIR        folder of the board's flash file flash.bin (default ./state)\n"
     "  --port N=IFNAME    wire user port N (1-26) to a Linux interface\n"
     "  --port-offset N    added to every port the firmware listens on (default 8000)\n"
@@ -65,6 +68,8 @@ const char* const kUsage =
     "  --netns NAME       lab mode (root): the management interface eth1 is a TAP in network\n"
     "                     namespace NAME (made when missing, removed at exit when made here);\n"
     "                     services listen on their own ports there\n"
+    "  --power-loss-after N  (tests) the power fails once the flash has done N erase and\n"
+    "                     program steps in the NVRAM region; a reset prints the steps done\n"
     "The console is standard input and output; the end of its input switches the board off.\n";
 
 bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
@@ -120,6 +125,16 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
                 return false;
             }
             o->ge_phy = v;
+        } else if (a == "--power-loss-after") {
+            if (!(v = need(i, "--power-loss-after"))) return false;
+            char* end = nullptr;
+            errno = 0;
+            unsigned long long n = std::strtoull(v, &end, 10);
+            if (!*v || *end || *v == '-' || errno || n == 0) {
+                *error = "bad --power-loss-after (a number of flash steps, 1 or more)";
+                return false;
+            }
+            o->power_loss_after = n;
         } else if (a == "--netns") {
             if (!(v = need(i, "--netns"))) return false;
             const std::string name = v;
@@ -168,6 +183,16 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     if (flash_error_.empty()) flash_error_ = flash.error();
     if (flash.fresh()) flash_write_new_board_image(flash.array(), flash.size(), flash_random_macaddr());
     bus_.map(FlashChip::kPhysBase, flash.size(), &flash);
+    if (opts_.power_loss_after) {
+        // The board dies at once, as when its plug is pulled: no flush, no
+        // write-back, nothing more on the console.
+        flash.power_loss_after(opts_.power_loss_after, flash.size() - kFlashNvramRegionSize, flash.size(),
+                               [] { raise(SIGKILL); });
+        add_reset_hook([&flash] {
+            std::printf("flash: %llu erase and program steps in the NVRAM region\n",
+                        static_cast<unsigned long long>(flash.window_steps()));
+        });
+    }
     plat_set_storage_sync([](void* chip) { static_cast<FlashChip*>(chip)->sync(); }, &flash);
     // The switch chip: SPI on GPIO 2-5 and the external-bus window.
     switch_chip_ = std::make_unique<SwitchChip>(

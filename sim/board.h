@@ -34,6 +34,9 @@ struct BoardOptions {
     // (fibre capable), "5461", "5461S" (fibre capable), "5464", "5464S",
     // "5421S" or "none".
     std::string ge_phy = "5482";
+    // Tests: the power fails once the flash has done this many erase and
+    // program steps in the NVRAM region (0: never).
+    uint64_t power_loss_after = 0;
     std::string netns;  // lab mode: the management namespace; empty: default mode
     std::vector<std::pair<int, std::string>> ports;  // user port -> Linux interface
     std::vector<std::string> argv;                   // how to start this board again

@@ -153,8 +153,24 @@ void FlashChip::write(uint32_t offset, unsigned width, uint32_t value) {
         amd_write(offset, width, value);
 }
 
-bool FlashChip::program_bytes(uint32_t off, const uint8_t* data, unsigned n) {
-    if (fail_program_) return false;
+void FlashChip::power_loss_after(uint64_t steps, uint32_t lo, uint32_t hi, std::function<void()> at_loss) {
+    std::lock_guard<std::mutex> g(mu_);
+    loss_at_ = steps ? window_steps_ + steps : 0;
+    window_lo_ = lo;
+    window_hi_ = hi;
+    at_loss_ = std::move(at_loss);
+}
+
+void FlashChip::step_done(uint32_t off) {
+    if (powered_off_ || off < window_lo_ || off >= window_hi_) return;
+    if (++window_steps_ != loss_at_ || loss_at_ == 0) return;
+    powered_off_ = true;
+    if (at_loss_) at_loss_();
+}
+
+bool FlashChip::program_bytes(uint32_t off, const uint8_t* data, unsigned n, bool one_step) {
+    // Without power nothing reaches the cells.
+    if (fail_program_ || powered_off_) return false;
     bool ok = true;
     for (unsigned i = 0; i < n; ++i) {
         if (off + i >= model_.size()) return false;
@@ -165,6 +181,7 @@ bool FlashChip::program_bytes(uint32_t off, const uint8_t* data, unsigned n) {
     }
     dirty_ = true;
     ++programs_;
+    if (one_step) step_done(off);
     return ok;
 }
 
@@ -174,10 +191,11 @@ void FlashChip::erase_range(uint32_t off, uint32_t len) {
     std::memset(mem_ + off, 0xFF, len);
     dirty_ = true;
     ++erases_;
+    step_done(off);
 }
 
 bool FlashChip::erase_at(uint32_t off) {
-    if (fail_erase_) return false;
+    if (fail_erase_ || powered_off_) return false;
     if (model_.boot_params && off < 64 * KB)
         erase_range(off & ~(8 * KB - 1), 8 * KB);
     else
@@ -233,7 +251,8 @@ void FlashChip::intel_write(uint32_t off, unsigned width, uint32_t value) {
                 return;
             }
             for (auto& [a, b] : buf_)
-                if (!program_bytes(a, &b, 1)) status_ |= 0x10;
+                if (!program_bytes(a, &b, 1, false)) status_ |= 0x10;
+            if (!buf_.empty()) step_done(buf_.front().first);
             return;
         default:
             break;
@@ -310,7 +329,7 @@ void FlashChip::amd_write(uint32_t off, unsigned width, uint32_t value) {
             if (cmd == 0x30) {
                 ok = erase_at(off);
             } else if (cmd == 0x10 && o == a1) {
-                if (fail_erase_) ok = false;
+                if (fail_erase_ || powered_off_) ok = false;
                 else erase_range(0, model_.size());
             }
             if (!ok) {
@@ -347,7 +366,7 @@ void flash_write_new_board_image(uint8_t* a, uint32_t size, const std::string& m
 
     // NVRAM region: header only, an empty list, the boot loader's SDRAM
     // defaults, and its CRC-8 over everything after the CRC byte.
-    constexpr uint32_t kRegion = 0x20000, kLen = 24;
+    constexpr uint32_t kRegion = kFlashNvramRegionSize, kLen = 24;
     if (size < kRegion) return;
     uint8_t* n = a + size - kRegion;
     std::memset(n, 0, kLen);

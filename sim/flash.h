@@ -5,6 +5,7 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -71,6 +72,18 @@ public:
     unsigned erase_count() const { return erases_; }
     unsigned program_count() const { return programs_; }
 
+    // A power loss at a chosen step (tests): once `steps` more erase or
+    // program operations that start in [lo, hi) of the array have completed,
+    // `at_loss` runs (it may end the process) and every further erase or
+    // program fails without touching the cells, as nothing reaches the
+    // cells of a board without power. An Intel buffered
+    // program is one step, like a word program or a sector erase.
+    void power_loss_after(uint64_t steps, uint32_t lo, uint32_t hi, std::function<void()> at_loss);
+    // Erase and program steps counted in that window so far.
+    uint64_t window_steps() const { return window_steps_; }
+    // Power again: the chip takes erases and programs (the count goes on).
+    void power_restore() { powered_off_ = false; }
+
     uint32_t read(uint32_t offset, unsigned width) override;
     void write(uint32_t offset, unsigned width, uint32_t value) override;
 
@@ -82,7 +95,8 @@ private:
     uint8_t read_byte(uint32_t off);
     void intel_write(uint32_t off, unsigned width, uint32_t value);
     void amd_write(uint32_t off, unsigned width, uint32_t value);
-    bool program_bytes(uint32_t off, const uint8_t* data, unsigned n);
+    bool program_bytes(uint32_t off, const uint8_t* data, unsigned n, bool one_step = true);
+    void step_done(uint32_t off);
     bool erase_at(uint32_t off);
     void erase_range(uint32_t off, uint32_t len);
     uint8_t id_byte(uint32_t off) const;
@@ -106,7 +120,14 @@ private:
     std::vector<std::pair<uint32_t, uint8_t>> buf_;
     bool fail_erase_ = false, fail_program_ = false;
     unsigned erases_ = 0, programs_ = 0;
+    uint64_t loss_at_ = 0, window_steps_ = 0;
+    uint32_t window_lo_ = 0, window_hi_ = 0;
+    std::function<void()> at_loss_;
+    bool powered_off_ = false;
 };
+
+// The NVRAM region of a new board: the last 128 KB of its flash.
+constexpr uint32_t kFlashNvramRegionSize = 0x20000;
 
 // Lays the image of a new board into an erased array: the factory block
 // "FCFG" at 0x400 with a MAC address, and an NVRAM region in the last

@@ -6,24 +6,28 @@
 
 #include "board/bcmutils.h"
 #include "core/factory.h"
+#include "core/flashdrv.h"
+#include "core/helpers.h"
 #include "core/nvram.h"
 #include "platform/clock.h"
+#include "platform/flash.h"
 #include "tests/core/flash_fixture.h"
 #include "tests/core/log_capture.h"
 
 namespace {
 
 constexpr uint32_t kRegionOff = (8u << 20) - 0x20000;
+constexpr uint32_t kCopy2Off = kRegionOff + 0x10000;
+constexpr uint32_t kRecordOff = 0x10000 - 16;  // a copy's record, from the copy's start
 
 uint32_t le32(const uint8_t* p) { return p[0] | p[1] << 8 | p[2] << 16 | static_cast<uint32_t>(p[3]) << 24; }
 void put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
-// Writes an image of the given tuples bytes into the board's region.
-void lay_region(sim::FlashChip& chip, const std::string& tuples, uint32_t len, bool good_crc) {
-    uint8_t* n = chip.array() + kRegionOff;
-    std::memset(n, 0, 0x20000);
+// Writes an image of the given tuples bytes at n, as the boot loader or an
+// older firmware would: without a copy record.
+void lay_image(uint8_t* n, const std::string& tuples, uint32_t len, bool good_crc) {
     std::memcpy(n, "FLSH", 4);
     put32(n + 4, len);
     put32(n + 8, 0x0419u << 16 | 0x100);
@@ -34,6 +38,45 @@ void lay_region(sim::FlashChip& chip, const std::string& tuples, uint32_t len, b
     crc = board_crc8(n + 20, l - 20, crc);
     n[8] = good_crc ? crc : static_cast<uint8_t>(crc ^ 0x5A);
 }
+
+// Writes such an image into the board's region, whose second half is left
+// zero (no copy there).
+void lay_region(sim::FlashChip& chip, const std::string& tuples, uint32_t len, bool good_crc) {
+    uint8_t* n = chip.array() + kRegionOff;
+    std::memset(n, 0, 0x20000);
+    lay_image(n, tuples, len, good_crc);
+}
+
+// A start of the board as far as NVRAM goes: the first time nvram_init,
+// then the core's load (NVRAM loads once per run). Its console output.
+std::string restart_nvram() {
+    testing::internal::CaptureStdout();
+    int r = nvram_region_base() == 0 ? nvram_init() : nvram_core_init();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(r, 0) << out;
+    return out;
+}
+
+std::string report() {
+    char buf[1024];
+    nvram_report(buf, sizeof buf);
+    return buf;
+}
+
+std::vector<uint8_t> region_bytes(sim::FlashChip& chip) {
+    return std::vector<uint8_t>(chip.array() + kRegionOff, chip.array() + kRegionOff + 0x20000);
+}
+
+std::string factory_mac(sim::FlashChip& chip) { return reinterpret_cast<const char*>(chip.array() + 0x406 + 8); }
+
+bool logged(logtest::Capture& logs, int level, const std::string& text) {
+    std::lock_guard<std::mutex> g(logs.m);
+    for (auto& r : logs.records)
+        if (r.level == level && r.text.find(text) != std::string::npos) return true;
+    return false;
+}
+
+bool has(const std::string& s, const std::string& part) { return s.find(part) != std::string::npos; }
 
 TEST(Nvram, NewBoardDefaultsAndCommittedImage) {
     testsupport::TestBoard tb;
@@ -73,6 +116,22 @@ TEST(Nvram, NewBoardDefaultsAndCommittedImage) {
     EXPECT_EQ(n[8], board_crc8(n + 20, len - 20, crc));
     std::string all(reinterpret_cast<const char*>(n + 20), e - 20);
     EXPECT_NE(all.find(std::string("vlan=#xyz\0", 10)), std::string::npos);
+
+    // The same image stands in the region's second half, and each copy ends
+    // its half with its record: magic, generation, length, CRC-32 of the
+    // image and the record's first 12 bytes.
+    const uint8_t* n2 = img.data() + kCopy2Off;
+    EXPECT_EQ(std::vector<uint8_t>(n, n + len), std::vector<uint8_t>(n2, n2 + len));
+    for (const uint8_t* c : {n, n2}) {
+        EXPECT_EQ(std::string(reinterpret_cast<const char*>(c + kRecordOff), 4), "FLSG");
+        EXPECT_EQ(le32(c + kRecordOff + 8), len);
+        EXPECT_EQ(le32(c + kRecordOff + 12), util_crc32(util_crc32(0xFFFFFFFFu, c, len), c + kRecordOff, 12));
+    }
+    EXPECT_EQ(le32(n + kRecordOff + 4), le32(n2 + kRecordOff + 4));
+    EXPECT_GT(le32(n + kRecordOff + 4), 0u) << "a commit raises the generation";
+    const std::string r = report();
+    EXPECT_TRUE(has(r, "copy 1 at 0xbc7e0000: valid, generation ")) << r;
+    EXPECT_TRUE(has(r, "copy 2 at 0xbc7f0000: valid, generation ")) << r;
 }
 
 TEST(Nvram, CommitThatDoesNotFitOrCannotEraseKeepsTheOldImage) {
@@ -100,6 +159,9 @@ TEST(Nvram, CommitThatDoesNotFitOrCannotEraseKeepsTheOldImage) {
     EXPECT_EQ(tb.read_flash_file(), before);
 }
 
+// Images at the region's start with no second copy beside them: a valid
+// one is taken (and copied); one whose CRC does not match is loaded as found
+// and says so; one whose length cannot be is rebuilt.
 TEST(Nvram, LoadingMalformedImages) {
     struct Case {
         const char* what;
@@ -107,35 +169,27 @@ TEST(Nvram, LoadingMalformedImages) {
         uint32_t len;
         bool good_crc;
         std::vector<std::string> present, absent;
-        bool crc_error;
+        const char* logged;
     } cases[] = {
-        {"good", std::string("a=1\0b=2\0\0", 9), 32, true, {"a", "b"}, {}, false},
-        {"text without = stops", std::string("a=1\0junk\0b=2\0\0", 14), 36, true, {"a"}, {"b"}, false},
-        {"bad CRC still loads", std::string("a=1\0\0", 5), 28, false, {"a"}, {}, true},
+        {"good", std::string("a=1\0b=2\0\0", 9), 32, true, {"a", "b"}, {}, "copy 1 taken: the only valid copy"},
+        {"text without = stops", std::string("a=1\0junk\0b=2\0\0", 14), 36, true, {"a"}, {"b"},
+         "copy 1 taken: the only valid copy"},
+        {"bad CRC still loads", std::string("a=1\0\0", 5), 28, false, {"a"}, {}, "copy 1 loaded as found"},
         // A header whose length cannot be is damaged: rebuilt empty.
-        {"length past the region", std::string("a=1\0\0", 5), 0xFFFFFFF0u, true, {}, {"a"}, true},
-        {"text runs to the end", std::string("a=1\0bbbbbbbb", 12), 32, true, {"a"}, {"bbbbbbbb"}, false},
+        {"length past the region", std::string("a=1\0\0", 5), 0xFFFFFFF0u, true, {}, {"a"}, "rebuilt empty"},
+        {"text runs to the end", std::string("a=1\0bbbbbbbb", 12), 32, true, {"a"}, {"bbbbbbbb"},
+         "copy 1 taken: the only valid copy"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         testsupport::TestBoard tb;
         logtest::Capture logs;
         lay_region(flashtest::board_flash(tb), c.tuples, c.len, c.good_crc);
-        testing::internal::CaptureStdout();
-        // Each case is a new board; NVRAM loads once per run, so the
-        // image is loaded through the core operations.
-        std::vector<uint8_t> buf(NVRAM_SPACE);
-        if (nvram_region_base() == 0) {
-            ASSERT_EQ(nvram_init(), 0);
-        } else {
-            ASSERT_EQ(nvram_core_init(), 0);
-        }
-        testing::internal::GetCapturedStdout();
+        restart_nvram();
         for (auto& p : c.present) EXPECT_NE(nvram_get(p.c_str()), nullptr) << p;
         for (auto& a : c.absent) EXPECT_EQ(nvram_get(a.c_str()), nullptr) << a;
-        bool logged = false;
-        for (auto& r : logs.records) logged = logged || (r.level == 0 && r.text.find("NVRAM") != std::string::npos);
-        EXPECT_EQ(logged, c.crc_error);
+        EXPECT_TRUE(logged(logs, 0, c.logged));
+        EXPECT_TRUE(has(report(), c.logged)) << report();
     }
 }
 
@@ -188,31 +242,114 @@ TEST(Nvram, MissingOrDamagedHeaderIsRebuiltAndSavesAgain) {
     }
 }
 
-// A commit cut short (here: programming fails) leaves no magic behind, since
-// the magic is programmed last; the next start rebuilds rather than load a
-// half-written image.
-TEST(Nvram, CommitCutShortLeavesNoMagic) {
+// A commit whose programming fails leaves the copy it was writing without
+// its magic and the other copy as it was: the next start takes the old
+// image and mends the broken copy.
+TEST(Nvram, FailingProgramKeepsTheOldImage) {
     testsupport::TestBoard tb;
-    ASSERT_EQ(nvram_init(), 0);
+    restart_nvram();
     ASSERT_EQ(nvram_set("a", "1"), 0);
     ASSERT_EQ(nvram_commit(), 0);
     auto& chip = flashtest::board_flash(tb);
     EXPECT_FALSE(chip.unsynced()) << "a finished commit is durable";
+    const auto before = region_bytes(chip);
     chip.fail_program(true);
     ASSERT_EQ(nvram_set("a", "2"), 0);
     testing::internal::CaptureStdout();
     EXPECT_NE(nvram_commit(), 0);
-    testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(has(testing::internal::GetCapturedStdout(), "nvram_commit: Can't program region at"));
     chip.fail_program(false);
-    EXPECT_NE(std::memcmp(chip.array() + kRegionOff, "FLSH", 4), 0);
-    testing::internal::CaptureStdout();
-    ASSERT_EQ(nvram_core_init(), 0);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("rebuilt empty"), std::string::npos);
-    EXPECT_EQ(nvram_get("a"), nullptr);
+    EXPECT_EQ(std::memcmp(chip.array() + kRegionOff, before.data(), 0x10000), 0) << "copy 1 untouched";
+    EXPECT_NE(std::memcmp(chip.array() + kCopy2Off, "FLSH", 4), 0) << "copy 2 has no magic";
+    const std::string out = restart_nvram();
+    EXPECT_FALSE(has(out, "rebuilt empty")) << out;
+    EXPECT_STREQ(nvram_get("a"), "1");
+    EXPECT_EQ(region_bytes(chip), before) << "copy 2 rewritten from copy 1";
     ASSERT_EQ(nvram_set("a", "3"), 0);
     ASSERT_EQ(nvram_commit(), 0);
-    ASSERT_EQ(nvram_core_init(), 0);
+    restart_nvram();
     EXPECT_STREQ(nvram_get("a"), "3");
+}
+
+// The power fails after each step of a commit in turn (each erase and each
+// programmed word of the flash): every next start has the old or the new
+// image, never neither, with the same MAC address; once a start has the
+// new one, every later step does too; and the start leaves both copies
+// whole again.
+TEST(Nvram, PowerLossAtEveryStepOfACommit) {
+    testsupport::TestBoard tb;
+    plat_clock_set_scale(1e6);  // the driver polls a failing erase for a while
+    auto& chip = flashtest::board_flash(tb);
+    const uint32_t lo = kRegionOff, hi = kRegionOff + 0x20000;
+    restart_nvram();
+    const std::string mac = factory_mac(chip);
+    ASSERT_EQ(nvram_set("et1macaddr", mac.c_str()), 0);
+    ASSERT_EQ(nvram_set("a", "old"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    // How many steps a commit takes.
+    chip.power_loss_after(0, lo, hi, nullptr);
+    const uint64_t start = chip.window_steps();
+    ASSERT_EQ(nvram_set("a", "new"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    const uint64_t steps = chip.window_steps() - start;
+    ASSERT_GT(steps, 4u);
+    bool seen_new = false;
+    for (uint64_t n = 1; n <= steps; ++n) {
+        SCOPED_TRACE("power lost after step " + std::to_string(n) + " of " + std::to_string(steps));
+        ASSERT_EQ(nvram_set("a", "old"), 0);
+        ASSERT_EQ(nvram_commit(), 0);
+        ASSERT_EQ(nvram_set("a", "new"), 0);
+        chip.power_loss_after(n, lo, hi, nullptr);
+        testing::internal::CaptureStdout();
+        nvram_commit();
+        testing::internal::GetCapturedStdout();
+        chip.power_restore();
+        chip.power_loss_after(0, lo, hi, nullptr);
+        const std::string out = restart_nvram();
+        EXPECT_FALSE(has(out, "rebuilt empty")) << out;
+        const char* a = nvram_get("a");
+        ASSERT_NE(a, nullptr);
+        EXPECT_TRUE(std::string(a) == "old" || std::string(a) == "new") << a;
+        if (seen_new) {
+            EXPECT_STREQ(a, "new");
+        }
+        seen_new = seen_new || std::string(a) == "new";
+        EXPECT_EQ(nvram_get("et1macaddr"), mac);
+        const std::string r = report();
+        EXPECT_TRUE(has(r, "copy 1 at 0xbc7e0000: valid") && has(r, "copy 2 at 0xbc7f0000: valid")) << r;
+        EXPECT_EQ(std::memcmp(chip.array() + kRegionOff, chip.array() + kCopy2Off, 0x10000), 0);
+    }
+    EXPECT_TRUE(seen_new);
+}
+
+// The same for the first start of a new board, which copies the maker's
+// image into the second half: a power loss at any step of that keeps the
+// maker's image.
+TEST(Nvram, PowerLossWhileTheFirstStartCopiesTheImage) {
+    testsupport::TestBoard tb;
+    plat_clock_set_scale(1e6);
+    auto& chip = flashtest::board_flash(tb);
+    const uint32_t lo = kRegionOff, hi = kRegionOff + 0x20000;
+    const auto maker = region_bytes(chip);
+    ASSERT_EQ(maker[0x10000], 0xFF) << "a new board has one copy";
+    chip.power_loss_after(0, lo, hi, nullptr);
+    uint64_t start = chip.window_steps();
+    restart_nvram();
+    const uint64_t steps = chip.window_steps() - start;
+    ASSERT_GT(steps, 2u);
+    const auto copied = region_bytes(chip);
+    for (uint64_t n = 1; n < steps; ++n) {
+        SCOPED_TRACE("power lost after step " + std::to_string(n));
+        std::memcpy(chip.array() + kRegionOff, maker.data(), maker.size());
+        chip.power_loss_after(n, lo, hi, nullptr);
+        restart_nvram();
+        chip.power_restore();
+        chip.power_loss_after(0, lo, hi, nullptr);
+        const std::string out = restart_nvram();
+        EXPECT_FALSE(has(out, "rebuilt empty")) << out;
+        EXPECT_STREQ(nvram_get("sdram_init"), "0x0419");
+        EXPECT_EQ(region_bytes(chip), copied);
+    }
 }
 
 TEST(Nvram, RangesOtherUsersMustLeaveAlone) {
@@ -254,6 +391,180 @@ TEST(Nvram, MacAddressFromTheFactoryBlockOrTheDefault) {
     std::memset(flashtest::board_flash(tb).array() + 0x400, 0xFF, 4);
     EXPECT_EQ(fcfg_open(), nullptr);
     EXPECT_STREQ(nvram_get("et1macaddr"), "00-10-18-58-36-02");
+}
+
+// One damaged byte at each of a table of places, in copy 1, in copy 2 or
+// in both. With one copy damaged the other is taken and the damaged one is
+// rewritten byte for byte. With both damaged, the image is loaded as found
+// when its header allows (else rebuilt) and the MAC address is the factory
+// block's either way.
+TEST(Nvram, DamagedByteAtATableOfPlaces) {
+    testsupport::TestBoard tb;
+    auto& chip = flashtest::board_flash(tb);
+    restart_nvram();
+    const std::string mac = factory_mac(chip);
+    ASSERT_EQ(mac.size(), 17u);
+    ASSERT_EQ(nvram_set("et1macaddr", mac.c_str()), 0);
+    ASSERT_EQ(nvram_set("sysname", "lab-switch-7"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    const auto good = region_bytes(chip);
+    const std::string text(good.begin(), good.begin() + 0x10000);
+    const size_t mac_at = text.find("et1macaddr=" + mac);
+    const size_t name_at = text.find("sysname=lab-switch-7");
+    ASSERT_NE(mac_at, std::string::npos);
+    ASSERT_NE(name_at, std::string::npos);
+    struct Place {
+        const char* what;
+        size_t off;
+        // With both copies damaged: the variable loads as found (else the
+        // image is rebuilt, or loading stops before it).
+        bool sysname_kept;
+    } places[] = {
+        {"magic", 1, false},
+        {"length", 5, true},
+        {"CRC", 8, true},
+        {"SDRAM field", 13, true},
+        {"a digit of the MAC address", mac_at + 11 + 4, true},
+        {"a separator of the MAC address", mac_at + 11 + 5, true},
+        {"the digit of the name et1macaddr", mac_at + 2, true},
+        {"the = of et1macaddr", mac_at + 10, name_at < mac_at},
+        {"an item's text", name_at + 9, false},
+        {"the copy record's generation", kRecordOff + 4, true},
+        {"the copy record's CRC", kRecordOff + 12, true},
+    };
+    for (const auto& p : places) {
+        for (int where : {1, 2, 3}) {
+            SCOPED_TRACE(std::string(p.what) + (where == 1 ? " in copy 1" : where == 2 ? " in copy 2" : " in both"));
+            logtest::Capture logs;
+            std::memcpy(chip.array() + kRegionOff, good.data(), good.size());
+            if (where & 1) chip.array()[kRegionOff + p.off] ^= 0x01;
+            if (where & 2) chip.array()[kCopy2Off + p.off] ^= 0x01;
+            const std::string out = restart_nvram();
+            EXPECT_EQ(nvram_get("et1macaddr"), mac) << out;
+            const std::string r = report();
+            if (where != 3) {
+                const int taken = where == 1 ? 2 : 1;
+                EXPECT_TRUE(has(r, "at start-up: copy " + std::to_string(taken) + " taken: the only valid copy")) << r;
+                EXPECT_TRUE(has(r, "copy " + std::to_string(3 - taken) + " rewritten from copy " + std::to_string(taken))) << r;
+                EXPECT_TRUE(logged(logs, 0, "copy " + std::to_string(taken) + " taken"));
+                EXPECT_STREQ(nvram_get("sysname"), "lab-switch-7");
+                EXPECT_EQ(region_bytes(chip), good);
+                continue;
+            }
+            EXPECT_TRUE(has(r, "at start-up: no ")) << r;
+            EXPECT_TRUE(logged(logs, 0, "NVRAM no ")) << out;
+            const char* name = nvram_get("sysname");
+            if (p.sysname_kept) {
+                ASSERT_NE(name, nullptr);
+                EXPECT_STREQ(name, "lab-switch-7");
+            } else {
+                EXPECT_TRUE(name == nullptr || std::string(name) != "lab-switch-7");
+            }
+            // Both copies were written again, whole.
+            EXPECT_TRUE(has(report(), "copy 1 at 0xbc7e0000: valid") && has(report(), "copy 2 at 0xbc7f0000: valid"))
+                << report();
+            const std::string again = restart_nvram();
+            EXPECT_TRUE(has(report(), "both copies valid and equal")) << report();
+            EXPECT_EQ(nvram_get("et1macaddr"), mac);
+        }
+    }
+}
+
+// A malformed MAC address in a valid image never stands: the factory
+// block's replaces it, and without a block it goes, leaving the built-in
+// default.
+TEST(Nvram, MalformedMacAddressNeverStands) {
+    testsupport::TestBoard tb;
+    auto& chip = flashtest::board_flash(tb);
+    restart_nvram();
+    const std::string mac = factory_mac(chip);
+    for (const char* bad : {"00-10-18-5A-36", "00-10-18-5A-36-0G", "00-10-18,5A-36-02", "00:10-18-5A-36-02", ""}) {
+        SCOPED_TRACE(bad);
+        ASSERT_EQ(nvram_set("et1macaddr", bad), 0);
+        ASSERT_EQ(nvram_commit(), 0);
+        restart_nvram();
+        EXPECT_EQ(nvram_get("et1macaddr"), mac);
+    }
+    ASSERT_EQ(nvram_set("et1macaddr", "00:10:18:5a:36:0f"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    restart_nvram();
+    EXPECT_STREQ(nvram_get("et1macaddr"), "00:10:18:5a:36:0f") << "a well-formed address stays";
+    ASSERT_EQ(nvram_set("et1macaddr", "junk"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    std::memset(chip.array() + 0x400, 0xFF, 4);  // no factory block
+    logtest::Capture logs;
+    restart_nvram();
+    EXPECT_STREQ(nvram_get("et1macaddr"), "00-10-18-58-36-02");
+    EXPECT_TRUE(logged(logs, 0, "NVRAM et1macaddr is malformed and the factory block has none"));
+}
+
+// An image at the region's start without a copy record was written by
+// something that knows nothing of copies (the boot loader, an older
+// firmware) after this firmware's last commit: it wins over a copy 2 of
+// any generation, and copy 2 follows it.
+TEST(Nvram, ImageWithoutRecordAtTheStartIsTheNewest) {
+    testsupport::TestBoard tb;
+    auto& chip = flashtest::board_flash(tb);
+    restart_nvram();
+    for (const char* v : {"1", "2", "3"}) {
+        ASSERT_EQ(nvram_set("a", v), 0);
+        ASSERT_EQ(nvram_commit(), 0);
+    }
+    std::memset(chip.array() + kRegionOff, 0xFF, 0x10000);
+    lay_image(chip.array() + kRegionOff, std::string("a=boot\0\0", 8), 32, true);
+    restart_nvram();
+    EXPECT_STREQ(nvram_get("a"), "boot");
+    EXPECT_TRUE(has(report(), "copy 1 taken: written without a copy record")) << report();
+    EXPECT_EQ(std::memcmp(chip.array() + kRegionOff, chip.array() + kCopy2Off, 32), 0);
+    ASSERT_EQ(nvram_set("a", "4"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    restart_nvram();
+    EXPECT_STREQ(nvram_get("a"), "4");
+    EXPECT_TRUE(has(report(), "both copies valid and equal")) << report();
+}
+
+// An image larger than half the region fills it from its start as one
+// copy; once it shrinks again, two copies come back.
+TEST(Nvram, ImageLargerThanHalfTheRegion) {
+    testsupport::TestBoard tb;
+    restart_nvram();
+    ASSERT_EQ(nvram_set("big", std::string(0x12000, 'b').c_str()), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    EXPECT_TRUE(has(report(), "copy 2 at 0xbc7f0000: part of copy 1")) << report();
+    restart_nvram();
+    ASSERT_NE(nvram_get("big"), nullptr);
+    EXPECT_EQ(std::strlen(nvram_get("big")), 0x12000u);
+    EXPECT_TRUE(has(report(), "copy 1 taken: the only valid copy (copy 2: part of copy 1")) << report();
+    ASSERT_EQ(nvram_unset("big"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    restart_nvram();
+    EXPECT_EQ(nvram_get("big"), nullptr);
+    EXPECT_TRUE(has(report(), "both copies valid and equal")) << report();
+}
+
+// A flash whose sector holds the whole region (128 KB parts) cannot erase
+// one half alone: it keeps one copy, and says so.
+TEST(Nvram, FlashWithRegionSizedSectorsKeepsOneCopy) {
+    testsupport::TestBoard tb;
+    restart_nvram();  // the region's place on the flash is found once per run
+    auto* chip = flashtest::fit_part(tb, sim::flash_model("28F640"));
+    ASSERT_EQ(chip->size(), 8u << 20);
+    auto reprobe = [] {
+        flash_set_hwr_ops(nullptr);
+        flash_dev_register();
+        ASSERT_EQ(flash_init(nullptr), FLASH_ERR_OK);
+    };
+    reprobe();
+    lay_image(chip->array() + kRegionOff, std::string("a=1\0\0", 5), 28, true);
+    restart_nvram();
+    EXPECT_STREQ(nvram_get("a"), "1");
+    EXPECT_TRUE(has(report(), "copy 2 at 0xbc7f0000: none: the flash erases the region as one sector")) << report();
+    ASSERT_EQ(nvram_set("a", "2"), 0);
+    ASSERT_EQ(nvram_commit(), 0);
+    restart_nvram();
+    EXPECT_STREQ(nvram_get("a"), "2");
+    flashtest::fit_part(tb, &sim::flash_default_model());
+    reprobe();
 }
 
 }  // namespace
