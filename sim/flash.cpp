@@ -128,6 +128,8 @@ uint8_t FlashChip::cfi_byte(uint32_t off) const {
 }
 
 uint8_t FlashChip::read_byte(uint32_t off) {
+    // Without power nothing drives the bus: it reads all ones.
+    if (powered_off_) return 0xFF;
     switch (mode_) {
         case Mode::Read: return off < model_.size() ? mem_[off] : 0xFF;
         case Mode::Id: return id_byte(off);

@@ -74,9 +74,9 @@ public:
 
     // A power loss at a chosen step (tests): once `steps` more erase or
     // program operations that start in [lo, hi) of the array have completed,
-    // `at_loss` runs (it may end the process) and every further erase or
-    // program fails without touching the cells, as nothing reaches the
-    // cells of a board without power. An Intel buffered
+    // `at_loss` runs (it may end the process); then every further erase or
+    // program fails without touching the cells and reads give all ones, as
+    // on a board without power. An Intel buffered
     // program is one step, like a word program or a sector erase.
     void power_loss_after(uint64_t steps, uint32_t lo, uint32_t hi, std::function<void()> at_loss);
     // Erase and program steps counted in that window so far.

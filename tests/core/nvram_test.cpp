@@ -272,14 +272,17 @@ TEST(Nvram, FailingProgramKeepsTheOldImage) {
 }
 
 // The power fails after each step of a commit in turn (each erase and each
-// programmed word of the flash): every next start has the old or the new
+// programmed word of the flash, every third one in the long runs of
+// programmed words): every next start has the old or the new
 // image, never neither, with the same MAC address; once a start has the
 // new one, every later step does too; and the start leaves both copies
 // whole again.
 TEST(Nvram, PowerLossAtEveryStepOfACommit) {
     testsupport::TestBoard tb;
     plat_clock_set_scale(1e6);  // the driver polls a failing erase for a while
-    auto& chip = flashtest::board_flash(tb);
+    // A part in memory: hundreds of commits need no writes to the disk.
+    auto& chip = *flashtest::fit_part(tb, &sim::flash_default_model());
+    sim::flash_write_new_board_image(chip.array(), chip.size(), "00-10-18-AA-BB-01");
     const uint32_t lo = kRegionOff, hi = kRegionOff + 0x20000;
     restart_nvram();
     const std::string mac = factory_mac(chip);
@@ -295,6 +298,11 @@ TEST(Nvram, PowerLossAtEveryStepOfACommit) {
     ASSERT_GT(steps, 4u);
     bool seen_new = false;
     for (uint64_t n = 1; n <= steps; ++n) {
+        // Every step near the ends of each copy's writing, every third one
+        // in between (where all steps are word programs alike).
+        const uint64_t half = steps / 2;
+        const bool near_end = n <= 24 || n + 24 >= steps || (n + 24 >= half && n <= half + 24);
+        if (!near_end && n % 3) continue;
         SCOPED_TRACE("power lost after step " + std::to_string(n) + " of " + std::to_string(steps));
         ASSERT_EQ(nvram_set("a", "old"), 0);
         ASSERT_EQ(nvram_commit(), 0);
