@@ -10,28 +10,14 @@
 
 #include "platform/clock.h"
 #include "tests/support/test_board.h"
+#include "tests/support/uptimes.h"
 
 namespace {
 
 using testsupport::eventually;
 
-// Uptimes at which host deadlines and firmware counters have been seen to
-// go wrong: the far-ahead bound of a wait, the signed and unsigned 32-bit
-// microsecond counters, the 32-bit millisecond counter, and weeks of uptime.
-struct Uptime {
-    const char* name;
-    uint64_t us;
-};
-constexpr Uptime kUptimes[] = {
-    {"fresh", 0},
-    {"1000 s", 1000ull * 1000000},
-    {"2^31 us", 1ull << 31},
-    {"2^32 us", 1ull << 32},
-    {"2^32 ms", (1ull << 32) * 1000},
-    {"50 days", 50ull * 86400 * 1000000},
-};
-
-void PrintTo(const Uptime& u, std::ostream* os) { *os << u.name; }
+using testsupport::kUptimes;
+using testsupport::Uptime;
 
 class ClockUptime : public ::testing::TestWithParam<Uptime> {
 protected:

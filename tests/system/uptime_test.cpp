@@ -18,21 +18,12 @@
 
 #include "tests/support/child.h"
 #include "tests/support/test_board.h"
+#include "tests/support/uptimes.h"
 
 namespace {
 
-struct Uptime {
-    const char* name;
-    uint64_t us;
-};
-constexpr Uptime kUptimes[] = {
-    {"fresh", 0},
-    {"1000 s", 1000ull * 1000000},
-    {"2^31 us", 1ull << 31},
-    {"2^32 us", 1ull << 32},
-    {"2^32 ms", (1ull << 32) * 1000},
-    {"50 days", 50ull * 86400 * 1000000},
-};
+using testsupport::kUptimes;
+using testsupport::Uptime;
 
 // User and system time of a process, in clock ticks.
 long cpu_ticks(pid_t pid) {
