@@ -179,6 +179,10 @@ class Traffic:
         for fn in (self.send_loop, self.recv_loop):
             threading.Thread(target=fn, daemon=True).start()
 
+    def gaps_between(self, t0, t1):
+        with self.lock:
+            return [n for (t, n) in self.gaps if t0 <= t < t1]
+
     def lost_between(self, t0, t1):
         with self.lock:
             return sum(n for (t, n) in self.gaps if t0 <= t < t1)
@@ -239,7 +243,8 @@ def run_ring(args, ring, traffic):
 
 def run_soak(args, ring, traffic):
     last = {n: proc_sample(p.pid) for n, p in ring.boards.items()}
-    print("minute  " + "  ".join("%s cpu-s  %s rss-kB" % (n, n) for n in sorted(ring.boards)), flush=True)
+    print("minute  " + "  ".join("%s cpu-s  %s rss-kB" % (n, n) for n in sorted(ring.boards)) +
+          "   frames lost that minute (both ways)", flush=True)
     for minute in range(1, args.minutes + 1):
         time.sleep(60)
         row = []
@@ -251,8 +256,12 @@ def run_soak(args, ring, traffic):
             cpu, rss = proc_sample(p.pid)
             row.append("%7.2f  %9d" % (cpu - last[n][0], rss))
             last[n] = (cpu, rss)
-        lost = sum(t.lost_between(0, float("inf")) for t in traffic)
-        print("%6d  %s   frames lost so far %d" % (minute, "  ".join(row), lost), flush=True)
+        # Scattered single losses are a starved host; a long run of them is
+        # an outage in the ring.
+        now = time.monotonic()
+        gaps = [g for t in traffic for g in t.gaps_between(now - 60, now)]
+        print("%6d  %s   lost %d in %d gaps, longest %d" % (minute, "  ".join(row), sum(gaps), len(gaps),
+                                                          max(gaps, default=0)), flush=True)
     return 0
 
 

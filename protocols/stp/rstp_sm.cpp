@@ -926,9 +926,9 @@ void FL_RstpPortTimersSm(int, int port) {
 
 void FL_RstpTickHandler(void*, TimerApiRec*) {
     RstpBridge& b = rstp_bridge();
-    if (b.B_enabled != 1) return;
+    // Both read under the lock that their writers hold.
     FE_PDEP_GUARD(b.B_lock);
-    if (VG_RstpRunning != 1) return;
+    if (b.B_enabled != 1 || VG_RstpRunning != 1) return;
     // A port the machines disable during the walk leaves the list; take the
     // next one first.
     for (int p = b.B_portListHead; p != 0;) {

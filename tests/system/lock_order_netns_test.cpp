@@ -66,9 +66,15 @@ TEST_P(LockOrder, LinksFlapUnderTheEngineWithItsTimersRunning) {
     const Host& h = add_host("hf", {1, 2, 3, 4}, "02:00:00:00:61:0", "");
     plat_clock_set_scale(kScale);
     // Every port's change, as the port manager's link handler logs it.
+    // (A thread-sanitized boot on a loaded machine is slow: a few rounds of
+    // the log's own wait.)
     auto logged_all = [&](const char* change) {
-        for (int p = 1; p <= kPorts; ++p)
-            if (!log_.wait_for("Link change " + std::string(change) + ", port " + std::to_string(p), true)) return false;
+        for (int p = 1; p <= kPorts; ++p) {
+            const std::string text = "Link change " + std::string(change) + ", port " + std::to_string(p);
+            bool seen = false;
+            for (int round = 0; round < 6 && !seen; ++round) seen = log_.wait_for(text, true);
+            if (!seen) return false;
+        }
         return true;
     };
     ASSERT_NO_FATAL_FAILURE(boot());
