@@ -6,6 +6,16 @@
 #include "core/sal.h"
 #include "platform/clock.h"
 
+// The mutex is built from a flag and a condition, which ThreadSanitizer
+// does not see as a lock: it is told of each take and give, so that it
+// reports lock-order inversions between these mutexes (threaded tests).
+#if defined(__SANITIZE_THREAD__)
+#include <sanitizer/tsan_interface.h>
+#define SAL_TSAN(call) call
+#else
+#define SAL_TSAN(call) ((void)0)
+#endif
+
 struct sal_mutex_s {
     cyg_mutex_t lock{};                   // guards the record
     cyg_cond_t cond{};                    // bound to `lock`
@@ -32,11 +42,13 @@ sal_mutex_t sal_mutex_create(const char* name) {
     auto* m = new (mem) sal_mutex_s;
     cyg_mutex_init(&m->lock);
     cyg_cond_init(&m->cond, &m->lock);
+    SAL_TSAN(__tsan_mutex_create(m, __tsan_mutex_write_reentrant));
     return m;
 }
 
 void sal_mutex_destroy(sal_mutex_t m) {
     if (!m) return;
+    SAL_TSAN(__tsan_mutex_destroy(m, 0));
     cyg_cond_destroy(&m->cond);
     cyg_mutex_destroy(&m->lock);
     m->~sal_mutex_s();
@@ -51,6 +63,8 @@ int sal_mutex_take(sal_mutex_t m, int usec) {
         cyg_mutex_lock(&m->lock);
         ++m->count;
         cyg_mutex_unlock(&m->lock);
+        SAL_TSAN(__tsan_mutex_pre_lock(m, 0));
+        SAL_TSAN(__tsan_mutex_post_lock(m, 0, 0));
         return 0;
     }
     cyg_mutex_lock(&m->lock);
@@ -72,6 +86,11 @@ int sal_mutex_take(sal_mutex_t m, int usec) {
     m->owner = self;
     m->count = 1;
     cyg_mutex_unlock(&m->lock);
+    // Told once taken (a take that waits for ever and never gets the mutex
+    // is the deadlock itself); a take with a time-out cannot hang, so it
+    // counts as a try.
+    SAL_TSAN(__tsan_mutex_pre_lock(m, forever ? 0 : __tsan_mutex_try_lock));
+    SAL_TSAN(__tsan_mutex_post_lock(m, forever ? 0 : __tsan_mutex_try_lock, 0));
     return 0;
 }
 
@@ -81,6 +100,8 @@ int sal_mutex_give(sal_mutex_t m) {
         cyg_mutex_unlock(&m->lock);
         sal_user_assert_fail("em->owner == sal_thread_self()", __FILE__, __LINE__);
     }
+    SAL_TSAN(__tsan_mutex_pre_unlock(m, 0));
+    SAL_TSAN(__tsan_mutex_post_unlock(m, 0));
     if (--m->count == 0) {
         m->owner = 0;
         cyg_cond_signal(&m->cond);

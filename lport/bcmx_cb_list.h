@@ -57,6 +57,28 @@ public:
         for (Node* n = head_; n != nullptr; n = n->next) call(*n);
     }
 
+    // Calls `call` on copies of the first N nodes, taken under the mutex,
+    // with the mutex given back: for callbacks that take other subsystems'
+    // locks while those subsystems, holding them, register and unregister
+    // here. A node removed during the walk may still be called this once.
+    template <size_t N, typename F>
+    void for_each_unlocked(F&& call) {
+        Node copies[N];
+        size_t n = 0;
+        {
+            sal_mutex_guard g(lock_.get());
+            for (Node* p = head_; p != nullptr && n < N; p = p->next) copies[n++] = *p;
+        }
+        for (size_t i = 0; i < n; ++i) call(copies[i]);
+    }
+
+    size_t size() {
+        sal_mutex_guard g(lock_.get());
+        size_t n = 0;
+        for (Node* p = head_; p != nullptr; p = p->next) ++n;
+        return n;
+    }
+
     void reset() {
         Node* n = head_;
         set_link(&head_, nullptr);

@@ -11,7 +11,10 @@ struct ls_node {
     ls_node* next;
     bcmx_linkscan_cb callback;
 };
-// In registration order; a callback is listed once.
+// In registration order; a callback is listed once. Callbacks run without
+// the list's lock (they take the protocol engines' locks, and engines
+// unregister while holding theirs), so the list is bounded.
+constexpr size_t LS_MAX_CALLBACKS = 32;
 bcmx_cb_list<ls_node> ls_list("bcmx_l2_notify", "bcmx_ls_reg");
 // -1: not set, the units keep their own interval.
 std::atomic<int> ls_interval{-1};
@@ -32,6 +35,7 @@ bool units_interval(int* us) {
 
 int bcmx_linkscan_register(bcmx_linkscan_cb callback) {
     if (ls_list.lock() == nullptr) return BCM_E_MEMORY;
+    if (ls_list.size() >= LS_MAX_CALLBACKS) return BCM_E_FULL;
     int rv = ls_list.add(ls_node{nullptr, callback}, true, [&](const ls_node& n) { return n.callback == callback; });
     if (rv < 0) return rv;
     // Units ignore a repeated registration of the same handler.
@@ -57,7 +61,7 @@ void bcmx_link_change_handler(int unit, bcm_port_t port, bcm_port_info_t* info) 
     if (ls_list.idle()) return;
     const bcmx_lport_t lport = bcmx_unit_port_to_lport(unit, port);
     if (!bcmx_lport_valid(lport)) return;
-    ls_list.for_each([&](const ls_node& n) { n.callback(lport, info); });
+    ls_list.for_each_unlocked<LS_MAX_CALLBACKS>([&](const ls_node& n) { n.callback(lport, info); });
 }
 
 int bcmx_linkscan_enable_set(int us) {

@@ -11,8 +11,10 @@ struct ClockState {
     std::mutex mu;
     host_clock::time_point origin = host_clock::now();
     double scale = 1.0;
-    // Firmware microseconds accumulated before `origin` (scale changes, advances).
-    uint64_t base_us = 0;
+    // Firmware microseconds at `origin` (scale changes, advances, a start
+    // offset); signed so that a clock started as if long up can put its
+    // origin in the past while the firmware time still reads the offset.
+    int64_t base_us = 0;
     int64_t cal_base = PLAT_CALENDAR_EPOCH;  // calendar seconds at cal_at_us
     uint64_t cal_at_us = 0;
     void (*on_advance)(uint64_t) = nullptr;
@@ -42,15 +44,25 @@ void notify_waiters() {
 uint64_t now_us_locked(ClockState& s) {
     auto host = host_clock::now() - s.origin;
     double us = std::chrono::duration<double, std::micro>(host).count() * s.scale;
-    return s.base_us + static_cast<uint64_t>(us);
+    return static_cast<uint64_t>(s.base_us + static_cast<int64_t>(us));
+}
+
+void start_at_locked(ClockState& s, uint64_t start_us) {
+    const auto now = host_clock::now();
+    s.origin = now - std::chrono::microseconds(static_cast<int64_t>(start_us));
+    // Host time since the origin, at the scale, plus the base reads start_us.
+    s.base_us = static_cast<int64_t>(start_us) - static_cast<int64_t>(static_cast<double>(start_us) * s.scale);
+    s.cal_base = PLAT_CALENDAR_EPOCH;
+    s.cal_at_us = start_us;
 }
 
 void rebase_locked(ClockState& s) {
-    s.base_us = now_us_locked(s);
+    s.base_us = static_cast<int64_t>(now_us_locked(s));
     s.origin = host_clock::now();
 }
 
 constexpr auto kSlice = std::chrono::milliseconds(50);
+constexpr double kFarAheadUs = 1e9;
 
 // A wait can miss the wake-up of a hand step (the stepper does not hold the
 // waiter's lock), so once the clock has been stepped, reset or rescaled
@@ -70,13 +82,19 @@ bool host_time_of_tick(uint64_t tick, host_clock::time_point* at) {
     auto& s = st();
     std::lock_guard<std::mutex> g(s.mu);
     if (s.scale <= 0) return false;
+    const auto now = host_clock::now();
+    // Both in host microseconds after the origin, which lies as far in the
+    // past as the process has run (or further, for a clock started late).
     const double us = (static_cast<double>(tick) * PLAT_TICK_US - static_cast<double>(s.base_us)) / s.scale;
-    // A deadline beyond a thousand seconds is rechecked then; the
-    // microsecond past the boundary absorbs rounding, so the waiter finds
-    // the tick reached when it wakes.
-    const double capped = std::min(std::max(us, 0.0), 1e9) + 1.0;
+    const double now_us = std::chrono::duration<double, std::micro>(now - s.origin).count();
+    // A deadline more than a thousand seconds ahead is rechecked then: the
+    // bound is counted from now, never from the origin, or every deadline
+    // would lie in the past once the process has run that long and every
+    // wait would spin. The microsecond past the boundary absorbs rounding,
+    // so the waiter finds the tick reached when it wakes.
+    const double capped = std::min(std::max(us, now_us), now_us + kFarAheadUs) + 1.0;
     *at = s.origin + std::chrono::duration_cast<host_clock::duration>(std::chrono::duration<double, std::micro>(capped));
-    if (g_stepped.load(std::memory_order_relaxed)) *at = std::min(*at, host_clock::now() + kSlice);
+    if (g_stepped.load(std::memory_order_relaxed)) *at = std::min(*at, now + kSlice);
     return true;
 }
 
@@ -117,8 +135,8 @@ void plat_clock_set_scale(double scale) {
     {
         auto& s = st();
         std::lock_guard<std::mutex> g(s.mu);
-        rebase_locked(s);
         if (s.scale == (scale < 0 ? 0 : scale)) return;
+        rebase_locked(s);
         s.scale = scale < 0 ? 0 : scale;
     }
     note_clock_moved();
@@ -138,8 +156,8 @@ void plat_clock_advance(uint64_t ticks) {
     {
         std::lock_guard<std::mutex> g(s.mu);
         rebase_locked(s);
-        s.base_us += ticks * PLAT_TICK_US;
-        now = s.base_us / PLAT_TICK_US;
+        s.base_us += static_cast<int64_t>(ticks * PLAT_TICK_US);
+        now = static_cast<uint64_t>(s.base_us) / PLAT_TICK_US;
         hook = s.on_advance;
     }
     note_clock_moved();
@@ -147,14 +165,13 @@ void plat_clock_advance(uint64_t ticks) {
     if (hook) hook(now);
 }
 
-void plat_clock_reset() {
+void plat_clock_reset() { plat_clock_start_at(0); }
+
+void plat_clock_start_at(uint64_t start_us) {
     {
         auto& s = st();
         std::lock_guard<std::mutex> g(s.mu);
-        s.origin = host_clock::now();
-        s.base_us = 0;
-        s.cal_base = PLAT_CALENDAR_EPOCH;
-        s.cal_at_us = 0;
+        start_at_locked(s, start_us);
     }
     note_clock_moved();
 }

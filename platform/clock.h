@@ -19,6 +19,11 @@ void plat_clock_set_scale(double scale);
 double plat_clock_scale();
 void plat_clock_advance(uint64_t ticks);
 void plat_clock_reset();           // back to tick 0 (a new board)
+// A new board as if the process had already run `start_us` microseconds:
+// the clock reads start_us and its host origin lies that far in the past,
+// so long-running counters and host deadlines far from the origin are
+// reached in seconds (tests; `switchfw` takes it from SWFW_CLOCK_START_US).
+void plat_clock_start_at(uint64_t start_us);
 
 // Calendar clock of the firmware's own (seconds since 1970); the host clock
 // is never read or changed. It starts at 1 January 2007 00:00:00.

@@ -1,5 +1,7 @@
 // switchfw: the simulated board and the firmware in one process.
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unistd.h>
 
@@ -28,6 +30,16 @@ int main(int argc, char** argv) {
     }
     if (!sim::state_dir_prepare(opts.state_dir, &err)) return refuse(err);
     setvbuf(stdout, nullptr, _IOLBF, 0);
+    // A test setting, not an option: the board starts as if the process had
+    // already run that many microseconds, so what happens only after hours
+    // or weeks of uptime is reached in seconds.
+    if (const char* v = std::getenv("SWFW_CLOCK_START_US"); v && *v) {
+        char* end = nullptr;
+        errno = 0;
+        unsigned long long us = std::strtoull(v, &end, 10);
+        if (errno || *end || *v == '-') return refuse("bad SWFW_CLOCK_START_US (microseconds)");
+        plat_clock_start_at(us);
+    }
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);
     if (!board.flash_error().empty()) return refuse(board.flash_error());

@@ -2,6 +2,12 @@
 // every change to the port family and to the registered handlers, and can
 // be woken early or asked to re-read ports; failing ports are suspended for
 // a while.
+//
+// Handlers are called with no link-scan lock held: they take the protocol
+// engines' locks, and the engines, holding those, read port facts that take
+// "bcm_link_LOCK" (link-scan mode, port info). A pass queues its reports
+// under the lock; after the lock is given, one thread at a time drains the
+// queue, so handlers still see every unit's reports in the order found.
 #include "switchapi/link.h"
 
 #include <atomic>
@@ -25,6 +31,15 @@ constexpr int INTERVAL_MIN_US = 10000;
 constexpr uint32_t START_TIMEOUT_US = 3000000;
 constexpr uint32_t STOP_TIMEOUT_US = 10000000;
 constexpr int THREAD_STACK = 16384;
+// Handlers per unit (the logical-port layer registers one) and reports
+// waiting for them: a pass over every port up and down twice fits.
+constexpr int MAX_HANDLERS = 16;
+constexpr int MAX_REPORTS = 2 * LINK_PORTS * 2;
+
+struct ls_report_t {
+    int port;
+    bcm_port_info_t info;
+};
 
 struct ls_handler_t {
     ls_handler_t* next;
@@ -49,6 +64,13 @@ struct link_control_t {
     bcm_pbmp_t override_pbmp;
     bcm_pbmp_t override_link_pbmp;
     ls_handler_t* handlers;
+    int handler_count;
+    // Reports not yet handed to the handlers, oldest at `report_head`; a
+    // drain is running while `delivering` is set. Both under `lock`.
+    ls_report_t reports[MAX_REPORTS];
+    int report_head;
+    int report_count;
+    bool delivering;
     // Read without the lock by the thread and by enable set.
     std::atomic<int> interval_us;
     std::atomic<sal_thread_t> thread;
@@ -101,8 +123,39 @@ int port_link_read(int unit, int port, bool* up) {
     return rv;
 }
 
-void call_handlers(int unit, link_control_t* lc, int port, bcm_port_info_t* info) {
-    for (ls_handler_t* h = lc->handlers; h != nullptr; h = h->next) h->handler(unit, port, info);
+// Queues a report for the handlers; the caller holds the lock and has
+// made room (report_room).
+void queue_report(link_control_t* lc, int port, const bcm_port_info_t* info) {
+    ls_report_t& r = lc->reports[(lc->report_head + lc->report_count) % MAX_REPORTS];
+    r.port = port;
+    r.info = *info;
+    lc->report_count++;
+}
+
+// A port's update may report a down and an up.
+bool report_room(const link_control_t* lc) { return lc->report_count + 2 <= MAX_REPORTS; }
+
+// Hands the queued reports to the handlers, oldest first, with no lock
+// held during the calls. A thread that finds a drain running (another
+// thread's, or its own from inside a handler) leaves its reports to it.
+void deliver_reports(int unit, link_control_t* lc) {
+    for (;;) {
+        ls_report_t r;
+        bcm_linkscan_handler_t fns[MAX_HANDLERS];
+        int n = 0;
+        {
+            lock_guard g(lc);
+            if (lc->delivering || lc->report_count == 0) return;
+            lc->delivering = true;
+            r = lc->reports[lc->report_head];
+            lc->report_head = (lc->report_head + 1) % MAX_REPORTS;
+            lc->report_count--;
+            for (ls_handler_t* h = lc->handlers; h != nullptr && n < MAX_HANDLERS; h = h->next) fns[n++] = h->handler;
+        }
+        for (int i = 0; i < n; ++i) fns[i](unit, r.port, &r.info);
+        lock_guard g(lc);
+        lc->delivering = false;
+    }
 }
 
 // One port, with the lock held.
@@ -150,7 +203,7 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
             return rv;
         }
         info.link_status = 0;
-        call_handlers(unit, lc, port, &info);
+        queue_report(lc, port, &info);
         soc_port_link_override_set(unit, 0, port);
     }
     if (!SOC_PBMP_MEMBER(lc->override_pbmp, port)) {
@@ -172,18 +225,21 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
         soc_cm_debug(DK_LINK, "Port %s: link up (%dMb %s %s)\n", port_name(unit, port), info.speed,
                      info.duplex ? "Full Duplex" : "Half Duplex", fibre ? "Fiber" : "Copper");
         info.link_status = 1;
-        call_handlers(unit, lc, port, &info);
+        queue_report(lc, port, &info);
     } else {
         soc_cm_debug(DK_LINK, "Port %s: link down\n", port_name(unit, port));
     }
     return BCM_E_NONE;
 }
 
-// One update pass over the ports of a bitmap.
-void _bcm_robo_linkscan_update(int unit, link_control_t* lc, bcm_pbmp_t pbmp) {
+// One update pass over the ports of a bitmap, under the lock; its reports
+// reach the handlers after the lock is given (deliver_reports).
+void update_pass(int unit, link_control_t* lc, bcm_pbmp_t pbmp) {
     lock_guard g(lc);
     for (int port = 0; port < 64; port++) {
         if (!SOC_PBMP_MEMBER(pbmp, port) || !bcm_robo_port_valid(unit, port) || port >= LINK_PORTS) continue;
+        // No room for its reports: the port is read again by the next pass.
+        if (!report_room(lc)) break;
         ls_errors_t& r = lc->port_errors[port];
         if (r.suspended) {
             if (int32_t(sal_time_usecs() - r.suspend_time) < r.delay_us) continue;
@@ -206,6 +262,11 @@ void _bcm_robo_linkscan_update(int unit, link_control_t* lc, bcm_pbmp_t pbmp) {
             r.suspend_time = sal_time_usecs();
         }
     }
+}
+
+void _bcm_robo_linkscan_update(int unit, link_control_t* lc, bcm_pbmp_t pbmp) {
+    update_pass(unit, lc, pbmp);
+    deliver_reports(unit, lc);
 }
 
 int hw_link_hook(int) { return 0; }
@@ -317,6 +378,7 @@ int bcm_robo_linkscan_detach(int unit) {
         h = next;
     }
     lc->handlers = nullptr;
+    lc->handler_count = 0;
     sal_sem_destroy(lc->sleep_sem);
     sal_mutex_destroy(lc->lock);
     link_control[unit] = nullptr;
@@ -443,11 +505,13 @@ int bcm_robo_linkscan_register(int unit, bcm_linkscan_handler_t f) {
     for (ls_handler_t* h = lc->handlers; h != nullptr; h = h->next) {
         if (h->handler == f) return BCM_E_NONE;
     }
+    if (lc->handler_count >= MAX_HANDLERS) return BCM_E_FULL;
     auto* node = static_cast<ls_handler_t*>(sal_alloc(sizeof(ls_handler_t), "bcm_linkscan_register"));
     if (node == nullptr) return BCM_E_MEMORY;
     node->handler = f;
     node->next = lc->handlers;
     lc->handlers = node;
+    lc->handler_count++;
     return BCM_E_NONE;
 }
 
@@ -461,6 +525,7 @@ int bcm_robo_linkscan_unregister(int unit, bcm_linkscan_handler_t f) {
         ls_handler_t* node = *p;
         *p = node->next;
         sal_free(node);
+        lc->handler_count--;
         return BCM_E_NONE;
     }
     return BCM_E_NOT_FOUND;
@@ -553,8 +618,9 @@ int _bcm_robo_link_force(int unit, bcm_port_t port, int force, int link) {
             lc->override_pbmp &= ~bit(port);
             lc->override_link_pbmp &= ~bit(port);
         }
-        _bcm_robo_linkscan_update(unit, lc, bit(port));
+        update_pass(unit, lc, bit(port));
     }
+    deliver_reports(unit, lc);
     sal_sem_give(lc->sleep_sem);
     return BCM_E_NONE;
 }

@@ -287,6 +287,9 @@ int FE_Rstp_BridgeInit(int num_ports) {
     rstp_bridge().B_enabled = 0;
     VG_RstpNumPorts = num_ports;
     if (int rv = FL_RstpCreateTickTimer()) return rv;
+    // The tick runs from here on: the bridge is made and set running under
+    // its lock, where the tick reads it.
+    FE_PDEP_GUARD(rstp_bridge().B_lock);
     if (int rv = FL_RstpBridgeCreate(&kDefaultBridge, 0)) return rv;
     for (int p = 1; p <= num_ports && p <= RSTP_MAX_PORTS; ++p) {
         RstpPortCreateParam prm = kRstpDefaultPortCreate;

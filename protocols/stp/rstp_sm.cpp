@@ -19,6 +19,15 @@ void queue(RstpCallQueue* q, int port, int machine) {
     if (q) FL_RstpQueueCall(q, 0, 0, port, machine);
 }
 
+// The machine of every other enabled port: for a change of this port that
+// other ports' conditions read (reRooted and allSynced read every port's
+// rrWhile and synced; setSyncBridge and setReRootBridge write every port's
+// sync and reRoot). Without it a port that may now act waits for its own
+// next event, up to a hello or a tick later.
+void queue_others(RstpCallQueue* q, int port, int machine) {
+    if (q) FL_RstpQueueCall(q, 1, 0, port, machine);
+}
+
 // Message age increment: max age / 16 rounded to a whole second, at least
 // one second.
 uint16_t message_age_increment(uint16_t max_age) {
@@ -46,14 +55,21 @@ void flush(int port) {
     else FE_PdepFlushPortFdb(0, port);
 }
 
-void new_tc_while(int port) {
+// Reloads tcWhile; when it starts (was 0) on a port that speaks RSTP, the
+// news of the topology change is sent at once (newInfo; the caller queues
+// Port Transmit) instead of with the next hello. True when so.
+bool new_tc_while(int port) {
     RstpBridge& b = rstp_bridge();
     RstpPort& p = rstp_port(port);
+    const bool starts = p.B_tcWhile == 0;
     // STP mode: the only flush of a topology change is when tcWhile starts;
     // without it stale addresses would black-hole traffic until they age.
-    if (b.B_forceVersion == 0 && p.B_tcWhile == 0 && !p.B_operEdge) flush(port);
+    if (b.B_forceVersion == 0 && starts && !p.B_operEdge) flush(port);
     if (p.B_operP2P == 1 && p.B_sendRSTP == 1) p.B_tcWhile = uint16_t(2 * b.B_bridgeHelloTime);
     else p.B_tcWhile = uint16_t(b.B_bridgeVars.B_rootTimes.max_age + b.B_bridgeVars.B_rootTimes.forward_delay);
+    if (!starts || !p.B_sendRSTP) return false;
+    p.B_newInfo = 1;
+    return true;
 }
 
 void set_tc_prop_bridge(int port, RstpCallQueue* q) {
@@ -346,6 +362,7 @@ void prt_enter(int port, int state, RstpCallQueue* q) {
             rstp_clear_reroot(p);
             p.B_rbWhile = p.B_role == RSTP_ROLE_BACKUP ? uint16_t(2 * b.B_bridgeHelloTime) : 0;
             queue(q, port, EN_SM_TCM);
+            queue_others(q, port, EN_SM_PRT);
             break;
         case PRT_ROOT_PORT:
             p.B_role = RSTP_ROLE_ROOT;
@@ -355,13 +372,17 @@ void prt_enter(int port, int state, RstpCallQueue* q) {
         case PRT_ROOT_PROPOSED:
             RSTP_FOR_EACH_PORT(b, o) rstp_port(o).B_sync = 1;
             p.B_proposed = 0;
+            queue_others(q, port, EN_SM_PRT);
             break;
         case PRT_ROOT_AGREED:
             p.B_proposed = p.B_sync = 0;
             p.B_synced = p.B_newInfo = 1;
             queue(q, port, EN_SM_PTX);
             break;
-        case PRT_REROOT: RSTP_FOR_EACH_PORT(b, o) rstp_set_reroot(rstp_port(o)); break;
+        case PRT_REROOT:
+            RSTP_FOR_EACH_PORT(b, o) rstp_set_reroot(rstp_port(o));
+            queue_others(q, port, EN_SM_PRT);
+            break;
         case PRT_REROOTED: rstp_clear_reroot(p); break;
         case PRT_ROOT_LEARN:
             p.B_fdWhile = p.B_portTimes.forward_delay;
@@ -385,6 +406,7 @@ void prt_enter(int port, int state, RstpCallQueue* q) {
             p.B_rrWhile = 0;
             p.B_synced = 1;
             p.B_sync = 0;
+            queue_others(q, port, EN_SM_PRT);
             break;
         case PRT_DESIGNATED_RETIRED: rstp_clear_reroot(p); break;
         case PRT_DESIGNATED_LISTEN:
@@ -527,13 +549,15 @@ void tcm_enter(int port, int state, RstpCallQueue* q) {
         case TCM_INACTIVE: p.B_rcvdTc = p.B_rcvdTcn = p.B_rcvdTcAck = p.B_tc = p.B_tcProp = 0; break;
         case TCM_ACTIVE: break;
         case TCM_DETECTED:
-            new_tc_while(port);
+            if (new_tc_while(port)) queue(q, port, EN_SM_PTX);
             set_tc_prop_bridge(port, q);
             p.B_tc = 0;
             b.B_tcCount++;
             b.B_tcTime = rstp_now();
             break;
-        case TCM_NOTIFIED_TCN: new_tc_while(port); break;
+        case TCM_NOTIFIED_TCN:
+            if (new_tc_while(port)) queue(q, port, EN_SM_PTX);
+            break;
         case TCM_NOTIFIED_TC:
             p.B_rcvdTcn = p.B_rcvdTc = 0;
             if (p.B_role == RSTP_ROLE_DESIGNATED) p.B_tcAck = 1;
@@ -542,7 +566,7 @@ void tcm_enter(int port, int state, RstpCallQueue* q) {
             b.B_tcCount++;
             break;
         case TCM_PROPAGATING:
-            new_tc_while(port);
+            if (new_tc_while(port)) queue(q, port, EN_SM_PTX);
             if (!p.B_operEdge && b.B_forceVersion != 0) flush(port);
             p.B_tcProp = 0;
             break;
@@ -893,6 +917,8 @@ void FL_RstpPortTimersSm(int, int port) {
     if (fd) FL_RstpQueueCall(&q, 0, 0, port, EN_SM_PRT);
     if (info) FL_RstpQueueCall(&q, 0, 0, port, EN_SM_PIM);
     if (rr) FL_RstpQueueCall(&q, 0, 0, port, EN_SM_PRT);
+    // Every other port's reRooted reads this port's rrWhile.
+    if (rr) FL_RstpQueueCall(&q, 1, 0, port, EN_SM_PRT);
     if (rb) FL_RstpQueueCall(&q, 0, 0, port, EN_SM_PRT);
     if (mdelay) FL_RstpQueueCall(&q, 0, 0, port, EN_SM_PPM);
     if (q.head != q.tail) FL_RstpRunCallQueue(&q, nullptr);
@@ -900,9 +926,9 @@ void FL_RstpPortTimersSm(int, int port) {
 
 void FL_RstpTickHandler(void*, TimerApiRec*) {
     RstpBridge& b = rstp_bridge();
-    if (b.B_enabled != 1) return;
+    // Both read under the lock that their writers hold.
     FE_PDEP_GUARD(b.B_lock);
-    if (VG_RstpRunning != 1) return;
+    if (b.B_enabled != 1 || VG_RstpRunning != 1) return;
     // A port the machines disable during the walk leaves the list; take the
     // next one first.
     for (int p = b.B_portListHead; p != 0;) {

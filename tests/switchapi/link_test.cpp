@@ -2,6 +2,7 @@
 // the caller's thread, suspension of failing ports, forced links and waits.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
@@ -277,24 +278,59 @@ struct Gate {
         cv.notify_all();
         cv.wait(g, [] { return !closed; });
     }
+    // The same stop inside an update pass, as a port's own link read.
+    static int port_fn(int, bcm_port_t, int* link) {
+        handler(0, 0, nullptr);
+        *link = 0;
+        return BCM_E_NONE;
+    }
     static void open() {
         std::lock_guard<std::mutex> g(m);
         closed = false;
         cv.notify_all();
     }
+    static bool wait_held() {
+        std::unique_lock<std::mutex> g(m);
+        return cv.wait_for(g, std::chrono::seconds(30), [] { return held > 0; });
+    }
 };
 
-TEST_F(LinkTest, AThreadThatStartsLateIsWaitedForAndNeverOutlivesItsState) {
+// A handler waits for a protocol engine's lock while the engine, holding
+// it, reads the port's link-scan mode: the handler must not hold the link
+// lock, or neither ever goes on.
+TEST_F(LinkTest, HandlersRunWithoutTheLinkLock) {
     ASSERT_EQ(bcm_linkscan_register(unit, Gate::handler), 0);
+    ASSERT_EQ(bcm_linkscan_mode_set(unit, 3, BCM_LINKSCAN_MODE_SW), 0);
+    chip().set_link(3, true, 100, true);
     Gate::closed = true;
     Gate::held = 0;
-    // An update pass in another thread stops in the handler, holding the
-    // link lock that the new thread takes first.
     std::thread updater([this] { bcm_linkscan_update(unit, bmp(3)); });
-    {
-        std::unique_lock<std::mutex> g(Gate::m);
-        ASSERT_TRUE(Gate::cv.wait_for(g, std::chrono::seconds(30), [] { return Gate::held > 0; }));
-    }
+    ASSERT_TRUE(Gate::wait_held());
+    std::atomic<bool> read{false};
+    std::thread engine([&] {
+        int mode = -1;
+        EXPECT_EQ(bcm_linkscan_mode_get(unit, 3, &mode), 0);
+        EXPECT_EQ(mode, BCM_LINKSCAN_MODE_SW);
+        read = true;
+    });
+    EXPECT_TRUE(wait_for([&] { return read.load(); }));
+    Gate::open();
+    engine.join();
+    updater.join();
+    // Positive control: the report reached the handler (it stopped there).
+    EXPECT_EQ(Gate::held, 1);
+}
+
+TEST_F(LinkTest, AThreadThatStartsLateIsWaitedForAndNeverOutlivesItsState) {
+    ASSERT_EQ(bcm_linkscan_port_register(unit, 3, Gate::port_fn), 0);
+    ASSERT_EQ(bcm_linkscan_mode_set(unit, 3, BCM_LINKSCAN_MODE_SW), 0);
+    ASSERT_EQ(bcm_linkscan_update(unit, bmp(3)), 0);  // the start's forced down report
+    Gate::closed = true;
+    Gate::held = 0;
+    // An update pass in another thread stops in the port's link read,
+    // holding the link lock that the new thread takes first.
+    std::thread updater([this] { bcm_linkscan_update(unit, bmp(3)); });
+    ASSERT_TRUE(Gate::wait_held());
     chiptest::with_clock_running([&] {
         // The start gives up on the held thread...
         EXPECT_EQ(bcm_linkscan_enable_set(unit, 25000), BCM_E_INTERNAL);
@@ -306,6 +342,7 @@ TEST_F(LinkTest, AThreadThatStartsLateIsWaitedForAndNeverOutlivesItsState) {
     });
     // Positive control: a fresh start runs and reports.
     ASSERT_EQ(bcm_linkscan_init(unit), 0);
+    bcm_linkscan_port_unregister(unit, 3);
     ASSERT_EQ(bcm_linkscan_register(unit, record), 0);
     ASSERT_EQ(bcm_linkscan_mode_set_pbm(unit, SOC_INFO(unit).fe.bitmap, BCM_LINKSCAN_MODE_SW), 0);
     clear_events();

@@ -81,9 +81,13 @@ TEST_F(RxNetns, BridgeGroupFrameFromAHostReachesTheCalloutWithItsPort) {
         }
     }
     ASSERT_TRUE(seen) << "the frame did not reach the callout";
-    std::lock_guard<std::mutex> g(g_mu);
-    EXPECT_EQ(g_seen[0].first, 7) << "source port: the chip port wired to the veth";
-    EXPECT_EQ(g_seen[0].second, f);
+    {
+        std::lock_guard<std::mutex> g(g_mu);
+        EXPECT_EQ(g_seen[0].first, 7) << "source port: the chip port wired to the veth";
+        EXPECT_EQ(g_seen[0].second, f);
+    }
+    // Not under g_mu: the receive thread holds "RX_MUTEX" while the callout
+    // takes g_mu.
     ASSERT_EQ(bcm_rx_unregister(unit, bpdu_callout, 102), 0);
 }
 
