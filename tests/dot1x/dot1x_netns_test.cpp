@@ -44,6 +44,7 @@
 
 namespace {
 
+using nstest::in_ns;
 using nstest::sh;
 using nstest::sh_out;
 using testsupport::eventually;
@@ -54,18 +55,6 @@ constexpr int kWaitMs = 60000;  // host time for any one awaited event
 const std::string kSecret = "testing123";
 const std::string kSuppMac = "02:00:00:00:d1:01";
 const std::string kSuppText = "02-00-00-00-D1-01";
-
-// Runs fn in a thread entered into namespace ns (sockets it opens stay there).
-template <class F>
-void in_ns(const std::string& ns, F fn) {
-    std::thread t([&] {
-        int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        if (setns(fd, CLONE_NEWNET) == 0) fn();
-        close(fd);
-    });
-    t.join();
-}
 
 // A packet socket on one interface that keeps the frames coming in (not
 // those the namespace sends) of one protocol.

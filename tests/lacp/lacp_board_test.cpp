@@ -276,6 +276,9 @@ protected:
         return m;
     }
 
+    // Ports 6 and 7 run LACP with one partner: trunk 0 in the chip.
+    void lacp_trunk_of_6_and_7();
+
     bool lam_up_ = false;
     std::atomic<uint32_t> reported_up_{0};
 };
@@ -659,6 +662,15 @@ constexpr uint8_t SYSTEM_B[6] = {0x02, 0x00, 0x00, 0x00, 0xB0, 0x01};
 constexpr uint8_t SYSTEM_C[6] = {0x02, 0x00, 0x00, 0x00, 0xC0, 0x01};
 constexpr uint8_t SYSTEM_D[6] = {0x02, 0x00, 0x00, 0x00, 0xD0, 0x01};
 
+void LacpBoard::lacp_trunk_of_6_and_7() {
+    FE_LamRestoreConfig();
+    ASSERT_EQ(enable({6, 7}), 0);
+    partner_speaks(6, SYSTEM_A);
+    partner_speaks(7, SYSTEM_A);
+    ASSERT_TRUE(in_trunk_within({6, 7}));
+    ASSERT_EQ(chip_trunk(0), chip_ports({6, 7}));
+}
+
 TEST_F(LacpBoard, FiveLinksToOnePartnerPutFourInTheTrunkAndTheFifthOnStandby) {
     FE_LamRestoreConfig();
     ASSERT_EQ(FE_LamSetSystemPriority(30610, 0), 0);  // below the partner's: the actor's priorities decide
@@ -740,12 +752,7 @@ TEST_F(LacpBoard, LacpTrunksTakeIdsZeroAndOneForFastEthernetAndTwoForGigabit) {
 }
 
 TEST_F(LacpBoard, LosingBothLinksRemovesTheHardwareTrunk) {
-    FE_LamRestoreConfig();
-    ASSERT_EQ(enable({6, 7}), 0);
-    partner_speaks(6, SYSTEM_A);
-    partner_speaks(7, SYSTEM_A);
-    ASSERT_TRUE(in_trunk_within({6, 7}));
-    ASSERT_EQ(chip_trunk(0), chip_ports({6, 7}));
+    ASSERT_NO_FATAL_FAILURE(lacp_trunk_of_6_and_7());
     const int agg = info_of(6).agg_id;
     EXPECT_TRUE(log_watch.wait_for("Trunk group 1 updated with ports=7,8 for aggregator " + std::to_string(agg)));
     cable_out(6);
@@ -944,12 +951,7 @@ TEST_F(LacpBoard, LacpItemSavesTheFactoryLayoutAndLoadsBackWithoutDisturbingRunn
 // saved without members and a load leaves it to LACP (which goes on
 // running it), while the item's static trunks are set from the image.
 TEST_F(LacpBoard, TheTrunkItemLeavesLacpTrunksToLacp) {
-    FE_LamRestoreConfig();
-    ASSERT_EQ(enable({6, 7}), 0);
-    partner_speaks(6, SYSTEM_A);
-    partner_speaks(7, SYSTEM_A);
-    ASSERT_TRUE(in_trunk_within({6, 7}));
-    ASSERT_EQ(chip_trunk(0), chip_ports({6, 7}));
+    ASSERT_NO_FATAL_FAILURE(lacp_trunk_of_6_and_7());
     const std::vector<uint8_t> saved = nettest::save_item(trunk_serializer);
     ASSERT_EQ(saved.size(), 120u);
     EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 4, saved.begin() + 40), std::vector<uint8_t>(36, 0))

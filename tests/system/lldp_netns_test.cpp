@@ -15,8 +15,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -32,6 +35,7 @@ namespace {
 
 using nstest::FirmwareLab;
 using nstest::Host;
+using nstest::in_ns;
 using nstest::sh;
 using nstest::sh_out;
 using testsupport::eventually;
@@ -51,23 +55,17 @@ public:
     // index `p` (its source address).
     bool start(const std::string& ns, uint16_t p) {
         FE_PdepGetPortMac(0, p + 1, source_);
-        std::thread opener([&] {
-            int nsfd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-            if (nsfd < 0) return;
-            if (setns(nsfd, CLONE_NEWNET) == 0) {
-                fd_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(0x88CC));
-                sockaddr_ll sa{};
-                sa.sll_family = AF_PACKET;
-                sa.sll_protocol = htons(0x88CC);
-                sa.sll_ifindex = int(if_nametoindex("eth0"));
-                if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-                    close(fd_);
-                    fd_ = -1;
-                }
+        in_ns(ns, [&] {
+            fd_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(0x88CC));
+            sockaddr_ll sa{};
+            sa.sll_family = AF_PACKET;
+            sa.sll_protocol = htons(0x88CC);
+            sa.sll_ifindex = int(if_nametoindex("eth0"));
+            if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+                close(fd_);
+                fd_ = -1;
             }
-            close(nsfd);
         });
-        opener.join();
         if (fd_ < 0) return false;
         reader_ = std::thread([this] { run(); });
         return true;
@@ -327,6 +325,46 @@ TEST_F(LldpLab, EveryIntervalHoldsOneLldpduOnTheWire) {
     // The capture ran before the port began to send, and the next LLDPDU is
     // still 15 s away: every LLDPDU the port counted went out on the wire.
     EXPECT_EQ(tx_frames(3), uint32_t(all.size())) << "LLDPDUs sent, heard:" << seen;
+}
+
+// Malformed LLDPDUs from a host are counted and logged at DEBUG only: the
+// console stays quiet whatever the host sends.
+TEST_F(LldpLab, MalformedLldpdusFromAHostLeaveTheConsoleQuiet) {
+    const Host& h = add_host("l5", {5}, "02:00:00:00:45:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    // Port ID where the Chassis ID belongs, then a Chassis ID of one byte.
+    const std::vector<std::vector<uint8_t>> bad = {
+        {0x04, 0x05, 0x05, 'e', 't', 'h', '0', 0x02, 0x07, 0x04, 2, 0, 0, 0, 0x45, 1, 0x06, 0x02, 0, 120, 0, 0},
+        {0x02, 0x01, 0x04, 0x04, 0x05, 0x05, 'e', 't', 'h', '0', 0x06, 0x02, 0, 120, 0, 0},
+    };
+    constexpr int kFrames = 200;
+    testing::internal::CaptureStdout();
+    int sent = 0;
+    in_ns(h.ns, [&] {
+        int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+        sockaddr_ll sa{};
+        sa.sll_family = AF_PACKET;
+        sa.sll_ifindex = int(if_nametoindex("eth0"));
+        sa.sll_halen = 6;
+        const uint8_t head[14] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E, 0x02, 0x00, 0x00, 0x00, 0x45, 0x00, 0x88, 0xCC};
+        std::memcpy(sa.sll_addr, head, 6);
+        for (int i = 0; fd >= 0 && i < kFrames; ++i) {
+            std::vector<uint8_t> f(head, head + 14);
+            f.insert(f.end(), bad[size_t(i % 2)].begin(), bad[size_t(i % 2)].end());
+            f.resize(std::max<size_t>(f.size(), 60), 0);
+            sent += sendto(fd, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == ssize_t(f.size());
+            // Paced, so that the CPU port's flood protection keeps most.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (fd >= 0) close(fd);
+    });
+    LldpRxStats rx{};
+    const bool counted = eventually(
+        [&] { return FE_LLDP_GetPortStats(4, nullptr, &rx) == 0 && rx.FramesErrors >= kFrames / 2; }, kWaitMs);
+    const std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(sent, kFrames);
+    EXPECT_TRUE(counted) << "the switch saw the malformed LLDPDUs: " << rx.FramesErrors;
+    EXPECT_EQ(console.find("TLV"), std::string::npos) << console.substr(0, 400);
 }
 
 }  // namespace
