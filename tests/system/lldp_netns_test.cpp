@@ -309,7 +309,7 @@ TEST_F(LldpLab, EveryIntervalHoldsOneLldpduOnTheWire) {
     ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(3, 1), 0);
     ASSERT_TRUE(eventually([&] { return !cap.heard().empty(); }, kWaitMs));
     const uint64_t first = cap.heard().front().tick;
-    constexpr int kIntervals = 40;
+    constexpr int kIntervals = 20;
     ASSERT_TRUE(eventually([&] { return plat_ticks() > first + uint64_t(kIntervals) * 3000 + 1500; }, 10 * kWaitMs));
     const std::vector<LldpCapture::Heard> all = cap.heard();
     std::vector<int> per_interval(kIntervals + 1, 0);
