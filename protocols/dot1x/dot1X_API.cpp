@@ -49,6 +49,14 @@ void enabled_copy(uint8_t out[DOT1X_BITMAP_BYTES]) {
     std::memcpy(out, g_dot1x.config.enabledPorts, DOT1X_BITMAP_BYTES);
 }
 
+// A port's two bits of the static port control; the caller holds
+// dot1XStaticConfigLock.
+void set_control_bits(int p, uint32_t value) {
+    uint8_t& b = g_dot1x.config.portControl[p / 4];
+    const unsigned shift = 2 * (p % 4);
+    b = uint8_t((b & ~(3u << shift)) | value << shift);
+}
+
 // Enables (or disables) the ports of `set` whose bit is clear (or set).
 void change_ports(const uint8_t* set, bool enable) {
     uint8_t cur[DOT1X_BITMAP_BYTES];
@@ -58,6 +66,11 @@ void change_ports(const uint8_t* set, bool enable) {
         {
             FE_PDEP_GUARD(g_dot1x.dot1XStaticConfigLock);
             FL_Dot1X_BitSet(g_dot1x.config.enabledPorts, p, enable);
+            // A port comes under 802.1X in automatic mode, which every
+            // caller sets next: were its session started with the
+            // force-authorised default, the port would be opened and its
+            // supplicant told Success before any authentication.
+            if (enable) set_control_bits(p, DOT1X_AUTO);
         }
         if (enable) FL_Dot1X_CreateSession(p);
         else FL_Dot1X_DeleteSession(p);
@@ -76,6 +89,20 @@ int set_port_bit(int p, uint32_t v, uint8_t (Dot1XStaticConfig::*map)[DOT1X_BITM
         return 0;
     });
     return rc == 0 ? post_and_run(ev, p) : -1;
+}
+
+// Hands the authorisation of a port under 802.1X to the switch, under its
+// AuthLock as the machines do. Other ports are left alone: the MAC guard
+// sets the same chip mode on them.
+void apply_port(int p) {
+    Dot1XPort* port = FL_Dot1X_Port(p);
+    if (port == nullptr) return;
+    FE_PDEP_GUARD(port->AuthLock);
+    {
+        FE_PDEP_GUARD(port->PortLock);
+        if (!port->enabled) return;
+    }
+    FL_Dot1X_ApplyPortAuth(p);
 }
 
 int set_session_value(int p, uint32_t Dot1XSession::*field, uint32_t v) {
@@ -122,6 +149,10 @@ int FE_Dot1X_SetSystemAuthControl(uint8_t on) {
         if (FL_Dot1X_PostEvent(EN_DOT1X_EV_SYS_AUTH_CTRL, uint8_t(p)) != DOT1X_POSTED) return -1;
     }
     FL_Dot1X_RunEvents();
+    // The chip follows at once, whatever the machines did: a port under
+    // 802.1X whose link is down runs no entry action, and switched on it
+    // must not pass frames when its link comes up.
+    for (int p = g_dot1x.firstPort; p <= g_dot1x.lastPort; ++p) apply_port(p);
     log_printf(LOG_LEVEL_INFO, LOG_MODULE_DOT1X, "%s 802.1X", on ? "enable" : "disable");
     return 0;
 }
@@ -143,9 +174,7 @@ int FE_Dot1X_SetPortControl(int p, uint32_t value) {
     }
     {
         FE_PDEP_GUARD(g_dot1x.dot1XStaticConfigLock);
-        uint8_t& b = g_dot1x.config.portControl[p / 4];
-        const unsigned shift = 2 * (p % 4);
-        b = uint8_t((b & ~(3u << shift)) | value << shift);
+        set_control_bits(p, value);
     }
     set_session_value(p, &Dot1XSession::portControl, value);
     return post_and_run(EN_DOT1X_EV_PORT_CTRL, p);
@@ -441,9 +470,14 @@ int FL_Dot1X_ConfigHandler(int op, const serialize_access* a) {
         uint32_t old = 0;
         uint16_t old_port = 0;
         char old_secret[132] = {};
-        if (FE_Dot1X_GetRadiusServer(0, &old, &old_port, old_secret)) FE_Dot1X_DeleteRadiusServer(old);
+        const bool had = FE_Dot1X_GetRadiusServer(0, &old, &old_port, old_secret);
+        // The same server again is left alone: replacing it would drop the
+        // authentications under way, and loading the same settings twice
+        // must change nothing.
+        const bool same = had ? addr == old && port == old_port && std::strcmp(secret, old_secret) == 0 : addr == 0;
+        if (had && !same) FE_Dot1X_DeleteRadiusServer(old);
         std::memset(old_secret, 0, sizeof old_secret);
-        if (addr != 0)
+        if (addr != 0 && !same)
             FE_Dot1X_AddRadiusServer(addr, port, secret, DOT1X_RADIUS_TIMEOUT_S, DOT1X_RADIUS_TRIES);
         std::memset(secret, 0, sizeof secret);
         uint8_t cur[DOT1X_BITMAP_BYTES];
@@ -456,6 +490,10 @@ int FL_Dot1X_ConfigHandler(int op, const serialize_access* a) {
         }
         for (int p = g_dot1x.firstPort; p <= g_dot1x.lastPort; ++p)
             if (FL_Dot1X_BitGet(set, p)) FE_Dot1X_SetPortControl(p, DOT1X_AUTO);
+        // The chip's 802.1X state of every port under 802.1X as the
+        // settings make it: items loaded before this one (the MAC guard's)
+        // set the same port modes.
+        for (int p = g_dot1x.firstPort; p <= g_dot1x.lastPort; ++p) apply_port(p);
         return true;
     };
     return sized_item(op, a, kItemVersion, size, fill, apply);

@@ -57,6 +57,10 @@ uint32_t pae_transition(Dot1XSession* s) {
                 break;
             case DOT1X_AUTO:
                 s->paeState = PAE_INITIALIZE;
+                // INITIALIZE's identifier now, not at the link-up that
+                // leaves it: the next link-up starts with EAP Failure 0 and
+                // Request/Identity 1, as a port enabled at run time does.
+                s->currentId = 0;
                 // An authorised port closes as its link goes down, not only
                 // when it comes back.
                 if (s->portStatus) {

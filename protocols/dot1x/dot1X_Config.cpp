@@ -187,6 +187,10 @@ int FL_Dot1X_CreateSession(int p) {
             port->authorised = 0;
             port->noSession = 0;
         }
+        // Closed in the switch from now on (with 802.1X on) until an
+        // authentication opens it: a port whose link is down runs no entry
+        // action that would close it before its link comes up.
+        FL_Dot1X_ApplyPortAuth(p);
         s = static_cast<Dot1XSession*>(sal_alloc(sizeof(Dot1XSession), "Proto"));
         if (s == nullptr) return DOT1X_SESSION_NO_MEMORY;
         std::memset(s, 0, sizeof *s);

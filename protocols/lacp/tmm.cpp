@@ -212,8 +212,13 @@ int FG_TmmRemoveTrunk(LamAggregator* a) {
                    int(a->B_AggId));
         return LAM_E_TRUNK_DESTROY;
     }
-    log_printf(LOG_LEVEL_INFO, LOG_MODULE_LACP, "Trunk group %d removed for aggregator %d", tid + 1, int(a->B_AggId));
-    if (a->B_TmmNumTrunkPorts > 0) xbcmx_l2_addr_delete_by_trunk(tid);
+    // One removal, one line: a trunk whose last member left already went
+    // from the switch (and was logged) while the aggregator kept its id.
+    if (a->B_TmmNumTrunkPorts > 0) {
+        log_printf(LOG_LEVEL_INFO, LOG_MODULE_LACP, "Trunk group %d removed for aggregator %d", tid + 1,
+                   int(a->B_AggId));
+        xbcmx_l2_addr_delete_by_trunk(tid);
+    }
     std::memset(a->B_TmmTrunkPortList, 0, LAM_SET_BYTES);
     a->B_DesignatedPort = -1;
     a->B_TmmLagHandle = -1;

@@ -307,10 +307,15 @@ namespace {
 
 // The outcome of a known subtype whose value cannot be taken: that TLV is
 // discarded (counted by the receive machine) and the LLDPDU is kept.
-int discard_tlv(uint32_t* discarded, const char* fn, const char* message) {
-    FG_LLDP_DebugPrint(1, message, fn);
+// A value the frame got wrong is a frame diagnostic; a failure of the
+// switch's own (memory, list) is reported as one.
+int discard_tlv(uint32_t* discarded, const char* fn, const char* message, int level = LLDP_FRAME_DIAG) {
+    FG_LLDP_DebugPrint(level, message, fn);
     *discarded = 1;
     return 1;
+}
+int discard_failed(uint32_t* discarded, const char* fn, const char* message) {
+    return discard_tlv(discarded, fn, message, 1);
 }
 
 // Replaces the entry of equal key in the list by e (key k).
@@ -318,7 +323,7 @@ int replace_entry(LldpList* l, void* k, void* e, uint32_t* discarded, const char
     FG_LLDP_ListDelete(l, k);
     if (FG_LLDP_ListInsert(l, k, e) != 0) {
         FL_LLDP_FreeEntry(e);
-        return discard_tlv(discarded, fn, failed);
+        return discard_failed(discarded, fn, failed);
     }
     return 0;
 }
@@ -353,11 +358,11 @@ int FG_LLDP_Get8021TLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, 
     frame_reader rd(v, len);
     const uint8_t subtype = rd.get_u8();
     if (!rd.ok()) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid TLV\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid TLV\n", __func__);
         return 0;
     }
     Lldp8021Set* s = dot1_set(r);
-    if (s == nullptr) return discard_tlv(discarded, __func__, "%s: Memory Allocation Failed\n");
+    if (s == nullptr) return discard_failed(discarded, __func__, "%s: Memory Allocation Failed\n");
     switch (subtype) {
         case 1: {
             FG_LLDP_DebugPrint(3, "%s: Port VLAN ID TLV\n", __func__);
@@ -373,7 +378,7 @@ int FG_LLDP_Get8021TLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, 
             const uint16_t ppvid = rd.get_be16();
             if (!rd.ok()) return discard_tlv(discarded, __func__, "%s: Invalid Port and Protocol VLAN ID TLV\n");
             auto* e = zalloc<LldpPpvid>();
-            if (e == nullptr) return discard_tlv(discarded, __func__, "%s: Memory Allocation Failed\n");
+            if (e == nullptr) return discard_failed(discarded, __func__, "%s: Memory Allocation Failed\n");
             e->Flags = flags;
             e->Ppvid = ppvid;
             if (replace_entry(&s->Ppvids, lldp_key(ppvid), e, discarded, __func__, "%s: Failed to Insert a Node\n"))
@@ -388,7 +393,7 @@ int FG_LLDP_Get8021TLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, 
             if (len < 5 || len > 36 || n > 32 || n > len - 4 || !rd.ok())
                 return discard_tlv(discarded, __func__, "%s: Invalid VLAN Name TLV\n");
             auto* e = zalloc<LldpVlanName>();
-            if (e == nullptr) return discard_tlv(discarded, __func__, "%s: Memory Allocation Failed\n");
+            if (e == nullptr) return discard_failed(discarded, __func__, "%s: Memory Allocation Failed\n");
             e->Vid = vid;
             rd.get_bytes(e->Name, n);
             if (replace_entry(&s->VlanNames, lldp_key(vid), e, discarded, __func__, "%s: Failed to Insert a Node\n"))
@@ -402,7 +407,7 @@ int FG_LLDP_Get8021TLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, 
             if (len < 2 || len > 257 || n > len - 2 || !rd.ok())
                 return discard_tlv(discarded, __func__, "%s: Invalid Protocol Identity TLV\n");
             auto* e = zalloc<LldpProtocolId>();
-            if (e == nullptr) return discard_tlv(discarded, __func__, "%s: Memory Allocation Failed\n");
+            if (e == nullptr) return discard_failed(discarded, __func__, "%s: Memory Allocation Failed\n");
             e->Len = n;
             rd.get_bytes(e->Id, n);
             if (replace_entry(&s->Protocols, e, e, discarded, __func__, "%s: Failed to Insert a Node\n")) return 1;
@@ -420,7 +425,7 @@ int FG_LLDP_Get8023TLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, 
     frame_reader rd(v, len);
     const uint8_t subtype = rd.get_u8();
     if (!rd.ok()) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid 802.3 TLV\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid 802.3 TLV\n", __func__);
         return 0;
     }
     static constexpr struct {
@@ -438,7 +443,7 @@ int FG_LLDP_Get8023TLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, 
     if (len != kinds[subtype - 1].length) return discard_tlv(discarded, __func__, kinds[subtype - 1].invalid);
     if (r->Dot3Info == nullptr) r->Dot3Info = zalloc<Lldp8023Set>();
     Lldp8023Set* s = r->Dot3Info;
-    if (s == nullptr) return discard_tlv(discarded, __func__, "%s: Memory Allocation Failed\n");
+    if (s == nullptr) return discard_failed(discarded, __func__, "%s: Memory Allocation Failed\n");
     switch (subtype) {
         case 1:
             s->AutoNeg = rd.get_u8();
@@ -467,7 +472,7 @@ int FG_LLDP_GetMEDTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, u
     frame_reader rd(v, len);
     const uint8_t subtype = rd.get_u8();
     if (!rd.ok()) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid LLDP-MED TLV\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid LLDP-MED TLV\n", __func__);
         return 0;
     }
     if (subtype == 0 || subtype > 11) return -1;
@@ -478,7 +483,7 @@ int FG_LLDP_GetMEDTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, u
             FG_LLDP_Free(s);
             s = nullptr;
         }
-        if (s == nullptr) return discard_tlv(discarded, __func__, "%s: Memory Allocation Failed\n");
+        if (s == nullptr) return discard_failed(discarded, __func__, "%s: Memory Allocation Failed\n");
         r->MedInfo = s;
     }
     LldpMedSet* m = r->MedInfo;
@@ -494,7 +499,7 @@ int FG_LLDP_GetMEDTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, u
             FG_LLDP_DebugPrint(3, "%s: LLDP-MED Network Policy TLV\n", __func__);
             if (len != 5) return discard_tlv(discarded, __func__, "%s: Invalid LLDP-MED Network Policy TLV\n");
             auto* e = zalloc<LldpMedPolicy>();
-            if (e == nullptr) return discard_tlv(discarded, __func__, "%s: Memory Allocation Failed\n");
+            if (e == nullptr) return discard_failed(discarded, __func__, "%s: Memory Allocation Failed\n");
             e->AppType = rd.get_u8();
             const uint8_t b2 = rd.get_u8(), b3 = rd.get_u8(), b4 = rd.get_u8();
             e->Unknown = b2 & 0x80;

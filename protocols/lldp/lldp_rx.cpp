@@ -95,8 +95,10 @@ int FL_LLDP_ValidateTLV(uint16_t p, const uint8_t* pdu, int n, LldpRemoteSystemD
                         uint32_t* unrecognised, uint32_t* error) {
     FG_LLDP_DebugPrint(3, "%s: Validate the TLV received on Port(%d)\n", __func__, p);
     *discarded = *unrecognised = *error = 0;
+    // Named by this function, not by the lambda ("operator()").
+    const char* const fn = __func__;
     const auto invalid = [&](const char* message) {
-        FG_LLDP_DebugPrint(1, message, __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, message, fn);
         *error = 1;
         return 0;
     };
@@ -249,8 +251,15 @@ int FL_LLDP_MibUpdateObjects(uint16_t p, LldpRemoteSystemData* r) {
         } else {
             s.MedTxActive = 1;
             FE_TimerStart(s.MedFastStartTimer, uint32_t(lldp.MedFastStartCount) * 1000);
-            // Fast start begins now: a port whose TxDelay timer has run out
-            // has nothing else that would send before the fast start ends.
+            // Fast start begins now, with its first LLDPDU: a port whose
+            // TxDelay timer has run out has nothing else that would send
+            // before the fast start ends, and the TxDelay of an LLDPDU sent
+            // just before would hold the first one back until the fast start
+            // is all but over. Each send restarts TxDelay at one second.
+            if (s.TxDelayTimer) {
+                FE_TimerDelete(s.TxDelayTimer);
+                s.TxDelayTimer = nullptr;
+            }
             if (FL_LLDP_QueueEvent(LLDP_EV_TXFRAME, p, 0, 0) != 0)
                 FG_LLDP_DebugPrint(1, "%s: Enqueue TXFRAME event failed on Port(%d)\n", __func__, p);
         }

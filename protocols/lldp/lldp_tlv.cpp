@@ -234,7 +234,7 @@ int FG_LLDP_SetBasicTLV(uint16_t p, uint8_t* pos, uint32_t room) {
 int FG_LLDP_GetTLV(const uint8_t* tlv, int32_t left, uint8_t* type, uint16_t* length, const uint8_t** value) {
     FG_LLDP_DebugPrint(3, "%s: Extracting TLV Info\n", __func__);
     if (left < 2) {
-        FG_LLDP_DebugPrint(1, "%s: TLV Length is very smaller than the expected\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: TLV Length is very smaller than the expected\n", __func__);
         return 0;
     }
     frame_reader r(tlv, size_t(left));
@@ -244,7 +244,7 @@ int FG_LLDP_GetTLV(const uint8_t* tlv, int32_t left, uint8_t* type, uint16_t* le
     *length = uint16_t((b0 & 1) << 8 | b1);
     *value = tlv + 2;
     if (!r.skip(*length)) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid TLV Info\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid TLV Info\n", __func__);
         return 0;
     }
     return 1;
@@ -270,7 +270,7 @@ LldpBasicSet* basic_set(LldpRemoteSystemData* r, uint32_t* discarded, const char
 int FG_LLDP_GetChassisIDTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len) {
     FG_LLDP_DebugPrint(3, "%s: Extracting Chasis ID TLV\n ", __func__);
     if (!get_id(v, len, &r->ChassisIdSubtype, r->ChassisId)) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid Chasis ID TLV\n ", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid Chasis ID TLV\n ", __func__);
         return 0;
     }
     return 1;
@@ -279,7 +279,7 @@ int FG_LLDP_GetChassisIDTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t 
 int FG_LLDP_GetPortIDTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len) {
     FG_LLDP_DebugPrint(3, "%s: Extracting Port ID TLV\n", __func__);
     if (!get_id(v, len, &r->PortIdSubtype, r->PortId)) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid Port ID TLV\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid Port ID TLV\n", __func__);
         return 0;
     }
     return 1;
@@ -290,7 +290,7 @@ int FG_LLDP_GetTtlTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len) {
     frame_reader rd(v, len);
     const uint16_t ttl = rd.get_be16();
     if (!rd.ok()) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid TTL TLV\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid TTL TLV\n", __func__);
         return 0;
     }
     r->TTL = ttl;
@@ -325,7 +325,7 @@ int get_text(LldpRemoteSystemData* r, const uint8_t* v, uint32_t len, uint32_t* 
     FG_LLDP_DebugPrint(3, trace, fn);
     *discarded = 0;
     if (len > 255) {
-        FG_LLDP_DebugPrint(1, invalid, fn);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, invalid, fn);
         return 0;
     }
     LldpBasicSet* b = basic_set(r, discarded, fn);
@@ -358,7 +358,7 @@ int FG_LLDP_GetSystemCapTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t 
     FG_LLDP_DebugPrint(3, "%s: Extracting System Capabilities TLV\n", __func__);
     *discarded = 0;
     if (len != 4) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid System Capabilities TLV\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid System Capabilities TLV\n", __func__);
         return 0;
     }
     LldpBasicSet* b = basic_set(r, discarded, __func__);
@@ -383,7 +383,7 @@ int FG_LLDP_GetManAddrTLV(LldpRemoteSystemData* r, const uint8_t* v, uint32_t le
         valid = at.ok() && o <= LLDP_OID_LEN && l + o + 7 <= len;
     }
     if (!valid) {
-        FG_LLDP_DebugPrint(1, "%s: Invalid Management Address TLV\n", __func__);
+        FG_LLDP_DebugPrint(LLDP_FRAME_DIAG, "%s: Invalid Management Address TLV\n", __func__);
         return 0;
     }
     LldpBasicSet* b = basic_set(r, discarded, __func__);

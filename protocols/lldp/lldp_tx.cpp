@@ -91,6 +91,14 @@ void FL_LLDP_TxTtrTimeoutHandler(TimerApiRec* t, void* arg) { tx_timer_expired(k
 void FL_LLDP_TxDelayTimeoutHandler(TimerApiRec* t, void* arg) { tx_timer_expired(kDelay, t, arg); }
 void FL_LLDP_ShutdownTimeoutHandler(TimerApiRec* t, void* arg) { tx_timer_expired(kShutdown, t, arg); }
 
+// Starts the port's TxDelay timer: one second during fast start, else
+// TxDelay seconds. The caller holds DataLock.
+bool start_tx_delay(uint16_t p) {
+    const LldpPortState& s = lldp.PortState[p];
+    const uint32_t delay = FE_TimerIsRunning(s.MedFastStartTimer) ? 1000 : uint32_t(lldp.TxDelay) * 1000;
+    return start_timer(&lldp.PortState[p].TxDelayTimer, FL_LLDP_TxDelayTimeoutHandler, p, delay);
+}
+
 void FL_LLDP_TxInitializeLLDP(uint16_t p) {
     FG_LLDP_DebugPrint(3, "%s: Initializing LLDP for Port(%d)\n", __func__, p);
     {
@@ -111,8 +119,7 @@ void FL_LLDP_TxIdle(uint16_t p) {
             FG_LLDP_DebugPrint(1, "%s: Create TxTTR timer failed for Port(%d)\n", __func__, p);
             return;
         }
-        const uint32_t delay = FE_TimerIsRunning(s.MedFastStartTimer) ? 1000 : uint32_t(lldp.TxDelay) * 1000;
-        if (!start_timer(&s.TxDelayTimer, FL_LLDP_TxDelayTimeoutHandler, p, delay)) {
+        if (!start_tx_delay(p)) {
             FG_LLDP_DebugPrint(1, "%s: Create TxDelay timer failed for Port(%d)\n", __func__, p);
             return;
         }
@@ -138,10 +145,20 @@ bool tx_lldpdu(uint16_t p, int (*build)(uint16_t, uint8_t*, int), const char* al
     return sent;
 }
 
-void FL_LLDP_TxInfoFrame(uint16_t p) {
+bool FL_LLDP_TxInfoFrame(uint16_t p) {
     FG_LLDP_DebugPrint(3, "%s: TxState[InfoFrame] for Port(%d)\n", __func__, p);
-    tx_lldpdu(p, FL_LLDP_MibConstrInfoLLDPU, "%s: Allocation for Info Frame failed for Port(%d)\n",
-              "%s: Info PDU construction failed for Port(%d)\n", __func__);
+    return tx_lldpdu(p, FL_LLDP_MibConstrInfoLLDPU, "%s: Allocation for Info Frame failed for Port(%d)\n",
+                     "%s: Info PDU construction failed for Port(%d)\n", __func__);
+}
+
+// An LLDPDU that could not be handed to the switch (no buffer, no DMA
+// memory, a refused transmit) is tried again when TxDelay expires, with
+// the TxTTR timer left as it is (expired, for a periodic one): restarting
+// both, as a send does, would cost the port a whole interval.
+void FL_LLDP_TxRetryLater(uint16_t p) {
+    lldp_sem_guard g(lldp.DataLock);
+    drop_timer(&lldp.PortState[p].TxDelayTimer);
+    if (!start_tx_delay(p)) FG_LLDP_DebugPrint(1, "%s: Create TxDelay timer failed for Port(%d)\n", __func__, p);
 }
 
 void FL_LLDP_TxShutdownFrame(uint16_t p) {
@@ -218,7 +235,10 @@ void FG_LLDP_TxStateMachine(uint16_t p, uint32_t kind, uintptr_t data3, uint32_t
     } else if (state == TX_IDLE && kind == LLDP_EV_TXFRAME) {
         if (!tx_due(p, local_changed)) return;
         uint32_t enabled = 0;
-        if (FE_LLDP_GetPortEnableTxManAddr(p, &enabled) == 0 && enabled == 1) FL_LLDP_TxInfoFrame(p);
+        if (FE_LLDP_GetPortEnableTxManAddr(p, &enabled) == 0 && enabled == 1 && !FL_LLDP_TxInfoFrame(p)) {
+            FL_LLDP_TxRetryLater(p);
+            return;
+        }
         FL_LLDP_TxIdle(p);
     } else if (state == TX_SHUTDOWN_FRAME && kind == LLDP_EV_SHUTDOWN) {
         FG_LLDP_TxInitialize(p);

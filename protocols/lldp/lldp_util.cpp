@@ -1,4 +1,4 @@
-// The engine's shared helpers: the debug print, the memory and byte-order
+// The engine's shared helpers: the debug print (into the log core), the memory and byte-order
 // wrappers, the blocking queue of the two threads and the locked sorted
 // list that the remote records keep their entries in.
 //
@@ -10,16 +10,25 @@
 #include <cstring>
 
 #include "core/helpers.h"
+#include "core/log.h"
 #include "protocols/framework/pdep.h"
 #include "protocols/lldp/lldp_internal.h"
 
 void FG_LLDP_DebugPrint(int level, const char* fmt, ...) {
-    if (level > LLDP_DEBUG_LEVEL) return;
+    // Through the log core, under its level masks, never to the console
+    // directly: what a peer sends must not be able to fill the console.
+    static constexpr int kLogLevel[] = {LOG_LEVEL_ERROR, LOG_LEVEL_WARNING, LOG_LEVEL_INFO, LOG_LEVEL_DEBUG};
+    const int log_level = kLogLevel[level < 0 ? 0 : level > 3 ? 3 : level];
+    if (!(log_core_mask() & 1u << log_level)) return;
+    char text[LOG_TEXT_MAX + 1];
     va_list ap;
     va_start(ap, fmt);
-    std::vprintf(fmt, ap);
+    std::vsnprintf(text, sizeof text, fmt, ap);
     va_end(ap);
-    std::fflush(stdout);
+    // The engine's texts end in a line end (some in a blank after it).
+    size_t n = std::strlen(text);
+    while (n > 0 && (text[n - 1] == '\n' || text[n - 1] == ' ' || text[n - 1] == '\r')) text[--n] = '\0';
+    log_text(log_level, LOG_MODULE_LLDP, text);
 }
 
 void* FG_LLDP_Alloc(size_t size) { return sal_alloc(size, "Proto"); }

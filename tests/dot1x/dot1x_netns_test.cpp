@@ -19,6 +19,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <atomic>
+#include <chrono>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -26,6 +28,7 @@
 #include <vector>
 
 #include "core/md5.h"
+#include "core/settings.h"
 #include "lport/bcmx_auth_cosq.h"
 #include "managers/uport_map.h"
 #include "platform/clock.h"
@@ -34,12 +37,14 @@
 #include "protocols/dot1x/radius.h"
 #include "sim/ports/front_ports.h"
 #include "switchapi/auth.h"
+#include "tests/support/child.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
 #include "tests/system/netns_host.h"
 
 namespace {
 
+using nstest::in_ns;
 using nstest::sh;
 using nstest::sh_out;
 using testsupport::eventually;
@@ -50,18 +55,6 @@ constexpr int kWaitMs = 60000;  // host time for any one awaited event
 const std::string kSecret = "testing123";
 const std::string kSuppMac = "02:00:00:00:d1:01";
 const std::string kSuppText = "02-00-00-00-D1-01";
-
-// Runs fn in a thread entered into namespace ns (sockets it opens stay there).
-template <class F>
-void in_ns(const std::string& ns, F fn) {
-    std::thread t([&] {
-        int fd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-        if (fd < 0) return;
-        if (setns(fd, CLONE_NEWNET) == 0) fn();
-        close(fd);
-    });
-    t.join();
-}
 
 // A packet socket on one interface that keeps the frames coming in (not
 // those the namespace sends) of one protocol.
@@ -117,7 +110,9 @@ protected:
         sh(ip_ + " link set lo up");
         tag_ = "d1x" + std::to_string(getpid() % 100000);
         dir_ = std::make_unique<testsupport::TempDir>();
-        board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
+        const std::string state = saved_state();
+        if (HasFatalFailure()) return;
+        board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, state});
         add_host(1, kSuppMac, "10.77.0.1");
         add_host(2, "02:00:00:00:d1:02", "10.77.0.2");
     }
@@ -130,6 +125,8 @@ protected:
             std::_Exit(HasFailure() ? 1 : 0);
         }
     }
+    // The board's state folder: empty for a fresh one.
+    virtual std::string saved_state() { return ""; }
     std::string host(int i) const { return tag_ + "h" + std::to_string(i); }
     std::string in(int i, const std::string& cmd) const { return ip_ + " netns exec " + host(i) + " " + cmd; }
 
@@ -147,13 +144,14 @@ protected:
         ASSERT_TRUE(board_->board().front_ports().attach(i, sw, &err)) << err;
     }
 
-    void boot() {
+    // The firmware's start-up, until the links of `up` are up.
+    void boot(std::initializer_list<int> up = {1, 2}) {
         std::string err;
         ASSERT_TRUE(board_->board().front_ports().start(&err)) << err;
         plat_clock_set_scale(kScale);
         booted_ = true;
         fwtest::firmware_boot();
-        ASSERT_TRUE(eventually([] { return port_link(1) && port_link(2); }, kWaitMs)) << "links up";
+        for (int u : up) ASSERT_TRUE(eventually([u] { return port_link(u); }, kWaitMs)) << "link up " << u;
     }
     static bool port_link(int uport) {
         int up = 0;
@@ -278,8 +276,10 @@ TEST_F(Dot1XLab, AnUnansweredPortIsAskedForItsIdentityAndStaysClosed) {
     FE_PdepMacAddOffset(sw, 1);
     const Bytes port_mac(sw, sw + 6);
 
-    const Bytes failure = cap.next_eap(4);
-    ASSERT_FALSE(failure.empty());
+    // The first frame: never a Success for a port not yet authenticated.
+    const Bytes failure = cap.next();
+    ASSERT_GE(failure.size(), 22u);
+    ASSERT_EQ(failure[18], 4) << "an EAP Failure first";
     EXPECT_EQ(Bytes(failure.begin(), failure.begin() + 6), Bytes(DOT1X_PAE_GROUP, DOT1X_PAE_GROUP + 6));
     EXPECT_EQ(Bytes(failure.begin() + 6, failure.begin() + 12), port_mac) << "the switch MAC + 1";
     EXPECT_EQ(failure.size(), 60u) << "padded to 60";
@@ -481,5 +481,94 @@ TEST_F(Dot1XLab, PeapSplitsLongEapPacketsInto253OctetAttributes) {
     }
     EXPECT_GE(split, 1) << "PEAP sent an EAP packet over 253 octets";
 }
+
+// A board whose saved "8021xconf" has 802.1X on and port 1 in automatic
+// mode (made by dot1x_seed_state).
+class Dot1XSavedLab : public Dot1XLab {
+protected:
+    std::string saved_state() override {
+        const std::string state = dir_->path() + "/state";
+        testsupport::Child seed({DOT1X_SEED_PATH, state});
+        EXPECT_EQ(seed.wait_exit(120000), 0) << seed.output();
+        return state;
+    }
+    void first_frames_after_boot(bool plugged_at_boot);
+};
+
+// The EAP frames of a capture as "code[/type] id identifier".
+std::string eap_kind(const Bytes& f) {
+    return std::to_string(f[18]) + (f[18] == 1 && f.size() >= 23 ? "/" + std::to_string(f[22]) : "") + " id " +
+           std::to_string(f[19]);
+}
+
+// Port 1 with its cable plugged in after the boot or during it: from the
+// first frame on the supplicant's side, the port asks for an identity as a
+// port enabled at run time does (EAP Failure 0, Request/Identity 1), is
+// never told Success and never passes frames; loading the same settings
+// again changes nothing.
+void Dot1XSavedLab::first_frames_after_boot(bool plugged_at_boot) {
+    {
+        Capture cap;
+        capture_host1(&cap);
+        if (!plugged_at_boot) {
+            ASSERT_EQ(sh(in(1, ip_ + " link set eth0 down")), 0);
+        }
+        ASSERT_NO_FATAL_FAILURE(boot({2}));
+        uint8_t on = 0;
+        ASSERT_EQ(FE_Dot1X_GetParam(0, 3, &on), 0);
+        ASSERT_EQ(on, 1) << "the saved settings were loaded";
+        EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNAUTH) << "closed once the settings are loaded";
+        // The chip's 802.1X state of port 1, watched from here to the end.
+        std::atomic<bool> watching{true};
+        std::atomic<uint32_t> other_mode{BCM_AUTH_MODE_UNAUTH};
+        std::thread watch([&] {
+            while (watching) {
+                const uint32_t m = chip_mode(1);
+                if (m != BCM_AUTH_MODE_UNAUTH) other_mode = m;
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        });
+        if (!plugged_at_boot) {
+            uint32_t sent = 0;
+            FE_Dot1X_GetPortStatsParam(0, DOT1X_ST_FRAMES_TX, &sent);
+            EXPECT_EQ(sent, 0u) << "nothing sent while the link is down";
+            ASSERT_EQ(sh(in(1, ip_ + " link set eth0 up")), 0);
+        }
+        ASSERT_TRUE(eventually([] { return port_link(1); }, kWaitMs));
+        // Every frame until 20 s of firmware time after the link came up,
+        // within the 30 s transmit period.
+        const uint64_t until = plat_ticks() + 2000;
+        std::vector<std::string> seen;
+        while (plat_ticks() < until) {
+            const Bytes f = cap.next(50);
+            if (f.size() >= 22) seen.push_back(eap_kind(f));
+        }
+        if (!plugged_at_boot) {
+            EXPECT_EQ(seen, std::vector<std::string>({"4 id 0", "1/1 id 1"}))
+                << "EAP Failure 0, then Request/Identity 1, and nothing else";
+        } else {
+            // The boot's port set-up may take the link down and up once
+            // more: each link-up gives the same two frames.
+            ASSERT_FALSE(seen.empty());
+            EXPECT_EQ(seen.size() % 2, 0u);
+            for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "1/1 id 1" : "4 id 0") << i;
+        }
+        // The same settings loaded again: nothing sent, nothing changed.
+        const uint32_t state_before = pae(0);
+        ASSERT_EQ(settings_load_item("8021xconf"), 1);
+        const Bytes again = cap.next();
+        ASSERT_GE(again.size(), 23u) << "the Request/Identity of the next transmit period";
+        EXPECT_EQ(eap_kind(again), "1/1 id 1") << "the same identifier again";
+        EXPECT_EQ(pae(0), state_before);
+        EXPECT_FALSE(ping(1, "10.77.0.2")) << "closed while unauthorised";
+        watching = false;
+        watch.join();
+        EXPECT_EQ(other_mode.load(), BCM_AUTH_MODE_UNAUTH) << "the port was never open";
+        EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNAUTH);
+    }
+}
+
+TEST_F(Dot1XSavedLab, PluggedInAfterTheBootThePortAsksForAnIdentityAsAtRunTime) { first_frames_after_boot(false); }
+TEST_F(Dot1XSavedLab, PluggedInDuringTheBootThePortAsksForAnIdentityAsAtRunTime) { first_frames_after_boot(true); }
 
 }  // namespace

@@ -20,6 +20,7 @@
 #include "managers/trunkmgr.h"
 #include "switchapi/link.h"
 #include "tests/managers/manager_fixture.h"
+#include "tests/netservices/item_access.h"
 #include "tests/system/log_watch.h"
 
 namespace {
@@ -274,6 +275,9 @@ protected:
         for (int i : indexes) m |= 1u << chip_port_of(i);
         return m;
     }
+
+    // Ports 6 and 7 run LACP with one partner: trunk 0 in the chip.
+    void lacp_trunk_of_6_and_7();
 
     bool lam_up_ = false;
     std::atomic<uint32_t> reported_up_{0};
@@ -658,6 +662,15 @@ constexpr uint8_t SYSTEM_B[6] = {0x02, 0x00, 0x00, 0x00, 0xB0, 0x01};
 constexpr uint8_t SYSTEM_C[6] = {0x02, 0x00, 0x00, 0x00, 0xC0, 0x01};
 constexpr uint8_t SYSTEM_D[6] = {0x02, 0x00, 0x00, 0x00, 0xD0, 0x01};
 
+void LacpBoard::lacp_trunk_of_6_and_7() {
+    FE_LamRestoreConfig();
+    ASSERT_EQ(enable({6, 7}), 0);
+    partner_speaks(6, SYSTEM_A);
+    partner_speaks(7, SYSTEM_A);
+    ASSERT_TRUE(in_trunk_within({6, 7}));
+    ASSERT_EQ(chip_trunk(0), chip_ports({6, 7}));
+}
+
 TEST_F(LacpBoard, FiveLinksToOnePartnerPutFourInTheTrunkAndTheFifthOnStandby) {
     FE_LamRestoreConfig();
     ASSERT_EQ(FE_LamSetSystemPriority(30610, 0), 0);  // below the partner's: the actor's priorities decide
@@ -739,20 +752,19 @@ TEST_F(LacpBoard, LacpTrunksTakeIdsZeroAndOneForFastEthernetAndTwoForGigabit) {
 }
 
 TEST_F(LacpBoard, LosingBothLinksRemovesTheHardwareTrunk) {
-    FE_LamRestoreConfig();
-    ASSERT_EQ(enable({6, 7}), 0);
-    partner_speaks(6, SYSTEM_A);
-    partner_speaks(7, SYSTEM_A);
-    ASSERT_TRUE(in_trunk_within({6, 7}));
-    ASSERT_EQ(chip_trunk(0), chip_ports({6, 7}));
+    ASSERT_NO_FATAL_FAILURE(lacp_trunk_of_6_and_7());
     const int agg = info_of(6).agg_id;
     EXPECT_TRUE(log_watch.wait_for("Trunk group 1 updated with ports=7,8 for aggregator " + std::to_string(agg)));
     cable_out(6);
     EXPECT_EQ(chip_trunk(0), chip_ports({7}));
     cable_out(7);
-    EXPECT_TRUE(log_watch.wait_for("Trunk group 1 removed for aggregator " + std::to_string(agg)));
+    const std::string removed = "Trunk group 1 removed for aggregator " + std::to_string(agg);
+    EXPECT_TRUE(log_watch.wait_for(removed));
     EXPECT_EQ(chip_trunk(0), 0u);
     EXPECT_EQ(trunkmgr_trunk_count_get(), 0);
+    // The ports' machines run on meanwhile: one removal, one line.
+    seconds(5);
+    EXPECT_EQ(log_watch.count(removed), 1);
 }
 
 TEST_F(LacpBoard, StaticTrunkMemberChecks) {
@@ -931,4 +943,42 @@ TEST_F(LacpBoard, LacpItemSavesTheFactoryLayoutAndLoadsBackWithoutDisturbingRunn
     EXPECT_TRUE(log_watch.seen("LACP is disabled on port 2"));
     EXPECT_FALSE(log_watch.seen("LACP is disabled on port 3")) << "ports without LACP are disabled silently";
     EXPECT_EQ(info_of(0).actor_sys_pri, 0x8000);
+}
+
+// ---------------------------------------------------------------- item "trunk"
+
+// The "trunk" item and LACP agree on who owns a trunk: LACP's trunk is
+// saved without members and a load leaves it to LACP (which goes on
+// running it), while the item's static trunks are set from the image.
+TEST_F(LacpBoard, TheTrunkItemLeavesLacpTrunksToLacp) {
+    ASSERT_NO_FATAL_FAILURE(lacp_trunk_of_6_and_7());
+    const std::vector<uint8_t> saved = nettest::save_item(trunk_serializer);
+    ASSERT_EQ(saved.size(), 120u);
+    EXPECT_EQ(std::vector<uint8_t>(saved.begin() + 4, saved.begin() + 40), std::vector<uint8_t>(36, 0))
+        << "LACP's trunk is saved without members";
+    // Static trunks for ids 0 (LACP's now) and 1.
+    auto record = [](std::initializer_list<int> ports) {
+        std::vector<uint32_t> words = {1, uint32_t(ports.size())};
+        for (int p : ports) words.push_back(uint32_t(xbcmx_port_to_lport(p)));
+        words.resize(10, 0);
+        std::vector<uint8_t> b;
+        for (uint32_t w : words)
+            for (int i = 0; i < 4; ++i) b.push_back(uint8_t(w >> 8 * i));
+        return b;
+    };
+    std::vector<uint8_t> image = record({10, 11});
+    for (const auto& r : {record({12, 13}), record({})}) image.insert(image.end(), r.begin(), r.end());
+    log_watch.clear();
+    EXPECT_EQ(nettest::load_item(trunk_serializer, image), 120);
+    EXPECT_EQ(chip_trunk(0), chip_ports({6, 7})) << "LACP's trunk stays";
+    EXPECT_EQ(trunkmgr_port_trunk_get(7), 0);
+    EXPECT_EQ(trunkmgr_port_trunk_get(8), 0);
+    EXPECT_EQ(trunkmgr_port_trunk_get(11), -1) << "the stored trunk 1 over it is not made";
+    EXPECT_TRUE(log_watch.seen("Trunk group 1 not loaded: LACP runs on its ports"));
+    EXPECT_EQ(chip_trunk(1), chip_ports({12, 13})) << "the static trunk";
+    EXPECT_EQ(trunkmgr_port_trunk_get(13), 1);
+    EXPECT_EQ(info_of(6).trunk_id, 0);
+    // LACP still runs it: a lost link takes its port out, as before.
+    cable_out(6);
+    EXPECT_EQ(chip_trunk(0), chip_ports({7}));
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "chip/cm.h"
 #include "core/board_info.h"
 #include "core/settings.h"
 #include "managers/managers.h"
@@ -22,6 +23,7 @@
 #include "tests/managers/manager_fixture.h"
 #include "tests/netservices/item_access.h"
 #include "tests/switchapi/rx_pkt.h"
+#include "tests/system/log_watch.h"
 
 namespace {
 
@@ -276,6 +278,40 @@ TEST_F(Lldp, WithDefaultsNoPortSendsAndTheEnableBitSendsEveryInterval) {
     EXPECT_EQ(tx_frames(0), 2u);
 }
 
+// An LLDPDU that cannot be handed to the switch (its DMA memory taken by
+// something else) is tried again at the TxDelay expiry, not an interval
+// later; the interval then counts from the LLDPDU that went out.
+TEST_F(Lldp, AnLldpduThatCannotBeSentIsTriedAgainAfterTxDelay) {
+    start();
+    constexpr uint16_t p = 7;
+    ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(p, 1), 0);
+    for (int s = 0; s < 31 && tx_frames(p) == 0; ++s) run_s(1);
+    ASSERT_EQ(tx_frames(p), 1u);
+    run_s(28);
+    ASSERT_EQ(tx_frames(p), 1u);
+    // All DMA memory held: the next LLDPDU (due within 2 s) cannot go.
+    std::vector<void*> held;
+    for (int size : {65536, 4096, 256, 16})
+        for (int i = 0; i < 100000; ++i) {
+            void* m = soc_cm_salloc(0, size, "held by the test");
+            if (m == nullptr) break;
+            held.push_back(m);
+        }
+    ASSERT_FALSE(held.empty());
+    run_s(2);
+    EXPECT_EQ(tx_frames(p), 1u) << "not sent without memory";
+    for (void* m : held) soc_cm_sfree(0, m);
+    // Within TxDelay (2 s) it goes out, then every 30 s from there.
+    std::vector<uint32_t> sent_by;
+    for (int s = 0; s < 33; ++s) {
+        run_s(1);
+        sent_by.push_back(tx_frames(p));
+    }
+    EXPECT_EQ(sent_by[1], 2u) << "tried again at the TxDelay expiry";
+    EXPECT_EQ(sent_by[29], 2u);
+    EXPECT_EQ(sent_by[32], 3u) << "an interval after the one that went out";
+}
+
 TEST_F(Lldp, RxOnlySendsOneShutdownLldpduAndRestsUntilReEnabled) {
     start();
     ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(0, 1), 0);
@@ -417,6 +453,15 @@ TEST_F(Lldp, MalformedLldpdusCountOnceEach) {
         {"chassis ID of one byte", cat({tlv(1, {4}), port_id(), ttl(120), kEnd})},
         {"short TTL", cat({chassis(), port_id(), tlv(3, {1}), kEnd})},
     };
+    // What is wrong with a frame goes to the log core at DEBUG (module
+    // LLDP), never to the console: a peer must not be able to flood it.
+    fwtest::LogWatch watch;
+    watch.start();
+    struct Unwatch {
+        fwtest::LogWatch& w;
+        ~Unwatch() { w.stop(); }
+    } unwatch{watch};
+    testing::internal::CaptureStdout();
     uint32_t n = 0;
     for (const auto& [name, pdu] : cases) {
         ++n;
@@ -426,6 +471,22 @@ TEST_F(Lldp, MalformedLldpdusCountOnceEach) {
         EXPECT_EQ(s.FramesDiscardedTotal, n) << name;
         EXPECT_EQ(table().Drops, n) << name;
     }
+    const auto diagnosed = watch.starting("FL_LLDP_ValidateTLV: Not a Port ID TLV");
+    EXPECT_EQ(diagnosed.size(), 1u);
+    for (const auto& [text, origin] : diagnosed) {
+        EXPECT_EQ(text, "FL_LLDP_ValidateTLV: Not a Port ID TLV") << "without its line end";
+        EXPECT_EQ(origin, std::make_pair(int(LOG_LEVEL_DEBUG), LOG_MODULE_LLDP));
+    }
+    EXPECT_FALSE(watch.starting("FG_LLDP_GetChassisIDTLV: Invalid Chasis ID TLV").empty());
+    // Loggers without DEBUG get nothing of them.
+    watch.set_mask(1u << LOG_LEVEL_ERROR | 1u << LOG_LEVEL_WARNING);
+    watch.clear();
+    deliver(3, cases[0].second);
+    EXPECT_EQ(rx_stats(2).FramesErrors, n + 1);
+    ++n;
+    const std::string console = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(console, "") << "nothing on the console";
+    EXPECT_TRUE(watch.texts.empty()) << watch.texts.front();
     LldpMsapSystemData d{};
     EXPECT_EQ(FE_LLDP_GetMSAPSystemData(0, 2, 0, &d), -7);
     // Not taken: another EtherType; no longer than a TLV header.
@@ -520,26 +581,55 @@ TEST_F(Lldp, RemoteQueriesAnswerByPartAndTimeMark) {
     }
 }
 
+// Fast start sends MedFastStartCount LLDPDUs one second apart from the
+// moment the LLDP-MED neighbour is inserted, also when the port sent just
+// before (its TxDelay still running), then falls back to the interval.
 TEST_F(Lldp, AnLldpMedNeighbourStartsFastStartWithTheMedTlvs) {
     start();
-    ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(5, 1), 0);
-    ASSERT_EQ(FE_LLDP_SetPortEnableMedTxTLVs(5, 0x1F), 0);
-    run_s(5);
-    ASSERT_TRUE(sent(6).empty());
-    deliver(6, lldpdu(120, org(kMedOui, 1, {0x00, 0x33, 3})));
-    drain();  // the insert queued a send behind the first barrier
-    run_s(2);
-    ASSERT_TRUE(wait_sent(6, 3)) << "one LLDPDU a second";
-    run_s(5);
-    EXPECT_EQ(sent(6).size(), 3u) << "fast start ends";
-    const Bytes pdu = pdu_of(sent(6)[0]);
-    const Bytes med = cat({{0xFE, 0x07, 0x00, 0x12, 0xBB, 0x01, 0x00, 0x17, 0x04},
-                           {0xFE, 0x06, 0x00, 0x12, 0xBB, 0x03, 0x02, 0x00},
-                           {0xFE, 0x07, 0x00, 0x12, 0xBB, 0x04, 0x40, 0x00, 0x00},
-                           {0xFE, 0x0A, 0x00, 0x12, 0xBB, 0x05}, text("HW Rev")});
-    EXPECT_NE(std::search(pdu.begin(), pdu.end(), med.begin(), med.end()), pdu.end());
-    for (const char* t : {"SW Rev", "Serial No", "Asset ID"})
-        EXPECT_NE(std::search(pdu.begin(), pdu.end(), t, t + std::strlen(t)), pdu.end()) << t;
+    const struct {
+        const char* name;
+        uint16_t p;
+        bool just_sent;
+    } cases[] = {{"nothing sent for a while", 5, false}, {"sent half a second before", 6, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int uport = c.p + 1;
+        ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(c.p, 1), 0);
+        ASSERT_EQ(FE_LLDP_SetPortEnableMedTxTLVs(c.p, 0x1F), 0);
+        uint32_t before = 0;
+        if (c.just_sent) {
+            // Within 31 s its interval sends; half a second later its
+            // TxDelay (2 s) still runs.
+            for (int s = 0; s < 31 && tx_frames(c.p) == 0; ++s) run_s(1);
+            ASSERT_EQ(tx_frames(c.p), 1u);
+            before = 1;
+            FL_TimerTick(500);
+            drain();
+        } else {
+            run_s(5);
+            ASSERT_EQ(tx_frames(c.p), 0u);
+        }
+        // One LLDPDU at once, then one in each of the next two seconds,
+        // none in the third (the fast start is over) or later.
+        deliver(uport, lldpdu(120, org(kMedOui, 1, {0x00, 0x33, 3})));
+        drain();
+        std::vector<uint32_t> per_second = {tx_frames(c.p) - before};
+        for (int s = 0; s < 10; ++s) {
+            const uint32_t so_far = tx_frames(c.p);
+            run_s(1);
+            per_second.push_back(tx_frames(c.p) - so_far);
+        }
+        EXPECT_EQ(per_second, std::vector<uint32_t>({1, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0}));
+        ASSERT_TRUE(wait_sent(uport, before + 3));
+        const Bytes pdu = pdu_of(sent(uport)[before]);
+        const Bytes med = cat({{0xFE, 0x07, 0x00, 0x12, 0xBB, 0x01, 0x00, 0x17, 0x04},
+                               {0xFE, 0x06, 0x00, 0x12, 0xBB, 0x03, 0x02, 0x00},
+                               {0xFE, 0x07, 0x00, 0x12, 0xBB, 0x04, 0x40, 0x00, 0x00},
+                               {0xFE, 0x0A, 0x00, 0x12, 0xBB, 0x05}, text("HW Rev")});
+        EXPECT_NE(std::search(pdu.begin(), pdu.end(), med.begin(), med.end()), pdu.end());
+        for (const char* t : {"SW Rev", "Serial No", "Asset ID"})
+            EXPECT_NE(std::search(pdu.begin(), pdu.end(), t, t + std::strlen(t)), pdu.end()) << t;
+    }
 }
 
 // ---------------------------------------------------------------- notifications

@@ -5,11 +5,25 @@
 // after its TTL, the delete of a clean stop). The firmware's clock runs ten times faster than
 // the host's; lldpd runs on the host's.
 // Needs root, network namespaces and lldpd.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <linux/if_packet.h>
+#include <net/if.h>
+#include <poll.h>
+#include <sched.h>
 #include <signal.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <mutex>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "managers/vlanmgr.h"
 #include "platform/clock.h"
@@ -21,12 +35,81 @@ namespace {
 
 using nstest::FirmwareLab;
 using nstest::Host;
+using nstest::in_ns;
 using nstest::sh;
 using nstest::sh_out;
 using testsupport::eventually;
 
 constexpr double kScale = 10;
 constexpr int kWaitMs = 60000;  // host time for any one awaited event
+
+// The LLDP frames a host hears from the switch, each with the firmware's
+// tick at its arrival, gathered by a thread of its own.
+class LldpCapture {
+public:
+    struct Heard {
+        uint64_t tick;
+        bool med;  // carries LLDP-MED TLVs
+    };
+    // Starts on eth0 of the namespace `ns`, keeping frames from the port
+    // index `p` (its source address).
+    bool start(const std::string& ns, uint16_t p) {
+        FE_PdepGetPortMac(0, p + 1, source_);
+        in_ns(ns, [&] {
+            fd_ = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, htons(0x88CC));
+            sockaddr_ll sa{};
+            sa.sll_family = AF_PACKET;
+            sa.sll_protocol = htons(0x88CC);
+            sa.sll_ifindex = int(if_nametoindex("eth0"));
+            if (fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+                close(fd_);
+                fd_ = -1;
+            }
+        });
+        if (fd_ < 0) return false;
+        reader_ = std::thread([this] { run(); });
+        return true;
+    }
+    ~LldpCapture() {
+        stop_ = true;
+        if (reader_.joinable()) reader_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    std::vector<Heard> heard() {
+        std::lock_guard<std::mutex> g(mu_);
+        return heard_;
+    }
+
+private:
+    void run() {
+        static const uint8_t kMedOui[3] = {0x00, 0x12, 0xBB};
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 20) != 1) continue;
+            uint8_t f[1600];
+            sockaddr_ll from{};
+            socklen_t l = sizeof from;
+            const ssize_t n = recvfrom(fd_, f, sizeof f, 0, reinterpret_cast<sockaddr*>(&from), &l);
+            const uint64_t tick = plat_ticks();
+            if (n < 14 || from.sll_pkttype == PACKET_OUTGOING || std::memcmp(f + 6, source_, 6) != 0) continue;
+            bool med = false;
+            for (ssize_t at = 14; at + 2 <= n;) {
+                const int type = f[at] >> 1, len = (f[at] & 1) << 8 | f[at + 1];
+                if (type == 0 || at + 2 + len > n) break;
+                med = med || (type == 127 && len >= 4 && std::memcmp(f + at + 2, kMedOui, 3) == 0);
+                at += 2 + len;
+            }
+            std::lock_guard<std::mutex> g(mu_);
+            heard_.push_back(Heard{tick, med});
+        }
+    }
+    int fd_ = -1;
+    uint8_t source_[6] = {};
+    std::atomic<bool> stop_{false};
+    std::thread reader_;
+    std::mutex mu_;
+    std::vector<Heard> heard_;
+};
 
 std::string mac_text(const uint8_t* m) {
     char b[18];
@@ -169,24 +252,119 @@ TEST_F(LldpLab, TheRemoteTableFollowsLldpdFromInsertToAgeOutAndDelete) {
     EXPECT_EQ(table().Ageouts, before.Ageouts + 1);
 }
 
+// lldpd as an LLDP-MED endpoint: from the first LLDPDU with LLDP-MED TLVs
+// the port sends one LLDPDU a second, MedFastStartCount of them, then
+// falls back to its interval. Times are the firmware's, at the capture.
 TEST_F(LldpLab, AnLldpMedEndpointGetsFastStartAndTheMedTlvs) {
     const Host& h = add_host("l3", {3}, "02:00:00:00:43:0", "");
     ASSERT_NO_FATAL_FAILURE(boot_lab());
     ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(2, 1), 0);
     ASSERT_EQ(FE_LLDP_SetPortEnableMedTxTLVs(2, 0x1F), 0);
+    uint8_t count = 0;
+    ASSERT_EQ(FE_LLDP_GetPortMedFastStartConfig(&count), 0);
+    ASSERT_EQ(count, 3);
+    LldpCapture cap;
+    ASSERT_TRUE(cap.start(h.ns, 2));
     start_lldpd(h, "-M 1");
     uint32_t dev = 0;
     uint16_t sup = 0, cur = 0;
     ASSERT_TRUE(eventually([&] { return FE_LLDP_GetMSAPMEDData(0, 2, 0, &dev, &sup, &cur) == 0; }, kWaitMs));
     EXPECT_EQ(dev, 1u) << "a class I endpoint";
-    // Fast start: three LLDPDUs within the first seconds (of firmware time),
-    // long before the 30 s interval.
-    ASSERT_TRUE(eventually([] { return tx_frames(2) >= 3; }, kWaitMs));
+    // Until 10 s of firmware time after the fast start's first LLDPDU.
+    auto med_frames = [&] {
+        std::vector<LldpCapture::Heard> out;
+        for (const LldpCapture::Heard& f : cap.heard())
+            if (f.med || !out.empty()) out.push_back(f);
+        return out;
+    };
+    ASSERT_TRUE(eventually([&] { return !med_frames().empty(); }, kWaitMs)) << "an LLDPDU with LLDP-MED TLVs";
+    const uint64_t first = med_frames().front().tick;
+    ASSERT_TRUE(eventually([&] { return plat_ticks() > first + 1000; }, kWaitMs));
+    const std::vector<LldpCapture::Heard> fast = med_frames();
+    ASSERT_EQ(fast.size(), size_t(count)) << "one LLDPDU a second for the fast start count, then none for 10 s";
+    // About a second apart: the firmware's clock runs ten times the host's,
+    // so a host thread held up for 50 ms moves an LLDPDU by half a second.
+    for (size_t i = 1; i < fast.size(); ++i) {
+        const uint64_t gap = fast[i].tick - fast[i - 1].tick;
+        EXPECT_GE(gap, 50u) << "LLDPDU " << i << " a second after the one before";
+        EXPECT_LE(gap, 180u) << "LLDPDU " << i << " a second after the one before";
+    }
+    for (const LldpCapture::Heard& f : fast) EXPECT_TRUE(f.med);
     std::string seen;
     ASSERT_TRUE(eventually([&] { return (seen = neighbours(h)).find("HW Rev") != std::string::npos; }, kWaitMs))
         << seen;
     for (const char* t : {"SW Rev", "Serial No", "Asset ID", "Network Connectivity"})
         EXPECT_NE(seen.find(t), std::string::npos) << t << "\n" << seen;
+}
+
+// A long capture: with interval 30 s, every interval of firmware time
+// holds exactly one LLDPDU on the wire, and the port's transmit counter
+// equals what the host heard.
+TEST_F(LldpLab, EveryIntervalHoldsOneLldpduOnTheWire) {
+    const Host& h = add_host("l4", {4}, "02:00:00:00:44:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    LldpCapture cap;
+    ASSERT_TRUE(cap.start(h.ns, 3));
+    // The switch alone sends; lldpd would only listen.
+    ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(3, 1), 0);
+    ASSERT_TRUE(eventually([&] { return !cap.heard().empty(); }, kWaitMs));
+    const uint64_t first = cap.heard().front().tick;
+    constexpr int kIntervals = 20;
+    ASSERT_TRUE(eventually([&] { return plat_ticks() > first + uint64_t(kIntervals) * 3000 + 1500; }, 10 * kWaitMs));
+    const std::vector<LldpCapture::Heard> all = cap.heard();
+    std::vector<int> per_interval(kIntervals + 1, 0);
+    std::string seen;
+    for (size_t i = 0; i < all.size(); ++i) {
+        const LldpCapture::Heard& f = all[i];
+        // Interval k holds the LLDPDU due at first + 30 k s.
+        const uint64_t k = (f.tick - first + 1500) / 3000;
+        if (k <= uint64_t(kIntervals)) per_interval[k]++;
+        seen += " " + std::to_string(f.tick - first);
+    }
+    for (int k = 0; k <= kIntervals; ++k) EXPECT_EQ(per_interval[size_t(k)], 1) << "interval " << k << ":" << seen;
+    // The capture ran before the port began to send, and the next LLDPDU is
+    // still 15 s away: every LLDPDU the port counted went out on the wire.
+    EXPECT_EQ(tx_frames(3), uint32_t(all.size())) << "LLDPDUs sent, heard:" << seen;
+}
+
+// Malformed LLDPDUs from a host are counted and logged at DEBUG only: the
+// console stays quiet whatever the host sends.
+TEST_F(LldpLab, MalformedLldpdusFromAHostLeaveTheConsoleQuiet) {
+    const Host& h = add_host("l5", {5}, "02:00:00:00:45:0", "");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    // Port ID where the Chassis ID belongs, then a Chassis ID of one byte.
+    const std::vector<std::vector<uint8_t>> bad = {
+        {0x04, 0x05, 0x05, 'e', 't', 'h', '0', 0x02, 0x07, 0x04, 2, 0, 0, 0, 0x45, 1, 0x06, 0x02, 0, 120, 0, 0},
+        {0x02, 0x01, 0x04, 0x04, 0x05, 0x05, 'e', 't', 'h', '0', 0x06, 0x02, 0, 120, 0, 0},
+    };
+    constexpr int kFrames = 200;
+    testing::internal::CaptureStdout();
+    int sent = 0;
+    in_ns(h.ns, [&] {
+        int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC, 0);
+        sockaddr_ll sa{};
+        sa.sll_family = AF_PACKET;
+        sa.sll_ifindex = int(if_nametoindex("eth0"));
+        sa.sll_halen = 6;
+        const uint8_t head[14] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E, 0x02, 0x00, 0x00, 0x00, 0x45, 0x00, 0x88, 0xCC};
+        std::memcpy(sa.sll_addr, head, 6);
+        for (int i = 0; fd >= 0 && i < kFrames; ++i) {
+            std::vector<uint8_t> f(head, head + 14);
+            f.insert(f.end(), bad[size_t(i % 2)].begin(), bad[size_t(i % 2)].end());
+            f.resize(std::max<size_t>(f.size(), 60), 0);
+            sent += sendto(fd, f.data(), f.size(), 0, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == ssize_t(f.size());
+            // Paced, so that the CPU port's flood protection keeps most.
+            std::this_thread::sleep_for(std::chrono::microseconds(500));
+        }
+        if (fd >= 0) close(fd);
+    });
+    LldpRxStats rx{};
+    const bool counted = eventually(
+        [&] { return FE_LLDP_GetPortStats(4, nullptr, &rx) == 0 && rx.FramesErrors >= kFrames / 2; }, kWaitMs);
+    const std::string console = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(sent, kFrames);
+    EXPECT_TRUE(counted) << "the switch saw the malformed LLDPDUs: " << rx.FramesErrors;
+    EXPECT_EQ(console.find("TLV"), std::string::npos) << console.substr(0, 400);
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/log.h"
@@ -19,15 +20,17 @@ struct LogWatch {
     std::mutex m;
     std::condition_variable cv;
     std::vector<std::string> texts;
+    std::vector<std::pair<int, uint32_t>> origins;  // level and module of each text
     LogWatch() {
         l.name = [](logger*) { return "WATCH"; };
         l.caps = [](logger*) -> uint32_t { return 0; };
         l.set_mask = [](uint32_t mask, logger* self) { self->mask = mask; };
         l.get_mask = [](logger* self) { return self->mask; };
-        l.write = [](int, uint32_t, uint32_t, const char* text, logger* self) {
+        l.write = [](int level, uint32_t module, uint32_t, const char* text, logger* self) {
             auto* w = reinterpret_cast<LogWatch*>(self);
             std::lock_guard<std::mutex> g(w->m);
             w->texts.push_back(text);
+            w->origins.emplace_back(level, module);
             w->cv.notify_all();
         };
         l.clear = [](logger*) {};
@@ -39,6 +42,13 @@ struct LogWatch {
     void start() {
         log_core_init();
         log_register(&l);
+        log_core_mask_update();
+    }
+    // Taken out of the log core (a watch started for one test).
+    void stop() { log_unregister(&l); }
+    // Only the levels of `mask` from now on.
+    void set_mask(uint32_t mask) {
+        l.mask = mask;
         log_core_mask_update();
     }
     std::string link_changes() {
@@ -54,9 +64,25 @@ struct LogWatch {
             if (t == text) return true;
         return false;
     }
+    // How many times `text` was logged.
+    int count(const std::string& text) {
+        std::lock_guard<std::mutex> g(m);
+        int n = 0;
+        for (const std::string& t : texts) n += t == text;
+        return n;
+    }
+    // The texts that start with `prefix`, each with its level and module.
+    std::vector<std::pair<std::string, std::pair<int, uint32_t>>> starting(const std::string& prefix) {
+        std::lock_guard<std::mutex> g(m);
+        std::vector<std::pair<std::string, std::pair<int, uint32_t>>> out;
+        for (size_t i = 0; i < texts.size(); ++i)
+            if (texts[i].rfind(prefix, 0) == 0) out.emplace_back(texts[i], origins[i]);
+        return out;
+    }
     void clear() {
         std::lock_guard<std::mutex> g(m);
         texts.clear();
+        origins.clear();
     }
     // A text logged, or with `prefix` one that starts with it.
     bool wait_for(const std::string& text, bool prefix = false) {

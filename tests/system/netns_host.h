@@ -38,6 +38,20 @@ inline std::string sh_out(const std::string& cmd) {
     return out;
 }
 
+// Runs fn in a thread entered into the network namespace `ns` (sockets it
+// opens stay there); fn does not run when the thread cannot enter.
+template <class F>
+void in_ns(const std::string& ns, F fn) {
+    std::thread t([&] {
+        int nsfd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
+        if (nsfd < 0) return;
+        const bool in = setns(nsfd, CLONE_NEWNET) == 0;
+        close(nsfd);
+        if (in) fn();
+    });
+    t.join();
+}
+
 inline std::string find_ip() {
     for (const char* p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
         if (access(p, X_OK) == 0) return p;
@@ -137,14 +151,7 @@ private:
     // opens stay there); fn does not run when the thread cannot enter.
     template <typename F>
     void in_host_thread(F&& fn) const {
-        std::thread t([&] {
-            int nsfd = open(("/var/run/netns/" + host_).c_str(), O_RDONLY | O_CLOEXEC);
-            if (nsfd < 0) return;
-            bool in = setns(nsfd, CLONE_NEWNET) == 0;
-            close(nsfd);
-            if (in) fn();
-        });
-        t.join();
+        in_ns(host_, fn);
     }
 
     std::string ip_, host_, sw_if_;
