@@ -99,7 +99,7 @@ void expect_sound_boots(const std::string& state, const std::string& mac_before)
     std::string mac = factory_mac(state + "/flash.bin");
     ASSERT_FALSE(mac.empty());
     EXPECT_EQ(b.mac, mac);
-    if (!mac_before.empty()) EXPECT_EQ(mac, mac_before) << "the board kept its identity";
+    if (!mac_before.empty()) { EXPECT_EQ(mac, mac_before) << "the board kept its identity"; }
     Boot again = boot_once(state);
     EXPECT_FALSE(has(again.output, "Loading factory defaults")) << again.output;
     EXPECT_TRUE(has(again.output, "Current settings for group 0x7f0000 loaded")) << again.output;
@@ -210,7 +210,7 @@ void kill_and_check(const std::vector<uint8_t>& used, Kill k) {
     }
     {
         testsupport::Child c(board_args(state));
-        if (k.at_save) EXPECT_TRUE(c.expect("Loading factory defaults", 120000)) << c.output();
+        if (k.at_save) { EXPECT_TRUE(c.expect("Loading factory defaults", 120000)) << c.output(); }
         std::this_thread::sleep_for(std::chrono::milliseconds(k.delay_ms));  // the moment of the power loss
         c.kill_now();
     }
@@ -307,6 +307,8 @@ TEST(State, BadOptionsGiveOneLineAndStatus2) {
         {{"--time-scale", ""}, "bad --time-scale"},
         {{"--port-offset", ""}, "bad --port-offset"},
         {{"--port", "99=eth0"}, "bad --port"},
+        {{"--chip-dump", file + "/chip.txt"}, "cannot write --chip-dump"},
+        {{"--chip-dump", dir.path()}, "cannot write --chip-dump"},
         {{"--state"}, "missing value for --state"},
         {{"--bogus"}, "unknown option --bogus"},
     };
@@ -325,15 +327,23 @@ TEST(State, BadOptionsGiveOneLineAndStatus2) {
 }
 
 // The end of the console's input switches the board off: the process ends
-// with status 0 and what was saved is there at the next boot.
+// with status 0 and what was saved is there at the next boot. A line cut
+// short by the end ("exit" would restart the board: status 3) is dropped.
 TEST(State, EndOfConsoleInputSwitchesTheBoardOff) {
-    for (bool pty : {false, true}) {
-        SCOPED_TRACE(pty ? "Ctrl-D on a terminal" : "pipe closed");
+    const struct {
+        bool pty;
+        const char* partial;
+    } cases[] = {{false, ""}, {true, ""}, {false, "exit"}, {true, "exit"}};
+    for (const auto& k : cases) {
+        SCOPED_TRACE(std::string(k.pty ? "Ctrl-D on a terminal" : "pipe closed") + " after '" + k.partial + "'");
         testsupport::TempDir dir;
         std::string state = dir.path() + "/state";
-        testsupport::Child c(board_args(state), pty);
+        testsupport::Child c(board_args(state), k.pty);
         ASSERT_TRUE(c.expect("BCM.0> ", 120000)) << c.output();
-        if (pty) c.send("\x04");
+        c.send(k.partial);
+        // On a terminal the first Ctrl-D hands over the typed characters,
+        // the second one at the start of the line ends the input.
+        if (k.pty) c.send(*k.partial ? "\x04\x04" : "\x04");
         else c.close_input();
         EXPECT_EQ(c.wait_exit(30000), 0) << c.output();
         EXPECT_TRUE(has(c.output(), "Console input ended: switching the board off")) << c.output();
