@@ -877,8 +877,6 @@ std::vector<uint8_t> factory_item() {
     return b;
 }
 
-}  // namespace
-
 TEST_F(LacpBoard, LacpItemSavesTheFactoryLayoutAndLoadsBackWithoutDisturbingRunningPorts) {
     EXPECT_EQ(FL_LamConfigHandler(SERIALIZE_OP_VERSION, &item_access), int(0x88740003));
     EXPECT_EQ(FL_LamConfigHandler(SERIALIZE_OP_COUNT, &item_access), 118);
@@ -932,3 +930,5 @@ TEST_F(LacpBoard, LacpItemSavesTheFactoryLayoutAndLoadsBackWithoutDisturbingRunn
     EXPECT_FALSE(log_watch.seen("LACP is disabled on port 3")) << "ports without LACP are disabled silently";
     EXPECT_EQ(info_of(0).actor_sys_pri, 0x8000);
 }
+
+}  // namespace

@@ -173,7 +173,7 @@ TEST_F(RstpApi, ChecksAnswerTheirCodesAndLogTheirTexts) {
     };
     for (const auto& c : bridge_cases) {
         EXPECT_EQ(FE_Rstp_SetBridgeParam(0, &c.p), c.code);
-        if (c.text) EXPECT_TRUE(logged(c.text));
+        if (c.text) { EXPECT_TRUE(logged(c.text)); }
     }
     uint16_t fv = 9;
     FE_Rstp_GetForceVersion(&fv);
