@@ -529,7 +529,12 @@ int vyx_vlanmgr_mode_set(int m, int save) {
     }
     guard g;
     int rv = default_create(m);
-    for (int p = 1; p <= ports(); ++p) rv = bcmx_port_ifilter_set(uport_lport(p), m == VLANMGR_MODE_1Q ? 1 : 0);
+    // A chip without an ingress filter answers "unavailable" for every
+    // port: the mode has changed all the same, so that is no failure.
+    for (int p = 1; p <= ports(); ++p) {
+        const int r = bcmx_port_ifilter_set(uport_lport(p), m == VLANMGR_MODE_1Q ? 1 : 0);
+        if (r < 0 && r != BCM_E_UNAVAIL && rv >= 0) rv = r;
+    }
     mode = uint32_t(m);
     if (save) settings_save_group(GROUP_SWITCHING);
     return rv;

@@ -361,6 +361,14 @@ const char* timezone_name_get(int i) { return i >= 0 && i < TIMEZONE_COUNT ? tim
 
 int32_t timezone_table_offset_get(int i) { return i >= 0 && i < TIMEZONE_COUNT ? zone_offset(timezone_table[i]) : 0; }
 
+void timezone_reset() {
+    if (!g_init) return;
+    sal_mutex_guard g(g_datetime);
+    g_zone_offset = 0;
+    g_zone_index = -1;
+    g_dst = 0;
+}
+
 int timezone_set(uint32_t index) {
     if (index >= uint32_t(TIMEZONE_COUNT) || !g_init) return -1;
     log_printf(LOG_LEVEL_INFO, LOG_TIME, "Timezone set to %s", timezone_table[index]);

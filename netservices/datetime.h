@@ -16,6 +16,9 @@ int timezone_count();
 // The row's name, or null for i >= 75; its offset in seconds, or 0.
 const char* timezone_name_get(int i);
 int32_t timezone_table_offset_get(int i);
+// No zone selected, offset 0 and daylight saving off, as at power-on; the
+// clock is left as it is (tests of a process that runs many boards).
+void timezone_reset();
 
 // SNTP query results.
 enum : int {

@@ -119,7 +119,9 @@ bool init_net(const char* ifname, const bootp_record* rec) {
     uint32_t mask = opt_u32(rec, DHCP_OPT_SUBNET_MASK, &has_mask);
     if (!has_mask) mask = 0xFFFFFF00;
     uint32_t bcast = opt_u32(rec, DHCP_OPT_BROADCAST, &has_bcast);
-    if (!has_bcast || bcast == 0) bcast = rec->yiaddr | ~mask;
+    // The static record carries 255.255.255.255, which is no subnet's
+    // broadcast: the interface's follows its address and mask.
+    if (!has_bcast || bcast == 0 || bcast == 0xFFFFFFFF) bcast = rec->yiaddr | ~mask;
     if (plat_if_addr_set(ifname, rec->yiaddr, mask, bcast) < 0) return false;
     if (plat_if_flags_set(ifname, true) < 0) return false;
     device_up(ifname, true);

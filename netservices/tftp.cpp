@@ -142,6 +142,8 @@ uint16_t next_put_port() {
 
 }  // namespace
 
+void tftp_reset() { g_put_port = TFTP_PUT_FIRST_PORT; }
+
 int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error) {
     if (error) *error = TFTP_E_NONE;
     if (!file || !server || (!buffer && capacity > 0) || capacity < 0) return tftp_fail(error, TFTP_E_SOCKET);

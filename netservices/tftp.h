@@ -23,6 +23,9 @@ constexpr uint16_t TFTP_PUT_FIRST_PORT = 7800;  // local port of the first write
 // always 1 (octet).
 int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error);
 int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, int length, int mode, int* error);
+// The next write takes TFTP_PUT_FIRST_PORT again, as after power-on
+// (tests of a process that runs many boards).
+void tftp_reset();
 
 // ---- packet codec
 enum : uint16_t { TFTP_RRQ = 1, TFTP_WRQ = 2, TFTP_DATA = 3, TFTP_ACK = 4, TFTP_ERROR = 5 };

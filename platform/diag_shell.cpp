@@ -41,14 +41,16 @@ enum class line_read { ok, too_long, end };
 // Reads one console line into buf without its line end (carriage returns
 // are dropped). A line that does not fit is read to its end and refused
 // whole: cut into pieces, its tail would run as a command nobody typed.
+// Input that ends inside a line (Ctrl-D after some characters, a pipe
+// closed without a last line end) was never entered: it is dropped.
 line_read read_line(char* buf, int size) {
     int n = 0;
     bool too_long = false;
     for (;;) {
         int c = std::getc(stdin);
         if (c == EOF) {
-            if (n == 0 && !too_long) return line_read::end;
-            break;
+            buf[0] = 0;
+            return line_read::end;
         }
         if (c == '\n') break;
         if (c == '\r') continue;

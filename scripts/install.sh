@@ -20,6 +20,8 @@ PACKAGES=(
   iperf3
   # LLDP peer of the LLDP system test (tests/system/lldp_netns_test.cpp)
   lldpd
+  # CPU hog on every core for the suite's run under load (scripts/stress-test.sh)
+  stress-ng
   # UPnP device: libupnp (netservices/upnp*), gssdp-discover as the control point of tests/system/upnp_netns_test.cpp
   libupnp-dev gupnp-tools
 )

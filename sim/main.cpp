@@ -13,6 +13,7 @@
 #include "platform/eth_drv.h"
 #include "platform/netif.h"
 #include "sim/board.h"
+#include "sim/switchchip/chip_dump.h"
 #include "sim/state_dir.h"
 
 int main(int argc, char** argv) {
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
         std::fputs(sim::kUsage, stdout);
         return 0;
     }
+    if (!opts.chip_dump.empty() && !sim::chip_dump_path_check(opts.chip_dump, &err)) return refuse(err);
     if (!sim::state_dir_prepare(opts.state_dir, &err)) return refuse(err);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     // A test setting, not an option: the board starts as if the process had

@@ -104,7 +104,7 @@ void phy_addr_default(int, int port, uint16_t* addr, uint16_t* int_addr) {
 int phy_probe_init(int unit) {
     if (!unit_ok(unit)) return SOC_E_UNIT;
     soc_control_t* soc = soc_control[unit];
-    std::memset(soc->phy, 0, sizeof soc->phy);
+    std::memset(static_cast<void*>(soc->phy), 0, sizeof soc->phy);
     if (_phys_in_table < 0) phy_table_build();
     for (int& p : soc->phy_addr_to_port) p = -1;
 

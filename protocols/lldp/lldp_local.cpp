@@ -68,8 +68,10 @@ void port_description(uint16_t p, char* out) {
     snmp_sysdescr_get(desc, sizeof desc);
     const int u = p + 1;
     const int fe = board_info.uport_count - board_info.gig_port_count;
-    if (u <= fe) std::snprintf(out, LLDP_TEXT_LEN, "%s, Port #%d", desc, u);
-    else std::snprintf(out, LLDP_TEXT_LEN, "%s, Port #G%d", desc, u - fe);
+    // A long description is cut on purpose: the length is not needed.
+    const int len = u <= fe ? std::snprintf(out, LLDP_TEXT_LEN, "%s, Port #%d", desc, u)
+                            : std::snprintf(out, LLDP_TEXT_LEN, "%s, Port #G%d", desc, u - fe);
+    (void)len;
 }
 
 // The firmware version: the second field of "firmware_version".

@@ -2,7 +2,11 @@
 
 #include <atomic>
 #include <csignal>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -39,6 +43,23 @@ void watcher(SwitchChip* chip, std::string path) {
     }
 }
 }  // namespace
+
+bool chip_dump_path_check(const std::string& path, std::string* error) {
+    const std::string tmp = path + ".tmp";
+    struct stat st {};
+    int err = 0;
+    if (stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+        err = EISDIR;
+    } else if (int fd = open(tmp.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644); fd < 0) {
+        err = errno;
+    } else {
+        close(fd);
+        unlink(tmp.c_str());
+    }
+    if (err == 0) return true;
+    *error = "cannot write --chip-dump " + path + ": " + std::strerror(err);
+    return false;
+}
 
 bool chip_dump_start(SwitchChip* chip, const std::string& path) {
     if (g_running.exchange(true)) return false;

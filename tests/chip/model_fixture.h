@@ -51,12 +51,13 @@ inline void prepare_chip_probe() {
     sal_debug_flags_set(SAL_DEBUG_DEFAULT);
 }
 
-// Runs `fn` while a helper thread keeps the frozen clock moving.
+// Runs `fn` while a helper thread keeps the frozen clock moving, a tick
+// whenever the firmware's threads have all had their turn.
 inline void with_clock_running(const std::function<void()>& fn) {
     std::atomic<bool> done{false};
     std::thread ticker([&] {
         while (!done.load()) {
-            plat_clock_advance(1);
+            testsupport::tick_when_idle();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
@@ -104,7 +105,7 @@ protected:
     bool step_until(const std::function<bool()>& done, int ticks) {
         for (int i = 0; i < ticks; i++) {
             if (done()) return true;
-            plat_clock_advance(1);
+            testsupport::tick_when_idle();
             for (int k = 0; k < 20 && !done(); k++) std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
         return done();

@@ -279,7 +279,7 @@ TEST_F(IgmpChip, ReportsThatCannotBeLearntAreStillForwardedOrDropped) {
         const int before = igmpsnoop_group_count();
         EXPECT_EQ(deliver(2, host_frame(c.type, c.group, c.group, 2)), 2);
         sal_dpc_drain();
-        if (c.forwarded) ASSERT_TRUE(wait_igmp(1));
+        if (c.forwarded) { ASSERT_TRUE(wait_igmp(1)); }
         EXPECT_EQ(igmp_captured().size(), size_t(c.forwarded));
         const bool learnt = c.type == IGMP_V1_REPORT && c.forwarded && c.group != ip4(224, 0, 0, 22);
         EXPECT_EQ(igmpsnoop_group_count(), before + (learnt ? 1 : 0));

@@ -95,7 +95,7 @@ TEST_F(IgmpItem, ParametersAndTheirRanges) {
     for (const auto& r : ranges) {
         SCOPED_TRACE(int(r.id));
         const unsigned before = igmpsnoop_param_get(r.id);
-        if (r.low > 0) EXPECT_EQ(igmpsnoop_param_set(r.id, uint16_t(r.low - 1)), -4);
+        if (r.low > 0) { EXPECT_EQ(igmpsnoop_param_set(r.id, uint16_t(r.low - 1)), -4); }
         EXPECT_EQ(igmpsnoop_param_set(r.id, uint16_t(r.high + 1)), -4);
         EXPECT_EQ(igmpsnoop_param_get(r.id), before);
         EXPECT_EQ(igmpsnoop_param_set(r.id, r.high), 0);

@@ -889,8 +889,6 @@ std::vector<uint8_t> factory_item() {
     return b;
 }
 
-}  // namespace
-
 TEST_F(LacpBoard, LacpItemSavesTheFactoryLayoutAndLoadsBackWithoutDisturbingRunningPorts) {
     EXPECT_EQ(FL_LamConfigHandler(SERIALIZE_OP_VERSION, &item_access), int(0x88740003));
     EXPECT_EQ(FL_LamConfigHandler(SERIALIZE_OP_COUNT, &item_access), 118);
@@ -982,3 +980,4 @@ TEST_F(LacpBoard, TheTrunkItemLeavesLacpTrunksToLacp) {
     cable_out(6);
     EXPECT_EQ(chip_trunk(0), chip_ports({7}));
 }
+}  // namespace

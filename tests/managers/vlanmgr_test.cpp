@@ -339,6 +339,16 @@ TEST_F(VlanMgr, TheSameModeAgainKeepsTheVlansAndRestoresVlanOne) {
     EXPECT_EQ(chip_vlan(1), std::make_pair(all_user_bits() | 1u << CPU, all_user_bits()));
 }
 
+// This chip has no ingress filter: the port walk's "unavailable" answers
+// do not turn a mode change that took effect into a failure.
+TEST_F(VlanMgr, ModeChangeSucceedsOnAChipWithoutIngressFilter) {
+    ASSERT_EQ(bcmx_port_ifilter_set(MAP[1], 1), BCM_E_UNAVAIL);
+    for (int m : {VLANMGR_MODE_PORT, VLANMGR_MODE_PORT, VLANMGR_MODE_1Q, VLANMGR_MODE_1Q}) {
+        EXPECT_EQ(vyx_vlanmgr_mode_set(m, 0), BCM_E_NONE) << m;
+        EXPECT_EQ(vyx_vlanmgr_mode_get(), m);
+    }
+}
+
 TEST_F(VlanMgr, GroupsGiveEachPortTheCpuAndItsGroupsAsEgress) {
     ASSERT_EQ(vyx_vlanmgr_hw_create(10), 0);
     vyx_vlanmgr_mode_set(VLANMGR_MODE_PORT, 0);

@@ -60,7 +60,7 @@ protected:
         ASSERT_EQ(sh(in(br_, ip_ + " link add c0 type veth peer name eth0 netns " + h1_)), 0);
         // The two cables stay unplugged until the switch runs its timers.
         for (int port : {1, 2}) ASSERT_EQ(sh(ip_ + " link set " + cable_end(port) + " down"), 0);
-        for (const std::string& c : {"link set l1 master br0",
+        for (const char* c : {"link set l1 master br0",
                                      "link set l2 master br0", "link set c0 master br0", "link set c0 up",
                                      "link set br0 up"})
             ASSERT_EQ(sh(in(br_, ip_ + " " + c)), 0) << c;
@@ -173,7 +173,7 @@ protected:
             if (migrated) types.push_back(version == 0 ? type : 0x100 | version);
         }
         EXPECT_FALSE(s.empty());
-        if (!s.empty()) EXPECT_EQ(s.front()[19], 3) << "MST BPDUs before the migration";
+        if (!s.empty()) { EXPECT_EQ(s.front()[19], 3) << "MST BPDUs before the migration"; }
         return types;
     }
     // What tcpdump -vv says of the frames the switch sent on a cable.

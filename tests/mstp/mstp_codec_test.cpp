@@ -227,7 +227,7 @@ TEST(MstpDecode, MstiMessagesAreBoundedByTheBpduAndTheArray) {
         r.msti = msti;
         ASSERT_EQ(FE_MstpGetCopyRcvdBpdu(&r, b, EN_BPDU_MST), 0);
         EXPECT_EQ(r.mstiDecoded, c.decoded) << c.v3len;
-        if (c.decoded > 0) EXPECT_EQ(msti[c.decoded - 1].remainingHops, 10 + c.decoded - 1);
+        if (c.decoded > 0) { EXPECT_EQ(msti[c.decoded - 1].remainingHops, 10 + c.decoded - 1); }
     }
 }
 

@@ -40,6 +40,7 @@ protected:
     void SetUp() override {
         plat_clock_set_scale(0);
         std::call_once(g_init_once, [] { datetime_init(); });
+        timezone_reset();  // an earlier test may have selected a zone
         plat_calendar_set(BOOT_CLOCK);
     }
     void TearDown() override { plat_clock_set_scale(1); }

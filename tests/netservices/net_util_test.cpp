@@ -29,14 +29,15 @@ protected:
         net_util_if_info_get(ifname, &i, other);
         return i;
     }
-    // The recorded address of an interface, 0 when it holds none.
-    static uint32_t recorded(const char* ifname) {
+    // The recorded set-up of an interface, all zero when it holds none.
+    static plat_if_entry recorded_entry(const char* ifname) {
         plat_if_entry list[PLAT_IF_MAX];
         int n = plat_if_list(list, PLAT_IF_MAX);
         for (int i = 0; i < n; ++i)
-            if (std::string(list[i].name) == ifname) return list[i].addr;
-        return 0;
+            if (std::string(list[i].name) == ifname) return list[i];
+        return plat_if_entry{};
     }
+    static uint32_t recorded(const char* ifname) { return recorded_entry(ifname).addr; }
     logtest::Capture log_;
 };
 
@@ -143,6 +144,8 @@ TEST_F(NetUtil, StaticSetupIsRecordedToldAndSwitchesTheOtherInterfaceOff) {
     EXPECT_STREQ(i.netmask, "255.255.255.0");
     EXPECT_STREQ(i.gateway, "10.0.0.1");
     EXPECT_EQ(recorded("eth1"), 0x0a000005u);
+    EXPECT_EQ(recorded_entry("eth1").mask, 0xffffff00u);
+    EXPECT_EQ(recorded_entry("eth1").broadcast, 0x0a0000ffu) << "the subnet's broadcast, not all ones";
     EXPECT_EQ(plat_route_default_get(), 0x0a000001u);
     // "eth0" went off.
     EXPECT_EQ(net_util_config_mode_get("eth0"), NET_MODE_OFF);
@@ -186,9 +189,10 @@ TEST_F(NetUtil, FailedExchangeFallsBackToTheStaticAddress) {
         const char* before;  // static address held first, or null
         const char* fallback;
         const char* mask;
+        uint32_t broadcast;
     } cases[] = {
-        {nullptr, "192.168.1.254", "255.255.255.0"},
-        {"10.0.0.5", "10.0.0.5", "255.0.0.0"},
+        {nullptr, "192.168.1.254", "255.255.255.0", 0xc0a801ffu},
+        {"10.0.0.5", "10.0.0.5", "255.0.0.0", 0x0affffffu},
     };
     // In this order: the first runs on the fresh system, the second on
     // what the first left.
@@ -211,6 +215,7 @@ TEST_F(NetUtil, FailedExchangeFallsBackToTheStaticAddress) {
         EXPECT_STREQ(i.netmask, c.mask);
         EXPECT_STREQ(i.gateway, "0.0.0.0");
         EXPECT_EQ(recorded("eth1"), [&] { uint32_t a = 0; net_util_ipaddr_parse(c.fallback, &a); return a; }());
+        EXPECT_EQ(recorded_entry("eth1").broadcast, c.broadcast);
         EXPECT_EQ(net_util_config_mode_get("eth1"), NET_MODE_DHCP);
         // The exchange's thread has ended and been reaped.
         EXPECT_TRUE(testsupport::eventually([] { return threads_named("dhcp client") == 0; }));

@@ -1,6 +1,7 @@
 // Ping: the reply check, and runs against an answering and a silent host.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <regex>
 
 #include "core/sal.h"
@@ -96,6 +97,51 @@ TEST_F(PingWire, AnsweringHostPrintsEachReply) {
     EXPECT_EQ(ping_result_get(PING_RESULT_RECEIVED), 4);
     EXPECT_EQ(ping_result_get(PING_RESULT_SENT), 4);
     EXPECT_EQ(uint32_t(ping_result_get(PING_RESULT_HOST)), 0x0ae70002u);
+}
+
+// What the peer receives: four echo requests of 72 bytes, byte for byte.
+TEST_F(PingWire, EchoRequestsCarryTheirFieldsAndPayload) {
+    if (IsSkipped()) return;
+    auto listener = start_peer(
+        "python3 -c 'import socket\n"
+        "s = socket.socket(socket.AF_INET, socket.SOCK_RAW, socket.IPPROTO_ICMP)\n"
+        "print(\"ready\", flush=True)\n"
+        "n = 0\n"
+        "while n < 4:\n"
+        "    d = s.recv(4096)\n"
+        "    d = d[(d[0] & 15) * 4:]\n"
+        "    if d[0] == 8:\n"
+        "        print(\"req \" + d.hex() + \";\", flush=True)\n"
+        "        n += 1\n'",
+        "ready");
+    const uint64_t before = plat_ticks();
+    run();
+    const uint64_t after = plat_ticks();
+    for (int seq = 0; seq < 4; ++seq) ASSERT_TRUE(listener->expect(";", 30000)) << listener->output();
+    const std::string& out = listener->output();
+    size_t end = 0;
+    for (int seq = 0; seq < 4; ++seq) {
+        const size_t at = out.find("req ", end) + 4;
+        end = out.find(';', at);
+        std::vector<uint8_t> req;
+        for (size_t i = at; i + 1 < end; i += 2) req.push_back(uint8_t(std::stoi(out.substr(i, 2), nullptr, 16)));
+        ASSERT_EQ(req.size(), 72u) << seq;
+        EXPECT_EQ(req[0], 8);
+        EXPECT_EQ(req[1], 0);
+        EXPECT_EQ(ping_checksum(req.data(), int(req.size())), 0) << "the checksum covers all 72 bytes";
+        EXPECT_EQ(req[4], 0x34);
+        EXPECT_EQ(req[5], 0x12);
+        EXPECT_EQ(req[6], seq) << "sequence, least significant byte first";
+        EXPECT_EQ(req[7], 0);
+        uint64_t stamp = 0;
+        for (int k = 7; k >= 0; --k) stamp = stamp << 8 | req[size_t(8 + k)];
+        EXPECT_GE(stamp, before);
+        EXPECT_LE(stamp, after);
+        for (size_t w = 0; w < 14; ++w) {
+            const uint8_t want[4] = {uint8_t(8 + 4 * w), 0, 0, 0};
+            EXPECT_TRUE(std::equal(want, want + 4, req.begin() + long(16 + 4 * w))) << "word " << w;
+        }
+    }
 }
 
 TEST_F(PingWire, SilentHostLosesEveryRequest) {

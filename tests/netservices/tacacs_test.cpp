@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -13,6 +14,7 @@
 #include "tests/core/log_capture.h"
 #include "tests/netservices/item_access.h"
 #include "tests/netservices/peer_net.h"
+#include "tests/support/test_board.h"
 
 namespace {
 
@@ -134,6 +136,21 @@ TEST(TacacsCodec, ObfuscationPadChainsMd5Blocks) {
     EXPECT_EQ(body, std::vector<uint8_t>(40, 0));
 }
 
+// Processes whose command line holds every one of the words (zombies
+// have none).
+int processes_with(std::initializer_list<std::string> words) {
+    int n = 0;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        std::ifstream f(e.path() / "cmdline", std::ios::binary);
+        std::string cmd((std::istreambuf_iterator<char>(f)), {});
+        bool all = !cmd.empty();
+        for (const std::string& w : words) all = all && cmd.find(w) != std::string::npos;
+        n += all ? 1 : 0;
+    }
+    return n;
+}
+
 // Logins against the test server on the peer.
 class TacacsWire : public nettest::PeerNet {
 protected:
@@ -250,6 +267,15 @@ TEST_F(TacacsWire, ServerWithoutKeyIsNeverAsked) {
     clear_servers();
     ASSERT_EQ(tacacs_server_add(nettest::PEER_ADDR, "tk3y", 1, 4949, 2), 0);
     EXPECT_EQ(tacacs_authenticate("alice", "wonder"), TACACS_ACCEPT);
+}
+
+// The server started through "ip netns exec" ends with the test's handle
+// on it, not only the shell that started it.
+TEST_F(TacacsWire, ServerProcessEndsWithTheTest) {
+    serve("4949");
+    ASSERT_GE(processes_with({"python3", "tacacs_server.py", record_}), 1);
+    servers_.clear();
+    EXPECT_TRUE(testsupport::eventually([&] { return processes_with({"tacacs_server.py", record_}) == 0; }));
 }
 
 }  // namespace

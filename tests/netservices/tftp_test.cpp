@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -137,6 +138,7 @@ protected:
         if (unshare(CLONE_NEWNET) != 0) GTEST_SKIP() << "needs a network namespace";
         ASSERT_EQ(nstest::sh(nstest::find_ip() + " link set lo up"), 0);
         server_ = std::make_unique<UdpEnd>();  // in the new namespace
+        tftp_reset();  // earlier writes of this process moved the port on
     }
     // Starts a read into a 2,048-byte buffer; the future gives the total.
     std::future<int> get() {
@@ -257,6 +259,27 @@ TEST_F(TftpScript, StaleAckResendsTheBlock) {
     server_->send(client, ack_pkt(1));
     EXPECT_EQ(done.get(), 300);
     EXPECT_NE(testing::internal::GetCapturedStdout().find("Send block #1, got ACK for #0\n"), std::string::npos);
+}
+
+// Writing 1,024 bytes: the request, then blocks 1 and 2 of 512 bytes each
+// and an empty block 3, byte for byte, each sent once its predecessor is
+// acknowledged.
+TEST_F(TftpScript, WriteSendsEachBlockByteForByte) {
+    const std::vector<uint8_t> data = pattern(1024);
+    std::future<int> done = put(data);
+    sockaddr_in client{};
+    const std::vector<uint8_t> want_wrq{0, 2, 'f', 'i', 'l', 'e', 0, 'o', 'c', 't', 'e', 't', 0};
+    EXPECT_EQ(server_->recv(&client), want_wrq);
+    for (uint16_t block = 1; block <= 3; ++block) {
+        server_->send(client, ack_pkt(uint16_t(block - 1)));
+        std::vector<uint8_t> want{0, 3, 0, uint8_t(block)};
+        const size_t from = size_t(block - 1) * 512, to = std::min(data.size(), from + 512);
+        want.insert(want.end(), data.begin() + long(from), data.begin() + long(to));
+        EXPECT_EQ(server_->recv(), want) << "block " << block;
+    }
+    server_->send(client, ack_pkt(3));
+    EXPECT_EQ(done.get(), 1024);
+    EXPECT_EQ(error_, TFTP_E_NONE);
 }
 
 }  // namespace

@@ -353,7 +353,7 @@ TEST(TimerThread, RunsTheHandlersOnVirtualTime) {
     std::atomic<bool> stop{false};
     std::thread ticker([&] {
         while (!stop) {
-            plat_clock_advance(1);
+            testsupport::tick_when_idle();
             std::this_thread::sleep_for(std::chrono::microseconds(200));
         }
     });
@@ -516,7 +516,7 @@ TEST(Bpdu, MstLengthsAndTheirRoundTrip) {
         EXPECT_EQ(back.msti_count, n);
         EXPECT_STREQ(back.config_name, "region-a");
         EXPECT_EQ(back.internal_root_path_cost, 200000u);
-        if (n) EXPECT_EQ(back.msti[n - 1].regional_root[1], n);
+        if (n) { EXPECT_EQ(back.msti[n - 1].regional_root[1], n); }
         EXPECT_EQ(encode(back), b);
     }
 }

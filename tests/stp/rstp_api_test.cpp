@@ -1,6 +1,7 @@
 // The RSTP management API and the "rstpconf" item on the booted firmware:
 // what every call answers while RSTP does not run, enable, the result codes
 // and log texts of the checks, and the item's bytes.
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -171,9 +172,27 @@ TEST_F(RstpApi, ChecksAnswerTheirCodesAndLogTheirTexts) {
         {{-2, 40, -2, 4, -2}, 0, nullptr},
         {{-2, -2, -2, -2, 1}, 0, nullptr},
     };
+    // Each case logs exactly its own text, or nothing: a rejected priority
+    // after it marks where its lines end (the log keeps their order).
+    const std::string check = "Check Bridge Parameters: ";
+    const std::string marker = check + "Invalid Bridge Priority";
+    auto checks_logged = [&] {
+        std::vector<std::string> out;
+        for (const std::string& t : rstptest::log_texts())
+            if (t.rfind(check, 0) == 0) out.push_back(t);
+        return out;
+    };
     for (const auto& c : bridge_cases) {
+        const size_t before = checks_logged().size();
         EXPECT_EQ(FE_Rstp_SetBridgeParam(0, &c.p), c.code);
-        if (c.text) EXPECT_TRUE(logged(c.text));
+        EXPECT_EQ(FE_Rstp_SetBridgePriority(4096 * 3 + 1), 0);
+        const size_t want = before + (c.text ? 2 : 1);
+        EXPECT_TRUE(testsupport::eventually([&] { return checks_logged().size() >= want; }, 10000));
+        std::vector<std::string> got = checks_logged();
+        got.erase(got.begin(), got.begin() + long(std::min(before, got.size())));
+        std::vector<std::string> expected{marker};
+        if (c.text) expected.insert(expected.begin(), c.text);
+        EXPECT_EQ(got, expected) << c.code;
     }
     uint16_t fv = 9;
     FE_Rstp_GetForceVersion(&fv);

@@ -67,6 +67,8 @@ Child::Child(const std::vector<std::string>& argv, bool use_pty) {
         pid_ = fork();
         if (pid_ < 0) throw std::runtime_error("fork failed");
         if (pid_ == 0) {
+            // Its own process group, so that what it starts ends with it.
+            setpgid(0, 0);
             dup2(in[0], 0);
             dup2(out[1], 1);
             dup2(out[1], 2);
@@ -77,6 +79,7 @@ Child::Child(const std::vector<std::string>& argv, bool use_pty) {
             execv(args[0], args.data());
             _exit(127);
         }
+        setpgid(pid_, pid_);  // whichever of the two runs first
         close(in[0]);
         close(out[1]);
         in_fd_ = in[1];
@@ -166,6 +169,9 @@ int Child::wait_exit(int timeout_ms) {
 
 void Child::kill_now() {
     if (pid_ > 0 && !exited_) {
+        // The whole group: a shell's children (a peer started through
+        // "ip netns exec", say) would otherwise outlive the test.
+        ::kill(-pid_, SIGKILL);
         ::kill(pid_, SIGKILL);
         int st = 0;
         waitpid(pid_, &st, 0);

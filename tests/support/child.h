@@ -34,6 +34,7 @@ public:
     // time-out. The bound is generous: only a hung child reaches it, and a
     // loaded machine starts the sanitised binary slowly.
     int wait_exit(int timeout_ms = 60000);
+    // Kills the child and every process of its group (it leads one).
     void kill_now();
     pid_t pid() const { return pid_; }
 

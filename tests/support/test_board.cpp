@@ -3,6 +3,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
+#include <dirent.h>
+#include <mutex>
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -27,6 +33,10 @@ TempDir::~TempDir() {
 }
 
 namespace {
+// Threads inside tick_when_idle: tickers do not wait for each other.
+std::mutex g_tickers_mu;
+std::vector<pid_t> g_tickers;
+
 // Exited threads, and threads named `gone` in any state.
 int threads_to_reap(const char* gone) {
     cyg_handle_t h = 0;
@@ -39,14 +49,64 @@ int threads_to_reap(const char* gone) {
     }
     return n;
 }
+
+// Whether a thread of this process other than the clock tickers is
+// running or ready to run (state R in its /proc stat line).
+bool others_running() {
+    std::vector<pid_t> tickers;
+    {
+        std::lock_guard<std::mutex> g(g_tickers_mu);
+        tickers = g_tickers;
+    }
+    DIR* d = opendir("/proc/self/task");
+    if (!d) return false;
+    bool running = false;
+    while (dirent* e = readdir(d)) {
+        if (e->d_name[0] == '.' || std::find(tickers.begin(), tickers.end(), pid_t(std::atoi(e->d_name))) != tickers.end())
+            continue;
+        char path[300], buf[512];
+        std::snprintf(path, sizeof path, "/proc/self/task/%s/stat", e->d_name);
+        const int fd = open(path, O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;  // ended meanwhile
+        const ssize_t n = read(fd, buf, sizeof buf - 1);
+        close(fd);
+        if (n <= 0) continue;
+        buf[n] = 0;
+        // The name in parentheses may hold anything: the state follows the
+        // last closing one.
+        const char* close_paren = std::strrchr(buf, ')');
+        if (close_paren && close_paren[1] == ' ' && close_paren[2] == 'R') {
+            running = true;
+            break;
+        }
+    }
+    closedir(d);
+    return running;
+}
 }  // namespace
+
+void tick_when_idle() {
+    const pid_t self = pid_t(syscall(SYS_gettid));
+    {
+        std::lock_guard<std::mutex> g(g_tickers_mu);
+        g_tickers.push_back(self);
+    }
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+    while (others_running() && std::chrono::steady_clock::now() < give_up)
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+    {
+        std::lock_guard<std::mutex> g(g_tickers_mu);
+        g_tickers.erase(std::find(g_tickers.begin(), g_tickers.end(), self));
+    }
+    plat_clock_advance(1);
+}
 
 void reap_exited_threads(const char* gone) {
     // A stopped thread is marked exited a moment after its stopper returns:
     // nothing left to reap must hold for a while (20 polls) before it counts.
     for (int i = 0, quiet = 0; i < 2000 && quiet < 20; i++) {
         quiet = threads_to_reap(gone) > 0 ? 0 : quiet + 1;
-        plat_clock_advance(1);
+        tick_when_idle();
         std::this_thread::sleep_for(std::chrono::microseconds(500));
     }
 }

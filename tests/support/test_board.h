@@ -41,6 +41,14 @@ bool eventually(F cond, int ms = 5000) {
     return cond();
 }
 
+// Moves the firmware clock one tick, once no other thread of the process is
+// running or ready to run: on a loaded machine virtual time then slows down
+// with the threads it wakes instead of outrunning them (a time-out of 10 s
+// on the firmware clock never passes while the thread it waits for has had
+// no turn yet). A thread that keeps running for 2 s of host time (a busy
+// loop) no longer holds the clock back.
+void tick_when_idle();
+
 // The abstraction layer frees the rows of exited threads (and joins them)
 // on its monitor's clock, which a test may keep frozen: moves the clock a
 // tick at a time until none is left, so that no thread stays unjoined (a

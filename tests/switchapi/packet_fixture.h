@@ -49,7 +49,7 @@ protected:
         ticking_ = true;
         ticker_ = std::thread([this] {
             while (ticking_) {
-                plat_clock_advance(1);
+                testsupport::tick_when_idle();
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }
         });

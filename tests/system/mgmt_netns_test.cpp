@@ -98,6 +98,9 @@ TEST(LabMode, HostPingsTheSwitchInItsVlanOnlyAndTheStopLeavesNothing) {
     EXPECT_TRUE(ns_exists(ns));
 
     ASSERT_TRUE(testsupport::eventually([&] { return sh(host.in_host("ping -c 1 -W 1 192.168.1.254")) == 0; }, 20000));
+    EXPECT_NE(sh_out(nstest::find_ip() + " netns exec " + ns + " ip -4 addr show dev eth1")
+                  .find("inet 192.168.1.254/24 brd 192.168.1.255 "),
+              std::string::npos);
     sw.send_line("log");
     EXPECT_TRUE(sw.expect("Network started with static IP=192.168.1.254")) << sw.output();
     sw.send_line("nvram et1macaddr");
@@ -203,7 +206,7 @@ TEST_F(LabInProcess, DhcpFallsBackWithoutAServerThenTakesTheLeaseAndSntpRunsThro
     EXPECT_NE(testing::internal::GetCapturedStdout().find("BOOTP/DHCP failed!\n"), std::string::npos);
     plat_clock_set_scale(1);
     EXPECT_STREQ(eth1().ipaddr, "192.168.1.253");
-    EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.1.253/24"), std::string::npos);
+    EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.1.253/24 brd 192.168.1.255 "), std::string::npos);
 
     // dnsmasq on port 1 offers one address with a router.
     ASSERT_EQ(host_.host_ip("addr add 192.168.50.1/24 dev eth0"), 0);
@@ -219,7 +222,7 @@ TEST_F(LabInProcess, DhcpFallsBackWithoutAServerThenTakesTheLeaseAndSntpRunsThro
     EXPECT_STREQ(i.netmask, "255.255.255.0");
     EXPECT_STREQ(i.gateway, "192.168.50.1");
     EXPECT_EQ(net_util_dhcp_lease.lease_s, 3600u);
-    EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.50.100/24"), std::string::npos);
+    EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.50.100/24 brd 192.168.50.255 "), std::string::npos);
     EXPECT_NE(sh_out(lab("ip -4 route")).find("default via 192.168.50.1 dev eth1"), std::string::npos);
     EXPECT_TRUE(testsupport::eventually([&] { return sh(host_.in_host("ping -c 1 -W 1 192.168.50.100")) == 0; }, 20000));
 

@@ -119,14 +119,14 @@ void expect_sound_boots(const std::string& state, const std::string& mac_before,
     std::string mac = factory_mac(state + "/flash.bin");
     ASSERT_FALSE(mac.empty());
     EXPECT_EQ(b.mac, mac);
-    if (!mac_before.empty()) EXPECT_EQ(mac, mac_before) << "the board kept its identity";
-    if (!sysname.empty()) EXPECT_EQ(b.sysname, sysname) << b.output;
+    if (!mac_before.empty()) { EXPECT_EQ(mac, mac_before) << "the board kept its identity"; }
+    if (!sysname.empty()) { EXPECT_EQ(b.sysname, sysname) << b.output; }
     Boot again = boot_once(state);
     EXPECT_FALSE(has(again.output, "Loading factory defaults")) << again.output;
     EXPECT_TRUE(has(again.output, "Current settings for group 0x7f0000 loaded")) << again.output;
     EXPECT_TRUE(has(again.output, "both copies valid and equal")) << again.output;
     EXPECT_EQ(again.mac, mac);
-    if (!sysname.empty()) EXPECT_EQ(again.sysname, sysname);
+    if (!sysname.empty()) { EXPECT_EQ(again.sysname, sysname); }
 }
 
 // A board that has booted once and saved its settings.
