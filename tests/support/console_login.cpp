@@ -9,11 +9,19 @@ constexpr int STEP_MS = 30000;
 // or "Switch# " (`done`).
 bool answer_password(Child& c, const std::string& password, const std::string& done) {
     c.send_line(password);
-    switch (c.expect_any({done, "New Password: ", "Incorrect password!"}, STEP_MS)) {
+    switch (c.expect_any({done, "New Password: ", "Incorrect password!", "Incorrect username or password!"}, STEP_MS)) {
     case 0: return true;
     case 1: break;
     case 2:
         // A fresh board: the empty factory password leads to the first one.
+        if (!c.expect("Password: ", STEP_MS)) return false;
+        c.send_line("");
+        if (!c.expect("New Password: ", STEP_MS)) return false;
+        break;
+    case 3:
+        // The same with TACACS+ in the way: name and password again.
+        if (!c.expect("Username: ", STEP_MS)) return false;
+        c.send_line("admin");
         if (!c.expect("Password: ", STEP_MS)) return false;
         c.send_line("");
         if (!c.expect("New Password: ", STEP_MS)) return false;
