@@ -12,6 +12,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/mips.h"
 #include "platform/sockwait.h"
@@ -35,6 +36,16 @@ bool g_tty_raw = false;
 termios g_tty_before{};
 
 void tty_restore_at_exit() { cons_serial_raw_leave(); }
+
+// A reset or power-off ends the process without its exit handlers (or
+// starts it again): the terminal gets its mode back first. The resetting
+// thread may have stopped anywhere, so the lock is not waited for.
+void tty_restore_at_reset() {
+    if (!g_tty_mu.try_lock()) return;
+    if (g_tty_raw) tcsetattr(0, TCSANOW, &g_tty_before);
+    g_tty_raw = false;
+    g_tty_mu.unlock();
+}
 
 // One byte from the socket, CONS_END_OF_SESSION when none can come.
 char sock_getc(int fd) {
@@ -156,6 +167,7 @@ void cons_serial_raw_enter() {
         if (tcgetattr(0, &g_tty_before) != 0) return;
         g_tty_saved = true;
         std::atexit(tty_restore_at_exit);
+        plat_add_reset_hook(tty_restore_at_reset);
     }
     termios raw = g_tty_before;
     // The console's own line editor echoes and edits; the terminal gets the

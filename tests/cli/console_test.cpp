@@ -188,6 +188,9 @@ TEST(EntryConsole, HelpSplittingAndQuotes) {
               "Too many arguments - stopped at: '16'\n" + help);
     EXPECT_EQ(command(c, "help \"open"), "Unbalanced string!\n" + help);
     EXPECT_EQ(command(c, "helpx"), "**Error: Illegal command:\"helpx\"\n");
+    // A line that fills the 255 characters of the buffer is taken there; the
+    // rest of it up to its end never runs.
+    EXPECT_EQ(command(c, "help" + std::string(251, ' ') + ";bcm"), help);
     EXPECT_EQ(command(c, "ping"), "usage: ping <host>\n");
     EXPECT_EQ(command(c, "ping 127.000.0.1"), "Invalid IP address!\n");
     EXPECT_EQ(command(c, "ping \"127.0.0.1 x"), "Unbalanced string!\nInvalid IP address!\n");

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <cstdio>
 #include <fcntl.h>
 #include <poll.h>
 #include <string>
@@ -207,6 +208,100 @@ TEST_F(Sessions, EachSessionKeepsItsOwnLastActivity) {
     advance_s(1000);
     busy.line("exit");
     EXPECT_TRUE(busy.expect("Switch# "));
+}
+
+// The serial line of this process: standard input and output go through
+// pipes for the test's time.
+class SerialLine {
+public:
+    SerialLine() {
+        int in[2], out[2];
+        if (pipe(in) || pipe(out)) throw std::runtime_error("pipe");
+        std::fflush(stdout);
+        saved_in_ = dup(0);
+        saved_out_ = dup(1);
+        dup2(in[0], 0);
+        dup2(out[1], 1);
+        close(in[0]);
+        close(out[1]);
+        clearerr(stdin);
+        to_ = in[1];
+        from_ = out[0];
+        fcntl(from_, F_SETFL, O_NONBLOCK);
+    }
+    ~SerialLine() {
+        std::fflush(stdout);
+        dup2(saved_in_, 0);
+        dup2(saved_out_, 1);
+        close(saved_in_);
+        close(saved_out_);
+        if (to_ >= 0) close(to_);
+        close(from_);
+        clearerr(stdin);
+    }
+    void line(const std::string& t) {
+        std::string l = t + "\r";
+        ASSERT_EQ(write(to_, l.data(), l.size()), ssize_t(l.size()));
+    }
+    bool expect(const std::string& text) {
+        return testsupport::eventually(
+            [&] {
+                char buf[1024];
+                ssize_t n;
+                while ((n = read(from_, buf, sizeof buf)) > 0) out_.append(buf, size_t(n));
+                size_t at = out_.find(text, mark_);
+                if (at == std::string::npos) return false;
+                mark_ = at + text.size();
+                return true;
+            },
+            10000);
+    }
+    void end_input() {
+        close(to_);
+        to_ = -1;
+    }
+    const std::string& out() const { return out_; }
+
+private:
+    int saved_in_ = -1, saved_out_ = -1, to_ = -1, from_ = -1;
+    std::string out_;
+    size_t mark_ = 0;
+};
+
+TEST_F(Sessions, ABusySocketSessionDoesNotKeepTheIdleSerialOneAlive) {
+    idle_timeout_set(60);
+    SerialLine serial;
+    std::thread console([] { console_command_loop(0); });
+    ASSERT_TRUE(serial.expect("Username: "));
+    serial.line("admin");
+    ASSERT_TRUE(serial.expect("Password: "));
+    serial.line("secret1");
+    ASSERT_TRUE(serial.expect("COMMAND> "));
+    serial.line("enable");
+    ASSERT_TRUE(serial.expect("Username: "));
+    serial.line("admin");
+    ASSERT_TRUE(serial.expect("Password: "));
+    serial.line("secret1");
+    ASSERT_TRUE(serial.expect("Switch# "));
+    {
+        Peer busy("sess_busy");
+        ASSERT_TRUE(busy.expect("COMMAND> "));
+        busy.login_enable();
+        for (int i = 0; i < 3; ++i) {
+            advance_s(30);
+            busy.line("help");
+            ASSERT_TRUE(busy.expect("Switch# "));
+        }
+        busy.line("logout");
+        ASSERT_TRUE(busy.expect("COMMAND> "));
+        busy.line("logout");
+    }
+    serial.line("configuration");
+    ASSERT_TRUE(serial.expect("COMMAND> ")) << serial.out();
+    EXPECT_EQ(serial.out().find("Switch(Config)# "), std::string::npos) << serial.out();
+    // The end of the serial input ends the entry console.
+    serial.end_input();
+    console.join();
 }
 
 }  // namespace
