@@ -238,15 +238,16 @@ TEST(CommandLine, AnIdleSessionEndsAtItsNextLineUnrun) {
     testsupport::TempDir dir;
     const std::string state = dir.path() + "/state";
     ASSERT_NO_FATAL_FAILURE(seed(state, {"timeout=60"}));
-    // Board time runs 100 times as fast: the pauses below are 100 s and
-    // about a second of board time apart from the limit of 60 s.
-    Child c(board_args(state, {"--time-scale", "100"}), true);
+    // Board time runs 10 times as fast: the pause below is 80 s of board
+    // time, and a loaded machine has 6 s of host time to answer the lines
+    // before it.
+    Child c(board_args(state, {"--time-scale", "10"}), true);
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
     c.send_line("configuration");
     ASSERT_TRUE(c.expect("Switch(Config)# ")) << c.output();
     c.send_line("exit");
     ASSERT_TRUE(c.expect("Switch# ")) << c.output();
-    std::this_thread::sleep_for(std::chrono::seconds(1));
+    std::this_thread::sleep_for(std::chrono::seconds(8));
     const size_t from = c.output().size();
     c.send_line("configuration");
     ASSERT_TRUE(c.expect("COMMAND> ")) << c.output();

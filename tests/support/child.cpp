@@ -151,7 +151,13 @@ int Child::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
 }
 
 void Child::close_input() {
-    if (in_fd_ >= 0 && in_fd_ != out_fd_) {
+    // A terminal's end of input is Ctrl-D at the start of a line (in the
+    // terminal's line mode; a raw console reads it as a character).
+    if (pty_) {
+        send("\x04");
+        return;
+    }
+    if (in_fd_ >= 0) {
         close(in_fd_);
         in_fd_ = -1;
     }

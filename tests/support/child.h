@@ -31,7 +31,8 @@ public:
     // A line as a terminal sends it (Enter is CR), or with CR LF on a pipe.
     void send_line(const std::string& line) { send(line + (pty_ ? "\r" : "\r\n")); }
     bool on_pty() const { return pty_; }
-    // Closes the child's console input (a pipe's end of input).
+    // Ends the child's console input: closes the pipe, or types Ctrl-D on
+    // the terminal.
     void close_input();
     // Everything the child printed so far.
     const std::string& output() const { return out_; }
