@@ -37,6 +37,8 @@ void session_main(void* arg) {
     console_command_loop(1);
     cons_clear_thread_socket();
     s->returned = true;
+    // As a session thread ends: its row is reaped by the layer's monitor.
+    sal_thread_exit(0);
 }
 
 // The peer of one session: its end of the socket pair and what it read.
