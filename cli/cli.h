@@ -7,13 +7,18 @@
 // The "ssh" item (this layer owns the SSH switch).
 int ssh_serializer(int op, const serialize_access* a);
 
-// What a call answers while the command-line layer is not there.
+// What a call answers while a part of the command-line layer is not there.
 constexpr int CLI_E_UNAVAILABLE = -16;
 
-// ---- stand-in start
+// The management network status (also printed at start-up).
 void console_show_network();
+// Runs the entry console in the calling thread until its input ends, "bcm"
+// runs, or "logout" ends a remote session. skip_login 1: no login (telnet
+// and SSH sessions have logged in already).
+int console_command_loop(int skip_login);
+
+// ---- stand-in start
 void telnetd_start();
 void sshd_start();
 int sshd_enable_set(uint8_t on);
 uint8_t sshd_enable_get();
-int console_command_loop(int arg);

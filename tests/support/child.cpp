@@ -48,7 +48,7 @@ int free_port_offset() {
     throw std::runtime_error("no free port offset");
 }
 
-Child::Child(const std::vector<std::string>& argv, bool use_pty) {
+Child::Child(const std::vector<std::string>& argv, bool use_pty) : pty_(use_pty) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -131,8 +131,36 @@ bool Child::expect(const std::string& text, int timeout_ms) {
     }
 }
 
+int Child::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        size_t best = std::string::npos;
+        int which = -1;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            size_t at = out_.find(texts[i], mark_);
+            if (at < best) {
+                best = at;
+                which = int(i);
+            }
+        }
+        if (which >= 0) {
+            mark_ = best + texts[size_t(which)].size();
+            return which;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || exited_) return -1;
+        pump(static_cast<int>(std::min<long>(left.count(), 100)));
+    }
+}
+
 void Child::close_input() {
-    if (in_fd_ >= 0 && in_fd_ != out_fd_) {
+    // A terminal's end of input is Ctrl-D at the start of a line (in the
+    // terminal's line mode; a raw console reads it as a character).
+    if (pty_) {
+        send("\x04");
+        return;
+    }
+    if (in_fd_ >= 0) {
         close(in_fd_);
         in_fd_ = -1;
     }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 #include "tests/system/netns_host.h"
 
@@ -76,9 +77,9 @@ struct Boot {
 // One boot to the diagnostic shell, its RAM log and its NVRAM copies shown
 // and two variables asked, then a reset.
 Boot boot_once(const std::string& state, std::vector<std::string> extra = {}) {
-    testsupport::Child c(board_args(state, extra));
+    testsupport::Child c(board_args(state, extra), true);
     Boot b;
-    EXPECT_TRUE(c.expect("BCM.0> ", 120000)) << c.output();
+    EXPECT_TRUE(testsupport::console_to_shell(c)) << c.output();
     c.send_line("log");
     EXPECT_TRUE(c.expect("System init done", 20000)) << c.output();
     c.send_line("nvram");
@@ -231,7 +232,7 @@ TEST(State, OneDamagedByteNeverChangesTheBoardsIdentity) {
         nstest::sh(host.in_host(nstest::find_ip() + " neigh flush dev eth0"));
         const std::string ns = "stlsw" + std::to_string(getpid() % 100000) + "n" + std::to_string(run++);
         testsupport::Child c(board_args(state, {"--netns", ns, "--port", "1=" + host.switch_if()}));
-        ASSERT_TRUE(c.expect("BCM.0> ", 120000)) << c.output();
+        ASSERT_TRUE(c.expect("Username: ", 120000)) << c.output();
         EXPECT_TRUE(testsupport::eventually(
             [&] { return nstest::sh(host.in_host("ping -c 1 -W 1 192.168.1.254")) == 0; }, 30000))
             << c.output();
@@ -291,12 +292,12 @@ uint64_t steps_of_a_boot(const std::vector<uint8_t>& image, std::string* output)
         write_file(state + "/flash.bin", image);
     }
     testsupport::Child c(board_args(state, {"--power-loss-after", kNoPowerLoss}));
-    EXPECT_TRUE(c.expect("BCM.0> ", 120000)) << c.output();
-    c.send_line("log");
-    EXPECT_TRUE(c.expect("System init done", 20000)) << c.output();
-    c.send_line("exit");
+    // The boot is over when the console asks for a login; ending the input
+    // there switches the board off without a save of its own.
+    EXPECT_TRUE(c.expect("Username: ", 120000)) << c.output();
+    c.close_input();
     EXPECT_TRUE(c.expect(" erase and program steps in the NVRAM region", 20000)) << c.output();
-    EXPECT_EQ(c.wait_exit(20000), 3);
+    EXPECT_EQ(c.wait_exit(20000), 0);
     *output = c.output();
     const size_t at = output->rfind("flash: ");
     return at == std::string::npos ? 0 : std::stoull(output->substr(at + 7));
@@ -331,7 +332,7 @@ void lose_power_and_check(const std::vector<uint8_t>& image, uint64_t step, cons
     {
         testsupport::Child c(board_args(state, {"--power-loss-after", std::to_string(step)}));
         EXPECT_EQ(c.wait_exit(120000), 128 + SIGKILL) << c.output();
-        EXPECT_FALSE(has(c.output(), "BCM.0> ")) << "the power failed during the boot";
+        EXPECT_FALSE(has(c.output(), "Username: ")) << "the power failed during the boot";
     }
     ASSERT_EQ(fs::file_size(state + "/flash.bin"), kFlashSize);
     if (first_boot) mac_before = factory_mac(state + "/flash.bin");
@@ -391,14 +392,14 @@ TEST(State, KilledWhileTheFlashFileIsMadeTheNextBootIsSound) {
 TEST(State, ASecondBoardOnTheSameFolderIsRefused) {
     testsupport::TempDir dir;
     std::string state = dir.path() + "/state";
-    testsupport::Child first(board_args(state));
-    ASSERT_TRUE(first.expect("BCM.0> ", 120000)) << first.output();
+    testsupport::Child first(board_args(state), true);
+    ASSERT_TRUE(testsupport::console_to_shell(first)) << first.output();
     testsupport::Child second(board_args(state));
     EXPECT_EQ(second.wait_exit(30000), 2);
     EXPECT_EQ(second.output(), "switchfw: state folder " + state + " is in use by another switchfw\n");
     // The first runs on, and after it the folder is free again.
     first.send_line("units");
-    EXPECT_TRUE(first.expect("units = 1\n")) << first.output();
+    EXPECT_TRUE(first.expect("units = 1\r\n")) << first.output();
     first.send_line("exit");
     EXPECT_EQ(first.wait_exit(20000), 3);
     Boot b = boot_once(state);
@@ -469,9 +470,15 @@ TEST(State, EndOfConsoleInputSwitchesTheBoardOff) {
         testsupport::TempDir dir;
         std::string state = dir.path() + "/state";
         testsupport::Child c(board_args(state), pty);
-        ASSERT_TRUE(c.expect("BCM.0> ", 120000)) << c.output();
-        if (pty) c.send("\x04");
-        else c.close_input();
+        if (pty) {
+            ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
+            c.send("\x04");
+        } else {
+            // The entry console's login sees the end first; the shell after
+            // it too.
+            ASSERT_TRUE(c.expect("Username: ", 120000)) << c.output();
+            c.close_input();
+        }
         EXPECT_EQ(c.wait_exit(30000), 0) << c.output();
         EXPECT_TRUE(has(c.output(), "Console input ended: switching the board off")) << c.output();
         Boot b = boot_once(state);
