@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 #include "tests/support/uptimes.h"
 
@@ -51,10 +52,11 @@ TEST(Uptime, AnIdleBoardSleepsHowLongEverItsProcessHasRun) {
         const std::string state = dir.path() + "/" + std::to_string(boards.size());
         boards.push_back(std::make_unique<testsupport::Child>(std::vector<std::string>{
             "/usr/bin/env", "SWFW_CLOCK_START_US=" + std::to_string(u.us), testsupport::switchfw_path(), "--state",
-            state, "--exit-on-reset", "--port-offset", std::to_string(testsupport::free_port_offset())}));
+            state, "--exit-on-reset", "--port-offset", std::to_string(testsupport::free_port_offset())},
+            true));
     }
     for (size_t i = 0; i < boards.size(); ++i) {
-        ASSERT_TRUE(boards[i]->expect("BCM.0> ", 60000)) << kUptimes[i].name << "\n" << boards[i]->output();
+        ASSERT_TRUE(testsupport::console_to_shell(*boards[i])) << kUptimes[i].name << "\n" << boards[i]->output();
         boards[i]->send_line("log");
         ASSERT_TRUE(boards[i]->expect("System init done")) << kUptimes[i].name << "\n" << boards[i]->output();
     }
