@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fcntl.h>
 #include <filesystem>
+#include <unistd.h>
 #include <fstream>
 #include <sstream>
 
@@ -142,8 +144,13 @@ int processes_with(std::initializer_list<std::string> words) {
     int n = 0;
     std::error_code ec;
     for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
-        std::ifstream f(e.path() / "cmdline", std::ios::binary);
-        std::string cmd((std::istreambuf_iterator<char>(f)), {});
+        // Plain reads: a process that ends meanwhile fails them quietly.
+        std::string cmd;
+        const int fd = open((e.path() / "cmdline").c_str(), O_RDONLY | O_CLOEXEC);
+        if (fd < 0) continue;
+        char buf[4096];
+        for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) cmd.append(buf, size_t(n));
+        close(fd);
         bool all = !cmd.empty();
         for (const std::string& w : words) all = all && cmd.find(w) != std::string::npos;
         n += all ? 1 : 0;

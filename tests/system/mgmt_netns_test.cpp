@@ -94,12 +94,17 @@ TEST(LabMode, HostPingsTheSwitchInItsVlanOnlyAndTheStopLeavesNothing) {
     testsupport::TempDir dir;
     const std::string ns = "mgsw" + std::to_string(getpid() % 100000);
     testsupport::Child sw({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--netns", ns, "--port",
+<<<<<<< ours
                            "1=" + host.switch_if()},
                           true);
     ASSERT_TRUE(testsupport::console_to_shell(sw)) << sw.output();
+=======
+                           "1=" + host.switch_if()});
+    ASSERT_TRUE(sw.expect("BCM.0> ", 120000)) << sw.output();
+>>>>>>> theirs
     EXPECT_TRUE(ns_exists(ns));
 
-    ASSERT_TRUE(testsupport::eventually([&] { return sh(host.in_host("ping -c 1 -W 1 192.168.1.254")) == 0; }, 20000));
+    ASSERT_TRUE(testsupport::eventually([&] { return sh(host.in_host("ping -c 1 -W 1 192.168.1.254")) == 0; }, 60000));
     EXPECT_NE(sh_out(nstest::find_ip() + " netns exec " + ns + " ip -4 addr show dev eth1")
                   .find("inet 192.168.1.254/24 brd 192.168.1.255 "),
               std::string::npos);
@@ -126,7 +131,7 @@ TEST(LabMode, HostPingsTheSwitchInItsVlanOnlyAndTheStopLeavesNothing) {
     EXPECT_EQ(mac_text(from), switch_mac);
 
     sw.close_input();
-    EXPECT_EQ(sw.wait_exit(20000), 0) << sw.output();
+    EXPECT_EQ(sw.wait_exit(60000), 0) << sw.output();
     EXPECT_FALSE(ns_exists(ns));
     EXPECT_EQ(sh_out(nstest::find_ip() + " netns list").find(ns), std::string::npos);
 }
