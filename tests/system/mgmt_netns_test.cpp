@@ -94,14 +94,9 @@ TEST(LabMode, HostPingsTheSwitchInItsVlanOnlyAndTheStopLeavesNothing) {
     testsupport::TempDir dir;
     const std::string ns = "mgsw" + std::to_string(getpid() % 100000);
     testsupport::Child sw({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--netns", ns, "--port",
-<<<<<<< ours
                            "1=" + host.switch_if()},
                           true);
     ASSERT_TRUE(testsupport::console_to_shell(sw)) << sw.output();
-=======
-                           "1=" + host.switch_if()});
-    ASSERT_TRUE(sw.expect("BCM.0> ", 120000)) << sw.output();
->>>>>>> theirs
     EXPECT_TRUE(ns_exists(ns));
 
     ASSERT_TRUE(testsupport::eventually([&] { return sh(host.in_host("ping -c 1 -W 1 192.168.1.254")) == 0; }, 60000));
