@@ -67,7 +67,7 @@ TEST(Watchdog, ExitOnResetEndsWithStatus3AndKeepsTheStateFolder) {
     testsupport::TempDir dir;
     std::string state = dir.path() + "/st";
     testsupport::Child c({WD_PROBE_PATH, "--state", state, "--exit-on-reset"});
-    EXPECT_EQ(c.wait_exit(20000), 3);
+    EXPECT_EQ(c.wait_exit(), 3);
     EXPECT_TRUE(std::filesystem::exists(state + "/boots"));
 }
 
@@ -75,7 +75,7 @@ TEST(Watchdog, WithoutExitOnResetTheBoardStartsAgainWithTheSameArguments) {
     testsupport::TempDir dir;
     std::string state = dir.path() + "/st";
     testsupport::Child c({WD_PROBE_PATH, "--state", state});
-    EXPECT_EQ(c.wait_exit(20000), 0);
+    EXPECT_EQ(c.wait_exit(), 0);
     int boots = 0;
     std::ifstream(state + "/boots") >> boots;
     EXPECT_EQ(boots, 2);
