@@ -5,7 +5,6 @@
 // them, so saved settings survive.
 #include "snmp/snmp.h"
 
-void cyg_net_snmp_init() {}
 void snmpprov_mib2_init() {}
 void snmpprov_bridge_register() {}
 void snmpprov_lldp_register() {}
