@@ -109,6 +109,7 @@ void library_setup() {
     netsnmp_ds_set_string(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_PORTS, ports);
 
     snmp_register_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, library_log, nullptr);
+    snmp_disable_log();
     snmp_enable_calllog();
 
     init_agent("snmpd");

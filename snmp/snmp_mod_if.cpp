@@ -9,25 +9,10 @@
 #include "snmp/snmp_modules.h"
 #include "snmp/snmp_prov.h"
 
-snmpprov_request* snmpmod_block(const char* tag, uint32_t module);
-
 namespace {
 
 snmpprov_request* g_if_req;     // "interface_parms"
 snmpprov_request* g_ifmib_req;  // "ifMib"
-
-snmpprov_request* ask(snmpprov_request* r, uint32_t item, int32_t index, uint32_t op = SNMPPROV_GET,
-                      int32_t value = 0) {
-    const uint32_t module = r->module;
-    std::memset(r, 0, sizeof *r);
-    r->module = module;
-    r->op = op;
-    r->item = item;
-    r->index = index;
-    r->value = value;
-    snmpprov_post(r);
-    return r;
-}
 
 int write_admin_status(int action, u_char* var_val, u_char type, size_t len, u_char*, oid* name, size_t name_len) {
     long v = 0;
@@ -40,9 +25,9 @@ int write_admin_status(int action, u_char* var_val, u_char type, size_t len, u_c
             return v >= 1 && v <= 3 ? SNMP_ERR_NOERROR : SNMP_ERR_BADVALUE;
         case COMMIT: {
             // 1.3.6.1.2.1.2.2.1.<column>.<port>
-            if (name_len < 12 || name[9] != 7) return SNMP_ERR_NOSUCHNAME;
+            if (name_len < 11 || name[9] != 7) return SNMP_ERR_NOSUCHNAME;
             v = *reinterpret_cast<long*>(var_val);
-            snmpprov_request* r = ask(g_if_req, 18, int32_t(name[10]), SNMPPROV_SET, int32_t(v));
+            snmpprov_request* r = snmpprov_block_ask(g_if_req, 18, int32_t(name[10]), SNMPPROV_SET, int32_t(v));
             return r->status == 1 ? SNMP_ERR_COMMITFAILED : SNMP_ERR_NOERROR;
         }
         default: return SNMP_ERR_NOERROR;
@@ -61,7 +46,7 @@ u_char* find_interfaces(struct variable* vp, oid* name, size_t* length, int exac
     *wm = nullptr;
     const int column = vp->magic - 3;
     const uint32_t item = uint32_t(column + 11);
-    snmpprov_request* r = ask(g_if_req, item, row);
+    snmpprov_request* r = snmpprov_block_ask(g_if_req, item, row);
     switch (column) {
         case 2: return snmpmod_answer_bytes(r->octets, strnlen(reinterpret_cast<char*>(r->octets), 255), var_len);
         case 6: return snmpmod_answer_bytes(r->octets, 6, var_len);
@@ -111,7 +96,7 @@ int write_linktrap(int action, u_char* var_val, u_char type, size_t len, u_char*
             return v == 1 || v == 2 ? SNMP_ERR_NOERROR : SNMP_ERR_WRONGVALUE;
         case COMMIT: {
             v = *reinterpret_cast<long*>(var_val);
-            snmpprov_request* r = ask(g_ifmib_req, 120, int32_t(name[name_len - 1]), SNMPPROV_SET, int32_t(v));
+            snmpprov_request* r = snmpprov_block_ask(g_ifmib_req, 120, int32_t(name[name_len - 1]), SNMPPROV_SET, int32_t(v));
             return r->status == 1 ? SNMP_ERR_COMMITFAILED : SNMP_ERR_NOERROR;
         }
         default: return SNMP_ERR_NOERROR;
@@ -123,8 +108,8 @@ u_char* find_ifmib(struct variable* vp, oid* name, size_t* length, int exact, si
     if (row == 0) return nullptr;
     *wm = nullptr;
     switch (vp->magic) {
-        case 3: return snmpmod_answer_long(long(uint32_t(ask(g_ifmib_req, 119, row)->value)), var_len);
-        case 14: *wm = write_linktrap; return snmpmod_answer_long(ask(g_ifmib_req, 120, row)->value, var_len);
+        case 3: return snmpmod_answer_long(long(uint32_t(snmpprov_block_ask(g_ifmib_req, 119, row)->value)), var_len);
+        case 14: *wm = write_linktrap; return snmpmod_answer_long(snmpprov_block_ask(g_ifmib_req, 120, row)->value, var_len);
         default: snmp_set_detail("Undefined ifMIB reference"); return nullptr;
     }
 }
@@ -138,11 +123,11 @@ const oid g_ifmib_root[] = {1, 3, 6, 1, 2, 1, 31, 1};
 }  // namespace
 
 void snmpmod_interfaces_init() {
-    g_if_req = snmpmod_block("interface_parms", SNMPPROV_MOD_INTERFACES);
+    g_if_req = snmpprov_block_alloc("interface_parms", SNMPPROV_MOD_INTERFACES);
     snmpmod_register("interfaces", g_if_vars, g_if_root);
 }
 
 void snmpmod_ifmib_init() {
-    g_ifmib_req = snmpmod_block("ifMib", SNMPPROV_MOD_IFMIB);
+    g_ifmib_req = snmpprov_block_alloc("ifMib", SNMPPROV_MOD_IFMIB);
     snmpmod_register("ifMib", g_ifmib_vars, g_ifmib_root);
 }

@@ -29,23 +29,7 @@ uint32_t g_sysor_changed;
 // The old text of a system object between ACTION and UNDO of one request.
 char g_system_old[SNMPPROV_OCTETS];
 
-snmpprov_request* module_block(const char* tag, uint32_t module) {
-    auto* r = static_cast<snmpprov_request*>(std::calloc(1, sizeof(snmpprov_request)));
-    (void)tag;
-    r->module = module;
-    return r;
-}
-
-snmpprov_request* ask(snmpprov_request* r, uint32_t item, int32_t index, uint32_t op = SNMPPROV_GET) {
-    const uint32_t module = r->module;
-    std::memset(r, 0, sizeof *r);
-    r->module = module;
-    r->op = op;
-    r->item = item;
-    r->index = index;
-    snmpprov_post(r);
-    return r;
-}
+snmpprov_request* ask(snmpprov_request* r, uint32_t item, int32_t index) { return snmpprov_block_ask(r, item, index); }
 
 u_char* answer_text(snmpprov_request* r, size_t* var_len) {
     return snmpmod_answer_bytes(r->octets, strnlen(reinterpret_cast<const char*>(r->octets), SNMPPROV_OCTETS),
@@ -450,20 +434,18 @@ const oid g_egp_root[] = {1, 3, 6, 1, 2, 1, 8};
 
 }  // namespace
 
-snmpprov_request* snmpmod_block(const char* tag, uint32_t module) { return module_block(tag, module); }
-
 void snmpmod_system_init() {
-    g_system_req = module_block("system_param", SNMPPROV_MOD_SYSTEM);
+    g_system_req = snmpprov_block_alloc("system_param", SNMPPROV_MOD_SYSTEM);
     snmpmod_register("mibII/system", g_system_vars, g_system_root);
     g_sysor_changed = snmpagent_uptime();
 }
 void snmpmod_snmp_init() { snmpmod_register("mibII/snmp", g_snmp_vars, g_snmp_root); }
 void snmpmod_ip_init() { snmpmod_register("ip", g_ip_vars, g_ip_root); }
 void snmpmod_at_init() {
-    g_at_req = module_block("atMIB", SNMPPROV_MOD_AT);
+    g_at_req = snmpprov_block_alloc("atMIB", SNMPPROV_MOD_AT);
     snmpmod_register("atMIB", g_at_vars, g_at_root);
 }
 void snmpmod_egp_init() {
-    g_egp_req = module_block("egpmib_parms", SNMPPROV_MOD_EGP);
+    g_egp_req = snmpprov_block_alloc("egpmib_parms", SNMPPROV_MOD_EGP);
     snmpmod_register("egp", g_egp_vars, g_egp_root);
 }

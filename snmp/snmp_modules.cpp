@@ -46,7 +46,7 @@ constexpr module_row kModules[] = {
     {"icmp", library_icmp, false},
     {"tcp", library_tcp, false},
     {"udp", library_udp, false},
-    {"dot3", nullptr, false},
+    {"dot3", snmpmod_dot3_init, false},
     {"mibII/snmp", snmpmod_snmp_init, false},
     {"mibII/rmonlite", nullptr, true},
     {"lldpMIB", nullptr, true},
@@ -67,13 +67,13 @@ constexpr module_row kModules[] = {
     {"dot1qStatic", nullptr, true},
     {"dot1qTp", nullptr, true},
     {"dot1qVlan", nullptr, true},
-    {"ifMauBasicGroup", nullptr, false},  // with "ifMauAutoNegGroup"
-    {"dot3ad_agg", nullptr, false},
-    {"entity", nullptr, false},
-    {"rmon2_mib", nullptr, false},
+    {"ifMauBasicGroup", snmpmod_mau_init, false},  // with "ifMauAutoNegGroup"
+    {"dot3ad_agg", snmpmod_lag_init, false},
+    {"entity", snmpmod_entity_init, false},
+    {"rmon2_mib", snmpmod_rmon2_init, false},
     {"ifMib", snmpmod_ifmib_init, false},
-    {"radiusAuth", nullptr, false},  // with "radiusAcc"
-    {"Dot1X", nullptr, false},
+    {"radiusAuth", snmpmod_radius_init, false},  // with "radiusAcc"
+    {"Dot1X", snmpmod_dot1x_init, false},
     {"snmpv3/snmpEngine", init_snmpEngine, false},
     {"snmpv3/usmStats", init_usmStats, false},
     {"snmpv3/usmUser", init_usmUser, false},

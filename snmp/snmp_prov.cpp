@@ -8,6 +8,7 @@
 
 #include "core/board_info.h"
 #include "core/nvram.h"
+#include "core/sal.h"
 #include "core/settings.h"
 #include "lport/bcmx_port_prop.h"
 #include "lport/bcmx_stg_rate.h"
@@ -280,6 +281,26 @@ snmpprov_request snmpprov_ask(uint32_t module, uint32_t op, uint32_t item, int32
     r.index = index;
     r.value = value;
     snmpprov_post(&r);
+    return r;
+}
+
+snmpprov_request* snmpprov_block_alloc(const char* tag, uint32_t module) {
+    auto* r = static_cast<snmpprov_request*>(sal_alloc(sizeof(snmpprov_request), tag));
+    if (r == nullptr) return nullptr;
+    std::memset(r, 0, sizeof *r);
+    r->module = module;
+    return r;
+}
+
+snmpprov_request* snmpprov_block_ask(snmpprov_request* r, uint32_t item, int32_t index, uint32_t op, int32_t value) {
+    const uint32_t module = r->module;
+    std::memset(r, 0, sizeof *r);
+    r->module = module;
+    r->op = op;
+    r->item = item;
+    r->index = index;
+    r->value = value;
+    snmpprov_post(r);
     return r;
 }
 

@@ -50,6 +50,13 @@ void snmpprov_post(snmpprov_request* req);
 // and value, posted; the block holds the answer.
 snmpprov_request snmpprov_ask(uint32_t module, uint32_t op, uint32_t item, int32_t index, int32_t value = 0);
 
+// A module's request block, allocated once under the module's tag, with
+// its module id set.
+snmpprov_request* snmpprov_block_alloc(const char* tag, uint32_t module);
+// Clears the module's block, fills it and posts it; the answer is in it.
+snmpprov_request* snmpprov_block_ask(snmpprov_request* r, uint32_t item, int32_t index, uint32_t op = SNMPPROV_GET,
+                                     int32_t value = 0);
+
 // The switch MAC address plus an offset (carry into the octets before the
 // last, never into the first).
 void snmpprov_port_macaddr_get(int offset, uint8_t mac[6]);
