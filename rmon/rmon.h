@@ -142,12 +142,10 @@ int rmonprobe_applop_set(rmonprobe_snmpop_write* request);
 // nothing. Returns the SNMP error status of the steps.
 int rmon_row_status_set(uint32_t group, uint32_t table, uint32_t index, int action);
 
-// ---- what the SNMP agent fills in (the agent sits above the probe)
+// ---- the agent's side
 
-// The request channel: rmon_init hands its two servers to this hook.
-typedef int (*rmon_channel_server_fn)(int major, int minor, void* request, void* client);
-typedef void (*rmon_channel_register_fn)(int major, int minor, rmon_channel_server_fn server);
-void rmon_channel_register_set(rmon_channel_register_fn fn);
+// Hands the MIB module "mibII/rmonlite" to the agent's module list.
+void rmon_mib_hook();
 
 // One variable binding of an RMON alarm trap.
 struct rmon_trap_binding {
@@ -159,9 +157,10 @@ struct rmon_trap_binding {
     uint16_t oid_len;
 };
 constexpr int RMON_TRAP_BINDINGS = 5;
-// Sends an SNMPv1 enterprise-specific trap (enterprise 1.3.6.1.2.1.16,
-// specific 1 rising, 2 falling) to the stations of the community (an empty
-// one: every station).
+// The alarm traps' sender: an SNMPv1 enterprise-specific trap (enterprise
+// 1.3.6.1.2.1.16, specific 1 rising, 2 falling) to the stations of the
+// community (an empty one: every station), through the agent's trap
+// sender. Tests put their own in its place; none restores the agent's.
 typedef void (*rmon_trap_sender_fn)(int specific, const char* community, const rmon_trap_binding* bindings,
                                     int count);
 void rmon_trap_sender_set(rmon_trap_sender_fn fn);

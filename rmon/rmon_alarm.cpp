@@ -9,12 +9,29 @@
 #include "core/sal_dpc.h"
 #include "platform/kernel.h"
 #include "rmon/rmon_probe.h"
+#include "snmp/snmp_agent.h"
 
 namespace {
 
 constexpr int kLogPerEvent = 50;
 
-rmon_trap_sender_fn g_trap_sender = nullptr;
+// The agent's sender; it copies and queues the trap, never waiting.
+void agent_trap_send(int specific, const char* community, const rmon_trap_binding* b, int count) {
+    snmpagent_varbind vbs[RMON_TRAP_BINDINGS] = {};
+    if (count > RMON_TRAP_BINDINGS) count = RMON_TRAP_BINDINGS;
+    for (int i = 0; i < count; ++i) {
+        snmpagent_varbind& v = vbs[i];
+        std::memcpy(v.name, b[i].name, sizeof b[i].name);
+        v.name_len = b[i].name_len;
+        v.type = b[i].type;
+        v.integer = b[i].integer;
+        std::memcpy(v.oid_value, b[i].oid, sizeof b[i].oid);
+        v.oid_len = b[i].oid_len;
+    }
+    snmpagent_rmon_trap_send(specific, community, vbs, count);
+}
+
+rmon_trap_sender_fn g_trap_sender = agent_trap_send;
 
 // A trap built under the tables' mutexes and sent after they are released:
 // the sender takes the agent's lock, which the agent holds while it reads
@@ -202,7 +219,7 @@ void rmon_alarm_sample(void* owner, void* gen_arg, void*, void*, void*) {
 
 }  // namespace
 
-void rmon_trap_sender_set(rmon_trap_sender_fn fn) { g_trap_sender = fn; }
+void rmon_trap_sender_set(rmon_trap_sender_fn fn) { g_trap_sender = fn ? fn : agent_trap_send; }
 
 // ---------------------------------------------------------------- alarm
 
@@ -321,7 +338,7 @@ int rmon_mib_alarm(rmon_entry* row, uint32_t var_id, int action, oid_val* value,
                 }
                 case AL_SAMPLE_TYPE: rmon_check_int(value, 1, 2, error); break;
                 case AL_STARTUP: rmon_check_int(value, 1, 3, error); break;
-                case AL_STATUS: rmon_check_int(value, 1, 4, error); break;
+                case AL_STATUS: rmon_check_status(row, value, false, error); break;
                 case AL_RISING:
                 case AL_FALLING: rmon_check_int(value, INT32_MIN, INT32_MAX, error); break;
                 case AL_RISING_EVENT:
@@ -432,6 +449,8 @@ int rmon_mib_event(rmon_entry* row, uint32_t var_id, int action, oid_val* value,
             }
             if (var_id == EV_DESCRIPTION || var_id == EV_COMMUNITY || var_id == EV_OWNER)
                 rmon_check_text(value, false, error);
+            else if (var_id == EV_STATUS)
+                rmon_check_status(row, value, false, error);
             else
                 rmon_check_int(value, 1, 4, error);
             return 0;

@@ -168,7 +168,7 @@ int rmon_mib_etherstats(rmon_entry* row, uint32_t var_id, int action, oid_val* v
             if (var_id == ES_OWNER)
                 rmon_check_text(value, true, error);
             else if (var_id == ES_STATUS)
-                rmon_check_int(value, 1, 4, error);
+                rmon_check_status(row, value, true, error);
             else
                 *error = RMON_ERR_NOACCESS;
             return 0;

@@ -206,7 +206,7 @@ int rmon_mib_histcontrol(rmon_entry* row, uint32_t var_id, int action, oid_val* 
         else if (var_id == HC_OWNER)
             rmon_check_text(value, true, error);
         else
-            rmon_check_int(value, 1, 4, error);
+            rmon_check_status(row, value, true, error);
     } else if (action == RMON_ACTION_COMMIT) {
         // The status is written only through the EntryStatus operation.
         // The range holds on every path: the timer's wait follows from it.

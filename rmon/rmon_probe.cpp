@@ -9,6 +9,7 @@
 #include "core/log.h"
 #include "core/sal_dpc.h"
 #include "rmon/rmon_probe.h"
+#include "snmp/snmp_agent.h"
 
 rmon_table* rmon_mibtree[RMON_TABLES];
 sal_mutex_t rmon_probe_mutex;
@@ -21,7 +22,6 @@ std::atomic<uint32_t> g_timer_gen{0};
 std::atomic<bool> g_running{false};
 sal_sem_t g_wake = nullptr;   // cuts the threads' sleeps short for rmon_term
 std::atomic<int> g_threads{0};
-rmon_channel_register_fn g_channel_register = nullptr;
 
 const char* const kLogMod = "rmon";
 
@@ -287,7 +287,15 @@ void rmon_tables_create() {
     rmon_table_init(9, 2);
 }
 
-void rmon_channel_register_set(rmon_channel_register_fn fn) { g_channel_register = fn; }
+namespace {
+// The request channel's callback form around the probe's two servers.
+unsigned channel_read(int major, int minor, void* block, void* client) {
+    return unsigned(rmonprobe_snmpop_get_callback(major, minor, block, client));
+}
+unsigned channel_write(int major, int minor, void* block, void* client) {
+    return unsigned(rmonprobe_snmpop_set_callback(major, minor, block, client));
+}
+}  // namespace
 
 void rmon_init() {
     rmon_tables_create();
@@ -306,10 +314,9 @@ void rmon_init() {
         log_text(LOG_LEVEL_WARNING, LOG_RMON, "rmon_init: failed on creating resource reclaim thread.\n");
         return;
     }
-    if (g_channel_register) {
-        g_channel_register(RMON_CHANNEL_MAJOR, RMON_CHANNEL_READ, rmonprobe_snmpop_get_callback);
-        g_channel_register(RMON_CHANNEL_MAJOR, RMON_CHANNEL_WRITE, rmonprobe_snmpop_set_callback);
-    }
+    snmpprov_channel_register(RMON_CHANNEL_MAJOR, RMON_CHANNEL_READ, channel_read, nullptr);
+    snmpprov_channel_register(RMON_CHANNEL_MAJOR, RMON_CHANNEL_WRITE, channel_write, nullptr);
+    rmon_mib_hook();
     log_text(LOG_LEVEL_INFO, LOG_RMON, "RMON Probe init, done!\n");
 }
 

@@ -216,6 +216,11 @@ void rmon_counter_pass();
 // code, as the handlers run them in order).
 void rmon_check_int(const oid_val* v, int64_t lo, int64_t hi, uint32_t* error);
 void rmon_check_text(const oid_val* v, bool monitor, uint32_t* error);
+// A status write's check also answers what the EntryStatus operation would
+// refuse on this row (the agent acts on the status only in its commit
+// phase, where a refusal no longer reaches the manager): createRequest on an
+// existing row, invalid on a fixed table's row or on a valid row.
+void rmon_check_status(rmon_entry* row, const oid_val* v, bool fixed, uint32_t* error);
 uint32_t rmon_value_u32(const oid_val* v);
 // Commits a text or integer value after checking its type and length
 // against the column; returns the error (0 when stored).

@@ -162,6 +162,18 @@ void rmon_check_int(const oid_val* v, int64_t lo, int64_t hi, uint32_t* error) {
     if (x < lo || x > hi) *error = RMON_ERR_WRONGVALUE;
 }
 
+void rmon_check_status(rmon_entry* row, const oid_val* v, bool fixed, uint32_t* error) {
+    rmon_check_int(v, 1, 4, error);
+    if (*error) return;
+    const uint32_t s = rmon_value_u32(v);
+    if (s == RMON_STATUS_CREATE_REQUEST)
+        *error = RMON_ERR_WRONGVALUE;
+    else if (s == RMON_STATUS_INVALID && fixed)
+        *error = RMON_ERR_RESOURCEUNAVAILABLE;
+    else if (s == RMON_STATUS_INVALID && rmon_row_status(row) == RMON_STATUS_VALID)
+        *error = RMON_ERR_GENERR;
+}
+
 void rmon_check_text(const oid_val* v, bool monitor, uint32_t* error) {
     if (v->type != RMON_ASN_OCTET_STR) *error = RMON_ERR_WRONGTYPE;
     if (v->length > RMON_TEXT_MAX) {

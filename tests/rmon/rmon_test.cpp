@@ -337,6 +337,10 @@ TEST_F(Rmon, WriteChecksPerColumn) {
         {1, 1, ES_FIRST_COUNTER, 1, I, "", 5, {}, RMON_ERR_NOTWRITABLE},
         {1, 1, ES_STATUS, 1, I, "", 5, {}, RMON_ERR_WRONGVALUE},
         {1, 1, ES_STATUS, 1, S, "abcd", 0, {}, RMON_ERR_WRONGTYPE},
+        // A status check answers what the status operation would refuse.
+        {1, 1, ES_STATUS, 1, I, "", 4, {}, RMON_ERR_RESOURCEUNAVAILABLE},
+        {1, 1, ES_STATUS, 1, I, "", 2, {}, RMON_ERR_WRONGVALUE},
+        {2, 1, HC_STATUS, 2, I, "", 4, {}, RMON_ERR_RESOURCEUNAVAILABLE},
         {1, 1, 21, 1, I, "", 1, {}, RMON_ERR_NOSUCHNAME},
         {1, 1, ES_OWNER, 27, S, "monitor", 0, {}, RMON_ERR_NOSUCHNAME},
         // historyControl (row 2 underCreation)
@@ -396,6 +400,7 @@ TEST_F(Rmon, WriteChecksPerColumn) {
     ASSERT_EQ(set_oid(3, 1, AL_VARIABLE, 7, {1, 3, 6, 1, 2, 1, 16, 1, 1, 1, 5, 1}), 0u);
     ASSERT_EQ(status(3, 1, 7, RMON_STATUS_VALID), 0u);
     EXPECT_EQ(set_int(3, 1, AL_INTERVAL, 7, 5), RMON_ERR_NOCREATION);
+    EXPECT_EQ(set_int(3, 1, AL_STATUS, 7, RMON_STATUS_INVALID), RMON_ERR_GENERR);
     ASSERT_EQ(status(2, 1, 2, RMON_STATUS_VALID), 0u);
     EXPECT_EQ(set_int(2, 1, HC_INTERVAL, 2, 5), RMON_ERR_NOACCESS);
     // Buckets and log entries take no writes.
