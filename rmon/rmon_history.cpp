@@ -80,6 +80,7 @@ void rmon_history_sample_timer(void* owner, void* gen_arg, void*, void*, void*) 
     rmon_table* hc = rmon_mibtree[RMON_HISTCTRL];
     if (!hc) return;
     sal_mutex_guard g(hc->mutex);
+    if (!rmon_row_listed(hc, row)) return;
     {
         rmon_probe_lock p;
         if (row->timer_gen != gen || row->status != RMON_STATUS_VALID) return;

@@ -134,29 +134,21 @@ void probe_sleep(uint32_t usec) {
     if (g_running) sal_sem_take(g_wake, int(usec > 0x7fffffffu ? 0x7fffffffu : usec));
 }
 
-void rmon_resource_reclaim_task(void*) {
+// A thread's body: while its interval is 0 it idles (1 s sleeps); otherwise
+// it sleeps the interval and runs one pass.
+void periodic(const std::atomic<uint32_t>& interval, void (*pass)()) {
     while (g_running) {
-        while (g_running && g_reclaim_interval == 0) probe_sleep(1000000);
+        while (g_running && interval == 0) probe_sleep(1000000);
         if (!g_running) break;
-        probe_sleep(g_reclaim_interval);
-        if (!g_running || g_reclaim_interval == 0) continue;
-        rmon_reclaim_pass();
+        probe_sleep(interval);
+        if (g_running && interval != 0) pass();
     }
     g_threads--;
     sal_thread_exit(0);
 }
 
-void rmon_counter_task(void*) {
-    while (g_running) {
-        while (g_running && g_counter_interval == 0) probe_sleep(1000000);
-        if (!g_running) break;
-        probe_sleep(g_counter_interval);
-        if (!g_running || g_counter_interval == 0) continue;
-        rmon_counter_pass();
-    }
-    g_threads--;
-    sal_thread_exit(0);
-}
+void rmon_resource_reclaim_task(void*) { periodic(g_reclaim_interval, rmon_reclaim_pass); }
+void rmon_counter_task(void*) { periodic(g_counter_interval, rmon_counter_pass); }
 
 }  // namespace
 

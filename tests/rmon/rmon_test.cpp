@@ -587,7 +587,7 @@ TEST_F(Rmon, AlarmIntervalZeroSamplesOnceAndAGoneVariableDeletesTheAlarm) {
     pkts1(0);
     make_alarm(4, 1, 1, 10, 5, 1, 0);
     ASSERT_EQ(sal_dpc_drain(), 0);
-    EXPECT_TRUE(log.seen("Alarm #4: rising event fired! Event_ID=1\n") == false);
+    EXPECT_FALSE(log.seen("Alarm #4: rising event fired! Event_ID=1\n"));
     pkts1(30);
     step_us(10000000);
     step_us(10000000);

@@ -9,69 +9,22 @@
 #include <fstream>
 #include <string>
 
-#include "snmp/snmp.h"
-#include "snmp/snmp_agent.h"
-#include "tests/system/lab_inprocess.h"
+#include "tests/system/snmp_lab.h"
 
 namespace {
 
 using nstest::eventually;
 using nstest::sh;
 
-class RmonLab : public nstest::InLab {
+class RmonLab : public nstest::SnmpLabBase {
 protected:
     void SetUp() override {
-        InLab::SetUp();
+        SnmpLabBase::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* tool : {"snmpget", "snmptrapd", "python3"})
-            if (sh(std::string("command -v ") + tool) != 0) GTEST_SKIP() << tool << " is not installed";
+        if (sh("command -v python3") != 0) GTEST_SKIP() << "python3 is not installed";
     }
-
-    // Group g1 (v2c, read and write), user u1, community "pubtest" from the
-    // manager; SNMPv1 stations A ("trapc") and B ("x"), neither asking for
-    // boot or link traps.
-    void configure() {
-        snmpmgr_group_entry g{};
-        std::snprintf(g.name, sizeof g.name, "g1");
-        g.model = 2, g.level = 1, g.read = 1, g.write = 1;
-        snmpmgr_user_entry u{};
-        std::snprintf(u.name, sizeof u.name, "u1");
-        u.group = 0, u.model = 2;
-        snmpmgr_community_entry c{};
-        std::snprintf(c.community, sizeof c.community, "pubtest");
-        std::snprintf(c.source, sizeof c.source, "192.168.1.30");
-        snmpmgr_trap_entry a{}, b{};
-        std::snprintf(a.host, sizeof a.host, "192.168.1.50");
-        std::snprintf(a.community, sizeof a.community, "trapc");
-        a.flags = 0, a.version = 1;
-        std::snprintf(b.host, sizeof b.host, "192.168.1.60");
-        std::snprintf(b.community, sizeof b.community, "x");
-        b.flags = 0, b.version = 1;
-        int i = 0;
-        ASSERT_EQ(snmpmgr_group_add(g, &i), 0);
-        ASSERT_EQ(snmpmgr_user_add(u, &i), 0);
-        ASSERT_EQ(snmpmgr_community_add(c, &i), 0);
-        ASSERT_EQ(snmpmgr_trap_add(a, &i), 0);
-        ASSERT_EQ(snmpmgr_trap_add(b, &i), 0);
-        snmpmgr_apply_all();
-        snmpagent_sync();
-    }
-    void start_station(const nstest::Host& h, const std::string& addr, const std::string& community,
-                       const std::string& log) {
-        const std::string conf = dir_ + "/" + community + ".conf";
-        std::ofstream(conf) << "authCommunity log " << community << "\n";
-        spawn(h, "snmptrapd -f -Lo -C -c " + conf + " -On udp:" + addr + ":162", log);
-        ASSERT_TRUE(eventually([&] { return text(log).find("NET-SNMP version") != std::string::npos; }, 20000))
-            << text(log);
-    }
-    std::string snmp(const std::string& verb, const std::string& args) {
-        return nstest::sh_out(in(*mgr_, "snmp" + verb + " -On -m '' -v2c -t 3 -r 2 -c pubtest 192.168.1.254 " +
-                                            args + " 2>&1"));
-    }
-    std::string get(const std::string& oids) { return snmp("get", oids); }
-    std::string set(const std::string& args) { return snmp("set", args); }
-
-    const nstest::Host* mgr_ = nullptr;
+    std::string get(const std::string& oids) { return snmp("get", "pubtest", oids); }
+    std::string set(const std::string& args) { return snmp("set", "pubtest", args); }
 };
 
 const std::string RMON = "1.3.6.1.2.1.16.";
@@ -90,7 +43,10 @@ TEST_F(RmonLab, TablesRefusalsAndAnAlarmThatLogsAndTraps) {
     EXPECT_TRUE(log_.wait_for("26 etherStats entries created with disabled status!\n"));
     EXPECT_TRUE(log_.wait_for("52 historyControl entries created with disabled status!\n"));
     EXPECT_TRUE(log_.wait_for("RMON Probe init, done!\n"));
-    ASSERT_NO_FATAL_FAILURE(configure());
+    // SNMPv1 stations A ("trapc") and B ("x"), neither asking for boot or
+    // link traps.
+    ASSERT_NO_FATAL_FAILURE(
+        configure("192.168.1.30", {station("192.168.1.50", "trapc", 0, 1), station("192.168.1.60", "x", 0, 1)}));
     ASSERT_TRUE(eventually([&] { return get("1.3.6.1.2.1.1.1.0").find("L2 SNMP Switch") != std::string::npos; },
                            30000));
 
@@ -103,7 +59,7 @@ TEST_F(RmonLab, TablesRefusalsAndAnAlarmThatLogsAndTraps) {
     EXPECT_NE(fixed.find(".1.3.6.1.2.1.16.2.1.1.5.1 = INTEGER: 1800"), std::string::npos) << fixed;
     EXPECT_NE(fixed.find(".1.3.6.1.2.1.16.2.1.1.5.27 = INTEGER: 3600"), std::string::npos) << fixed;
     EXPECT_NE(fixed.find(".1.3.6.1.2.1.16.2.1.1.3.1 = INTEGER: 50"), std::string::npos) << fixed;
-    const std::string first = snmp("getnext", "1.3.6.1.2.1.16");
+    const std::string first = snmp("getnext", "pubtest", "1.3.6.1.2.1.16");
     EXPECT_NE(first.find(".1.3.6.1.2.1.16.1.1.1.1.1 = INTEGER: 1"), std::string::npos) << first;
 
     // The refusals, one SET each.

@@ -13,65 +13,21 @@
 #include "protocols/dot1x/dot1x_internal.h"
 #include "snmp/snmp.h"
 #include "snmp/snmp_agent.h"
-#include "tests/system/lab_inprocess.h"
+#include "tests/system/snmp_lab.h"
 
 namespace {
 
 using nstest::eventually;
 using nstest::sh;
 
-class SnmpLab : public nstest::InLab {
+// Stations A ("trapc", boot and link traps, SNMPv2c) and B ("other",
+// neither); the manager on port 3.
+class SnmpLab : public nstest::SnmpLabBase {
 protected:
-    void SetUp() override {
-        InLab::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        for (const char* tool : {"snmpget", "snmptrapd"})
-            if (sh(std::string("command -v ") + tool) != 0) GTEST_SKIP() << tool << " is not installed";
-    }
-
-    // The manager's tables: group g1 (v2c, read and write), user u1,
-    // community "pubtest" from the manager host; stations A ("trapc", boot
-    // and link traps, SNMPv2c) and B ("other", neither).
     void configure() {
-        snmpmgr_group_entry g{};
-        std::snprintf(g.name, sizeof g.name, "g1");
-        g.model = 2, g.level = 1, g.read = 1, g.write = 1;
-        snmpmgr_user_entry u{};
-        std::snprintf(u.name, sizeof u.name, "u1");
-        u.group = 0, u.model = 2;
-        snmpmgr_community_entry c{};
-        std::snprintf(c.community, sizeof c.community, "pubtest");
-        std::snprintf(c.source, sizeof c.source, "192.168.1.30");
-        snmpmgr_trap_entry a{}, b{};
-        std::snprintf(a.host, sizeof a.host, "192.168.1.50");
-        std::snprintf(a.community, sizeof a.community, "trapc");
-        a.flags = 3, a.version = 2;
-        std::snprintf(b.host, sizeof b.host, "192.168.1.60");
-        std::snprintf(b.community, sizeof b.community, "other");
-        b.flags = 0, b.version = 2;
-        int i = 0;
-        ASSERT_EQ(snmpmgr_group_add(g, &i), 0);
-        ASSERT_EQ(snmpmgr_user_add(u, &i), 0);
-        ASSERT_EQ(snmpmgr_community_add(c, &i), 0);
-        ASSERT_EQ(snmpmgr_trap_add(a, &i), 0);
-        ASSERT_EQ(snmpmgr_trap_add(b, &i), 0);
-        snmpmgr_apply_all();
-        snmpagent_sync();
+        SnmpLabBase::configure("192.168.1.30",
+                               {station("192.168.1.50", "trapc", 3, 2), station("192.168.1.60", "other", 0, 2)});
     }
-    void start_station(const nstest::Host& h, const std::string& addr, const std::string& community,
-                       const std::string& log) {
-        const std::string conf = dir_ + "/" + community + ".conf";
-        std::ofstream(conf) << "authCommunity log " << community << "\n";
-        spawn(h, "snmptrapd -f -Lo -C -c " + conf + " -On udp:" + addr + ":162", log);
-        ASSERT_TRUE(eventually([&] { return text(log).find("NET-SNMP version") != std::string::npos; }, 20000))
-            << text(log);
-    }
-    std::string snmp(const std::string& verb, const std::string& community, const std::string& args) {
-        return nstest::sh_out(in(*mgr_, "snmp" + verb + " -On -m '' -v2c -t 2 -r 2 -c " + community +
-                                            " 192.168.1.254 " + args + " 2>&1"));
-    }
-
-    const nstest::Host* mgr_ = nullptr;
 };
 
 TEST_F(SnmpLab, ManagerThroughTheSwitchAndTrapsThroughTheFilter) {
