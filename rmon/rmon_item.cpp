@@ -108,6 +108,10 @@ void put_column(item_image& im, rmon_entry* row, const saved_column& c) {
 void save(item_image& im) {
     for (const table_layout& l : kLayouts) {
         rmon_table* t = rmon_mibtree[l.tbl_magic];
+        if (!t) {  // the probe has not started: empty records
+            im.zeros(slots_of(l.tbl_magic) * record_size(l.tbl_magic));
+            continue;
+        }
         sal_mutex_guard g(t->mutex);
         rmon_entry* r = t->rows;
         for (int slot = 0; slot < slots_of(l.tbl_magic); ++slot) {
@@ -150,6 +154,8 @@ void restore_column(item_image& im, const table_layout& l, uint32_t index, const
 }
 
 bool load(item_image& im) {
+    for (rmon_table* t : rmon_mibtree)
+        if (!t) return true;  // the probe has not started: nothing to restore into
     rmonprobe_tables_reset();
     for (const table_layout& l : kLayouts) {
         const rmon_table_def& d = rmon_table_def_get(l.tbl_magic);

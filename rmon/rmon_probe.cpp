@@ -690,6 +690,9 @@ void rmon_reclaim_pass() {
 // ---------------------------------------------------------------- reset
 
 int rmonprobe_tables_reset() {
+    // Before the probe has started there is nothing to reset.
+    for (rmon_table* t : rmon_mibtree)
+        if (!t) return 0;
     rmon_counter_interval_set(0);
     rmon_reclaim_interval_set(0);
     // A failing operation is tried again, up to 10 more times.
