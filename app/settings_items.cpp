@@ -13,6 +13,7 @@
 #include "protocols/stp/stp.h"
 #include "rmon/rmon.h"
 #include "snmp/snmp.h"
+#include "managers/portconf.h"
 #include "web/web.h"
 
 namespace {

@@ -24,6 +24,8 @@ PACKAGES=(
   stress-ng
   # UPnP device: libupnp (netservices/upnp*), gssdp-discover as the control point of tests/system/upnp_netns_test.cpp
   libupnp-dev gupnp-tools
+  # SNMP agent: net-snmp's agent library (snmp/), the snmp tools and snmptrapd as its peers, snmpd in bench/
+  libsnmp-dev snmp snmptrapd snmpd
 )
 
 missing=()

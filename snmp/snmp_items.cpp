@@ -16,6 +16,7 @@ int snmp_serializer(int op, const serialize_access* a) {
     int size = snmp_size();
     uint8_t buf[SNMP_MAX];
     snmpmgr_tables_t* t = snmpmgr_tables();
+    snmpmgr_guard guard;  // the tables stay whole while they move
     switch (op) {
         case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(3);
         case SERIALIZE_OP_SAVE: {
@@ -108,6 +109,7 @@ int snmp_engineid_serializer(int op, const serialize_access* a) {
         }
         case SERIALIZE_OP_LOAD_DEFAULTS: {
             snmpmgr_tables_t* t = snmpmgr_tables();
+            snmpmgr_guard guard;
             snmpmgr_agent_reset();
             snmpmgr_defaults_set();
             t->snmp_on = 1;

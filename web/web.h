@@ -1,6 +1,5 @@
 // The web interface as the system core calls it: the server start with its
-// service table, and the web's record of configured port speed, duplex and
-// flow control.
+// service table.
 #pragma once
 #include "core/settings.h"
 #include <cstdint>
@@ -21,21 +20,8 @@ constexpr int HTTP_SERVICE_ROWS = 4;
 extern const http_directory* const http_dirs_full;
 extern const http_directory* const http_dirs_redirect;
 
-// The "portconf" item.
-int portconf_serializer(int op, const serialize_access* a);
-
 // What a call answers while the web layer is not there.
 constexpr int WEB_E_UNAVAILABLE = -16;
-
-// The web's record of each port's configured speed (10, 100, 1000; 0
-// automatic), duplex (1 full) and flow control (1 on), by port index (user
-// port - 1). The "portconf" item loads it and saves from it; setting it
-// saves nothing. An index outside 0..127 stores nothing and reads 0.
-int portconf_speed_duplex_set(int port_index, int speed, int duplex);
-int portconf_flowctrl_set(int port_index, int flag);
-int portconf_speed_get(int port_index);
-int portconf_duplex_get(int port_index);
-int portconf_flowctrl_get(int port_index);
 
 // ---- stand-in start
 int httpd_init(const http_service* table);

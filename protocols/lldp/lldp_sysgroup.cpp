@@ -10,8 +10,9 @@
 
 namespace {
 
-// The maker's enterprise arc (Broadcom, 4413) and the product's number.
-constexpr uint32_t kSysObjectId[SNMP_SYSOBJECTID_SUBIDS] = {1, 3, 6, 1, 4, 1, 4413, 24};
+// The product's OID, a build setting (SWFW_SYSOBJECTID); its default is the
+// documentation enterprise number of RFC 5612.
+constexpr uint32_t kSysObjectId[SNMP_SYSOBJECTID_SUBIDS] = {SWFW_SYSOBJECTID};
 
 char g_sysdescr[SNMP_SYSDESCR_MAX + 1];
 std::atomic<bool> g_sysdescr_set{false};

@@ -263,18 +263,19 @@ TEST_F(Lldp, WithDefaultsNoPortSendsAndTheEnableBitSendsEveryInterval) {
     run_s(30);
     ASSERT_TRUE(wait_sent(1, 2));
     const Frame f = sent(1)[0];
-    ASSERT_EQ(f.size(), 60u) << "padded";
+    ASSERT_EQ(f.size(), 61u);
     EXPECT_EQ(Bytes(f.begin(), f.begin() + 14), cat({{0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E}, mac(1), {0x88, 0xCC}}));
     uint8_t oid[16];
     int count = 0;
     const uint32_t* sub = snmp_sysobjectid_get(&count);
-    ASSERT_EQ(snmp_oid_encode(sub, count, oid, sizeof oid), 8);
+    ASSERT_EQ(snmp_oid_encode(sub, count, oid, sizeof oid), 9);
     const Bytes expect = cat({{0x02, 0x07, 0x04}, mac(0), {0x04, 0x07, 0x03}, mac(1), {0x06, 0x02, 0x00, 0x78},
-                              {0x10, 0x14, 0x05, 0x01, 0xC0, 0xA8, 0x01, 0xFE, 0x01, 0x00, 0x00, 0x00, 0x01, 0x08},
-                              Bytes(oid, oid + 8), kEnd});
-    EXPECT_EQ(expect.size(), 46u);
+                              {0x10, 0x15, 0x05, 0x01, 0xC0, 0xA8, 0x01, 0xFE, 0x01, 0x00, 0x00, 0x00, 0x01, 0x09},
+                              Bytes(oid, oid + 9), kEnd});
+    EXPECT_EQ(expect.size(), 47u);
     EXPECT_EQ(pdu_of(f), expect);
-    EXPECT_EQ(Bytes(oid, oid + 8), (Bytes{0x2B, 0x06, 0x01, 0x04, 0x01, 0xA2, 0x3D, 0x18}));
+    // 1.3.6.1.4.1.32473.1, the default sysObjectID.
+    EXPECT_EQ(Bytes(oid, oid + 9), (Bytes{0x2B, 0x06, 0x01, 0x04, 0x01, 0x81, 0xFD, 0x59, 0x01}));
     EXPECT_EQ(tx_frames(0), 2u);
 }
 

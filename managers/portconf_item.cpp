@@ -1,13 +1,13 @@
 // Serializer of the "portconf" item: per user port the enable, speed,
-// duplex and flow control (whose configured values the web interface
-// records), priority, PVID and the VLAN filters.
+// duplex and flow control (whose configured values the record below keeps),
+// priority, PVID and the VLAN filters.
 #include <atomic>
 
 #include "core/settings_items.h"
 #include "lport/bcmx.h"
 #include "managers/managers.h"
 #include "managers/uport_map.h"
-#include "web/web.h"
+#include "managers/portconf.h"
 
 namespace {
 int N() { return board_info.uport_count; }

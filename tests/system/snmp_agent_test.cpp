@@ -1,0 +1,116 @@
+// The SNMP agent of a booted switchfw, asked by Debian's snmp tools: at
+// factory settings nobody is let in; with the seeded tables the engine ID,
+// the system group, the interfaces and the SNMPv3 user answer as set up.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "tests/snmp/snmp_tools.h"
+#include "tests/support/child.h"
+
+namespace {
+
+using snmptest::run;
+
+std::string seed_state(const std::string& dir) {
+    run("rm -rf " + dir + " && mkdir -p " + dir);
+    return run(std::string(SNMP_SEED_PATH) + " " + dir + " 00:11:22:33:44:55 127.0.0.1 shapass123");
+}
+
+class BootedAgent : public ::testing::Test {
+protected:
+    void boot(const std::string& state) {
+        offset_ = testsupport::free_port_offset();
+        child_ = std::make_unique<testsupport::Child>(std::vector<std::string>{
+            testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
+            std::to_string(offset_)});
+        ASSERT_TRUE(child_->expect("BCM.0> ", 120000))
+            << child_->output();
+    }
+    void TearDown() override {
+        if (child_) child_->kill_now();
+    }
+    std::string agent() const { return "udp:127.0.0.1:" + std::to_string(offset_ + 161); }
+    std::string get(const std::string& oids, const std::string& community = "pubtest") {
+        return snmptest::v2c("get", community, agent(), oids);
+    }
+    std::string set(const std::string& args) { return snmptest::v2c("set", "pubtest", agent(), args); }
+    // The agent answers once its thread serves (a boot on a loaded machine
+    // takes a while after the console is up).
+    bool answers() {
+        return testsupport::eventually([&] { return get("1.3.6.1.2.1.1.1.0").find("STRING") != std::string::npos; },
+                                       60000);
+    }
+
+    std::unique_ptr<testsupport::Child> child_;
+    int offset_ = 0;
+};
+
+TEST_F(BootedAgent, FactorySettingsLetNobodyIn) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    const std::string dir = "/tmp/w41-snmp-factory";
+    run("rm -rf " + dir + " && mkdir -p " + dir);
+    boot(dir);
+    // A positive control first: the agent does answer a request it
+    // authorises nothing for with a timeout, but its port is open (a
+    // report PDU for an SNMPv3 engine discovery).
+    EXPECT_NE(run("snmpget -On -m '' -v3 -l noAuthNoPriv -u nobody -t 2 -r 3 " + agent() + " 1.3.6.1.2.1.1.1.0")
+                  .find("Unknown user name"),
+              std::string::npos);
+    EXPECT_NE(get("1.3.6.1.2.1.1.1.0", "public").find("Timeout"), std::string::npos);
+}
+
+TEST_F(BootedAgent, SeededTablesServeSystemAndInterfaces) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    const std::string dir = "/tmp/w41-snmp-seeded";
+    ASSERT_NE(seed_state(dir).find("snmp seed saved"), std::string::npos);
+    boot(dir);
+    ASSERT_TRUE(answers());
+    const std::string sys = get("1.3.6.1.6.3.10.2.1.1.0 1.3.6.1.6.3.10.2.1.2.0 1.3.6.1.2.1.1.1.0 1.3.6.1.2.1.1.2.0");
+    EXPECT_NE(sys.find("80 00 07 E5 04 00 11 22 33 44 55"), std::string::npos) << sys;
+    EXPECT_NE(sys.find(".1.3.6.1.6.3.10.2.1.2.0 = INTEGER: 1"), std::string::npos) << sys;
+    EXPECT_NE(sys.find("STRING: \"L2 SNMP Switch\""), std::string::npos) << sys;
+    EXPECT_NE(sys.find("OID: .1.3.6.1.4.1.32473.1"), std::string::npos) << sys;
+
+    // Writes: the table of cases of the system and ip groups.
+    const std::string name255(255, 'n'), name256(256, 'n');
+    struct {
+        std::string args, expect;
+    } cases[] = {
+        {"1.3.6.1.2.1.1.5.0 s " + name255, "STRING: \"" + name255 + "\""},
+        {"1.3.6.1.2.1.1.5.0 s " + name256, "wrongLength"},
+        {"1.3.6.1.2.1.1.5.0 i 5", "wrongType"},
+        {"1.3.6.1.2.1.1.6.0 x 0a41", "wrongValue"},
+        {"1.3.6.1.2.1.4.2.0 i 256", "wrongValue"},
+        {"1.3.6.1.2.1.4.2.0 i 0", "wrongValue"},
+        {"1.3.6.1.2.1.4.2.0 i 70", "INTEGER: 70"},
+        {"1.3.6.1.2.1.11.30.0 i 3", "wrongValue"},
+    };
+    for (const auto& c : cases) EXPECT_NE(set(c.args).find(c.expect), std::string::npos) << c.args;
+    EXPECT_NE(get("1.3.6.1.2.1.1.5.0").find(name255), std::string::npos);
+
+    const std::string ifs = get("1.3.6.1.2.1.2.1.0 1.3.6.1.2.1.2.2.1.2.25 1.3.6.1.2.1.2.2.1.2.24 "
+                                "1.3.6.1.2.1.2.2.1.6.1 1.3.6.1.2.1.2.2.1.5.3 1.3.6.1.2.1.2.2.1.9.4");
+    EXPECT_NE(ifs.find(".1.3.6.1.2.1.2.1.0 = INTEGER: 26"), std::string::npos) << ifs;
+    EXPECT_NE(ifs.find("\"L2 SNMP Switch, Port #G1\""), std::string::npos) << ifs;
+    EXPECT_NE(ifs.find("\"L2 SNMP Switch, Port #24\""), std::string::npos) << ifs;
+    EXPECT_NE(ifs.find("00 11 22 33 44 56"), std::string::npos) << ifs;
+    EXPECT_NE(ifs.find(".1.3.6.1.2.1.2.2.1.5.3 = Gauge32: 0"), std::string::npos) << ifs;
+    EXPECT_NE(ifs.find(".1.3.6.1.2.1.2.2.1.9.4 = Timeticks: (0)"), std::string::npos) << ifs;
+
+    // The address-translation table's five rows, and EGP's counters of 1.
+    const std::string at = snmptest::v2c("walk", "pubtest", agent(), "1.3.6.1.2.1.3.1.1.1");
+    for (int row = 1; row <= 5; ++row)
+        EXPECT_NE(at.find("3.1.1.1." + std::to_string(row) + ".1.10.10.10.10 = INTEGER: " + std::to_string(row)),
+                  std::string::npos)
+            << at;
+    EXPECT_NE(get("1.3.6.1.2.1.8.1.0").find("Counter32: 1"), std::string::npos);
+
+    // The SHA user of the level-2 usm group answers; a wrong pass phrase
+    // does not.
+    const std::string v3 = "snmpget -On -m '' -v3 -l authNoPriv -u u2 -a SHA -t 2 -r 1 ";
+    EXPECT_NE(run(v3 + "-A shapass123 " + agent() + " 1.3.6.1.2.1.1.1.0").find("L2 SNMP Switch"), std::string::npos);
+    EXPECT_EQ(run(v3 + "-A wrongpass1 " + agent() + " 1.3.6.1.2.1.1.1.0").find("L2 SNMP Switch"), std::string::npos);
+}
+
+}  // namespace
