@@ -24,7 +24,7 @@ protected:
         child_ = std::make_unique<testsupport::Child>(std::vector<std::string>{
             testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
             std::to_string(offset_)});
-        ASSERT_TRUE(child_->expect("BCM.0> ", 120000))
+        ASSERT_TRUE(child_->expect("Username: ", 120000))
             << child_->output();
     }
     void TearDown() override {
