@@ -73,7 +73,7 @@ void cpuload_thread(cyg_addrword_t) {
 
 void main_app_entry(cyg_addrword_t arg) { app_main(uint32_t(arg)); }
 
-void http_row(http_service* row, const char* name, uint16_t port, uint32_t tls, const http_directory* dirs) {
+void http_row(http_service* row, const char* name, uint16_t port, uint32_t tls, const url_dir* dirs) {
     *row = http_service{};
     std::snprintf(row->name, sizeof row->name, "%s", name);
     row->port = port;

@@ -17,3 +17,14 @@ void sshd_start();
 int sshd_enable_set(uint8_t on);
 uint8_t sshd_enable_get();
 int console_command_loop(int arg);
+
+// The web interface's deferred jobs, which the configuration restore uses
+// for what must wait until its answer is sent. The web registers its two
+// calls when it starts (cli lies below web); without them nothing runs.
+typedef void (*cli_job_fn)(void* argument);
+struct cli_job_calls {
+    void* (*add)(uint32_t interval, cli_job_fn function, void* argument);
+    void (*remove)(cli_job_fn function);
+};
+void cli_job_calls_set(const cli_job_calls* calls);
+const cli_job_calls* cli_job_calls_get();

@@ -22,6 +22,8 @@ PACKAGES=(
   lldpd
   # UPnP device: libupnp (netservices/upnp*), gssdp-discover as the control point of tests/system/upnp_netns_test.cpp
   libupnp-dev gupnp-tools
+  # web interface system tests: curl and openssl s_client as clients, headless Chromium driven by selenium
+  curl openssl chromium chromium-driver python3-selenium
 )
 
 missing=()
