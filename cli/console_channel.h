@@ -1,8 +1,44 @@
-// The console channel: per-thread redirection of console input and output
-// to a session's socket (the console logger reaches it through the logger
-// hooks the application layer registers).
+// The console channel: every thread's character input and output, from the
+// serial line or, for a session thread, from its socket. Command-line
+// output of every session goes through here.
 #pragma once
+#include <cstdarg>
+#include <cstddef>
 
 int cons_get_thread_socket();  // -1: the serial line
 void cons_clear_thread_socket();
 void cons_set_thread_socket(int sock);
+// The wait limit of every socket read, in seconds (all threads; 180 at start).
+void cons_set_idle_timeout(int seconds);
+
+// The character code a socket read delivers when its session is over: the
+// peer closed, the read failed or the idle time passed.
+constexpr char CONS_END_OF_SESSION = 4;
+
+// One character within timeout_ms milliseconds (0: one look): 1 with it, 0
+// when none came, -1 when the serial line's input has ended. A socket read
+// that fails or waits out the idle time delivers CONS_END_OF_SESSION.
+// A negative timeout waits until a character comes.
+int cons_chan_getc_timeout(char* c, int timeout_ms);
+// Control operation; code 7 sets the timed-read timeout (milliseconds) and
+// answers the previous one. Other codes answer 0.
+int cons_chan_control(int code, int arg);
+// A read with the timeout that code 7 set.
+int cons_chan_getc_timed(char* c);
+
+// True once the serial line's input has ended (a socket's end is delivered
+// as CONS_END_OF_SESSION instead).
+bool cons_input_ended();
+
+void cons_chan_putc(char c);
+void cons_chan_write(const char* text, size_t len);
+int cons_vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));
+int cons_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
+// puts: the text and a newline.
+void cons_puts(const char* text);
+
+// The serial line as a raw terminal (no line editing, no echo, no output
+// translation) while the entry console runs on it; the previous mode comes
+// back on leave and at exit. Nothing happens when it is no terminal.
+void cons_serial_raw_enter();
+void cons_serial_raw_leave();

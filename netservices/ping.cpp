@@ -116,21 +116,33 @@ void ping_loop(int fd, uint32_t target, int count, int flags) {
             ping_print_error(flags, "sendto");
             continue;
         }
-        sockaddr_in from{};
-        socklen_t fl = sizeof from;
-        ssize_t n = -1;
-        if (plat_fd_wait(fd, POLLIN, REPLY_WAIT_US) > 0)
-            n = recvfrom(fd, rx, sizeof rx, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
-        else
-            errno = EAGAIN;
-        if (n < 0) {
-            ping_print_error(flags, "recvfrom");
-            continue;
+        // Other datagrams may come first (on the loopback the request itself
+        // reaches the raw socket): each is passed over until the reply or
+        // the end of the wait.
+        const uint64_t deadline = plat_time_us() + REPLY_WAIT_US;
+        bool answered = false, waited_out = false;
+        while (!answered && !waited_out) {
+            const uint64_t now = plat_time_us();
+            sockaddr_in from{};
+            socklen_t fl = sizeof from;
+            ssize_t n = -1;
+            if (now < deadline && plat_fd_wait(fd, POLLIN, deadline - now) > 0) {
+                n = recvfrom(fd, rx, sizeof rx, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
+                if (n < 0 && errno == EAGAIN) continue;
+            } else {
+                errno = EAGAIN;
+                waited_out = true;
+            }
+            if (n < 0) {
+                ping_print_error(flags, "recvfrom");
+                break;
+            }
+            if (ping_print_reply(rx, int(n), ntohl(from.sin_addr.s_addr), target, flags, uint16_t(seq)))
+                answered = true;
+            else
+                ++other;
         }
-        if (ping_print_reply(rx, int(n), ntohl(from.sin_addr.s_addr), target, flags, uint16_t(seq)))
-            ++received;
-        else
-            ++other;
+        if (answered) ++received;
     }
     g_ping.received = received;
     g_ping.other = other;

@@ -200,11 +200,7 @@ size_t httpd_reqdata_size(http_request* request, const void* key);
 // A copy of text stored under key; the stored copy.
 const char* httpd_reqdata_text(http_request* request, const void* key, const char* text);
 
-// ---- deferred jobs
-typedef void (*httpd_job_fn)(void* argument);
-struct httpd_timer_job;
-httpd_timer_job* httpd_timer_add(uint32_t interval, httpd_job_fn function, void* argument);
-void httpd_timer_remove(httpd_job_fn function);
+// ---- deferred jobs (adding and removing: web/web.h)
 void httpd_timer_run();
 
 // ---- the URL table and its hooks

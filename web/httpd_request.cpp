@@ -53,6 +53,19 @@ int to_handler(http_request* r, http_event& ev) {
     return res;
 }
 
+// An event to the hook, then (as the hook left the flags) to the handler,
+// each with its own copy of the record's fields.
+void to_both(http_request* r, const http_event& event, uint32_t flag) {
+    if (has_hook(r, flag)) {
+        http_event ev = event;
+        to_hook(r, ev);
+    }
+    if (has_handler(r, flag)) {
+        http_event ev = event;
+        to_handler(r, ev);
+    }
+}
+
 bool single_literal(const page_segment* p) { return p && (p->kind & SEG_TYPE_MASK) == SEG_LITERAL && (p->kind & SEG_LAST); }
 
 // "Set-Cookie" and extra header answers: a line when name and value are
@@ -156,15 +169,9 @@ void httpd_req_header(http_request* r, const char* name, const char* value) {
     ev.code = HTTP_EV_HEADER;
     ev.name = name;
     ev.value = value;
-    if (has_hook(r, HTTP_F_EV_HEADER)) to_hook(r, ev);
-    if (has_handler(r, HTTP_F_EV_HEADER)) {
-        ev.name = name;
-        ev.value = value;
-        to_handler(r, ev);
-    }
+    to_both(r, ev, HTTP_F_EV_HEADER);
     if (!name || !value || std::strcmp(name, "Cookie") != 0) return;
-    const bool hook = has_hook(r, HTTP_F_EV_COOKIE);
-    if (!hook && !has_handler(r, HTTP_F_EV_COOKIE)) return;
+    if (!has_hook(r, HTTP_F_EV_COOKIE) && !has_handler(r, HTTP_F_EV_COOKIE)) return;
     // The copy goes behind the query or body text; one that does not fit
     // is ignored.
     const size_t used = size_t(r->text_length);
@@ -184,12 +191,7 @@ void httpd_req_header(http_request* r, const char* name, const char* value) {
         c.code = HTTP_EV_COOKIE;
         c.name = p;
         c.value = eq + 1;
-        if (has_hook(r, HTTP_F_EV_COOKIE)) to_hook(r, c);
-        if (has_handler(r, HTTP_F_EV_COOKIE)) {
-            c.name = p;
-            c.value = eq + 1;
-            to_handler(r, c);
-        }
+        to_both(r, c, HTTP_F_EV_COOKIE);
         if (!end) break;
         p = end + 1;
     }
@@ -368,12 +370,7 @@ const char* httpd_req_dispatch(http_request* r, long* content_length) {
         ev.code = HTTP_EV_FORM;
         ev.argv = form_table;
         ev.argc = argc;
-        if (has_hook(r, HTTP_F_EV_FORM)) to_hook(r, ev);
-        if (has_handler(r, HTTP_F_EV_FORM)) {
-            ev.argv = form_table;
-            ev.argc = argc;
-            to_handler(r, ev);
-        }
+        to_both(r, ev, HTTP_F_EV_FORM);
     }
     const char* status = nullptr;
     if (has_hook(r, HTTP_F_EV_STATUS)) {

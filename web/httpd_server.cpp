@@ -18,7 +18,6 @@
 #include <cstring>
 
 #include "core/log.h"
-#include "cli/cli.h"
 #include "core/sal.h"
 #include "platform/board.h"
 #include "platform/clock.h"
@@ -444,10 +443,6 @@ void httpd_thread(void*) {
     }
 }
 
-// The command line's restore posts its deferred jobs here.
-void* job_add(uint32_t interval, cli_job_fn fn, void* arg) { return httpd_timer_add(interval, fn, arg); }
-constexpr cli_job_calls job_calls = {job_add, httpd_timer_remove};
-
 }  // namespace
 
 int httpd_init(const http_service* table) {
@@ -466,7 +461,6 @@ int httpd_init(const http_service* table) {
         ++copied;
     }
     if (!copied) return -1;
-    cli_job_calls_set(&job_calls);
     if (sal_thread_create("httpd", THREAD_STACK, THREAD_PRIO, httpd_thread, nullptr) == SAL_THREAD_ERROR) {
         std::printf("%s: %s\n", "httpd init:", std::strerror(errno));
         return -1;

@@ -43,6 +43,13 @@ int portconf_flowctrl_get(int port_index);
 // was started.
 int httpd_init(const http_service* table);
 
+// Deferred jobs, run by thread "httpd_timer" every 750 ms: a job repeats at
+// its interval (seconds; 0 every pass) until its function removes itself.
+typedef void (*httpd_job_fn)(void* argument);
+struct httpd_timer_job;
+httpd_timer_job* httpd_timer_add(uint32_t interval, httpd_job_fn function, void* argument);
+void httpd_timer_remove(httpd_job_fn function);
+
 // The authenticationFailure trap a refused web login sends: the SNMP agent's
 // sender, registered at start-up; none sends nothing.
 void web_auth_failure_trap_set(void (*send)());

@@ -35,10 +35,4 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
     bcmx_lplist_free(&list);
 }
 
-TEST(StandIns, EntryConsoleSaysItIsNotAvailable) {
-    testing::internal::CaptureStdout();
-    EXPECT_EQ(console_command_loop(0), CLI_E_UNAVAILABLE);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Command line interface not available.\n");
-}
-
 }  // namespace

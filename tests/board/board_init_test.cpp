@@ -12,6 +12,7 @@
 #include "platform/mips.h"
 #include "sim/board.h"
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -160,8 +161,9 @@ namespace {
 TEST(Exception, SegfaultInsideSwitchfwPrintsTheLineAndRestartsTheBoard) {
     testsupport::TempDir dir;
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
-                          "--port-offset", std::to_string(testsupport::free_port_offset())});
-    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+                          "--port-offset", std::to_string(testsupport::free_port_offset())},
+                         true);
+    ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
     // A fault of the firmware's main thread (thread id = process id).
     ::syscall(SYS_tgkill, c.pid(), c.pid(), SIGSEGV);
     EXPECT_TRUE(c.expect("**Exception 2: EPC=", 20000)) << c.output();

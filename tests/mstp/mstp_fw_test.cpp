@@ -20,6 +20,7 @@
 #include "protocols/framework/proto_sup.h"
 #include "switchapi/stg.h"
 #include "tests/mstp/mstp_lab.h"
+#include "tests/support/console_login.h"
 
 namespace {
 
@@ -205,11 +206,11 @@ TEST_F(MstpFirmware, TwoBridgesElectARootPerTreeAndMeetAtTheRegionBoundary) {
     peer_ = std::make_unique<testsupport::Child>(std::vector<std::string>{
         testsupport::switchfw_path(), "--state", peer_state, "--exit-on-reset", "--port-offset",
         std::to_string(testsupport::free_port_offset()), "--port", "1=" + b1, "--port", "2=" + b2, "--time-scale",
-        std::to_string(kScale)});
+        std::to_string(kScale)}, true);
 
     // The peer's settings load restarts its ports' PHYs; a cable pulled and
     // put back once it is up brings their links back.
-    ASSERT_TRUE(peer_->expect("BCM.0> ", 120000)) << peer_->output();
+    ASSERT_TRUE(testsupport::console_to_shell(*peer_)) << peer_->output();
     for (const std::string& end : {b1, b2}) {
         ASSERT_EQ(sh(ip_ + " link set " + end + " down"), 0);
         ASSERT_EQ(sh(ip_ + " link set " + end + " up"), 0);

@@ -6,6 +6,8 @@
 #  - no library but the application layer's users links app, and no folder
 #    below it includes an app/ header;
 #  - every folder includes only headers of the libraries it links;
+#  - the two user interfaces (cli, web) stand side by side: neither links
+#    the other, and no layer below them links either;
 #  - no function is weak, so a stand-in and a real definition cannot both
 #    link; each folder has at most one stand-in file, named *_standin.cpp.
 cmake_minimum_required(VERSION 3.20)
@@ -22,6 +24,13 @@ foreach(pair IN LISTS pairs)
     foreach(lib IN LISTS libs)
       if(NOT lib STREQUAL "platform")
         list(APPEND failures "core links ${lib}")
+      endif()
+    endforeach()
+  endif()
+  if(NOT target MATCHES "^(app|swfw_firmware)$")
+    foreach(ui IN ITEMS cli web)
+      if(ui IN_LIST libs)
+        list(APPEND failures "${target} links ${ui}")
       endif()
     endforeach()
   endif()

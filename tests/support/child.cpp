@@ -48,7 +48,7 @@ int free_port_offset() {
     throw std::runtime_error("no free port offset");
 }
 
-Child::Child(const std::vector<std::string>& argv, bool use_pty) {
+Child::Child(const std::vector<std::string>& argv, bool use_pty) : pty_(use_pty) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -124,6 +124,28 @@ bool Child::expect(const std::string& text, int timeout_ms) {
         }
         auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
         if (left.count() <= 0 || exited_) return false;
+        pump(static_cast<int>(std::min<long>(left.count(), 100)));
+    }
+}
+
+int Child::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    for (;;) {
+        size_t best = std::string::npos;
+        int which = -1;
+        for (size_t i = 0; i < texts.size(); ++i) {
+            size_t at = out_.find(texts[i], mark_);
+            if (at < best) {
+                best = at;
+                which = int(i);
+            }
+        }
+        if (which >= 0) {
+            mark_ = best + texts[size_t(which)].size();
+            return which;
+        }
+        auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0 || exited_) return -1;
         pump(static_cast<int>(std::min<long>(left.count(), 100)));
     }
 }

@@ -24,8 +24,13 @@ public:
     // Waits until the console output holds `text` after the read mark;
     // moves the mark past it. False on time-out or exit.
     bool expect(const std::string& text, int timeout_ms = 10000);
+    // Waits for whichever of `texts` comes first after the read mark: its
+    // index (the mark moves past it), or -1 on time-out or exit.
+    int expect_any(const std::vector<std::string>& texts, int timeout_ms = 10000);
     void send(const std::string& text);
-    void send_line(const std::string& line) { send(line + "\r\n"); }
+    // A line as a terminal sends it (Enter is CR), or with CR LF on a pipe.
+    void send_line(const std::string& line) { send(line + (pty_ ? "\r" : "\r\n")); }
+    bool on_pty() const { return pty_; }
     // Closes the child's console input (a pipe's end of input).
     void close_input();
     // Everything the child printed so far.
@@ -45,6 +50,7 @@ private:
     std::string out_;
     size_t mark_ = 0;
     int status_ = -1;
+    bool pty_ = false;
     bool exited_ = false;
 };
 

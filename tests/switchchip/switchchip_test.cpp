@@ -8,6 +8,7 @@
 
 #include "sim/switchchip/switch_chip.h"
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 #include "tests/switchchip/chip_bus.h"
 
@@ -445,8 +446,9 @@ TEST(ChipDump, SwitchfwWritesTheDumpOnSignalAndExit) {
     testsupport::TempDir dir;
     std::string file = dir.path() + "/chip.txt";
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
-                          "--port-offset", std::to_string(testsupport::free_port_offset()), "--chip-dump", file});
-    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+                          "--port-offset", std::to_string(testsupport::free_port_offset()), "--chip-dump", file},
+                         true);
+    ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
     auto wait_file = [&] {
         std::string s;
         testsupport::eventually([&] {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/system/netns_host.h"
 #include "tests/support/test_board.h"
 
@@ -31,8 +32,9 @@ std::vector<uint8_t> nvram_region(const std::vector<uint8_t>& flash) {
 // restarts the board (status 3 with --exit-on-reset).
 std::string boot_once(const std::string& state) {
     testsupport::Child c({testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
-                          std::to_string(testsupport::free_port_offset())});
-    EXPECT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+                          std::to_string(testsupport::free_port_offset())},
+                         true);
+    EXPECT_TRUE(testsupport::console_to_shell(c)) << c.output();
     c.send_line("log");
     EXPECT_TRUE(c.expect("System init done")) << c.output();
     c.send_line("exit");
@@ -74,8 +76,9 @@ TEST(Boot, NewStateRestoresFactoryDefaultsAndTheSecondBootSavesNothing) {
 // the port's link-up line.
 std::string boot_until_link_up(const std::string& state, const std::string& port_if) {
     testsupport::Child c({testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
-                          std::to_string(testsupport::free_port_offset()), "--port", "1=" + port_if});
-    EXPECT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+                          std::to_string(testsupport::free_port_offset()), "--port", "1=" + port_if},
+                         true);
+    EXPECT_TRUE(testsupport::console_to_shell(c)) << c.output();
     bool up = false;
     for (int i = 0; i < 30 && !up; ++i) {
         c.send_line("log");
@@ -127,16 +130,17 @@ TEST(Boot, BadOptionsAreRefused) {
 TEST(Boot, DiagnosticShellRefusesAnOverlongLineWhole) {
     testsupport::TempDir dir;
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
-                          "--port-offset", std::to_string(testsupport::free_port_offset())});
-    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+                          "--port-offset", std::to_string(testsupport::free_port_offset())},
+                         true);
+    ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
     // The longest line that fits still runs.
     c.send_line("units" + std::string(250, ' '));
-    EXPECT_TRUE(c.expect("units = 1\n")) << c.output();
+    EXPECT_TRUE(c.expect("units = 1\r\n")) << c.output();
     // Cut at the buffer, the tail of this line would run as "exit".
     c.send_line(std::string(255, 'x') + "exit");
-    EXPECT_TRUE(c.expect("Line too long (at most 255 characters): ignored\n")) << c.output();
+    EXPECT_TRUE(c.expect("Line too long (at most 255 characters): ignored\r\n")) << c.output();
     c.send_line("units");
-    EXPECT_TRUE(c.expect("units = 1\n")) << c.output();
+    EXPECT_TRUE(c.expect("units = 1\r\n")) << c.output();
     EXPECT_EQ(c.output().find("Resetting..."), std::string::npos) << c.output();
     c.send_line("exit");
     EXPECT_TRUE(c.expect("Resetting...")) << c.output();

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -18,19 +19,20 @@ namespace {
 TEST(ChipBoot, ProbesAttachesAndRestartsThroughTheWatchdog) {
     testsupport::TempDir dir;
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--port-offset",
-                          std::to_string(testsupport::free_port_offset())});
-    ASSERT_TRUE(c.expect(" eth0 configured\n", 30000)) << c.output();
-    EXPECT_TRUE(c.expect("SPI unit 0: Dev 0xbc20, Rev 0x01, Chip BCM5324_A1, Driver BCM5324_A1\n")) << c.output();
-    EXPECT_TRUE(c.expect("Attaching SOC unit 0... SPI device BCM5324_A1 attached as unit 0.\n")) << c.output();
-    EXPECT_TRUE(c.expect("Attaching SOC unit 1... Broadcom BCM47xx 10/100 Mbps Ethernet Controller 2002.9.27.0\n"))
+                          std::to_string(testsupport::free_port_offset())},
+                         true);
+    ASSERT_TRUE(c.expect(" eth0 configured\r", 30000)) << c.output();
+    EXPECT_TRUE(c.expect("SPI unit 0: Dev 0xbc20, Rev 0x01, Chip BCM5324_A1, Driver BCM5324_A1\r")) << c.output();
+    EXPECT_TRUE(c.expect("Attaching SOC unit 0... SPI device BCM5324_A1 attached as unit 0.\r")) << c.output();
+    EXPECT_TRUE(c.expect("Attaching SOC unit 1... Broadcom BCM47xx 10/100 Mbps Ethernet Controller 2002.9.27.0\r"))
         << c.output();
     EXPECT_TRUE(c.expect("Loading factory defaults")) << c.output();
-    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+    ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
     c.send_line("exit");
     ASSERT_TRUE(c.expect("Resetting...")) << c.output();
     // The board restarts the same program: the whole boot runs again.
     ASSERT_TRUE(c.expect("Attaching SOC unit 1... Broadcom BCM47xx", 30000)) << c.output();
-    ASSERT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+    ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
     const std::string& out = c.output();
     const std::string second = out.substr(out.find("Resetting..."));
     EXPECT_EQ(second.find("Loading factory defaults"), std::string::npos) << second;
@@ -46,8 +48,8 @@ std::map<unsigned, uint64_t> boot_and_dump(std::vector<std::string> extra) {
     std::vector<std::string> args = {testsupport::switchfw_path(), "--state", dir.path() + "/state", "--port-offset",
                                      std::to_string(testsupport::free_port_offset()), "--chip-dump", file};
     args.insert(args.end(), extra.begin(), extra.end());
-    testsupport::Child c(args);
-    EXPECT_TRUE(c.expect("BCM.0> ", 30000)) << c.output();
+    testsupport::Child c(args, true);
+    EXPECT_TRUE(testsupport::console_to_shell(c)) << c.output();
     kill(c.pid(), SIGTERM);
     EXPECT_EQ(c.wait_exit(), 128 + SIGTERM) << c.output();
     std::ifstream f(file);

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/system/netns_host.h"
 #include "tests/support/test_board.h"
 
@@ -49,8 +50,8 @@ protected:
         sw_proc_ = std::make_unique<testsupport::Child>(std::vector<std::string>{
             ip_, "netns", "exec", sw_, testsupport::switchfw_path(), "--state", dir_->path() + "/state",
             "--exit-on-reset", "--chip-dump", dir_->path() + "/chip.txt", "--port-offset", std::to_string(testsupport::free_port_offset()), "--port", "1=p1",
-            "--port", "2=p2", "--port", "3=p3"});
-        ASSERT_TRUE(sw_proc_->expect("BCM.0> ", 30000)) << sw_proc_->output();
+            "--port", "2=p2", "--port", "3=p3"}, true);
+        ASSERT_TRUE(testsupport::console_to_shell(*sw_proc_)) << sw_proc_->output();
     }
     void TearDown() override {
         if (sw_proc_) sw_proc_->kill_now();

@@ -27,6 +27,7 @@
 #include "sim/ports/front_ports.h"
 #include "tests/core/log_capture.h"
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
 #include "tests/system/netns_host.h"
@@ -93,8 +94,9 @@ TEST(LabMode, HostPingsTheSwitchInItsVlanOnlyAndTheStopLeavesNothing) {
     testsupport::TempDir dir;
     const std::string ns = "mgsw" + std::to_string(getpid() % 100000);
     testsupport::Child sw({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--netns", ns, "--port",
-                           "1=" + host.switch_if()});
-    ASSERT_TRUE(sw.expect("BCM.0> ", 30000)) << sw.output();
+                           "1=" + host.switch_if()},
+                          true);
+    ASSERT_TRUE(testsupport::console_to_shell(sw)) << sw.output();
     EXPECT_TRUE(ns_exists(ns));
 
     ASSERT_TRUE(testsupport::eventually([&] { return sh(host.in_host("ping -c 1 -W 1 192.168.1.254")) == 0; }, 20000));

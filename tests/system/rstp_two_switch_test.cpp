@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 #include "tests/system/netns_host.h"
 
@@ -150,8 +151,8 @@ protected:
         boards_.push_back(std::make_unique<testsupport::Child>(std::vector<std::string>{
             ip_, "netns", "exec", ns("sw"), testsupport::switchfw_path(), "--state", dir_->path() + "/" + name,
             "--exit-on-reset", "--time-scale", "10", "--port-offset", std::to_string(testsupport::free_port_offset()),
-            "--port", "1=" + p1, "--port", "2=" + p2, "--port", "3=" + p3}));
-        ASSERT_TRUE(boards_.back()->expect("BCM.0> ", 60000)) << boards_.back()->output();
+            "--port", "1=" + p1, "--port", "2=" + p2, "--port", "3=" + p3}, true));
+        ASSERT_TRUE(testsupport::console_to_shell(*boards_.back())) << boards_.back()->output();
     }
     // A board's RAM log, for a failure's message.
     std::string board_log(size_t i) {

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -53,9 +54,9 @@ struct Boot {
 // One boot to the diagnostic shell, its RAM log shown and the MAC asked,
 // then a reset.
 Boot boot_once(const std::string& state) {
-    testsupport::Child c(board_args(state));
+    testsupport::Child c(board_args(state), true);
     Boot b;
-    EXPECT_TRUE(c.expect("BCM.0> ", 120000)) << c.output();
+    EXPECT_TRUE(testsupport::console_to_shell(c)) << c.output();
     c.send_line("log");
     EXPECT_TRUE(c.expect("System init done", 20000)) << c.output();
     c.send_line("nvram et1macaddr");
@@ -257,14 +258,14 @@ TEST(State, KilledLaterInASaveOrBeforeItTheNextBootIsSound) {
 TEST(State, ASecondBoardOnTheSameFolderIsRefused) {
     testsupport::TempDir dir;
     std::string state = dir.path() + "/state";
-    testsupport::Child first(board_args(state));
-    ASSERT_TRUE(first.expect("BCM.0> ", 120000)) << first.output();
+    testsupport::Child first(board_args(state), true);
+    ASSERT_TRUE(testsupport::console_to_shell(first)) << first.output();
     testsupport::Child second(board_args(state));
     EXPECT_EQ(second.wait_exit(30000), 2);
     EXPECT_EQ(second.output(), "switchfw: state folder " + state + " is in use by another switchfw\n");
     // The first runs on, and after it the folder is free again.
     first.send_line("units");
-    EXPECT_TRUE(first.expect("units = 1\n")) << first.output();
+    EXPECT_TRUE(first.expect("units = 1\r\n")) << first.output();
     first.send_line("exit");
     EXPECT_EQ(first.wait_exit(20000), 3);
     Boot b = boot_once(state);
@@ -332,9 +333,15 @@ TEST(State, EndOfConsoleInputSwitchesTheBoardOff) {
         testsupport::TempDir dir;
         std::string state = dir.path() + "/state";
         testsupport::Child c(board_args(state), pty);
-        ASSERT_TRUE(c.expect("BCM.0> ", 120000)) << c.output();
-        if (pty) c.send("\x04");
-        else c.close_input();
+        if (pty) {
+            ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
+            c.send("\x04");
+        } else {
+            // The entry console's login sees the end first; the shell after
+            // it too.
+            ASSERT_TRUE(c.expect("Username: ", 120000)) << c.output();
+            c.close_input();
+        }
         EXPECT_EQ(c.wait_exit(30000), 0) << c.output();
         EXPECT_TRUE(has(c.output(), "Console input ended: switching the board off")) << c.output();
         Boot b = boot_once(state);

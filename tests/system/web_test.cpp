@@ -2,7 +2,7 @@
 // sockets over HTTP, openssl s_client and curl over HTTPS, and the TACACS+
 // test server for the authentication modes. Each case seeds the saved
 // settings it needs (web_seed_state), boots the board on them in default
-// mode and ends it. The firmware clock runs ten times faster; waits are on
+// mode, gives it its password at the first console login, and ends it. The firmware clock runs ten times faster; waits are on
 // what the board answers, and the server's own idle limit serves as the
 // clock where time must pass.
 #include <arpa/inet.h>
@@ -22,9 +22,12 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 
 namespace {
+
+const char* const PASSWORD = testsupport::TEST_PASSWORD;
 
 std::string run(const std::string& cmd, int* status = nullptr) {
     std::string out;
@@ -64,27 +67,35 @@ protected:
         if (sw_) sw_->kill_now();
         for (pid_t p : peers_) kill(p, SIGTERM);
     }
-    // Seeds the state with the settings given, then boots the board.
-    void boot(const std::vector<std::string>& settings) {
+    // Seeds the state with the settings given, then boots the board; the
+    // first console login sets the password (none: the factory one stays).
+    void boot(const std::vector<std::string>& settings, const char* password = PASSWORD) {
         std::string seed = std::string(WEB_SEED_PATH) + " " + dir_.path() + "/state";
         for (const std::string& s : settings) seed += " '" + s + "'";
         int st = -1;
         const std::string out = run(seed + " 2>&1", &st);
         ASSERT_EQ(st, 0) << out;
-        start();
+        start(password);
     }
-    void start() {
+    void start(const char* password = PASSWORD) {
         off_ = testsupport::free_port_offset();
-        sw_ = std::make_unique<testsupport::Child>(std::vector<std::string>{
-            testsupport::switchfw_path(), "--state", dir_.path() + "/state", "--exit-on-reset", "--port-offset",
-            std::to_string(off_), "--time-scale", "10"});
-        ASSERT_TRUE(sw_->expect("BCM.0>", 60000)) << sw_->output();
+        sw_ = std::make_unique<testsupport::Child>(
+            std::vector<std::string>{testsupport::switchfw_path(), "--state", dir_.path() + "/state", "--exit-on-reset",
+                                     "--port-offset", std::to_string(off_), "--time-scale", "10"},
+            true);
+        if (password) ASSERT_TRUE(testsupport::console_to_shell(*sw_, password)) << sw_->output();
+        else ASSERT_TRUE(sw_->expect("Username: ", 120000)) << sw_->output();
         bool up = false;
         for (int i = 0; i < 300 && !up; ++i) {
             up = get("/login_win.htm").status("200 OK") || get("/l2devicedesc.xml").status("200 OK");
             if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_TRUE(up) << "the web server does not answer";
+    }
+    void restart(const char* password = PASSWORD) {
+        sw_->kill_now();
+        sw_.reset();
+        start(password);
     }
     // Whether the RAM log holds `text` (the diagnostic shell's "log").
     bool logged(const std::string& text) {
@@ -93,11 +104,6 @@ protected:
             if (sw_->expect(text, 200)) return true;
         }
         return false;
-    }
-    void restart() {
-        sw_->kill_now();
-        sw_.reset();
-        start();
     }
     std::string base(bool tls = false) const {
         return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(off_ + (tls ? 443 : 80));
@@ -172,7 +178,7 @@ protected:
 };
 
 TEST_F(WebBoard, PagesAnswerAndWhatHasNoRowGetsNoByte) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame"}));
+    ASSERT_NO_FATAL_FAILURE(boot({}));
     Answer home = get("/");
     EXPECT_TRUE(home.status("200 OK")) << home.head;
     EXPECT_TRUE(contains(home.head, "Connection: close"));
@@ -200,16 +206,16 @@ TEST_F(WebBoard, PagesAnswerAndWhatHasNoRowGetsNoByte) {
 }
 
 TEST_F(WebBoard, WithoutASessionProtectedRowsRedirectAndChangeNothing) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame"}));
-    for (const std::string& path : {"/home.htm", "/password.htm", "/system.htm"}) {
+    ASSERT_NO_FATAL_FAILURE(boot({}));
+    for (const char* path : {"/home.htm", "/password.htm", "/system.htm"}) {
         Answer a = get(path);
         EXPECT_TRUE(a.status("302 Found")) << path << a.head;
         EXPECT_EQ(a.header("Location"), base() + "/login_nb_timeout.htm") << path;
     }
     // A form posted without a session never reaches its handler.
-    Answer pw = curl("-d 'old=sesame&new=other&cfm=other' '" + base() + "/password.cgi'");
+    Answer pw = curl("-d 'old=switch&new=other&cfm=other' '" + base() + "/password.cgi'");
     EXPECT_TRUE(pw.status("302 Found")) << pw.head;
-    EXPECT_NE(login("admin", "sesame"), "");   // the password is unchanged
+    EXPECT_NE(login("admin", PASSWORD), "");   // the password is unchanged
     EXPECT_EQ(login("admin", "other"), "");
     // A stale cookie is answered with the invalid one.
     Answer stale = with_cookie("/home.htm", "0123456789ABCDEF01234567");
@@ -224,7 +230,7 @@ TEST_F(WebBoard, WithoutASessionProtectedRowsRedirectAndChangeNothing) {
 }
 
 TEST_F(WebBoard, FactoryPasswordRefusesEveryWebLogin) {
-    ASSERT_NO_FATAL_FAILURE(boot({}));
+    ASSERT_NO_FATAL_FAILURE(boot({}, nullptr));
     Answer a;
     EXPECT_EQ(login("admin", "", "1", &a), "");
     EXPECT_TRUE(a.status("200 OK")) << a.head;
@@ -233,9 +239,9 @@ TEST_F(WebBoard, FactoryPasswordRefusesEveryWebLogin) {
 }
 
 TEST_F(WebBoard, LoginSessionsAndTheirLimits) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame", "timeout=300"}));
+    ASSERT_NO_FATAL_FAILURE(boot({"timeout=300"}));
     Answer a;
-    const std::string cookie = login("admin", "sesame", "1234", &a);
+    const std::string cookie = login("admin", PASSWORD, "1234", &a);
     ASSERT_NE(cookie, "") << a.head;
     EXPECT_TRUE(a.status("302 Found")) << a.head;
     EXPECT_EQ(a.header("Location"), base() + "/login_in.htm");
@@ -262,14 +268,14 @@ TEST_F(WebBoard, LoginSessionsAndTheirLimits) {
     EXPECT_TRUE(contains(same.body, "Incorrect old password!")) << same.head << same.body;
     // Eight sessions at most (the first is one of them); the same browser
     // replaces its own.
-    EXPECT_NE(login("admin", "sesame", "1234"), "");  // preempts the first
+    EXPECT_NE(login("admin", PASSWORD, "1234"), "");  // preempts the first
     EXPECT_TRUE(with_cookie("/password.htm", cookie).status("302 Found"));
-    for (int i = 1; i < 8; ++i) EXPECT_NE(login("admin", "sesame", std::to_string(100 + i)), "") << i;
+    for (int i = 1; i < 8; ++i) EXPECT_NE(login("admin", PASSWORD, std::to_string(100 + i)), "") << i;
     Answer ninth;
-    EXPECT_EQ(login("admin", "sesame", "999", &ninth), "");
+    EXPECT_EQ(login("admin", PASSWORD, "999", &ninth), "");
     EXPECT_TRUE(contains(ninth.body, "Maximal number of logined user reached!")) << ninth.body;
     // Logout frees one.
-    const std::string last = login("admin", "sesame", "1234");  // preempts, so there is room
+    const std::string last = login("admin", PASSWORD, "1234");  // preempts, so there is room
     ASSERT_NE(last, "");
     Answer out = with_cookie("/logout.cgi", last);
     EXPECT_TRUE(contains(out.head, "Switch=INVALID")) << out.head;
@@ -277,8 +283,8 @@ TEST_F(WebBoard, LoginSessionsAndTheirLimits) {
 }
 
 TEST_F(WebBoard, IdleSessionsExpireAndLeavingShortensThem) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame", "timeout=30"}));
-    const std::string idle = login("admin", "sesame", "1");
+    ASSERT_NO_FATAL_FAILURE(boot({"timeout=30"}));
+    const std::string idle = login("admin", PASSWORD, "1");
     ASSERT_NE(idle, "");
     EXPECT_TRUE(with_cookie("/home.htm", idle).status("200 OK"));  // positive control
     ASSERT_NO_FATAL_FAILURE(let_idle_limit_pass());
@@ -287,9 +293,9 @@ TEST_F(WebBoard, IdleSessionsExpireAndLeavingShortensThem) {
 }
 
 TEST_F(WebBoard, LeavePageEndsTheSessionSoonerThanItsTimeout) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame", "timeout=300"}));
-    const std::string left = login("admin", "sesame", "1");
-    const std::string kept = login("admin", "sesame", "2");
+    ASSERT_NO_FATAL_FAILURE(boot({"timeout=300"}));
+    const std::string left = login("admin", PASSWORD, "1");
+    const std::string kept = login("admin", PASSWORD, "2");
     ASSERT_NE(left, "");
     ASSERT_NE(kept, "");
     EXPECT_TRUE(with_cookie("/leave_page.cgi?confirm=yes", left).status("200 OK"));
@@ -299,42 +305,42 @@ TEST_F(WebBoard, LeavePageEndsTheSessionSoonerThanItsTimeout) {
 }
 
 TEST_F(WebBoard, PasswordChangeRefusalsAndSuccess) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame"}));
-    const std::string cookie = login("admin", "sesame");
+    ASSERT_NO_FATAL_FAILURE(boot({}));
+    const std::string cookie = login("admin", PASSWORD);
     ASSERT_NE(cookie, "");
     const struct {
         const char* form;
         const char* message;
     } refusals[] = {
         {"old=nope&new=abc&cfm=abc", "Incorrect old password!"},
-        {"old=sesame&new=abc&cfm=abd", "New password unmatched!"},
-        {"old=sesame&new=0123456789abcdef&cfm=0123456789abcdef", "Password cannot exceed 15 characters!"},
+        {"old=switch&new=abc&cfm=abd", "New password unmatched!"},
+        {"old=switch&new=0123456789abcdef&cfm=0123456789abcdef", "Password cannot exceed 15 characters!"},
     };
     for (const auto& r : refusals) {
         Answer a = curl("-b 'Switch=" + cookie + "' -d '" + r.form + "' '" + base() + "/password.cgi'");
         EXPECT_TRUE(contains(a.body, r.message)) << r.form << a.body;
         EXPECT_TRUE(contains(a.body, "Change Password"));
     }
-    EXPECT_NE(login("admin", "sesame", "2"), "");  // nothing changed
-    Answer ok = curl("-b 'Switch=" + cookie + "' -d 'old=sesame&new=open%2Bdoor&cfm=open%2Bdoor' '" + base() +
+    EXPECT_NE(login("admin", PASSWORD, "2"), "");  // nothing changed
+    Answer ok = curl("-b 'Switch=" + cookie + "' -d 'old=switch&new=open%2Bdoor&cfm=open%2Bdoor' '" + base() +
                      "/password.cgi'");
     EXPECT_TRUE(ok.status("200 OK")) << ok.head;
     EXPECT_TRUE(logged("Password changed"));
     EXPECT_TRUE(with_cookie("/home.htm", cookie).status("302 Found"));  // every session ended
-    ASSERT_NO_FATAL_FAILURE(restart());
-    EXPECT_EQ(login("admin", "sesame"), "");
+    ASSERT_NO_FATAL_FAILURE(restart("open+door"));
+    EXPECT_EQ(login("admin", PASSWORD), "");
     EXPECT_NE(login("admin", "open%2Bdoor"), "");
 }
 
 TEST_F(WebBoard, AccessListRefusesOtherAddresses) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame", "ipaccess=10.9.9.9"}));
+    ASSERT_NO_FATAL_FAILURE(boot({"ipaccess=10.9.9.9"}));
     Answer a;
-    EXPECT_EQ(login("admin", "sesame", "1", &a), "");
+    EXPECT_EQ(login("admin", PASSWORD, "1", &a), "");
     EXPECT_TRUE(contains(a.body, "IP ERROR!Please check!")) << a.body;
 }
 
 TEST_F(WebBoard, SlowSilentAndSurplusConnections) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame"}));
+    ASSERT_NO_FATAL_FAILURE(boot({}));
     // A request line a byte at a time is served.
     {
         const int fd = raw_connect(off_ + 80);
@@ -375,7 +381,7 @@ std::string s_client(int port, const std::string& version) {
 }
 
 TEST_F(WebBoard, HttpsVersionsCertificateAndPlainRedirect) {
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame", "https=1"}));
+    ASSERT_NO_FATAL_FAILURE(boot({"https=1"}));
     const int tls = off_ + 443;
     const std::string v12 = s_client(tls, "-tls1_2"), v13 = s_client(tls, "-tls1_3");
     EXPECT_TRUE(contains(v12, "Protocol  : TLSv1.2") || contains(v12, "TLSv1.2")) << v12;
@@ -392,7 +398,7 @@ TEST_F(WebBoard, HttpsVersionsCertificateAndPlainRedirect) {
                          "Public-Key: (2048 bit)"));
     // Pages and logins over TLS; the cookie is marked secure.
     Answer a;
-    ASSERT_NE(login("admin", "sesame", "1", &a, true), "") << a.head;
+    ASSERT_NE(login("admin", PASSWORD, "1", &a, true), "") << a.head;
     bool secure = false;
     for (const std::string& c : a.cookies()) secure |= c.rfind("Switch=", 0) == 0 && contains(c, "; Secure");
     EXPECT_TRUE(secure) << a.head;
@@ -437,13 +443,13 @@ protected:
         const std::string rec = dir_.path() + "/tac.txt";
         const pid_t pid = fork();
         if (pid == 0) {
-            execlp("python3", "python3", TACACS_SERVER_PATH, "--listen", "127.0.0.1", "--serve",
+            execl("/usr/bin/python3", "python3", TACACS_SERVER_PATH, "--listen", "127.0.0.1", "--serve",
                    std::to_string(port).c_str(), "--key", "tackey", "--user", user_pass.c_str(), "--record",
                    rec.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         peers_.push_back(pid);
-        for (int i = 0; i < 100; ++i) {
+        for (int i = 0; i < 600; ++i) {  // a loaded machine starts python slowly
             const int fd = raw_connect(port);
             if (fd >= 0) {
                 close(fd);
@@ -458,16 +464,20 @@ protected:
 TEST_F(WebTacacs, ModeOneAdmitsTheServersUserAndModeTwoFallsBackOnRefusal) {
     const int port = start_server("netop:tacpw");
     ASSERT_GT(port, 0);
-    ASSERT_NO_FATAL_FAILURE(boot({"password=sesame", "tacacs=1:127.0.0.1:" + std::to_string(port) + ":tackey"}));
+    // The password first (the console login would ask TACACS+ too), then
+    // the modes, with the board left at its console login.
+    ASSERT_NO_FATAL_FAILURE(boot({}));
+    const std::string server = "127.0.0.1:" + std::to_string(port) + ":tackey";
+    sw_->kill_now();
+    ASSERT_NO_FATAL_FAILURE(boot({"tacacs=1:" + server}, nullptr));
     EXPECT_NE(login("netop", "tacpw", "1"), "");
     Answer a;
-    EXPECT_EQ(login("admin", "sesame", "2", &a), "");  // TACACS+ only
+    EXPECT_EQ(login("admin", PASSWORD, "2", &a), "");  // TACACS+ only
     EXPECT_TRUE(contains(a.body, "Incorrect username or password")) << a.body;
     sw_->kill_now();
-    sw_.reset();
-    ASSERT_NO_FATAL_FAILURE(boot({"tacacs=2:127.0.0.1:" + std::to_string(port) + ":tackey"}));
+    ASSERT_NO_FATAL_FAILURE(boot({"tacacs=2:" + server}, nullptr));
     EXPECT_NE(login("netop", "tacpw", "3"), "");
-    EXPECT_NE(login("admin", "sesame", "4"), "");  // refused by TACACS+, admitted by the local account
+    EXPECT_NE(login("admin", PASSWORD, "4"), "");  // refused by TACACS+, admitted by the local account
 }
 
 }  // namespace

@@ -72,7 +72,9 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
     int rows = 0;
     std::string prev;
     for (const url_row* r = web_dirs_main[0].rows; r->name; ++r, ++rows) {
-        if (rows) EXPECT_LT(prev, r->name) << "order or duplicate";
+        if (rows) {
+            EXPECT_LT(prev, r->name) << "order or duplicate";
+        }
         prev = r->name;
     }
     EXPECT_EQ(rows, 460);

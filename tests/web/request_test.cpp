@@ -306,7 +306,7 @@ TEST(WebRender, AFourthNestedLoopEndsTheOutput) {
 
 TEST(WebRender, KeyedStoreKeepsOrReplacesByKeyAndSize) {
     http_request r{};
-    char k1, k2;
+    static char k1, k2;  // keys: only their addresses count
     char* a = static_cast<char*>(httpd_reqdata_alloc(&r, &k1, 8));
     std::strcpy(a, "abcdefg");
     EXPECT_EQ(httpd_reqdata_alloc(&r, &k1, 4), a);  // smaller: the same block, content kept

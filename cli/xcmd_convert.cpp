@@ -1,0 +1,131 @@
+// The engine's base converters: word and line texts, numbers and choices.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "cli/xcmd.h"
+#include "core/sal.h"
+
+namespace {
+
+char* copy_text(const char* text, size_t len, const char* tag) {
+    auto* p = static_cast<char*>(sal_alloc(len + 1, tag));
+    if (!p) return nullptr;
+    std::memcpy(p, text, len);
+    p[len] = 0;
+    return p;
+}
+
+int word_from(const char* text, int len, const void* desc, void* out) {
+    if (!text || !desc) return XCMD_E_MISSING;
+    if (!out) return 0;
+    char* p = copy_text(text, size_t(len), "xc_strarg_from_string");
+    if (!p) return XCMD_E_MEMORY;
+    *static_cast<char**>(out) = p;
+    return 0;
+}
+
+// The handler's buffer holds at least the node's maximum length + 1 bytes.
+int word_variant_from(const char* text, int len, const void* desc, void* out) {
+    if (!text || !desc) return XCMD_E_MISSING;
+    if (!out) return 0;
+    auto d = static_cast<const xcmd_word_desc*>(desc);
+    int n = len < d->max_len ? len : d->max_len;
+    std::memcpy(out, text, size_t(n));
+    static_cast<char*>(out)[n] = 0;
+    return 0;
+}
+
+int text_to(const void* value, const void* desc, char** out, bool word) {
+    if (!desc) return XCMD_E_MISSING;
+    if (!value) return XCMD_E_TO_STRING;
+    auto d = static_cast<const xcmd_word_desc*>(desc);
+    auto v = static_cast<const char*>(value);
+    size_t n = std::strlen(v);
+    if (int(n) < d->min_len || int(n) > d->max_len) return XCMD_E_TO_STRING;
+    if (word && std::strpbrk(v, " \t\r\n")) return XCMD_E_TO_STRING;
+    if (!out) return 0;
+    *out = copy_text(v, n, "xcmd_to_string");
+    return *out ? 0 : XCMD_E_MEMORY;
+}
+int word_to(const void* v, const void* d, char** out) { return text_to(v, d, out, true); }
+int line_to(const void* v, const void* d, char** out) { return text_to(v, d, out, false); }
+
+void release_value(void* value, const void*) { sal_free(value); }
+void release_text(char* text, const void*) { sal_free(text); }
+
+int number_from(const char* text, int len, const void* desc, void* out) {
+    if (!text || !desc) return XCMD_E_MISSING;
+    auto d = static_cast<const xcmd_num_desc*>(desc);
+    if (len > 12) return XCMD_E_INVALID;
+    int base = d->base == 16 ? 16 : (d->base >= 2 && d->base <= 36 ? d->base : 10);
+    if (base == 16 && (len < 3 || text[0] != '0' || text[1] != 'x')) return XCMD_E_INVALID;
+    char buf[16];
+    std::memcpy(buf, text, size_t(len));
+    buf[len] = 0;
+    char* end = nullptr;
+    uint32_t v = 0;
+    if (d->is_signed) {
+        long long x = std::strtoll(buf, &end, base);
+        if (end == buf || *end) return XCMD_E_INVALID;
+        if (x < int32_t(d->min) || x > int32_t(d->max)) return XCMD_E_RANGE;
+        v = uint32_t(int32_t(x));
+    } else {
+        unsigned long long x = std::strtoull(buf, &end, base);
+        if (end == buf || *end) return XCMD_E_INVALID;
+        // A '-' wraps to a huge value, which the range refuses.
+        if (buf[0] == '-' || x < d->min || x > d->max) return XCMD_E_RANGE;
+        v = uint32_t(x);
+    }
+    if (out) *static_cast<uint32_t*>(out) = v;
+    return 0;
+}
+
+int number_to(const void* value, const void* desc, char** out) {
+    if (!desc) return XCMD_E_MISSING;
+    if (!value) return XCMD_E_TO_STRING;
+    auto d = static_cast<const xcmd_num_desc*>(desc);
+    uint32_t v = *static_cast<const uint32_t*>(value);
+    bool in = d->is_signed ? (int32_t(v) >= int32_t(d->min) && int32_t(v) <= int32_t(d->max))
+                           : (v >= d->min && v <= d->max);
+    if (!in) return XCMD_E_TO_STRING;
+    if (!out) return 0;
+    char buf[24];
+    if (d->base == 16)
+        std::snprintf(buf, sizeof buf, "0x%x", v);
+    else if (d->is_signed)
+        std::snprintf(buf, sizeof buf, "%d", int32_t(v));
+    else
+        std::snprintf(buf, sizeof buf, "%u", v);
+    *out = copy_text(buf, std::strlen(buf), "xcmd_to_string");
+    return *out ? 0 : XCMD_E_MEMORY;
+}
+
+// The value is the entry's value; the text is the tree's own keyword.
+int choice_to(const void* value, const void* desc, char** out) {
+    if (!desc) return XCMD_E_MISSING;
+    if (!value) return XCMD_E_TO_STRING;
+    auto d = static_cast<const xcmd_choice_desc*>(desc);
+    int v = *static_cast<const int*>(value);
+    for (int i = 0; i < d->count; ++i) {
+        auto e = static_cast<const xcmd_entry_desc*>(d->choices[i].desc);
+        if (e && e->value == v) {
+            if (out) *out = const_cast<char*>(e->keyword);
+            return 0;
+        }
+    }
+    return XCMD_E_TO_STRING;
+}
+
+}  // namespace
+
+int xcmd_number_check(const char* text, int len, const xcmd_num_desc* d, uint32_t* v) {
+    return number_from(text, len, d, v);
+}
+
+const xcmd_converter xcmd_conv_word = {word_from, word_to, release_value, release_text};
+const xcmd_converter xcmd_conv_word_variant = {word_variant_from, word_to, nullptr, release_text};
+const xcmd_converter xcmd_conv_line = {word_from, line_to, release_value, release_text};
+const xcmd_converter xcmd_conv_line_variant = {word_variant_from, line_to, nullptr, release_text};
+const xcmd_converter xcmd_conv_number = {number_from, number_to, nullptr, release_text};
+const xcmd_converter xcmd_conv_choice = {nullptr, choice_to, nullptr, nullptr};

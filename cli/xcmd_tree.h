@@ -1,0 +1,30 @@
+// The command tree: one root per mode, constant data (xcmd_tree.cpp), and
+// the exec handlers it names.
+#pragma once
+#include "cli/xcmd.h"
+
+extern const xcmd_mode xcmd_mode_global;      // "Switch# "
+extern const xcmd_mode xcmd_mode_configure;   // "Switch(Config)# "
+extern const xcmd_mode xcmd_mode_interface;   // "Switch(Interface %s)# "
+
+// The global mode's top-level keywords (its "help" lists them).
+const xcmd_alt_desc* xcmd_global_top();
+
+// Keys of the interface record in the per-command memory.
+enum : int {
+    XC_PCMEM_IFACE_PORT = 1,    // int: the current user port
+    XC_PCMEM_IFACE_LEAVE = 2,   // int: 1 after interface-mode "exit"
+};
+
+// The interface-mode handlers' port: the interface record's current port,
+// 0 when there is none.
+int xc_iface_port(xcmd_ctx* ctx);
+
+int xchandler_global_configuration(int id, xcmd_ctx* ctx);
+int xchandler_global_exit(int id, xcmd_ctx* ctx);
+int xchandler_global_help(int id, xcmd_ctx* ctx);
+int xchandler_global_logout(int id, xcmd_ctx* ctx);
+int xchandler_configure_exit(int id, xcmd_ctx* ctx);
+int xchandler_configure_interface(int id, xcmd_ctx* ctx);
+int xchandler_interface_exit(int id, xcmd_ctx* ctx);
+int xchandler_interface_interface(int id, xcmd_ctx* ctx);

@@ -1,0 +1,43 @@
+// Makes a board state folder with saved console settings: boots the
+// firmware in this process on the folder, sets what the arguments name,
+// saves those items and ends.
+// Usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/settings.h"
+#include "core/settings_holders.h"
+#include "netservices/tacacs.h"
+#include "tests/support/test_board.h"
+#include "tests/system/firmware_boot.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT]\n");
+        return 2;
+    }
+    testsupport::TestBoard board(testsupport::TestBoardOptions{false, argv[1]});
+    fwtest::firmware_boot();
+    bool ok = true;
+    for (int i = 2; i < argc; ++i) {
+        std::string a = argv[i];
+        if (a.rfind("timeout=", 0) == 0) {
+            idle_timeout_set(uint32_t(std::atoi(a.c_str() + 8)));
+            ok = ok && settings_save_item("timeout") == 1;
+        } else if (a.rfind("tacacs=", 0) == 0) {
+            char addr[32] = {};
+            int mode = 0, port = 0;
+            ok = ok && std::sscanf(a.c_str() + 7, "%d,%31[^,],%d", &mode, addr, &port) == 3;
+            ok = ok && tacacs_server_add(addr, "testkey", 1, uint16_t(port), 1) == 0;
+            ok = ok && tacacs_auth_mode_set(uint8_t(mode)) == 0;
+            ok = ok && settings_save_item("tacplus") == 1;
+        } else {
+            ok = false;
+        }
+    }
+    std::printf("cli seed %s\n", ok ? "saved" : "failed");
+    std::fflush(stdout);
+    std::_Exit(ok ? 0 : 1);
+}
