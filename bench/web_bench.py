@@ -40,12 +40,16 @@ def free_offset():
     raise RuntimeError("no free ports")
 
 
+# One client context for every connection (making one reads the system's
+# certificate store, far slower than a handshake).
+CLIENT_TLS = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+CLIENT_TLS.check_hostname = False
+CLIENT_TLS.verify_mode = ssl.CERT_NONE
+
+
 def connect(port, tls):
     if tls:
-        ctx = ssl.create_default_context()
-        ctx.check_hostname = False
-        ctx.verify_mode = ssl.CERT_NONE
-        return http.client.HTTPSConnection("127.0.0.1", port, timeout=30, context=ctx)
+        return http.client.HTTPSConnection("127.0.0.1", port, timeout=30, context=CLIENT_TLS)
     return http.client.HTTPConnection("127.0.0.1", port, timeout=30)
 
 
@@ -112,18 +116,21 @@ def main():
         seed = ["password=sesame"] + (["https=1"] if tls else [])
         subprocess.run([args.seed, state] + seed, check=True, stdout=subprocess.DEVNULL)
         off = free_offset()
+        console = open(os.path.join(d, "console.txt"), "wb")
         sw = subprocess.Popen([args.switchfw, "--state", state, "--port-offset", str(off), "--exit-on-reset"],
-                              stdin=subprocess.PIPE, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                              stdin=subprocess.PIPE, stdout=console, stderr=subprocess.STDOUT)
         port = off + (443 if tls else 80)
         try:
             # Up once a login passes: the saved password loads after the
             # server has started.
             for _ in range(600):
                 try:
-                    login(port, tls, 999)
+                    login(port, tls, 1000)
                     break
                 except (OSError, RuntimeError):
                     time.sleep(0.1)
+            else:
+                raise RuntimeError("no login: " + open(os.path.join(d, "console.txt"), errors="replace").read()[-2000:])
             for clients in (1, 32):
                 rate, failed = run(port, tls, clients, args.seconds)
                 print("%-6s %-8d %12.0f %8d" % ("https" if tls else "http", clients, rate, failed), flush=True)

@@ -40,7 +40,8 @@ web_session sessions[WEB_SESSIONS];
 char saved_mgmt_addr[16];
 bool started = false;
 
-// Keyed-store keys of a request.
+// Keyed-store keys of a request: each its own object, so that no two share
+// an address.
 char key_session;      // the index of the request's session
 char key_target;       // the redirect target (read by sspvar_redirect_tag_target)
 char key_origin;       // the "Origin" header
@@ -49,6 +50,9 @@ char key_login_vyx;    // login: the "VYXHID" cookie received
 char key_login_owner;  // login: the browser id to send back
 char key_leave;        // leave_page: the leave mark
 char key_cookie_text;  // the "Set-Cookie" value built for the answer
+char key_host;         // the "Host" header, for the "Origin" check
+char key_location;     // the "Location" value built for the answer
+char key_vyx_text;     // login: the "VYXHID" cookie line built for the answer
 
 int64_t session_now_s() { return int64_t(plat_time_us() / 1000000); }
 
@@ -78,7 +82,7 @@ bool foreign_origin(http_request* r) {
     if (!r->post) return false;
     const char* origin = static_cast<const char*>(httpd_reqdata_find(r, &key_origin));
     if (!origin) return false;
-    const char* host = static_cast<const char*>(httpd_reqdata_find(r, &key_origin + 1));
+    const char* host = static_cast<const char*>(httpd_reqdata_find(r, &key_host));
     const char* sep = std::strstr(origin, "://");
     if (!host || !sep) return true;
     return std::strcmp(sep + 3, host) != 0;
@@ -255,7 +259,7 @@ const char* location(http_request* r) {
         std::snprintf(text, sizeof text, "%s://%u.%u.%u.%u%s/%s", scheme, b[0], b[1], b[2], b[3], port_text,
                       target ? target : "");
     }
-    return httpd_reqdata_text(r, &key_target + 1, text);
+    return httpd_reqdata_text(r, &key_location, text);
 }
 
 }  // namespace
@@ -270,7 +274,7 @@ int web_dir_check(http_event* ev, http_request* r) {
             if (ev->name) {
                 if (std::strcmp(ev->name, "Host") == 0 && ev->value && *ev->value) {
                     web_request_host_keep(r, ev->value);
-                    httpd_reqdata_text(r, &key_origin + 1, ev->value);
+                    httpd_reqdata_text(r, &key_host, ev->value);
                 } else if (std::strcmp(ev->name, "Origin") == 0 && ev->value) {
                     httpd_reqdata_text(r, &key_origin, ev->value);
                 }
@@ -379,7 +383,7 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
             std::snprintf(text, sizeof text, "VYXHID=%X; expires=Sun, 16-Dec-%u 11:11:11 GMT; path=/login.cgi; HttpOnly; SameSite=Strict",
                           *owner, *owner / 63072000u + 1980u);
             ev->name = "Set-Cookie";
-            ev->value = httpd_reqdata_text(r, &key_login_owner + 1, text);
+            ev->value = httpd_reqdata_text(r, &key_vyx_text, text);
             ev->flags &= ~HTTP_F_EV_HEADER_OUT;
             httpd_reqdata_free(r, &key_login_owner);
             return 1;
@@ -475,7 +479,7 @@ int web_https_redirect(http_event* ev, http_request* r) {
     char text[64];
     std::snprintf(text, sizeof text, "https://%u.%u.%u.%u%s/", b[0], b[1], b[2], b[3], port_text);
     ev->name = "Location";
-    ev->value = httpd_reqdata_text(r, &key_target + 1, text);
+    ev->value = httpd_reqdata_text(r, &key_location, text);
     ev->flags &= ~(HTTP_F_EV_HEADER_OUT | HTTP_F_REDIRECT);
     return 1;
 }
