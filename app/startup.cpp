@@ -73,7 +73,7 @@ void cpuload_thread(cyg_addrword_t) {
 
 void main_app_entry(cyg_addrword_t arg) { app_main(uint32_t(arg)); }
 
-void http_row(http_service* row, const char* name, uint16_t port, uint32_t tls, const http_directory* dirs) {
+void http_row(http_service* row, const char* name, uint16_t port, uint32_t tls, const url_dir* dirs) {
     *row = http_service{};
     std::snprintf(row->name, sizeof row->name, "%s", name);
     row->port = port;
@@ -192,7 +192,15 @@ int app_http_services_build(http_service* rows) {
     return web_on ? 1 : 0;
 }
 
+namespace {
+// The command line's configuration restore posts its deferred jobs on the
+// web's job thread (the two interfaces do not link each other).
+void* app_job_add(uint32_t interval, cli_job_fn fn, void* arg) { return httpd_timer_add(interval, fn, arg); }
+constexpr cli_job_calls app_job_calls = {app_job_add, httpd_timer_remove};
+}  // namespace
+
 void app_web_start() {
+    cli_job_calls_set(&app_job_calls);
     // The service table depends on the web item, so it is loaded first.
     settings_load_item("httpd");
     if (app_http_services_build(http_services)) httpd_init(http_services);

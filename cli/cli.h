@@ -17,6 +17,17 @@ void console_show_network();
 // and SSH sessions have logged in already).
 int console_command_loop(int skip_login);
 
+// The web interface's deferred jobs, which the configuration restore uses
+// for what must wait until its answer is sent. The application registers
+// the web's two calls at start-up; without them nothing runs.
+typedef void (*cli_job_fn)(void* argument);
+struct cli_job_calls {
+    void* (*add)(uint32_t interval, cli_job_fn function, void* argument);
+    void (*remove)(cli_job_fn function);
+};
+void cli_job_calls_set(const cli_job_calls* calls);
+const cli_job_calls* cli_job_calls_get();
+
 // ---- stand-in start
 void telnetd_start();
 void sshd_start();

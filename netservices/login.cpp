@@ -133,7 +133,10 @@ int net_util_login_check(const char* user, const char* password, int channel) {
         case TACACS_MODE_FIRST: {
             int r = tacacs_authenticate(user, password);
             if (r == TACACS_ACCEPT) return LOGIN_ACCEPTED;
-            if (r != TACACS_NO_SERVER) return LOGIN_REJECTED;
+            // The web tries the local account whenever TACACS+ did not
+            // accept; telnet and SSH only when no server answered.
+            if (r != TACACS_NO_SERVER && channel != LOGIN_CHANNEL_WEB) return LOGIN_REJECTED;
+            if (r != TACACS_NO_SERVER) return local_check(user, password, channel);
             log_printf(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE,
                        "No TACACS+ server reached: login of %s checked against the local account", user);
             return local_check(user, password, channel);

@@ -118,8 +118,7 @@ bool FL_UPNP_LibraryStart(const char* address, const char* url_in, const char* w
     else desc_url(url, UpnpGetServerIpAddress());
     log_printf(LOG_LEVEL_DEBUG, LOG_UPNP, "%s: Registering the RootDevice\n\t with desc_doc_url: %s\n", who, url);
     UpnpDevice_Handle h = -1;
-    if (!upnp_desc_serve_start() ||
-        UpnpRegisterRootDevice(url, FL_UPNP_DeviceCallback, &g_upnp.handle, &h) != UPNP_E_SUCCESS) {
+    if (UpnpRegisterRootDevice(url, FL_UPNP_DeviceCallback, &g_upnp.handle, &h) != UPNP_E_SUCCESS) {
         log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: Error registering the rootdevice\n", who);
         UpnpFinish();
         g_upnp.running = false;

@@ -78,11 +78,3 @@ int upnp_send_alive(const char* desc_url, const char* address);
 // its length, 0 when it does not fit.
 constexpr int UPNP_NT_COUNT = 4;
 int upnp_notify_build(std::span<char> out, int nt_index, bool alive, const char* desc_url, uint32_t max_age);
-
-// ---- the description document on the web port (upnp_desc.cpp)
-// Starts serving it (once; later calls answer whether it serves).
-bool upnp_desc_serve_start();
-// Whether a request's head asks for the description document.
-bool upnp_desc_request_match(std::span<const uint8_t> head);
-// The document itself.
-std::span<const char> upnp_desc_document();

@@ -26,6 +26,8 @@ PACKAGES=(
   libupnp-dev gupnp-tools
   # SNMP agent: net-snmp's agent library (snmp/), the snmp tools and snmptrapd as its peers, snmpd in bench/
   libsnmp-dev snmp snmptrapd snmpd
+  # web interface system tests: curl and openssl s_client as clients, headless Chromium driven by selenium
+  curl openssl chromium chromium-driver python3-selenium
 )
 
 missing=()

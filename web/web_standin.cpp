@@ -1,15 +1,8 @@
-// Stand-ins of the web interface until it lands; this file goes in the
-// commit that brings the real layer, so the two can never both link. The
-// server cannot start: it answers WEB_E_UNAVAILABLE.
-#include "web/web.h"
+// The handler of the URL rows whose pages are not built yet: their rows
+// render the "not available yet" page and this handler takes their events
+// without acting on them, so no form of theirs changes anything or reports
+// success. Each page that lands takes its rows out; the last one deletes
+// this file.
+#include "web/httpd.h"
 
-int httpd_init(const http_service*) { return WEB_E_UNAVAILABLE; }
-
-namespace {
-struct http_directory_standin {
-    int unused;
-};
-const http_directory_standin full_standin{}, redirect_standin{};
-}  // namespace
-extern const http_directory* const http_dirs_full = reinterpret_cast<const http_directory*>(&full_standin);
-extern const http_directory* const http_dirs_redirect = reinterpret_cast<const http_directory*>(&redirect_standin);
+int web_standin_handler(http_event*, http_request*) { return 0; }

@@ -78,7 +78,7 @@ TEST(Spine, WebServiceTableFollowsTheHttpdItem) {
         uint32_t on, https;
         int starts;
         const char* row0;
-        const http_directory* dirs0;
+        const url_dir* dirs0;
         const char* row1;
     };
     const Case cases[] = {

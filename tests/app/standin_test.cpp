@@ -11,7 +11,6 @@
 #include "netservices/net_util.h"
 #include "snmp/snmp.h"
 #include "switchapi/bcm_error.h"
-#include "web/web.h"
 
 namespace {
 
@@ -23,7 +22,6 @@ TEST(StandIns, UserReachableCallsAnswerNotAvailable) {
     };
     const Case cases[] = {
         {"sshd_enable_set", [] { return sshd_enable_set(1); }, CLI_E_UNAVAILABLE},
-        {"httpd_init", [] { return httpd_init(nullptr); }, WEB_E_UNAVAILABLE},
     };
     for (const Case& c : cases) EXPECT_EQ(c.run(), c.answer) << c.call;
     // Positive control: the real parts of the same layers answer.

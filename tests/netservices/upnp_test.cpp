@@ -100,28 +100,4 @@ TEST(UpnpSsdp, NotifyMessagesOfTheDevice) {
     EXPECT_EQ(upnp_notify_build(std::span<char>(buf, 40), 0, true, "", 1800), 0);
 }
 
-TEST(UpnpDesc, OnlyTheDescriptionIsAsked) {
-    struct Case {
-        std::string head;
-        bool match;
-    };
-    const Case cases[] = {
-        {"GET /l2devicedesc.xml HTTP/1.1\r\nHost: x\r\n\r\n", true},
-        {"GET /L2DeviceDesc.XML HTTP/1.0\r\n\r\n", true},
-        {"GET /l2devicedesc.xml", true},
-        {"GET /l2devicedesc.xmlx HTTP/1.0\r\n\r\n", false},
-        {"GET / HTTP/1.0\r\n\r\n", false},
-        {"POST /l2devicedesc.xml HTTP/1.0\r\n\r\n", false},
-        {"GET /", false},
-        {"", false},
-    };
-    for (const Case& c : cases) {
-        const auto* p = reinterpret_cast<const uint8_t*>(c.head.data());
-        EXPECT_EQ(upnp_desc_request_match(std::span<const uint8_t>(p, c.head.size())), c.match) << c.head;
-    }
-    const std::string doc(upnp_desc_document().data(), upnp_desc_document().size());
-    EXPECT_NE(doc.find("<UDN>uuid:Upnp-SW-1234567890001</UDN>"), std::string::npos);
-    EXPECT_NE(doc.find("<deviceType>urn:schemas-upnp-org:device:switchdevice:1</deviceType>"), std::string::npos);
-}
-
 }  // namespace

@@ -1,0 +1,160 @@
+"""Browser harness of the web interface's system tests: a switchfw board
+booted on seeded settings in default mode, and one headless Chromium per
+test file (selenium with chromium-driver) that drives it as a user does.
+Screenshots go to the build folder.
+
+A test file:
+
+    import web_browser
+    class MyPages(web_browser.BrowserTest):
+        SEED = ["password=sesame"]          # web_seed_state settings
+        def test_something(self):
+            self.open("/")
+            ...
+    if __name__ == "__main__":
+        web_browser.main()
+
+It is run by CTest with --switchfw, --seed and --out (see CMakeLists.txt);
+it exits with status 77 (skipped) when Chromium, its driver or selenium is
+missing.
+"""
+import argparse
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+import unittest
+import urllib.request
+
+ARGS = None
+SKIP = 77
+CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run",
+                  "--disable-background-networking", "--disable-component-update", "--disable-sync"]
+
+
+def free_port_offset():
+    """An offset whose HTTP and HTTPS ports are free on the loopback now."""
+    start = 20000 + (os.getpid() % 200) * 100
+    for off in range(start, 60000, 100):
+        ok = True
+        for port in (off + 80, off + 443, off + 23, off + 22, off + 161):
+            with socket.socket() as s:
+                try:
+                    s.bind(("127.0.0.1", port))
+                except OSError:
+                    ok = False
+                    break
+        if ok:
+            return off
+    raise RuntimeError("no free port offset")
+
+
+class Board:
+    """switchfw on a state folder seeded with `seed` settings."""
+
+    def __init__(self, seed, time_scale=1):
+        self.dir = tempfile.mkdtemp(prefix="webbrowser")
+        self.state = os.path.join(self.dir, "state")
+        subprocess.run([ARGS.seed, self.state] + list(seed), check=True, stdout=subprocess.DEVNULL)
+        self.offset = free_port_offset()
+        self.log = open(os.path.join(self.dir, "console.txt"), "wb")
+        self.proc = subprocess.Popen([ARGS.switchfw, "--state", self.state, "--exit-on-reset", "--port-offset",
+                                      str(self.offset), "--time-scale", str(time_scale)],
+                                     stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
+        self.base = "http://127.0.0.1:%d" % (self.offset + 80)
+        deadline = time.monotonic() + 60
+        while True:
+            try:
+                urllib.request.urlopen(self.base + "/login_win.htm", timeout=2).read()
+                break
+            except OSError:
+                if time.monotonic() > deadline or self.proc.poll() is not None:
+                    raise RuntimeError("the web server of the board does not answer")
+                time.sleep(0.1)
+
+    def stop(self):
+        self.proc.kill()
+        self.proc.wait()
+        self.log.close()
+        shutil.rmtree(self.dir, ignore_errors=True)
+
+
+class BrowserTest(unittest.TestCase):
+    """One board and one Chromium for the whole test file."""
+    SEED = []
+    TIME_SCALE = 1
+
+    @classmethod
+    def setUpClass(cls):
+        from selenium import webdriver
+        from selenium.webdriver.chrome.service import Service
+        cls.board = Board(cls.SEED, cls.TIME_SCALE)
+        cls.profile = tempfile.mkdtemp(prefix="chromium")
+        options = webdriver.ChromeOptions()
+        options.binary_location = shutil.which("chromium")
+        for flag in CHROMIUM_FLAGS + ["--user-data-dir=" + cls.profile, "--window-size=1280,900"]:
+            options.add_argument(flag)
+        try:
+            cls.driver = webdriver.Chrome(service=Service(shutil.which("chromedriver")), options=options)
+        except Exception:
+            cls.board.stop()
+            shutil.rmtree(cls.profile, ignore_errors=True)
+            raise
+        cls.driver.set_page_load_timeout(60)
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.driver.quit()
+        cls.board.stop()
+        shutil.rmtree(cls.profile, ignore_errors=True)
+
+    def open(self, path):
+        self.driver.switch_to.default_content()
+        self.driver.get(self.board.base + path)
+
+    def wait_for(self, condition, what, timeout=30):
+        """Waits until condition() is true (page loads are the browser's)."""
+        deadline = time.monotonic() + timeout
+        while True:
+            try:
+                if condition():
+                    return
+            except Exception:
+                pass
+            if time.monotonic() > deadline:
+                self.screenshot("timeout")
+                self.fail("waiting for " + what)
+            time.sleep(0.1)
+
+    def frame(self, *names):
+        """Enters the nested frames named, from the top window."""
+        self.driver.switch_to.default_content()
+        for n in names:
+            self.driver.switch_to.frame(n)
+
+    def screenshot(self, name):
+        os.makedirs(ARGS.out, exist_ok=True)
+        self.driver.switch_to.default_content()
+        self.driver.save_screenshot(os.path.join(ARGS.out, "%s-%s.png" % (type(self).__name__, name)))
+
+
+def main():
+    global ARGS
+    ap = argparse.ArgumentParser()
+    ap.add_argument("--switchfw", required=True)
+    ap.add_argument("--seed", required=True)
+    ap.add_argument("--out", required=True, help="folder for screenshots")
+    ARGS, rest = ap.parse_known_args()
+    missing = [t for t in ("chromium", "chromedriver") if not shutil.which(t)]
+    try:
+        import selenium  # noqa: F401
+    except ImportError:
+        missing.append("python3-selenium")
+    if missing:
+        print("skipped: " + ", ".join(missing) + " not installed")
+        sys.exit(SKIP)
+    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    sys.exit(0 if result.wasSuccessful() else 1)

@@ -1,0 +1,57 @@
+// Makes a board state folder with the saved settings a web test starts
+// from: boots the firmware in this process on the folder, sets what the
+// arguments name, saves those items and ends.
+// Usage: web_seed_state DIR [password=P] [user=U] [https=1] [timeout=S]
+//        [tacacs=MODE:ADDRESS:PORT:KEY] [ipaccess=ADDRESS]
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "core/settings.h"
+#include "core/settings_holders.h"
+#include "netservices/net_util.h"
+#include "tests/support/test_board.h"
+#include "tests/system/firmware_boot.h"
+
+int main(int argc, char** argv) {
+    if (argc < 2) {
+        std::fprintf(stderr, "usage: web_seed_state DIR [name=value]...\n");
+        return 2;
+    }
+    testsupport::TestBoard board(testsupport::TestBoardOptions{false, argv[1]});
+    fwtest::firmware_boot();
+    bool ok = true;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const size_t eq = arg.find('=');
+        const std::string name = arg.substr(0, eq), value = eq == std::string::npos ? "" : arg.substr(eq + 1);
+        if (name == "password") {
+            ok = ok && net_util_password_set(value.c_str()) == 1 && settings_save_item("password") == 1;
+        } else if (name == "user") {
+            ok = ok && net_util_username_set(value.c_str()) == 1 && settings_save_item("username") == 1;
+        } else if (name == "https") {
+            ok = ok && httpd_https_set(uint32_t(std::atoi(value.c_str()))) == 0 && settings_save_item("httpd") == 1;
+        } else if (name == "timeout") {
+            idle_timeout_set(uint32_t(std::atoi(value.c_str())));
+            ok = ok && settings_save_item("timeout") == 1;
+        } else if (name == "tacacs") {
+            char address[32] = "", key[32] = "";
+            int mode = 0, port = 0;
+            ok = ok && std::sscanf(value.c_str(), "%d:%31[^:]:%d:%31s", &mode, address, &port, key) == 4 &&
+                 (tacacs_server_delete(address), tacacs_server_add(address, key, 1, uint16_t(port), 3) == 0) &&
+                 tacacs_auth_mode_set(uint8_t(mode)) == 0 && settings_save_item("tacplus") == 1;
+        } else if (name == "ipaccess") {
+            char list[IPACCESS_LIST_SIZE] = {};
+            std::snprintf(list, 16, "%s", value.c_str());
+            ok = ok && ipaccess_list_set(list) == 1 && ipaccess_enable_set(1) == 1 &&
+                 settings_save_item("ipaccesslist") == 1 && settings_save_item("ipaccessifenabled") == 1;
+        } else {
+            std::fprintf(stderr, "unknown setting %s\n", name.c_str());
+            ok = false;
+        }
+    }
+    std::printf("web seed %s\n", ok ? "saved" : "failed");
+    std::fflush(stdout);
+    std::_Exit(ok ? 0 : 1);
+}

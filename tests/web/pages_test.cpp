@@ -1,0 +1,121 @@
+// The stored pages and the URL table as data: every page the table names
+// exists and walks cleanly (loops balance within three levels, jumps match
+// both ends, every tag has its function), and the rows keep their order,
+// names and flags.
+#include <gtest/gtest.h>
+#include <strings.h>
+
+#include <set>
+#include <string>
+
+#include "web/httpd.h"
+
+namespace {
+
+// Walks one page: "" when sound, else what is wrong.
+std::string walk(const page_segment* p, int count) {
+    int depth = 0;
+    int starts[HTTP_LOOP_DEPTH] = {};
+    for (int i = 0; i < count; ++i) {
+        const page_segment& s = p[i];
+        const bool last = s.kind & SEG_LAST;
+        if (last != (i == count - 1)) return "last mark at " + std::to_string(i);
+        switch (s.kind & SEG_TYPE_MASK) {
+            case SEG_LITERAL:
+                if (s.arg0 == 0 || !s.ref.literal) return "empty literal at " + std::to_string(i);
+                if (s.kind & 0x70) return "loop index on a literal at " + std::to_string(i);
+                break;
+            case SEG_VAR:
+                if (!s.ref.var) return "tag without function at " + std::to_string(i);
+                for (int a = 0; a < 3; ++a) {
+                    const uint16_t arg = a == 0 ? s.arg0 : a == 1 ? s.arg1 : s.arg2;
+                    if ((s.kind & (SEG_ARG0_INDEX << a)) && arg >= depth) return "index of no loop at " + std::to_string(i);
+                }
+                break;
+            case SEG_LOOP:
+                if (s.ref.loop) {
+                    if (depth == HTTP_LOOP_DEPTH) return "fourth loop at " + std::to_string(i);
+                    starts[depth++] = i;
+                } else {
+                    if (depth == 0) return "end without loop at " + std::to_string(i);
+                    const int start = starts[--depth];
+                    if (s.jump != i - start || p[start].jump != s.jump) return "jump mismatch at " + std::to_string(i);
+                }
+                break;
+            default: return "bad kind at " + std::to_string(i);
+        }
+    }
+    return depth ? "open loop at the end" : "";
+}
+
+TEST(WebPages, EveryCompiledPageWalksCleanly) {
+    ASSERT_GT(web_page_count, 90);
+    std::set<const page_segment*> pages;
+    for (int i = 0; i < web_page_count; ++i) {
+        EXPECT_EQ(walk(web_pages[i].segments, web_pages[i].count), "") << web_pages[i].name;
+        pages.insert(web_pages[i].segments);
+    }
+    // The menu guards its 36 sections with loops.
+    int loops = 0;
+    for (int i = 0; i < web_page_count; ++i)
+        if (std::string(web_pages[i].name) == "left2.htm")
+            for (int k = 0; k < web_pages[i].count; ++k)
+                loops += (web_pages[i].segments[k].kind & SEG_TYPE_MASK) == SEG_LOOP && web_pages[i].segments[k].ref.loop;
+    EXPECT_EQ(loops, 36);
+    // Every row of both tables renders a compiled page.
+    for (const url_dir* list : {web_dirs_main, web_dirs_plain})
+        for (const url_dir* d = list; d->path; ++d)
+            for (const url_row* r = d->rows; r->name; ++r) EXPECT_TRUE(pages.count(r->page)) << r->name;
+}
+
+TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
+    int rows = 0;
+    std::string prev;
+    for (const url_row* r = web_dirs_main[0].rows; r->name; ++r, ++rows) {
+        if (rows) {
+            EXPECT_LT(prev, r->name) << "order or duplicate";
+        }
+        prev = r->name;
+    }
+    EXPECT_EQ(rows, 460);
+    EXPECT_STREQ(web_dirs_main[0].rows[0].name, "");
+    EXPECT_EQ(web_dirs_main[0].flags, 0x73000u);
+    EXPECT_EQ(web_dirs_plain[0].flags, 0x10000u);
+    const struct {
+        const char* name;
+        uint32_t flags;
+        http_handler handler;
+    } cases[] = {
+        {"", 0x201, nullptr},
+        {"errormsg.htm", 0x301, nullptr},
+        {"redirect.htm", 0x101, nullptr},
+        {"login.cgi", 0x66201, ssphandler_login_cgi},
+        {"logout.cgi", 0x46001, ssphandler_logout_cgi},
+        {"password.cgi", 0x4000, ssphandler_password_cgi},
+        {"leave_page.cgi", 0x4000, ssphandler_leave_page_cgi},
+        {"l2devicedesc.xml", 0x201, nullptr},
+        {"swcontrolscpd.xml", 0x201, nullptr},
+        {"plus.gif", 0x202, nullptr},
+        {"login_win.htm", 0x200, nullptr},
+        {"home.htm", 0, nullptr},
+        {"fup.cgi", 0x4000, web_standin_handler},  // a later page's row
+    };
+    for (const auto& c : cases) {
+        const url_row* r = httpd_url_lookup(web_dirs_main, (std::string("/x/") + c.name).c_str(), nullptr);
+        ASSERT_NE(r, nullptr) << c.name;
+        EXPECT_EQ(r->flags, c.flags) << c.name;
+        EXPECT_EQ(r->handler, c.handler) << c.name;
+    }
+    // The plain table: the redirect and the two UPnP files only.
+    int plain = 0;
+    for (const url_row* r = web_dirs_plain[0].rows; r->name; ++r) ++plain;
+    EXPECT_EQ(plain, 3);
+    EXPECT_EQ(httpd_url_lookup(web_dirs_plain, "/", nullptr)->handler, web_https_redirect);
+    EXPECT_EQ(httpd_url_lookup(web_dirs_plain, "/home.htm", nullptr), nullptr);
+    // Names compare without case: the description's SCPD URL reaches its row.
+    EXPECT_EQ(httpd_url_lookup(web_dirs_plain, "/swcontrolSCPD.xml", nullptr)->page,
+              httpd_url_lookup(web_dirs_main, "/swcontrolscpd.xml", nullptr)->page);
+    EXPECT_EQ(httpd_url_lookup(web_dirs_main, "/nosuch.htm", nullptr), nullptr);
+}
+
+}  // namespace

@@ -1,0 +1,24 @@
+// What the web server's own files share and its tests reach.
+#pragma once
+#include <openssl/types.h>
+
+#include "web/httpd.h"
+
+void httpd_reqdata_free_all(http_request* request);
+
+// The TLS server context: made at the first call from "https.pem" in the
+// file store (a new key and certificate are written there first when the
+// file is missing); none when it cannot be made.
+SSL_CTX* httpd_tls_context();
+// The credentials file in the file store.
+constexpr const char* HTTPD_TLS_FILE = "/https.pem";
+
+// The job thread's body (one pass, then a pause of 750 ms, for ever).
+void httpd_timer_thread(void* arg);
+
+// The connection's local address (network order) and port.
+void web_local_addr(http_request* request, uint32_t* addr, uint16_t* port);
+// Keeps the request's "Host" value (as received) for the tags and "Location".
+void web_request_host_keep(http_request* request, const char* value);
+// Sends the authenticationFailure trap through the registered sender.
+void web_auth_failure_trap();

@@ -1,0 +1,470 @@
+// The web server's thread "httpd": its listening services, up to 32
+// connections with their state machine, read and written without blocking
+// under one poll() loop, plain or through TLS. Times are the firmware
+// clock's, so a scaled clock scales the idle time-out too.
+#include <arpa/inet.h>
+#include <cerrno>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <openssl/err.h>
+#include <openssl/ssl.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/sal.h"
+#include "platform/board.h"
+#include "platform/clock.h"
+#include "web/httpd_internal.h"
+
+namespace {
+
+constexpr int CONNS = 32;
+constexpr uint64_t IDLE_LIMIT_S = 44;     // more than this without a read or write closes
+constexpr uint64_t TICK_US = 500000;      // idle checks
+constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
+constexpr int OUT_SIZE = 4096;            // room for the status and header lines
+constexpr int HEADER_LINES_MAX = 32;      // header lines of one answer
+constexpr int THREAD_STACK = 65535;
+constexpr int THREAD_PRIO = 128;
+
+// Connection states.
+enum : uint32_t {
+    ST_FREE = 0,
+    ST_ACCEPTED = 1,  // TLS handshake running (plain: at once 2)
+    ST_LINE = 2,
+    ST_HEADERS = 3,
+    ST_BODY = 4,
+    ST_STATUS = 5,
+    ST_PAGE = 6,
+    ST_DONE = 7,
+};
+
+struct http_conn {
+    int sock = -1;
+    uint32_t state = ST_FREE;
+    http_request* req = nullptr;
+    long body_left = 0;
+    uint64_t last_activity = 0;  // firmware seconds
+    const http_service* service = nullptr;
+    SSL* tls = nullptr;
+    bool tls_wants_write = false;
+    // Input not yet used: a line split across reads is kept here.
+    char in[HTTP_TEXT_SIZE];
+    int in_len = 0;
+    // Output not yet sent.
+    char out[OUT_SIZE];
+    int out_len = 0, out_pos = 0;
+    int header_lines = 0;
+};
+
+http_service services[HTTP_SERVICE_ROWS];
+http_conn conns[CONNS];
+
+uint64_t now_s() { return plat_time_us() / 1000000; }
+
+void conn_close(http_conn& c) {
+    httpd_req_free(c.req);
+    c.req = nullptr;
+    if (c.tls) {
+        SSL_shutdown(c.tls);  // one close_notify, not waited for
+        SSL_free(c.tls);
+        c.tls = nullptr;
+    }
+    if (c.sock >= 0) close(c.sock);
+    c.sock = -1;
+    c.state = ST_FREE;
+    c.in_len = c.out_len = c.out_pos = 0;
+}
+
+// Reads what the connection has: >0 bytes, 0 nothing now, -1 closed or failed.
+long conn_read(http_conn& c, char* buf, int size) {
+    if (c.tls) {
+        ERR_clear_error();
+        const int n = SSL_read(c.tls, buf, size);
+        if (n > 0) return n;
+        const int e = SSL_get_error(c.tls, n);
+        if (e == SSL_ERROR_WANT_READ) return 0;
+        if (e == SSL_ERROR_WANT_WRITE) {
+            c.tls_wants_write = true;
+            return 0;
+        }
+        return -1;
+    }
+    const ssize_t n = recv(c.sock, buf, size_t(size), MSG_DONTWAIT);
+    if (n > 0) return n;
+    if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR)) return 0;
+    return -1;
+}
+
+// Sends what is pending: false when the connection failed.
+bool conn_flush(http_conn& c) {
+    while (c.out_pos < c.out_len) {
+        const int left = c.out_len - c.out_pos;
+        if (c.tls) {
+            ERR_clear_error();
+            const int n = SSL_write(c.tls, c.out + c.out_pos, left);
+            if (n <= 0) {
+                const int e = SSL_get_error(c.tls, n);
+                return e == SSL_ERROR_WANT_WRITE || e == SSL_ERROR_WANT_READ;
+            }
+            c.out_pos += n;
+        } else {
+            const ssize_t n = send(c.sock, c.out + c.out_pos, size_t(left), MSG_DONTWAIT | MSG_NOSIGNAL);
+            if (n < 0) return errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR;
+            if (n == 0) return false;
+            c.out_pos += int(n);
+        }
+        c.last_activity = now_s();
+    }
+    c.out_len = c.out_pos = 0;
+    return true;
+}
+
+void append(http_conn& c, const char* text, int n) {
+    const int room = OUT_SIZE - c.out_len;
+    if (n > room) n = room;
+    std::memcpy(c.out + c.out_len, text, size_t(n));
+    c.out_len += n;
+}
+
+// Fills the output block from the state: header lines, then the page.
+void fill(http_conn& c) {
+    if (c.state == ST_STATUS) {
+        while (const char* line = c.header_lines < HEADER_LINES_MAX ? httpd_resp_headers(c.req) : nullptr) {
+            ++c.header_lines;
+            const int n = int(std::strlen(line));
+            if (c.out_len + n + 4 > OUT_SIZE) {
+                log_printf(LOG_LEVEL_ERROR, LOG_HTTPD, "Header line of %s dropped: no room", c.req->row->name);
+                continue;
+            }
+            append(c, line, n);
+            append(c, "\r\n", 2);
+        }
+        append(c, "\r\n", 2);
+        c.state = ST_PAGE;
+        return;
+    }
+    if (c.state != ST_PAGE) return;
+    while (c.out_len < OUT_BLOCK) {
+        int space = OUT_BLOCK - c.out_len;
+        const char* piece = httpd_render(c.req, &space);
+        if (!piece) {
+            c.state = ST_DONE;
+            return;
+        }
+        append(c, piece, space);
+    }
+}
+
+// The request is complete: status line, then the header lines follow.
+void respond(http_conn& c) {
+    long length = 0;
+    const char* status = httpd_req_dispatch(c.req, &length);
+    char line[160];
+    int n = std::snprintf(line, sizeof line, "HTTP/1.0 %.100s\r\nConnection: close\r\n", status ? status : "200 OK");
+    append(c, line, n);
+    if (length > 0) {
+        n = std::snprintf(line, sizeof line, "Content-Length: %ld\r\n", length);
+        append(c, line, n);
+    }
+    c.state = ST_STATUS;
+    c.header_lines = 0;
+    fill(c);
+}
+
+// The request line: method, URL (path and query). False closes.
+bool request_line(http_conn& c, char* line) {
+    char* cursor = line;
+    const char* method = httpd_next_token(&cursor);
+    char* url = httpd_next_token(&cursor);
+    if (!method || !url) return false;
+    char* query = std::strchr(url, '?');
+    if (query) *query++ = 0;
+    c.req = httpd_req_create(method, url, query, c.sock, c.service);
+    return c.req != nullptr;
+}
+
+// One header line (empty: the end of the headers). False closes.
+bool header_line(http_conn& c, char* line) {
+    if (!*line) {
+        httpd_req_header(c.req, nullptr, nullptr);
+        c.state = c.body_left > 0 ? ST_BODY : ST_STATUS;
+        return true;
+    }
+    char* cursor = line;
+    char* name = httpd_next_token(&cursor);
+    if (!name) return true;
+    const size_t len = std::strlen(name);
+    if (len && name[len - 1] == ':') name[len - 1] = 0;
+    // The value: the rest of the line after the blank that ends the name.
+    char* value = cursor;
+    while (*value == ' ' || *value == '\t') ++value;
+    if (strcasecmp(name, "Content-Length") == 0) {
+        const long n = httpd_content_length(value);
+        if (n < 0) return false;
+        c.body_left = n;
+        c.req->length = n;
+    }
+    httpd_req_header(c.req, name, value);
+    return true;
+}
+
+// New input: lines while reading the request line and headers, then body.
+// False closes.
+bool take_input(http_conn& c, const char* data, long n) {
+    if (c.state >= ST_STATUS) return true;  // what comes after the request is dropped
+    if (c.state == ST_BODY) {
+        const long use = std::min(n, c.body_left);
+        httpd_req_body(c.req, reinterpret_cast<const uint8_t*>(data), use);
+        c.body_left -= use;
+        if (c.body_left == 0) {
+            httpd_req_body(c.req, nullptr, 0);
+            c.state = ST_STATUS;
+        }
+        return true;
+    }
+    if (c.in_len + n > HTTP_TEXT_SIZE) return false;  // a line longer than the block
+    std::memcpy(c.in + c.in_len, data, size_t(n));
+    c.in_len += int(n);
+    int pos = 0;
+    while (c.state == ST_LINE || c.state == ST_HEADERS) {
+        char* line = httpd_read_line(c.in, c.in_len, &pos);
+        if (!line) break;
+        if (c.state == ST_LINE) {
+            if (!request_line(c, line)) return false;
+            c.state = ST_HEADERS;
+        } else if (!header_line(c, line)) {
+            return false;
+        }
+    }
+    const int rest = c.in_len - pos;
+    if (c.state == ST_LINE || c.state == ST_HEADERS) {
+        std::memmove(c.in, c.in + pos, size_t(rest));
+        c.in_len = rest;
+        return true;
+    }
+    c.in_len = 0;
+    if (c.state == ST_BODY && rest > 0) {
+        char body[HTTP_TEXT_SIZE];
+        std::memcpy(body, c.in + pos, size_t(rest));
+        return take_input(c, body, rest);
+    }
+    if (c.state == ST_BODY && c.body_left == 0) c.state = ST_STATUS;
+    return true;
+}
+
+void on_readable(http_conn& c) {
+    char buf[HTTP_TEXT_SIZE];
+    for (;;) {
+        const long n = conn_read(c, buf, sizeof buf);
+        if (n < 0) {
+            conn_close(c);
+            return;
+        }
+        if (n == 0) return;
+        c.last_activity = now_s();
+        const bool was_reading = c.state < ST_STATUS;
+        if (!take_input(c, buf, n)) {
+            conn_close(c);
+            return;
+        }
+        if (was_reading && c.state == ST_STATUS) {
+            respond(c);
+            if (!conn_flush(c)) {
+                conn_close(c);
+                return;
+            }
+        }
+        // One read per event; TLS goes on while the session holds
+        // decoded bytes, which no poll would report.
+        if (!c.tls || SSL_pending(c.tls) <= 0) return;
+    }
+}
+
+void on_writable(http_conn& c) {
+    if (!conn_flush(c)) {
+        conn_close(c);
+        return;
+    }
+    if (c.out_len > 0) return;
+    if (c.state == ST_DONE) {
+        conn_close(c);
+        return;
+    }
+    fill(c);
+    if (!conn_flush(c)) conn_close(c);
+}
+
+// The TLS handshake, without blocking; done moves on to the request line.
+void handshake(http_conn& c) {
+    ERR_clear_error();
+    const int r = SSL_accept(c.tls);
+    if (r == 1) {
+        c.state = ST_LINE;
+        c.last_activity = now_s();
+        on_readable(c);  // a request may have come with the last flight
+        return;
+    }
+    const int e = SSL_get_error(c.tls, r);
+    if (e == SSL_ERROR_WANT_READ) c.tls_wants_write = false;
+    else if (e == SSL_ERROR_WANT_WRITE) c.tls_wants_write = true;
+    else conn_close(c);
+}
+
+void accept_on(http_service& s) {
+    const int fd = accept4(s.sock, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return;
+    http_conn* c = nullptr;
+    for (http_conn& k : conns)
+        if (k.state == ST_FREE) {
+            c = &k;
+            break;
+        }
+    if (!c) {  // all in use: accepted and closed at once
+        close(fd);
+        return;
+    }
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    c->sock = fd;
+    c->service = &s;
+    c->req = nullptr;
+    c->body_left = 0;
+    c->in_len = c->out_len = c->out_pos = 0;
+    c->last_activity = now_s();
+    c->tls_wants_write = false;
+    if (s.tls) {
+        SSL_CTX* ctx = httpd_tls_context();
+        c->tls = ctx ? SSL_new(ctx) : nullptr;
+        if (!c->tls || SSL_set_fd(c->tls, fd) != 1) {
+            conn_close(*c);  // a TLS service never speaks plain
+            return;
+        }
+        c->state = ST_ACCEPTED;
+        handshake(*c);
+    } else {
+        c->state = ST_LINE;
+    }
+}
+
+void tick() {
+    const uint64_t now = now_s();
+    for (http_conn& c : conns)
+        if (c.state != ST_FREE && now - c.last_activity > IDLE_LIMIT_S) conn_close(c);
+}
+
+bool open_service(http_service& s) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
+    if (fd < 0) {
+        std::printf("%s: %s\n", "httpd init: create socket", std::strerror(errno));
+        return false;
+    }
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        std::printf("%s: %s\n", "httpd init: setsockopt", std::strerror(errno));
+        close(fd);
+        return false;
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(plat_listen_port(s.port)));
+    while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) sal_sleep(2);
+    while (listen(fd, 8) != 0) sal_sleep(2);
+    s.sock = fd;
+    log_printf(LOG_LEVEL_INFO, LOG_HTTPD, "Listening on port %d for HTTP service \"%s\"", s.port, s.name);
+    return true;
+}
+
+void httpd_thread(void*) {
+    log_text(LOG_LEVEL_INFO, LOG_HTTPD, "Initializing HTTPd services...");
+    for (http_service& s : services) {
+        if (!s.port || !s.name[0]) break;
+        if (s.tls && !httpd_tls_context()) {
+            // Never plain on the TLS port.
+            log_printf(LOG_LEVEL_ERROR, LOG_HTTPD, "HTTPS service \"%s\" stays closed: no TLS context", s.name);
+            continue;
+        }
+        if (!open_service(s)) return;
+    }
+    log_text(LOG_LEVEL_INFO, LOG_HTTPD, "HTTPd services started");
+    pollfd fds[HTTP_SERVICE_ROWS + CONNS];
+    http_conn* who[CONNS];
+    uint64_t next_tick = plat_time_us() + TICK_US;
+    for (;;) {
+        int n = 0;
+        for (http_conn& c : conns) {
+            if (c.state == ST_FREE) continue;
+            short ev = POLLIN;
+            if (c.state >= ST_STATUS || c.out_len > c.out_pos || c.tls_wants_write) ev |= POLLOUT;
+            if (c.state == ST_ACCEPTED) ev = c.tls_wants_write ? POLLOUT : POLLIN;
+            who[n] = &c;
+            fds[n++] = pollfd{c.sock, ev, 0};
+        }
+        const int nconn = n;
+        for (http_service& s : services)
+            if (s.sock >= 0) fds[n++] = pollfd{s.sock, POLLIN, 0};
+        // A short host-time slice: the firmware clock's scale may change.
+        const uint64_t now = plat_time_us();
+        const double scale = plat_clock_scale();
+        int slice = 50;
+        if (scale > 0 && next_tick > now) slice = std::clamp(int(double(next_tick - now) / 1000.0 / scale + 0.999), 1, 50);
+        const int ready = poll(fds, nfds_t(n), slice);
+        if (ready > 0) {
+            for (int i = 0; i < nconn; ++i) {
+                http_conn& c = *who[i];
+                const short re = fds[i].revents;
+                if (!re || c.state == ST_FREE) continue;
+                if (c.state == ST_ACCEPTED) {
+                    handshake(c);
+                    continue;
+                }
+                if (re & (POLLIN | POLLHUP | POLLERR)) {
+                    c.tls_wants_write = false;
+                    on_readable(c);
+                }
+                if (c.state != ST_FREE && (re & POLLOUT)) on_writable(c);
+            }
+            int k = nconn;
+            for (http_service& s : services)
+                if (s.sock >= 0)
+                    if (fds[k++].revents & POLLIN) accept_on(s);
+        }
+        if (plat_time_us() >= next_tick) {
+            next_tick = plat_time_us() + TICK_US;
+            tick();
+        }
+    }
+}
+
+}  // namespace
+
+int httpd_init(const http_service* table) {
+    if (!table) return -1;
+    for (http_conn& c : conns) {
+        c.sock = -1;
+        c.state = ST_FREE;
+        c.req = nullptr;
+        c.tls = nullptr;
+    }
+    int copied = 0;
+    for (http_service& s : services) s = http_service{"", 0, 0, nullptr, -1};
+    for (int i = 0; i < HTTP_SERVICE_ROWS && table[i].name[0] && table[i].port; ++i) {
+        services[i] = table[i];
+        services[i].sock = -1;
+        ++copied;
+    }
+    if (!copied) return -1;
+    if (sal_thread_create("httpd", THREAD_STACK, THREAD_PRIO, httpd_thread, nullptr) == SAL_THREAD_ERROR) {
+        std::printf("%s: %s\n", "httpd init:", std::strerror(errno));
+        return -1;
+    }
+    sal_thread_create("httpd_timer", THREAD_STACK, THREAD_PRIO, httpd_timer_thread, nullptr);
+    return 0;
+}

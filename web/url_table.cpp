@@ -1,0 +1,497 @@
+// The URL table: every URL the web server answers, with its handler, page
+// and flags, in two row tables reached through two directory lists. Rows
+// are in alphabetical order, the empty name ("/") first; a row's name is
+// unique, so the order does not change a look-up. Rows marked stand-in
+// belong to pages not built yet: they serve the "not available yet" page
+// until their pages land.
+#include "web/htmpages.h"
+#include "web/httpd.h"
+
+namespace {
+
+// Invariant: ends with an all-zero row; names unique without case.
+constexpr url_row main_rows[] = {
+    {"", nullptr, page_home_htm, 0x201},
+    {"addpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"addpvlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"admin_copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"admin_saveconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"admin_saveconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"admin_tftpconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"admin_timeout_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"aging.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"aging.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"bleftframe.htm", nullptr, page_bleftframe_htm, 0x201},
+    {"btmframe1.htm", nullptr, page_btmframe1_htm, 0x201},
+    {"cable.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"cable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"cable_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"changekey.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"clear_counter.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"cos.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"cos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"cos_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"counters.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"createmvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"createvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"deltrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"deluser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"dhcp_82_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dhcp_enable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dhcp_relay.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dhcp_relay_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dhcp_relay_option.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dhcprelay.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"dot1x.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"dot1x.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dot1x_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dot1xp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"dot1xstat.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dot1xstat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"editcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"editgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"edittrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"edituser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"errormsg.htm", nullptr, page_errormsg_htm, 0x301},
+    {"events.csv", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fiberportset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"firmware.bin", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fupgrade.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fupgrade.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fupgrade_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"hidden.htm", nullptr, page_hidden_htm, 0x201},
+    {"home.htm", nullptr, page_home_htm, 0x0},
+    {"https_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"i-bottom.gif", nullptr, page_i_bottom_gif, 0x202},
+    {"i-repeater.gif", nullptr, page_i_repeater_gif, 0x202},
+    {"igmp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"igmp_dynamic_router_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"igmp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"igmpgrp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"igmpsnoop.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"imgpreload.js", nullptr, page_imgpreload_js, 0x202},
+    {"ipaccesslist.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"ipaccesslist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"ipaccesslist_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"k7q_common_functions.js", nullptr, page_k7q_common_functions_js, 0x202},
+    {"k7q_default.css", nullptr, page_k7q_default_css, 0x202},
+    {"k7q_home.css", nullptr, page_k7q_home_css, 0x202},
+    {"k7q_home.js", nullptr, page_k7q_home_js, 0x202},
+    {"k7q_newlink.css", nullptr, page_k7q_newlink_css, 0x202},
+    {"k7q_tab_items.js", nullptr, page_k7q_tab_items_js, 0x202},
+    {"l-line.gif", nullptr, page_l_line_gif, 0x202},
+    {"l2add.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2add.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2add_secmac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2add_secmac2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2add_static_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2clear.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2del.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2del_static_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2devicedesc.xml", nullptr, page_l2devicedesc_xml, 0x201},
+    {"l2dump.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2dump.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2dump_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2dynamic_sanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2dynamic_setsanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2lookup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2manage.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2manage_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2sec_mac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2secmac_showport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lacp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lacp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lacp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lacp_port.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lacpport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lag.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lag_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lag_lacp.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"leave_page.cgi", ssphandler_leave_page_cgi, page_hidden_htm, 0x4000},
+    {"left.css", nullptr, page_left_css, 0x202},
+    {"left.htm", nullptr, page_left_htm, 0x201},
+    {"left2.htm", nullptr, page_left2_htm, 0x201},
+    {"level_reject.htm", nullptr, page_level_reject_htm, 0x200},
+    {"lldp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_cfg_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_cfgset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lldp_cfgset.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_grppcfgset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lldp_grppcfgset.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lldp_helpcfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_local.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_local_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_localport.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lldp_msap.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lldp_pcfgset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lldp_pcfgset.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lldp_remote.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_remote_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_stat.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lldp_stat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logadd_hlp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logfind.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"logger_add.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"logger_add_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logger_add_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logger_clr.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"logger_del.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"logger_hlp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logger_set.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"loggers.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"loggers_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"login.cgi", ssphandler_login_cgi, page_login_win_htm, 0x66201},
+    {"login_in.htm", nullptr, page_login_in_htm, 0x201},
+    {"login_nb_timeout.htm", nullptr, page_login_nb_timeout_htm, 0x201},
+    {"login_nb_timeout_link.htm", nullptr, page_login_nb_timeout_htm, 0x201},
+    {"login_win.htm", nullptr, page_login_win_htm, 0x200},
+    {"logout.cgi", ssphandler_logout_cgi, page_login_win_htm, 0x46001},
+    {"logresult.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"logview.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"logview1_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logview_hlp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"macguard_mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"macguard_ports.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mcastadd.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mcastdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mcastmodify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"minus.gif", nullptr, page_minus_gif, 0x202},
+    {"mirror.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mirror.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mirror_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstisetv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_cfgbp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_cfgen.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_info_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_port_cost.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_port_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_ppc.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_pps.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_pshow.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_region.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_stat.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_stat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_status.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_vlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstp_vlan_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstpdelv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstphelpinfo.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstphelpport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstphelpstat.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstphelpvlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mstpirmv.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpps_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpsetbp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpsetbp_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpsetpp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpsetpp_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpsetppc.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpsetppc_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpsetv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstpshowppc_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"new_default_vid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"newip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"newvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"page-file.png", nullptr, page_page_file_png, 0x202},
+    {"page-fold.png", nullptr, page_page_fold_png, 0x202},
+    {"page-open.png", nullptr, page_page_open_png, 0x202},
+    {"page_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagecommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagegroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagel2dump.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pageshow_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagetrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pageuser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagevlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"panel.cgi", web_standin_handler, page_standin_htm, 0x201},  // stand-in
+    {"panel_system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"paneld.gif", nullptr, page_standin_htm, 0x201},  // stand-in
+    {"password.cgi", ssphandler_password_cgi, page_password_htm, 0x4000},
+    {"password.htm", nullptr, page_password_htm, 0x0},
+    {"password_help_k7q.htm", nullptr, page_password_help_k7q_htm, 0x0},
+    {"ping.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"ping.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"ping_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"plus.gif", nullptr, page_plus_gif, 0x202},
+    {"port_security.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"portconf.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portsecurity.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portsecurity_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"portsetting.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"portsetting.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"porttovlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"porttovlan_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"private_vlan_edge.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pvlanhelp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"pvlanview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"qos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"qos_advanced.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"qos_advanced_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"qos_enhance.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"qos_enhance_dscp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"qos_enhance_mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"qos_enhance_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"qos_enhance_tos.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"qos_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"qos_port_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"queue.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"queue.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"queue_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"queue_num.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"radius.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"radius_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rate.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rate_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"redirect.htm", nullptr, page_redirect_htm, 0x101},
+    {"reset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"reset.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"reset_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"restart.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"restore.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"restore.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"restored.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmon_lite.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_alarm_create.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_alarm_delete.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_alarm_modify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_alarm_overview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_alarm_overview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_event_create.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_event_delete.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_event_modify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_event_overview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_event_overview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_eventlog_index.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_eventlog_indexview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_eventlog_indexview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_histctrl_modify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_histctrl_overview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_histstat_index.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_histstat_indexview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_histstat_indexview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_stat_overview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_stat_overview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmonlite_stat_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rmonlite_top.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rstp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rstp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rstp_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rstpjoin.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rstpport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rstpport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rstpport_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rstppset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rstpset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"secmac_add.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"secmac_guard.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"secmac_num.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"secmacadd.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"secmacdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"secmacnum.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setip.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"setip_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"setlag.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setlagvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setport_g1_g2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"setrate.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setrate_show.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"settime.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showaddpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showmcasteid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showtac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showtrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showuser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"snmp_community.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_community_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_community_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_community_new.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"snmp_community_new.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_config.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_config_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_group.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_group_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_group_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_group_new.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"snmp_group_new.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_id.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"snmp_id.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_trap.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_trap_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_trap_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_trap_new.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"snmp_trap_new.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_user.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_user_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_user_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_user_new.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"snmp_user_new.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"ssh.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"ssh.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"ssl.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"ssl.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"stat_mc.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"stat_mc_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"stat_mc_tbl.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"stat_mc_tbl_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"stat_mcmodify.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"statist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"storm.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"storm_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"storm_per_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"storm_show_per_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"submenu0.htm", nullptr, page_submenu0_htm, 0x201},
+    {"submenu1.htm", nullptr, page_submenu1_htm, 0x201},
+    {"submenu10.htm", nullptr, page_submenu10_htm, 0x201},
+    {"submenu11.htm", nullptr, page_submenu11_htm, 0x201},
+    {"submenu1_no_href.htm", nullptr, page_submenu1_no_href_htm, 0x201},
+    {"submenu2.htm", nullptr, page_submenu2_htm, 0x201},
+    {"submenu3.htm", nullptr, page_submenu3_htm, 0x201},
+    {"submenu4.htm", nullptr, page_submenu4_htm, 0x201},
+    {"submenu5.htm", nullptr, page_submenu5_htm, 0x201},
+    {"submenu6.htm", nullptr, page_submenu6_htm, 0x201},
+    {"submenu7.htm", nullptr, page_submenu7_htm, 0x201},
+    {"submenu8.htm", nullptr, page_submenu8_htm, 0x201},
+    {"submenu9.htm", nullptr, page_submenu9_htm, 0x201},
+    {"sw_bg.gif", nullptr, page_sw_bg_gif, 0x202},
+    {"sw_darkblue.gif", nullptr, page_sw_darkblue_gif, 0x202},
+    {"sw_down_err.gif", nullptr, page_sw_down_err_gif, 0x202},
+    {"sw_down_jack.gif", nullptr, page_sw_down_jack_gif, 0x202},
+    {"sw_down_link.gif", nullptr, page_sw_down_link_gif, 0x202},
+    {"sw_down_rj45.gif", nullptr, page_sw_down_rj45_gif, 0x202},
+    {"sw_help_frame.htm", nullptr, page_sw_help_frame_htm, 0x201},
+    {"sw_help_href.htm", nullptr, page_sw_help_href_htm, 0x201},
+    {"sw_larrow.gif", nullptr, page_sw_larrow_gif, 0x202},
+    {"sw_lmenu_bexoran.gif", nullptr, page_sw_lmenu_bexoran_gif, 0x202},
+    {"sw_logo_bexoran.gif", nullptr, page_sw_logo_bexoran_gif, 0x202},
+    {"sw_mitem_0s0.gif", nullptr, page_sw_mitem_0s0_gif, 0x202},
+    {"sw_mitem_0s1.gif", nullptr, page_sw_mitem_0s1_gif, 0x202},
+    {"sw_mitem_10s0.gif", nullptr, page_sw_mitem_10s0_gif, 0x202},
+    {"sw_mitem_10s1.gif", nullptr, page_sw_mitem_10s1_gif, 0x202},
+    {"sw_mitem_11s0.gif", nullptr, page_sw_mitem_11s0_gif, 0x202},
+    {"sw_mitem_11s1.gif", nullptr, page_sw_mitem_11s1_gif, 0x202},
+    {"sw_mitem_12s0.gif", nullptr, page_sw_mitem_12s0_gif, 0x202},
+    {"sw_mitem_12s1.gif", nullptr, page_sw_mitem_12s1_gif, 0x202},
+    {"sw_mitem_1s0.gif", nullptr, page_sw_mitem_1s0_gif, 0x202},
+    {"sw_mitem_1s1.gif", nullptr, page_sw_mitem_1s1_gif, 0x202},
+    {"sw_mitem_2s0.gif", nullptr, page_sw_mitem_2s0_gif, 0x202},
+    {"sw_mitem_2s1.gif", nullptr, page_sw_mitem_2s1_gif, 0x202},
+    {"sw_mitem_3s0.gif", nullptr, page_sw_mitem_3s0_gif, 0x202},
+    {"sw_mitem_3s1.gif", nullptr, page_sw_mitem_3s1_gif, 0x202},
+    {"sw_mitem_4s0.gif", nullptr, page_sw_mitem_4s0_gif, 0x202},
+    {"sw_mitem_4s1.gif", nullptr, page_sw_mitem_4s1_gif, 0x202},
+    {"sw_mitem_5s0.gif", nullptr, page_sw_mitem_5s0_gif, 0x202},
+    {"sw_mitem_5s1.gif", nullptr, page_sw_mitem_5s1_gif, 0x202},
+    {"sw_mitem_6s0.gif", nullptr, page_sw_mitem_6s0_gif, 0x202},
+    {"sw_mitem_6s1.gif", nullptr, page_sw_mitem_6s1_gif, 0x202},
+    {"sw_mitem_7s0.gif", nullptr, page_sw_mitem_7s0_gif, 0x202},
+    {"sw_mitem_7s1.gif", nullptr, page_sw_mitem_7s1_gif, 0x202},
+    {"sw_mitem_8s0.gif", nullptr, page_sw_mitem_8s0_gif, 0x202},
+    {"sw_mitem_8s1.gif", nullptr, page_sw_mitem_8s1_gif, 0x202},
+    {"sw_mitem_9s0.gif", nullptr, page_sw_mitem_9s0_gif, 0x202},
+    {"sw_mitem_9s1.gif", nullptr, page_sw_mitem_9s1_gif, 0x202},
+    {"sw_rarrow.gif", nullptr, page_sw_rarrow_gif, 0x202},
+    {"sw_sfpdown_linkup.gif", nullptr, page_sw_sfpdown_linkup_gif, 0x202},
+    {"sw_sfpdown_nolink.gif", nullptr, page_sw_sfpdown_nolink_gif, 0x202},
+    {"sw_sfpup_linkup.gif", nullptr, page_sw_sfpup_linkup_gif, 0x202},
+    {"sw_sfpup_nolink.gif", nullptr, page_sw_sfpup_nolink_gif, 0x202},
+    {"sw_test.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"sw_up_err.gif", nullptr, page_sw_up_err_gif, 0x202},
+    {"sw_up_jack.gif", nullptr, page_sw_up_jack_gif, 0x202},
+    {"sw_up_link.gif", nullptr, page_sw_up_link_gif, 0x202},
+    {"sw_up_rj45.gif", nullptr, page_sw_up_rj45_gif, 0x202},
+    {"swcontrolscpd.xml", nullptr, page_swcontrolscpd_xml, 0x201},
+    {"switch.cfg", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"switchpage.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"sys_set.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"system_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"t-line.gif", nullptr, page_t_line_gif, 0x202},
+    {"tac_sta.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"tacadd.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"tacadd.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"tacdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"tacmod.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"tacplus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"tacplus_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"tftpbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"tftprestore.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"tftpupgrade_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"time.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"time_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"tleftframe.htm", nullptr, page_tleftframe_htm, 0x201},
+    {"top.css", nullptr, page_standin_htm, 0x200},  // stand-in
+    {"top.htm", web_standin_handler, page_standin_htm, 0x201},  // stand-in
+    {"toport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"tree.css", nullptr, page_tree_css, 0x202},
+    {"tree.js", nullptr, page_tree_js, 0x202},
+    {"trunk.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"trunk.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"updatetime.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"upgstatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"upnp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"upnp_enable.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"upnp_progress.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"user_param.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"vlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlan_default.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlan_porttovlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlan_redirect.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlan_vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlancreate.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlancreate_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlanedge_private.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlanedge_private_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlaningressfilter.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"vlanlist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlannew.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlannew_default.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlanportsetting_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"webadmin.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"webadmin.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {nullptr, nullptr, nullptr, 0},
+};
+
+// HTTPS mode's plain service: only "/" (redirected to the TLS address) and
+// the UPnP description files.
+constexpr url_row plain_rows[] = {
+    {"", web_https_redirect, page_hidden_htm, 0x30200},
+    {"l2devicedesc.xml", nullptr, page_l2devicedesc_xml, 0x201},
+    {"swcontrolscpd.xml", nullptr, page_swcontrolscpd_xml, 0x201},
+    {nullptr, nullptr, nullptr, 0},
+};
+
+}  // namespace
+
+extern const url_dir web_dirs_main[] = {
+    {"/", main_rows, web_dir_check, 0x73000},
+    {nullptr, nullptr, nullptr, 0},
+};
+extern const url_dir web_dirs_plain[] = {
+    {"/", plain_rows, web_plain_dir_check, 0x10000},
+    {nullptr, nullptr, nullptr, 0},
+};
+extern const url_dir* const http_dirs_full = web_dirs_main;
+extern const url_dir* const http_dirs_redirect = web_dirs_plain;
