@@ -449,3 +449,17 @@ void snmpmod_egp_init() {
     g_egp_req = snmpprov_block_alloc("egpmib_parms", SNMPPROV_MOD_EGP);
     snmpmod_register("egp", g_egp_vars, g_egp_root);
 }
+
+std::span<const snmpmod_writer> snmpmod_system_writers() {
+    static const snmpmod_writer writers[] = {
+        {"sysName", write_system, {1, 3, 6, 1, 2, 1, 1, 5, 0}, 9},
+        {"sysContact", write_system, {1, 3, 6, 1, 2, 1, 1, 4, 0}, 9},
+        {"snmpEnableAuthenTraps", write_authtraps, {1, 3, 6, 1, 2, 1, 11, 30, 0}, 9},
+        {"ipForwarding", write_ip_forwarding, {1, 3, 6, 1, 2, 1, 4, 1, 0}, 9},
+        {"ipDefaultTTL", write_ip_ttl, {1, 3, 6, 1, 2, 1, 4, 2, 0}, 9},
+        {"ipNetToMediaType", write_net_to_media_type, {1, 3, 6, 1, 2, 1, 4, 22, 1, 4, 1, 127, 0, 0, 1}, 15},
+        {"atPhysAddress", write_at, {1, 3, 6, 1, 2, 1, 3, 1, 1, 2, 1, 1, 10, 10, 10, 10}, 16},
+        {"atIfIndex", write_at, {1, 3, 6, 1, 2, 1, 3, 1, 1, 1, 1, 1, 10, 10, 10, 10}, 16},
+    };
+    return writers;
+}
