@@ -160,6 +160,12 @@ int put_row(int kind, int i, const E& e) {
     return 0;
 }
 
+// Record i when it is one of the records in use.
+template <typename E>
+bool used_row(int kind, int i, E* out) {
+    return i >= 0 && uint32_t(i) < count_of(kind) && get_row(kind, i, out) == 0;
+}
+
 // Appends a record numbered by its place: -1 when the table is full.
 template <typename E>
 int add_row(int kind, E e, int* index) {
@@ -298,7 +304,7 @@ int snmpmgr_group_delete(int n) {
 int snmpmgr_group_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_group_entry g;
-    if (i < 0 || uint32_t(i) >= count_of(SNMPMGR_KIND_GROUP) || snmpmgr_group_get(i, &g) != 0) return 0;
+    if (!used_row(SNMPMGR_KIND_GROUP, i, &g)) return 0;
     if (!word_ok(g.name)) {
         refused("group", i);
         return 0;
@@ -366,7 +372,7 @@ int snmpmgr_user_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_user_entry u;
     snmpmgr_group_entry g{};
-    if (i < 0 || uint32_t(i) >= count_of(SNMPMGR_KIND_USER) || snmpmgr_user_get(i, &u) != 0) return 0;
+    if (!used_row(SNMPMGR_KIND_USER, i, &u)) return 0;
     snmpmgr_group_get(int(u.group), &g);
     if (!word_ok(u.name) || !word_ok(g.name) || (u.auth != 0 && !word_ok(u.phrase))) {
         refused("user", i);
@@ -401,7 +407,7 @@ int snmpmgr_community_delete(int n) {
 int snmpmgr_community_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_community_entry c;
-    if (i < 0 || uint32_t(i) >= count_of(SNMPMGR_KIND_COMMUNITY) || snmpmgr_community_get(i, &c) != 0) return 0;
+    if (!used_row(SNMPMGR_KIND_COMMUNITY, i, &c)) return 0;
     // The security name: the last user, in table order, of the community's
     // group (none: an empty name).
     std::string secname;
@@ -441,7 +447,7 @@ int snmpmgr_trap_delete(int n) {
 int snmpmgr_trap_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_trap_entry t;
-    if (i < 0 || uint32_t(i) >= count_of(SNMPMGR_KIND_TRAP) || snmpmgr_trap_get(i, &t) != 0) return 0;
+    if (!used_row(SNMPMGR_KIND_TRAP, i, &t)) return 0;
     if (!address_ok(t.host) || !word_ok(t.community, true)) {
         refused("trap station", i);
         return 0;

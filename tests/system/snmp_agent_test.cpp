@@ -106,6 +106,12 @@ TEST_F(BootedAgent, SeededTablesServeSystemAndInterfaces) {
             << at;
     EXPECT_NE(get("1.3.6.1.2.1.8.1.0").find("Counter32: 1"), std::string::npos);
 
+    // The address table shows the firmware's interface records ("eth0"
+    // parked at 127.0.0.1, "eth1" at its factory address), not the host's.
+    const std::string addrs = snmptest::v2c("walk", "pubtest", agent(), "1.3.6.1.2.1.4.20.1.1");
+    EXPECT_EQ(addrs, ".1.3.6.1.2.1.4.20.1.1.127.0.0.1 = IpAddress: 127.0.0.1\n"
+                     ".1.3.6.1.2.1.4.20.1.1.192.168.1.254 = IpAddress: 192.168.1.254\n");
+
     // The SHA user of the level-2 usm group answers; a wrong pass phrase
     // does not.
     const std::string v3 = "snmpget -On -m '' -v3 -l authNoPriv -u u2 -a SHA -t 2 -r 1 ";
