@@ -30,7 +30,9 @@
 
 namespace {
 
-std::recursive_mutex g_mu;
+// Never destroyed: the agent thread and "bcmDPC" use them until the process
+// ends.
+std::recursive_mutex& g_mu = *new std::recursive_mutex;
 snmpmgr_tables_t g_tables{};
 
 constexpr int PORT_BYTES = 128;
@@ -42,7 +44,7 @@ struct comgroup {
     int group;
     char name[36];
 };
-std::vector<comgroup> g_comgroups;  // v1/v2c groups pushed into the agent
+std::vector<comgroup>& g_comgroups = *new std::vector<comgroup>;  // v1/v2c groups pushed into the agent
 
 // ---- record codecs: field by field, little-endian, as the item stores them
 
