@@ -48,9 +48,9 @@ walk() {
     n=$(snmpwalk -On -m '' -v2c -c pubtest -t 5 -r 1 "$1" .1 2>/dev/null | wc -l)
     t1=$(date +%s.%N)
     local s rate
-    s=$(echo "$t1 - $t0" | bc -l)
-    rate=$(echo "$n / $s" | bc -l)
-    if (( $(echo "$rate > $best_rate" | bc -l) )); then best_rate=$rate; best_n=$n; best_s=$s; fi
+    s=$(awk -v a="$t0" -v b="$t1" 'BEGIN { print b - a }')
+    rate=$(awk -v n="$n" -v s="$s" 'BEGIN { print n / s }')
+    if awk -v r="$rate" -v b="$best_rate" 'BEGIN { exit !(r > b) }'; then best_rate=$rate; best_n=$n; best_s=$s; fi
   done
   printf '%s %s %s\n' "$best_n" "$best_s" "$best_rate"
 }
@@ -60,4 +60,4 @@ read -r D_N D_S D_RATE < <(walk "udp:127.0.0.1:$D_PORT")
 printf '%-10s %10s %10s %14s\n' agent varbinds seconds varbinds/s
 printf '%-10s %10d %10.2f %14.0f\n' switchfw "$SW_N" "$SW_S" "$SW_RATE"
 printf '%-10s %10d %10.2f %14.0f\n' snmpd "$D_N" "$D_S" "$D_RATE"
-printf 'ratio switchfw/snmpd: %.2fx\n' "$(echo "$SW_RATE / $D_RATE" | bc -l)"
+printf 'ratio switchfw/snmpd: %.2fx\n' "$(awk -v a="$SW_RATE" -v b="$D_RATE" 'BEGIN { print a / b }')"

@@ -209,3 +209,5 @@ uint32_t snmpagent_uptime() {
 void snmpagent_wake() { wake(); }
 
 void cyg_net_snmp_init() { snmpagent_start(); }
+
+void snmpagent_log_quiet(bool quiet) { g_setup_quiet = quiet; }

@@ -188,6 +188,8 @@ int snmpglue_engineid_apply(const char* hex) {
     set_exact_engineID(id, size_t(n));
     // The post-configuration event: the library takes the new ID and starts
     // its boot count again at 1.
+    snmpagent_log_quiet(true);
     snmp_call_callbacks(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_POST_READ_CONFIG, nullptr);
+    snmpagent_log_quiet(false);
     return n;
 }
