@@ -41,8 +41,9 @@ struct agent_state {
     bool ready = false;   // the library is set up; jobs run
     int wake_fd = -1;
 };
+// Never destroyed: the agent thread runs until the process ends.
 agent_state& agent() {
-    static agent_state s;
+    static agent_state& s = *new agent_state;
     return s;
 }
 
@@ -208,3 +209,5 @@ uint32_t snmpagent_uptime() {
 void snmpagent_wake() { wake(); }
 
 void cyg_net_snmp_init() { snmpagent_start(); }
+
+void snmpagent_log_quiet(bool quiet) { g_setup_quiet = quiet; }

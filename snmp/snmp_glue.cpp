@@ -96,16 +96,19 @@ int snmpglue_user_add(const char* line) {
 
 int snmpglue_user_delete(const char* name, const uint8_t* engineid, size_t len) {
     // A user is bound to the engine ID it was pushed under: the record's, or
-    // the agent's own when the record holds none that the library knows.
-    usmUser* u = usm_get_user(const_cast<u_char*>(engineid), len, const_cast<char*>(name));
-    if (u == nullptr) {
-        u_char local[64];
-        const size_t n = snmpv3_get_engineID(local, sizeof local);
-        u = usm_get_user(local, n, const_cast<char*>(name));
-    }
-    if (u != nullptr) {
+    // the agent's own. The library's own look-up answers its nameless
+    // template user for an empty name, which is never ours to remove.
+    if (name == nullptr || *name == 0) return 0;
+    u_char local[64];
+    const size_t local_len = snmpv3_get_engineID(local, sizeof local);
+    for (usmUser* u = usm_get_userList(); u; u = u->next) {
+        if (u->name == nullptr || std::strcmp(u->name, name) != 0) continue;
+        const bool record = len && u->engineIDLen == len && std::memcmp(u->engineID, engineid, len) == 0;
+        const bool own = u->engineIDLen == local_len && std::memcmp(u->engineID, local, local_len) == 0;
+        if (!record && !own) continue;
         usm_remove_user(u);
         usm_free_user(u);
+        break;
     }
     return 0;
 }
@@ -185,6 +188,8 @@ int snmpglue_engineid_apply(const char* hex) {
     set_exact_engineID(id, size_t(n));
     // The post-configuration event: the library takes the new ID and starts
     // its boot count again at 1.
+    snmpagent_log_quiet(true);
     snmp_call_callbacks(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_POST_READ_CONFIG, nullptr);
+    snmpagent_log_quiet(false);
     return n;
 }

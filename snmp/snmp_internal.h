@@ -10,6 +10,10 @@ constexpr uint32_t LOG_SNMP = 47;  // "SNMPD"
 void snmpagent_modules_register();
 // Wakes the agent thread out of its wait for requests.
 void snmpagent_wake();
+// While quiet, only the library's critical messages reach standard error:
+// its start-up and post-configuration checks warn about a configuration
+// the settings manager has not pushed yet. Agent thread only.
+void snmpagent_log_quiet(bool quiet);
 
 // ---- configuration bridge (snmp_glue.cpp); agent thread only
 // The start-up engine ID 80 00 07 e5 01 7f 00 00 01, set before the library

@@ -15,11 +15,13 @@
 
 #include "core/board_info.h"
 #include "core/cursor.h"
+#include "core/log.h"
 #include "core/nvram.h"
 #include "core/sal_dpc.h"
 #include "board/board_init.h"
 #include "lport/bcmx_notify.h"
 #include "managers/uport_map.h"
+#include "netservices/net_util.h"
 #include "protocols/dot1x/dot1x.h"
 #include "snmp/snmp.h"
 #include "snmp/snmp_agent.h"
@@ -28,7 +30,9 @@
 
 namespace {
 
-std::recursive_mutex g_mu;
+// Never destroyed: the agent thread and "bcmDPC" use them until the process
+// ends.
+std::recursive_mutex& g_mu = *new std::recursive_mutex;
 snmpmgr_tables_t g_tables{};
 
 constexpr int PORT_BYTES = 128;
@@ -40,7 +44,7 @@ struct comgroup {
     int group;
     char name[36];
 };
-std::vector<comgroup> g_comgroups;  // v1/v2c groups pushed into the agent
+std::vector<comgroup>& g_comgroups = *new std::vector<comgroup>;  // v1/v2c groups pushed into the agent
 
 // ---- record codecs: field by field, little-endian, as the item stores them
 
@@ -158,6 +162,12 @@ int put_row(int kind, int i, const E& e) {
     return 0;
 }
 
+// Record i when it is one of the records in use.
+template <typename E>
+bool used_row(int kind, int i, E* out) {
+    return i >= 0 && uint32_t(i) < count_of(kind) && get_row(kind, i, out) == 0;
+}
+
 // Appends a record numbered by its place: -1 when the table is full.
 template <typename E>
 int add_row(int kind, E e, int* index) {
@@ -184,6 +194,25 @@ int delete_row(int kind, int n) {
     std::memset(t.rows + (c - 1) * t.size, 0, t.size);
     *t.count = c - 1;
     return 0;
+}
+
+// Texts go into configuration lines whose words are split at blanks: a
+// text that is empty where a word is needed, or holds a blank, a control
+// character, a quote or a backslash, would change what the line says, so
+// its record is left out of the agent (and logged).
+bool word_ok(const char* s, bool may_be_empty = false) {
+    if (*s == 0) return may_be_empty;
+    for (const char* p = s; *p; ++p)
+        if (*p <= 0x20 || *p >= 0x7f || *p == '"' || *p == '\\' || *p == '\'') return false;
+    return true;
+}
+bool address_ok(const char* s) {
+    uint32_t a = 0;
+    return net_util_ipaddr_parse(s, &a) >= 0;
+}
+void refused(const char* what, int i) {
+    log_printf(LOG_LEVEL_ERROR, LOG_SNMP, "snmpd: %s %d not pushed: a text does not fit a configuration line\n",
+               what, i + 1);
 }
 
 const char* model_word(uint32_t m) { return m == 1 ? "v1" : m == 2 ? "v2c" : "usm"; }
@@ -277,7 +306,11 @@ int snmpmgr_group_delete(int n) {
 int snmpmgr_group_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_group_entry g;
-    if (i < 0 || uint32_t(i) >= count_of(SNMPMGR_KIND_GROUP) || snmpmgr_group_get(i, &g) != 0) return 0;
+    if (!used_row(SNMPMGR_KIND_GROUP, i, &g)) return 0;
+    if (!word_ok(g.name)) {
+        refused("group", i);
+        return 0;
+    }
     if (g.model == 1 || g.model == 2) snmpmgr_comgroup_add(i);
     std::string line = std::string(g.name) + " \"\" " + model_word(g.model) + " " +
                        (g.level == 2 ? "auth" : "noauth") + " exact " + (g.read == 1 ? "default" : "no_read") +
@@ -341,8 +374,12 @@ int snmpmgr_user_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_user_entry u;
     snmpmgr_group_entry g{};
-    if (i < 0 || uint32_t(i) >= count_of(SNMPMGR_KIND_USER) || snmpmgr_user_get(i, &u) != 0) return 0;
+    if (!used_row(SNMPMGR_KIND_USER, i, &u)) return 0;
     snmpmgr_group_get(int(u.group), &g);
+    if (!word_ok(u.name) || !word_ok(g.name) || (u.auth != 0 && !word_ok(u.phrase))) {
+        refused("user", i);
+        return 0;
+    }
     post_line(snmpglue_group_add, std::string(g.name) + " " + model_word(u.model) + " " + u.name);
     post_line(snmpglue_user_add, user_line(u));
     return 0;
@@ -372,7 +409,7 @@ int snmpmgr_community_delete(int n) {
 int snmpmgr_community_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_community_entry c;
-    if (i < 0 || uint32_t(i) >= count_of(SNMPMGR_KIND_COMMUNITY) || snmpmgr_community_get(i, &c) != 0) return 0;
+    if (!used_row(SNMPMGR_KIND_COMMUNITY, i, &c)) return 0;
     // The security name: the last user, in table order, of the community's
     // group (none: an empty name).
     std::string secname;
@@ -381,7 +418,12 @@ int snmpmgr_community_apply(int i) {
         snmpmgr_user_get(int(k), &u);
         if (u.group == c.group) secname = u.name;
     }
-    post_line(snmpglue_community_add, secname + " " + c.source + " " + c.community);
+    if (!word_ok(secname.c_str(), true) || !word_ok(c.community) || !address_ok(c.source)) {
+        refused("community", i);
+        return 0;
+    }
+    post_line(snmpglue_community_add, (secname.empty() ? std::string("\"\"") : secname) + " " + c.source + " " +
+                                          c.community);
     return 0;
 }
 
@@ -407,7 +449,11 @@ int snmpmgr_trap_delete(int n) {
 int snmpmgr_trap_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_trap_entry t;
-    if (i < 0 || uint32_t(i) >= count_of(SNMPMGR_KIND_TRAP) || snmpmgr_trap_get(i, &t) != 0) return 0;
+    if (!used_row(SNMPMGR_KIND_TRAP, i, &t)) return 0;
+    if (!address_ok(t.host) || !word_ok(t.community, true)) {
+        refused("trap station", i);
+        return 0;
+    }
     std::string host = t.host, community = t.community;
     const int flags = t.flags, version = t.version;
     snmpagent_post([i, host, community, flags, version] {

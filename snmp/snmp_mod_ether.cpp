@@ -330,3 +330,15 @@ void snmpmod_entity_init() {
     g_entity_req = snmpprov_block_alloc("entity", SNMPPROV_MOD_ENTITY);
     snmpmod_register("entity", g_entity_vars, g_entity_root);
 }
+
+std::span<const snmpmod_writer> snmpmod_ether_writers() {
+    static const snmpmod_writer writers[] = {
+        {"dot3PauseAdminMode", write_pause, {1, 3, 6, 1, 2, 1, 10, 7, 10, 1, 1, 5}, 12},
+        {"ifMauDefaultType", write_mau_default, {1, 3, 6, 1, 2, 1, 26, 2, 1, 1, 11, 5}, 12},
+        {"ifMauAutoNegAdminStatus", write_mau_autoneg, {1, 3, 6, 1, 2, 1, 26, 5, 1, 1, 1, 5}, 12},
+        {"ifMauAutoNegCapAdvertisedBits", write_mau_autoneg, {1, 3, 6, 1, 2, 1, 26, 5, 1, 1, 10, 5}, 12},
+        {"dot3adAggPortActorAdminState", write_actor_state, {1, 2, 840, 10006, 300, 43, 1, 2, 1, 1, 20, 5}, 12},
+        {"entPhysicalSerialNum", write_serial, {1, 3, 6, 1, 2, 1, 47, 1, 1, 1, 1, 11, 0}, 13},
+    };
+    return writers;
+}

@@ -131,3 +131,11 @@ void snmpmod_ifmib_init() {
     g_ifmib_req = snmpprov_block_alloc("ifMib", SNMPPROV_MOD_IFMIB);
     snmpmod_register("ifMib", g_ifmib_vars, g_ifmib_root);
 }
+
+std::span<const snmpmod_writer> snmpmod_if_writers() {
+    static const snmpmod_writer writers[] = {
+        {"ifAdminStatus", write_admin_status, {1, 3, 6, 1, 2, 1, 2, 2, 1, 7, 5}, 11},
+        {"ifLinkUpDownTrapEnable", write_linktrap, {1, 3, 6, 1, 2, 1, 31, 1, 1, 1, 14, 5}, 12},
+    };
+    return writers;
+}

@@ -166,3 +166,14 @@ void snmpmod_dot1x_init() {
     g_dot1x_req = snmpprov_block_alloc("Dot1X", SNMPPROV_MOD_DOT1X);
     snmpmod_register("Dot1X", g_dot1x_vars, g_dot1x_root);
 }
+
+std::span<const snmpmod_writer> snmpmod_probe_writers() {
+    static const snmpmod_writer writers[] = {
+        {"probeResetControl", write_probe, {1, 3, 6, 1, 2, 1, 16, 19, 5, 0}, 10},
+        {"probeDownloadFile", write_probe, {1, 3, 6, 1, 2, 1, 16, 19, 6, 0}, 10},
+        {"probeDownloadTFTPServer", write_probe, {1, 3, 6, 1, 2, 1, 16, 19, 7, 0}, 10},
+        {"probeDownloadAction", write_probe, {1, 3, 6, 1, 2, 1, 16, 19, 8, 0}, 10},
+        {"trapDestCommunity", write_probe, {1, 3, 6, 1, 2, 1, 16, 19, 13, 1, 2, 1}, 12},
+    };
+    return writers;
+}

@@ -4,9 +4,11 @@
 #include <net/if.h>
 #include <netinet/in.h>
 #include <sys/ioctl.h>
+#include <arpa/inet.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
@@ -15,6 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "netservices/net_util.h"
+#include "platform/netif.h"
 #include "snmp/snmp_agent.h"
 #include "snmp/snmp_lib.h"
 #include "snmp/snmp_modules.h"
@@ -189,8 +193,37 @@ struct ip_address {
     bool has_mac;
 };
 
-// The IPv4 addresses of the stack's interfaces, ordered by address.
+// The interface records of the management network ("eth0" index 1,
+// "eth1" index 2): what the firmware's stack holds when it does not own a
+// network namespace (default mode), never the host's interfaces.
+std::vector<ip_address> record_addresses() {
+    std::vector<ip_address> out;
+    const char* names[] = {"eth0", "eth1"};
+    for (int k = 0; k < 2; ++k) {
+        net_if_info info{};
+        if (net_util_if_info_get(names[k], &info, 0) != 0) continue;
+        ip_address e{};
+        if (inet_pton(AF_INET, info.ipaddr, &e.addr) != 1 || e.addr == 0) continue;
+        inet_pton(AF_INET, info.netmask, &e.mask);
+        e.ifindex = k + 1;
+        if (k == 1) {
+            snmpprov_port_macaddr_get(0, e.mac);
+            e.has_mac = true;
+        }
+        out.push_back(e);
+    }
+    return out;
+}
+
+// The IPv4 addresses of the stack's interfaces, ordered by address: in lab
+// mode those of the board's own network namespace.
 std::vector<ip_address> ip_addresses() {
+    if (plat_lab_ifname()[0] == '\0') {
+        std::vector<ip_address> out = record_addresses();
+        std::sort(out.begin(), out.end(),
+                  [](const ip_address& a, const ip_address& b) { return ntohl(a.addr) < ntohl(b.addr); });
+        return out;
+    }
     std::vector<ip_address> out;
     ifaddrs* list = nullptr;
     if (getifaddrs(&list) != 0) return out;
@@ -448,4 +481,18 @@ void snmpmod_at_init() {
 void snmpmod_egp_init() {
     g_egp_req = snmpprov_block_alloc("egpmib_parms", SNMPPROV_MOD_EGP);
     snmpmod_register("egp", g_egp_vars, g_egp_root);
+}
+
+std::span<const snmpmod_writer> snmpmod_system_writers() {
+    static const snmpmod_writer writers[] = {
+        {"sysName", write_system, {1, 3, 6, 1, 2, 1, 1, 5, 0}, 9},
+        {"sysContact", write_system, {1, 3, 6, 1, 2, 1, 1, 4, 0}, 9},
+        {"snmpEnableAuthenTraps", write_authtraps, {1, 3, 6, 1, 2, 1, 11, 30, 0}, 9},
+        {"ipForwarding", write_ip_forwarding, {1, 3, 6, 1, 2, 1, 4, 1, 0}, 9},
+        {"ipDefaultTTL", write_ip_ttl, {1, 3, 6, 1, 2, 1, 4, 2, 0}, 9},
+        {"ipNetToMediaType", write_net_to_media_type, {1, 3, 6, 1, 2, 1, 4, 22, 1, 4, 1, 127, 0, 0, 1}, 15},
+        {"atPhysAddress", write_at, {1, 3, 6, 1, 2, 1, 3, 1, 1, 2, 1, 1, 10, 10, 10, 10}, 16},
+        {"atIfIndex", write_at, {1, 3, 6, 1, 2, 1, 3, 1, 1, 1, 1, 1, 10, 10, 10, 10}, 16},
+    };
+    return writers;
 }

@@ -2,6 +2,9 @@
 // that hold them; the module list (snmp_modules.cpp) calls them in order on
 // the agent thread.
 #pragma once
+#include <span>
+
+#include "snmp/snmp_lib.h"
 
 void snmpmod_system_init();      // "mibII/system"
 void snmpmod_snmp_init();        // "mibII/snmp"
@@ -17,3 +20,16 @@ void snmpmod_entity_init();      // "entity"
 void snmpmod_rmon2_init();       // "rmon2_mib"
 void snmpmod_radius_init();      // "radiusAuth", "radiusAcc"
 void snmpmod_dot1x_init();       // "Dot1X"
+
+// The write handlers of each module file, each with an instance it serves:
+// the fuzz targets of the write paths call them as the library does.
+struct snmpmod_writer {
+    const char* object;
+    WriteMethod* write;
+    oid name[16];
+    size_t name_len;
+};
+std::span<const snmpmod_writer> snmpmod_system_writers();  // system, snmp, ip, at
+std::span<const snmpmod_writer> snmpmod_if_writers();      // interfaces, ifMib
+std::span<const snmpmod_writer> snmpmod_ether_writers();   // dot3, MAU, LAG, entity
+std::span<const snmpmod_writer> snmpmod_probe_writers();   // rmon2

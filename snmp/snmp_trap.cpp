@@ -31,7 +31,9 @@ struct station {
     snmptrap_station cfg;
     netsnmp_session* session;
 };
-std::vector<station> g_stations;  // agent thread only
+// Agent thread only; never destroyed (the agent thread outlives exit's
+// destructors).
+std::vector<station>& g_stations = *new std::vector<station>;
 snmptrap_slot g_boot_slots[SNMPTRAP_SLOTS];
 snmptrap_slot g_link_slots[SNMPTRAP_SLOTS];
 int g_authtrap_setting = 1;

@@ -145,4 +145,30 @@ TEST_F(SnmpAgent, TrapsPassTheStationFilter) {
     EXPECT_EQ(a.text().find(".1.3.6.1.2.1.16.0.1"), std::string::npos) << a.text();
 }
 
+// A trapsink (SNMPv1) station gets the v1 forms: generic and specific
+// numbers with the enterprise, not snmpTrapOID.
+TEST_F(SnmpAgent, VersionOneStationGetsVersionOneForms) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    snmptest::TrapStation v1("127.0.0.43", "trapv1", "w41v1");
+    ASSERT_TRUE(v1.ready());
+    snmpagent_post([] {
+        snmpglue_trap_hosts_clear();
+        snmpglue_trap_host_add(0, "127.0.0.43", "trapv1", 3, 1);
+    });
+    snmpagent_sync();
+    ASSERT_EQ(snmpagent_trap_send(SNMPTRAP_LINK_DOWN, 7), 0);
+    snmpagent_varbind vb{};
+    const uint32_t name[] = {1, 3, 6, 1, 2, 1, 16, 3, 1, 1, 1, 2};
+    std::memcpy(vb.name, name, sizeof name);
+    vb.name_len = 12;
+    vb.type = 0x02;
+    vb.integer = 2;
+    ASSERT_EQ(snmpagent_rmon_trap_send(SNMPTRAP_RMON_RISING, "", &vb, 1), 0);
+    // snmptrapd shows a v1 trap's generic and specific numbers.
+    EXPECT_TRUE(v1.saw("Link Down Trap (0)")) << v1.text();
+    EXPECT_TRUE(v1.saw(".1.3.6.1.2.1.2.2.1.1.7 = INTEGER: 7")) << v1.text();
+    EXPECT_TRUE(v1.saw("Enterprise Specific Trap (1)")) << v1.text();
+    EXPECT_EQ(v1.text().find(".1.3.6.1.6.3.1.1.4.1.0"), std::string::npos) << v1.text();
+}
+
 }  // namespace

@@ -12,9 +12,9 @@ namespace {
 
 using snmptest::run;
 
-std::string seed_state(const std::string& dir) {
+std::string seed_state(const std::string& dir, const std::string& mac = "00:11:22:33:44:55") {
     run("rm -rf " + dir + " && mkdir -p " + dir);
-    return run(std::string(SNMP_SEED_PATH) + " " + dir + " 00:11:22:33:44:55 127.0.0.1 shapass123");
+    return run(std::string(SNMP_SEED_PATH) + " " + dir + " " + mac + " 127.0.0.1 shapass123");
 }
 
 class BootedAgent : public ::testing::Test {
@@ -106,11 +106,85 @@ TEST_F(BootedAgent, SeededTablesServeSystemAndInterfaces) {
             << at;
     EXPECT_NE(get("1.3.6.1.2.1.8.1.0").find("Counter32: 1"), std::string::npos);
 
+    // The address table shows the firmware's interface records ("eth0"
+    // parked at 127.0.0.1, "eth1" at its factory address), not the host's.
+    const std::string addrs = snmptest::v2c("walk", "pubtest", agent(), "1.3.6.1.2.1.4.20.1.1");
+    EXPECT_EQ(addrs, ".1.3.6.1.2.1.4.20.1.1.127.0.0.1 = IpAddress: 127.0.0.1\n"
+                     ".1.3.6.1.2.1.4.20.1.1.192.168.1.254 = IpAddress: 192.168.1.254\n");
+
     // The SHA user of the level-2 usm group answers; a wrong pass phrase
     // does not.
     const std::string v3 = "snmpget -On -m '' -v3 -l authNoPriv -u u2 -a SHA -t 2 -r 1 ";
     EXPECT_NE(run(v3 + "-A shapass123 " + agent() + " 1.3.6.1.2.1.1.1.0").find("L2 SNMP Switch"), std::string::npos);
     EXPECT_EQ(run(v3 + "-A wrongpass1 " + agent() + " 1.3.6.1.2.1.1.1.0").find("L2 SNMP Switch"), std::string::npos);
+}
+
+// One table of SET cases per module: type, length, range and the values
+// that stick.
+TEST_F(BootedAgent, ModuleWritesCheckTypeLengthAndRange) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    const std::string dir = "/tmp/w41-snmp-writes";
+    ASSERT_NE(seed_state(dir).find("snmp seed saved"), std::string::npos);
+    boot(dir);
+    ASSERT_TRUE(answers());
+    const std::string file127(127, 'f'), file128(128, 'f');
+    struct {
+        std::string args, expect;
+    } cases[] = {
+        {"1.3.6.1.2.1.2.2.1.7.5 s up", "wrongType"},
+        {"1.3.6.1.2.1.2.2.1.7.5 i 4", "wrongValue"},
+        {"1.3.6.1.2.1.31.1.1.1.14.5 i 3", "wrongValue"},
+        {"1.3.6.1.2.1.31.1.1.1.14.5 i 2", "INTEGER: 2"},
+        {"1.3.6.1.2.1.10.7.10.1.1.5 s x", "wrongType"},
+        {"1.3.6.1.2.1.10.7.10.1.1.5 i 5", "wrongValue"},
+        {"1.3.6.1.2.1.26.2.1.1.11.5 o 1.3.6.1.2.1.26.4.5", "commitFailed"},
+        {"1.3.6.1.2.1.26.2.1.1.11.5 i 16", "wrongType"},
+        {"1.3.6.1.2.1.26.5.1.1.1.5 i 3", "wrongValue"},
+        {"1.3.6.1.2.1.26.5.1.1.10.5 x 6c0000", "wrongLength"},
+        {"1.2.840.10006.300.43.1.2.1.1.20.5 i 300", "wrongValue"},
+        {"1.3.6.1.2.1.47.1.1.1.1.11.0 s " + std::string(33, 's'), "wrongLength"},
+        {"1.3.6.1.2.1.47.1.1.1.1.11.0 s SN-42", "STRING: \"SN-42\""},
+        {"1.3.6.1.2.1.16.19.6.0 s " + file128, "wrongLength"},
+        {"1.3.6.1.2.1.16.19.6.0 s " + file127, "STRING: \"" + file127 + "\""},
+        {"1.3.6.1.2.1.16.19.7.0 s 192.168.100.1000", "wrongLength"},
+        {"1.3.6.1.2.1.16.19.7.0 s 192.168.100.10", "STRING: \"192.168.100.10\""},
+        {"1.3.6.1.2.1.16.19.5.0 i 4", "wrongValue"},
+        {"1.3.6.1.2.1.16.19.5.0 i 1", "INTEGER: 1"},
+        {"1.3.6.1.2.1.11.30.0 i 2", "INTEGER: 2"},
+    };
+    for (const auto& c : cases) EXPECT_NE(set(c.args).find(c.expect), std::string::npos) << c.args << "\n" << set(c.args);
+    const std::string back = get("1.3.6.1.2.1.31.1.1.1.14.5 1.3.6.1.2.1.47.1.1.1.1.11.0 1.3.6.1.2.1.16.19.7.0 "
+                                 "1.3.6.1.2.1.26.2.1.1.10.5 1.3.6.1.2.1.26.5.1.1.5.5 1.3.6.1.2.1.11.30.0");
+    EXPECT_NE(back.find(".1.3.6.1.2.1.31.1.1.1.14.5 = INTEGER: 2"), std::string::npos) << back;
+    EXPECT_NE(back.find("\"SN-42\""), std::string::npos) << back;
+    EXPECT_NE(back.find("\"192.168.100.10\""), std::string::npos) << back;
+    EXPECT_NE(back.find(".1.3.6.1.2.1.26.2.1.1.10.5 = INTEGER: 101376"), std::string::npos) << back;
+    EXPECT_NE(back.find(".1.3.6.1.2.1.26.5.1.1.5.5 = INTEGER: 101376"), std::string::npos) << back;
+    EXPECT_NE(back.find(".1.3.6.1.2.1.11.30.0 = INTEGER: 2"), std::string::npos) << back;
+}
+
+// The interface address is the switch MAC plus the port, carried into the
+// octets before the last.
+TEST_F(BootedAgent, PhysAddressCarriesIntoTheFifthOctet) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    const std::string dir = "/tmp/w41-snmp-carry";
+    ASSERT_NE(seed_state(dir, "00:11:22:33:44:ff").find("snmp seed saved"), std::string::npos);
+    boot(dir);
+    ASSERT_TRUE(answers());
+    const std::string mac = get("1.3.6.1.2.1.2.2.1.6.1");
+    EXPECT_NE(mac.find("00 11 22 33 45 00"), std::string::npos) << mac;
+}
+
+// probeResetControl 2: the set is answered, then the board restarts.
+TEST_F(BootedAgent, ProbeWarmBootAnswersThenResets) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    const std::string dir = "/tmp/w41-snmp-reset";
+    ASSERT_NE(seed_state(dir).find("snmp seed saved"), std::string::npos);
+    boot(dir);
+    ASSERT_TRUE(answers());
+    EXPECT_NE(set("1.3.6.1.2.1.16.19.5.0 i 2").find("INTEGER: 2"), std::string::npos);
+    EXPECT_EQ(child_->wait_exit(), 3) << child_->output();
+    EXPECT_NE(child_->output().find("Resetting..."), std::string::npos);
 }
 
 }  // namespace

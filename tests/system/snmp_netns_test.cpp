@@ -34,6 +34,7 @@ TEST_F(SnmpLab, ManagerThroughTheSwitchAndTrapsThroughTheFilter) {
     const nstest::Host& a = add_host("ta", {5}, "02:00:00:00:05:0", "192.168.1.50");
     const nstest::Host& b = add_host("tb", {6}, "02:00:00:00:06:0", "192.168.1.60");
     mgr_ = &add_host("mg", {3}, "02:00:00:00:03:0", "192.168.1.30");
+    const nstest::Host& lk = add_host("lk", {7}, "02:00:00:00:07:0", "");
     const std::string alog = dir_ + "/a.log", blog = dir_ + "/b.log";
     ASSERT_NO_FATAL_FAILURE(start_station(a, "192.168.1.50", "trapc", alog));
     ASSERT_NO_FATAL_FAILURE(start_station(b, "192.168.1.60", "other", blog));
@@ -55,6 +56,17 @@ TEST_F(SnmpLab, ManagerThroughTheSwitchAndTrapsThroughTheFilter) {
     EXPECT_TRUE(eventually([&] { return text(alog).find(".1.3.6.1.2.1.2.2.1.1.5 = INTEGER: 5") != std::string::npos; },
                            30000))
         << text(alog);
+
+    // A later link-down of port 7: linkDown with ifIndex.7 to A.
+    ASSERT_TRUE(eventually([&] { return text(alog).find(".1.3.6.1.2.1.2.2.1.1.7 = INTEGER: 7") != std::string::npos; },
+                           30000))
+        << text(alog);
+    ASSERT_EQ(sh(in(lk, ip_ + " link set eth0 down")), 0);
+    EXPECT_TRUE(eventually([&] {
+        const std::string t = text(alog);
+        const size_t down = t.find(".1.3.6.1.6.3.1.1.5.3");
+        return down != std::string::npos && t.find(".1.3.6.1.2.1.2.2.1.1.7 = INTEGER: 7", down) != std::string::npos;
+    }, 30000)) << text(alog);
 
     // A wrong community: authenticationFailure to both stations.
     snmp("get", "notours", "1.3.6.1.2.1.1.1.0");
