@@ -36,6 +36,7 @@
 #include "protocols/stp/stp.h"
 #include "rmon/rmon.h"
 #include "snmp/snmp.h"
+#include "snmp/snmp_agent.h"
 #include "switchapi/stg.h"
 #include "switchapi/switchapi.h"
 #include "web/web.h"
@@ -197,10 +198,14 @@ namespace {
 // web's job thread (the two interfaces do not link each other).
 void* app_job_add(uint32_t interval, cli_job_fn fn, void* arg) { return httpd_timer_add(interval, fn, arg); }
 constexpr cli_job_calls app_job_calls = {app_job_add, httpd_timer_remove};
+// A refused web login is an authenticationFailure of the agent's, sent
+// through the one station list and filter every trap passes.
+void app_web_auth_failure_trap() { snmpmgr_trap_send(SNMPTRAP_AUTH_FAILURE, 0, 0); }
 }  // namespace
 
 void app_web_start() {
     cli_job_calls_set(&app_job_calls);
+    web_auth_failure_trap_set(app_web_auth_failure_trap);
     // The service table depends on the web item, so it is loaded first.
     settings_load_item("httpd");
     if (app_http_services_build(http_services)) httpd_init(http_services);

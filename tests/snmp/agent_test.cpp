@@ -107,7 +107,7 @@ TEST_F(SnmpAgent, ServesHookedModuleToConfiguredCommunityOnly) {
 
 TEST_F(SnmpAgent, TrapsPassTheStationFilter) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    snmptest::TrapStation a("127.0.0.41", "trapc", "w41a"), b("127.0.0.42", "other", "w41b");
+    snmptest::TrapStation a("127.0.0.41", "trapc", "station-a"), b("127.0.0.42", "other", "station-b");
     ASSERT_TRUE(a.ready());
     ASSERT_TRUE(b.ready());
     snmpagent_post([] {
@@ -149,7 +149,7 @@ TEST_F(SnmpAgent, TrapsPassTheStationFilter) {
 // numbers with the enterprise, not snmpTrapOID.
 TEST_F(SnmpAgent, VersionOneStationGetsVersionOneForms) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    snmptest::TrapStation v1("127.0.0.43", "trapv1", "w41v1");
+    snmptest::TrapStation v1("127.0.0.43", "trapv1", "station-v1");
     ASSERT_TRUE(v1.ready());
     snmpagent_post([] {
         snmpglue_trap_hosts_clear();

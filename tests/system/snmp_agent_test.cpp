@@ -7,6 +7,7 @@
 
 #include "tests/snmp/snmp_tools.h"
 #include "tests/support/child.h"
+#include "tests/support/test_board.h"
 
 namespace {
 
@@ -42,14 +43,14 @@ protected:
                                        60000);
     }
 
+    testsupport::TempDir tmp_;
     std::unique_ptr<testsupport::Child> child_;
     int offset_ = 0;
 };
 
 TEST_F(BootedAgent, FactorySettingsLetNobodyIn) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    const std::string dir = "/tmp/w41-snmp-factory";
-    run("rm -rf " + dir + " && mkdir -p " + dir);
+    const std::string dir = tmp_.path() + "/state";
     boot(dir);
     // A positive control first: the agent does answer a request it
     // authorises nothing for with a timeout, but its port is open (a
@@ -62,7 +63,7 @@ TEST_F(BootedAgent, FactorySettingsLetNobodyIn) {
 
 TEST_F(BootedAgent, SeededTablesServeSystemAndInterfaces) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    const std::string dir = "/tmp/w41-snmp-seeded";
+    const std::string dir = tmp_.path() + "/state";
     ASSERT_NE(seed_state(dir).find("snmp seed saved"), std::string::npos);
     boot(dir);
     ASSERT_TRUE(answers());
@@ -123,7 +124,7 @@ TEST_F(BootedAgent, SeededTablesServeSystemAndInterfaces) {
 // that stick.
 TEST_F(BootedAgent, ModuleWritesCheckTypeLengthAndRange) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    const std::string dir = "/tmp/w41-snmp-writes";
+    const std::string dir = tmp_.path() + "/state";
     ASSERT_NE(seed_state(dir).find("snmp seed saved"), std::string::npos);
     boot(dir);
     ASSERT_TRUE(answers());
@@ -167,7 +168,7 @@ TEST_F(BootedAgent, ModuleWritesCheckTypeLengthAndRange) {
 // octets before the last.
 TEST_F(BootedAgent, PhysAddressCarriesIntoTheFifthOctet) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    const std::string dir = "/tmp/w41-snmp-carry";
+    const std::string dir = tmp_.path() + "/state";
     ASSERT_NE(seed_state(dir, "00:11:22:33:44:ff").find("snmp seed saved"), std::string::npos);
     boot(dir);
     ASSERT_TRUE(answers());
@@ -178,7 +179,7 @@ TEST_F(BootedAgent, PhysAddressCarriesIntoTheFifthOctet) {
 // probeResetControl 2: the set is answered, then the board restarts.
 TEST_F(BootedAgent, ProbeWarmBootAnswersThenResets) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    const std::string dir = "/tmp/w41-snmp-reset";
+    const std::string dir = tmp_.path() + "/state";
     ASSERT_NE(seed_state(dir).find("snmp seed saved"), std::string::npos);
     boot(dir);
     ASSERT_TRUE(answers());
