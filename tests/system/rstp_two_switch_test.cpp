@@ -28,23 +28,11 @@
 
 namespace {
 
+using nstest::in_ns;
 using nstest::sh;
 
 constexpr uint16_t kProbeType = 0x88B5;  // local experimental EtherType
 const uint8_t kH1Mac[6] = {0x02, 0x00, 0x00, 0x00, 0x0A, 0x01};
-
-// Runs fn in a thread entered into network namespace ns.
-template <class F>
-void in_ns(const std::string& ns, F fn) {
-    std::thread t([&] {
-        int nsfd = open(("/var/run/netns/" + ns).c_str(), O_RDONLY | O_CLOEXEC);
-        if (nsfd < 0) return;
-        const bool in = setns(nsfd, CLONE_NEWNET) == 0;
-        close(nsfd);
-        if (in) fn();
-    });
-    t.join();
-}
 
 // A packet socket on interface ifname of namespace ns (every frame, both
 // directions); -1 on failure.
