@@ -154,10 +154,12 @@ unsigned interfaces_request(snmpprov_request* r) {
             char desc[SNMP_SYSDESCR_MAX + 1];
             snmp_sysdescr_get(desc, sizeof desc);
             char text[SNMPPROV_OCTETS];
-            if (uport >= gig_first)
-                std::snprintf(text, sizeof text, "%s, Port #G%d", desc, uport - gig_first + 1);
-            else
-                std::snprintf(text, sizeof text, "%s, Port #%d", desc, uport);
+            // A long system description cuts the port's name off: the
+            // object holds no more.
+            const int n = uport >= gig_first
+                              ? std::snprintf(text, sizeof text, "%s, Port #G%d", desc, uport - gig_first + 1)
+                              : std::snprintf(text, sizeof text, "%s, Port #%d", desc, uport);
+            if (n < 0) text[0] = 0;
             text_out(r, text);
             return 0;
         }

@@ -35,7 +35,9 @@ TEST(SnmpMgrText, MacAddressTexts) {
     for (const auto& c : cases) {
         uint8_t mac[6] = {9, 9, 9, 9, 9, 9};
         EXPECT_EQ(snmpmgr_macaddr_parse(c.text, mac), c.rc) << c.text;
-        if (c.rc == 0) EXPECT_EQ(std::vector<uint8_t>(mac, mac + 6), c.mac) << c.text;
+        if (c.rc == 0) {
+            EXPECT_EQ(std::vector<uint8_t>(mac, mac + 6), c.mac) << c.text;
+        }
     }
     EXPECT_EQ(snmpmgr_hex_string_check(""), -1);
     EXPECT_EQ(snmpmgr_hex_string_check("0aF9"), 0);
@@ -72,7 +74,7 @@ TEST(SnmpMgrTables, DeleteRenumbersAndTheEleventhIsRefused) {
 
     for (int k = 0; k < SNMPMGR_ROWS; ++k) {
         snmpmgr_trap_entry t{};
-        std::snprintf(t.host, sizeof t.host, "10.0.0.%d", k + 1);
+        ASSERT_GT(std::snprintf(t.host, sizeof t.host, "10.0.0.%d", k + 1), 0);
         int i = -1;
         ASSERT_EQ(snmpmgr_trap_add(t, &i), 0);
         EXPECT_EQ(i, k);
