@@ -55,7 +55,7 @@ constexpr settings_item_def item_defs[] = {
     {"igmpsnoopconf", B, GROUP_PROTOCOLS, 0, igmpsnoop_config_handler},
     {"httpd", S, GROUP_MANAGEMENT, 0, httpd_serializer},
     {"snmp", B, GROUP_SNMP, 0, snmp_serializer},
-    {"rmon", B, GROUP_PROTOCOLS, NOBLOB, rmon_serializer},
+    {"rmon", S, GROUP_PROTOCOLS, NOBLOB, rmon_serializer},
     {"mcast", B, GROUP_SWITCHING, 0, mcast_serializer},
     {"macguard", B, GROUP_SWITCHING, 0, macguard_serializer},
     {"lockport", B, GROUP_SWITCHING, 0, lockport_serializer},

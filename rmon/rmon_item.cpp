@@ -2,19 +2,23 @@
 // columns, read through the tables and restored through the access
 // interface (reset, create, commit each column, enable).
 //
-// Layout, little-endian, one record per slot (an unused slot is all zero):
-//   etherStats (N):          index u32, status u8 (| 0x80), owner
-//   historyControl (2N):     index u32, status u8 (| 0x80), buckets u32,
-//                            interval u32, owner
-//   alarm (30):              index u32, status u8, interval u32, variable
-//                            (count u8, 13 x u32), sample type u32,
-//                            startup u32, rising u32, falling u32, rising
-//                            event u32, falling event u32, owner
-//   event (60):              index u32, status u8, description, type u32,
-//                            community, owner
-// A text is a length byte and 127 bytes. The fixed tables' data sources are
-// not kept: they cannot be changed.
+// Kept as hexadecimal text (a string item), so that it takes in NVRAM only
+// what the rows in use need: every saved row of a table in turn, each
+// table ended by an index of 0. Little-endian:
+//   row:     index u32 (not 0), status u8 (| 0x80 for the two fixed
+//            tables), then the table's saved columns in order
+//   column:  INTEGER u32; OBJECT IDENTIFIER count u8 and count x u32;
+//            text length u8 and that many bytes
+//   etherStats: owner. historyControl: buckets, interval, owner.
+//   alarm: interval, variable, sample type, startup, rising, falling,
+//          rising event, falling event, owner.
+//   event: description, type, community, owner.
+// The fixed tables' data sources are not kept: they cannot be changed.
+#include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <string>
+#include <vector>
 
 #include "core/board_info.h"
 #include "core/settings_items.h"
@@ -22,7 +26,7 @@
 
 namespace {
 
-constexpr unsigned kVersion = 1;
+constexpr unsigned kVersion = 2;
 constexpr uint8_t kFixed = 0x80;
 constexpr int kText = 1 + RMON_TEXT_MAX;
 constexpr int kStatsRecord = 5 + kText;
@@ -80,51 +84,36 @@ int slots_of(int m) {
     }
 }
 
-int record_size(int m) {
-    switch (m) {
-        case RMON_ETHERSTATS: return kStatsRecord;
-        case RMON_HISTCTRL: return kHistRecord;
-        case RMON_ALARM: return kAlarmRecord;
-        default: return kEventRecord;
-    }
-}
-
 void put_column(item_image& im, rmon_entry* row, const saved_column& c) {
     if (c.type == RMON_ASN_INTEGER) {
-        im.u32(row ? rmon_col_u32(row, c.var_id) : 0);
+        im.u32(rmon_col_u32(row, c.var_id));
     } else if (c.type == RMON_ASN_OBJECT_ID) {
         uint32_t oid[RMON_OID_MAX] = {};
-        uint16_t n = row ? rmon_col_get_bytes(row, c.var_id, oid, sizeof oid) : 0;
+        const uint16_t n = rmon_col_get_bytes(row, c.var_id, oid, sizeof oid);
         im.u8(uint8_t(n));
-        for (uint32_t s : oid) im.u32(s);
+        for (uint16_t i = 0; i < n; ++i) im.u32(oid[i]);
     } else {
         uint8_t text[RMON_TEXT_MAX] = {};
-        uint16_t n = row ? rmon_col_get_bytes(row, c.var_id, text, sizeof text) : 0;
+        const uint16_t n = rmon_col_get_bytes(row, c.var_id, text, sizeof text);
         im.u8(uint8_t(n));
-        im.bytes(text, RMON_TEXT_MAX);
+        im.bytes(text, n);
     }
 }
 
 void save(item_image& im) {
     for (const table_layout& l : kLayouts) {
         rmon_table* t = rmon_mibtree[l.tbl_magic];
-        if (!t) {  // the probe has not started: empty records
-            im.zeros(slots_of(l.tbl_magic) * record_size(l.tbl_magic));
-            continue;
-        }
-        sal_mutex_guard g(t->mutex);
-        rmon_entry* r = t->rows;
-        for (int slot = 0; slot < slots_of(l.tbl_magic); ++slot) {
-            const int start = im.pos();
+        if (t) {  // before the probe has started the tables are empty
+            sal_mutex_guard g(t->mutex);
+            rmon_entry* r = t->rows;
             // Rows are only ever valid or underCreation.
-            if (r) {
+            for (int slot = 0; r && slot < slots_of(l.tbl_magic); ++slot, r = r->next) {
                 im.u32(rmon_row_index(r));
                 im.u8(uint8_t(rmon_row_status(r) | (l.fixed ? kFixed : 0)));
                 for (int i = 0; i < l.col_count; ++i) put_column(im, r, l.cols[i]);
-                r = r->next;
             }
-            im.zeros(record_size(l.tbl_magic) - (im.pos() - start));
         }
+        im.u32(0);
     }
 }
 
@@ -133,19 +122,21 @@ void save(item_image& im) {
 void restore_column(item_image& im, const table_layout& l, uint32_t index, const saved_column& c) {
     const rmon_table_def& d = rmon_table_def_get(l.tbl_magic);
     uint32_t word = 0;
-    uint32_t oid[RMON_OID_MAX];
-    uint8_t text[RMON_TEXT_MAX];
+    uint32_t oid[UINT8_MAX];
+    uint8_t text[UINT8_MAX];
     oid_val v{c.type, 0, nullptr};
     if (c.type == RMON_ASN_INTEGER) {
         word = im.get_u32();
         v = {c.type, 4, &word};
     } else if (c.type == RMON_ASN_OBJECT_ID) {
-        uint8_t n = im.get_u8();
-        for (uint32_t& s : oid) s = im.get_u32();
+        // A count or length beyond the column reaches the commit, which
+        // refuses it: the rest of the image still loads.
+        const uint8_t n = im.get_u8();
+        for (uint8_t i = 0; i < n; ++i) oid[i] = im.get_u32();
         v = {c.type, n, oid};
     } else {
-        uint8_t n = im.get_u8();
-        im.get_bytes(text, RMON_TEXT_MAX);
+        const uint8_t n = im.get_u8();
+        im.get_bytes(text, n);
         v = {c.type, n, text};
     }
     if (!im.ok()) return;
@@ -159,14 +150,12 @@ bool load(item_image& im) {
     rmonprobe_tables_reset();
     for (const table_layout& l : kLayouts) {
         const rmon_table_def& d = rmon_table_def_get(l.tbl_magic);
-        for (int slot = 0; slot < slots_of(l.tbl_magic); ++slot) {
+        for (int slot = 0;; ++slot) {
             const uint32_t index = im.get_u32();
-            const uint8_t status = im.get_u8();
             if (!im.ok()) return false;
-            if (index == 0) {
-                im.skip(record_size(l.tbl_magic) - 5);
-                continue;
-            }
+            if (index == 0) break;
+            if (slot == slots_of(l.tbl_magic)) return false;  // more rows than the table has
+            const uint8_t status = im.get_u8();
             uint32_t err = 0;
             if (!(status & kFixed)) {
                 uint32_t create = RMON_STATUS_CREATE_REQUEST;
@@ -174,6 +163,7 @@ bool load(item_image& im) {
                 rmonprobe_entry_status_set(d.group, d.table, index, &v, &err);
             }
             for (int i = 0; i < l.col_count; ++i) restore_column(im, l, index, l.cols[i]);
+            if (!im.ok()) return false;
             if ((status & ~kFixed) == RMON_STATUS_VALID) {
                 uint32_t valid = RMON_STATUS_VALID;
                 oid_val v{RMON_ASN_INTEGER, 4, &valid};
@@ -184,11 +174,57 @@ bool load(item_image& im) {
     return im.ok();
 }
 
+
+// The longest text: every slot used with its longest columns, as hex.
+int text_limit() { return 2 * (item_size() + 4 * int(std::size(kLayouts))); }
+
+int hex_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+int save_text(const serialize_access* a) {
+    std::vector<uint8_t> buf(size_t(text_limit() / 2));
+    item_image im(buf.data(), int(buf.size()));
+    save(im);
+    if (!im.ok()) return -1;
+    static const char kDigits[] = "0123456789abcdef";
+    std::string text;
+    text.reserve(size_t(im.pos()) * 2);
+    for (int i = 0; i < im.pos(); ++i) {
+        text += kDigits[buf[size_t(i)] >> 4];
+        text += kDigits[buf[size_t(i)] & 0xf];
+    }
+    return a->put_string(text.c_str()) > 0 ? text_limit() : -1;
+}
+
+// A stored text is outside input: its length and every digit are checked
+// before any row is touched.
+int load_text(const serialize_access* a) {
+    const char* s = a->get_string();
+    if (!s) return -1;
+    const size_t len = strnlen(s, size_t(text_limit()) + 1);
+    if (len > size_t(text_limit()) || len % 2) return -1;
+    std::vector<uint8_t> buf(len / 2);
+    for (size_t i = 0; i < buf.size(); ++i) {
+        const int hi = hex_value(s[2 * i]), lo = hex_value(s[2 * i + 1]);
+        if (hi < 0 || lo < 0) return -1;
+        buf[i] = uint8_t(hi << 4 | lo);
+    }
+    item_image im(buf.data(), int(buf.size()));
+    return load(im) ? text_limit() : -1;
+}
+
 }  // namespace
 
 int rmon_serializer(int op, const serialize_access* access) {
     switch (op) {
+        case SERIALIZE_OP_VERSION: return SERIALIZE_VERSION(kVersion);
         case SERIALIZE_OP_LOAD_DEFAULTS: rmonprobe_tables_reset(); return 0;
-        default: return sized_item(op, access, kVersion, item_size(), save, load);
+        case SERIALIZE_OP_LOAD: return load_text(access);
+        case SERIALIZE_OP_SAVE: return save_text(access);
+        default: return text_limit();
     }
 }

@@ -73,7 +73,7 @@ TEST_F(ProductBoard, RegistryInOrderWithKindsMasksVersionsAndSizes) {
         {"rstpconf", false, 0x00ff0000, false, 2, 192},  {"mstp", false, 0x00ff0000, false, 1, 9987},
         {"8021xconf", false, 0x00ff0000, false, 1, 27},  {"igmpsnoopconf", false, 0x00ff0000, false, 1, 25},
         {"httpd", true, 0xf0000000, false, 1, 1},        {"snmp", false, 0x00800000, false, 3, 3082},
-        {"rmon", false, 0x00ff0000, true, 1, -1},        {"mcast", false, 0x0000fffe, false, 2, 2562},
+        {"rmon", true, 0x00ff0000, true, 2, -1},        {"mcast", false, 0x0000fffe, false, 2, 2562},
         {"macguard", false, 0x0000fffe, false, 3, 605},  {"lockport", false, 0x0000fffe, false, 0, 4104},
         {"ipconf", false, 0x0000fffe, false, 1, 2},      {"noneq", false, 0x0000fffe, true, 1, 26},
         {"ingressfilter", true, 0x0000fffe, true, 1, 1}, {"LLDP", false, 0x00ff0000, false, 1, 188},

@@ -195,6 +195,17 @@ protected:
     fwtest::LogWatch log;
 };
 
+// The "rmon" item's stored text, through the same access as the engine's.
+std::string save_rmon_text() {
+    nettest::ItemMedium::text.clear();
+    if (rmon_serializer(SERIALIZE_OP_SAVE, &nettest::item_access) < 0) return "";
+    return nettest::ItemMedium::text;
+}
+int load_rmon_text(const std::string& text) {
+    nettest::ItemMedium::text = text;
+    return rmon_serializer(SERIALIZE_OP_LOAD, &nettest::item_access);
+}
+
 TEST_F(Rmon, StartUpRowsOfTheFixedTables) {
     EXPECT_TRUE(log.seen("26 etherStats entries created with disabled status!\n"));
     EXPECT_TRUE(log.seen("52 historyControl entries created with disabled status!\n"));
@@ -736,8 +747,10 @@ TEST_F(Rmon, ItemKeepsRowsAcrossARestart) {
     make_alarm(5, 2, 3, 1000, 10, 12, 30);
     ASSERT_EQ(status(3, 1, 6, RMON_STATUS_CREATE_REQUEST), 0u);
     ASSERT_EQ(set_text(3, 1, AL_OWNER, 6, "half done"), 0u);
-    const std::vector<uint8_t> saved = nettest::save_item(rmon_serializer);
-    ASSERT_EQ(int(saved.size()), rmon_serializer(SERIALIZE_OP_COUNT, nullptr));
+    const int limit = rmon_serializer(SERIALIZE_OP_COUNT, nullptr);
+    const std::string saved = save_rmon_text();
+    ASSERT_FALSE(saved.empty());
+    EXPECT_LT(saved.size(), 4000u) << "only the rows in use take room";
 
     rmonprobe_tables_reset();
     uint32_t err = 0;
@@ -745,7 +758,7 @@ TEST_F(Rmon, ItemKeepsRowsAcrossARestart) {
     EXPECT_EQ(get_int(1, 1, ES_STATUS, 2), 3u);
     EXPECT_EQ(get_int(2, 1, HC_INTERVAL, 30), 3600u);
 
-    ASSERT_EQ(nettest::load_item(rmon_serializer, saved), int(saved.size()));
+    ASSERT_EQ(load_rmon_text(saved), limit);
     EXPECT_EQ(get_int(1, 1, ES_STATUS, 2), 1u);
     EXPECT_EQ(get_int(1, 1, ES_STATUS, 3), 3u);
     EXPECT_EQ(get_int(2, 1, HC_STATUS, 30), 1u);
@@ -763,16 +776,14 @@ TEST_F(Rmon, ItemKeepsRowsAcrossARestart) {
     EXPECT_EQ(get_oid(3, 1, AL_VARIABLE, 5), (Oid{1, 3, 6, 1, 2, 1, 16, 1, 1, 1, 5, 1}));
     EXPECT_EQ(get_int(3, 1, AL_STATUS, 6), 3u);
     EXPECT_EQ(get_text(3, 1, AL_OWNER, 6), "half done");
-    EXPECT_EQ(nettest::save_item(rmon_serializer), saved) << "a second save gives the same image";
-    // An image whose text claims more than its column holds loads the
-    // rest and leaves that column alone.
-    std::vector<uint8_t> bad = saved;
-    const size_t first_event = size_t(N) * (5 + 128) + size_t(2 * N) * (5 + 8 + 128) + 30 * (5 + 4 + 1 + 52 + 24 + 128);
-    ASSERT_EQ(bad[first_event], 12);
-    bad[first_event + 5] = 200;  // description length
-    ASSERT_EQ(nettest::load_item(rmon_serializer, bad), int(saved.size()));
-    EXPECT_EQ(get_int(9, 1, EV_TYPE, 12), 4u);
-    EXPECT_EQ(get_text(9, 1, EV_DESCRIPTION, 12), "");
+    EXPECT_EQ(save_rmon_text(), saved) << "a second save gives the same image";
+    // A stored text that is not whole hexadecimal is refused before any
+    // row is touched.
+    for (const std::string& bad : {saved + "0", saved.substr(0, 10) + "zz" + saved.substr(12)}) {
+        rmonprobe_tables_reset();
+        EXPECT_EQ(load_rmon_text(bad), -1);
+        EXPECT_EQ(get_int(2, 1, HC_INTERVAL, 30), 3600u);
+    }
 }
 
 TEST_F(Rmon, ResetReturnsTheTablesToStartUp) {

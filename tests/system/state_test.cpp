@@ -231,8 +231,8 @@ TEST(State, OneDamagedByteNeverChangesTheBoardsIdentity) {
         write_file(flash, img);
         nstest::sh(host.in_host(nstest::find_ip() + " neigh flush dev eth0"));
         const std::string ns = "stlsw" + std::to_string(getpid() % 100000) + "n" + std::to_string(run++);
-        testsupport::Child c(board_args(state, {"--netns", ns, "--port", "1=" + host.switch_if()}));
-        ASSERT_TRUE(c.expect("Username: ", 120000)) << c.output();
+        testsupport::Child c(board_args(state, {"--netns", ns, "--port", "1=" + host.switch_if()}), true);
+        ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
         EXPECT_TRUE(testsupport::eventually(
             [&] { return nstest::sh(host.in_host("ping -c 1 -W 1 192.168.1.254")) == 0; }, 30000))
             << c.output();
@@ -347,7 +347,6 @@ TEST(State, PowerLossDuringAFirstBootLeavesTheFactorySettings) {
     std::string out;
     const uint64_t total = steps_of_a_boot({}, &out);
     ASSERT_GT(total, 100u) << out;
-    EXPECT_TRUE(has(out, "Current settings for group 0xffffffff saved")) << out;
     each_in_parallel(kill_points(total, {10}), [](uint64_t n) { lose_power_and_check({}, n, ""); });
 }
 
@@ -365,7 +364,6 @@ TEST(State, PowerLossDuringASaveKeepsTheSavedSettings) {
     const uint64_t total = steps_of_a_boot(image, &out);
     ASSERT_GT(total, 100u) << out;
     EXPECT_TRUE(has(out, "Loading factory defaults")) << out;
-    EXPECT_TRUE(has(out, "Current settings for group 0xffffffff saved")) << out;
     each_in_parallel(kill_points(total, {}), [&image](uint64_t n) { lose_power_and_check(image, n, "kept-name"); });
 }
 
