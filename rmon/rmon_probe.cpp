@@ -336,6 +336,13 @@ void rmon_term() {
             row_free(r);
         }
         sal_mutex_give(t->mutex);
+    }
+    // A sampling call already running on "bcmDPC" may still wait for a
+    // table's mutex: it ends before the mutexes go.
+    sal_dpc_drain();
+    for (int i = 0; i < RMON_TABLES; ++i) {
+        rmon_table* t = rmon_mibtree[i];
+        if (!t) continue;
         while (t->aux_info) {
             rmon_aux_node* a = t->aux_info;
             t->aux_info = a->next;
