@@ -80,9 +80,13 @@ int sal_dpc_time(uint32_t usec, sal_dpc_fn_t fn, void* owner, void* a1, void* a2
     while (*pp && !later((*pp)->due, e->due)) pp = &(*pp)->next;
     e->next = *pp;
     *pp = e;
-    bool head = g_queue == e;
+    // The thread sleeps for a time it worked out before it slept; a clock
+    // that moved in between (a test's virtual clock steps at once) can
+    // leave a due head waiting for that whole time. So any post that finds
+    // the head due wakes it too, not only a new head.
+    bool wake = g_queue == e || !later(g_queue->due, now);
     sal_spl(s);
-    if (head) sal_sem_give(g_sem);
+    if (wake) sal_sem_give(g_sem);
     return 0;
 }
 

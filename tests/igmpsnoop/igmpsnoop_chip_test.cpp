@@ -83,6 +83,9 @@ protected:
         for (int p = 1; p <= N; ++p) upbmp_add(&all.b, p);
         ASSERT_EQ(vyx_vlanmgr_set(1, &all.b, &all.b), 0);
         trunkmgr_init();
+        // The test plays link scan (link()): the scanner's own reports of
+        // every port going down at its start would race them.
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
         portmgr_init();
         for (int p = 1; p <= N; ++p) link(p, true);
         for (int p = 1; p <= N; ++p) stp(p, BCM_STG_STP_FORWARD);

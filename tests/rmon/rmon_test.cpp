@@ -71,6 +71,7 @@ protected:
     void TearDown() override {
         rmon_term();
         rmon_trap_sender_set(nullptr);
+        log.stop();
     }
 
     // EntryStatus write; the error word.

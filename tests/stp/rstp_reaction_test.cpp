@@ -68,9 +68,12 @@ TEST_F(RstpReaction, AlternateTakesOverAtTheLinkEventAndTheRootPortComesBackByAg
     if (IsSkipped()) return;
     inject(1, bpdu_frame(root_bpdu(BPDU_RST, 0x1000)));
     inject(2, bpdu_frame(neighbour_bpdu(0x1000, 200000, 0x2000, 0x8002, kDesignated | kLearnForward)));
-    ASSERT_TRUE(eventually([] { return port_state(1) == kForwarding && port_state(2) == kDiscarding; }))
-        << port_state(1) << " " << port_state(2);
-    EXPECT_EQ(rstp_port(2).B_role, RSTP_ROLE_ALTERNATE);
+    // The role is read live, so it is part of the wait: port 2 discards as
+    // a designated port too before it learns of the better neighbour.
+    ASSERT_TRUE(eventually([] {
+        return port_state(1) == kForwarding && port_state(2) == kDiscarding &&
+               rstp_port(2).B_role == RSTP_ROLE_ALTERNATE;
+    })) << port_state(1) << " " << port_state(2) << " role " << rstp_port(2).B_role;
     // An alternate port of long standing: the ticks have let its transmit
     // count (raised while it was designated at the start) run down.
     ASSERT_TRUE(eventually([] { return rstp_port(2).B_txCount == 0; }));

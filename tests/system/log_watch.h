@@ -24,8 +24,9 @@ struct LogWatch {
     LogWatch() {
         l.name = [](logger*) { return "WATCH"; };
         l.caps = [](logger*) -> uint32_t { return 0; };
-        l.set_mask = [](uint32_t mask, logger* self) { self->mask = mask; };
-        l.get_mask = [](logger* self) { return self->mask; };
+        // The mask is read by whichever thread logs, while the test changes it.
+        l.set_mask = [](uint32_t mask, logger* self) { __atomic_store_n(&self->mask, mask, __ATOMIC_RELAXED); };
+        l.get_mask = [](logger* self) { return __atomic_load_n(&self->mask, __ATOMIC_RELAXED); };
         l.write = [](int level, uint32_t module, uint32_t, const char* text, logger* self) {
             auto* w = reinterpret_cast<LogWatch*>(self);
             std::lock_guard<std::mutex> g(w->m);
@@ -48,7 +49,7 @@ struct LogWatch {
     void stop() { log_unregister(&l); }
     // Only the levels of `mask` from now on.
     void set_mask(uint32_t mask) {
-        l.mask = mask;
+        l.set_mask(mask, &l);
         log_core_mask_update();
     }
     std::string link_changes() {
