@@ -20,6 +20,7 @@
 #include "protocols/lldp/lldp.h"
 #include "protocols/lldp/lldp_internal.h"
 #include "protocols/lldp/lldp_sysgroup.h"
+#include "switchapi/tx.h"
 #include "tests/managers/manager_fixture.h"
 #include "tests/netservices/item_access.h"
 #include "tests/switchapi/rx_pkt.h"
@@ -290,6 +291,13 @@ TEST_F(Lldp, AnLldpduThatCannotBeSentIsTriedAgainAfterTxDelay) {
     ASSERT_EQ(tx_frames(p), 1u);
     run_s(28);
     ASSERT_EQ(tx_frames(p), 1u);
+    // The frames of the last ticks are sent and their memory given back, so
+    // none comes free under the test's hold.
+    ASSERT_TRUE(until([] {
+        bcm_tx_stats_t st{};
+        bcm_robo_tx_stats_get(&st);
+        return st.dv_freed == st.dv_sent;
+    }));
     // All DMA memory held: the next LLDPDU (due within 2 s) cannot go.
     std::vector<void*> held;
     for (int size : {65536, 4096, 256, 16})

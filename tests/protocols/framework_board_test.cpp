@@ -173,6 +173,9 @@ protected:
         if (ports_started_) tb_.board().front_ports().stop();
         if (!up_) return;
         xbcmx_trunks = &xbcmx_trunk_ops_default;
+        // A link report already handed out may still reach the layer after
+        // it unregisters: the scan stops before the layer's lists go.
+        bcm_linkscan_enable_set(unit, 0);
         FE_PalTerm();
         FE_TimerApiTerm();  // the ticker still moves the clock the thread waits on
         FE_ProtoSupDeviceDbTerm();
