@@ -32,6 +32,7 @@
 #include "core/md5.h"
 #include "core/settings.h"
 #include "lport/bcmx_auth_cosq.h"
+#include "lport/bcmx_stg_rate.h"
 #include "managers/uport_map.h"
 #include "platform/clock.h"
 #include "protocols/dot1x/dot1x.h"
@@ -465,6 +466,9 @@ TEST_F(Dot1XLab, TheRightPasswordOpensThePortThroughFreeradius) {
     const uint32_t rx_base = session_octets_base(true), tx_base = session_octets_base(false);
     const uint32_t rx_before = session_word(SESS_OCTETS_RX), tx_before = session_word(SESS_OCTETS_TX);
     EXPECT_TRUE(ping(1, "10.77.0.2"));
+    // The counters are collected once a second; fetched now, they hold the
+    // ping (nothing else comes in: host 1 and its supplicant are quiet).
+    ASSERT_EQ(bcmx_stat_sync(), 0);
     EXPECT_EQ(session_octets_base(true), rx_base);
     EXPECT_EQ(session_octets_base(false), tx_base);
     EXPECT_GE(session_word(SESS_OCTETS_RX), rx_before + 98) << "the echo request went in";
