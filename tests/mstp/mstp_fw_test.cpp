@@ -87,33 +87,36 @@ void expect_queries_of_a_stopped_engine(const char* when) {
     SCOPED_TRACE(when);
     struct Query {
         const char* name;
-        int expected;
-        std::function<int(uint8_t*)> call;  // the record, filled with 0xA5 beforehand
-        size_t size;
+        std::function<int(uint8_t*)> call;  // on a record filled with 0xA5
+        size_t size;                        // bytes that must stay so (0: the call writes its request)
+    };
+    auto engine_port = [](uint16_t port) {
+        return [port](uint8_t* r) {
+            auto* i = reinterpret_cast<MstpPortInfo*>(r);
+            i->reqPort = port;
+            i->reqInst = 0;
+            return FE_GetPortParam(i);
+        };
+    };
+    auto bridge = [](int inst) {
+        return [inst](uint8_t* r) { return FE_Mstp_GetBridgeParam(inst, reinterpret_cast<MstpBridgeInfo*>(r)); };
     };
     const std::vector<Query> queries = {
-        {"bridge, CIST", MSTP_E_NOT_RUNNING, [](uint8_t* r) { return FE_Mstp_GetBridgeParam(0, reinterpret_cast<MstpBridgeInfo*>(r)); }, sizeof(MstpBridgeInfo)},
-        {"bridge, unconfigured index", MSTP_E_NOT_RUNNING, [](uint8_t* r) { return FE_Mstp_GetBridgeParam(5, reinterpret_cast<MstpBridgeInfo*>(r)); }, sizeof(MstpBridgeInfo)},
-        {"MST configuration", MSTP_E_NOT_RUNNING, [](uint8_t* r) { return FE_Mstp_GetMstConfig(reinterpret_cast<MstpConfigInfo*>(r)); }, sizeof(MstpConfigInfo)},
-        {"region name", MSTP_E_NOT_RUNNING, [](uint8_t* r) { return FE_Mstp_GetRegionName(reinterpret_cast<char*>(r)); }, MSTP_NAME_MAX + 1},
-        {"region revision", MSTP_E_NOT_RUNNING, [](uint8_t* r) { return FE_Mstp_GetRegionRevision(reinterpret_cast<uint32_t*>(r)); }, sizeof(uint32_t)},
-        {"engine port, CIST", MSTP_E_NOT_RUNNING, [](uint8_t* r) {
-             auto* i = reinterpret_cast<MstpPortInfo*>(r);
-             i->reqPort = 0;
-             i->reqInst = 0;
-             return FE_GetPortParam(i);
-         }, 0},
-        {"engine port, bad port", MSTP_E_NOT_RUNNING, [](uint8_t* r) {
-             auto* i = reinterpret_cast<MstpPortInfo*>(r);
-             i->reqPort = 999;
-             i->reqInst = 0;
-             return FE_GetPortParam(i);
-         }, 0},
+        {"bridge, CIST", bridge(0), sizeof(MstpBridgeInfo)},
+        {"bridge, unconfigured index", bridge(5), sizeof(MstpBridgeInfo)},
+        {"MST configuration", [](uint8_t* r) { return FE_Mstp_GetMstConfig(reinterpret_cast<MstpConfigInfo*>(r)); },
+         sizeof(MstpConfigInfo)},
+        {"region name", [](uint8_t* r) { return FE_Mstp_GetRegionName(reinterpret_cast<char*>(r)); },
+         MSTP_NAME_MAX + 1},
+        {"region revision", [](uint8_t* r) { return FE_Mstp_GetRegionRevision(reinterpret_cast<uint32_t*>(r)); },
+         sizeof(uint32_t)},
+        {"engine port, CIST", engine_port(0), 0},
+        {"engine port, bad port", engine_port(999), 0},
     };
     for (const Query& q : queries) {
         std::vector<uint8_t> rec(std::max(sizeof(MstpConfigInfo), sizeof(MstpBridgeInfo)) + 64, 0xA5);
         const std::vector<uint8_t> before = rec;
-        EXPECT_EQ(q.call(rec.data()), q.expected) << q.name;
+        EXPECT_EQ(q.call(rec.data()), MSTP_E_NOT_RUNNING) << q.name;
         if (q.size) {
             EXPECT_EQ(rec, before) << q.name << ": the record is untouched";
         }
