@@ -67,6 +67,10 @@ uint32_t pae_transition(Dot1XSession* s) {
                     s->portStatus = 0;
                     apply(s);
                 }
+                // The session ends with its link: its octets and time stop
+                // here, not at the next authentication (which would count a
+                // later station's frames and the time the cable was out).
+                if (!s->sess.ended) end_stats(s, s->portAdminEnabled ? TERM_PORT_FAILURE : TERM_ADMIN_DISABLED);
                 break;
             case DOT1X_FORCE_AUTH:
                 s->paeState = PAE_FORCE_AUTH;

@@ -143,6 +143,21 @@ void FG_LacpRunScheduler() {
     FL_LacpScheduler();
 }
 
+void FG_LacpWaitForEvents() {
+    if (g_lam.event_lock == nullptr) return;
+    // Another thread's scheduler runs its batch in moments: yield to it
+    // first, then wait in 10 ms steps, at most about 5 s in all.
+    for (int i = 0; i < 1500; ++i) {
+        FG_LacpRunScheduler();
+        {
+            FE_PDEP_GUARD(g_lam.event_lock);
+            if (!g_lam.scheduler_running && g_lam.event_head.next == &g_lam.event_head) return;
+        }
+        if (i < 1000) sal_thread_yield();
+        else sal_usleep(10000);
+    }
+}
+
 int FG_LacpAllocPort(int port) {
     LamPort* p = FG_LamPort(port);
     if (p == nullptr) return LAM_E_BAD_PORT;

@@ -40,6 +40,10 @@ int FL_LamRestartPort(int port) {
     uint8_t set[LAM_SET_BYTES] = {};
     bitmap_set(set, port);
     FE_LamDisableLacp(set);
+    // The disable takes effect when its event has run (the port leaves its
+    // LACP trunk); with the scheduler busy in another thread, enabling at
+    // once would find the port still in that trunk and refuse.
+    FG_LacpWaitForEvents();
     std::memset(set, 0, sizeof set);
     bitmap_set(set, port);
     return FE_LamEnableLacp(set);
@@ -208,6 +212,7 @@ int FE_LamRestartEnabledPorts() {
     uint8_t on[LAM_SET_BYTES];
     std::memcpy(on, off, sizeof on);
     FE_LamDisableLacp(off);
+    FG_LacpWaitForEvents();  // as for one port's restart
     return FE_LamEnableLacp(on);
 }
 

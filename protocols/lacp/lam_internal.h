@@ -398,6 +398,9 @@ int FG_TmmFindAggByTrunk(int tid, int* index);
 void FL_LacpPostEvent(int port, int event, uintptr_t argument);
 void FL_LacpPostPdu(int port, const uint8_t* pdu, size_t len);
 void FG_LacpRunScheduler();
+// Returns once every event posted so far has been run (by this thread, or by
+// the one running the scheduler at the time); bounded, never hangs a caller.
+void FG_LacpWaitForEvents();
 int FG_LacpAllocPort(int port);
 void FL_LacpInitPortDefaults(LamPort* p);
 void FL_LacpLoadPortConfig(LamPort* p);

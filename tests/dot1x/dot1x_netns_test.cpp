@@ -5,6 +5,7 @@
 // firmware's clock runs ten times faster than the host's.
 // Needs root, network namespaces and ping; the supplicant cases need
 // wpasupplicant and freeradius.
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <linux/if_packet.h>
@@ -14,6 +15,7 @@
 #include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -30,6 +32,7 @@
 #include "core/md5.h"
 #include "core/settings.h"
 #include "lport/bcmx_auth_cosq.h"
+#include "lport/bcmx_stg_rate.h"
 #include "managers/uport_map.h"
 #include "platform/clock.h"
 #include "protocols/dot1x/dot1x.h"
@@ -37,6 +40,7 @@
 #include "protocols/dot1x/radius.h"
 #include "sim/ports/front_ports.h"
 #include "switchapi/auth.h"
+#include "switchapi/stat.h"
 #include "tests/support/child.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
@@ -309,8 +313,77 @@ TEST_F(Dot1XLab, AnUnansweredPortIsAskedForItsIdentityAndStaysClosed) {
     EXPECT_TRUE(ping(1, "10.77.0.2"));
 }
 
+// A RADIUS packet seen on the loopback, with its UDP ports.
+struct RadiusSeen {
+    uint16_t from_port = 0, to_port = 0;
+    Bytes packet;
+    uint8_t code() const { return packet[0]; }
+    uint8_t id() const { return packet[1]; }
+    std::vector<int> types() const {
+        std::vector<int> t;
+        for (size_t at = 20; at + 2 <= packet.size() && packet[at + 1] >= 2; at += packet[at + 1])
+            t.push_back(packet[at]);
+        return t;
+    }
+    // The value of the first attribute of the type (empty: none).
+    Bytes attr(int type) const {
+        for (size_t at = 20; at + 2 <= packet.size() && packet[at + 1] >= 2; at += packet[at + 1])
+            if (packet[at] == type)
+                return Bytes(packet.begin() + long(at) + 2, packet.begin() + long(at) + packet[at + 1]);
+        return {};
+    }
+};
+
+// Every RADIUS packet to or from port 1812 that the loopback capture holds.
+std::vector<RadiusSeen> radius_on_loopback(Capture* lo) {
+    std::vector<RadiusSeen> seen;
+    for (Bytes f = lo->next(0); !f.empty(); f = lo->next(0)) {
+        if (f.size() < 14 + 20 + 8 + 20 || f[12] != 0x08 || f[13] != 0x00 || f[23] != 17) continue;
+        const size_t udp = 14 + size_t(f[14] & 0xF) * 4;
+        if (f.size() < udp + 8 + 20) continue;
+        RadiusSeen r;
+        r.from_port = uint16_t(f[udp] << 8 | f[udp + 1]);
+        r.to_port = uint16_t(f[udp + 2] << 8 | f[udp + 3]);
+        if (r.from_port != 1812 && r.to_port != 1812) continue;
+        r.packet.assign(f.begin() + long(udp) + 8, f.end());
+        seen.push_back(r);
+    }
+    return seen;
+}
+
+// The switch's receive and transmit octet counters of user port 1.
+uint32_t port1_octets(bool rx) {
+    uint32_t v = 0;
+    bcmx_stat_get32(uport_lport(1), rx ? snmpIfInOctets : snmpIfOutOctets, &v);
+    return v;
+}
+
+uint32_t session_word(int id) {
+    uint32_t v = 0xDEADBEEF;
+    EXPECT_EQ(FE_Dot1X_GetSessionStat(0, id, &v), 0) << id;
+    return v;
+}
+
+// What the session counted so far is the port's counter minus its value at
+// the session's start: that start value, read when the port is quiet.
+uint32_t session_octets_base(bool rx) {
+    uint32_t base = 0;
+    EXPECT_TRUE(eventually([&] {
+        const uint32_t before = port1_octets(rx);
+        const uint32_t sess = session_word(rx ? SESS_OCTETS_RX : SESS_OCTETS_TX);
+        base = before - sess;
+        return port1_octets(rx) == before;
+    }, kWaitMs));
+    return base;
+}
+
+// EAP-MD5 through freeradius: the Challenge round on the loopback, the port
+// opened, and the session statistics of the session from its start to the
+// link going down.
 TEST_F(Dot1XLab, TheRightPasswordOpensThePortThroughFreeradius) {
-    Capture cap;
+    Capture lo, cap;
+    lo.open_on("lo", ETH_P_ALL);
+    ASSERT_TRUE(lo.ok());
     radius_lab(&cap, " eap=MD5\n identity=\"alice\"\n password=\"wonderland\"\n");
     if (IsSkipped() || HasFatalFailure()) return;
     ASSERT_FALSE(cap.next_eap(1, 4).empty()) << "the server's MD5 challenge relayed";
@@ -326,14 +399,95 @@ TEST_F(Dot1XLab, TheRightPasswordOpensThePortThroughFreeradius) {
     FE_Dot1X_GetPortAuthStatus(0, text, &status);
     EXPECT_STREQ(text, kSuppText.c_str());
     EXPECT_EQ(chip_mode(1), 0xA4u);
-    uint32_t challenges = 0, relayed = 0, method = 0;
+
+    // The Challenge round: Access-Request, Access-Challenge with a State,
+    // then the next Access-Request from the same socket with the next
+    // identifier and that State after the EAP-Message, then Access-Accept.
+    const std::vector<RadiusSeen> seen = radius_on_loopback(&lo);
+    ASSERT_EQ(seen.size(), 4u);
+    const RadiusSeen &req1 = seen[0], &challenge = seen[1], &req2 = seen[2], &accept = seen[3];
+    EXPECT_EQ(req1.code(), RAD_ACCESS_REQUEST);
+    EXPECT_EQ(challenge.code(), RAD_ACCESS_CHALLENGE);
+    EXPECT_EQ(req2.code(), RAD_ACCESS_REQUEST);
+    EXPECT_EQ(accept.code(), RAD_ACCESS_ACCEPT);
+    EXPECT_EQ(req1.to_port, 1812);
+    EXPECT_EQ(challenge.to_port, req1.from_port);
+    EXPECT_EQ(req2.from_port, req1.from_port) << "the same socket";
+    EXPECT_EQ(accept.to_port, req1.from_port);
+    EXPECT_EQ(challenge.id(), req1.id());
+    EXPECT_EQ(req2.id(), uint8_t(req1.id() + 1)) << "the next identifier";
+    EXPECT_EQ(accept.id(), req2.id());
+    EXPECT_NE(Bytes(req2.packet.begin() + 4, req2.packet.begin() + 20),
+              Bytes(req1.packet.begin() + 4, req1.packet.begin() + 20))
+        << "a fresh Request Authenticator";
+    const Bytes state = challenge.attr(RAD_STATE);
+    ASSERT_FALSE(state.empty()) << "freeradius sends a State with its challenge";
+    EXPECT_TRUE(req1.attr(RAD_STATE).empty()) << "no State before the challenge";
+    EXPECT_EQ(req2.attr(RAD_STATE), state) << "the State given back unchanged";
+    const std::vector<int> base = {RAD_NAS_IP_ADDRESS, RAD_NAS_PORT, RAD_NAS_PORT_TYPE, RAD_CALLING_STATION_ID,
+                                   RAD_USER_NAME, RAD_EAP_MESSAGE};
+    std::vector<int> first_types = base, second_types = base;
+    first_types.push_back(RAD_MESSAGE_AUTHENTICATOR);
+    second_types.insert(second_types.end(), {RAD_STATE, RAD_MESSAGE_AUTHENTICATOR});
+    EXPECT_EQ(req1.types(), first_types);
+    EXPECT_EQ(req2.types(), second_types);
+    const Bytes md5_response = req2.attr(RAD_EAP_MESSAGE);
+    ASSERT_GE(md5_response.size(), 5u);
+    EXPECT_EQ(md5_response[0], 2);
+    EXPECT_EQ(md5_response[4], 4) << "the supplicant's MD5 response travels in the second request";
+
+    struct Count {
+        const char* name;
+        uint32_t value, expected;
+    };
+    uint32_t challenges = 0, successes = 0, relayed = 0;
     FE_Dot1X_GetPortDiagParam(0, DIAG_BACKEND_CHALLENGES, &challenges);
+    FE_Dot1X_GetPortDiagParam(0, DIAG_BACKEND_SUCCESSES, &successes);
     FE_Dot1X_GetPortStatsParam(0, DOT1X_ST_REQ_TX, &relayed);
-    FE_Dot1X_GetSessionStat(0, SESS_AUTH_METHOD, &method);
-    EXPECT_GE(challenges, 1u) << "the MD5 challenge came through RADIUS";
-    EXPECT_GE(relayed, 1u);
-    EXPECT_EQ(method, 1u) << "a remote server";
+    for (const Count& c : {Count{"challenges", challenges, 1}, Count{"successes", successes, 1},
+                           Count{"relayed requests", relayed, 1}})
+        EXPECT_EQ(c.value, c.expected) << c.name;
+
+    // The session statistics while it runs.
+    struct Stat {
+        const char* name;
+        int id;
+        uint32_t expected;
+    };
+    for (const Stat& st : {Stat{"terminate cause: not terminated", SESS_TERMINATE_CAUSE, 999},
+                           Stat{"method: remote server", SESS_AUTH_METHOD, 1}, Stat{"frames received", SESS_FRAMES_RX, 0},
+                           Stat{"frames sent", SESS_FRAMES_TX, 0}, Stat{"the first session id", SESS_ID, 1}})
+        EXPECT_EQ(session_word(st.id), st.expected) << st.name;
+    char user[64];
+    std::memset(user, 'x', sizeof user);
+    ASSERT_EQ(FE_Dot1X_GetSessionStat(0, SESS_USER_NAME, user), 0);
+    EXPECT_STREQ(user, "alice");
+    // The octets follow the port's counters from the session's start.
+    const uint32_t rx_base = session_octets_base(true), tx_base = session_octets_base(false);
+    const uint32_t rx_before = session_word(SESS_OCTETS_RX), tx_before = session_word(SESS_OCTETS_TX);
     EXPECT_TRUE(ping(1, "10.77.0.2"));
+    // The counters are collected once a second; fetched now, they hold the
+    // ping (nothing else comes in: host 1 and its supplicant are quiet).
+    ASSERT_EQ(bcmx_stat_sync(), 0);
+    EXPECT_EQ(session_octets_base(true), rx_base);
+    EXPECT_EQ(session_octets_base(false), tx_base);
+    EXPECT_GE(session_word(SESS_OCTETS_RX), rx_before + 98) << "the echo request went in";
+    EXPECT_GT(session_word(SESS_OCTETS_TX), tx_before);
+
+    // Host 1's cable goes down: the session ends with cause 2 (port failure)
+    // and keeps its totals: what came in since the start (nothing comes in
+    // on a link that is down) and a session time that no longer runs.
+    ASSERT_EQ(sh(in(1, ip_ + " link set eth0 down")), 0);
+    ASSERT_TRUE(eventually([] { return session_word(SESS_TERMINATE_CAUSE) == 2; }, kWaitMs))
+        << session_word(SESS_TERMINATE_CAUSE);
+    EXPECT_EQ(session_word(SESS_OCTETS_RX), port1_octets(true) - rx_base);
+    EXPECT_LE(session_word(SESS_OCTETS_TX), port1_octets(false) - tx_base);
+    EXPECT_EQ(session_word(SESS_ID), 1u);
+    const uint32_t time = session_word(SESS_TIME);
+    const uint64_t t0 = plat_time_us();
+    ASSERT_TRUE(eventually([&] { return plat_time_us() >= t0 + 2000000; }, kWaitMs));
+    EXPECT_EQ(session_word(SESS_TIME), time) << "the stored session time";
+    EXPECT_NE(chip_mode(1), 0xA4u);
 }
 
 TEST_F(Dot1XLab, AWrongPasswordHoldsThePortAndSendsTheTrap) {
@@ -362,15 +516,43 @@ TEST_F(Dot1XLab, AWrongPasswordHoldsThePortAndSendsTheTrap) {
     EXPECT_FALSE(after.empty()) << "asked again once the quiet period is over";
 }
 
+// The firmware clock's seconds between two kernel receive stamps (the clock
+// runs kScale times faster than the host's).
+double fw_seconds(const timespec& a, const timespec& b) {
+    return (double(b.tv_sec - a.tv_sec) + double(b.tv_nsec - a.tv_nsec) / 1e9) * kScale;
+}
+
+// An Access-Accept with EAP-Success for `request`, authentic for the secret.
+Bytes authentic_accept(const Bytes& request, uint8_t eap_identifier) {
+    Bytes a = {RAD_ACCESS_ACCEPT, request[1], 0, 26};
+    a.insert(a.end(), request.begin() + 4, request.begin() + 20);
+    a.insert(a.end(), {RAD_EAP_MESSAGE, 6, 3, eap_identifier, 0, 4});
+    md5_ctx c;
+    md5_init(&c);
+    md5_update(&c, a.data(), a.size());
+    md5_update(&c, reinterpret_cast<const uint8_t*>(kSecret.data()), kSecret.size());
+    md5_final(a.data() + 4, &c);
+    return a;
+}
+
 // A server that never answers: the same Access-Request ten times, then no
-// more; a forged answer changes nothing.
-TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequests) {
+// more. An authentic answer from another UDP port and a forged one from the
+// server's port each count as no answer: a try is used and the request goes
+// again at once. The tries without an answer are 3 s apart on the
+// firmware's clock (kernel receive stamps, so the test's own pace does not
+// count).
+TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequestsThreeSecondsApart) {
     int srv = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     a.sin_port = htons(1812);
     ASSERT_EQ(bind(srv, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+    const int on = 1;
+    ASSERT_EQ(setsockopt(srv, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on), 0);
+    int other = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    a.sin_port = 0;
+    ASSERT_EQ(bind(other, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
     boot();
     Capture cap;
     capture_host1(&cap);
@@ -381,19 +563,44 @@ TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequests) {
     const Bytes identity = {2, eap_id(req), 0, 10, 1, 'a', 'l', 'i', 'c', 'e'};
     ASSERT_TRUE(send_from_host1(eapol_from_host1(EAPOL_EAP, identity)));
 
+    std::vector<timespec> stamps;
     auto receive = [&](int ms, sockaddr_in* from) {
         pollfd p{srv, POLLIN, 0};
         if (poll(&p, 1, ms) != 1) return Bytes{};
         Bytes b(4096);
-        socklen_t l = sizeof *from;
-        const ssize_t n = recvfrom(srv, b.data(), b.size(), 0, reinterpret_cast<sockaddr*>(from), &l);
+        iovec iov{b.data(), b.size()};
+        alignas(cmsghdr) char ctl[CMSG_SPACE(sizeof(timespec))];
+        msghdr m{};
+        m.msg_name = from;
+        m.msg_namelen = sizeof *from;
+        m.msg_iov = &iov;
+        m.msg_iovlen = 1;
+        m.msg_control = ctl;
+        m.msg_controllen = sizeof ctl;
+        const ssize_t n = recvmsg(srv, &m, 0);
         b.resize(n > 0 ? size_t(n) : 0);
+        timespec t{};
+        for (cmsghdr* c = CMSG_FIRSTHDR(&m); c; c = CMSG_NXTHDR(&m, c))
+            if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SCM_TIMESTAMPNS) std::memcpy(&t, CMSG_DATA(c), sizeof t);
+        if (n > 0) stamps.push_back(t);
         return b;
     };
     sockaddr_in client{};
     const Bytes first = receive(kWaitMs, &client);
     ASSERT_GE(first.size(), 20u);
     EXPECT_EQ(first[0], RAD_ACCESS_REQUEST);
+    // An authentic Access-Accept, but from another UDP port: no answer.
+    const Bytes accept = authentic_accept(first, eap_id(req));
+    ASSERT_EQ(sendto(other, accept.data(), accept.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client),
+              ssize_t(accept.size()));
+    sockaddr_in from{};
+    const Bytes second = receive(kWaitMs, &from);
+    EXPECT_EQ(second, first) << "sent again after the answer from another port";
+    // A forged Access-Accept from the server's port: wrong authenticator.
+    Bytes forged = accept;
+    forged[4] ^= 0x42;
+    sendto(srv, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
+
     // The attributes in their order, with their values.
     std::vector<int> types;
     size_t ma_at = 0;
@@ -419,24 +626,33 @@ TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequests) {
     hmac_md5(z.data(), z.size(), reinterpret_cast<const uint8_t*>(kSecret.data()), kSecret.size(), ma);
     EXPECT_EQ(Bytes(first.begin() + long(ma_at), first.end()), Bytes(ma, ma + 16));
 
-    // A forged Access-Accept: right address, wrong authenticator.
-    Bytes forged = {RAD_ACCESS_ACCEPT, first[1], 0, 26};
-    forged.insert(forged.end(), 16, 0x42);
-    forged.insert(forged.end(), {RAD_EAP_MESSAGE, 6, 3, eap_id(req), 0, 4});
-    sendto(srv, forged.data(), forged.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
-
-    int identical = 1;
+    int identical = 2;
     while (pae(0) == PAE_AUTHENTICATING || FL_RadPendingCount() > 0) {
-        sockaddr_in from{};
         const Bytes again = receive(100, &from);
         if (again.empty()) continue;
         EXPECT_EQ(again, first);
         ++identical;
-        EXPECT_NE(pae(0), PAE_AUTHENTICATED) << "the forged answer changed nothing";
+        EXPECT_NE(pae(0), PAE_AUTHENTICATED) << "the answers changed nothing";
     }
-    for (sockaddr_in from{}; !receive(0, &from).empty();) ++identical;
-    EXPECT_EQ(identical, 10);
+    for (; !receive(0, &from).empty();) ++identical;
+    EXPECT_EQ(identical, 10) << "the two answers each cost a try";
     EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNAUTH);
+    ASSERT_EQ(stamps.size(), size_t(identical));
+    // Tries 2 and 3 answered the two answers at once (well before the 3 s
+    // the request would otherwise have waited); tries 4-10 each came after
+    // a full 3 s wait (the lower bound is exact: the wait runs on the
+    // firmware's clock from its send; the upper one only says "one wait,
+    // not two").
+    for (size_t i = 1; i < stamps.size(); ++i) {
+        const double gap = fw_seconds(stamps[i - 1], stamps[i]);
+        if (i <= 2) {
+            EXPECT_LT(gap, 3.0) << "try " << i + 1 << " went at once";
+        } else {
+            EXPECT_GE(gap, 2.99) << "try " << i + 1;
+            EXPECT_LT(gap, 6.0) << "try " << i + 1;
+        }
+    }
+    close(other);
     close(srv);
 }
 

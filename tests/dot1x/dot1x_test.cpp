@@ -267,12 +267,21 @@ TEST_F(Dot1X, LinkDownClosesAnAuthorisedPortAtOnce) {
     FL_Dot1X_RadiusEapCallback(0, success.data(), 4);
     ASSERT_EQ(pae(0, 0), PAE_AUTHENTICATED);
     EXPECT_EQ(FL_Dot1X_Port(0)->authorised, 1);
+    auto session = [](int id) {
+        uint32_t v = 0xDEAD;
+        EXPECT_EQ(FE_Dot1X_GetSessionStat(0, id, &v), 0);
+        return v;
+    };
+    EXPECT_EQ(session(SESS_TERMINATE_CAUSE), TERM_NOT_TERMINATED);
+    const uint32_t t0 = session(SESS_TIME);
+    plat_clock_advance(300);
+    EXPECT_EQ(session(SESS_TIME), t0 + 3) << "the session's time runs while it is authorised";
     FL_Dot1X_PortLinkChange(0, 1, 0);
     EXPECT_EQ(FL_Dot1X_Port(0)->authorised, 0) << "closed while the link is down";
     EXPECT_EQ(pae(0, 0), PAE_INITIALIZE);
-    uint32_t cause = 0;
-    EXPECT_EQ(FE_Dot1X_GetSessionStat(0, SESS_TERMINATE_CAUSE, &cause), 0);
-    EXPECT_EQ(cause, TERM_PORT_FAILURE);
+    EXPECT_EQ(session(SESS_TERMINATE_CAUSE), TERM_PORT_FAILURE);
+    plat_clock_advance(500);
+    EXPECT_EQ(session(SESS_TIME), t0 + 3) << "the session ended with its link";
     const uint32_t req_ids = stat(0, DOT1X_ST_REQ_ID_TX);
     FL_Dot1X_PortLinkChange(0, 1, 1);
     EXPECT_EQ(pae(0, 0), PAE_CONNECTING);

@@ -250,13 +250,39 @@ TEST_F(Exchange, OnlyAnAuthenticAnswerWithItsMessageAuthenticatorCounts) {
     EXPECT_EQ(Bytes(v, v + len), Bytes({3, 1, 0, 4}));
 }
 
+// An authentic answer from the server's address but another UDP port: a
+// try is used, the same bytes go out again at once and the full wait starts
+// again; the same answer from the server's port is then taken.
 TEST_F(Exchange, AnAnswerFromAnotherPortIsNoAnswer) {
     Server other;
-    other.reply(answer(RAD_ACCESS_ACCEPT, request, {}, "alpha"), from);
+    const Bytes accept = answer(RAD_ACCESS_ACCEPT, request, {}, "alpha");
+    other.reply(accept, from);
     pollfd p{sock, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 2000), 1);
+    wait = RadWait{};
     EXPECT_EQ(FL_RadContinueRequest(k.h, 1, &sock, &wait), 0);
     EXPECT_EQ(a.receive(), request) << "sent again at once";
+    EXPECT_EQ(k.h->triesMade, 2) << "the answer cost a try";
+    EXPECT_EQ(k.h->servers[0].triesMade, 2u);
+    EXPECT_EQ(wait.sec, 3u);
+    EXPECT_EQ(wait.usec, 0u);
+    EXPECT_EQ(deliver(accept, from), RAD_ACCESS_ACCEPT) << "positive control: from the server's port";
+}
+
+// Each try without an answer sends the same bytes and waits the server's
+// whole timeout again; the tenth is the last.
+TEST_F(Exchange, EachTryWaitsTheServersTimeout) {
+    for (int t = 2; t <= 10; ++t) {
+        wait = RadWait{};
+        ASSERT_EQ(FL_RadContinueRequest(k.h, 0, &sock, &wait), 0) << t;
+        EXPECT_EQ(a.receive(), request) << t;
+        EXPECT_EQ(wait.sec, 3u) << t;
+        EXPECT_EQ(wait.usec, 0u) << t;
+        EXPECT_EQ(k.h->triesMade, t);
+    }
+    EXPECT_EQ(FL_RadContinueRequest(k.h, 0, &sock, &wait), -1);
+    pollfd p{a.fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "no eleventh";
 }
 
 TEST(RadiusRetransmission, TwoServersTakeTheirTriesInTurnWithTheirOwnSecrets) {

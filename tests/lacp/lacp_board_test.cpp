@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/helpers.h"
@@ -749,6 +750,42 @@ TEST_F(LacpBoard, LacpTrunksTakeIdsZeroAndOneForFastEthernetAndTwoForGigabit) {
     EXPECT_EQ(chip_trunk(0), chip_ports({0, 1}));
     EXPECT_EQ(chip_trunk(1), chip_ports({2, 3}));
     EXPECT_EQ(trunkmgr_trunk_count_get(), 3);
+}
+
+// A restart (a setter with restart) while another thread is running the
+// event scheduler, as "timer_thread" does each tick: the disable's event
+// waits in the queue, and the enable that follows must not find the port
+// still in its LACP trunk (it answered 256 and left LACP off on the port).
+TEST_F(LacpBoard, ARestartWhileTheSchedulerRunsElsewhereEnablesThePortAgain) {
+    ASSERT_NO_FATAL_FAILURE(lacp_trunk_of_6_and_7());
+    {
+        FE_PDEP_GUARD(g_lam.event_lock);
+        g_lam.scheduler_running = 1;  // another thread is in its batch
+    }
+    std::atomic<int> result{-1};
+    std::thread setter([&] { result = FE_LamSetPortPriority(6, 900, 1); });
+    // The disable's event is queued for the running scheduler.
+    ASSERT_TRUE(eventually([] {
+        FE_PDEP_GUARD(g_lam.event_lock);
+        return g_lam.event_head.next != &g_lam.event_head;
+    }));
+    // That thread's batch ends; it then runs what was queued meanwhile.
+    {
+        FE_PDEP_GUARD(g_lam.event_lock);
+        g_lam.scheduler_running = 0;
+    }
+    FG_LacpRunScheduler();
+    setter.join();
+    EXPECT_EQ(result.load(), 0);
+    LamPort* p = FG_LamPort(6);
+    {
+        FE_PDEP_GUARD(p->AggPortLock);
+        EXPECT_EQ(p->B_LacpEnabled, 1u) << "LACP runs on the port again";
+        EXPECT_EQ(p->B_PortPriority, 900);
+    }
+    // Positive control of the whole: with its partner it rejoins the trunk.
+    partner_speaks(6, SYSTEM_A);
+    EXPECT_TRUE(in_trunk_within({6, 7}));
 }
 
 TEST_F(LacpBoard, LosingBothLinksRemovesTheHardwareTrunk) {

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -79,11 +80,91 @@ TEST_F(MstpFirmware, EnableSendsMstBpdusAndDisableLeavesEveryPortForwarding) {
     }
 }
 
+// Every query of a stopped engine answers 479 and leaves the caller's
+// record as it was, whatever else is wrong with the request; only the
+// instance-to-MSTI-id lookup answers, and it answers as if no MSTI existed.
+void expect_queries_of_a_stopped_engine(const char* when) {
+    SCOPED_TRACE(when);
+    struct Query {
+        const char* name;
+        std::function<int(uint8_t*)> call;  // on a record filled with 0xA5
+        size_t size;                        // bytes that must stay so (0: the call writes its request)
+    };
+    auto engine_port = [](uint16_t port) {
+        return [port](uint8_t* r) {
+            auto* i = reinterpret_cast<MstpPortInfo*>(r);
+            i->reqPort = port;
+            i->reqInst = 0;
+            return FE_GetPortParam(i);
+        };
+    };
+    auto bridge = [](int inst) {
+        return [inst](uint8_t* r) { return FE_Mstp_GetBridgeParam(inst, reinterpret_cast<MstpBridgeInfo*>(r)); };
+    };
+    const std::vector<Query> queries = {
+        {"bridge, CIST", bridge(0), sizeof(MstpBridgeInfo)},
+        {"bridge, unconfigured index", bridge(5), sizeof(MstpBridgeInfo)},
+        {"MST configuration", [](uint8_t* r) { return FE_Mstp_GetMstConfig(reinterpret_cast<MstpConfigInfo*>(r)); },
+         sizeof(MstpConfigInfo)},
+        {"region name", [](uint8_t* r) { return FE_Mstp_GetRegionName(reinterpret_cast<char*>(r)); },
+         MSTP_NAME_MAX + 1},
+        {"region revision", [](uint8_t* r) { return FE_Mstp_GetRegionRevision(reinterpret_cast<uint32_t*>(r)); },
+         sizeof(uint32_t)},
+        {"engine port, CIST", engine_port(0), 0},
+        {"engine port, bad port", engine_port(999), 0},
+    };
+    for (const Query& q : queries) {
+        std::vector<uint8_t> rec(std::max(sizeof(MstpConfigInfo), sizeof(MstpBridgeInfo)) + 64, 0xA5);
+        const std::vector<uint8_t> before = rec;
+        EXPECT_EQ(q.call(rec.data()), MSTP_E_NOT_RUNNING) << q.name;
+        if (q.size) {
+            EXPECT_EQ(rec, before) << q.name << ": the record is untouched";
+        }
+    }
+    // The per-port adapter checks its instance range first, then asks the
+    // engine, which is not running (instance -1 would be refused after that).
+    struct PortCase {
+        int port, inst, expected;
+    };
+    for (const PortCase& c : {PortCase{0, 0, MSTP_E_NOT_RUNNING}, PortCase{0, 3, MSTP_E_NOT_RUNNING},
+                              PortCase{0, -1, MSTP_E_NOT_RUNNING}, PortCase{0, 16, MSTP_E_INST},
+                              PortCase{0, -2, MSTP_E_INST}}) {
+        MstpPortInfo info{};
+        EXPECT_EQ(FE_Mstp_GetPortInstParam(c.port, c.inst, &info), c.expected) << "instance " << c.inst;
+    }
+    struct IdCase {
+        int inst;
+        uint32_t mstid;
+    };
+    for (const IdCase& c : {IdCase{0, 0}, IdCase{1, 0xFFFFFFFF}, IdCase{15, 0xFFFFFFFF}, IdCase{16, 0xFFFFFFFF},
+                            IdCase{-1, 0xFFFFFFFF}}) {
+        uint32_t mstid = 0x5A5A5A5A;
+        EXPECT_EQ(FE_Mstp_GetInstMstId(c.inst, &mstid), 0) << c.inst;
+        EXPECT_EQ(mstid, c.mstid) << "MSTI id of index " << c.inst;
+    }
+}
+
 TEST_F(MstpFirmware, ManagementApiCodes) {
     ASSERT_NO_FATAL_FAILURE(boot());
     for (int vid : {3, 4, 5, 6, 7}) make_vlan(vid);
     EXPECT_EQ(FE_Mstp_ConfigBridgePriority(4096, 0), MSTP_E_NOT_RUNNING);  // positive control below
+    expect_queries_of_a_stopped_engine("before the first enable");
     ASSERT_EQ(FE_Mstp_Enable(), 0);
+    {
+        // Positive control: the same queries answer once the engine runs.
+        MstpBridgeInfo b{};
+        EXPECT_EQ(FE_Mstp_GetBridgeParam(0, &b), 0);
+        EXPECT_EQ(FE_Mstp_GetBridgeParam(5, &b), MSTP_E_INST);
+        MstpPortInfo info{};
+        EXPECT_EQ(FE_Mstp_GetPortInstParam(0, 0, &info), 0);
+        EXPECT_EQ(FE_Mstp_GetPortInstParam(0, -1, &info), MSTP_E_INST);
+        info.reqPort = 999;
+        info.reqInst = 0;
+        EXPECT_EQ(FE_GetPortParam(&info), MSTP_E_PORT);
+        uint32_t revision = 7;
+        EXPECT_EQ(FE_Mstp_GetRegionRevision(&revision), 0);
+        EXPECT_EQ(revision, 0u);
+    }
 
     EXPECT_EQ(FE_Mstp_ConfigRegion(std::string(33, 'r').c_str(), 1), MSTP_E_NAME);
     EXPECT_EQ(FE_Mstp_ConfigRegion(std::string(32, 'r').c_str(), 1), 0);
@@ -127,6 +208,8 @@ TEST_F(MstpFirmware, ManagementApiCodes) {
     EXPECT_EQ(FE_Mstp_ConfigBridgeParam(-2, 10, -2, -2, -2, -2), MSTP_E_HELLO_MAX_AGE);
     EXPECT_EQ(FE_Mstp_ConfigBridgeParam(5, -2, -2, -2, -2, -2), MSTP_E_MAX_AGE);
     EXPECT_EQ(FE_Mstp_ConfigPortInstParam(0, 8, -2, -2, 0), MSTP_E_PRIO_STEP);
+    ASSERT_EQ(FE_Mstp_Disable(), 0);
+    expect_queries_of_a_stopped_engine("after a disable");
 }
 
 // ---- trunks

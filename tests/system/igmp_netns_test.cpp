@@ -7,6 +7,7 @@
 #include <sched.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -15,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "core/nvram.h"
 #include "core/sal_dpc.h"
 #include "lport/bcmx.h"
 #include "managers/managers.h"
@@ -98,6 +100,13 @@ protected:
         std::string err;
         EXPECT_TRUE(board_->board().front_ports().attach(port, sw, &err)) << err;
         return h;
+    }
+    // The switch's MAC for its own frames, as tcpdump prints it.
+    static std::string own_mac() {
+        const char* v = nvram_get("et1macaddr");
+        std::string m = v ? v : "";
+        for (char& c : m) c = c == '-' ? ':' : char(std::tolower(static_cast<unsigned char>(c)));
+        return m;
     }
     static std::string two_digits(int n) { return (n < 10 ? "0" : "") + std::to_string(n); }
     std::string in(const Host& h, const std::string& cmd) const { return ip_ + " netns exec " + h.ns + " " + cmd; }
@@ -201,8 +210,18 @@ TEST_F(IgmpLab, QuerierSendsAGeneralQueryWithRightChecksumsAndALeaveGoesToTheRou
     igmpsnoop_router_ports_set(routers.b.bits);
     const std::string at_host = capture(a), at_router = capture(router);
     igmpsnoop_enable_set(1);
-    // The switch's own General Query: 60 octets, no Router Alert, good sums.
-    ASSERT_TRUE(eventually([&] { return text(at_host).find("igmp query v2") != std::string::npos; }, 20000)) << text(at_host);
+    // The switch's own General Query: 60 octets, no Router Alert, good sums,
+    // from the switch's "et1macaddr" and the management interface's address
+    // (the factory static one; tcpdump -e -vv prints the MACs on the frame's
+    // first line and the addresses on its second).
+    const std::string mac = own_mac();
+    ASSERT_EQ(mac.size(), 17u) << mac;
+    const std::string query_mac = mac + " > 01:00:5e:00:00:01", query_ip = "192.168.1.254 > 224.0.0.1: igmp query v2";
+    ASSERT_TRUE(eventually([&] {
+        const std::string t = text(at_host);
+        return count(t, "igmp query") >= 1 && count(t, query_ip) == count(t, "igmp query") &&
+               count(t, query_mac) == count(t, "igmp query");
+    }, 20000)) << text(at_host);
     {
         const std::string t = text(at_host);
         EXPECT_NE(t.find("length 60: "), std::string::npos) << t;
@@ -220,9 +239,13 @@ TEST_F(IgmpLab, QuerierSendsAGeneralQueryWithRightChecksumsAndALeaveGoesToTheRou
     sh("for p in $(cat " + dir_ + "/pids); do ps -o args= -p $p | grep -q ^socat && kill $p; done");
     ASSERT_TRUE(eventually([] { return igmpsnoop_group_count() == 0; }, 10000));
     EXPECT_TRUE(entry_ports(MAC_G1).empty());
-    // The host's own Leave goes to 224.0.0.2; the switch's to the group.
-    EXPECT_TRUE(eventually([&] { return text(at_router).find("> 224.1.1.1: igmp leave 224.1.1.1") != std::string::npos; }))
-        << text(at_router);
+    // The host's own Leave goes to 224.0.0.2; the switch's to the group,
+    // from the same own addresses as its query.
+    EXPECT_TRUE(eventually([&] {
+        const std::string t = text(at_router);
+        return count(t, "192.168.1.254 > 224.1.1.1: igmp leave 224.1.1.1") == 1 &&
+               count(t, mac + " > 01:00:5e:01:01:01") == 1;
+    })) << text(at_router);
     EXPECT_EQ(text(at_router).find("bad cksum"), std::string::npos);
 }
 

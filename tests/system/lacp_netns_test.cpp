@@ -7,8 +7,13 @@
 #include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
 #include <string>
+#include <thread>
 
 #include "core/nvram.h"
 #include "sim/switchchip/switch_chip.h"
@@ -265,6 +270,29 @@ TEST_F(LacpTrunkLab, OpenVswitchBondFormsOneTrunkThatCarriesAndSpreadsTraffic) {
         << std::hex << chip_trunk0().members;
 }
 
+// What the bond's LACP view says of each member: the switch port (partner
+// port_id) and its priority (partner port_priority), by member name.
+struct PartnerPort {
+    int port = -1, priority = -1;
+};
+std::map<std::string, PartnerPort> partner_ports(const std::string& lacp_show) {
+    std::map<std::string, PartnerPort> out;
+    std::istringstream in(lacp_show);
+    std::string line, member;
+    while (std::getline(in, line)) {
+        // "member: eth0: current attached" (older releases: "slave: ...")
+        for (const std::string head : {"member", "slave"}) {
+            if (line.rfind(head, 0) != 0) continue;
+            const size_t from = line.find_first_not_of(": ", head.size());
+            member = from == std::string::npos ? "" : line.substr(from, line.find(':', from) - from);
+        }
+        int v = 0;
+        if (std::sscanf(line.c_str(), " partner port_id: %d", &v) == 1) out[member].port = v;
+        if (std::sscanf(line.c_str(), " partner port_priority: %d", &v) == 1) out[member].priority = v;
+    }
+    return out;
+}
+
 TEST_F(LacpTrunkLab, FiveBondedLinksGiveFourTrunkMembersAndOneStandby) {
     if (sh("command -v ovs-vswitchd") != 0) GTEST_SKIP() << "Open vSwitch (openvswitch-switch) is needed for the bond";
     const Host& hb = add_host("tf", {4, 5, 6, 7, 8}, "02:00:00:00:38:0", "");
@@ -288,4 +316,40 @@ TEST_F(LacpTrunkLab, FiveBondedLinksGiveFourTrunkMembersAndOneStandby) {
     for (int u = 4; u <= 7; ++u) four |= 1u << chip_port(u);
     EXPECT_TRUE(eventually([&] { return chip_trunk0().enabled && chip_trunk0().members == four; }, 5000))
         << std::hex << chip_trunk0().members;
+
+    // The bond sees each switch port by its user port number with the
+    // factory priority 1000 + user port (eth i is wired to port 4 + i).
+    auto partner_view = [&](int changed_port, int changed_priority) {
+        std::map<std::string, PartnerPort> want;
+        for (int i = 0; i < 5; ++i) {
+            const int port = 4 + i;
+            want["eth" + std::to_string(i)] = PartnerPort{port, port == changed_port ? changed_priority : 1000 + port};
+        }
+        return want;
+    };
+    auto same = [](const std::map<std::string, PartnerPort>& a, const std::map<std::string, PartnerPort>& b) {
+        if (a.size() != b.size()) return false;
+        for (const auto& [name, p] : a) {
+            auto it = b.find(name);
+            if (it == b.end() || it->second.port != p.port || it->second.priority != p.priority) return false;
+        }
+        return true;
+    };
+    // Each look runs ovs-appctl: wait by host time, not by a count of looks.
+    auto within = [](int seconds, const std::function<bool()>& cond) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+        while (!cond()) {
+            if (std::chrono::steady_clock::now() > end) return cond();
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return true;
+    };
+    std::string shown;
+    EXPECT_TRUE(within(30, [&] { return same(partner_ports(shown = ovs_lacp_show()), partner_view(0, 0)); })) << shown;
+
+    // A new priority for port 8 (restarting LACP there): the bond learns it
+    // from the switch's LACPDUs; the other members keep theirs.
+    ASSERT_EQ(FE_LamSetPortPriority(7, 1000, 1), 0);
+    EXPECT_TRUE(within(30, [&] { return same(partner_ports(shown = ovs_lacp_show()), partner_view(8, 1000)); }))
+        << shown;
 }

@@ -374,9 +374,13 @@ TEST(State, KilledWhileTheFlashFileIsMadeTheNextBootIsSound) {
     std::string state = dir.path() + "/state";
     {
         testsupport::Child c(board_args(state));
-        // The moment of the power loss: before any flash step.
-        std::this_thread::sleep_for(std::chrono::milliseconds(40));
+        // The moment of the power loss: as soon as the file is being made
+        // (written aside, or just renamed), before any flash step; a fixed
+        // pause would land anywhere from before the start to after the boot.
+        const bool making = testsupport::eventually(
+            [&] { return fs::exists(state + "/flash.bin.new") || fs::exists(state + "/flash.bin"); }, 60000);
         c.kill_now();
+        ASSERT_TRUE(making) << c.output();
     }
     std::string mac_before;
     if (fs::exists(state + "/flash.bin")) {
