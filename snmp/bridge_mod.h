@@ -1,0 +1,71 @@
+// Helpers the bridge MIB modules share (agent thread only: includes the
+// agent library's headers).
+#pragma once
+#include <cstdint>
+#include <cstring>
+#include <vector>
+
+#include "snmp/bridge_prov.h"
+#include "snmp/snmp_lib.h"
+
+constexpr int SNMPMOD_NO_CREATION = 11;
+constexpr int SNMPMOD_RESOURCE_UNAVAILABLE = 13;
+constexpr int SNMPMOD_NOT_WRITABLE = 17;
+
+// Module registrations, one per bridge module, run on the agent thread.
+void snmpmod_dot1dbase_init();
+void snmpmod_dot1dstatic_init();
+void snmpmod_dot1dtp_init();
+
+// Hands the registrations above to the agent's module list.
+void snmpprov_bridge_modules_hook();
+
+// The integer a write carries (the library hands INTEGER and Unsigned32
+// values over as a long).
+inline long bridge_value(const u_char* v) { return *reinterpret_cast<const long*>(v); }
+
+// Type and length check of an INTEGER write with the module's "write to"
+// messages; 0 or the error to answer.
+int bridge_int_check(const char* module, u_char type, size_t len, const u_char* v, long* out,
+                     u_char want = ASN_INTEGER);
+// The same for an OCTET STRING of exactly `exact` octets (exact >= 0) or of
+// at most `max` octets.
+int bridge_octets_check(const char* module, u_char type, size_t len, int exact, int max);
+
+// The PortList length of the board, (N + 7) / 8.
+int bridge_portlist_len();
+
+// A table lookup over candidates sorted ascending: candidate i's index
+// sub-identifiers come from suffix(i, out) (count written, at most 16).
+// Exact: the candidate whose full OID equals the request; next: the first
+// one greater. Writes the chosen OID into name/length and returns the
+// candidate, or -1.
+template <typename Suffix>
+int bridge_sorted_find(struct variable* vp, oid* name, size_t* length, int exact, int count, Suffix suffix) {
+    oid probe[MAX_OID_LEN];
+    const size_t base = vp->namelen;
+    std::memcpy(probe, vp->name, base * sizeof(oid));
+    auto full = [&](int i) {
+        oid tail[16];
+        const int n = suffix(i, tail);
+        std::memcpy(probe + base, tail, size_t(n) * sizeof(oid));
+        return base + size_t(n);
+    };
+    int lo = 0, hi = count;  // first candidate not below (exact) / above (next) the request
+    while (lo < hi) {
+        const int mid = lo + (hi - lo) / 2;
+        const size_t len = full(mid);
+        const int cmp = snmp_oid_compare(probe, len, name, *length);
+        if (cmp < 0 || (!exact && cmp == 0)) lo = mid + 1;
+        else hi = mid;
+    }
+    if (lo >= count) return -1;
+    const size_t len = full(lo);
+    if (exact && snmp_oid_compare(probe, len, name, *length) != 0) return -1;
+    std::memcpy(name, probe, len * sizeof(oid));
+    *length = len;
+    return lo;
+}
+
+// MAC sub-identifiers of an index: each at most 255.
+bool bridge_oid_mac(const oid* subids, uint8_t mac[6]);

@@ -1,0 +1,130 @@
+// The request block of the bridge MIB modules (channel key (1,7)), the
+// provider that answers it and the address snapshot four tables share.
+// Plain types only: the modules (agent thread, net-snmp headers) and the
+// provider (firmware headers) both include it.
+#pragma once
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+constexpr int SNMPPROV_BRIDGE_MODULES = 12;
+constexpr int SNMPPROV_BRIDGE_ROW = 72;
+constexpr int SNMPPROV_BRIDGE_OCTETS = 128;
+
+// One block per bridge module: module id, operation (0 get, 1 set), item
+// code (numbered across the twelve modules), a row handed between module and
+// handler, the index (user port, snapshot position, VLAN-table position,
+// group position or priority, as the item says), the status the server
+// writes (0 answered, 1 failed or not served), value and octets.
+struct snmpprov_bridge_request {
+    uint32_t module;
+    uint32_t op;
+    uint32_t item;
+    uint8_t row[SNMPPROV_BRIDGE_ROW];
+    int32_t index;
+    uint8_t status;
+    int32_t value;
+    uint8_t octets[SNMPPROV_BRIDGE_OCTETS];
+};
+
+enum : uint32_t {
+    SNMPPROV_BR_DOT1DBASE = 0,
+    SNMPPROV_BR_DOT1DEXTBASE = 1,
+    SNMPPROV_BR_DOT1DGARP = 2,
+    SNMPPROV_BR_DOT1DGMRP = 3,
+    SNMPPROV_BR_DOT1DPRIORITY = 4,
+    SNMPPROV_BR_DOT1DSTATIC = 5,
+    SNMPPROV_BR_DOT1DSTP = 6,
+    SNMPPROV_BR_DOT1DTP = 7,
+    SNMPPROV_BR_DOT1QBASE = 8,
+    SNMPPROV_BR_DOT1QSTATIC = 9,
+    SNMPPROV_BR_DOT1QTP = 10,
+    SNMPPROV_BR_DOT1QVLAN = 11,
+};
+
+// The static address row of the block (dot1dStatic items 31 and 32).
+struct snmpprov_bridge_static_row {
+    int32_t uport;
+    uint8_t mac[6];
+    uint16_t vid;
+    int32_t status;  // 2 invalid, 3 permanent, 4 deleteOnReset, 5 deleteOnTimeout
+};
+void snmpprov_bridge_static_row_get(const snmpprov_bridge_request* r, snmpprov_bridge_static_row* row);
+void snmpprov_bridge_static_row_put(snmpprov_bridge_request* r, const snmpprov_bridge_static_row& row);
+
+// The VLAN row of the block (dot1qVlan items 121 and 144): the whole area.
+constexpr int SNMPPROV_VLAN_NAME = 32;
+constexpr int SNMPPROV_PORTLIST = 16;
+struct snmpprov_bridge_vlan_row {
+    int32_t vid;
+    char name[SNMPPROV_VLAN_NAME];  // NUL-terminated when shorter than the field
+    uint8_t egress[SNMPPROV_PORTLIST];
+    uint8_t untagged[SNMPPROV_PORTLIST];
+    int32_t status;
+};
+static_assert(sizeof(snmpprov_bridge_vlan_row) == SNMPPROV_BRIDGE_ROW);
+void snmpprov_bridge_vlan_row_get(const snmpprov_bridge_request* r, snmpprov_bridge_vlan_row* row);
+void snmpprov_bridge_vlan_row_put(snmpprov_bridge_request* r, const snmpprov_bridge_vlan_row& row);
+
+// The provider's start: the (1,7) server, the L2-change callback and the
+// bridge modules' registrations with the agent.
+void snmpprov_bridge_register();
+// The (1,7) callback: 1 for a missing or foreign block (left untouched),
+// else 0 with the handler's result in the status byte (1 for a module id of
+// 12 or more).
+unsigned snmpprov_bridge_server(int major, int minor, void* block, void* client);
+
+// A module's block, allocated once under the module's tag and handed to the
+// server, which from then on recognises it by its address; nullptr when it
+// cannot be allocated. `clear` zeroes it first (dot1dStp's block).
+snmpprov_bridge_request* snmpprov_bridge_block_alloc(const char* tag, uint32_t module, bool clear);
+// Writes operation, item, index and value into the block, posts it on (1,7)
+// and returns it holding the answer.
+snmpprov_bridge_request* snmpprov_bridge_ask(snmpprov_bridge_request* r, uint32_t item, int32_t index,
+                                             uint32_t op = 0, int32_t value = 0);
+
+// The address snapshot in the orders the walks need, rebuilt when it is
+// retaken (dot1dStatic item 25). Every view lists each key once, the
+// earlier snapshot position winning; positions address the snapshot.
+struct snmpprov_bridge_addr {
+    uint8_t mac[6];
+    int32_t uport;  // 0 when the entry's port is no user port
+    int32_t pos;
+};
+enum snmpprov_bridge_view_kind : int {
+    SNMPPROV_VIEW_UNICAST_MAC = 0,       // unicast entries by MAC (transparent FDB tables)
+    SNMPPROV_VIEW_UNICAST_MAC_PORT = 1,  // unicast entries by MAC and receive port
+    SNMPPROV_VIEW_STATIC_MAC_PORT = 2,   // entries with the static flag by MAC and receive port
+};
+const std::vector<snmpprov_bridge_addr>& snmpprov_bridge_view(snmpprov_bridge_view_kind kind);
+// The stale flag (1 at start; set by every L2 change of unit 0).
+bool snmpprov_bridge_addr_stale_get();
+
+// Item codes served by the handlers (numbered across the modules).
+enum : uint32_t {
+    BR_BASE_ADDRESS = 0,
+    BR_BASE_NUM_PORTS = 1,
+    BR_BASE_TYPE = 2,
+    BR_BASE_PORT = 3,
+    BR_BASE_PORT_IFINDEX = 4,
+    BR_BASE_PORT_CIRCUIT = 5,
+    BR_BASE_PORT_DELAY_DISCARDS = 6,
+    BR_BASE_PORT_MTU_DISCARDS = 7,
+    BR_STATIC_SNAPSHOT = 25,
+    BR_STATIC_MAC = 26,
+    BR_STATIC_RX_PORT = 27,
+    BR_STATIC_ALLOWED = 28,
+    BR_STATIC_STATUS = 29,
+    BR_STATIC_COUNT = 30,
+    BR_STATIC_ROW_GET = 31,
+    BR_STATIC_ROW_APPLY = 32,
+    BR_TP_LEARNED_DISCARDS = 66,
+    BR_TP_AGING = 67,
+    BR_TP_FDB_PORT = 69,
+    BR_TP_FDB_STATUS = 70,
+    BR_TP_PORT = 71,
+    BR_TP_PORT_MAX_INFO = 72,
+    BR_TP_PORT_IN = 73,
+    BR_TP_PORT_OUT = 74,
+    BR_TP_PORT_DISCARDS = 75,
+};

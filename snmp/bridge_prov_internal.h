@@ -1,0 +1,28 @@
+// What the bridge provider's files share: the handlers by module id and
+// the helpers they use (firmware side; no net-snmp header).
+#pragma once
+#include <cstdint>
+
+#include "lport/bcmx_l2.h"
+#include "snmp/bridge_prov.h"
+
+unsigned snmpprov_dot1dbase_request(snmpprov_bridge_request* r);      // module 0
+unsigned snmpprov_dot1dstatic_request(snmpprov_bridge_request* r);    // module 5
+unsigned snmpprov_dot1dtp_request(snmpprov_bridge_request* r);        // module 7
+
+// Hands the bridge modules' registrations to the agent's module list.
+void snmpprov_bridge_modules_hook();
+void snmpprov_bridge_block_add(snmpprov_bridge_request* r);
+
+// A failed item: first octet and value cleared; answers 1.
+unsigned bridge_fail(snmpprov_bridge_request* r);
+int bridge_port_count();
+// The logical port of user port 1..N.
+bool bridge_lport(int uport, bcmx_lport_t* lp);
+// A PortList of every port, (N + 7) / 8 octets.
+void bridge_portlist_all(uint8_t* list);
+// The provider's copy of the snapshot: the entry at a position, or nullptr.
+const bcmx_l2_addr_t* bridge_entry(int pos);
+int bridge_entry_count();
+int bridge_snapshot_refresh();
+void bridge_save(const char* item);

@@ -1,0 +1,160 @@
+// The bridge MIBs of the switch asked through it by Debian's snmp tools: a
+// manager host on port 3 and a host on port 7 whose frames the switch
+// learns. What a set changes is read back from the chip through the
+// switch API and from the settings log.
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "lport/bcmx_l2.h"
+#include "managers/uport_map.h"
+#include "tests/system/snmp_lab.h"
+
+namespace {
+
+using nstest::eventually;
+
+constexpr const char* kFdbPort = "1.3.6.1.2.1.17.4.3.1.2";
+constexpr const char* kFdbStatus = "1.3.6.1.2.1.17.4.3.1.3";
+constexpr const char* kStaticStatus = "1.3.6.1.2.1.17.5.1.1.4";
+
+class BridgeLab : public nstest::SnmpLabBase {
+protected:
+    // Manager on port 3, a host on port 7; booted and let in.
+    void start() {
+        mgr_ = &add_host("mg", {3}, "02:00:00:00:03:0", "192.168.1.30");
+        h7_ = &add_host("h7", {7}, "02:00:00:00:07:0", "192.168.1.70");
+        ASSERT_NO_FATAL_FAILURE(boot_lab());
+        ASSERT_NO_FATAL_FAILURE(configure("192.168.1.30", {}));
+        ASSERT_TRUE(eventually([&] { return get("1.3.6.1.2.1.1.1.0").find("STRING") != std::string::npos; }, 30000));
+    }
+    std::string get(const std::string& oids) { return snmp("get", "pubtest", oids); }
+    std::string set(const std::string& args) { return snmp("set", "pubtest", args); }
+    std::string walk(const std::string& oid) { return snmp("walk", "pubtest", oid); }
+    int saves(const std::string& item) { return log_.count("Current settings for item '" + item + "' saved"); }
+
+    // The index part (after `column.`) of each line of a walk, in order.
+    static std::vector<std::string> indexes(const std::string& walked, const std::string& column) {
+        std::vector<std::string> out;
+        std::istringstream in(walked);
+        const std::string head = "." + column + ".";
+        for (std::string line; std::getline(in, line);)
+            if (line.rfind(head, 0) == 0) out.push_back(line.substr(head.size(), line.find(' ') - head.size()));
+        return out;
+    }
+
+    const nstest::Host* h7_ = nullptr;
+};
+
+TEST_F(BridgeLab, BaseAndTransparentTablesOfLearntHosts) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string base = get("1.3.6.1.2.1.17.1.2.0 1.3.6.1.2.1.17.1.3.0 1.3.6.1.2.1.17.1.4.1.2.1 "
+                                 "1.3.6.1.2.1.17.1.4.1.2.26 1.3.6.1.2.1.17.1.4.1.2.27");
+    EXPECT_NE(base.find(".1.3.6.1.2.1.17.1.2.0 = INTEGER: 26"), std::string::npos) << base;
+    EXPECT_NE(base.find(".1.3.6.1.2.1.17.1.3.0 = INTEGER: 2"), std::string::npos) << base;
+    EXPECT_NE(base.find(".1.3.6.1.2.1.17.1.4.1.2.1 = INTEGER: 1"), std::string::npos) << base;
+    EXPECT_NE(base.find(".1.3.6.1.2.1.17.1.4.1.2.26 = INTEGER: 26"), std::string::npos) << base;
+    EXPECT_NE(base.find("4.1.2.27 = No Such Instance"), std::string::npos) << base;
+
+    // Both hosts send; the walk lists each address once, in ascending
+    // order, with its port and status learned.
+    const std::string m3 = "2.0.0.0.3.0", m7 = "2.0.0.0.7.0";
+    ASSERT_TRUE(ping(*h7_, "192.168.1.30"));
+    std::string ports;
+    ASSERT_TRUE(eventually([&] {
+        ports = walk(kFdbPort);
+        return ports.find(m3 + " = INTEGER: 3") != std::string::npos &&
+               ports.find(m7 + " = INTEGER: 7") != std::string::npos;
+    }, 30000)) << ports;
+    const std::vector<std::string> rows = indexes(ports, kFdbPort);
+    int seen3 = 0, seen7 = 0;
+    for (const std::string& r : rows) seen3 += r == m3, seen7 += r == m7;
+    EXPECT_EQ(seen3, 1) << ports;
+    EXPECT_EQ(seen7, 1) << ports;
+    const std::string status = get(std::string(kFdbStatus) + "." + m3 + " " + kFdbStatus + "." + m7);
+    EXPECT_NE(status.find(m3 + " = INTEGER: 3"), std::string::npos) << status;
+    EXPECT_NE(status.find(m7 + " = INTEGER: 3"), std::string::npos) << status;
+    // Ascending: every row's OID after the one before (as the tools print
+    // them, a numeric comparison sub-identifier by sub-identifier).
+    auto subids = [](const std::string& s) {
+        std::vector<long> v;
+        std::istringstream in(s);
+        for (std::string part; std::getline(in, part, '.');) v.push_back(std::stol(part));
+        return v;
+    };
+    for (size_t i = 1; i < rows.size(); ++i) EXPECT_LT(subids(rows[i - 1]), subids(rows[i])) << ports;
+
+    // The aging time: below 10 refused, 300 set on the chip and saved.
+    const int before = saves("aging");
+    EXPECT_NE(set("1.3.6.1.2.1.17.4.2.0 i 9").find("wrongValue"), std::string::npos);
+    EXPECT_NE(set("1.3.6.1.2.1.17.4.2.0 u 300").find("wrongType"), std::string::npos);
+    EXPECT_EQ(saves("aging"), before);
+    EXPECT_NE(set("1.3.6.1.2.1.17.4.2.0 i 300").find("INTEGER: 300"), std::string::npos);
+    int age = 0;
+    EXPECT_EQ(bcmx_l2_age_timer_get(&age), 0);
+    EXPECT_EQ(age, 300);
+    EXPECT_TRUE(eventually([&] { return saves("aging") == before + 1; }));
+
+    // A short aging time and a host that falls silent (its link stays
+    // up): its address ages out of a later walk; the manager, who keeps
+    // talking, stays.
+    ASSERT_NE(set("1.3.6.1.2.1.17.4.2.0 i 10").find("INTEGER: 10"), std::string::npos);
+    EXPECT_TRUE(eventually([&] {
+        ports = walk(kFdbPort);
+        return ports.find(m7 + " = ") == std::string::npos;
+    }, 120000)) << ports;
+    EXPECT_NE(ports.find(m3 + " = INTEGER: 3"), std::string::npos) << ports;
+}
+
+TEST_F(BridgeLab, StaticAddressesAreCreatedCheckedAndRemoved) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string st = kStaticStatus;
+    auto row = [&](int last, int port) {
+        return st + ".2.0.0.0.5." + std::to_string(last) + "." + std::to_string(port);
+    };
+    const int before = saves("l2");
+    struct {
+        std::string args, expect;
+    } cases[] = {
+        {row(1, 5) + " i 3", "INTEGER: 3"},      // a new unicast address, permanent on port 5
+        {row(1, 5) + " i 6", "wrongValue"},
+        {row(1, 5) + " s x", "wrongType"},
+        {st + ".2.0.0.0.5.256.5 i 3", "noCreation"},  // a MAC sub-identifier above 255
+        {st + ".2.0.0.0.5.1.27 i 3", "noCreation"},   // no port 27
+        {st + ".2.0.0.0.5.1 i 3", "noCreation"},      // no receive port at all
+        {st + ".1.0.94.0.0.1.5 i 3", "commitFailed"},  // a group address
+        {"1.3.6.1.2.1.17.5.1.1.3.2.0.0.0.5.1.5 x 00", "wrongLength"},
+        {"1.3.6.1.2.1.17.5.1.1.3.2.0.0.0.5.1.5 x FFFFFFC0", "Hex-STRING: FF FF FF C0"},
+        {"1.3.6.1.2.1.17.5.1.1.2.2.0.0.0.5.1.5 i 27", "wrongValue"},
+    };
+    for (const auto& c : cases) EXPECT_NE(set(c.args).find(c.expect), std::string::npos) << c.args;
+
+    // On the chip: static, VLAN 1, port 5; listed once, status permanent,
+    // and as mgmt in the transparent table.
+    const uint8_t mac[6] = {2, 0, 0, 0, 5, 1};
+    bcmx_l2_addr_t chip{};
+    ASSERT_EQ(bcmx_l2_addr_get(mac, 1, &chip, nullptr), 0);
+    EXPECT_NE(chip.flags & BCM_L2_STATIC, 0u);
+    EXPECT_EQ(chip.lport, uport_lport(5));
+    EXPECT_EQ(indexes(walk(kStaticStatus), kStaticStatus), std::vector<std::string>{"2.0.0.0.5.1.5"});
+    EXPECT_NE(get(std::string(kFdbStatus) + ".2.0.0.0.5.1").find("INTEGER: 5"), std::string::npos);
+    EXPECT_GE(saves("l2"), before + 1);
+
+    // Eight configured entries at most: the ninth is refused.
+    for (int i = 2; i <= 8; ++i) ASSERT_NE(set(row(i, 5) + " i 3").find("INTEGER: 3"), std::string::npos) << i;
+    EXPECT_NE(set(row(9, 5) + " i 3").find("commitFailed"), std::string::npos);
+    const uint8_t ninth[6] = {2, 0, 0, 0, 5, 9};
+    EXPECT_NE(bcmx_l2_addr_get(ninth, 1, &chip, nullptr), 0);
+
+    // Invalid removes the entry (and makes room again).
+    const int removed_before = saves("l2");
+    EXPECT_NE(set(row(1, 5) + " i 2").find("INTEGER: 2"), std::string::npos);
+    EXPECT_NE(bcmx_l2_addr_get(mac, 1, &chip, nullptr), 0);
+    EXPECT_TRUE(eventually([&] { return saves("l2") > removed_before; }));
+    EXPECT_NE(get(row(1, 5)).find("No Such Instance"), std::string::npos);
+    EXPECT_NE(set(row(9, 5) + " i 3").find("INTEGER: 3"), std::string::npos);
+}
+
+}  // namespace
