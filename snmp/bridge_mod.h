@@ -14,6 +14,10 @@ constexpr int SNMPMOD_NOT_WRITABLE = 17;
 
 // Module registrations, one per bridge module, run on the agent thread.
 void snmpmod_dot1dbase_init();
+void snmpmod_dot1dextbase_init();
+void snmpmod_dot1dgarp_init();
+void snmpmod_dot1dgmrp_init();
+void snmpmod_dot1dpriority_init();
 void snmpmod_dot1dstatic_init();
 void snmpmod_dot1dtp_init();
 
@@ -66,6 +70,15 @@ int bridge_sorted_find(struct variable* vp, oid* name, size_t* length, int exact
     *length = len;
     return lo;
 }
+
+// The write of an instance that names no possible row.
+int bridge_write_no_creation(int action, u_char* var_val, u_char type, size_t len, u_char* stat, oid* name,
+                             size_t name_len);
+
+// The row of a port table (1..N) as snmpmod_row_find finds it; when an
+// exact request of a writable column (writer not null) names no port, the
+// write answers noCreation.
+int bridge_port_row(struct variable* vp, oid* name, size_t* length, int exact, WriteMethod** wm, bool writable);
 
 // MAC sub-identifiers of an index: each at most 255.
 bool bridge_oid_mac(const oid* subids, uint8_t mac[6]);

@@ -46,6 +46,15 @@ bool bridge_oid_mac(const oid* subids, uint8_t mac[6]) {
     return true;
 }
 
+int bridge_write_no_creation(int, u_char*, u_char, size_t, u_char*, oid*, size_t) { return SNMPMOD_NO_CREATION; }
+
+int bridge_port_row(struct variable* vp, oid* name, size_t* length, int exact, WriteMethod** wm, bool writable) {
+    *wm = nullptr;
+    const int port = snmpmod_row_find(vp, name, length, exact, snmpglue_port_count_get());
+    if (port == 0 && exact && writable) *wm = bridge_write_no_creation;
+    return port;
+}
+
 namespace {
 
 // ---------------------------------------------------------------- dot1dBase
@@ -299,6 +308,10 @@ void snmpprov_bridge_modules_hook() {
         snmpagent_module_init_fn init;
     } kRows[] = {
         {"dot1dBase", snmpmod_dot1dbase_init},
+        {"dot1dExtBase", snmpmod_dot1dextbase_init},
+        {"dot1dGarp", snmpmod_dot1dgarp_init},
+        {"dot1dGmrp", snmpmod_dot1dgmrp_init},
+        {"dot1dPriority", snmpmod_dot1dpriority_init},
         {"dot1dStatic", snmpmod_dot1dstatic_init},
         {"dot1dTp", snmpmod_dot1dtp_init},
     };

@@ -117,8 +117,18 @@ using handler_fn = unsigned (*)(snmpprov_bridge_request*);
 unsigned no_handler(snmpprov_bridge_request*) { return 1; }
 
 constexpr handler_fn kHandlers[SNMPPROV_BRIDGE_MODULES] = {
-    snmpprov_dot1dbase_request,   no_handler, no_handler, no_handler, no_handler, snmpprov_dot1dstatic_request,
-    no_handler, snmpprov_dot1dtp_request, no_handler, no_handler, no_handler, no_handler,
+    snmpprov_dot1dbase_request,
+    snmpprov_dot1dextbase_request,
+    snmpprov_dot1dgarp_request,
+    snmpprov_dot1dgmrp_request,
+    snmpprov_dot1dpriority_request,
+    snmpprov_dot1dstatic_request,
+    no_handler,
+    snmpprov_dot1dtp_request,
+    no_handler,
+    no_handler,
+    no_handler,
+    no_handler,
 };
 
 bool is_bridge_block(const void* block) {

@@ -7,6 +7,10 @@
 #include "snmp/bridge_prov.h"
 
 unsigned snmpprov_dot1dbase_request(snmpprov_bridge_request* r);      // module 0
+unsigned snmpprov_dot1dextbase_request(snmpprov_bridge_request* r);   // module 1
+unsigned snmpprov_dot1dgarp_request(snmpprov_bridge_request* r);      // module 2
+unsigned snmpprov_dot1dgmrp_request(snmpprov_bridge_request* r);      // module 3
+unsigned snmpprov_dot1dpriority_request(snmpprov_bridge_request* r);  // module 4
 unsigned snmpprov_dot1dstatic_request(snmpprov_bridge_request* r);    // module 5
 unsigned snmpprov_dot1dtp_request(snmpprov_bridge_request* r);        // module 7
 

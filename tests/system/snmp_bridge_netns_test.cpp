@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "lport/bcmx_auth_cosq.h"
 #include "lport/bcmx_l2.h"
+#include "lport/bcmx_port_prop.h"
 #include "managers/uport_map.h"
 #include "tests/system/snmp_lab.h"
 
@@ -155,6 +157,56 @@ TEST_F(BridgeLab, StaticAddressesAreCreatedCheckedAndRemoved) {
     EXPECT_TRUE(eventually([&] { return saves("l2") > removed_before; }));
     EXPECT_NE(get(row(1, 5)).find("No Such Instance"), std::string::npos);
     EXPECT_NE(set(row(9, 5) + " i 3").find("INTEGER: 3"), std::string::npos);
+}
+
+TEST_F(BridgeLab, PriorityQueuesAndTheFixedExtendedObjects) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string fixed = get("1.3.6.1.2.1.17.6.1.1.1.0 1.3.6.1.2.1.17.6.1.1.4.1.1.1 1.3.6.1.2.1.17.6.1.4.1.1.3.1 "
+                                  "1.3.6.1.2.1.17.6.1.3.1.1.3.26 1.3.6.1.2.1.17.6.1.2.3.1.1.7.6");
+    // The one octet 0x52, which the tools print as the letter.
+    EXPECT_NE(fixed.find(".1.3.6.1.2.1.17.6.1.1.1.0 = STRING: \"R\"\n"), std::string::npos) << fixed;
+    EXPECT_NE(fixed.find(".1.3.6.1.2.1.17.6.1.1.4.1.1.1 = Hex-STRING: 07 \n"), std::string::npos) << fixed;
+    EXPECT_NE(fixed.find("4.1.1.3.1 = Hex-STRING: 00 00 00 00 00 00"), std::string::npos) << fixed;
+    EXPECT_NE(fixed.find("3.1.1.3.26 = INTEGER: 1000"), std::string::npos) << fixed;
+    EXPECT_NE(fixed.find("3.1.1.7.6 = INTEGER: 6"), std::string::npos) << fixed;
+    const std::string next = snmp("getnext", "pubtest", "1.3.6.1.2.1.17.6.1.2.3.1.1.1.7");
+    EXPECT_NE(next.find(".1.3.6.1.2.1.17.6.1.2.3.1.1.2.0 = INTEGER: 0"), std::string::npos) << next;
+
+    // Checked writes: the GARP and GMRP ones change nothing.
+    const size_t saved_before = log_.starting("Current settings for item").size();
+    struct {
+        std::string args, expect;
+    } cases[] = {
+        {"1.3.6.1.2.1.17.6.1.1.3.0 i 1", "INTEGER: 1"},
+        {"1.3.6.1.2.1.17.6.1.1.3.0 i 3", "wrongValue"},
+        {"1.3.6.1.2.1.17.6.1.1.2.0 s 1", "wrongType"},
+        {"1.3.6.1.2.1.17.6.1.3.1.1.1.3 i 21", "wrongValue"},
+        {"1.3.6.1.2.1.17.6.1.3.1.1.1.3 i 20", "INTEGER: 20"},
+        {"1.3.6.1.2.1.17.6.1.4.1.1.1.2 i 1", "INTEGER: 1"},
+        {"1.3.6.1.2.1.17.6.1.4.1.1.2.2 i 1", "notWritable"},
+        {"1.3.6.1.2.1.17.6.1.2.1.1.1.4 i 8", "wrongValue"},
+        {"1.3.6.1.2.1.17.6.1.2.1.1.1.4 i 6", "INTEGER: 6"},
+        {"1.3.6.1.2.1.17.6.1.2.1.1.2.1 i 3", "wrongValue"},
+        {"1.3.6.1.2.1.17.6.1.2.1.1.2.1 i 4", "INTEGER: 4"},
+        {"1.3.6.1.2.1.17.6.1.2.3.1.2.1.5 i 4", "wrongValue"},
+        {"1.3.6.1.2.1.17.6.1.2.3.1.2.1.5 i 3", "INTEGER: 3"},
+        {"1.3.6.1.2.1.17.6.1.2.3.1.2.1.8 i 3", "noCreation"},  // no priority 8
+        {"1.3.6.1.2.1.17.6.1.2.1.1.1.27 i 3", "noCreation"},  // no port 27
+    };
+    for (const auto& c : cases) EXPECT_NE(set(c.args).find(c.expect), std::string::npos) << c.args;
+    const std::string after = get("1.3.6.1.2.1.17.6.1.1.3.0 1.3.6.1.2.1.17.6.1.2.1.1.2.2 1.3.6.1.2.1.17.6.1.4.1.1.1.2");
+    EXPECT_NE(after.find("1.1.3.0 = INTEGER: 2"), std::string::npos) << after;  // GMRP stays disabled
+    EXPECT_NE(after.find("1.1.2.2 = INTEGER: 4"), std::string::npos) << after;  // one count for the switch
+    EXPECT_NE(after.find("4.1.1.1.2 = INTEGER: 2"), std::string::npos) << after;
+    int numq = 0, q = -1, prio = -1;
+    EXPECT_EQ(bcmx_cosq_config_get(&numq), 0);
+    EXPECT_EQ(numq, 4);
+    EXPECT_EQ(bcmx_cosq_mapping_get(5, &q), 0);
+    EXPECT_EQ(q, 3);
+    EXPECT_EQ(bcmx_port_untagged_priority_get(uport_lport(4), &prio), 0);
+    EXPECT_EQ(prio, 6);
+    // Kept in RAM only: none of these writes saved an item.
+    EXPECT_EQ(log_.starting("Current settings for item").size(), saved_before);
 }
 
 }  // namespace
