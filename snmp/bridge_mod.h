@@ -20,6 +20,9 @@ void snmpmod_dot1dgmrp_init();
 void snmpmod_dot1dpriority_init();
 void snmpmod_dot1dstatic_init();
 void snmpmod_dot1dtp_init();
+void snmpmod_dot1qbase_init();
+void snmpmod_dot1qstatic_init();
+void snmpmod_dot1qtp_init();
 
 // Hands the registrations above to the agent's module list.
 void snmpprov_bridge_modules_hook();
@@ -79,6 +82,45 @@ int bridge_write_no_creation(int action, u_char* var_val, u_char type, size_t le
 // exact request of a writable column (writer not null) names no port, the
 // write answers noCreation.
 int bridge_port_row(struct variable* vp, oid* name, size_t* length, int exact, WriteMethod** wm, bool writable);
+
+// The same over candidates in any order (a group list, the VLAN table):
+// each lookup looks at every candidate; the earlier one wins between equal
+// OIDs.
+template <typename Suffix>
+int bridge_scan_find(struct variable* vp, oid* name, size_t* length, int exact, int count, Suffix suffix) {
+    oid probe[MAX_OID_LEN], best[MAX_OID_LEN];
+    size_t best_len = 0;
+    int chosen = -1;
+    const size_t base = vp->namelen;
+    std::memcpy(probe, vp->name, base * sizeof(oid));
+    for (int i = 0; i < count; ++i) {
+        oid tail[16];
+        const int n = suffix(i, tail);
+        if (n < 0) continue;  // not a row
+        std::memcpy(probe + base, tail, size_t(n) * sizeof(oid));
+        const size_t len = base + size_t(n);
+        const int cmp = snmp_oid_compare(probe, len, name, *length);
+        if (exact) {
+            if (cmp != 0) continue;
+        } else if (cmp <= 0 || (chosen >= 0 && snmp_oid_compare(probe, len, best, best_len) >= 0)) {
+            continue;
+        }
+        std::memcpy(best, probe, len * sizeof(oid));
+        best_len = len;
+        chosen = i;
+        if (exact) break;
+    }
+    if (chosen < 0) return -1;
+    std::memcpy(name, best, best_len * sizeof(oid));
+    *length = best_len;
+    return chosen;
+}
+
+// The address snapshot in a walk's order, retaken first when stale.
+const std::vector<snmpprov_bridge_addr>& bridge_fresh_view(snmpprov_bridge_view_kind kind);
+
+// Whether the VLAN mode is tag-based (802.1Q), asked anew at every lookup.
+bool bridge_dot1q_mode();
 
 // MAC sub-identifiers of an index: each at most 255.
 bool bridge_oid_mac(const oid* subids, uint8_t mac[6]);

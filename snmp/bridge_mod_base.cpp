@@ -36,6 +36,8 @@ int bridge_octets_check(const char* module, u_char type, size_t len, int exact, 
     return SNMP_ERR_NOERROR;
 }
 
+bool bridge_dot1q_mode() { return snmpglue_vlan_mode_get() == 2; }
+
 int bridge_portlist_len() { return (snmpglue_port_count_get() + 7) / 8; }
 
 bool bridge_oid_mac(const oid* subids, uint8_t mac[6]) {
@@ -106,12 +108,6 @@ const oid g_base_root[] = {1, 3, 6, 1, 2, 1, 17, 1};
 
 // ---------------------------------------------------------------- dot1dTp
 
-// The snapshot is retaken (when stale) through dot1dStatic's items, whose
-// handler owns it.
-const std::vector<snmpprov_bridge_addr>& fresh_view(snmpprov_bridge_view_kind kind) {
-    snmpprov_bridge_ask(g_static, BR_STATIC_SNAPSHOT, 0);
-    return snmpprov_bridge_view(kind);
-}
 
 int write_aging(int action, u_char* var_val, u_char type, size_t len, u_char*, oid*, size_t) {
     long v = 0;
@@ -141,7 +137,7 @@ u_char* find_tp_scalar(struct variable* vp, oid* name, size_t* length, int exact
 // dot1dTpFdbTable: column.mac (six sub-identifiers), unicast entries once.
 u_char* find_tp_fdb(struct variable* vp, oid* name, size_t* length, int exact, size_t* var_len, WriteMethod** wm) {
     *wm = nullptr;
-    const auto& view = fresh_view(SNMPPROV_VIEW_UNICAST_MAC);
+    const auto& view = bridge_fresh_view(SNMPPROV_VIEW_UNICAST_MAC);
     const int i = bridge_sorted_find(vp, name, length, exact, int(view.size()), [&](int k, oid* out) {
         for (int b = 0; b < 6; ++b) out[b] = view[size_t(k)].mac[b];
         return 6;
@@ -229,7 +225,7 @@ int write_static(int action, u_char* var_val, u_char type, size_t len, u_char*, 
             std::memcpy(row.mac, mac, 6);
             row.vid = 1;
             row.status = 3;
-            for (const snmpprov_bridge_addr& a : fresh_view(SNMPPROV_VIEW_STATIC_MAC_PORT)) {
+            for (const snmpprov_bridge_addr& a : bridge_fresh_view(SNMPPROV_VIEW_STATIC_MAC_PORT)) {
                 if (std::memcmp(a.mac, mac, 6) != 0 || a.uport != port) continue;
                 snmpprov_bridge_request* r = snmpprov_bridge_ask(g_static, BR_STATIC_ROW_GET, a.pos);
                 if (r->status == 0) snmpprov_bridge_static_row_get(r, &row);
@@ -253,7 +249,7 @@ u_char* find_static(struct variable* vp, oid* name, size_t* length, int exact, s
     // Offered for every column, row or not, so a set can create one (the
     // write answers noCreation for an instance that names no possible row).
     *wm = write_static;
-    const auto& view = fresh_view(SNMPPROV_VIEW_STATIC_MAC_PORT);
+    const auto& view = bridge_fresh_view(SNMPPROV_VIEW_STATIC_MAC_PORT);
     const int i = bridge_sorted_find(vp, name, length, exact, int(view.size()), [&](int k, oid* out) {
         for (int b = 0; b < 6; ++b) out[b] = view[size_t(k)].mac[b];
         out[6] = oid(view[size_t(k)].uport);
@@ -300,6 +296,16 @@ void snmpmod_dot1dtp_init() {
     if (g_tp && g_static) snmpmod_register("dot1dTp", g_tp_vars, g_tp_root);
 }
 
+// The snapshot is retaken (when stale) through dot1dStatic's items, whose
+// handler owns it; every table of addresses asks through its block.
+const std::vector<snmpprov_bridge_addr>& bridge_fresh_view(snmpprov_bridge_view_kind kind) {
+    static const std::vector<snmpprov_bridge_addr> none;
+    if (g_static == nullptr) g_static = snmpprov_bridge_block_alloc("dot1dStatic", SNMPPROV_BR_DOT1DSTATIC, false);
+    if (g_static == nullptr) return none;
+    snmpprov_bridge_ask(g_static, BR_STATIC_SNAPSHOT, 0);
+    return snmpprov_bridge_view(kind);
+}
+
 // ---------------------------------------------------------------- the module list
 
 void snmpprov_bridge_modules_hook() {
@@ -314,6 +320,9 @@ void snmpprov_bridge_modules_hook() {
         {"dot1dPriority", snmpmod_dot1dpriority_init},
         {"dot1dStatic", snmpmod_dot1dstatic_init},
         {"dot1dTp", snmpmod_dot1dtp_init},
+        {"dot1qBase", snmpmod_dot1qbase_init},
+        {"dot1qStatic", snmpmod_dot1qstatic_init},
+        {"dot1qTp", snmpmod_dot1qtp_init},
     };
     for (const auto& row : kRows) snmpagent_module_hook_set(row.name, row.init);
 }

@@ -125,10 +125,10 @@ constexpr handler_fn kHandlers[SNMPPROV_BRIDGE_MODULES] = {
     snmpprov_dot1dstatic_request,
     no_handler,
     snmpprov_dot1dtp_request,
-    no_handler,
-    no_handler,
-    no_handler,
-    no_handler,
+    snmpprov_dot1qbase_request,
+    snmpprov_dot1qstatic_request,
+    snmpprov_dot1qtp_request,
+    snmpprov_dot1qvlan_request,
 };
 
 bool is_bridge_block(const void* block) {

@@ -13,6 +13,10 @@ unsigned snmpprov_dot1dgmrp_request(snmpprov_bridge_request* r);      // module 
 unsigned snmpprov_dot1dpriority_request(snmpprov_bridge_request* r);  // module 4
 unsigned snmpprov_dot1dstatic_request(snmpprov_bridge_request* r);    // module 5
 unsigned snmpprov_dot1dtp_request(snmpprov_bridge_request* r);        // module 7
+unsigned snmpprov_dot1qbase_request(snmpprov_bridge_request* r);      // module 8
+unsigned snmpprov_dot1qstatic_request(snmpprov_bridge_request* r);    // module 9
+unsigned snmpprov_dot1qtp_request(snmpprov_bridge_request* r);        // module 10
+unsigned snmpprov_dot1qvlan_request(snmpprov_bridge_request* r);      // module 11
 
 // Hands the bridge modules' registrations to the agent's module list.
 void snmpprov_bridge_modules_hook();
@@ -30,3 +34,8 @@ const bcmx_l2_addr_t* bridge_entry(int pos);
 int bridge_entry_count();
 int bridge_snapshot_refresh();
 void bridge_save(const char* item);
+struct upbmp;
+// PortList (octet k: ports 8k+1..8k+8, most significant bit first) to and
+// from a user-port bitmap, for ports 1..N.
+void bridge_portlist_from_upbmp(const upbmp* bmp, uint8_t* list);
+void bridge_portlist_to_upbmp(const uint8_t* list, upbmp* bmp);

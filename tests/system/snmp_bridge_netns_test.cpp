@@ -4,6 +4,8 @@
 // switch API and from the settings log.
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstring>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -11,6 +13,8 @@
 #include "lport/bcmx_auth_cosq.h"
 #include "lport/bcmx_l2.h"
 #include "lport/bcmx_port_prop.h"
+#include "managers/fdbmgr.h"
+#include "managers/mcastmgr.h"
 #include "managers/uport_map.h"
 #include "tests/system/snmp_lab.h"
 
@@ -207,6 +211,85 @@ TEST_F(BridgeLab, PriorityQueuesAndTheFixedExtendedObjects) {
     EXPECT_EQ(prio, 6);
     // Kept in RAM only: none of these writes saved an item.
     EXPECT_EQ(log_.starting("Current settings for item").size(), saved_before);
+}
+
+TEST_F(BridgeLab, QBridgeAddressesGroupsAndForwardingSets) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    // A static multicast group in VLAN 1 with ports 2 and 4.
+    mcastmgr_addr_t grp{};
+    std::snprintf(grp.name, sizeof grp.name, "g1");
+    grp.vid = 1;
+    const uint8_t gmac[6] = {0x01, 0x00, 0x5e, 0x01, 0x02, 0x03};
+    std::memcpy(grp.mac, gmac, 6);
+    ASSERT_EQ(upbmp_alloc(&grp.ports, 26), 0);
+    upbmp_add(&grp.ports, 2);
+    upbmp_add(&grp.ports, 4);
+    ASSERT_EQ(mcastmgr_addr_add(&grp), 0);
+    upbmp_free(&grp.ports);
+
+    const std::string base = get("1.3.6.1.2.1.17.7.1.1.2.0 1.3.6.1.2.1.17.7.1.1.4.0 1.3.6.1.2.1.17.7.1.2.4.1.1.1 "
+                                 "1.3.6.1.2.1.17.7.1.2.3.1.2.1.1.0.94.1.2.3");
+    EXPECT_NE(base.find("1.1.2.0 = INTEGER: 4094"), std::string::npos) << base;
+    EXPECT_NE(base.find("1.1.4.0 = Gauge32: 1"), std::string::npos) << base;
+    EXPECT_NE(base.find("2.4.1.1.1 = Hex-STRING: FF FF FF C0"), std::string::npos) << base;  // every port of VLAN 1
+    EXPECT_NE(base.find("1.0.94.1.2.3 = Hex-STRING: 50 00 00 00"), std::string::npos) << base;  // ports 2 and 4
+
+    // Both hosts learnt under FdbId 1, status learned.
+    const std::string m7 = "2.0.0.0.7.0";
+    ASSERT_TRUE(ping(*h7_, "192.168.1.30"));
+    const std::string tpfdb = "1.3.6.1.2.1.17.7.1.2.2.1.3";
+    std::string fdb;
+    ASSERT_TRUE(eventually([&] {
+        fdb = walk(tpfdb);
+        return fdb.find(".1." + m7 + " = INTEGER: 3") != std::string::npos &&
+               fdb.find(".1.2.0.0.0.3.0 = INTEGER: 3") != std::string::npos;
+    }, 30000)) << fdb;
+
+    const std::string unicast = "1.3.6.1.2.1.17.7.1.3.1.1.4.1." + m7 + ".7";
+    const std::string group = "1.3.6.1.2.1.17.7.1.3.2.1.3.1.1.0.94.1.2.3.0";
+    const int l2 = saves("l2"), mcast = saves("mcast");
+    struct {
+        std::string args, expect;
+    } cases[] = {
+        {"1.3.6.1.2.1.17.7.1.1.5.0 i 3", "wrongValue"},
+        {"1.3.6.1.2.1.17.7.1.1.5.0 i 1", "notWritable"},
+        {"1.3.6.1.2.1.17.7.1.2.4.1.2.1 x 0000", "wrongLength"},
+        {"1.3.6.1.2.1.17.7.1.2.4.1.2.1 x 00", "Hex-STRING: 00"},
+        {"1.3.6.1.2.1.17.7.1.2.4.1.2.2 x 00", "noCreation"},  // no VLAN 2
+        {"1.3.6.1.2.1.17.7.1.3.1.1.3.1." + m7 + ".7 x FFFFFFC0", "notWritable"},
+        {unicast + " i 6", "wrongValue"},
+        {unicast + " i 3", "INTEGER: 3"},  // the learnt entry becomes a configured one
+        {"1.3.6.1.2.1.17.7.1.3.1.1.4.1.2.0.0.0.9.9.7 i 3", "noCreation"},
+        {group + " x 000000C0", "Hex-STRING: 00 00 00 C0"},  // ports 25 and 26
+        {group + " x 000000C000", "wrongLength"},
+    };
+    for (const auto& c : cases) EXPECT_NE(set(c.args).find(c.expect), std::string::npos) << c.args;
+
+    const uint8_t mac7[6] = {2, 0, 0, 0, 7, 0};
+    bcmx_l2_addr_t e{};
+    bcmx_l2_addr_init(&e, mac7, 1);
+    EXPECT_EQ(fdbmgr_static_exists(&e), 1);
+    EXPECT_TRUE(eventually([&] { return saves("l2") == l2 + 1; }));
+    EXPECT_NE(get(unicast).find("INTEGER: 3"), std::string::npos);
+    EXPECT_NE(get(tpfdb + ".1." + m7).find("INTEGER: 5"), std::string::npos);
+
+    mcastmgr_addr_t now{};
+    ASSERT_EQ(mcastmgr_get_by_index(0, &now), 0);
+    std::vector<int> members;
+    for (int p = 1; p <= 26; ++p)
+        if (upbmp_test(&now.ports, p)) members.push_back(p);
+    upbmp_free(&now.ports);
+    EXPECT_EQ(members, (std::vector<int>{25, 26}));
+    EXPECT_TRUE(eventually([&] { return saves("mcast") == mcast + 1; }));
+
+    // Invalid removes: the unicast entry from the chip, the group from the
+    // manager.
+    EXPECT_NE(set(unicast + " i 2").find("INTEGER: 2"), std::string::npos);
+    bcmx_l2_addr_t chip{};
+    EXPECT_NE(bcmx_l2_addr_get(mac7, 1, &chip, nullptr), 0);
+    EXPECT_EQ(fdbmgr_static_exists(&e), 0);
+    EXPECT_NE(set("1.3.6.1.2.1.17.7.1.3.2.1.5.1.1.0.94.1.2.3.0 i 2").find("INTEGER: 2"), std::string::npos);
+    EXPECT_EQ(mcastmgr_count_get(), 0);
 }
 
 }  // namespace
