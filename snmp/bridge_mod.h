@@ -19,6 +19,7 @@ void snmpmod_dot1dgarp_init();
 void snmpmod_dot1dgmrp_init();
 void snmpmod_dot1dpriority_init();
 void snmpmod_dot1dstatic_init();
+void snmpmod_dot1dstp_init();
 void snmpmod_dot1dtp_init();
 void snmpmod_dot1qbase_init();
 void snmpmod_dot1qstatic_init();

@@ -319,6 +319,7 @@ void snmpprov_bridge_modules_hook() {
         {"dot1dGmrp", snmpmod_dot1dgmrp_init},
         {"dot1dPriority", snmpmod_dot1dpriority_init},
         {"dot1dStatic", snmpmod_dot1dstatic_init},
+        {"dot1dStp", snmpmod_dot1dstp_init},
         {"dot1dTp", snmpmod_dot1dtp_init},
         {"dot1qBase", snmpmod_dot1qbase_init},
         {"dot1qStatic", snmpmod_dot1qstatic_init},

@@ -114,8 +114,6 @@ int snapshot_refresh() {
 
 using handler_fn = unsigned (*)(snmpprov_bridge_request*);
 
-unsigned no_handler(snmpprov_bridge_request*) { return 1; }
-
 constexpr handler_fn kHandlers[SNMPPROV_BRIDGE_MODULES] = {
     snmpprov_dot1dbase_request,
     snmpprov_dot1dextbase_request,
@@ -123,7 +121,7 @@ constexpr handler_fn kHandlers[SNMPPROV_BRIDGE_MODULES] = {
     snmpprov_dot1dgmrp_request,
     snmpprov_dot1dpriority_request,
     snmpprov_dot1dstatic_request,
-    no_handler,
+    snmpprov_dot1dstp_request,
     snmpprov_dot1dtp_request,
     snmpprov_dot1qbase_request,
     snmpprov_dot1qstatic_request,

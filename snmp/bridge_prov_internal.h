@@ -12,6 +12,7 @@ unsigned snmpprov_dot1dgarp_request(snmpprov_bridge_request* r);      // module 
 unsigned snmpprov_dot1dgmrp_request(snmpprov_bridge_request* r);      // module 3
 unsigned snmpprov_dot1dpriority_request(snmpprov_bridge_request* r);  // module 4
 unsigned snmpprov_dot1dstatic_request(snmpprov_bridge_request* r);    // module 5
+unsigned snmpprov_dot1dstp_request(snmpprov_bridge_request* r);       // module 6
 unsigned snmpprov_dot1dtp_request(snmpprov_bridge_request* r);        // module 7
 unsigned snmpprov_dot1qbase_request(snmpprov_bridge_request* r);      // module 8
 unsigned snmpprov_dot1qstatic_request(snmpprov_bridge_request* r);    // module 9

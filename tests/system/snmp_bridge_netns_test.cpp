@@ -4,7 +4,10 @@
 // switch API and from the settings log.
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <cstring>
 #include <sstream>
 #include <string>
@@ -16,6 +19,7 @@
 #include "managers/fdbmgr.h"
 #include "managers/mcastmgr.h"
 #include "managers/uport_map.h"
+#include "protocols/stp/rstp.h"
 #include "tests/system/snmp_lab.h"
 
 namespace {
@@ -28,9 +32,10 @@ constexpr const char* kStaticStatus = "1.3.6.1.2.1.17.5.1.1.4";
 
 class BridgeLab : public nstest::SnmpLabBase {
 protected:
-    // Manager on port 3, a host on port 7; booted and let in.
-    void start() {
-        mgr_ = &add_host("mg", {3}, "02:00:00:00:03:0", "192.168.1.30");
+    // Manager on port 3 (or another), a host on port 7; booted and let in.
+    void start(int manager_port = 3) {
+        const std::string p = std::to_string(manager_port);
+        mgr_ = &add_host("mg", {manager_port}, "02:00:00:00:0" + p + ":0", "192.168.1.30");
         h7_ = &add_host("h7", {7}, "02:00:00:00:07:0", "192.168.1.70");
         ASSERT_NO_FATAL_FAILURE(boot_lab());
         ASSERT_NO_FATAL_FAILURE(configure("192.168.1.30", {}));
@@ -290,6 +295,133 @@ TEST_F(BridgeLab, QBridgeAddressesGroupsAndForwardingSets) {
     EXPECT_EQ(fdbmgr_static_exists(&e), 0);
     EXPECT_NE(set("1.3.6.1.2.1.17.7.1.3.2.1.5.1.1.0.94.1.2.3.0 i 2").find("INTEGER: 2"), std::string::npos);
     EXPECT_EQ(mcastmgr_count_get(), 0);
+}
+
+// Prints the first spanning-tree BPDU sent by the switch (incoming on the
+// host's port) and the first one the host's bridge sends: direction, root
+// identifier and root path cost.
+const char* kBpduScript = R"(
+import socket, sys, time
+s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(3))
+s.bind(('eth0', 0))
+s.settimeout(0.5)
+seen = set()
+end = time.time() + 20
+while time.time() < end and len(seen) < 2:
+    try:
+        data, addr = s.recvfrom(2048)
+    except socket.timeout:
+        continue
+    if data[0:6] != bytes.fromhex('0180c2000000') or len(data) < 35:
+        continue
+    kind = 'out' if addr[2] == socket.PACKET_OUTGOING else 'in'
+    if kind in seen:
+        continue
+    seen.add(kind)
+    bpdu = data[17:]
+    print('%s root=%s cost=%d' % (kind, bpdu[5:13].hex(), int.from_bytes(bpdu[13:17], 'big')))
+    sys.stdout.flush()
+)";
+
+TEST_F(BridgeLab, SpanningTreeObjectsAgainstTheEngineAndALinuxBridge) {
+    const nstest::Host& lb = add_host("lb", {3}, "02:00:00:00:33:0", "");
+    ASSERT_NO_FATAL_FAILURE(start(5));
+    ASSERT_EQ(FE_Rstp_IsEnabled(), 0);
+    // Not running: zero answers, and a priority cannot be set.
+    const std::string off = get("1.3.6.1.2.1.17.2.4.0 1.3.6.1.2.1.17.2.5.0 1.3.6.1.2.1.17.2.1.0 1.3.6.1.2.1.17.2.10.0");
+    EXPECT_NE(off.find("2.4.0 = Counter32: 0"), std::string::npos) << off;
+    EXPECT_NE(off.find("2.5.0 = Hex-STRING: 00 00 00 00 00 00 00 00"), std::string::npos) << off;
+    EXPECT_NE(off.find("2.1.0 = INTEGER: 3"), std::string::npos) << off;
+    EXPECT_NE(off.find("2.10.0 = INTEGER: 0"), std::string::npos) << off;
+    EXPECT_NE(set("1.3.6.1.2.1.17.2.2.0 i 4096").find("commitFailed"), std::string::npos);
+
+    ASSERT_EQ(FE_Rstp_Enable(26), 0);
+    const RstpBridgeParam prm{32768, 20, 2, 15, 2};
+    ASSERT_EQ(FE_Rstp_SetBridgeParam(0, &prm), 0);
+    // The manager's port forwards again once RSTP has passed it through
+    // learning.
+    ASSERT_TRUE(eventually([&] { return get("1.3.6.1.2.1.17.2.15.1.3.5").find("INTEGER: 5") != std::string::npos; },
+                           90000));
+    const int saved = saves("rstpconf");
+    struct {
+        std::string args, expect;
+        int saves;  // "rstpconf" saves the case adds
+    } cases[] = {
+        {"1.3.6.1.2.1.17.2.2.0 i 4097", "wrongValue", 0},
+        {"1.3.6.1.2.1.17.2.2.0 i 65536", "wrongValue", 0},
+        {"1.3.6.1.2.1.17.2.2.0 i 36864", "INTEGER: 36864", 1},
+        {"1.3.6.1.2.1.17.2.12.0 i 3000", "commitFailed", 0},  // 30 > 2 x 15 - 2
+        {"1.3.6.1.2.1.17.2.12.0 i 2000", "INTEGER: 2000", 1},
+        {"1.3.6.1.2.1.17.2.13.0 i 150", "wrongValue", 0},
+        {"1.3.6.1.2.1.17.2.17.0 i 5", "commitFailed", 0},
+        {"1.3.6.1.2.1.17.2.17.0 i 11", "wrongValue", 0},
+        {"1.3.6.1.2.1.17.2.18.0 i 1", "INTEGER: 1", 1},
+        {"1.3.6.1.2.1.17.2.15.1.2.5 i 40", "wrongValue", 0},
+        {"1.3.6.1.2.1.17.2.15.1.2.5 i 32", "INTEGER: 32", 1},
+        {"1.3.6.1.2.1.17.2.15.1.2.27 i 32", "noCreation", 0},
+        {"1.3.6.1.2.1.17.2.19.1.2.3 i 1", "INTEGER: 1", 1},
+        {"1.3.6.1.2.1.17.2.19.1.4.3 i 2", "INTEGER: 2", 1},
+        {"1.3.6.1.2.1.17.2.19.1.3.3 i 1", "notWritable", 0},
+        {"1.3.6.1.2.1.17.2.10.0 i 1", "notWritable", 0},
+    };
+    int want = saved;
+    for (const auto& c : cases) {
+        const std::string answer = set(c.args);
+        EXPECT_NE(answer.find(c.expect), std::string::npos) << c.args << "\n" << answer;
+        want += c.saves;
+        EXPECT_TRUE(eventually([&] { return saves("rstpconf") == want; })) << c.args;
+    }
+    uint16_t v = 0;
+    EXPECT_EQ(FE_Rstp_GetBridgeMaxAge(&v), 0);
+    EXPECT_EQ(v, 20);
+    int prio4 = 0, prio5 = 0, edge = 0, p2p = 0;
+    FE_Rstp_GetPortParam(4, &prio4, RSTP_ITEM_PRIORITY);
+    FE_Rstp_GetPortParam(5, &prio5, RSTP_ITEM_PRIORITY);
+    FE_Rstp_GetPortParam(3, &edge, RSTP_ITEM_ADMIN_EDGE);
+    FE_Rstp_GetPortParam(3, &p2p, RSTP_ITEM_ADMIN_P2P);
+    EXPECT_EQ(prio5, 32);
+    EXPECT_EQ(prio4, 128);
+    EXPECT_EQ(edge, 1);
+    EXPECT_EQ(p2p, RSTP_P2P_AUTO);
+    const std::string back = get("1.3.6.1.2.1.17.2.15.1.2.5 1.3.6.1.2.1.17.2.19.1.2.3 1.3.6.1.2.1.17.2.19.1.4.3 "
+                                 "1.3.6.1.2.1.17.2.12.0 1.3.6.1.2.1.17.2.13.0");
+    EXPECT_NE(back.find("15.1.2.5 = INTEGER: 32"), std::string::npos) << back;
+    EXPECT_NE(back.find("19.1.2.3 = INTEGER: 1"), std::string::npos) << back;
+    EXPECT_NE(back.find("19.1.4.3 = INTEGER: 2"), std::string::npos) << back;
+    EXPECT_NE(back.find("2.12.0 = INTEGER: 2000"), std::string::npos) << back;
+    EXPECT_NE(back.find("2.13.0 = INTEGER: 200"), std::string::npos) << back;
+
+    // A Linux bridge with STP on port 3 and a better priority becomes the
+    // root: what the switch answers agrees with the BPDUs on that wire.
+    ASSERT_EQ(nstest::sh(in(lb, ip_ + " link add br0 type bridge stp_state 1 priority 4096")), 0);
+    ASSERT_EQ(nstest::sh(in(lb, ip_ + " link set eth0 master br0")), 0);
+    ASSERT_EQ(nstest::sh(in(lb, ip_ + " link set br0 up")), 0);
+    const std::string script = dir_ + "/bpdu.py";
+    std::ofstream(script) << kBpduScript;
+    std::string root;
+    ASSERT_TRUE(eventually([&] {
+        root = get("1.3.6.1.2.1.17.2.5.0 1.3.6.1.2.1.17.2.6.0 1.3.6.1.2.1.17.2.7.0 1.3.6.1.2.1.17.2.15.1.6.3 "
+                   "1.3.6.1.2.1.17.2.15.1.7.3");
+        return root.find("2.5.0 = Hex-STRING: 10 00 02 00 00 00 33 00") != std::string::npos &&
+               root.find("2.7.0 = INTEGER: 3") != std::string::npos;
+    }, 60000)) << root;
+    const std::string bpdus = nstest::sh_out(in(lb, "python3 " + script + " 2>&1"));
+    // The bridge's BPDUs name itself as root at cost 0: the switch shows
+    // them as port 3's designated root and cost, takes port 3 as its root
+    // port and adds that port's path cost to reach the root.
+    auto hex = [](const std::string& s) {
+        std::string h;
+        for (char c : s)
+            if (c != ' ') h += char(std::tolower(static_cast<unsigned char>(c)));
+        return h;
+    };
+    EXPECT_NE(bpdus.find("out root=1000020000003300 cost=0"), std::string::npos) << bpdus;
+    const size_t at = root.find("2.6.0 = INTEGER: ");
+    ASSERT_NE(at, std::string::npos) << root;
+    const std::string cost = root.substr(at + 17, root.find('\n', at) - at - 17);
+    EXPECT_NE(get("1.3.6.1.2.1.17.2.15.1.5.3").find("INTEGER: " + cost), std::string::npos) << root;
+    EXPECT_NE(hex(root).find("15.1.6.3=hex-string:1000020000003300"), std::string::npos) << root;
+    EXPECT_NE(root.find("15.1.7.3 = INTEGER: 0"), std::string::npos) << root;
 }
 
 }  // namespace
