@@ -24,6 +24,7 @@ void snmpmod_dot1dtp_init();
 void snmpmod_dot1qbase_init();
 void snmpmod_dot1qstatic_init();
 void snmpmod_dot1qtp_init();
+void snmpmod_dot1qvlan_init();
 
 // Hands the registrations above to the agent's module list.
 void snmpprov_bridge_modules_hook();

@@ -324,6 +324,7 @@ void snmpprov_bridge_modules_hook() {
         {"dot1qBase", snmpmod_dot1qbase_init},
         {"dot1qStatic", snmpmod_dot1qstatic_init},
         {"dot1qTp", snmpmod_dot1qtp_init},
+        {"dot1qVlan", snmpmod_dot1qvlan_init},
     };
     for (const auto& row : kRows) snmpagent_module_hook_set(row.name, row.init);
 }

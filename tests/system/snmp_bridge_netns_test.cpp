@@ -19,6 +19,8 @@
 #include "managers/fdbmgr.h"
 #include "managers/mcastmgr.h"
 #include "managers/uport_map.h"
+#include "managers/vlanmgr.h"
+#include "lport/bcmx_vlan.h"
 #include "protocols/stp/rstp.h"
 #include "tests/system/snmp_lab.h"
 
@@ -295,6 +297,63 @@ TEST_F(BridgeLab, QBridgeAddressesGroupsAndForwardingSets) {
     EXPECT_EQ(fdbmgr_static_exists(&e), 0);
     EXPECT_NE(set("1.3.6.1.2.1.17.7.1.3.2.1.5.1.1.0.94.1.2.3.0 i 2").find("INTEGER: 2"), std::string::npos);
     EXPECT_EQ(mcastmgr_count_get(), 0);
+}
+
+TEST_F(BridgeLab, VlansAndPortVlanSettingsReachTheChip) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    const std::string st = "1.3.6.1.2.1.17.7.1.4.3.1.";
+    const int vlan_saves = saves("vlan");
+    // One SET makes VLAN 10 with ports 1-4 tagged; 25 and 26 join later.
+    ASSERT_NE(set(st + "5.10 i 4 " + st + "2.10 x F0000000").find("Hex-STRING: F0 00 00 00"), std::string::npos);
+    EXPECT_TRUE(eventually([&] { return saves("vlan") > vlan_saves; }));
+    auto chip_ports = [](int vid, bool untagged) {
+        held_lplist m, u;
+        std::vector<int> out;
+        if (bcmx_vlan_port_get(bcm_vlan_t(vid), &m.l, &u.l) != 0) return out;
+        held_upbmp b(26);
+        lplist_to_upbmp(untagged ? &u.l : &m.l, &b.b);
+        for (int p = 1; p <= 26; ++p)
+            if (upbmp_test(&b.b, p)) out.push_back(p);
+        return out;
+    };
+    EXPECT_EQ(chip_ports(10, false), (std::vector<int>{1, 2, 3, 4}));
+    EXPECT_EQ(chip_ports(10, true), std::vector<int>{});
+    ASSERT_NE(set(st + "2.10 x F00000C0").find("F0 00 00 C0"), std::string::npos);
+    EXPECT_EQ(chip_ports(10, false), (std::vector<int>{1, 2, 3, 4, 25, 26}));
+
+    // PVID: an Unsigned32, and only a VLAN that holds the port (port 2:
+    // no host there, the manager's port keeps VLAN 1).
+    const std::string pvid = "1.3.6.1.2.1.17.7.1.4.5.1.1.";
+    const int portconf = saves("portconf");
+    EXPECT_NE(set(pvid + "2 i 10").find("wrongType"), std::string::npos);
+    EXPECT_NE(set(pvid + "7 u 10").find("commitFailed"), std::string::npos);
+    EXPECT_NE(set(pvid + "2 u 4095").find("wrongValue"), std::string::npos);
+    EXPECT_NE(set(pvid + "27 u 10").find("noCreation"), std::string::npos);
+    EXPECT_NE(set(pvid + "2 u 10").find("Gauge32: 10"), std::string::npos);
+    bcm_vlan_t chip_pvid = 0;
+    EXPECT_EQ(bcmx_port_untagged_vlan_get(uport_lport(2), &chip_pvid), 0);
+    EXPECT_EQ(chip_pvid, 10);
+    EXPECT_TRUE(eventually([&] { return saves("portconf") > portconf; }));
+    // Acceptable frame types 2: untagged frames dropped, read back 2.
+    EXPECT_NE(set("1.3.6.1.2.1.17.7.1.4.5.1.2.4 i 2").find("INTEGER: 2"), std::string::npos);
+    int discard = -1;
+    EXPECT_EQ(bcmx_port_discard_get(uport_lport(4), &discard), 0);
+    EXPECT_EQ(discard, 2);
+    const std::string ports = get("1.3.6.1.2.1.17.7.1.4.5.1.2.4 1.3.6.1.2.1.17.7.1.4.5.1.6.1");
+    EXPECT_NE(ports.find("5.1.2.4 = INTEGER: 2"), std::string::npos) << ports;
+    EXPECT_NE(ports.find("5.1.6.1 = Hex-STRING: 00 00 00 00 00 00"), std::string::npos) << ports;
+
+    // Port-based mode: only the four VLAN scalars are left, and a write
+    // naming an impossible row answers noCreation.
+    vyx_vlanmgr_mode_set(VLANMGR_MODE_PORT, 0);
+    const std::string walked = walk("1.3.6.1.2.1.17.7");
+    EXPECT_EQ(walked, ".1.3.6.1.2.1.17.7.1.4.1.0 = Counter32: 0\n"
+                      ".1.3.6.1.2.1.17.7.1.4.4.0 = INTEGER: 2\n"
+                      ".1.3.6.1.2.1.17.7.1.4.9.0 = INTEGER: 0\n"
+                      ".1.3.6.1.2.1.17.7.1.4.10.0 = INTEGER: 2\n");
+    EXPECT_NE(set("1.3.6.1.2.1.17.7.1.3.1.1.4.1.2.0.0.0.5.256.5 i 3").find("noCreation"), std::string::npos);
+    EXPECT_NE(set(pvid + "27 u 1").find("noCreation"), std::string::npos);
+    vyx_vlanmgr_mode_set(VLANMGR_MODE_1Q, 0);
 }
 
 // Prints the first spanning-tree BPDU sent by the switch (incoming on the
