@@ -7,6 +7,7 @@
 
 #include "snmp/bridge_prov.h"
 #include "snmp/snmp_lib.h"
+#include <span>
 
 constexpr int SNMPMOD_NO_CREATION = 11;
 constexpr int SNMPMOD_RESOURCE_UNAVAILABLE = 13;
@@ -25,6 +26,21 @@ void snmpmod_dot1qbase_init();
 void snmpmod_dot1qstatic_init();
 void snmpmod_dot1qtp_init();
 void snmpmod_dot1qvlan_init();
+
+// The write handlers of each bridge module file, each with an instance it
+// serves (for the fuzz target of the write paths; the address tables'
+// instances are longer than the other modules').
+struct bridge_writer {
+    const char* object;
+    WriteMethod* write;
+    oid name[24];
+    size_t name_len;
+};
+std::span<const bridge_writer> snmpmod_bridge_base_writers();
+std::span<const bridge_writer> snmpmod_bridge_p_writers();
+std::span<const bridge_writer> snmpmod_bridge_q_writers();
+std::span<const bridge_writer> snmpmod_bridge_stp_writers();
+std::span<const bridge_writer> snmpmod_bridge_vlan_writers();
 
 // Hands the registrations above to the agent's module list.
 void snmpprov_bridge_modules_hook();

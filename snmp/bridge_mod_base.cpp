@@ -328,3 +328,12 @@ void snmpprov_bridge_modules_hook() {
     };
     for (const auto& row : kRows) snmpagent_module_hook_set(row.name, row.init);
 }
+
+std::span<const bridge_writer> snmpmod_bridge_base_writers() {
+    static const bridge_writer kWriters[] = {
+        {"dot1dTpAgingTime", write_aging, {1, 3, 6, 1, 2, 1, 17, 4, 2, 0}, 10},
+        {"dot1dStaticStatus", write_static, {1, 3, 6, 1, 2, 1, 17, 5, 1, 1, 4, 0, 2, 0, 0, 5, 1, 5}, 18},
+        {"dot1dStaticAddress", write_static, {1, 3, 6, 1, 2, 1, 17, 5, 1, 1, 1, 0, 2, 0, 0, 5, 1, 5}, 18},
+    };
+    return kWriters;
+}

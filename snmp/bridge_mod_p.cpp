@@ -242,3 +242,13 @@ void snmpmod_dot1dpriority_init() {
     g_priority = snmpprov_bridge_block_alloc("dot1dPriority", SNMPPROV_BR_DOT1DPRIORITY, false);
     if (g_priority) snmpmod_register("dot1dPriority", g_priority_vars, g_priority_root);
 }
+
+std::span<const bridge_writer> snmpmod_bridge_p_writers() {
+    static const bridge_writer kWriters[] = {
+        {"dot1dGmrpStatus", write_p, {1, 3, 6, 1, 2, 1, 17, 6, 1, 1, 3, 0}, 12},
+        {"dot1dPortGarpJoinTime", write_p, {1, 3, 6, 1, 2, 1, 17, 6, 1, 3, 1, 1, 1, 3}, 14},
+        {"dot1dPortNumTrafficClasses", write_p, {1, 3, 6, 1, 2, 1, 17, 6, 1, 2, 1, 1, 2, 1}, 14},
+        {"dot1dTrafficClass", write_traffic_class, {1, 3, 6, 1, 2, 1, 17, 6, 1, 2, 3, 1, 2, 1, 5}, 15},
+    };
+    return kWriters;
+}

@@ -329,3 +329,13 @@ void snmpmod_dot1qtp_init() {
     g_qtp = snmpprov_bridge_block_alloc("dot1qtp_parms", SNMPPROV_BR_DOT1QTP, false);
     if (g_qtp && g_qstatic && g_qvlan) snmpmod_register("dot1qTp", g_qtp_vars, g_qtp_root);
 }
+
+std::span<const bridge_writer> snmpmod_bridge_q_writers() {
+    static const bridge_writer kWriters[] = {
+        {"dot1qGvrpStatus", write_gvrp, {1, 3, 6, 1, 2, 1, 17, 7, 1, 1, 5, 0}, 12},
+        {"dot1qStaticUnicastStatus", write_unicast, {1, 3, 6, 1, 2, 1, 17, 7, 1, 3, 1, 1, 4, 1, 2, 0, 0, 0, 7, 0, 7}, 21},
+        {"dot1qStaticMulticastStaticEgressPorts", write_multicast, {1, 3, 6, 1, 2, 1, 17, 7, 1, 3, 2, 1, 3, 1, 1, 0, 94, 1, 2, 3, 0}, 21},
+        {"dot1qForwardAllStaticPorts", write_forward, {1, 3, 6, 1, 2, 1, 17, 7, 1, 2, 4, 1, 2, 1}, 14},
+    };
+    return kWriters;
+}

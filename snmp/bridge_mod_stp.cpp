@@ -159,3 +159,12 @@ void snmpmod_dot1dstp_init() {
     g_stp = snmpprov_bridge_block_alloc("dot1dStp", SNMPPROV_BR_DOT1DSTP, true);
     if (g_stp) snmpmod_register("dot1dStp", g_stp_vars, g_stp_root);
 }
+
+std::span<const bridge_writer> snmpmod_bridge_stp_writers() {
+    static const bridge_writer kWriters[] = {
+        {"dot1dStpBridgeMaxAge", write_stp, {1, 3, 6, 1, 2, 1, 17, 2, 12, 0}, 10},
+        {"dot1dStpPortPriority", write_stp, {1, 3, 6, 1, 2, 1, 17, 2, 15, 1, 2, 5}, 12},
+        {"dot1dStpPortAdminPointToPoint", write_stp, {1, 3, 6, 1, 2, 1, 17, 2, 19, 1, 4, 3}, 12},
+    };
+    return kWriters;
+}

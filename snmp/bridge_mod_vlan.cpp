@@ -316,3 +316,14 @@ void snmpmod_dot1qvlan_init() {
     g_vlan = snmpprov_bridge_block_alloc("dot1qVlan", SNMPPROV_BR_DOT1QVLAN, false);
     if (g_vlan) snmpmod_register("dot1qVlan", g_vlan_vars, g_vlan_root);
 }
+
+std::span<const bridge_writer> snmpmod_bridge_vlan_writers() {
+    static const bridge_writer kWriters[] = {
+        {"dot1qVlanStaticName", write_static, {1, 3, 6, 1, 2, 1, 17, 7, 1, 4, 3, 1, 1, 10}, 14},
+        {"dot1qVlanStaticEgressPorts", write_static, {1, 3, 6, 1, 2, 1, 17, 7, 1, 4, 3, 1, 2, 10}, 14},
+        {"dot1qVlanStaticRowStatus", write_static, {1, 3, 6, 1, 2, 1, 17, 7, 1, 4, 3, 1, 5, 10}, 14},
+        {"dot1qPvid", write_port, {1, 3, 6, 1, 2, 1, 17, 7, 1, 4, 5, 1, 1, 3}, 14},
+        {"dot1qConstraintSetDefault", write_constraint, {1, 3, 6, 1, 2, 1, 17, 7, 1, 4, 9, 0}, 12},
+    };
+    return kWriters;
+}
