@@ -114,11 +114,12 @@ TEST_F(BridgeLab, BaseAndTransparentTablesOfLearntHosts) {
     // up): its address ages out of a later walk; the manager, who keeps
     // talking, stays.
     ASSERT_NE(set("1.3.6.1.2.1.17.4.2.0 i 10").find("INTEGER: 10"), std::string::npos);
+    // (A walk may fall between the manager's entry ageing and its next
+    // request: the walk waited for shows both.)
     EXPECT_TRUE(eventually([&] {
         ports = walk(kFdbPort);
-        return ports.find(m7 + " = ") == std::string::npos;
+        return ports.find(m7 + " = ") == std::string::npos && ports.find(m3 + " = INTEGER: 3") != std::string::npos;
     }, 120000)) << ports;
-    EXPECT_NE(ports.find(m3 + " = INTEGER: 3"), std::string::npos) << ports;
 }
 
 TEST_F(BridgeLab, StaticAddressesAreCreatedCheckedAndRemoved) {
