@@ -3,5 +3,4 @@
 // link.
 #include "snmp/snmp.h"
 
-void snmpprov_bridge_register() {}
 void snmpprov_lldp_register() {}
