@@ -1,7 +1,5 @@
-// Stand-ins of the providers of the bridge and LLDP MIBs until they land;
-// this file goes in the commit that brings them, so the two can never both
-// link.
+// Stand-in of the provider of the bridge MIBs until it lands; this file
+// goes in the commit that brings it, so the two can never both link.
 #include "snmp/snmp.h"
 
 void snmpprov_bridge_register() {}
-void snmpprov_lldp_register() {}
