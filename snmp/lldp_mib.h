@@ -9,3 +9,5 @@ void lldpmib_hooks_set();
 // The registrations themselves (agent thread): each registers its
 // variables and allocates its request block.
 void lldpmib_init();
+void lldpmib_dot1_init();
+void lldpmib_dot3_init();

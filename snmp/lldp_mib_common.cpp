@@ -344,12 +344,14 @@ int write(const write_spec& w, int action, const u_char* value, u_char type, siz
 
 void lldpmib_hooks_set() {
     snmpagent_module_hook_set("lldpMIB", lldpmib_init);
+    snmpagent_module_hook_set("lldpXdot1MIB", lldpmib_dot1_init);
+    snmpagent_module_hook_set("lldpXdot3MIB", lldpmib_dot3_init);
 }
 
 std::span<const snmpmod_writer> lldpmib_writers() {
     static const std::vector<snmpmod_writer> all = [] {
         std::vector<snmpmod_writer> v;
-        for (auto list : {lldpmib::basic_writers()}) v.insert(v.end(), list.begin(), list.end());
+        for (auto list : {lldpmib::basic_writers(), lldpmib::dot_writers()}) v.insert(v.end(), list.begin(), list.end());
         return v;
     }();
     return all;

@@ -134,7 +134,12 @@ TEST_F(LldpSnmpLab, LocalObjectsAndTheWritePaths) {
         {LLDP + "1.1.7.1.1.1 x 000000", "wrongLength", false},
         {LLDP + "1.1.7.1.1.1 x 0000000000", "wrongLength", false},
         {LLDP + "1.1.7.1.1.1 x 80000040", "Hex-STRING: 80 00 00 40", true},
+        {DOT1 + "1.1.2.1.1.3 i 2", "INTEGER: 2", true},
+        {DOT1 + "1.1.2.1.1.3 i 3", "wrongValue", false},
+        {DOT3 + "1.1.1.1.1.1 x 80", "Hex-STRING: 80", true},
+        {DOT3 + "1.1.1.1.1.1 x 8000", "wrongLength", false},
     };
+    ASSERT_EQ(FE_LLDP_SetPortEnable8021TxTLVs(2, 0x0F), 0);
     for (const set_case& c : cases) {
         const int before = saves();
         const std::string out = set(c.args);
@@ -152,6 +157,13 @@ TEST_F(LldpSnmpLab, LocalObjectsAndTheWritePaths) {
     ASSERT_EQ(FE_LLDP_GetPortEnableTxTLVs(0, &mask), 0);
     EXPECT_EQ(mask, 0x01);
     EXPECT_TRUE(has(get(LLDP + "1.1.6.1.4.1"), "Hex-STRING: 80"));
+    ASSERT_EQ(FE_LLDP_GetPortEnable8021TxTLVs(2, &mask), 0);
+    EXPECT_EQ(mask, 0x0D) << "only the VLAN name bit cleared";
+    ASSERT_EQ(FE_LLDP_GetPortEnable8023TxTLVs(0, &mask), 0);
+    EXPECT_EQ(mask, 0x01);
+    const std::string dot3 = get(DOT3 + "1.1.1.1.1.1 " + DOT3 + "1.2.1.1.3.1");
+    EXPECT_TRUE(has(dot3, DOT3.substr(0) + "1.1.1.1.1.1 = Hex-STRING: 80 00 00 00")) << dot3;
+    EXPECT_TRUE(has(dot3, "1.2.1.1.3.1 = Hex-STRING: ")) << dot3;
     uint32_t notify = 0, on = 0;
     ASSERT_EQ(FE_LLDP_GetPortNotifyEnable(3, &notify), 0);
     EXPECT_EQ(notify, 1u);
@@ -161,6 +173,34 @@ TEST_F(LldpSnmpLab, LocalObjectsAndTheWritePaths) {
     }
     ASSERT_EQ(FE_LLDP_GetPortEnableTxManAddr(24, &on), 0);
     EXPECT_EQ(on, 0u);
+}
+
+// A port's VLANs are listed by VLAN id, whatever order the VLAN table
+// keeps them in, with their names.
+TEST_F(LldpSnmpLab, LocalVlansInAscendingOrder) {
+    mgr_ = &add_host("vm", {5}, "02:00:00:00:05:0", "192.168.1.50");
+    ASSERT_NO_FATAL_FAILURE(boot_and_configure());
+    ASSERT_EQ(FE_LLDP_Start(), 1);
+    for (int vid : {30, 10, 20}) {
+        held_upbmp members(board_info.uport_count), untagged(board_info.uport_count);
+        ASSERT_EQ(upbmp_add(&members.b, 7), 0);
+        ASSERT_EQ(vyx_vlanmgr_set(vid, &members.b, &untagged.b), 0) << vid;
+    }
+    const std::string names = walk(DOT1 + "1.2.3.1.2");
+    const std::string at = ".1.0.8802.1.1.2.1.5.32962.1.2.3.1.2.7.";
+    size_t last = 0;
+    for (const char* v : {"1 = STRING: \"VLAN 1\"", "10 = STRING: \"VLAN 10\"", "20 = STRING: \"VLAN 20\"",
+                          "30 = STRING: \"VLAN 30\""}) {
+        const size_t here = names.find(at + v);
+        ASSERT_NE(here, std::string::npos) << v << "\n" << names;
+        EXPECT_GT(here, last) << v << "\n" << names;
+        last = here;
+    }
+    EXPECT_FALSE(has(names, ".1.0.8802.1.1.2.1.5.32962.1.2.3.1.2.6.10 ")) << "port 6 is not in VLAN 10";
+    const std::string next = snmp("getnext", "pubtest", DOT1 + "1.2.3.1.1.7.10");
+    EXPECT_TRUE(has(next, ".1.0.8802.1.1.2.1.5.32962.1.2.3.1.1.7.20 = INTEGER: 20")) << next;
+    // No protocol identity: no instance.
+    EXPECT_FALSE(has(walk(DOT1 + "1.2.4"), ".1.0.8802.1.1.2.1.5.32962.1.2.4.1"));
 }
 
 // The remote tables with 0, 1 and 2 neighbours, and a neighbour that goes
@@ -200,12 +240,23 @@ TEST_F(LldpSnmpLab, RemoteTablesFollowTheNeighbours) {
                            kWaitMs))
         << seen;
 
-    // Two neighbours: port 3's row, then g1's.
+    // Two neighbours: port 3's row, then g1's. g1's lldpd sends an IEEE
+    // 802.1 VLAN name TLV (VLAN 20 "v20"), port 3's none: the remote VLAN
+    // names list g1's alone.
     start_lldpd(g1, "peer-gig");
+    lldpcli(g1, "configure lldp custom-tlv oui 00,80,c2 subtype 3 oui-info 00,14,03,76,32,30");
     const std::string name25 = LLDP + "1.4.1.1.9.0.25.1";
     ASSERT_TRUE(eventually([&] { return has(get(name25), "peer-gig"); }, kWaitMs));
     const std::string two = walk(LLDP + "1.4.1.1.9");
     EXPECT_LT(two.find(name3), two.find(name25)) << two;
+    std::string vlans;
+    EXPECT_TRUE(eventually([&] { return has(vlans = walk(DOT1 + "1.3.3.1.2"), "v20"); }, kWaitMs)) << vlans;
+    EXPECT_TRUE(has(vlans, ".1.0.8802.1.1.2.1.5.32962.1.3.3.1.2.0.25.1.20 = STRING: \"v20\"")) << vlans;
+    EXPECT_FALSE(has(vlans, "32962.1.3.3.1.2.0.3.")) << vlans;
+    // IEEE 802.3: lldpd sends its MAC/PHY TLV; both neighbours are listed.
+    const std::string mau = walk(DOT3 + "1.3.1.1.1");
+    EXPECT_TRUE(has(mau, "4623.1.3.1.1.1.0.3.1 = INTEGER: ")) << mau;
+    EXPECT_TRUE(has(mau, "4623.1.3.1.1.1.0.25.1 = INTEGER: ")) << mau;
 
     // Port 3's lldpd killed without its shutdown LLDPDU: its row goes once
     // its TTL (40 s of the firmware's) has passed; g1's stays.
