@@ -11,3 +11,4 @@ void lldpmib_hooks_set();
 void lldpmib_init();
 void lldpmib_dot1_init();
 void lldpmib_dot3_init();
+void lldpmib_med_init();

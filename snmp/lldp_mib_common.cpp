@@ -346,12 +346,14 @@ void lldpmib_hooks_set() {
     snmpagent_module_hook_set("lldpMIB", lldpmib_init);
     snmpagent_module_hook_set("lldpXdot1MIB", lldpmib_dot1_init);
     snmpagent_module_hook_set("lldpXdot3MIB", lldpmib_dot3_init);
+    snmpagent_module_hook_set("lldpXMedMIB", lldpmib_med_init);
 }
 
 std::span<const snmpmod_writer> lldpmib_writers() {
     static const std::vector<snmpmod_writer> all = [] {
         std::vector<snmpmod_writer> v;
-        for (auto list : {lldpmib::basic_writers(), lldpmib::dot_writers()}) v.insert(v.end(), list.begin(), list.end());
+        for (auto list : {lldpmib::basic_writers(), lldpmib::dot_writers(), lldpmib::med_writers()})
+            v.insert(v.end(), list.begin(), list.end());
         return v;
     }();
     return all;

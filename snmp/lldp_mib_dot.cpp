@@ -140,7 +140,8 @@ const oid g_dot3_root[] = {1, 0, 8802, 1, 1, 2, 1, 5, 4623};
 const snmpmod_writer kWriters[] = {
     {"lldpXdot1ConfigPortVlanTxEnable", writer<kPvidTx>, {1, 0, 8802, 1, 1, 2, 1, 5, 32962, 1, 1, 1, 1, 1, 3}, 15},
     {"lldpXdot1ConfigVlanNameTxEnable", writer<kVlanNameTx>, {1, 0, 8802, 1, 1, 2, 1, 5, 32962, 1, 1, 2, 1, 1, 3}, 15},
-    {"lldpXdot1ConfigProtoVlanTxEnable", writer<kProtoVlanTx>, {1, 0, 8802, 1, 1, 2, 1, 5, 32962, 1, 1, 3, 1, 1, 3}, 15},
+    {"lldpXdot1ConfigProtoVlanTxEnable", writer<kProtoVlanTx>,
+     {1, 0, 8802, 1, 1, 2, 1, 5, 32962, 1, 1, 3, 1, 1, 3}, 15},
     {"lldpXdot1ConfigProtocolTxEnable", writer<kProtocolTx>, {1, 0, 8802, 1, 1, 2, 1, 5, 32962, 1, 1, 4, 1, 1, 3}, 15},
     {"lldpXdot3PortConfigTLVsTxEnable", writer<kDot3Tx>, {1, 0, 8802, 1, 1, 2, 1, 5, 4623, 1, 1, 1, 1, 1, 3}, 15},
 };

@@ -105,6 +105,7 @@ bool ask(mib_module& m, uint32_t table, uint32_t selector, int32_t port = 0, uin
 // Each module's writable objects, as instances.
 std::span<const snmpmod_writer> basic_writers();
 std::span<const snmpmod_writer> dot_writers();
+std::span<const snmpmod_writer> med_writers();
 
 }  // namespace lldpmib
 

@@ -192,6 +192,16 @@ unsigned tx_statistics(snmpprov_lldp_request* r) {
 
 // ---------------------------------------------------------------- table id 6
 
+namespace {
+
+// The address octets of a management address: its string length less the
+// subtype octet, within the 31 octets the agent hands out.
+size_t address_octets(const LldpManAddrInfo& info) {
+    return info.AddrStrLen ? std::min<size_t>(info.AddrStrLen - 1u, 31) : 0;
+}
+
+}  // namespace
+
 unsigned local_data(snmpprov_lldp_request* r) {
     const uint16_t p = port_of(r);
     const uint32_t s = r->selector;
@@ -226,7 +236,7 @@ unsigned local_data(snmpprov_lldp_request* r) {
     LldpManAddrInfo info{};
     rc = FE_LLDP_GetLocalManagementAddress(p, subtype, address, &info);
     switch (s) {
-        case 31: return answer_bytes(r, rc, address, info.AddrStrLen ? std::min<size_t>(info.AddrStrLen - 1u, 31) : 0);
+        case 31: return answer_bytes(r, rc, address, address_octets(info));
         case 33: return answer(r, rc, info.AddrStrLen);
         case 34: return answer(r, rc, long(info.IfSubtype));
         case 35: return answer(r, rc, long(info.IfNumber));
@@ -309,7 +319,7 @@ unsigned remote_data(snmpprov_lldp_request* r) {
         const int rc = FE_LLDP_GetMSAPManagementAddress(mark, p, rem, uint32_t(r->sub), &subtype, address, &info);
         switch (s) {
             case 48: return answer(r, rc, subtype);
-            case 49: return answer_bytes(r, rc, address, info.AddrStrLen ? std::min<size_t>(info.AddrStrLen - 1u, 31) : 0);
+            case 49: return answer_bytes(r, rc, address, address_octets(info));
             case 50: return answer(r, rc, long(info.IfSubtype));
             case 51: return answer(r, rc, long(info.IfNumber));
             default: return answer_oid(r, rc, info.Oid, std::min<int>(info.OidLen, LLDP_OID_LEN));

@@ -138,6 +138,13 @@ TEST_F(LldpSnmpLab, LocalObjectsAndTheWritePaths) {
         {DOT1 + "1.1.2.1.1.3 i 3", "wrongValue", false},
         {DOT3 + "1.1.1.1.1.1 x 80", "Hex-STRING: 80", true},
         {DOT3 + "1.1.1.1.1.1 x 8000", "wrongLength", false},
+        {MED + "1.1.3.0 i 4", "wrongType", false},
+        {MED + "1.1.3.0 u 11", "wrongValue", false},
+        {MED + "1.1.3.0 u 4", "Gauge32: 4", true},
+        {MED + "1.1.2.1.2.1 x 80", "Hex-STRING: 80", true},
+        {MED + "1.1.2.1.3.2 i 0", "wrongValue", false},
+        {MED + "1.2.9.1.2.1.2 x 00", "commitFailed", false},
+        {MED + "1.2.9.1.2.1.2 x 0000", "wrongLength", false},
     };
     ASSERT_EQ(FE_LLDP_SetPortEnable8021TxTLVs(2, 0x0F), 0);
     for (const set_case& c : cases) {
@@ -164,6 +171,21 @@ TEST_F(LldpSnmpLab, LocalObjectsAndTheWritePaths) {
     const std::string dot3 = get(DOT3 + "1.1.1.1.1.1 " + DOT3 + "1.2.1.1.3.1");
     EXPECT_TRUE(has(dot3, DOT3.substr(0) + "1.1.1.1.1.1 = Hex-STRING: 80 00 00 00")) << dot3;
     EXPECT_TRUE(has(dot3, "1.2.1.1.3.1 = Hex-STRING: ")) << dot3;
+    uint8_t fast = 0;
+    ASSERT_EQ(FE_LLDP_GetPortMedFastStartConfig(&fast), 0);
+    EXPECT_EQ(fast, 4);
+    ASSERT_EQ(FE_LLDP_GetPortEnableMedTxTLVs(0, &mask), 0);
+    EXPECT_EQ(mask, 0x01);
+    EXPECT_TRUE(has(get(MED + "1.1.2.1.2.1"), "Hex-STRING: 80 00 00 00"));
+    // The location: one row per port (subtype 2), always 257 octets.
+    const std::string location = get(MED + "1.2.9.1.2.1.2");
+    size_t octets = 0;
+    for (size_t at = location.find("Hex-STRING:"); at != std::string::npos; at += 2) {
+        at = location.find("00", at);
+        if (at == std::string::npos) break;
+        ++octets;
+    }
+    EXPECT_EQ(octets, 257u) << location;
     uint32_t notify = 0, on = 0;
     ASSERT_EQ(FE_LLDP_GetPortNotifyEnable(3, &notify), 0);
     EXPECT_EQ(notify, 1u);
@@ -243,7 +265,7 @@ TEST_F(LldpSnmpLab, RemoteTablesFollowTheNeighbours) {
     // Two neighbours: port 3's row, then g1's. g1's lldpd sends an IEEE
     // 802.1 VLAN name TLV (VLAN 20 "v20"), port 3's none: the remote VLAN
     // names list g1's alone.
-    start_lldpd(g1, "peer-gig");
+    start_lldpd(g1, "peer-gig", "-M 1");
     lldpcli(g1, "configure lldp custom-tlv oui 00,80,c2 subtype 3 oui-info 00,14,03,76,32,30");
     const std::string name25 = LLDP + "1.4.1.1.9.0.25.1";
     ASSERT_TRUE(eventually([&] { return has(get(name25), "peer-gig"); }, kWaitMs));
@@ -253,6 +275,17 @@ TEST_F(LldpSnmpLab, RemoteTablesFollowTheNeighbours) {
     EXPECT_TRUE(eventually([&] { return has(vlans = walk(DOT1 + "1.3.3.1.2"), "v20"); }, kWaitMs)) << vlans;
     EXPECT_TRUE(has(vlans, ".1.0.8802.1.1.2.1.5.32962.1.3.3.1.2.0.25.1.20 = STRING: \"v20\"")) << vlans;
     EXPECT_FALSE(has(vlans, "32962.1.3.3.1.2.0.3.")) << vlans;
+    // LLDP-MED: g1's lldpd is a class I endpoint; its capabilities and
+    // inventory as it sends them. Port 3's sends none: no row.
+    const std::string software = sh_out(in(
+        g1, "lldpcli -u " + sock(g1) + " show chassis details -f keyvalue | sed -n 's/.*inventory.software=//p'"));
+    ASSERT_FALSE(software.empty());
+    const std::string med = walk(MED + "1.3");
+    EXPECT_TRUE(has(med, "10247.1.3.1.1.1.0.25.1 = Hex-STRING: 3F 00 00 00")) << med;
+    EXPECT_TRUE(has(med, "10247.1.3.1.1.3.0.25.1 = INTEGER: 1")) << med;
+    EXPECT_TRUE(has(med, "10247.1.3.3.1.3.0.25.1 = STRING: \"" + software.substr(0, software.find('\n')) + "\""))
+        << med;
+    EXPECT_FALSE(has(med, ".0.3.1 = ")) << med;
     // IEEE 802.3: lldpd sends its MAC/PHY TLV; both neighbours are listed.
     const std::string mau = walk(DOT3 + "1.3.1.1.1");
     EXPECT_TRUE(has(mau, "4623.1.3.1.1.1.0.3.1 = INTEGER: ")) << mau;
