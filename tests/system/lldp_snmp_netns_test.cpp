@@ -6,6 +6,7 @@
 // Needs root, network namespaces, lldpd and the snmp tools.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,8 @@
 #include "managers/vlanmgr.h"
 #include "platform/clock.h"
 #include "protocols/lldp/lldp.h"
+#include "snmp/lldp_prov.h"
+#include "snmp/snmp_agent.h"
 #include "tests/system/snmp_lab.h"
 
 namespace {
@@ -27,6 +30,16 @@ const std::string LLDP = "1.0.8802.1.1.2.";
 const std::string DOT1 = "1.0.8802.1.1.2.1.5.32962.";
 const std::string DOT3 = "1.0.8802.1.1.2.1.5.4623.";
 const std::string MED = "1.0.8802.1.1.2.1.5.10247.";
+
+// Fault injection on (1,7), after the provider: while set, port 3's
+// neighbour reads as gone at the column read (as when it ages out between
+// a walk's port list and its read).
+std::atomic<bool> g_port3_gone{false};
+unsigned port3_gone(int, int, void* block, void*) {
+    auto* r = static_cast<snmpprov_lldp_request*>(block);
+    if (g_port3_gone.load() && r->table == 7 && r->selector == 44 && r->port == 2) r->status = -7;
+    return 0;
+}
 
 class LldpSnmpLab : public nstest::SnmpLabBase {
 protected:
@@ -290,6 +303,17 @@ TEST_F(LldpSnmpLab, RemoteTablesFollowTheNeighbours) {
     const std::string mau = walk(DOT3 + "1.3.1.1.1");
     EXPECT_TRUE(has(mau, "4623.1.3.1.1.1.0.3.1 = INTEGER: ")) << mau;
     EXPECT_TRUE(has(mau, "4623.1.3.1.1.1.0.25.1 = INTEGER: ")) << mau;
+
+    // Port 3's neighbour gone between the list and the read: a get answers
+    // no object, a get-next goes on with g1's row.
+    ASSERT_EQ(snmpprov_channel_register(1, 7, port3_gone, nullptr), 0);
+    g_port3_gone = true;
+    const std::string gone = get(name3);
+    const std::string after = snmp("getnext", "pubtest", LLDP + "1.4.1.1.9.0.2");
+    g_port3_gone = false;
+    EXPECT_TRUE(has(gone, "No Such Instance")) << gone;
+    EXPECT_TRUE(has(after, name25 + " = STRING: \"peer-gig\"")) << after;
+    EXPECT_TRUE(has(snmp("getnext", "pubtest", LLDP + "1.4.1.1.9.0.2"), name3)) << "a positive control";
 
     // Port 3's lldpd killed without its shutdown LLDPDU: its row goes once
     // its TTL (40 s of the firmware's) has passed; g1's stays.
