@@ -61,9 +61,18 @@ protected:
         ASSERT_TRUE(eventually([&] { return get("1.3.6.1.2.1.1.1.0").find("L2 SNMP Switch") != std::string::npos; },
                                30000));
     }
-    std::string get(const std::string& oids) { return snmp("get", "pubtest", oids); }
-    std::string set(const std::string& args) { return snmp("set", "pubtest", args); }
-    std::string walk(const std::string& oid) { return snmp("walk", "pubtest", oid); }
+    // Reads wait long enough for an agent on a loaded machine.
+    std::string read(const std::string& verb, const std::string& args) {
+        return sh_out(
+            in(*mgr_, "snmp" + verb + " -On -m '' -v2c -t 5 -r 3 -c pubtest 192.168.1.254 " + args + " 2>&1"));
+    }
+    std::string get(const std::string& oids) { return read("get", oids); }
+    // A set is sent once, with time to spare: a retransmission the agent
+    // answered late would apply (and save) it twice.
+    std::string set(const std::string& args) {
+        return sh_out(in(*mgr_, "snmpset -On -m '' -v2c -t 20 -r 0 -c pubtest 192.168.1.254 " + args + " 2>&1"));
+    }
+    std::string walk(const std::string& oid) { return read("walk", oid); }
     std::string sock(const nstest::Host& h) const { return "/tmp/" + h.ns + "lldpd.sock"; }
     std::string lldpcli(const nstest::Host& h, const std::string& args) {
         return sh_out(in(h, "lldpcli -u " + sock(h) + " " + args));
@@ -232,7 +241,7 @@ TEST_F(LldpSnmpLab, LocalVlansInAscendingOrder) {
         last = here;
     }
     EXPECT_FALSE(has(names, ".1.0.8802.1.1.2.1.5.32962.1.2.3.1.2.6.10 ")) << "port 6 is not in VLAN 10";
-    const std::string next = snmp("getnext", "pubtest", DOT1 + "1.2.3.1.1.7.10");
+    const std::string next = read("getnext", DOT1 + "1.2.3.1.1.7.10");
     EXPECT_TRUE(has(next, ".1.0.8802.1.1.2.1.5.32962.1.2.3.1.1.7.20 = INTEGER: 20")) << next;
     // No protocol identity: no instance.
     EXPECT_FALSE(has(walk(DOT1 + "1.2.4"), ".1.0.8802.1.1.2.1.5.32962.1.2.4.1"));
@@ -248,7 +257,7 @@ TEST_F(LldpSnmpLab, RemoteTablesFollowTheNeighbours) {
     ASSERT_EQ(FE_LLDP_Start(), 1);
 
     // No neighbour: a get-next on lldpRemTable moves past the remote tables.
-    const std::string none = snmp("getnext", "pubtest", LLDP + "1.4.1");
+    const std::string none = read("getnext", LLDP + "1.4.1");
     EXPECT_FALSE(has(none, ".1.0.8802.1.1.2.1.4.")) << none;
 
     // One neighbour, on port 3: instance 0.3.1 with lldpd's name, its MAC
@@ -309,11 +318,11 @@ TEST_F(LldpSnmpLab, RemoteTablesFollowTheNeighbours) {
     ASSERT_EQ(snmpprov_channel_register(1, 7, port3_gone, nullptr), 0);
     g_port3_gone = true;
     const std::string gone = get(name3);
-    const std::string after = snmp("getnext", "pubtest", LLDP + "1.4.1.1.9.0.2");
+    const std::string after = read("getnext", LLDP + "1.4.1.1.9.0.2");
     g_port3_gone = false;
     EXPECT_TRUE(has(gone, "No Such Instance")) << gone;
     EXPECT_TRUE(has(after, name25 + " = STRING: \"peer-gig\"")) << after;
-    EXPECT_TRUE(has(snmp("getnext", "pubtest", LLDP + "1.4.1.1.9.0.2"), name3)) << "a positive control";
+    EXPECT_TRUE(has(read("getnext", LLDP + "1.4.1.1.9.0.2"), name3)) << "a positive control";
 
     // Port 3's lldpd killed without its shutdown LLDPDU: its row goes once
     // its TTL (40 s of the firmware's) has passed; g1's stays.
