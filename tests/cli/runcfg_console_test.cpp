@@ -20,7 +20,20 @@ using testsupport::Child;
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
 
-std::string show_run(Child& c) { return command(c, "show running-config", kGlobal); }
+// The display, a blank at every pager prompt.
+std::string show_run(Child& c) {
+    size_t from = c.output().size();
+    c.send_line("show running-config");
+    const std::string more = "\n--- More <space>--- or (q)uit \n";
+    for (;;) {
+        int i = c.expect_any({more, kGlobal}, 60000);
+        if (i != 0) break;
+        c.send(" ");
+    }
+    std::string out = c.output().substr(from);
+    out = out.substr(out.find("\r\n") + 2);
+    return out.substr(0, out.rfind(kGlobal));
+}
 
 TEST(RunningConfig, FactoryTextThenOneChangedSetting) {
     testsupport::TempDir dir;
@@ -37,6 +50,68 @@ TEST(RunningConfig, FactoryTextThenOneChangedSetting) {
     command(c, "bridge aging-time 300", kConfig);
     command(c, "exit", kGlobal);
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n");
+}
+
+// One line of each kind of the log, access-list, mirroring and network
+// commands, their refusals, and the text they give; the text is long enough
+// for the display's pager.
+TEST(RunningConfig, LogAccessListMirroringAndNetworkLines) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    std::string transcript;
+    for (const char* line : {
+             "log log-server name loghost add ipaddr 127.0.0.1 port 5514 facility 1",
+             "log log-server name loghost add ipaddr 127.0.0.2 port 514 facility 2",
+             "log log-server name abcdefghijklm add ipaddr 127.0.0.2 port 514 facility 2",
+             "log logging-target server name loghost enable log-level info",
+             "log logging-target server name nobody enable log-level info",
+             "log logging-target memory enable log-level debug",
+             "log logging-target memory enable log-level debug",
+             "log logging-target memory disable log-level error",
+             "log logging-target console disable log-level warning",
+             "log logging-target flash disable log-level warning",
+             "log log-server name nobody delete",
+             "mgmt-accesslist enable",
+             "mgmt-accesslist ipaddr 10.0.0.1",
+             "mgmt-accesslist ipaddr 10.0.0.1",
+             "mgmt-accesslist ipaddr 10.0.0.2",
+             "mgmt-accesslist ipaddr 10.0.0.3",
+             "mgmt-accesslist ipaddr 10.0.0.4",
+             "mgmt-accesslist ipaddr 10.0.0.5",
+             "mgmt-accesslist ipaddr 10.0.0.6",
+             "mgmt-accesslist ipaddr 10.0.0.7",
+             "mgmt-accesslist ipaddr 10.0.0.8",
+             "mgmt-accesslist ipaddr 10.0.0.9",
+             "monitor des 1 probetype ingress src 2",
+             "monitor enable",
+             "monitor des 1 probetype bidirection src 2-3",
+             "monitor des 1 probetype egress src g1",
+             "monitor des 1 probetype ingress src 5",
+             "network mgmt-vlan 5",
+             "network parms 10.1.2.3 255.0.255.0 10.1.2.1",
+             "network parms 10.1.2.3 255.255.255.0 10.9.9.1",
+             "network parms 10.1.2.3 255.255.255.0 0.0.0.0",
+             "network dhcp-relay server 10.1.1.1",
+             "network sysinfo sysname s",
+             "network sysinfo syslocate lab",
+             "network sysinfo syscontact Talvero",
+             "network admin-timeout 0",
+         }) {
+        transcript += std::string(line) + "\n" + command(c, line, kConfig);
+    }
+    expect_golden("config_commands.txt", transcript);
+    command(c, "exit", kGlobal);
+    expect_golden("show_running_config_full.txt", show_run(c));
+    // The pager stops on 'q'.
+    size_t from = c.output().size();
+    c.send_line("show running-config");
+    ASSERT_TRUE(c.expect("--- More <space>--- or (q)uit ", 60000)) << c.output();
+    c.send("q");
+    ASSERT_TRUE(c.expect(kGlobal, 60000)) << c.output();
+    std::string shown = c.output().substr(from);
+    EXPECT_EQ(shown.find("network admin-timeout 0"), std::string::npos) << shown;
 }
 
 TEST(GlobalCommands, ClearConfigIgnoresOtherKeysAndReloadResets) {
