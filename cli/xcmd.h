@@ -143,6 +143,11 @@ struct xcmd_mode {
 // Base converters.
 extern const xcmd_converter xcmd_conv_word, xcmd_conv_word_variant, xcmd_conv_line, xcmd_conv_line_variant,
     xcmd_conv_number, xcmd_conv_choice;
+// A secret word (a key or a community) for typed nodes: the value is the
+// text; the running-configuration display shows it as "********", the
+// backup keeps it.
+extern const xcmd_converter xcmd_conv_secret;
+constexpr const char* XCMD_SECRET_MASK = "********";
 
 // The number converter's checks: 0, 10 (not a number of the node's base)
 // or 13 (outside the range); the value in *v when v is not null.
@@ -285,6 +290,7 @@ struct xcmd_out_session {
     int capacity;                  // bytes that may be written
     int depth;                     // -1 outside the walk
     int at_line_start;
+    int mask_secrets;              // 1: secret arguments written as the mask
 };
 
 // Capacity of the configuration texts (backup, restore, display); the

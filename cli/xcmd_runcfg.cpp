@@ -126,6 +126,7 @@ int write_line(xcmd_ctx* ctx, int* session_result) {
     xcmd_out_session* o = ctx->out;
     for (int i = 0; i < ctx->ngen; ++i) {
         const char* t = ctx->gen[i].text;
+        if (t && o->mask_secrets && ctx->gen[i].conv == &xcmd_conv_secret) t = XCMD_SECRET_MASK;
         if (!t) {
             *session_result = write_error(ctx, XCMD_E_GEN_SLOT);
             return XCMD_E_GEN_SLOT;
@@ -260,6 +261,7 @@ int xcmd_buffer_session_init(xcmd_out_session* s, char* buffer, int capacity) {
     s->capacity = capacity;
     s->depth = -1;
     s->at_line_start = 1;
+    s->mask_secrets = 0;
     return 0;
 }
 

@@ -12,6 +12,9 @@
 
 namespace {
 
+// The configure mode's text; secrets as the mask when asked.
+int build_text(char* buffer, int* length, bool mask_secrets);
+
 // ---------------------------------------------------------------- script session
 // Invariant: 0 <= script_pos <= script_len.
 
@@ -96,7 +99,8 @@ void show_running_config_thread(void* arg) {
         cons_puts("Warning: out of memory!");
     } else {
         int length = XCMD_CONFIG_TEXT_MAX - 1;
-        int r = xcmd_build_running_config(buf, &length);
+        // The display never shows a secret; the backup keeps them.
+        int r = build_text(buf, &length, true);
         if (r) {
             cons_printf("return: ERROR %d!\n", r);
         } else {
@@ -123,15 +127,20 @@ int xcmd_script_session_init(xcmd_session* s, const char* text, int length) {
     return 0;
 }
 
-int xcmd_build_running_config(char* buffer, int* length) {
+namespace {
+int build_text(char* buffer, int* length, bool mask_secrets) {
     if (!buffer || !length) return XCMD_E_MISSING;
     xcmd_out_session out;
     if (int r = xcmd_buffer_session_init(&out, buffer, *length)) return r;
+    out.mask_secrets = mask_secrets;
     int r = xcmd_config_walk(&xcmd_mode_configure, &out);
     buffer[out.used] = 0;
     *length = out.used;
     return r;
 }
+}  // namespace
+
+int xcmd_build_running_config(char* buffer, int* length) { return build_text(buffer, length, false); }
 
 int xcmd_run_restore_script(char* text, int length) {
     settings_factory_restore_group(0x3fffffff);

@@ -61,6 +61,13 @@ constexpr xcmd_kwf_desc global_kw{"reload", "", XCMD_F_GLOBAL, {&xcmd_t_action, 
 constexpr xcmd_node top[] = {{&xcmd_t_kwf, &global_kw}, {&xcmd_t_kwf, &set_kw}, {&xcmd_t_kwf, &port_kw}};
 constexpr xcmd_alt_desc root{top, 3};
 const xcmd_mode t_conf{"configure", {&xcmd_t_alt, &root}};
+int gen_key(int, int, xcmd_ctx* ctx) { return xcmd_gen_arg_get(ctx, 0, "s3cret"); }
+constexpr xcmd_action_desc key_act{5, XCMD_F_CONFIG, no_exec, gen_key, nullptr};
+constexpr xcmd_typed_desc key_word{0, "WORD", "", &xcmd_conv_secret, 0, {&xcmd_t_action, &key_act}};
+constexpr xcmd_kwf_desc key_kw{"key", "", XCMD_F_CONFIG, {&xcmd_t_typed, &key_word}};
+constexpr xcmd_node key_top[] = {{&xcmd_t_kwf, &key_kw}};
+constexpr xcmd_alt_desc key_root{key_top, 1};
+const xcmd_mode t_key{"configure", {&xcmd_t_alt, &key_root}};
 constexpr xcmd_node hole_top[] = {{&xcmd_t_kwf, &hole_kw}};
 constexpr xcmd_alt_desc hole_root{hole_top, 1};
 const xcmd_mode t_hole{"configure", {&xcmd_t_alt, &hole_root}};
@@ -106,6 +113,17 @@ TEST(RunningConfigText, ShapesOfTheText) {
 TEST(RunningConfigText, AnUnfilledSlotLeavesThePathAndAnError) {
     int r = -1;
     EXPECT_EQ(walk(t_hole, 4096, &r), "!\nhole\n!\n!ERROR(18): hole <param>\n!\n");
+}
+
+TEST(RunningConfigText, SecretsAreMaskedOnlyForTheDisplay) {
+    int r = -1;
+    EXPECT_EQ(walk(t_key, 4096, &r), "!\nkey s3cret\n!\n");
+    std::vector<char> buf(4097, 0);
+    xcmd_out_session out;
+    ASSERT_EQ(xcmd_buffer_session_init(&out, buf.data(), 4096), 0);
+    out.mask_secrets = 1;
+    EXPECT_EQ(xcmd_config_walk(&t_key, &out), 0);
+    EXPECT_EQ(std::string(buf.data(), size_t(out.used)), "!\nkey ********\n!\n");
 }
 
 TEST(RunningConfigText, AFullBufferStopsWithSixAndKeepsWhatFitted) {
