@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <regex>
+#include <sched.h>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
@@ -112,6 +113,24 @@ TEST(RunningConfig, LogAccessListMirroringAndNetworkLines) {
     ASSERT_TRUE(c.expect(kGlobal, 60000)) << c.output();
     std::string shown = c.output().substr(from);
     EXPECT_EQ(shown.find("network admin-timeout 0"), std::string::npos) << shown;
+}
+
+// A log server on the loopback of a network namespace of the test's own
+// receives facility x 8 + severity.
+TEST(LogCommands, ASyslogServerReceivesFacilityTimesEightPlusSeverity) {
+    if (unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0) GTEST_SKIP() << "needs a network namespace";
+    if (std::system("test -x /usr/bin/socat") != 0) GTEST_SKIP() << "needs socat";
+    Child listener({"/usr/bin/socat", "-u", "UDP4-RECV:5514,bind=127.0.0.1", "STDOUT"});
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "log log-server name loghost add ipaddr 127.0.0.1 port 5514 facility 1", kConfig);
+    command(c, "log logging-target server name loghost enable log-level info", kConfig);
+    command(c, "monitor enable", kConfig);
+    command(c, "monitor disable", kConfig);
+    const std::string line = "<14>INFO - MIRROR: Disable Mirror mode";
+    EXPECT_TRUE(listener.expect(line, 30000)) << listener.output();
 }
 
 TEST(GlobalCommands, ClearConfigIgnoresOtherKeysAndReloadResets) {
