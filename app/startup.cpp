@@ -204,11 +204,14 @@ void app_web_auth_failure_trap() { snmpmgr_trap_send(SNMPTRAP_AUTH_FAILURE, 0, 0
 }  // namespace
 
 void app_web_start() {
-    cli_job_calls_set(&app_job_calls);
     web_auth_failure_trap_set(app_web_auth_failure_trap);
     // The service table depends on the web item, so it is loaded first.
     settings_load_item("httpd");
-    if (app_http_services_build(http_services)) httpd_init(http_services);
+    if (!app_http_services_build(http_services)) return;
+    httpd_init(http_services);
+    // Only a running web server has the job thread that the command line's
+    // restore may use.
+    cli_job_calls_set(&app_job_calls);
 }
 
 namespace {

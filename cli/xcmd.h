@@ -143,6 +143,11 @@ struct xcmd_mode {
 // Base converters.
 extern const xcmd_converter xcmd_conv_word, xcmd_conv_word_variant, xcmd_conv_line, xcmd_conv_line_variant,
     xcmd_conv_number, xcmd_conv_choice;
+// A secret word (a key or a community) for typed nodes: the value is the
+// text; the running-configuration display shows it as "********", the
+// backup keeps it.
+extern const xcmd_converter xcmd_conv_secret;
+constexpr const char* XCMD_SECRET_MASK = "********";
 
 // The number converter's checks: 0, 10 (not a number of the node's base)
 // or 13 (outside the range); the value in *v when v is not null.
@@ -176,6 +181,18 @@ struct xcmd_session_rec {
     xcmd_pcmem_list* mem;
 };
 
+struct xcmd_out_session;
+
+// One entry of the running-configuration walk's generator stack: a keyword
+// on the path (id -1, its text, no converter) or an argument slot that the
+// generator fills through its converter's to_string.
+struct xcmd_gen_slot {
+    int id;
+    char* text;                    // a keyword's own text, or an owned filled text
+    const xcmd_converter* conv;
+    const void* desc;
+};
+
 struct xcmd_ctx {
     int walk_type;                 // 1 line walk, 2 running configuration
     int kind;
@@ -187,6 +204,11 @@ struct xcmd_ctx {
     int nargs;
     int fetch_failed;
     xcmd_session_rec s;
+    // Running-configuration walk (walk type 2) only.
+    xcmd_out_session* out;
+    xcmd_gen_slot gen[XCMD_ARGS_MAX];
+    int ngen;
+    int gen_error;                 // a code a generator's fill left, 0 otherwise
 };
 
 // ---- session object
@@ -203,6 +225,10 @@ constexpr int XCMD_PROMPTS_MAX = 8;
 
 struct xcmd_session {
     xcmd_session_ops ops;
+    // Script session state (restore): the text and the read position.
+    const char* script;
+    int script_pos;
+    int script_len;
     // Console session state.
     int depth;
     char area[XCMD_AREA_SIZE];     // pushed prompts, then the line buffer
@@ -245,3 +271,57 @@ uint64_t xcmd_uptime();
 
 // The engine's pager prompt and key wait (help listings): 1 go on, 0 quit.
 int xcmd_pager_wait();
+
+// ---- running configuration (walk type 2)
+
+// The output session of the walk: a memory buffer that takes the text's
+// shape ("!" lines at depth 0, one blank per depth level).
+struct xcmd_out_session_ops {
+    int (*open)(xcmd_out_session* s);
+    int (*write)(xcmd_out_session* s, const char* text, int len);
+    int (*end_line)(xcmd_out_session* s);
+    int (*report_error)(xcmd_out_session* s, int code, const char* text);
+    int (*close)(xcmd_out_session* s);
+};
+struct xcmd_out_session {
+    xcmd_out_session_ops ops;
+    char* buffer;
+    int used;
+    int capacity;                  // bytes that may be written
+    int depth;                     // -1 outside the walk
+    int at_line_start;
+    int mask_secrets;              // 1: secret arguments written as the mask
+};
+
+// Capacity of the configuration texts (backup, restore, display); the
+// buffers hold one byte more for the terminating NUL.
+constexpr int XCMD_CONFIG_TEXT_MAX = 1048576;
+
+int xcmd_buffer_session_init(xcmd_out_session* s, char* buffer, int capacity);
+int xcmd_script_session_init(xcmd_session* s, const char* text, int length);
+// Walks the configure mode into buffer (capacity *length, plus the NUL);
+// *length becomes the text's length. 0, or the code that stopped the walk.
+int xcmd_build_running_config(char* buffer, int* length);
+int xcmd_config_walk(const xcmd_mode* mode, xcmd_out_session* out);
+int xcmd_config_walk_core(const xcmd_mode* mode, xcmd_out_session* out, xcmd_pcmem_list* mem);
+// Fills the generator slot of argument id from a value in its converter's
+// to_string form (a number or choice as a pointer to its 32-bit value, a
+// word or line as its text).
+int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
+// Factory defaults of every item but the interface address and the boot
+// line, then the text as configure-mode commands. 0 when read to its end.
+int xcmd_run_restore_script(char* text, int length);
+// Prints the running configuration on the caller's console from the thread
+// "show_running_config" and returns when it has finished.
+void console_show_running_config();
+
+int xcmd_runcfg_alt(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_action_alt(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_action(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_kwf(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_kw(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_word(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_line(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_num(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_typed(xcmd_ctx* ctx, const void* desc);
+int xcmd_runcfg_choice(xcmd_ctx* ctx, const void* desc);

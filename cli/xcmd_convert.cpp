@@ -117,6 +117,26 @@ int choice_to(const void* value, const void* desc, char** out) {
     return XCMD_E_TO_STRING;
 }
 
+// Secret words: any token without blanks, at most 128 characters.
+int secret_from(const char* text, int len, const void*, void* out) {
+    if (!text) return XCMD_E_MISSING;
+    if (len < 1 || len > 128) return XCMD_E_LENGTH;
+    if (!out) return 0;
+    char* copy = copy_text(text, size_t(len), "xcmd_secret");
+    if (!copy) return XCMD_E_MEMORY;
+    *static_cast<char**>(out) = copy;
+    return 0;
+}
+int secret_to(const void* value, const void*, char** out) {
+    if (!value) return XCMD_E_TO_STRING;
+    auto v = static_cast<const char*>(value);
+    size_t n = std::strlen(v);
+    if (n < 1 || n > 128 || std::strpbrk(v, " \t\r\n")) return XCMD_E_TO_STRING;
+    if (!out) return 0;
+    *out = copy_text(v, n, "xcmd_to_string");
+    return *out ? 0 : XCMD_E_MEMORY;
+}
+
 }  // namespace
 
 int xcmd_number_check(const char* text, int len, const xcmd_num_desc* d, uint32_t* v) {
@@ -129,3 +149,4 @@ const xcmd_converter xcmd_conv_line = {word_from, line_to, release_value, releas
 const xcmd_converter xcmd_conv_line_variant = {word_variant_from, line_to, nullptr, release_text};
 const xcmd_converter xcmd_conv_number = {number_from, number_to, nullptr, release_text};
 const xcmd_converter xcmd_conv_choice = {nullptr, choice_to, nullptr, nullptr};
+const xcmd_converter xcmd_conv_secret = {secret_from, secret_to, release_value, release_text};

@@ -110,6 +110,9 @@ void xcmd_console_session_init(xcmd_session* s) {
     s->prompt = nullptr;
     s->keep = false;
     s->input_ended = false;
+    s->script = nullptr;
+    s->script_pos = 0;
+    s->script_len = 0;
     s->last_activity = 0;
 }
 

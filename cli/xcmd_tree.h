@@ -14,11 +14,23 @@ const xcmd_alt_desc* xcmd_global_top();
 enum : int {
     XC_PCMEM_IFACE_PORT = 1,    // int: the current user port
     XC_PCMEM_IFACE_LEAVE = 2,   // int: 1 after interface-mode "exit"
+    XC_PCMEM_GEN_PORT = 3,      // int: the port whose block the running configuration writes
 };
 
 // The interface-mode handlers' port: the interface record's current port,
 // 0 when there is none.
 int xc_iface_port(xcmd_ctx* ctx);
+// The interface-mode generators' port: the port being generated, 0 outside
+// the running-configuration walk.
+int xc_gen_port(xcmd_ctx* ctx);
+
+// Checks of the interface-block generator (1 yes, 0 no).
+int xc_uport_has_config(int uport);
+int xc_rmon_stats_valid(int index);
+int xc_lldp_port_has_config(int uport);
+
+// A generator that writes nothing.
+int xcgen_nothing(int id, int index, xcmd_ctx* ctx);
 
 int xchandler_global_configuration(int id, xcmd_ctx* ctx);
 int xchandler_global_exit(int id, xcmd_ctx* ctx);
@@ -28,3 +40,22 @@ int xchandler_configure_exit(int id, xcmd_ctx* ctx);
 int xchandler_configure_interface(int id, xcmd_ctx* ctx);
 int xchandler_interface_exit(int id, xcmd_ctx* ctx);
 int xchandler_interface_interface(int id, xcmd_ctx* ctx);
+
+int xchandler_global_cablediag(int id, xcmd_ctx* ctx);
+int xchandler_global_clear(int id, xcmd_ctx* ctx);
+int xchandler_global_copy(int id, xcmd_ctx* ctx);
+int xchandler_global_ping(int id, xcmd_ctx* ctx);
+int xchandler_global_reload(int id, xcmd_ctx* ctx);
+int xchandler_global_save(int id, xcmd_ctx* ctx);
+int xchandler_global_show(int id, xcmd_ctx* ctx);
+int xchandler_configure_bridge(int id, xcmd_ctx* ctx);
+int xcgen_configure_bridge(int id, int index, xcmd_ctx* ctx);
+int xcgen_configure_interface(int id, int index, xcmd_ctx* ctx);
+int xchandler_configure_log(int id, xcmd_ctx* ctx);
+int xcgen_configure_log(int id, int index, xcmd_ctx* ctx);
+int xchandler_configure_mgmtaccesslist(int id, xcmd_ctx* ctx);
+int xcgen_configure_mgmtaccesslist(int id, int index, xcmd_ctx* ctx);
+int xchandler_configure_monitor(int id, xcmd_ctx* ctx);
+int xcgen_configure_monitor(int id, int index, xcmd_ctx* ctx);
+int xchandler_configure_network(int id, xcmd_ctx* ctx);
+int xcgen_configure_network(int id, int index, xcmd_ctx* ctx);

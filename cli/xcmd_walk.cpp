@@ -553,18 +553,17 @@ int choice_complete(xcmd_ctx* ctx, const void* dv) {
 
 }  // namespace
 
-// Slot order: execute, complete, help, running configuration (the running
-// configuration walk lands with its generators).
-const xcmd_node_ops xcmd_t_alt = {0, alt_execute, alt_complete, alt_help, nullptr};
-const xcmd_node_ops xcmd_t_action_alt = {1, action_execute, not_applicable, not_applicable, nullptr};
-const xcmd_node_ops xcmd_t_kwf = {2, kw_execute<xcmd_kwf_desc>, kwf_complete, kwf_help, nullptr};
-const xcmd_node_ops xcmd_t_action = {3, action_execute, nothing, action_help, nullptr};
-const xcmd_node_ops xcmd_t_kw = {4, kw_execute<xcmd_kw_desc>, kw_complete, kw_help, nullptr};
-const xcmd_node_ops xcmd_t_word = {5, word_execute, word_complete, word_help, nullptr};
-const xcmd_node_ops xcmd_t_line = {6, line_execute, nothing, line_help, nullptr};
-const xcmd_node_ops xcmd_t_num = {7, num_execute, num_complete, num_help, nullptr};
-const xcmd_node_ops xcmd_t_typed = {8, typed_execute, typed_complete, typed_help, nullptr};
-const xcmd_node_ops xcmd_t_choice = {9, choice_execute, choice_complete, choice_help, nullptr};
+// Slot order: execute, complete, help, running configuration.
+const xcmd_node_ops xcmd_t_alt = {0, alt_execute, alt_complete, alt_help, xcmd_runcfg_alt};
+const xcmd_node_ops xcmd_t_action_alt = {1, action_execute, not_applicable, not_applicable, xcmd_runcfg_action_alt};
+const xcmd_node_ops xcmd_t_kwf = {2, kw_execute<xcmd_kwf_desc>, kwf_complete, kwf_help, xcmd_runcfg_kwf};
+const xcmd_node_ops xcmd_t_action = {3, action_execute, nothing, action_help, xcmd_runcfg_action};
+const xcmd_node_ops xcmd_t_kw = {4, kw_execute<xcmd_kw_desc>, kw_complete, kw_help, xcmd_runcfg_kw};
+const xcmd_node_ops xcmd_t_word = {5, word_execute, word_complete, word_help, xcmd_runcfg_word};
+const xcmd_node_ops xcmd_t_line = {6, line_execute, nothing, line_help, xcmd_runcfg_line};
+const xcmd_node_ops xcmd_t_num = {7, num_execute, num_complete, num_help, xcmd_runcfg_num};
+const xcmd_node_ops xcmd_t_typed = {8, typed_execute, typed_complete, typed_help, xcmd_runcfg_typed};
+const xcmd_node_ops xcmd_t_choice = {9, choice_execute, choice_complete, choice_help, xcmd_runcfg_choice};
 const xcmd_node_ops xcmd_t_entry = {10, nullptr, nullptr, nullptr, nullptr};
 
 bool xcmd_keyword_match(xcmd_ctx* ctx, const char* keyword, bool consume) {

@@ -11,6 +11,7 @@
 #include "core/sal_dpc.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
+#include "platform/heap.h"
 
 // ---------------------------------------------------------------- time
 
@@ -49,10 +50,15 @@ double sal_time_double() { return static_cast<double>(plat_time_us()) * 1e-6; }
 
 void* sal_alloc(size_t size, const char* tag) {
     (void)tag;
-    return std::malloc(size ? size : 1);
+    void* p = std::malloc(size ? size : 1);
+    plat_heap_note_alloc(p);
+    return p;
 }
 
-void sal_free(void* p) { std::free(p); }
+void sal_free(void* p) {
+    plat_heap_note_free(p);
+    std::free(p);
+}
 
 void* sal_dma_alloc(size_t size, const char* tag) {
     (void)tag;

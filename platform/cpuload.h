@@ -15,3 +15,6 @@ struct cyg_cpuload_t {
 void cyg_cpuload_calibrate(uint32_t* calibration);
 void cyg_cpuload_create(cyg_cpuload_t* cpuload, uint32_t calibration, cyg_handle_t* handle);
 void cyg_cpuload_get(cyg_handle_t handle, uint32_t* average_point1s, uint32_t* average_1s, uint32_t* average_10s);
+// The load of the last 0.1 s in per cent, from the meter created last (0
+// while none exists).
+uint32_t plat_cpuload_point1s();

@@ -12,6 +12,7 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/hw.h"
+#include "platform/heap.h"
 #include "sim/flash.h"
 #include "sim/state_dir.h"
 #include "sim/ports/front_ports.h"
@@ -56,13 +57,14 @@ bool ge_phy_lookup(const std::string& name, switchchip::PhyModel* model, bool* f
 
 const char* const kUsage =
     "usage: switchfw [--state DIR] [--port N=IFNAME]... [--port-offset N] [--exit-on-reset]\n"
-    "                [--chip-dump FILE] [--time-scale N] [--ge-phy MODEL] [--netns NAME]\n"
+    "                [--chip-dump FILE] [--heap-free BYTES] [--time-scale N] [--ge-phy MODEL] [--netns NAME]\n"
     "                [--power-loss-after N] [--help]\n"
     "  --state DIR        folder of the board's flash file flash.bin (default ./state)\n"
     "  --port N=IFNAME    wire user port N (1-26) to a Linux interface\n"
     "  --port-offset N    added to every port the firmware listens on (default 8000)\n"
     "  --exit-on-reset    a board reset exits with status 3 instead of restarting\n"
     "  --chip-dump FILE   write the switch chip's registers to FILE on SIGUSR1 and at exit\n"
+    "  --heap-free BYTES  the free heap the firmware reports (tests)\n"
     "  --time-scale N     the firmware's clock runs N times faster (0.01 to 1000000)\n"
     "  --ge-phy MODEL     PHY of the gigabit ports: 5482, 5461, 5461S, 5464, 5464S, 5421S or none\n"
     "  --netns NAME       lab mode (root): the management interface eth1 is a TAP in network\n"
@@ -115,6 +117,15 @@ bool parse_options(int argc, char** argv, BoardOptions* o, std::string* error) {
                 return false;
             }
             o->time_scale = s;
+        } else if (a == "--heap-free") {
+            if (!(v = need(i, "--heap-free"))) return false;
+            char* end = nullptr;
+            long long n = std::strtoll(v, &end, 10);
+            if (!*v || *end || n < 0) {
+                *error = "bad --heap-free (bytes)";
+                return false;
+            }
+            o->heap_free = n;
         } else if (a == "--chip-dump") {
             if (!(v = need(i, "--chip-dump"))) return false;
             o->chip_dump = v;
@@ -168,6 +179,7 @@ Board::Board(BoardOptions opts) : opts_(std::move(opts)) {
     std::filesystem::create_directories(opts_.state_dir, ec);
     g_board = this;
     plat_set_port_offset(opts_.port_offset);
+    plat_heap_free_set(opts_.heap_free);
     plat_sdram_attach(sdram_.data(), sdram_.size());
     bus_.map(0, sdram_.size(), &sdram_);
     common_ = std::make_unique<CommonCore>([this] { reset(); });

@@ -30,6 +30,8 @@ struct BoardOptions {
     int port_offset = 8000;
     double time_scale = 1.0;
     std::string chip_dump;
+    // Tests: the free heap figure the firmware reads (negative: its own).
+    int64_t heap_free = -1;
     // The PHY the board carries on its two gigabit combo ports: "5482"
     // (fibre capable), "5461", "5461S" (fibre capable), "5464", "5464S",
     // "5421S" or "none".

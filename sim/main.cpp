@@ -13,6 +13,7 @@
 #include "platform/eth_drv.h"
 #include "platform/netif.h"
 #include "sim/board.h"
+#include "sim/boot_loader.h"
 #include "sim/switchchip/chip_dump.h"
 #include "sim/state_dir.h"
 
@@ -31,6 +32,7 @@ int main(int argc, char** argv) {
     }
     if (!opts.chip_dump.empty() && !sim::chip_dump_path_check(opts.chip_dump, &err)) return refuse(err);
     if (!sim::state_dir_prepare(opts.state_dir, &err)) return refuse(err);
+    sim::boot_loader_run(opts.state_dir, opts.argv);
     setvbuf(stdout, nullptr, _IOLBF, 0);
     // A test setting, not an option: the board starts as if the process had
     // already run that many microseconds, so what happens only after hours

@@ -1,7 +1,7 @@
 // Makes a board state folder with saved console settings: boots the
 // firmware in this process on the folder, sets what the arguments name,
 // saves those items and ends.
-// Usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT]
+// Usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -15,7 +15,7 @@
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT]\n");
+        std::fprintf(stderr, "usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0]\n");
         return 2;
     }
     testsupport::TestBoard board(testsupport::TestBoardOptions{false, argv[1]});
@@ -33,6 +33,9 @@ int main(int argc, char** argv) {
             ok = ok && tacacs_server_add(addr, "testkey", 1, uint16_t(port), 1) == 0;
             ok = ok && tacacs_auth_mode_set(uint8_t(mode)) == 0;
             ok = ok && settings_save_item("tacplus") == 1;
+        } else if (a == "web=0") {
+            httpd_enable_set(0);
+            ok = ok && settings_save_item("httpd") == 1;
         } else {
             ok = false;
         }

@@ -18,6 +18,7 @@
 #include <unistd.h>
 #include <vector>
 
+#include "tests/cli/console_helpers.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
@@ -26,38 +27,10 @@ namespace {
 
 using testsupport::Child;
 
-std::vector<std::string> board_args(const std::string& state, std::vector<std::string> extra = {}) {
-    std::vector<std::string> a = {testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
-                                  std::to_string(testsupport::free_port_offset())};
-    a.insert(a.end(), extra.begin(), extra.end());
-    return a;
-}
-
-std::string read_file(const std::string& path) {
-    std::ifstream f(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(f), {});
-}
-
-// The output of one command: what follows the echo of its line up to the
-// next prompt.
-std::string command(Child& c, const std::string& cmd, const std::string& prompt = "COMMAND> ") {
-    size_t from = c.output().size();
-    c.send_line(cmd);
-    if (!c.expect(prompt, 60000)) return "<no prompt after " + cmd + ">\n" + c.output().substr(from);
-    std::string out = c.output().substr(from);
-    size_t eol = out.find("\r\n");
-    out = eol == std::string::npos ? out : out.substr(eol + 2);
-    return out.substr(0, out.rfind(prompt));
-}
-
-void expect_golden(const std::string& name, const std::string& actual) {
-    const std::string path = std::string(CLI_GOLDEN_DIR) + "/" + name;
-    if (std::getenv("SWFW_UPDATE_GOLDEN")) {
-        std::ofstream(path, std::ios::binary) << actual;
-        return;
-    }
-    EXPECT_EQ(actual, read_file(path)) << "golden file " << path;
-}
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::read_file;
 
 // A TCP port on the loopback that nothing listens on (a server that never
 // answers a connection).

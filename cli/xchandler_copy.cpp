@@ -1,0 +1,217 @@
+// "copy": the configuration and the firmware image to and from a TFTP
+// server. A received configuration is restored by a deferred job; a
+// received image is checked whole before anything is erased.
+#include <arpa/inet.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "cli/cli.h"
+#include "cli/console_channel.h"
+#include "cli/xc.h"
+#include "cli/xcmd_tree.h"
+#include "core/flashdrv.h"
+#include "core/fwimage.h"
+#include "core/log.h"
+#include "core/sal.h"
+#include "core/settings.h"
+#include "netservices/tftp.h"
+
+namespace {
+
+constexpr uint32_t LOG_PERSISTENCE = 39;  // "PERSISTENCE"
+
+struct copy_args {
+    char server[16];
+    char* file;
+    sockaddr_in addr;
+};
+
+int fetch_server_file(xcmd_ctx* ctx, copy_args* a) {
+    std::memset(a->server, 0, sizeof a->server);
+    if (int r = xcmd_arg_get(ctx, 0, a->server)) return r;
+    if (int r = xcmd_arg_get(ctx, 1, &a->file)) return r;
+    a->addr = {};
+    a->addr.sin_family = AF_INET;
+    a->addr.sin_port = htons(69);
+    a->addr.sin_addr.s_addr = inet_addr(a->server);
+    return 0;
+}
+
+// ---------------------------------------------------------------- configuration
+
+int config_backup(const copy_args& a) {
+    cons_printf("Please wait...\r");
+    auto* buf = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX + 1, "xchandler_global_copy"));
+    if (!buf) {
+        cons_puts("Don't have enough resources for backup current settings!");
+        return 0;
+    }
+    int length = XCMD_CONFIG_TEXT_MAX;
+    if (xcmd_build_running_config(buf, &length) != 0) {
+        cons_puts("Failed to backup configuration!");
+        sal_free(buf);
+        return 0;
+    }
+    int error = 0;
+    int sent = tftp_put(a.file, &a.addr, reinterpret_cast<const uint8_t*>(buf), length, 1, &error);
+    if (error == 0) {
+        if (sent == length) cons_puts("Current Setting Backup process completed");
+    } else {
+        cons_puts("Failed to backup current settings!");
+    }
+    sal_free(buf);
+    return 0;
+}
+
+// The restore text a job owns until it has run.
+struct restore_text {
+    char* text;
+    int length;
+};
+
+void restore_run(restore_text* job) {
+    if (xcmd_run_restore_script(job->text, job->length) == 0) settings_save_all();
+    sal_free(job->text);
+    sal_free(job);
+}
+
+void restore_job(void* arg) {
+    const cli_job_calls* calls = cli_job_calls_get();
+    if (calls) calls->remove(restore_job);
+    restore_run(static_cast<restore_text*>(arg));
+}
+
+// Without the web server's job timer the restore runs on a thread of its own.
+void restore_thread(void* arg) {
+    restore_run(static_cast<restore_text*>(arg));
+    sal_thread_exit(0);
+}
+
+int config_restore(const copy_args& a) {
+    auto* buf = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX + 1, "xchandler_global_copy_config"));
+    auto* job = static_cast<restore_text*>(sal_alloc(sizeof(restore_text), "xchandler_global_copy_config"));
+    if (!buf || !job) {
+        sal_free(buf);
+        sal_free(job);
+        cons_puts("Warning :Havn't enough resources!");
+        return 0;
+    }
+    int error = 0;
+    int got = tftp_get(a.file, &a.addr, reinterpret_cast<uint8_t*>(buf), XCMD_CONFIG_TEXT_MAX, 1, &error);
+    if (error != 0 || got < 0) {
+        sal_free(buf);
+        sal_free(job);
+        cons_puts("Warning :Internal server error. You may need to restart the system.");
+        return 0;
+    }
+    buf[got] = 0;
+    *job = {buf, got};
+    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
+    const cli_job_calls* calls = cli_job_calls_get();
+    if (calls && calls->add(1, restore_job, job)) return 0;
+    if (sal_thread_create("restore", 65535, 127, restore_thread, job) == SAL_THREAD_ERROR) {
+        sal_free(buf);
+        sal_free(job);
+        cons_puts("Warning :Havn't enough resources!");
+    }
+    return 0;
+}
+
+// ---------------------------------------------------------------- firmware
+
+int sector_write_shown(int sector, const uint8_t* data, uint32_t len) {
+    cons_printf("* Firmware write: sector=%d (image offset %d) with len=%d\n", sector,
+                int(uint32_t(sector) * flashDesc.sector_size) - fw_start_offset(), int(len));
+    return fw_sector_write(sector, data, len);
+}
+
+int firmware_backup(const copy_args& a) {
+    int32_t offset = fw_start_offset_find();
+    int32_t length = fw_stored_length(uint32_t(offset));
+    if (length <= 0) {
+        cons_puts("Warning :read flash error!");
+        return 0;
+    }
+    uint32_t ss = flashDesc.sector_size;
+    auto* out = static_cast<uint8_t*>(sal_alloc(size_t(length), "xchandler_global_copy"));
+    if (!out) {
+        cons_puts("Don't have enough resources!");
+        return 0;
+    }
+    cons_puts("please wait...");
+    for (int32_t done = 0; done < length;) {
+        uint32_t pos = uint32_t(offset + done);
+        uint32_t in = pos % ss;
+        uint32_t chunk = std::min(uint32_t(length - done), ss - in);
+        if (flashBlkRead(int(pos / ss), out + done, in, chunk) != 0) {
+            cons_puts(in + chunk == ss ? "Warning :read flash error!" : "Warning  :read flash error!");
+            sal_free(out);
+            return 0;
+        }
+        done += int32_t(chunk);
+    }
+    int error = 0;
+    int sent = tftp_put(a.file, &a.addr, out, length, 1, &error);
+    if (error == 0) {
+        if (sent == length) cons_puts("Firmware Backup process completed");
+    } else {
+        cons_puts("Warning :internal server error!");
+    }
+    sal_free(out);
+    return 0;
+}
+
+int firmware_upgrade(const copy_args& a) {
+    int32_t offset = fw_start_offset();
+    uint32_t space = fw_image_space(uint32_t(offset));
+    // The image is received whole; its buffer is the larger of the usual
+    // one and the flash space, one byte over so a larger file is seen.
+    uint32_t capacity = std::max(FW_RECEIVE_BUFFER, space) + 1;
+    auto* buf = static_cast<uint8_t*>(sal_alloc(capacity, "xchandler_global_copy"));
+    if (!buf) {
+        cons_puts("Warning :Havn't enough resource!");
+        return 0;
+    }
+    int error = 0;
+    int got = tftp_get(a.file, &a.addr, buf, int(capacity), 1, &error);
+    if (error != 0 || got < 0) {
+        sal_free(buf);
+        cons_puts("Warning :Fail to Upgrade Firmware");
+        return 0;
+    }
+    cons_printf("Reading %s:%s: Done. %u bytes read\nProgramming...", a.server, a.file, unsigned(got));
+    int r = 0;
+    switch (fw_image_check(buf, size_t(got), space)) {
+    case FW_IMAGE_TOO_BIG:
+    case FW_IMAGE_BAD_TRAILER: cons_puts("Warning :Invalid firmware provided for upgrade"); break;
+    case FW_IMAGE_BAD_HEADER: cons_puts("Warning :check file header error"); break;
+    case FW_IMAGE_BAD_TAG:
+        cons_puts("Check file header - vendor error");
+        r = 1;
+        break;
+    default:
+        if (fw_image_write(buf, uint32_t(got), uint32_t(offset), sector_write_shown) != 0)
+            cons_puts("Warning :write flash error");
+        else
+            cons_printf("Done. %u bytes written\n", unsigned(got));
+        break;
+    }
+    sal_free(buf);
+    return r;
+}
+
+}  // namespace
+
+int xchandler_global_copy(int id, xcmd_ctx* ctx) {
+    if (id != 21 && id != 34 && id != 43) return XCMD_E_ACTION_ID;
+    copy_args a{};
+    if (int r = fetch_server_file(ctx, &a)) return r;
+    if (id == 21) return config_backup(a);
+    if (id == 34) return firmware_backup(a);
+    int choice = 0;
+    if (int r = xcmd_arg_get(ctx, 2, &choice)) return r;
+    if (choice == 0) return config_restore(a);
+    if (choice == 1) return firmware_upgrade(a);
+    return XCMD_E_CHOICE;
+}

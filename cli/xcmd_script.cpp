@@ -1,0 +1,165 @@
+// The configuration text both ways: built from the configure mode into a
+// buffer, printed by the thread "show_running_config", and run back as a
+// script session (restore).
+#include <cstring>
+
+#include "cli/console_channel.h"
+#include "cli/xc.h"
+#include "cli/xcmd.h"
+#include "cli/xcmd_tree.h"
+#include "core/sal.h"
+#include "core/settings.h"
+
+namespace {
+
+// The configure mode's text; secrets as the mask when asked.
+int build_text(char* buffer, int* length, bool mask_secrets);
+
+// ---------------------------------------------------------------- script session
+// Invariant: 0 <= script_pos <= script_len.
+
+int script_open(xcmd_session* s, const char*) {
+    s->depth++;
+    return 0;
+}
+
+void script_close(xcmd_session* s) { s->depth--; }
+
+void script_report_error(xcmd_session*, int, const char*, int) {}
+
+bool line_end_char(char c) { return c == '\r' || c == '\n' || c == 0; }
+
+int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
+    static char exit_line[] = "exit";
+    const char* t = s->script;
+    for (;;) {
+        int p = s->script_pos;
+        if (p >= s->script_len) {
+            // Every nested level ends with the text.
+            s->input_ended = true;
+            *len = 0;
+            return XCMD_LEAVE;
+        }
+        int blanks = 0;
+        while (p + blanks < s->script_len && t[p + blanks] == ' ') ++blanks;
+        int start = p + blanks;
+        int end = start;
+        while (end < s->script_len && !line_end_char(t[end])) ++end;
+        int next = end;
+        while (next < s->script_len && line_end_char(t[next])) ++next;
+        if (blanks < s->depth) {
+            *line = exit_line;
+            *len = 4;
+            *kind = XCMD_EXECUTE;
+            return 0;
+        }
+        s->script_pos = next;
+        if (blanks > s->depth || start == end || t[start] == '!') continue;
+        *line = const_cast<char*>(t + start);
+        *len = next - start;
+        *kind = XCMD_EXECUTE;
+        return 0;
+    }
+}
+
+// ---------------------------------------------------------------- display thread
+
+struct runcfg_job {
+    int sock;
+    sal_sem_t done;
+};
+
+// Prints the text, pausing every 20 lines; 'q' stops.
+void print_paged(const char* text, int length) {
+    int lines = 0;
+    int at = 0;
+    while (at < length) {
+        const char* nl = static_cast<const char*>(std::memchr(text + at, '\n', size_t(length - at)));
+        int end = nl ? int(nl - text) + 1 : length;
+        cons_chan_write(text + at, size_t(end - at));
+        at = end;
+        if (nl && ++lines == 20 && at < length) {
+            lines = 0;
+            cons_puts("\n--- More <space>--- or (q)uit ");
+            for (;;) {
+                char c = 0;
+                if (!xc_console_key_wait(&c) || c == 'q') return;
+                if (c == ' ') break;
+            }
+        }
+    }
+    cons_chan_putc('\n');
+}
+
+void show_running_config_thread(void* arg) {
+    auto* job = static_cast<runcfg_job*>(arg);
+    cons_set_thread_socket(job->sock);
+    auto* buf = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX, "xcmd_build_show_running_config"));
+    if (!buf) {
+        cons_puts("Warning: out of memory!");
+    } else {
+        int length = XCMD_CONFIG_TEXT_MAX - 1;
+        // The display never shows a secret; the backup keeps them.
+        int r = build_text(buf, &length, true);
+        if (r) {
+            cons_printf("return: ERROR %d!\n", r);
+        } else {
+            cons_puts("OUTPUT:");
+            print_paged(buf, length);
+        }
+        sal_free(buf);
+    }
+    cons_clear_thread_socket();
+    sal_sem_give(job->done);
+    sal_thread_exit(0);
+}
+
+}  // namespace
+
+int xcmd_script_session_init(xcmd_session* s, const char* text, int length) {
+    if (!s || !text || length < 0) return XCMD_E_MISSING;
+    std::memset(s, 0, sizeof *s);
+    s->ops = {script_open, script_read_line, script_report_error, script_close};
+    s->depth = -1;
+    s->script = text;
+    s->script_pos = 0;
+    s->script_len = length;
+    return 0;
+}
+
+namespace {
+int build_text(char* buffer, int* length, bool mask_secrets) {
+    if (!buffer || !length) return XCMD_E_MISSING;
+    xcmd_out_session out;
+    if (int r = xcmd_buffer_session_init(&out, buffer, *length)) return r;
+    out.mask_secrets = mask_secrets;
+    int r = xcmd_config_walk(&xcmd_mode_configure, &out);
+    buffer[out.used] = 0;
+    *length = out.used;
+    return r;
+}
+}  // namespace
+
+int xcmd_build_running_config(char* buffer, int* length) { return build_text(buffer, length, false); }
+
+int xcmd_run_restore_script(char* text, int length) {
+    settings_factory_restore_group(0x3fffffff);
+    xcmd_session s;
+    if (int r = xcmd_script_session_init(&s, text, length)) return r;
+    return xcmd_session_run("", &s, &xcmd_mode_configure);
+}
+
+void console_show_running_config() {
+    runcfg_job job{cons_get_thread_socket(), sal_sem_create("show_running_config", sal_sem_BINARY, 0)};
+    if (!job.done) {
+        cons_puts("Warning: out of memory!");
+        return;
+    }
+    if (sal_thread_create("show_running_config", 65535, 127, show_running_config_thread, &job) ==
+        SAL_THREAD_ERROR) {
+        cons_puts("Warning: out of memory!");
+    } else {
+        sal_sem_take(job.done, sal_sem_FOREVER);
+    }
+    sal_sem_destroy(job.done);
+}

@@ -1,0 +1,217 @@
+// "copy" on a booted switchfw against tftpd-hpa on a peer host: the
+// configuration backup and its restore, and the checked firmware upgrade
+// with the boot loader starting the new image.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <zlib.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/netservices/peer_net.h"
+#include "tests/support/console_login.h"
+
+namespace {
+
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::read_file;
+using testsupport::Child;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+constexpr uint32_t kImageOffset = 0x80000;  // a blank board's start offset
+constexpr uint32_t kSector = 0x10000;       // the board's flash sectors
+constexpr uint32_t kNvram = 0x7e0000;       // where the settings begin
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// A gzip member with the product's header fields: name "QJX-BCM5324" at 10,
+// tag `tag` at 22.
+std::string firmware_image(const std::string& payload, const std::string& tag = "Dorvix-k7q") {
+    std::string out = {'\x1f', '\x8b', '\x08', '\x18', 0, 0, 0, 0, 0, '\x03'};
+    out += std::string("QJX-BCM5324") + '\0' + tag + '\0';
+    z_stream z{};
+    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
+    std::string body(deflateBound(&z, uLong(payload.size())), '\0');
+    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
+    z.avail_in = uInt(payload.size());
+    z.next_out = reinterpret_cast<Bytef*>(body.data());
+    z.avail_out = uInt(body.size());
+    deflate(&z, Z_FINISH);
+    body.resize(z.total_out);
+    deflateEnd(&z);
+    out += body;
+    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(payload.data()), uInt(payload.size())));
+    uint32_t len = uint32_t(payload.size());
+    for (uint32_t v : {crc, len})
+        for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
+    return out;
+}
+
+class CopyTftp : public nettest::PeerNet {
+protected:
+    void SetUp() override {
+        PeerNet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
+        dir_ = "/tmp/cli_tftp_" + std::to_string(getpid());
+        std::filesystem::create_directories(dir_);
+        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
+        size_t at = tftpd_->output().find("pid ");
+        ASSERT_NE(at, std::string::npos);
+        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
+        state_ = state_dir_.path() + "/state";
+    }
+    void TearDown() override {
+        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
+        tftpd_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    std::unique_ptr<Child> boot() {
+        auto c = std::make_unique<Child>(board_args(state_), true);
+        EXPECT_TRUE(testsupport::console_enable(*c)) << c->output();
+        return c;
+    }
+    std::string flash_images() {
+        std::string f = read_file(state_ + "/flash.bin");
+        return f.size() >= kNvram ? f.substr(kImageOffset, kNvram - kImageOffset) : f;
+    }
+    std::string peer(const std::string& file) { return dir_ + "/" + file; }
+
+    std::string dir_;
+    testsupport::TempDir state_dir_;
+    std::string state_;
+    std::unique_ptr<Child> tftpd_;
+    int tftpd_pid_ = -1;
+};
+
+TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
+    auto c = boot();
+    command(*c, "configuration", kConfig);
+    command(*c, "bridge aging-time 77", kConfig);
+    command(*c, "exit", kGlobal);
+    const std::string server = nettest::PEER_ADDR;
+    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file sw.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    expect_golden("backup_aging.cfg", read_file(peer("sw.cfg")));
+    // A server that refuses the file.
+    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file no/such/dir/sw.cfg", kGlobal),
+              "Please wait...\rFailed to backup current settings!\n");
+
+    c->send_line("clear config");
+    ASSERT_TRUE(c->expect("Keep current IP address?Y/N", 30000)) << c->output();
+    c->send("N");
+    ASSERT_TRUE(c->expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c->output();
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\n\n");
+
+    // The backup with a line out of its range: that line is skipped.
+    write_file(peer("sw.cfg"), read_file(peer("sw.cfg")) + "bridge aging-time 9999999\n!\n");
+    EXPECT_EQ(command(*c, "copy tftp " + server + " file sw.cfg nvram_config", kGlobal), "");
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return command(*c, "show switch age-time", kGlobal) == "switch aging-time is 77 seconds\n"; }, 60000))
+        << c->output();
+    EXPECT_EQ(command(*c, "copy tftp " + server + " file missing.cfg nvram_config", kGlobal),
+              // The first line is the TFTP client's own on the server's error packet.
+              "error\nWarning :Internal server error. You may need to restart the system.\n");
+    // Saved: a new start keeps it.
+    c->send_line("reload");
+    ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
+    c = boot();
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nbridge aging-time 77\n!\n\n");
+}
+
+TEST_F(CopyTftp, WithoutTheWebServerTheRestoreRunsOnItsOwn) {
+    Child seed({CLI_SEED_PATH, state_, "web=0"});
+    ASSERT_EQ(seed.wait_exit(120000), 0) << seed.output();
+    auto c = boot();
+    write_file(peer("own.cfg"), "!\nbridge aging-time 55\n!\n");
+    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file own.cfg nvram_config", kGlobal), "");
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return command(*c, "show switch age-time", kGlobal) == "switch aging-time is 55 seconds\n"; }, 60000))
+        << c->output();
+}
+
+TEST_F(CopyTftp, FirmwareRefusalsLeaveTheFlashThenAGoodImageBoots) {
+    const std::string server = nettest::PEER_ADDR;
+    // The image: this very switchfw, stripped and packed.
+    const std::string stripped = state_dir_.path() + "/switchfw.stripped";
+    ASSERT_EQ(std::system(("strip -o " + stripped + " " + testsupport::switchfw_path()).c_str()), 0);
+    const std::string good = firmware_image(read_file(stripped));
+    std::printf("test image: %zu bytes\n", good.size());
+    ASSERT_LT(good.size(), size_t(kNvram - kImageOffset));
+    write_file(peer("fw.img"), good);
+    std::string bad_magic = good;
+    bad_magic[3] = 0x08;
+    write_file(peer("magic.img"), bad_magic);
+    write_file(peer("tag.img"), firmware_image("tiny", "Dorvix-k7x"));
+    std::string damaged = good;
+    damaged[damaged.size() - 6] ^= 0x55;  // the trailer's CRC-32
+    write_file(peer("trailer.img"), damaged);
+    std::string big = firmware_image("x");
+    big.resize(kNvram - kImageOffset + 1, 'x');
+    write_file(peer("big.img"), big);
+
+    auto c = boot();
+    EXPECT_EQ(command(*c, "copy system_image tftp " + server + " file none.bak", kGlobal),
+              "Warning :read flash error!\n");
+    EXPECT_FALSE(std::filesystem::exists(peer("none.bak")));
+    const std::string blank = flash_images();
+    struct Refusal {
+        const char* file;
+        std::string size;
+        const char* message;
+    };
+    const Refusal refusals[] = {
+        {"magic.img", std::to_string(bad_magic.size()), "Warning :check file header error\n"},
+        {"trailer.img", std::to_string(damaged.size()), "Warning :Invalid firmware provided for upgrade\n"},
+        {"big.img", std::to_string(big.size()), "Warning :Invalid firmware provided for upgrade\n"},
+    };
+    for (const Refusal& r : refusals) {
+        EXPECT_EQ(command(*c, "copy tftp " + server + " file " + r.file + " system_image", kGlobal, 120000),
+                  "Reading " + server + ":" + r.file + ": Done. " + r.size + " bytes read\nProgramming..." + r.message);
+        EXPECT_TRUE(flash_images() == blank) << r.file;
+    }
+    // The vendor tag ends the session with the engine's code 1.
+    c->send_line("copy tftp " + server + " file tag.img system_image");
+    ASSERT_TRUE(c->expect("Check file header - vendor error\n% Error: code 1\n", 60000)) << c->output();
+    ASSERT_TRUE(c->expect("COMMAND> ", 30000)) << c->output();
+    EXPECT_TRUE(flash_images() == blank);
+    c->send_line("enable");
+    ASSERT_TRUE(c->expect("Username: ")) << c->output();
+    c->send_line("admin");
+    ASSERT_TRUE(c->expect("Password: ")) << c->output();
+    c->send_line(testsupport::TEST_PASSWORD);
+    ASSERT_TRUE(c->expect(kGlobal)) << c->output();
+
+    // The good image: every sector after the header's, then the header's.
+    std::string expected = "Reading " + server + ":fw.img: Done. " + std::to_string(good.size()) +
+                           " bytes read\nProgramming...";
+    const uint32_t sectors = uint32_t((good.size() + kSector - 1) / kSector);
+    auto line = [&](uint32_t i) {
+        uint32_t len = std::min<uint32_t>(kSector, uint32_t(good.size()) - i * kSector);
+        return "* Firmware write: sector=" + std::to_string(kImageOffset / kSector + i) +
+               " (image offset " + std::to_string(i * kSector) + ") with len=" + std::to_string(len) + "\n";
+    };
+    for (uint32_t i = 1; i < sectors; ++i) expected += line(i);
+    expected += line(0) + "Done. " + std::to_string(good.size()) + " bytes written\n";
+    EXPECT_EQ(command(*c, "copy tftp " + server + " file fw.img system_image", kGlobal, 300000), expected);
+    EXPECT_EQ(command(*c, "copy system_image tftp " + server + " file fw.bak", kGlobal, 300000),
+              "please wait...\nFirmware Backup process completed\n");
+    EXPECT_TRUE(read_file(peer("fw.bak")) == good);
+
+    c->send_line("reload");
+    ASSERT_TRUE(c->expect("Resetting...", 30000)) << c->output();
+    ASSERT_EQ(c->wait_exit(60000), 3);
+    c = std::make_unique<Child>(board_args(state_), true);
+    ASSERT_TRUE(c->expect("Boot loader: starting the firmware image at flash offset 0x80000", 120000)) << c->output();
+    ASSERT_TRUE(testsupport::console_enable(*c)) << c->output();
+    EXPECT_EQ(command(*c, "show switch age-time", kGlobal), "switch aging-time is 300 seconds\n");
+}
+
+}  // namespace

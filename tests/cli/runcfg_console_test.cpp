@@ -1,0 +1,185 @@
+// The running configuration, the global commands and the system show forms
+// on a booted switchfw's console. Output is compared with golden files.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <sched.h>
+#include <string>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/support/child.h"
+#include "tests/support/console_login.h"
+#include "tests/support/test_board.h"
+
+namespace {
+
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using testsupport::Child;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+
+// The display, a blank at every pager prompt.
+std::string show_run(Child& c) {
+    size_t from = c.output().size();
+    c.send_line("show running-config");
+    const std::string more = "\n--- More <space>--- or (q)uit \n";
+    for (;;) {
+        int i = c.expect_any({more, kGlobal}, 60000);
+        if (i != 0) break;
+        c.send(" ");
+    }
+    std::string out = c.output().substr(from);
+    out = out.substr(out.find("\r\n") + 2);
+    return out.substr(0, out.rfind(kGlobal));
+}
+
+TEST(RunningConfig, FactoryTextThenOneChangedSetting) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n");
+    command(c, "configuration", kConfig);
+    EXPECT_EQ(command(c, "bridge aging-time 0", kConfig), "");
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nbridge aging-time 0\n!\n\n");
+    EXPECT_EQ(command(c, "show switch age-time", kGlobal), "switch aging-time is 0 seconds\n");
+    // The default value writes nothing again.
+    command(c, "configuration", kConfig);
+    command(c, "bridge aging-time 300", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n");
+}
+
+// One line of each kind of the log, access-list, mirroring and network
+// commands, their refusals, and the text they give; the text is long enough
+// for the display's pager.
+TEST(RunningConfig, LogAccessListMirroringAndNetworkLines) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    std::string transcript;
+    for (const char* line : {
+             "log log-server name loghost add ipaddr 127.0.0.1 port 5514 facility 1",
+             "log log-server name loghost add ipaddr 127.0.0.2 port 514 facility 2",
+             "log log-server name abcdefghijklm add ipaddr 127.0.0.2 port 514 facility 2",
+             "log logging-target server name loghost enable log-level info",
+             "log logging-target server name nobody enable log-level info",
+             "log logging-target memory enable log-level debug",
+             "log logging-target memory enable log-level debug",
+             "log logging-target memory disable log-level error",
+             "log logging-target console disable log-level warning",
+             "log logging-target flash disable log-level warning",
+             "log log-server name nobody delete",
+             "mgmt-accesslist enable",
+             "mgmt-accesslist ipaddr 10.0.0.1",
+             "mgmt-accesslist ipaddr 10.0.0.1",
+             "mgmt-accesslist ipaddr 10.0.0.2",
+             "mgmt-accesslist ipaddr 10.0.0.3",
+             "mgmt-accesslist ipaddr 10.0.0.4",
+             "mgmt-accesslist ipaddr 10.0.0.5",
+             "mgmt-accesslist ipaddr 10.0.0.6",
+             "mgmt-accesslist ipaddr 10.0.0.7",
+             "mgmt-accesslist ipaddr 10.0.0.8",
+             "mgmt-accesslist ipaddr 10.0.0.9",
+             "monitor des 1 probetype ingress src 2",
+             "monitor enable",
+             "monitor des 1 probetype bidirection src 2-3",
+             "monitor des 1 probetype egress src g1",
+             "monitor des 1 probetype ingress src 5",
+             "network mgmt-vlan 5",
+             "network parms 10.1.2.3 255.0.255.0 10.1.2.1",
+             "network parms 10.1.2.3 255.255.255.0 10.9.9.1",
+             "network parms 10.1.2.3 255.255.255.0 0.0.0.0",
+             "network dhcp-relay server 10.1.1.1",
+             "network sysinfo sysname s",
+             "network sysinfo syslocate lab",
+             "network sysinfo syscontact Talvero",
+             "network admin-timeout 0",
+         }) {
+        transcript += std::string(line) + "\n" + command(c, line, kConfig);
+    }
+    expect_golden("config_commands.txt", transcript);
+    command(c, "exit", kGlobal);
+    expect_golden("show_running_config_full.txt", show_run(c));
+    // The pager stops on 'q'.
+    size_t from = c.output().size();
+    c.send_line("show running-config");
+    ASSERT_TRUE(c.expect("--- More <space>--- or (q)uit ", 60000)) << c.output();
+    c.send("q");
+    ASSERT_TRUE(c.expect(kGlobal, 60000)) << c.output();
+    std::string shown = c.output().substr(from);
+    EXPECT_EQ(shown.find("network admin-timeout 0"), std::string::npos) << shown;
+}
+
+// A log server on the loopback of a network namespace of the test's own
+// receives facility x 8 + severity.
+TEST(LogCommands, ASyslogServerReceivesFacilityTimesEightPlusSeverity) {
+    if (unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0) GTEST_SKIP() << "needs a network namespace";
+    if (std::system("test -x /usr/bin/socat") != 0) GTEST_SKIP() << "needs socat";
+    Child listener({"/usr/bin/socat", "-u", "UDP4-RECV:5514,bind=127.0.0.1", "STDOUT"});
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "log log-server name loghost add ipaddr 127.0.0.1 port 5514 facility 1", kConfig);
+    command(c, "log logging-target server name loghost enable log-level info", kConfig);
+    command(c, "monitor enable", kConfig);
+    command(c, "monitor disable", kConfig);
+    const std::string line = "<14>INFO - MIRROR: Disable Mirror mode";
+    EXPECT_TRUE(listener.expect(line, 30000)) << listener.output();
+}
+
+TEST(GlobalCommands, ClearConfigIgnoresOtherKeysAndReloadResets) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "bridge aging-time 77", kConfig);
+    command(c, "exit", kGlobal);
+    c.send_line("clear config");
+    ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
+    size_t from = c.output().size();
+    c.send("x");
+    c.send("N");
+    ASSERT_TRUE(c.expect(kGlobal, 60000)) << c.output();
+    EXPECT_EQ(c.output().substr(from), std::string("N\nresult=OK") + kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n");
+    EXPECT_EQ(command(c, "cable-diag port 25", kGlobal), "Warning : Invalid input, please input 1-24,g1-g2!\n");
+    EXPECT_EQ(command(c, "cable-diag port 3", kGlobal), "cable on port 3 is not connected\n");
+    c.send_line("reload");
+    EXPECT_TRUE(c.expect("Resetting...", 30000)) << c.output();
+    EXPECT_EQ(c.wait_exit(60000), 3);
+}
+
+TEST(Show, SystemForms) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state", {"--heap-free", "4194304"}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    std::string sys = command(c, "show sysinfo", kGlobal);
+    sys = std::regex_replace(sys, std::regex("Address:          [0-9A-Fa-f:-]{17}"), "Address:          XX");
+    expect_golden("show_sysinfo.txt", sys);
+    expect_golden("show_switch_age_time.txt", command(c, "show switch age-time", kGlobal));
+    expect_golden("show_switch_admin_time.txt", command(c, "show switch admin-time", kGlobal));
+    expect_golden("show_tacplus.txt", command(c, "show tacplus", kGlobal));
+    // Boot records: their times depend on how long the boot took.
+    const std::regex stamp("\\d{4}/ ?\\d+/ ?\\d+ +\\d+:\\d{2}:\\d{2}");
+    expect_golden("show_flash_log.txt",
+                  std::regex_replace(command(c, "show logging flash-log", kGlobal), stamp, "DATE TIME"));
+    command(c, "clear logs", kGlobal);
+    expect_golden("show_memory_log_empty.txt", command(c, "show logging memory-log", kGlobal));
+    std::string net = command(c, "show network", kGlobal);
+    net = std::regex_replace(net, std::regex("MAC Address: [0-9A-Fa-f:-]{17}"), "MAC Address: XX");
+    expect_golden("show_network_mgmt.txt", net);
+    expect_golden("show_trapflags.txt", command(c, "show trapflags", kGlobal));
+    expect_golden("show_snmp_communities.txt", command(c, "show snmp communities", kGlobal));
+    expect_golden("show_snmp_groups.txt", command(c, "show snmp groups", kGlobal));
+    std::string sntp = command(c, "show sntp", kGlobal);
+    sntp = std::regex_replace(sntp, std::regex("\\w{3} \\w{3} \\d{2} \\d{2}:\\d{2}:\\d{2} \\d{4}"), "TIME");
+    expect_golden("show_sntp_off.txt", sntp);
+}
+
+}  // namespace
