@@ -33,3 +33,4 @@ void telnetd_start();
 void sshd_start();
 int sshd_enable_set(uint8_t on);
 uint8_t sshd_enable_get();
+int sshd_hostkey_regenerate();

@@ -6,6 +6,7 @@
 #include "cli/console_channel.h"
 
 #include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
@@ -78,9 +79,14 @@ void tty_restore_at_reset() {
     g_tty_mu.unlock();
 }
 
-// The receive side of the UART: one thread, blocked in read.
+// The receive side of the UART: one thread, waiting for input.
 void serial_reader() {
     for (;;) {
+        // The read starts only once input is there: a read that waited
+        // across a terminal mode change would take a line-mode Ctrl-D
+        // (end of input) as a plain character.
+        pollfd p{0, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0 && errno == EINTR) continue;
         unsigned char buf[64];
         ssize_t n = ::read(0, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;

@@ -6,6 +6,11 @@
 constexpr uint32_t LOG_SSHD = 42;     // "SSHD"
 constexpr uint32_t LOG_TELNETD = 44;  // "TELNETD"
 
+// Threads of the servers: listeners, and each session's threads.
+constexpr int REMOTE_LISTENER_STACK = 16384;
+constexpr int REMOTE_SESSION_STACK = 65535;
+constexpr int REMOTE_THREAD_PRIO = 128;
+
 // The idle limit of a telnet or SSH session in seconds: the setting read as
 // the signed value it is, a negative one giving 300 s, 0 no practical limit.
 int remote_idle_seconds();

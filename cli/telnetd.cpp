@@ -22,9 +22,6 @@
 namespace {
 
 constexpr int TELNET_PORT = 23;
-constexpr int LISTENER_STACK = 16384;
-constexpr int CLIENT_STACK = 65535;
-constexpr int THREAD_PRIO = 128;
 constexpr int LOGIN_TEXT_SIZE = LOGIN_TEXT_MAX + 1;
 
 // -1 while the server does not run.
@@ -85,7 +82,7 @@ void telnetd_thread(void*) {
     for (;;) {
         int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (s >= 0) {
-            if (!sal_thread_create("telnet client", CLIENT_STACK, THREAD_PRIO, telnetd_client_thread,
+            if (!sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
                                    reinterpret_cast<void*>(intptr_t(s)))) {
                 log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
                 close(s);
@@ -109,7 +106,7 @@ void telnetd_thread(void*) {
 void telnetd_start() {
     log_text(LOG_LEVEL_INFO, LOG_TELNETD, "telnet daemon inited");
     if (g_listen.load() != -1 || g_running.exchange(true)) return;
-    if (!sal_thread_create("telnetd", LISTENER_STACK, THREAD_PRIO, telnetd_thread, nullptr)) g_running = false;
+    if (!sal_thread_create("telnetd", REMOTE_LISTENER_STACK, REMOTE_THREAD_PRIO, telnetd_thread, nullptr)) g_running = false;
 }
 
 void telnetd_stop() {

@@ -28,3 +28,12 @@ int xchandler_configure_exit(int id, xcmd_ctx* ctx);
 int xchandler_configure_interface(int id, xcmd_ctx* ctx);
 int xchandler_interface_exit(int id, xcmd_ctx* ctx);
 int xchandler_interface_interface(int id, xcmd_ctx* ctx);
+
+// SSH, HTTPS, outgoing telnet and the password (xchandler_remote.cpp).
+int xchandler_configure_ssh(int id, xcmd_ctx* ctx);
+int xchandler_configure_https(int id, xcmd_ctx* ctx);
+int xchandler_global_telnet(int id, xcmd_ctx* ctx);
+int xchandler_configure_user(int id, xcmd_ctx* ctx);
+int xcgen_configure_ssh(int id, int index, xcmd_ctx* ctx);
+int xcgen_configure_https(int id, int index, xcmd_ctx* ctx);
+int xcgen_configure_user(int id, int index, xcmd_ctx* ctx);

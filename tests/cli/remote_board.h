@@ -4,7 +4,9 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <csignal>
 #include <sys/socket.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -135,6 +137,52 @@ private:
     int off_ = 0;
     bool seeded_ = true;
     bool booted_ = false;
+};
+
+// A loopback port that nothing listens on.
+inline int closed_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The TACACS+ test server on a free loopback port.
+class Tacacs {
+public:
+    Tacacs(const std::string& script, const std::string& dir, const std::string& user_pass) {
+        port_ = closed_port();
+        const std::string rec = dir + "/tac.txt";
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/usr/bin/python3", "python3", script.c_str(), "--listen", "127.0.0.1", "--serve",
+                  std::to_string(port_).c_str(), "--key", "testkey", "--user", user_pass.c_str(), "--record",
+                  rec.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 600; ++i) {
+            Conn c(port_);
+            if (c.ok()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        port_ = -1;
+    }
+    ~Tacacs() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = -1;
 };
 
 }  // namespace remotetest

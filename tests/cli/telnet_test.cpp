@@ -13,6 +13,7 @@ namespace {
 
 using remotetest::Board;
 using remotetest::Conn;
+using remotetest::Tacacs;
 
 const std::string WILL_ECHO = "\xff\xfb\x01";
 
@@ -153,50 +154,10 @@ TEST(TelnetServer, ATimeoutOfZeroKeepsAnIdleSession) {
     EXPECT_TRUE(t->closed());
 }
 
-// The TACACS+ test server on a free loopback port: its port, or -1.
-class Tacacs {
-public:
-    Tacacs(const std::string& dir, const std::string& user_pass) {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        close(fd);
-        port_ = ntohs(a.sin_port);
-        const std::string rec = dir + "/tac.txt";
-        pid_ = fork();
-        if (pid_ == 0) {
-            execl("/usr/bin/python3", "python3", TACACS_SERVER_PATH, "--listen", "127.0.0.1", "--serve",
-                  std::to_string(port_).c_str(), "--key", "testkey", "--user", user_pass.c_str(), "--record",
-                  rec.c_str(), static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        for (int i = 0; i < 600; ++i) {
-            Conn c(port_);
-            if (c.ok()) return;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        port_ = -1;
-    }
-    ~Tacacs() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-    int port() const { return port_; }
-
-private:
-    pid_t pid_ = -1;
-    int port_ = -1;
-};
 
 TEST(TelnetServer, TacacsOnlyAdmitsItsUserAndARefusalPrintsNothing) {
     testsupport::TempDir dir;
-    Tacacs tac(dir.path(), "netop:tacpw");
+    Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:tacpw");
     ASSERT_GT(tac.port(), 0);
     // The console's first login sets the local password through TACACS+
     // mode 1 too, so the board is left at its login prompt.
@@ -215,19 +176,7 @@ TEST(TelnetServer, TacacsOnlyAdmitsItsUserAndARefusalPrintsNothing) {
 }
 
 TEST(TelnetServer, TacacsFirstWithNoServerReachedLogsTheLocalAccountIn) {
-    // A loopback port nothing listens on.
-    int port = 0;
-    {
-        const int fd = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in a{};
-        a.sin_family = AF_INET;
-        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
-        socklen_t len = sizeof a;
-        getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
-        port = ntohs(a.sin_port);
-        close(fd);
-    }
+    const int port = remotetest::closed_port();
     Board b(SEED_PATH, {"tacacs=2,127.0.0.1," + std::to_string(port)});
     ASSERT_TRUE(b.ready()) << b.why();
     auto t = b.telnet();
