@@ -150,7 +150,7 @@ TEST(RemoteCommands, SshDisableAndChangekeyRespectTheOpenSession) {
     s.send("help\r");
     EXPECT_TRUE(s.expect("Enter XCLI interface")) << s.output();
     s.send("logout\r");
-    EXPECT_TRUE(s.expect("closed by remote host")) << s.output();
+    EXPECT_TRUE(s.expect("Connection to 127.0.0.1 closed")) << s.output();
     s.wait_exit();
     // New clients are shut out before any version line.
     bool shut_out = false;

@@ -54,7 +54,7 @@ TEST(SshServer, PasswordLoginOfferingPasswordOnlyAndAnEd25519Key) {
     s->send("help\r");
     ASSERT_TRUE(s->expect("Enter XCLI interface")) << s->output();
     s->send("logout\r");
-    EXPECT_TRUE(s->expect("closed by remote host")) << s->output();
+    EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
     s->wait_exit();
     // The connection's log lines, in the RAM log.
     b.console().send_line("bcm");
@@ -108,7 +108,7 @@ TEST(SshServer, OneConnectionAtATime) {
         EXPECT_EQ(second.all(), "");
     }
     first->send("logout\r");
-    EXPECT_TRUE(first->expect("closed by remote host")) << first->output();
+    EXPECT_TRUE(first->expect("Connection to 127.0.0.1 closed")) << first->output();
     first->wait_exit();
     ASSERT_TRUE(ssh_ready(b));
     auto again = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
@@ -122,7 +122,7 @@ TEST(SshServer, TheIdleTimeoutEndsTheConnection) {
     ASSERT_TRUE(ssh_ready(b));
     auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
     ASSERT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
-    EXPECT_TRUE(s->expect("closed by remote host", 60000)) << s->output();
+    EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed", 60000)) << s->output();
     s->wait_exit();
 }
 
