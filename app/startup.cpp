@@ -278,6 +278,7 @@ void app_start_up() {
     start.tm_year = 107;
     start.tm_mday = 1;
     datetime_set(&start);
+    cons_init();
     logger_hooks_set(&app_logger_hooks);
     logger_init();
     int item_count = 0;

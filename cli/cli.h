@@ -28,8 +28,9 @@ struct cli_job_calls {
 void cli_job_calls_set(const cli_job_calls* calls);
 const cli_job_calls* cli_job_calls_get();
 
-// ---- stand-in start
+// ---- service starts
 void telnetd_start();
 void sshd_start();
 int sshd_enable_set(uint8_t on);
 uint8_t sshd_enable_get();
+int sshd_hostkey_regenerate();

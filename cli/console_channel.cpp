@@ -1,15 +1,20 @@
-// The console channel of the host build: the serial line is the process's
-// standard input and output, a redirected thread reads and writes its
-// session socket. Socket reads wait on the firmware clock.
+// The console channel of the host build. The serial line is the process's
+// standard input and output: a reader thread stands in for the UART's
+// receive interrupt and fills the receive ring, readers wait on it. A
+// redirected thread reads and writes its session socket through the telnet
+// filter. Every wait reads the firmware clock.
 #include "cli/console_channel.h"
 
 #include <atomic>
+#include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
 #include <termios.h>
+#include <thread>
 #include <unistd.h>
 
 #include "platform/board.h"
@@ -19,16 +24,43 @@
 
 namespace {
 
+// Telnet command bytes the filter knows.
+enum : uint8_t {
+    TN_IAC = 0xFF,
+    TN_DONT = 0xFE,
+    TN_DO = 0xFD,
+    TN_WONT = 0xFC,
+    TN_WILL = 0xFB,
+    TN_IP = 0xF4,
+    TN_OPT_ECHO = 1,
+    TN_OPT_SGA = 3,
+    TN_OPT_TM = 6,
+};
+
 // 0: not redirected; the socket + 1 when redirected; -1 set with a negative
 // socket (not redirected).
 thread_local int t_sock_slot = 0;
 // Once a socket read has found the session over (peer gone, read failed,
-// idle time passed), every further read of the thread says so at once.
-thread_local bool t_sock_over = false;
+// idle time passed), every further read of the thread on that socket says
+// so at once: the socket, or -1.
+thread_local int t_over_fd = -1;
 std::atomic<int> g_idle_timeout_s{180};
 // Timeout of the timed read (control code 7), milliseconds; per thread as
 // every thread has its own console.
 thread_local int t_read_timeout_ms = 0;
+
+// ---- the serial line's receive ring
+// Invariant: empty when rd == wr, full when wr + 1 == rd (mod size); the
+// reader thread alone moves wr, readers move rd, both under g_ring_mu.
+std::mutex g_ring_mu;
+std::condition_variable g_ring_cv;
+unsigned char g_ring[CONS_RING_SIZE];
+int g_ring_rd = 0, g_ring_wr = 0;
+bool g_ring_ended = false;  // standard input has ended
+std::atomic<bool> g_installed{false};
+std::once_flag g_install_once;
+// Receive interrupt flag (control codes 4 and 5).
+std::atomic<int> g_rx_irq{0};
 
 std::mutex g_tty_mu;
 bool g_tty_saved = false;
@@ -47,80 +79,239 @@ void tty_restore_at_reset() {
     g_tty_mu.unlock();
 }
 
+// The receive side of the UART: one thread, waiting for input.
+void serial_reader() {
+    for (;;) {
+        // The read starts only once input is there: a read that waited
+        // across a terminal mode change would take a line-mode Ctrl-D
+        // (end of input) as a plain character.
+        pollfd p{0, POLLIN, 0};
+        if (::poll(&p, 1, -1) < 0 && errno == EINTR) continue;
+        unsigned char buf[64];
+        ssize_t n = ::read(0, buf, sizeof buf);
+        if (n < 0 && errno == EINTR) continue;
+        std::lock_guard<std::mutex> g(g_ring_mu);
+        if (n <= 0) {
+            g_ring_ended = true;
+            g_ring_cv.notify_all();
+            return;
+        }
+        for (ssize_t i = 0; i < n; ++i) {
+            int next = (g_ring_wr + 1) % CONS_RING_SIZE;
+            if (next == g_ring_rd) break;  // full: the rest is dropped
+            g_ring[g_ring_wr] = buf[i];
+            g_ring_wr = next;
+        }
+        g_ring_cv.notify_all();
+    }
+}
+
+// One serial character within timeout_ms (negative: until one comes):
+// 1 with it, 0 when none came, -1 when the input has ended.
+int serial_getc(char* c, int timeout_ms) {
+    if (!g_installed.load()) {
+        // Before the channel is installed the thread reads for itself.
+        uint64_t deadline = timeout_ms < 0 ? 0 : plat_time_us() + uint64_t(timeout_ms) * 1000u;
+        for (;;) {
+            int r = hal_cons_getc_nowait(c);
+            if (r != 0) return r;
+            uint64_t now = plat_time_us();
+            if (timeout_ms >= 0 && now >= deadline) return 0;
+            uint64_t slice = timeout_ms < 0 ? 100000 : deadline - now;
+            plat_fd_wait(0, POLLIN, slice);
+        }
+    }
+    std::unique_lock<std::mutex> lk(g_ring_mu);
+    auto ready = [] { return g_ring_rd != g_ring_wr || g_ring_ended; };
+    if (timeout_ms < 0) {
+        plat_wait(lk, g_ring_cv, ready);
+    } else if (timeout_ms > 0) {
+        uint64_t ticks = (uint64_t(timeout_ms) * 1000u + PLAT_TICK_US - 1) / PLAT_TICK_US;
+        plat_wait_until(lk, g_ring_cv, plat_ticks() + ticks, ready);
+    }
+    if (g_ring_rd == g_ring_wr) return g_ring_ended ? -1 : 0;
+    *c = char(g_ring[g_ring_rd]);
+    g_ring_rd = (g_ring_rd + 1) % CONS_RING_SIZE;
+    return 1;
+}
+
+void serial_write(const char* text, size_t len) { diag_write(text, len); }
+
 // One byte from the socket, CONS_END_OF_SESSION when none can come.
 char sock_getc(int fd) {
-    if (t_sock_over) return CONS_END_OF_SESSION;
-    // An idle time of 0 is no limit.
+    if (t_over_fd == fd) return CONS_END_OF_SESSION;
     for (;;) {
         int idle = g_idle_timeout_s.load();
+        // An idle time of 0 is no limit.
         uint64_t wait_us = idle > 0 ? uint64_t(idle) * 1000000u : 3600u * 1000000u;
         int r = plat_fd_wait(fd, POLLIN, wait_us);
         if (r > 0) break;
         if (r < 0 || idle > 0) {
-            t_sock_over = true;
+            t_over_fd = fd;
             return CONS_END_OF_SESSION;
         }
     }
     unsigned char b = 0;
     if (recv(fd, &b, 1, 0) <= 0) {
-        t_sock_over = true;
+        t_over_fd = fd;
         return CONS_END_OF_SESSION;
     }
     return char(b);
 }
 
-// One serial character within timeout_ms (negative: until one comes).
-int serial_getc(char* c, int timeout_ms) {
-    uint64_t deadline = timeout_ms < 0 ? 0 : plat_time_us() + uint64_t(timeout_ms) * 1000u;
-    for (;;) {
-        int r = hal_cons_getc_nowait(c);
-        if (r != 0) return r;
-        uint64_t now = plat_time_us();
-        if (timeout_ms >= 0 && now >= deadline) return 0;
-        // Ten ticks at most per wait, so a stepped clock is noticed.
-        uint64_t slice = timeout_ms < 0 ? 100000 : deadline - now;
-        plat_fd_wait(0, POLLIN, slice);
+struct sock_ctx {
+    int fd;
+};
+char sock_io_get(void* ctx) { return sock_getc(static_cast<sock_ctx*>(ctx)->fd); }
+void sock_io_reply(void* ctx, const uint8_t* bytes, size_t len) {
+    int fd = static_cast<sock_ctx*>(ctx)->fd;
+    send(fd, bytes, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+}
+
+// One read attempt on the calling thread's console.
+int read_attempt(char* c, int timeout_ms) {
+    int fd = cons_get_thread_socket();
+    if (fd < 0) return serial_getc(c, timeout_ms);
+    if (timeout_ms >= 0 && t_over_fd != fd) {
+        if (plat_fd_wait(fd, POLLIN, uint64_t(timeout_ms) * 1000u) <= 0) return 0;
     }
+    sock_ctx ctx{fd};
+    return cons_telnet_read(cons_byte_io{sock_io_get, sock_io_reply, &ctx}, c);
+}
+
+// ---- the platform's console table
+void proc_write(void*, const char* buf, size_t len) { cons_chan_write(buf, len); }
+void proc_putc(void*, char c) { cons_chan_putc(c); }
+int proc_getc(void*) {
+    char c = 0;
+    int r = cons_chan_getc_timeout(&c, -1);
+    return r > 0 ? (unsigned char)c : -1;
+}
+void proc_read(void*, char* buf, size_t len) {
+    for (size_t i = 0; i < len; ++i) {
+        int c = proc_getc(nullptr);
+        buf[i] = c < 0 ? CONS_END_OF_SESSION : char(c);
+    }
+}
+int proc_control(void*, int code, int arg) { return cons_chan_control(code, arg); }
+int proc_dbg_isr(void*, int* brk, int, void*) {
+    // Debug interrupts do not exist on the host; nothing is ever waiting.
+    if (brk) *brk = 0;
+    return 0;
+}
+int proc_getc_timeout(void*, char* c) { return read_attempt(c, t_read_timeout_ms); }
+
+const hal_cons_procs g_procs = {nullptr,      proc_write,   proc_read,    proc_putc,
+                                proc_getc,    proc_control, proc_dbg_isr, proc_getc_timeout};
+
+// The standard output as the calling thread's console: unbuffered, so
+// every thread's text leaves in that thread.
+ssize_t stdout_write(void*, const char* buf, size_t len) {
+    cons_chan_write(buf, len);
+    return ssize_t(len);
+}
+
+void install() {
+    std::fflush(stdout);
+    cookie_io_functions_t io{nullptr, stdout_write, nullptr, nullptr};
+    if (FILE* f = fopencookie(nullptr, "w", io)) {
+        setvbuf(f, nullptr, _IONBF, 0);
+        stdout = f;
+    }
+    hal_cons_procs_set(&g_procs);
+    g_installed = true;
+    std::thread(serial_reader).detach();
 }
 
 }  // namespace
 
-int cons_get_thread_socket() { return t_sock_slot > 0 ? t_sock_slot - 1 : -1; }
-void cons_clear_thread_socket() {
-    t_sock_slot = 0;
-    t_sock_over = false;
+void cons_init() { std::call_once(g_install_once, install); }
+
+int cons_telnet_read(const cons_byte_io& io, char* c) {
+    uint8_t b = uint8_t(io.get(io.ctx));
+    if (b == 0) return 0;
+    if (b != TN_IAC) {
+        *c = char(b);
+        return 1;
+    }
+    uint8_t cmd = uint8_t(io.get(io.ctx));
+    switch (cmd) {
+    case TN_IAC: *c = char(TN_IAC); return 1;
+    case TN_IP: {
+        const uint8_t wont_tm[3] = {TN_IAC, TN_WONT, TN_OPT_TM};
+        io.reply(io.ctx, wont_tm, 3);
+        *c = 3;
+        return 1;
+    }
+    case uint8_t(CONS_END_OF_SESSION): *c = CONS_END_OF_SESSION; return 1;
+    case TN_WILL:
+    case TN_WONT:
+    case TN_DO:
+    case TN_DONT: {
+        uint8_t opt = uint8_t(io.get(io.ctx));
+        if (opt == uint8_t(CONS_END_OF_SESSION)) {
+            *c = CONS_END_OF_SESSION;
+            return 1;
+        }
+        // Only a request to turn an option on is agreed to (the client's
+        // suppress-go-ahead, our echo and suppress-go-ahead); a refusal is
+        // acknowledged with the matching refusal, never with a request, so
+        // a peer that refuses everything ends the negotiation.
+        uint8_t answer;
+        if (cmd == TN_WILL) answer = opt == TN_OPT_SGA ? TN_DO : TN_DONT;
+        else if (cmd == TN_WONT) answer = TN_DONT;
+        else if (cmd == TN_DO) answer = (opt == TN_OPT_ECHO || opt == TN_OPT_SGA) ? TN_WILL : TN_WONT;
+        else answer = TN_WONT;
+        const uint8_t reply[3] = {TN_IAC, answer, opt};
+        io.reply(io.ctx, reply, 3);
+        return 0;
+    }
+    default: return 0;
+    }
 }
+
+int cons_get_thread_socket() { return t_sock_slot > 0 ? t_sock_slot - 1 : -1; }
+void cons_clear_thread_socket() { t_sock_slot = 0; }
 void cons_set_thread_socket(int sock) {
+    // The logger gives a thread its socket back after each line: the
+    // session's end mark stays; another socket starts afresh.
     t_sock_slot = sock < 0 ? -1 : sock + 1;
-    t_sock_over = false;
+    if (sock != t_over_fd) t_over_fd = -1;
 }
 void cons_set_idle_timeout(int seconds) { g_idle_timeout_s = seconds < 0 ? 0 : seconds; }
 
 int cons_chan_getc_timeout(char* c, int timeout_ms) {
-    int fd = cons_get_thread_socket();
-    if (fd < 0) return serial_getc(c, timeout_ms);
-    if (timeout_ms >= 0 && !t_sock_over) {
-        if (plat_fd_wait(fd, POLLIN, uint64_t(timeout_ms) * 1000u) <= 0) return 0;
+    for (;;) {
+        int r = read_attempt(c, timeout_ms);
+        // A wait for ever goes on over bytes that yield no character.
+        if (r != 0 || timeout_ms >= 0) return r;
     }
-    // Telnet commands are the telnet server's to filter; a plain socket
-    // carries characters as they are.
-    *c = sock_getc(fd);
-    return 1;
 }
 
 int cons_chan_control(int code, int arg) {
-    if (code != 7) return 0;
-    int prev = t_read_timeout_ms;
-    t_read_timeout_ms = arg < 0 ? 0 : arg;
-    return prev;
+    switch (code) {
+    case 4: return g_rx_irq.exchange(0);
+    case 5: g_rx_irq = 1; return 0;
+    case 7: {
+        int prev = t_read_timeout_ms;
+        t_read_timeout_ms = arg < 0 ? 0 : arg;
+        return prev;
+    }
+    default: return 0;
+    }
 }
 
 int cons_chan_getc_timed(char* c) {
-    int r = cons_chan_getc_timeout(c, t_read_timeout_ms);
+    int r = read_attempt(c, t_read_timeout_ms);
     return r > 0 ? 1 : 0;
 }
 
-bool cons_input_ended() { return cons_get_thread_socket() < 0 && std::feof(stdin); }
+bool cons_input_ended() {
+    if (cons_get_thread_socket() >= 0) return false;
+    if (!g_installed.load()) return std::feof(stdin);
+    std::lock_guard<std::mutex> g(g_ring_mu);
+    return g_ring_ended && g_ring_rd == g_ring_wr;
+}
 
 void cons_chan_write(const char* text, size_t len) {
     int fd = cons_get_thread_socket();
@@ -128,6 +319,10 @@ void cons_chan_write(const char* text, size_t len) {
         // A stalled peer costs the session, not the board: writes are
         // dropped after the idle time, as a closed peer's are.
         plat_fd_send_all(fd, text, len, uint64_t(g_idle_timeout_s.load()) * 1000000u);
+        return;
+    }
+    if (g_installed.load()) {
+        serial_write(text, len);
         return;
     }
     std::fwrite(text, 1, len, stdout);

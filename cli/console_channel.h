@@ -1,9 +1,18 @@
 // The console channel: every thread's character input and output, from the
 // serial line or, for a session thread, from its socket. Command-line
-// output of every session goes through here.
+// output of every session goes through here, and so does the standard
+// output once the channel is installed.
 #pragma once
 #include <cstdarg>
 #include <cstddef>
+#include <cstdint>
+
+// Installs the channel once (later calls do nothing): a reader thread fills
+// the serial line's receive ring from standard input, the channel's
+// procedures become the platform's console table, and the standard output
+// writes to the calling thread's console. Before, a thread reads the
+// process's standard input itself.
+void cons_init();
 
 int cons_get_thread_socket();  // -1: the serial line
 void cons_clear_thread_socket();
@@ -29,6 +38,21 @@ int cons_chan_getc_timed(char* c);
 // True once the serial line's input has ended (a socket's end is delivered
 // as CONS_END_OF_SESSION instead).
 bool cons_input_ended();
+
+// Bytes of the serial line's receive ring: it holds at most this less one;
+// a character that arrives while it is full is dropped.
+constexpr int CONS_RING_SIZE = 512;
+
+// The telnet filter of socket input. One read attempt takes bytes from
+// `get` (CONS_END_OF_SESSION when no byte can come) and sends its answers
+// to option requests through `reply`: 1 with a character in *c, 0 when the
+// bytes read yield none (a negotiation, a NUL).
+struct cons_byte_io {
+    char (*get)(void* ctx);
+    void (*reply)(void* ctx, const uint8_t* bytes, size_t len);
+    void* ctx;
+};
+int cons_telnet_read(const cons_byte_io& io, char* c);
 
 void cons_chan_putc(char c);
 void cons_chan_write(const char* text, size_t len);

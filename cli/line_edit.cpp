@@ -151,3 +151,9 @@ int cli_line_edit(const cli_edit& e) {
         ed.insert(c);
     }
 }
+
+int cli_passwd_read_line(char* buffer, int size, int mask) {
+    cli_edit e{buffer, size};
+    e.hidden = mask != 0;
+    return cli_line_edit(e) == CLI_EDIT_LINE ? 1 : 0;
+}

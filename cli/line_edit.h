@@ -36,3 +36,7 @@ int cli_line_edit(const cli_edit& e);
 
 // True when the calling thread's console is a session socket.
 bool cli_remote();
+
+// A line typed at a password prompt (mask: echoed as '*'), kept in no
+// history: 1 with it, 0 when the input ended.
+int cli_passwd_read_line(char* buffer, int size, int mask);

@@ -1,6 +1,7 @@
 // The command tree of the three modes. Each mode's root lists its top-level
 // keywords in the product's order; a keyword joins its root when its
 // commands are built. Paths that share a prefix share its nodes.
+#include "cli/xc.h"
 #include "cli/xcmd_tree.h"
 
 #include "cli/xc.h"
@@ -165,6 +166,11 @@ constexpr xcmd_node g_copy_pairs[] = {{&xcmd_t_kwf, &g_copy_cfg}, {&xcmd_t_kwf, 
 constexpr xcmd_alt_desc g_copy_alt{g_copy_pairs, 3};
 constexpr xcmd_kwf_desc g_copy{"copy", "Upload file from switch to host, or download file to switch from host",
                                XCMD_F_GLOBAL, {&xcmd_t_alt, &g_copy_alt}};
+// telnet <A.B.C.D>
+constexpr xcmd_action_desc g_telnet_act{60, XCMD_F_GLOBAL, xchandler_global_telnet, nullptr, nullptr};
+constexpr xcmd_typed_desc g_telnet_ip{0, "<A.B.C.D>", "Enter destination IP address", &xc_conv_ipstr, 0,
+                                      {&xcmd_t_action, &g_telnet_act}};
+constexpr xcmd_kwf_desc g_telnet{"telnet", "Telnet the other host", XCMD_F_GLOBAL, {&xcmd_t_typed, &g_telnet_ip}};
 
 constexpr xcmd_node g_top[] = {
     {&xcmd_t_kwf, &g_cablediag},
@@ -178,6 +184,7 @@ constexpr xcmd_node g_top[] = {
     {&xcmd_t_kwf, &g_reload},
     {&xcmd_t_kwf, &g_save},
     {&xcmd_t_kwf, &g_show},
+    {&xcmd_t_kwf, &g_telnet},
 };
 constexpr xcmd_alt_desc g_root{g_top, int(sizeof g_top / sizeof g_top[0])};
 
@@ -408,6 +415,43 @@ constexpr xcmd_node c_net_pairs[] = {{&xcmd_t_kwf, &c_net_vlankw}, {&xcmd_t_kwf,
 constexpr xcmd_alt_desc c_net_alt{c_net_pairs, 6};
 constexpr xcmd_kwf_desc c_net{"network", "Configuration for inband connectivity", XCMD_F_CONFIG,
                               {&xcmd_t_alt, &c_net_alt}};
+// ssh enable|disable|changekey, https enable|disable, user password
+constexpr xcmd_action_desc c_ssh_enable_act{42, XCMD_F_CONFIG, xchandler_configure_ssh, xcgen_configure_ssh, nullptr};
+constexpr xcmd_action_desc c_ssh_disable_act{136, XCMD_F_CONFIG, xchandler_configure_ssh, xcgen_configure_ssh, nullptr};
+constexpr xcmd_action_desc c_ssh_changekey_act{24, XCMD_F_CONFIG, xchandler_configure_ssh, xcgen_configure_ssh,
+                                               nullptr};
+constexpr xcmd_kwf_desc c_ssh_enable{"enable", "Enable SSH function", XCMD_F_CONFIG, {&xcmd_t_action, &c_ssh_enable_act}};
+constexpr xcmd_kwf_desc c_ssh_disable{"disable", "Disable SSH function", XCMD_F_CONFIG,
+                                      {&xcmd_t_action, &c_ssh_disable_act}};
+constexpr xcmd_kwf_desc c_ssh_changekey{"changekey", "Change Key function", XCMD_F_CONFIG,
+                                        {&xcmd_t_action, &c_ssh_changekey_act}};
+constexpr xcmd_node c_ssh_words[] = {
+    {&xcmd_t_kwf, &c_ssh_enable},
+    {&xcmd_t_kwf, &c_ssh_disable},
+    {&xcmd_t_kwf, &c_ssh_changekey},
+};
+constexpr xcmd_alt_desc c_ssh_alt{c_ssh_words, int(sizeof c_ssh_words / sizeof c_ssh_words[0])};
+constexpr xcmd_kwf_desc c_ssh{"ssh", "Configure SSH", XCMD_F_CONFIG, {&xcmd_t_alt, &c_ssh_alt}};
+
+constexpr xcmd_action_desc c_https_enable_act{111, XCMD_F_CONFIG, xchandler_configure_https, xcgen_configure_https,
+                                              nullptr};
+constexpr xcmd_action_desc c_https_disable_act{43, XCMD_F_CONFIG, xchandler_configure_https, xcgen_configure_https,
+                                               nullptr};
+constexpr xcmd_kwf_desc c_https_enable{"enable", "Enable HTTPS", XCMD_F_CONFIG, {&xcmd_t_action, &c_https_enable_act}};
+constexpr xcmd_kwf_desc c_https_disable{"disable", "Disable HTTPS", XCMD_F_CONFIG,
+                                        {&xcmd_t_action, &c_https_disable_act}};
+constexpr xcmd_node c_https_words[] = {
+    {&xcmd_t_kwf, &c_https_enable},
+    {&xcmd_t_kwf, &c_https_disable},
+};
+constexpr xcmd_alt_desc c_https_alt{c_https_words, int(sizeof c_https_words / sizeof c_https_words[0])};
+constexpr xcmd_kwf_desc c_https{"https", "Configure SSL", XCMD_F_CONFIG, {&xcmd_t_alt, &c_https_alt}};
+
+constexpr xcmd_action_desc c_user_password_act{126, XCMD_F_CONFIG, xchandler_configure_user, xcgen_configure_user,
+                                               nullptr};
+constexpr xcmd_kwf_desc c_user_password{"password", "Change user password", XCMD_F_CONFIG,
+                                        {&xcmd_t_action, &c_user_password_act}};
+constexpr xcmd_kwf_desc c_user{"user", "Change user password", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_user_password}};
 
 constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_exit},
@@ -416,6 +460,9 @@ constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_acl},
     {&xcmd_t_kwf, &c_mon},
     {&xcmd_t_kwf, &c_net},
+    {&xcmd_t_kwf, &c_https},
+    {&xcmd_t_kwf, &c_ssh},
+    {&xcmd_t_kwf, &c_user},
     {&xcmd_t_kwf, &c_interface},
 };
 constexpr xcmd_alt_desc c_root{c_top, int(sizeof c_top / sizeof c_top[0])};

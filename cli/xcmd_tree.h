@@ -59,3 +59,11 @@ int xchandler_configure_monitor(int id, xcmd_ctx* ctx);
 int xcgen_configure_monitor(int id, int index, xcmd_ctx* ctx);
 int xchandler_configure_network(int id, xcmd_ctx* ctx);
 int xcgen_configure_network(int id, int index, xcmd_ctx* ctx);
+// SSH, HTTPS, outgoing telnet and the password (xchandler_remote.cpp).
+int xchandler_configure_ssh(int id, xcmd_ctx* ctx);
+int xchandler_configure_https(int id, xcmd_ctx* ctx);
+int xchandler_global_telnet(int id, xcmd_ctx* ctx);
+int xchandler_configure_user(int id, xcmd_ctx* ctx);
+int xcgen_configure_ssh(int id, int index, xcmd_ctx* ctx);
+int xcgen_configure_https(int id, int index, xcmd_ctx* ctx);
+int xcgen_configure_user(int id, int index, xcmd_ctx* ctx);

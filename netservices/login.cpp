@@ -126,7 +126,10 @@ int net_util_password_check(const char* text) {
 
 int net_util_password_is_empty() { return net_util_password_check(""); }
 
-int net_util_login_check(const char* user, const char* password, int channel) {
+int net_util_login_check(const char* user, const char* password, int channel, int* local_checked) {
+    int local_dummy = 0;
+    int& local = local_checked ? *local_checked : local_dummy;
+    local = 0;
     if (!user || !password) return LOGIN_REJECTED;
     switch (tacacs_auth_mode_get()) {
         case TACACS_MODE_ONLY: return tacacs_authenticate(user, password) == TACACS_ACCEPT ? LOGIN_ACCEPTED : LOGIN_REJECTED;
@@ -136,12 +139,13 @@ int net_util_login_check(const char* user, const char* password, int channel) {
             // The web tries the local account whenever TACACS+ did not
             // accept; telnet and SSH only when no server answered.
             if (r != TACACS_NO_SERVER && channel != LOGIN_CHANNEL_WEB) return LOGIN_REJECTED;
+            local = 1;
             if (r != TACACS_NO_SERVER) return local_check(user, password, channel);
             log_printf(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE,
                        "No TACACS+ server reached: login of %s checked against the local account", user);
             return local_check(user, password, channel);
         }
-        default: return local_check(user, password, channel);
+        default: local = 1; return local_check(user, password, channel);
     }
 }
 

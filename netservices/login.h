@@ -52,8 +52,9 @@ enum : int {
 // The login decision with the authentication mode: 0 the local account,
 // 1 TACACS+ only, 2 TACACS+ with the local account when no server could be
 // reached (the web: whenever TACACS+ did not accept). Network logins are
-// refused while the local password is empty.
-int net_util_login_check(const char* user, const char* password, int channel);
+// refused while the local password is empty. *local_checked, when given,
+// tells whether the local account decided (telnet says so on a refusal).
+int net_util_login_check(const char* user, const char* password, int channel, int* local_checked = nullptr);
 
 int username_serializer(int op, const serialize_access* access);
 int password_serializer(int op, const serialize_access* access);

@@ -11,6 +11,7 @@
 
 #include "platform/board.h"
 #include "platform/clock.h"
+#include "platform/mips.h"
 
 namespace {
 
@@ -47,8 +48,8 @@ line_read read_line(char* buf, int size) {
     int n = 0;
     bool too_long = false;
     for (;;) {
-        int c = std::getc(stdin);
-        if (c == EOF) {
+        int c = hal_cons_getc();
+        if (c < 0) {
             buf[0] = 0;
             return line_read::end;
         }

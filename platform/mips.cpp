@@ -20,7 +20,11 @@ std::mutex g_cons_mu;
 hal_cons_channel g_cons[4];
 int g_cons_count = 0;
 std::atomic<bool> g_diag_started{false};
+std::atomic<const hal_cons_procs*> g_cons_procs{nullptr};
 }  // namespace
+
+void hal_cons_procs_set(const hal_cons_procs* procs) { g_cons_procs = procs; }
+const hal_cons_procs* hal_cons_procs_get() { return g_cons_procs.load(); }
 
 uint32_t hal_cp0_status_read() { return g_status.load(); }
 void hal_cp0_status_write(uint32_t v) { g_status.store(v); }
@@ -71,6 +75,12 @@ void diag_write(const char* text, size_t len) {
 }
 
 int hal_cons_getc_nowait(char* c) {
+    if (const hal_cons_procs* p = g_cons_procs.load()) {
+        int before = p->control(p->data, 7, 0);
+        int r = p->getc_timeout(p->data, c);
+        p->control(p->data, 7, before);
+        return r;
+    }
     // Characters stdio read ahead come first; only then is the descriptor
     // asked, without waiting.
     if (stdin->_IO_read_ptr >= stdin->_IO_read_end) {
@@ -81,6 +91,12 @@ int hal_cons_getc_nowait(char* c) {
     if (ch == EOF) return -1;
     *c = char(ch);
     return 1;
+}
+
+int hal_cons_getc() {
+    if (const hal_cons_procs* p = g_cons_procs.load()) return p->getc(p->data);
+    int ch = std::getc(stdin);
+    return ch == EOF ? -1 : (unsigned char)ch;
 }
 
 void diag_write_string(const char* text) {

@@ -49,6 +49,29 @@ void diag_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // One console character without waiting: 1 and the character when one is
 // waiting, 0 when none is, -1 when the console's input has ended.
 int hal_cons_getc_nowait(char* c);
+// One console character, waiting until it comes: the character, or -1 when
+// the console's input has ended.
+int hal_cons_getc();
+
+// The console communication table: the console channel installs its
+// procedures here, and from then on every console read of the platform
+// (the diagnostic shell, a pager's key) goes through them. Before, the
+// process's standard input is read directly.
+struct hal_cons_procs {
+    void* data;
+    void (*write)(void* data, const char* buf, size_t len);
+    void (*read)(void* data, char* buf, size_t len);
+    void (*putc)(void* data, char c);
+    // One character, waiting: the character, or -1 when the input ended.
+    int (*getc)(void* data);
+    int (*control)(void* data, int code, int arg);
+    int (*dbg_isr)(void* data, int* brk, int vector, void* arg);
+    // One character within the timeout of control code 7: 1 with it, 0
+    // when none came, -1 when the input ended.
+    int (*getc_timeout)(void* data, char* c);
+};
+void hal_cons_procs_set(const hal_cons_procs* procs);
+const hal_cons_procs* hal_cons_procs_get();
 
 // Console channels of the virtual-vector layer: the UARTs the board found.
 struct hal_cons_channel {

@@ -28,6 +28,8 @@ PACKAGES=(
   libsnmp-dev snmp snmptrapd snmpd
   # web interface system tests: curl and openssl s_client as clients, headless Chromium driven by selenium
   curl openssl chromium chromium-driver python3-selenium
+  # SSH server on libssh (cli/sshd.cpp); ssh, sshpass and the telnet client as its and the telnet server's peers
+  libssh-dev openssh-client sshpass telnet
 )
 
 missing=()

@@ -1,0 +1,445 @@
+// The SSH server on TCP port 22, on libssh's server: our listener applies
+// the enable switch and the one-connection rule to the raw socket and hands
+// it to libssh; the connection thread runs the protocol and relays the
+// shell's channel to one end of a socket pair, whose other end is the
+// console of a "shell thread" running the entry console.
+#include "cli/sshd.h"
+
+#include <arpa/inet.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <mutex>
+#include <netinet/in.h>
+#include <poll.h>
+#include <string>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <libssh/callbacks.h>
+#include <libssh/libssh.h>
+#include <libssh/server.h>
+
+#include "cli/cli.h"
+#include "cli/console_channel.h"
+#include "cli/remote_session.h"
+#include "core/log.h"
+#include "core/sal.h"
+#include "netservices/login.h"
+#include "platform/board.h"
+#include "platform/clock.h"
+
+namespace {
+
+constexpr int SSH_PORT = 22;
+constexpr int LOGIN_GRACE_S = 120;
+// Longest password handed on; a longer one is refused, not cut.
+constexpr size_t PASSWORD_MAX = 23;
+// One host-time slice of the connection's poll: firmware-time limits are
+// checked between slices.
+constexpr int POLL_SLICE_MS = 50;
+
+std::atomic<int> g_enable{1};
+// Open connections (0 or 1). Raised by the listener before the connection's
+// thread starts, lowered by that thread at its end; changed under g_key_mu,
+// so the host key never changes under a connection.
+std::atomic<int> g_open{0};
+std::mutex g_key_mu;
+// The host key as libssh's private-key text; in memory only, never stored.
+// Empty when generation failed.
+std::string g_hostkey;
+
+// Makes a new Ed25519 host key; false when that failed.
+bool hostkey_generate(std::string* out) {
+    ssh_key key = nullptr;
+    if (ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key) != SSH_OK || !key) {
+        log_text(LOG_LEVEL_ERROR, LOG_SSHD, "key_generate failed");
+        return false;
+    }
+    char* b64 = nullptr;
+    bool ok = ssh_pki_export_privkey_base64(key, nullptr, nullptr, nullptr, &b64) == SSH_OK && b64;
+    if (ok) out->assign(b64);
+    if (b64) {
+        explicit_bzero(b64, std::strlen(b64));
+        ssh_string_free_char(b64);
+    }
+    ssh_key_free(key);
+    if (!ok) log_text(LOG_LEVEL_ERROR, LOG_SSHD, "key_generate failed");
+    return ok;
+}
+
+// ---- one connection
+
+struct ssh_conn {
+    int sock = -1;
+    bool sock_owned = false;    // the libssh session closes it
+    char peer[INET_ADDRSTRLEN] = "0.0.0.0";
+    int peer_port = 0;
+    ssh_session session = nullptr;
+    ssh_event event = nullptr;
+    ssh_channel channel = nullptr;
+    ssh_channel_callbacks_struct channel_cb{};
+    bool authenticated = false;
+    bool none_tried = false;
+    bool end = false;           // the connection is to be closed
+    std::string user;           // kept whole: a cut name could match another
+    bool user_kept = false;
+    // The shell: the relay's end of the socket pair, -1 before the shell.
+    int relay = -1;
+    std::atomic<bool> shell_ended{false};
+};
+
+struct shell_arg {
+    int sock;
+};
+
+void shell_thread(void* arg) {
+    auto* a = static_cast<shell_arg*>(arg);
+    const int sock = a->sock;
+    delete a;
+    cons_set_idle_timeout(remote_idle_seconds());
+    cons_set_thread_socket(sock);
+    console_command_loop(1);
+    cons_clear_thread_socket();
+    // Closing our end tells the relay that the shell has ended.
+    shutdown(sock, SHUT_RDWR);
+    close(sock);
+    sal_thread_exit(0);
+}
+
+// The name rules: the first request keeps its name ("name:style" counts as
+// name); another name later ends the connection. False when it ends.
+bool user_check(ssh_conn* c, const char* user) {
+    std::string name = user ? user : "";
+    const size_t colon = name.find(':');
+    if (colon != std::string::npos) name.resize(colon);
+    if (!c->user_kept) {
+        c->user = name;
+        c->user_kept = true;
+        return true;
+    }
+    if (c->user == name) return true;
+    log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "Change of username or service not allowed: (%.100s,%s) -> (%.100s,%s)",
+               c->user.c_str(), "ssh-connection", name.c_str(), "ssh-connection");
+    c->end = true;
+    return false;
+}
+
+// The password check: the login decision for SSH (a refused empty
+// password included); over PASSWORD_MAX characters is refused.
+bool password_ok(ssh_conn* c, const char* password) {
+    if (!password || std::strlen(password) > PASSWORD_MAX) return false;
+    return net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) == LOGIN_ACCEPTED;
+}
+
+int auth_password(ssh_session, const char* user, const char* password, void* userdata) {
+    auto* c = static_cast<ssh_conn*>(userdata);
+    if (!user_check(c, user)) return SSH_AUTH_DENIED;
+    if (!password_ok(c, password)) return SSH_AUTH_DENIED;
+    c->authenticated = true;
+    return SSH_AUTH_SUCCESS;
+}
+
+// "none" is tried once a connection: it checks the empty password.
+int auth_none(ssh_session, const char* user, void* userdata) {
+    auto* c = static_cast<ssh_conn*>(userdata);
+    if (!user_check(c, user)) return SSH_AUTH_DENIED;
+    if (c->none_tried) return SSH_AUTH_DENIED;
+    c->none_tried = true;
+    if (!password_ok(c, "")) return SSH_AUTH_DENIED;
+    c->authenticated = true;
+    return SSH_AUTH_SUCCESS;
+}
+
+int channel_data(ssh_session, ssh_channel, void* data, uint32_t len, int, void* userdata) {
+    auto* c = static_cast<ssh_conn*>(userdata);
+    if (c->relay < 0) return int(len);  // no shell yet: dropped
+    const auto* p = static_cast<const uint8_t*>(data);
+    uint32_t done = 0;
+    while (done < len) {
+        ssize_t n = send(c->relay, p + done, len - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            done += uint32_t(n);
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;  // the rest comes again later
+        c->end = true;
+        break;
+    }
+    return int(done);
+}
+
+void channel_eof(ssh_session, ssh_channel, void* userdata) { static_cast<ssh_conn*>(userdata)->end = true; }
+void channel_close(ssh_session, ssh_channel, void* userdata) { static_cast<ssh_conn*>(userdata)->end = true; }
+int channel_pty(ssh_session, ssh_channel, const char*, int, int, int, int, void*) { return 0; }
+int channel_window(ssh_session, ssh_channel, int, int, int, int, void*) { return 0; }
+
+// What the shell prints goes to the channel.
+int relay_out(socket_t fd, int revents, void* userdata) {
+    auto* c = static_cast<ssh_conn*>(userdata);
+    if (revents & POLLIN) {
+        char buf[1024];
+        ssize_t n = recv(fd, buf, sizeof buf, MSG_DONTWAIT);
+        if (n > 0) {
+            if (ssh_channel_write(c->channel, buf, uint32_t(n)) < 0) c->end = true;
+            return 0;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return 0;
+    }
+    c->shell_ended = true;
+    c->end = true;
+    return 0;
+}
+
+// The shell (any command text is ignored): the socket pair and the thread.
+int start_shell(ssh_conn* c) {
+    if (c->relay >= 0) return 1;
+    int sp[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sp) != 0) {
+        log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Could not create socket");
+        c->end = true;
+        return 1;
+    }
+    auto* a = new shell_arg{sp[1]};
+    if (!sal_thread_create("shell thread", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, shell_thread, a)) {
+        delete a;
+        close(sp[0]);
+        close(sp[1]);
+        log_text(LOG_LEVEL_WARNING, LOG_SSHD, "create thread failed");
+        c->end = true;
+        return 1;
+    }
+    c->relay = sp[0];
+    ssh_event_add_fd(c->event, c->relay, POLLIN, relay_out, c);
+    return 0;
+}
+
+int channel_shell(ssh_session, ssh_channel, void* userdata) { return start_shell(static_cast<ssh_conn*>(userdata)); }
+int channel_exec(ssh_session, ssh_channel, const char*, void* userdata) {
+    return start_shell(static_cast<ssh_conn*>(userdata));
+}
+
+ssh_channel channel_open(ssh_session session, void* userdata) {
+    auto* c = static_cast<ssh_conn*>(userdata);
+    if (c->channel) return nullptr;  // one session channel
+    c->channel = ssh_channel_new(session);
+    if (!c->channel) return nullptr;
+    c->channel_cb = ssh_channel_callbacks_struct{};
+    c->channel_cb.userdata = c;
+    c->channel_cb.channel_data_function = channel_data;
+    c->channel_cb.channel_eof_function = channel_eof;
+    c->channel_cb.channel_close_function = channel_close;
+    c->channel_cb.channel_pty_request_function = channel_pty;
+    c->channel_cb.channel_shell_request_function = channel_shell;
+    c->channel_cb.channel_exec_request_function = channel_exec;
+    c->channel_cb.channel_pty_window_change_function = channel_window;
+    ssh_callbacks_init(&c->channel_cb);
+    ssh_set_channel_callbacks(c->channel, &c->channel_cb);
+    return c->channel;
+}
+
+// The protocol on an accepted socket, until the shell ends or the peer goes.
+void run_protocol(ssh_conn* c) {
+    ssh_bind bind = ssh_bind_new();
+    c->session = ssh_new();
+    if (!bind || !c->session) {
+        if (bind) ssh_bind_free(bind);
+        return;
+    }
+    bool keyed = false;
+    {
+        std::lock_guard<std::mutex> g(g_key_mu);
+        ssh_key key = nullptr;
+        if (!g_hostkey.empty() &&
+            ssh_pki_import_privkey_base64(g_hostkey.c_str(), nullptr, nullptr, nullptr, &key) == SSH_OK) {
+            // The bind owns the key from here.
+            keyed = ssh_bind_options_set(bind, SSH_BIND_OPTIONS_IMPORT_KEY, key) == SSH_OK;
+            if (!keyed) ssh_key_free(key);
+        }
+    }
+    ssh_server_callbacks_struct cb{};
+    cb.userdata = c;
+    cb.auth_password_function = auth_password;
+    cb.auth_none_function = auth_none;
+    cb.channel_open_request_session_function = channel_open;
+    ssh_callbacks_init(&cb);
+    long grace = LOGIN_GRACE_S;
+    // Without a host key the key exchange fails, as it must.
+    if (ssh_bind_accept_fd(bind, c->session, c->sock) == SSH_OK) {
+        c->sock_owned = true;
+        ssh_set_server_callbacks(c->session, &cb);
+        ssh_set_auth_methods(c->session, SSH_AUTH_METHOD_PASSWORD);
+        ssh_options_set(c->session, SSH_OPTIONS_TIMEOUT, &grace);
+        if (keyed && ssh_handle_key_exchange(c->session) == SSH_OK) {
+            c->event = ssh_event_new();
+            if (c->event && ssh_event_add_session(c->event, c->session) == SSH_OK) {
+                const uint64_t grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
+                while (!c->end) {
+                    if (ssh_event_dopoll(c->event, POLL_SLICE_MS) == SSH_ERROR) break;
+                    if (!ssh_is_connected(c->session)) break;
+                    if (c->relay < 0 && plat_time_us() > grace_end) break;
+                }
+                if (c->relay >= 0) ssh_event_remove_fd(c->event, c->relay);
+                ssh_event_remove_session(c->event, c->session);
+            }
+        }
+    }
+    if (c->channel) {
+        if (ssh_channel_is_open(c->channel)) {
+            ssh_channel_send_eof(c->channel);
+            ssh_channel_close(c->channel);
+        }
+        ssh_channel_free(c->channel);
+        c->channel = nullptr;
+    }
+    if (c->relay >= 0) {
+        // Ends the shell's session, should it still run (the peer went).
+        shutdown(c->relay, SHUT_RDWR);
+        close(c->relay);
+        c->relay = -1;
+    }
+    if (c->event) ssh_event_free(c->event);
+    ssh_disconnect(c->session);
+    ssh_free(c->session);
+    if (c->sock_owned) c->sock = -1;  // the session closed it
+    ssh_bind_free(bind);
+}
+
+void connection_thread(void* arg) {
+    auto* c = static_cast<ssh_conn*>(arg);
+    const int on = 1;
+    if (setsockopt(c->sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
+        log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "setsockopt SO_KEEPALIVE: %.100s", std::strerror(errno));
+    sockaddr_in sa{};
+    socklen_t len = sizeof sa;
+    if (getpeername(c->sock, reinterpret_cast<sockaddr*>(&sa), &len) == 0) {
+        inet_ntop(AF_INET, &sa.sin_addr, c->peer, sizeof c->peer);
+        c->peer_port = ntohs(sa.sin_port);
+    }
+    log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Connection from %.500s port %d", c->peer, c->peer_port);
+    run_protocol(c);
+    if (c->sock >= 0) close(c->sock);
+    log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Closing connection to %.100s", c->peer);
+    delete c;
+    {
+        std::lock_guard<std::mutex> g(g_key_mu);
+        g_open = 0;
+    }
+    sal_thread_exit(0);
+}
+
+void sshd_listener_main() {
+    std::printf("Init sshd...");
+    std::fflush(stdout);
+    {
+        std::string key;
+        bool ok = hostkey_generate(&key);
+        std::lock_guard<std::mutex> g(g_key_mu);
+        g_hostkey = ok ? key : std::string();
+        if (!ok) log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Could not generate host key\n");
+    }
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Cannot bind any address.");
+        return;
+    }
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0)
+        log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "setsockopt SO_REUSEADDR: %s", std::strerror(errno));
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(plat_listen_port(SSH_PORT)));
+    char port[8];
+    std::snprintf(port, sizeof port, "%d", SSH_PORT);
+    if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "Bind to port %s on %s failed: %.200s.", port, "0.0.0.0",
+                   std::strerror(errno));
+        close(fd);
+        log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Cannot bind any address.");
+        return;
+    }
+    std::printf("Server listening on %s port %s\n", "0.0.0.0", port);
+    std::fflush(stdout);
+    if (listen(fd, 5) != 0) {
+        log_printf(LOG_LEVEL_ERROR, LOG_SSHD, "listen: %.100s", std::strerror(errno));
+        close(fd);
+        return;
+    }
+    for (;;) {
+        const int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (s < 0) {
+            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
+                log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "accept: %.100s", std::strerror(errno));
+            continue;
+        }
+        if (!g_enable.load()) {
+            close(s);
+            continue;
+        }
+        {
+            // Marked open before its thread starts: two fast clients cannot
+            // both get in.
+            std::lock_guard<std::mutex> g(g_key_mu);
+            if (g_open.load() != 0) {
+                close(s);
+                continue;
+            }
+            g_open = 1;
+        }
+        const int fl = fcntl(s, F_GETFL);
+        if (fl < 0 || fcntl(s, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+            log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "newsock del O_NONBLOCK: %s", std::strerror(errno));
+            close(s);
+            std::lock_guard<std::mutex> g(g_key_mu);
+            g_open = 0;
+            continue;
+        }
+        auto* c = new ssh_conn;
+        c->sock = s;
+        if (!sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, connection_thread, c)) {
+            log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
+            close(s);
+            delete c;
+            std::lock_guard<std::mutex> g(g_key_mu);
+            g_open = 0;
+        }
+    }
+}
+
+void sshd_thread(void*) {
+    sshd_listener_main();
+    sal_thread_exit(0);
+}
+
+}  // namespace
+
+void sshd_start() {
+    static std::once_flag once;
+    std::call_once(once, [] {
+        ssh_init();
+        sal_thread_create("sshd", REMOTE_LISTENER_STACK, REMOTE_THREAD_PRIO, sshd_thread, nullptr);
+    });
+}
+
+int sshd_enable_set(uint8_t on) {
+    g_enable = on ? 1 : 0;
+    return 0;
+}
+
+uint8_t sshd_enable_get() { return uint8_t(g_enable.load()); }
+
+int sshd_hostkey_regenerate() {
+    std::lock_guard<std::mutex> g(g_key_mu);
+    if (g_open.load() != 0) return 1;
+    std::string key;
+    if (!hostkey_generate(&key)) {
+        g_hostkey.clear();
+        return 2;
+    }
+    g_hostkey.swap(key);
+    explicit_bzero(key.data(), key.size());
+    return 0;
+}

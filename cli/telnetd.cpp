@@ -1,0 +1,189 @@
+// The telnet server: one listener on port 23 and one thread per session,
+// whose console is its socket. A session gets one login attempt against the
+// local account or TACACS+, then runs the entry console.
+#include "cli/telnetd.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "cli/cli.h"
+#include "cli/console_channel.h"
+#include "cli/remote_session.h"
+#include "core/log.h"
+#include "core/sal.h"
+#include "netservices/login.h"
+#include "platform/board.h"
+
+namespace {
+
+constexpr int TELNET_PORT = 23;
+constexpr int LOGIN_TEXT_SIZE = LOGIN_TEXT_MAX + 1;
+
+// -1 while the server does not run.
+std::atomic<int> g_listen{-1};
+// Set from the start until the listener ends, so two starts cannot make two
+// listeners before the first has its socket.
+std::atomic<bool> g_running{false};
+
+void telnetd_putc(char c) { cons_chan_putc(c); }
+void print(const char* text) { cons_chan_write(text, std::strlen(text)); }
+
+// Clears a typed password when it goes out of scope.
+struct wiped_text {
+    char buf[LOGIN_TEXT_SIZE] = {};
+    ~wiped_text() {
+        volatile char* p = buf;
+        for (size_t i = 0; i < sizeof buf; ++i) p[i] = 0;
+    }
+};
+
+void listener_stop(int fd) {
+    std::printf("\ntelnetd exited.\n");
+    std::fflush(stdout);
+    int expected = fd;
+    if (g_listen.compare_exchange_strong(expected, -1)) close(fd);
+    g_running = false;
+}
+
+void telnetd_thread(void*) {
+    std::puts("telnetd started.");
+    std::fflush(stdout);
+    int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) {
+        std::fprintf(stderr, "%s: %s\n", "telnetd init: create socket", std::strerror(errno));
+        g_running = false;
+        return;
+    }
+    g_listen = fd;
+    const int on = 1;
+    if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0) {
+        std::fprintf(stderr, "%s: %s\n", "telnetd init: setsockopt", std::strerror(errno));
+        close(fd);
+        g_listen = -1;
+        g_running = false;
+        return;
+    }
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(plat_listen_port(TELNET_PORT)));
+    while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
+        if (g_listen.load() != fd) return listener_stop(fd);
+        sal_sleep(2);
+    }
+    while (listen(fd, 1) != 0) {
+        if (g_listen.load() != fd) return listener_stop(fd);
+        sal_sleep(2);
+    }
+    for (;;) {
+        int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        if (s >= 0) {
+            if (!sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
+                                   reinterpret_cast<void*>(intptr_t(s)))) {
+                log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
+                close(s);
+            }
+            continue;
+        }
+        const int e = errno;
+        if (e == EMFILE || e == ENFILE) {
+            sal_sleep(1);
+            continue;
+        }
+        // A signal to the process is no reason to stop serving.
+        if (e == EINTR) continue;
+        if (e != ECONNABORTED && g_listen.load() == fd) std::fprintf(stderr, "%s: %s\n", "telnetd: accept", std::strerror(e));
+        return listener_stop(fd);
+    }
+}
+
+}  // namespace
+
+void telnetd_start() {
+    log_text(LOG_LEVEL_INFO, LOG_TELNETD, "telnet daemon inited");
+    if (g_listen.load() != -1 || g_running.exchange(true)) return;
+    if (!sal_thread_create("telnetd", REMOTE_LISTENER_STACK, REMOTE_THREAD_PRIO, telnetd_thread, nullptr)) g_running = false;
+}
+
+void telnetd_stop() {
+    int fd = g_listen.exchange(-1);
+    if (fd != -1) {
+        shutdown(fd, SHUT_RDWR);
+        close(fd);
+    }
+    log_text(LOG_LEVEL_INFO, LOG_TELNETD, "telnet daemon un-inited");
+}
+
+int telnetd_getc(char* c) {
+    // One read attempt: on a session thread it waits at most the idle time
+    // and delivers the end-of-session code when it passes.
+    cons_chan_control(7, 0);
+    return cons_chan_getc_timeout(c, -1) > 0 ? 1 : 0;
+}
+
+char* telnetd_read_line(char* buffer, int size, int n, int mask) {
+    if (!buffer || size < 1 || n < 0 || n > size - 1) return nullptr;
+    for (int i = 0; i < n; ++i) cons_chan_putc(mask ? '*' : buffer[i]);
+    std::fflush(stdout);
+    for (;;) {
+        char c = 0;
+        if (!telnetd_getc(&c)) continue;
+        switch (c) {
+        case '\n': continue;
+        case '\r': buffer[n] = 0; return buffer;
+        case CONS_END_OF_SESSION: buffer[n] = 0; return nullptr;
+        case '\b':
+        case 127:
+            if (n > 0) {
+                cons_chan_write("\b \b", 3);
+                --n;
+            }
+            continue;
+        default:
+            if (c < 0x20 || c > 0x7E || n >= size - 1) continue;
+            buffer[n++] = c;
+            telnetd_putc(mask ? '*' : c);
+        }
+    }
+}
+
+int telnetd_login() {
+    char user[LOGIN_TEXT_SIZE] = {};
+    wiped_text pw;
+    print("\nLogin: ");
+    if (!telnetd_read_line(user, sizeof user, 0, 0)) return 0;
+    print("\n");
+    print("Password: ");
+    if (!telnetd_read_line(pw.buf, sizeof pw.buf, 0, 1)) return 0;
+    print("\n");
+    int local = 0;
+    if (net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local) == LOGIN_ACCEPTED) return 1;
+    // A TACACS+ refusal prints nothing; the local account's says so.
+    if (local) print("Login incorrect!");
+    return 0;
+}
+
+void telnetd_client_thread(void* arg) {
+    const int sock = int(intptr_t(arg));
+    cons_set_idle_timeout(remote_idle_seconds());
+    uint8_t a[4];
+    remote_peer_addr(sock, a);
+    log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    cons_set_thread_socket(sock);
+    const char will_echo[3] = {char(0xFF), char(0xFB), 0x01};
+    cons_chan_write(will_echo, 3);
+    std::fflush(stdout);
+    if (telnetd_login()) {
+        console_command_loop(1);
+    } else {
+        sal_sleep(1);
+    }
+    log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client dis-connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
+    cons_clear_thread_socket();
+    remote_close(sock);
+    sal_thread_exit(0);
+}

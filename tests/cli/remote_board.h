@@ -1,0 +1,188 @@
+// A booted switchfw for the telnet and SSH tests: seeded settings, the
+// console logged in (the password set), and raw TCP clients on its ports.
+#pragma once
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <csignal>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child.h"
+#include "tests/support/console_login.h"
+#include "tests/support/test_board.h"
+
+namespace remotetest {
+
+// A TCP client of the board: what it read so far and whether the board
+// closed the connection.
+class Conn {
+public:
+    explicit Conn(int port) {
+        fd_ = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_port = htons(uint16_t(port));
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+            close(fd_);
+            fd_ = -1;
+        }
+    }
+    ~Conn() {
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return fd_ >= 0; }
+    void send(const std::string& s) {
+        if (fd_ >= 0) (void)::send(fd_, s.data(), s.size(), MSG_NOSIGNAL);
+    }
+    // Reads until `text` is in what came after the mark (the mark moves past
+    // it), the board closes, or `ms` pass.
+    bool expect(const std::string& text, int ms = 30000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        for (;;) {
+            const size_t at = got_.find(text, mark_);
+            if (at != std::string::npos) {
+                mark_ = at + text.size();
+                return true;
+            }
+            if (closed_ || std::chrono::steady_clock::now() >= end) return false;
+            pump(100);
+        }
+    }
+    // Waits until the board closes the connection (what comes first is kept).
+    bool closed(int ms = 30000) {
+        const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+        while (!closed_ && std::chrono::steady_clock::now() < end) pump(100);
+        return closed_;
+    }
+    // Everything read so far; what came after the mark.
+    const std::string& all() const { return got_; }
+    std::string rest() const { return got_.substr(mark_); }
+    void skip() { mark_ = got_.size(); }
+
+private:
+    void pump(int ms) {
+        if (fd_ < 0) {
+            closed_ = true;
+            return;
+        }
+        pollfd p{fd_, POLLIN, 0};
+        if (poll(&p, 1, ms) <= 0) return;
+        char buf[4096];
+        const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+        if (n <= 0) {
+            closed_ = true;
+            return;
+        }
+        got_.append(buf, size_t(n));
+    }
+    int fd_ = -1;
+    std::string got_;
+    size_t mark_ = 0;
+    bool closed_ = false;
+};
+
+// The board, booted in default mode on a port offset of its own.
+class Board {
+public:
+    // seed: the cli_seed_state program and its settings (none: no seeding).
+    Board(const std::string& seed_path, const std::vector<std::string>& settings, bool login = true,
+          std::vector<std::string> extra = {}) {
+        state_ = dir_.path() + "/state";
+        if (!settings.empty()) {
+            std::vector<std::string> a = {seed_path, state_};
+            a.insert(a.end(), settings.begin(), settings.end());
+            testsupport::Child s(a);
+            seeded_ = s.wait_exit(120000) == 0;
+            if (!seeded_) why_ = s.output();
+        }
+        off_ = testsupport::free_port_offset();
+        std::vector<std::string> argv = {testsupport::switchfw_path(), "--state", state_, "--exit-on-reset",
+                                         "--port-offset", std::to_string(off_)};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        sw_ = std::make_unique<testsupport::Child>(argv, true);
+        booted_ = login ? testsupport::console_login(*sw_) : sw_->expect("Username: ", 120000);
+    }
+    ~Board() {
+        if (sw_) sw_->kill_now();
+    }
+    bool ready() const { return seeded_ && booted_; }
+    std::string why() const { return why_ + sw_->output(); }
+    testsupport::Child& console() { return *sw_; }
+    int port(int p) const { return off_ + p; }
+    const std::string& dir() const { return dir_.path(); }
+    // A connection to the telnet server, once it listens.
+    std::unique_ptr<Conn> telnet() {
+        for (int i = 0; i < 600; ++i) {
+            auto c = std::make_unique<Conn>(port(23));
+            if (c->ok()) return c;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return nullptr;
+    }
+
+private:
+    testsupport::TempDir dir_;
+    std::string state_;
+    std::string why_;
+    std::unique_ptr<testsupport::Child> sw_;
+    int off_ = 0;
+    bool seeded_ = true;
+    bool booted_ = false;
+};
+
+// A loopback port that nothing listens on.
+inline int closed_port() {
+    const int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in a{};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    socklen_t len = sizeof a;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len);
+    close(fd);
+    return ntohs(a.sin_port);
+}
+
+// The TACACS+ test server on a free loopback port.
+class Tacacs {
+public:
+    Tacacs(const std::string& script, const std::string& dir, const std::string& user_pass) {
+        port_ = closed_port();
+        const std::string rec = dir + "/tac.txt";
+        pid_ = fork();
+        if (pid_ == 0) {
+            execl("/usr/bin/python3", "python3", script.c_str(), "--listen", "127.0.0.1", "--serve",
+                  std::to_string(port_).c_str(), "--key", "testkey", "--user", user_pass.c_str(), "--record",
+                  rec.c_str(), static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        for (int i = 0; i < 600; ++i) {
+            Conn c(port_);
+            if (c.ok()) return;
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        port_ = -1;
+    }
+    ~Tacacs() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+            waitpid(pid_, nullptr, 0);
+        }
+    }
+    int port() const { return port_; }
+
+private:
+    pid_t pid_ = -1;
+    int port_ = -1;
+};
+
+}  // namespace remotetest

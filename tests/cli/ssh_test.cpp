@@ -1,0 +1,149 @@
+// The SSH server of a booted switchfw, from outside with openssh-client
+// (sshpass types the password; known hosts stay in the test's folder): the
+// password login to the entry console, what the server offers, the one
+// connection at a time, the idle limit, TACACS+ and the password length.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/wait.h>
+
+#include "tests/cli/remote_board.h"
+
+namespace {
+
+using remotetest::Board;
+using remotetest::Conn;
+using remotetest::Tacacs;
+
+bool have_clients() {
+    return std::system("command -v ssh >/dev/null 2>&1 && command -v sshpass >/dev/null 2>&1") == 0;
+}
+
+// An interactive ssh client on a terminal, logging in with `password`.
+std::unique_ptr<testsupport::Child> ssh_client(Board& b, const std::string& user, const std::string& password,
+                                                std::vector<std::string> extra = {}) {
+    std::vector<std::string> a = {"/usr/bin/sshpass", "-p", password, "/usr/bin/ssh", "-tt", "-p",
+                                  std::to_string(b.port(22)), "-o", "StrictHostKeyChecking=no", "-o",
+                                  "UserKnownHostsFile=" + b.dir() + "/known_hosts", "-o", "ConnectTimeout=60",
+                                  "-o", "NumberOfPasswordPrompts=1"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    a.push_back(user + "@127.0.0.1");
+    return std::make_unique<testsupport::Child>(a, true);
+}
+
+// Waits until the SSH port takes connections that answer with a version
+// line (the listener is up and no session is open).
+bool ssh_ready(Board& b) {
+    for (int i = 0; i < 600; ++i) {
+        Conn c(b.port(22));
+        if (c.ok() && c.expect("SSH-2.0", 2000)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+TEST(SshServer, PasswordLoginOfferingPasswordOnlyAndAnEd25519Key) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    Board b(SEED_PATH, {});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(ssh_ready(b));
+    auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD, {"-v"});
+    ASSERT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
+    EXPECT_NE(s->output().find("Server host key: ssh-ed25519"), std::string::npos) << s->output();
+    EXPECT_NE(s->output().find("Authentications that can continue: password\r"), std::string::npos) << s->output();
+    s->send("help\r");
+    ASSERT_TRUE(s->expect("Enter XCLI interface")) << s->output();
+    s->send("logout\r");
+    EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
+    s->wait_exit();
+    // The connection's log lines, in the RAM log.
+    b.console().send_line("bcm");
+    ASSERT_TRUE(b.console().expect("BCM.0> ")) << b.why();
+    b.console().send_line("log");
+    EXPECT_TRUE(b.console().expect("SSHD: Connection from 127.0.0.1 port")) << b.why();
+    EXPECT_TRUE(b.console().expect("SSHD: Closing connection to 127.0.0.1")) << b.why();
+}
+
+TEST(SshServer, WrongPasswordsNamesAndOldKeyExchangesAreRefused) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    Board b(SEED_PATH, {});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(ssh_ready(b));
+    struct Case {
+        std::string user, password;
+        std::vector<std::string> extra;
+        std::string says;
+    } cases[] = {
+        {"admin", "wrong", {}, "Permission denied"},
+        {"root", testsupport::TEST_PASSWORD, {}, "Permission denied"},
+        {"admin", testsupport::TEST_PASSWORD, {"-o", "KexAlgorithms=diffie-hellman-group1-sha1"},
+         "no matching key exchange method"},
+        {"admin", testsupport::TEST_PASSWORD, {"-o", "PreferredAuthentications=keyboard-interactive"},
+         "Permission denied"},
+    };
+    for (const Case& c : cases) {
+        auto s = ssh_client(b, c.user, c.password, c.extra);
+        EXPECT_TRUE(s->expect(c.says, 60000)) << c.user << " " << s->output();
+        EXPECT_NE(s->wait_exit(), 0);
+        EXPECT_EQ(s->output().find("COMMAND> "), std::string::npos) << s->output();
+        ASSERT_TRUE(ssh_ready(b));  // the connection is over
+    }
+    // Positive control on the same board.
+    auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+    EXPECT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
+}
+
+TEST(SshServer, OneConnectionAtATime) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    Board b(SEED_PATH, {});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(ssh_ready(b));
+    auto first = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+    ASSERT_TRUE(first->expect("COMMAND> ", 60000)) << first->output();
+    // A second client is closed before any version line.
+    {
+        Conn second(b.port(22));
+        ASSERT_TRUE(second.ok());
+        EXPECT_TRUE(second.closed());
+        EXPECT_EQ(second.all(), "");
+    }
+    first->send("logout\r");
+    EXPECT_TRUE(first->expect("Connection to 127.0.0.1 closed")) << first->output();
+    first->wait_exit();
+    ASSERT_TRUE(ssh_ready(b));
+    auto again = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+    EXPECT_TRUE(again->expect("COMMAND> ", 60000)) << again->output();
+}
+
+TEST(SshServer, TheIdleTimeoutEndsTheConnection) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    Board b(SEED_PATH, {"timeout=5"}, true, {"--time-scale", "10"});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(ssh_ready(b));
+    auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+    ASSERT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
+    EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed", 60000)) << s->output();
+    s->wait_exit();
+}
+
+
+TEST(SshServer, TacacsUsersOfAnyNameAndPasswordsOfAtMost23Characters) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    for (const std::string& password : {std::string(23, 'p'), std::string(24, 'p')}) {
+        testsupport::TempDir dir;
+        Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:" + password);
+        ASSERT_GT(tac.port(), 0);
+        Board b(SEED_PATH, {"tacacs=1,127.0.0.1," + std::to_string(tac.port())}, false);
+        ASSERT_TRUE(b.ready()) << b.why();
+        ASSERT_TRUE(ssh_ready(b));
+        auto s = ssh_client(b, "netop", password);
+        if (password.size() <= 23) {
+            EXPECT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
+        } else {
+            EXPECT_TRUE(s->expect("Permission denied", 60000)) << s->output();
+            EXPECT_EQ(s->output().find("COMMAND> "), std::string::npos) << s->output();
+        }
+    }
+}
+
+}  // namespace
