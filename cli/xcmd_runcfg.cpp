@@ -1,6 +1,7 @@
 // The running-configuration walk: every node type's running-config
 // operation, the generator loop of an action, the generator stack and the
 // memory-buffer output session that gives the text its shape.
+#include <cstdio>
 #include <cstring>
 
 #include "cli/xcmd.h"
