@@ -60,11 +60,13 @@ TEST(ConsoleChannel, TelnetFilterOfSocketInput) {
         {"\xff\xf1x", 0, 0, "", 2},                     // NOP: nothing
     };
     for (const Case& c : cases) {
-        Feed f{c.in};
+        Feed f{c.in, 0, {}};
         char got = 0;
         int r = cons_telnet_read(cons_byte_io{feed_get, feed_reply, &f}, &got);
         EXPECT_EQ(r, c.result) << testing::PrintToString(c.in);
-        if (r == 1) EXPECT_EQ(got, c.delivered) << testing::PrintToString(c.in);
+        if (r == 1) {
+            EXPECT_EQ(got, c.delivered) << testing::PrintToString(c.in);
+        }
         EXPECT_EQ(f.replies, c.reply) << testing::PrintToString(c.in);
         EXPECT_EQ(std::min(f.at, c.in.size()), c.consumed) << testing::PrintToString(c.in);
     }

@@ -160,8 +160,11 @@ TEST_F(LldpProvider, EachTableIdServesOnlyItsSelectors) {
         for (uint32_t s = 0; s <= 170; ++s) {
             const bool own = s >= t.first && s <= t.last;
             EXPECT_EQ(ask(t.table, s, 2), own ? 0u : 1u) << t.table << "/" << s;
-            if (!own) EXPECT_EQ(b_->status, 99) << t.table << "/" << s;
-            else if (s != 56) EXPECT_NE(b_->status, 99) << t.table << "/" << s;
+            if (!own) {
+                EXPECT_EQ(b_->status, 99) << t.table << "/" << s;
+            } else if (s != 56) {
+                EXPECT_NE(b_->status, 99) << t.table << "/" << s;
+            }
         }
     }
 }
