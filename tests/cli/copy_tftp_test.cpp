@@ -108,7 +108,7 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     ASSERT_TRUE(c->expect("Keep current IP address?Y/N", 30000)) << c->output();
     c->send("N");
     ASSERT_TRUE(c->expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c->output();
-    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\n\n");
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
 
     // The backup with a line out of its range: that line is skipped.
     write_file(peer("sw.cfg"), read_file(peer("sw.cfg")) + "bridge aging-time 9999999\n!\n");
@@ -123,7 +123,7 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     c->send_line("reload");
     ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
     c = boot();
-    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nbridge aging-time 77\n!\n\n");
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nbridge aging-time 77\n!\nssh enable\n!\n\n");
 }
 
 TEST_F(CopyTftp, WithoutTheWebServerTheRestoreRunsOnItsOwn) {

@@ -40,17 +40,17 @@ TEST(RunningConfig, FactoryTextThenOneChangedSetting) {
     testsupport::TempDir dir;
     Child c(board_args(dir.path() + "/state"), true);
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
-    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n");
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
     command(c, "configuration", kConfig);
     EXPECT_EQ(command(c, "bridge aging-time 0", kConfig), "");
     command(c, "exit", kGlobal);
-    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nbridge aging-time 0\n!\n\n");
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nbridge aging-time 0\n!\nssh enable\n!\n\n");
     EXPECT_EQ(command(c, "show switch age-time", kGlobal), "switch aging-time is 0 seconds\n");
     // The default value writes nothing again.
     command(c, "configuration", kConfig);
     command(c, "bridge aging-time 300", kConfig);
     command(c, "exit", kGlobal);
-    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n");
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
 }
 
 // One line of each kind of the log, access-list, mirroring and network
@@ -147,7 +147,7 @@ TEST(GlobalCommands, ClearConfigIgnoresOtherKeysAndReloadResets) {
     c.send("N");
     ASSERT_TRUE(c.expect(kGlobal, 60000)) << c.output();
     EXPECT_EQ(c.output().substr(from), std::string("N\nresult=OK") + kGlobal);
-    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n");
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
     EXPECT_EQ(command(c, "cable-diag port 25", kGlobal), "Warning : Invalid input, please input 1-24,g1-g2!\n");
     EXPECT_EQ(command(c, "cable-diag port 3", kGlobal), "cable on port 3 is not connected\n");
     c.send_line("reload");
