@@ -12,6 +12,7 @@
 
 #include "snmp/lldp_mib.h"
 #include "snmp/lldp_mib_internal.h"
+#include "fuzz/snmp_write_value.h"
 #include "snmp/snmp_agent.h"
 #include "snmp/snmp_prov.h"
 
@@ -63,28 +64,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const snmpmod_writer& w = all[data[0] % all.size()];
     const u_char type = kTypes[data[1] % sizeof kTypes];
     g_refuse = data[2] & 1 ? -4 : 0;
-    // The library's forms: an integer arrives as a long, an object
-    // identifier as whole sub-identifiers, anything else as its octets.
-    std::vector<uint8_t> value(data + 3, data + size);
-    size_t len = value.size();
-    if (type == ASN_INTEGER || type == ASN_COUNTER || type == ASN_UNSIGNED) {
-        long v = 0;
-        if (len) std::memcpy(&v, value.data(), std::min(len, sizeof v));
-        if (type != ASN_INTEGER) v = long(static_cast<unsigned long>(v) & 0xFFFFFFFFul);
-        value.assign(reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + sizeof v);
-        len = sizeof v;
-    } else if (type == ASN_OBJECT_ID) {
-        len -= len % sizeof(oid);
-        value.resize(len);
-    }
-    value.resize(std::max(value.size(), sizeof(long)));  // room the library's buffers always have
+    snmpfuzz::LibraryValue value = snmpfuzz::library_value(type, data + 3, size - 3, true);
     oid name[16];
     std::memcpy(name, w.name, sizeof name);
-    int err = w.write(RESERVE1, value.data(), type, len, nullptr, name, w.name_len);
-    if (err == SNMP_ERR_NOERROR) err = w.write(RESERVE2, value.data(), type, len, nullptr, name, w.name_len);
-    if (err == SNMP_ERR_NOERROR) err = w.write(ACTION, value.data(), type, len, nullptr, name, w.name_len);
-    if (err == SNMP_ERR_NOERROR) err = w.write(COMMIT, value.data(), type, len, nullptr, name, w.name_len);
-    if (err != SNMP_ERR_NOERROR) w.write(UNDO, value.data(), type, len, nullptr, name, w.name_len);
-    w.write(FREE, value.data(), type, len, nullptr, name, w.name_len);
+    snmpfuzz::set_phases(w.write, value, type, name, w.name_len);
+    w.write(FREE, value.bytes.data(), type, value.len, nullptr, name, w.name_len);
     return 0;
 }

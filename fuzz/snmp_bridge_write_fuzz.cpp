@@ -14,6 +14,7 @@
 
 #include "snmp/bridge_mod.h"
 #include "snmp/bridge_prov.h"
+#include "fuzz/snmp_write_value.h"
 #include "snmp/snmp_agent.h"
 #include "snmp/snmp_prov.h"
 
@@ -82,25 +83,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     if (data[2] & 8) name_len = std::max<size_t>(1, name_len - 1 - (data[3] % 4));
     if (at > size) at = size;
-    std::vector<uint8_t> value(data + at, data + size);
-    size_t len = value.size();
-    if (type == ASN_INTEGER || type == ASN_COUNTER || type == ASN_UNSIGNED) {
-        long v = 0;
-        if (len) std::memcpy(&v, value.data(), std::min(len, sizeof v));
-        value.assign(reinterpret_cast<uint8_t*>(&v), reinterpret_cast<uint8_t*>(&v) + sizeof v);
-        len = sizeof v;
-    } else if (type == ASN_OBJECT_ID) {
-        len -= len % sizeof(oid);
-        value.resize(len);
-    }
-    value.resize(std::max(value.size(), sizeof(long)));  // room the library's buffers always have
-    int err = w.write(RESERVE1, value.data(), type, len, nullptr, name, name_len);
-    if (err == SNMP_ERR_NOERROR) err = w.write(RESERVE2, value.data(), type, len, nullptr, name, name_len);
-    if (err == SNMP_ERR_NOERROR) err = w.write(ACTION, value.data(), type, len, nullptr, name, name_len);
-    if (err == SNMP_ERR_NOERROR) err = w.write(COMMIT, value.data(), type, len, nullptr, name, name_len);
-    if (err != SNMP_ERR_NOERROR) w.write(UNDO, value.data(), type, len, nullptr, name, name_len);
+    snmpfuzz::LibraryValue value = snmpfuzz::library_value(type, data + at, size - at, false);
+    const int err = snmpfuzz::set_phases(w.write, value, type, name, name_len);
     // FREE only when a reserve pass refused, as the library does; a row a
     // commit left waiting stays for the next input.
-    if (err != SNMP_ERR_NOERROR && (data[1] & 0x80)) w.write(FREE, value.data(), type, len, nullptr, name, name_len);
+    if (err != SNMP_ERR_NOERROR && (data[1] & 0x80))
+        w.write(FREE, value.bytes.data(), type, value.len, nullptr, name, name_len);
     return 0;
 }
