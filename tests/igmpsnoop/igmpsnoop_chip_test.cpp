@@ -86,6 +86,10 @@ protected:
         // The test plays link scan (link()): the scanner's own reports of
         // every port going down at its start would race them.
         ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
+        // A scanner stopped between its forced-down pass and the next one
+        // leaves every link held down in the chip: two passes by hand end
+        // either way with the overrides lifted on the linked ports.
+        for (int pass = 0; pass < 2; ++pass) ASSERT_EQ(bcm_linkscan_update(unit, SOC_INFO(unit).port.bitmap), 0);
         portmgr_init();
         for (int p = 1; p <= N; ++p) link(p, true);
         for (int p = 1; p <= N; ++p) stp(p, BCM_STG_STP_FORWARD);
