@@ -92,6 +92,18 @@ void FE_MstpSetTcPropTree(const MstpEvent* ev, int port) {
         if (PG_PortMstp[q].portNumber != PG_PortMstp[port].portNumber) FG_MstpXst(int(q), ev->B_InstNum).tcProp = 1;
 }
 
+// The other ports' Topology Change machines of the event's tree, once a
+// change set their tcProp: nothing else runs them in time. A root port
+// that hears an 802.1D root runs its machine on no received BPDU, so the
+// change would never reach it and no TCN would go towards the root.
+void propagate_tc_now(const MstpEvent* ev, int port) {
+    for (uint32_t q = 0; q < VG_MstpPortCount; ++q) {
+        if (PG_PortMstp[q].portNumber == PG_PortMstp[port].portNumber) continue;
+        MstpEvent o = port_event(ev, EN_EV_TC_PROP, int(q), ev->B_InstNum);
+        FE_MSTP_TopologyChangeSM(&o);
+    }
+}
+
 void flush_unless_edge(int port) {
     if (!PG_PortMstp[port].operEdge) FE_PdepFlushPortFdb(0, port + 1);
 }
@@ -669,6 +681,7 @@ int FE_MSTP_TopologyChangeSM(MstpEvent* ev) {
             case TCM_DETECTED:
                 x.tcWhile = FE_MstpNewTcWhile(ev, p);
                 FE_MstpSetTcPropTree(ev, p);
+                if (calls(ev)) propagate_tc_now(ev, p);
                 break;
             case TCM_ACKNOWLEDGED:
                 x.tcWhile = 0;
@@ -684,6 +697,7 @@ int FE_MSTP_TopologyChangeSM(MstpEvent* ev) {
                 x.rcvdTc = 0;
                 if (cist && x.role == EN_ROLE_DESIGNATED) m.tcAck = 1;
                 FE_MstpSetTcPropTree(ev, p);
+                if (calls(ev)) propagate_tc_now(ev, p);
                 break;
             case TCM_NOTIFIED_TCN: x.tcWhile = FE_MstpNewTcWhile(ev, p); break;
             default: break;
