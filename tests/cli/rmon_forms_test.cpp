@@ -8,8 +8,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "cli/console_channel.h"
 #include "cli/xcmd_tree.h"
@@ -133,6 +136,47 @@ TEST_F(RmonForms, HistoryBucketsAndTheirListing) {
     }
     clitest::expect_golden("show_rmon_history_index_3.txt", show("show rmon history index 3"));
     EXPECT_EQ(show("show rmon history index 60", XCMD_E_RANGE), "");
+}
+
+// Each listing walks with a position of its own: sessions listing at once,
+// many times over, each see every alarm once and in order.
+TEST_F(RmonForms, ListingsAtOnceEachSeeEveryAlarmOnce) {
+    std::string expected = "\nAll available index numbers:\n";
+    for (int i = 1; i <= 30; ++i) {
+        ASSERT_EQ(config("rmon alarm index " + std::to_string(i * 7) +
+                         " interval 30 interface 2 counter 1 sample_type delta start_type all rthreshold 9 "
+                         "fthreshold 1 reindex 0 feindex 0 owner o"),
+                  "");
+        expected += std::to_string(i * 7) + "\n";
+    }
+    expected += "\n";
+    std::atomic<int> wrong{0}, done{0};
+    auto session = [&] {
+        int fds[2];
+        if (socketpair(AF_UNIX, SOCK_STREAM, 0, fds) != 0) return;
+        fcntl(fds[1], F_SETFL, O_NONBLOCK);
+        cons_set_thread_socket(fds[0]);
+        xcmd_session session{};
+        xcmd_console_session_init(&session);
+        for (int round = 0; round < 200; ++round) {
+            char line[] = "show rmon alarm";
+            xcmd_line_walk(XCMD_EXECUTE, &xcmd_mode_global, line, int(sizeof line - 1), 0, &session, nullptr);
+            std::string out;
+            char buf[4096];
+            ssize_t n;
+            while ((n = read(fds[1], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
+            if (out != expected) ++wrong;
+            ++done;
+        }
+        cons_clear_thread_socket();
+        close(fds[0]);
+        close(fds[1]);
+    };
+    std::vector<std::thread> sessions;
+    for (int i = 0; i < 3; ++i) sessions.emplace_back(session);
+    for (std::thread& t : sessions) t.join();
+    EXPECT_EQ(done.load(), 600);  // positive control: every listing ran
+    EXPECT_EQ(wrong.load(), 0);
 }
 
 // Without a switch every counter read fails: each entry shows "--".
