@@ -125,7 +125,7 @@ TEST_F(RmonForms, HistoryBucketsAndTheirListing) {
     rmonprobe_var_set(2, 1, 4, 3, &v, RMON_ACTION_COMMIT, &err);
     ASSERT_EQ(err, 0u);
     for (uint32_t row : {3u, 25u, 26u}) EXPECT_EQ(rmon_row_status_set(2, 1, row, 1), 0) << row;
-    EXPECT_EQ(show("show rmon history"), "\nall available index numbers:\n3\ng1\ng2\n\n");
+    clitest::expect_golden("show_rmon_history.txt", show("show rmon history"));
     uint64_t pkts = 0, octets = 0;
     for (int bucket = 1; bucket <= 3; ++bucket) {
         pkts += 10 * uint64_t(bucket);
