@@ -6,6 +6,7 @@
 
 #include "cli/console_channel.h"
 #include "cli/xc.h"
+#include "cli/xc_rmon.h"
 #include "cli/xcmd_tree.h"
 #include "core/board_info.h"
 #include "core/log.h"
@@ -428,6 +429,9 @@ constexpr show_row kForms[] = {
     {24, no_ctx<show_running_config>},   {51, no_ctx<show_memory_log>},    {11, no_ctx<show_flash_log>},
     {64, no_ctx<show_trapflags>},        {76, no_ctx<show_snmp_groups>},   {69, no_ctx<show_snmp_users>},
     {68, no_ctx<show_snmp_communities>}, {70, show_sntp},                  {10, no_ctx<show_tacplus>},
+    {36, xc_show_rmon_statistics},       {79, xc_show_rmon_history},       {16, xc_show_rmon_history_index},
+    {25, xc_show_rmon_alarm},            {35, xc_show_rmon_alarm_index},   {45, xc_show_rmon_event},
+    {29, xc_show_rmon_event_index},      {63, xc_show_rmon_eventlog},
 };
 
 // Table of 80 forms indexed by action id, built from the rows above; ids of

@@ -2,6 +2,7 @@
 // keywords in the product's order; a keyword joins its root when its
 // commands are built. Paths that share a prefix share its nodes.
 #include "cli/xc.h"
+#include "cli/xc_rmon.h"
 #include "cli/xcmd_tree.h"
 
 #include "cli/xc.h"
@@ -123,10 +124,65 @@ constexpr xcmd_node g_show_snmp_pairs[] = {{&xcmd_t_kwf, &g_show_snmp_groups}, {
                                            {&xcmd_t_kwf, &g_show_snmp_comm}};
 constexpr xcmd_alt_desc g_show_snmp_alt{g_show_snmp_pairs, 3};
 constexpr xcmd_kwf_desc g_show_snmp{"snmp", "Display all SNMP config", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_snmp_alt}};
+// show rmon: the port's counters and the probe's tables.
+#define G_SHOW_RMON(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_GLOBAL, xchandler_global_show, nullptr, nullptr};
+G_SHOW_RMON(g_show_rmon_stats_act, 36)
+G_SHOW_RMON(g_show_rmon_hist_act, 79)
+G_SHOW_RMON(g_show_rmon_hist_idx_act, 16)
+G_SHOW_RMON(g_show_rmon_alarm_act, 25)
+G_SHOW_RMON(g_show_rmon_alarm_idx_act, 35)
+G_SHOW_RMON(g_show_rmon_event_act, 45)
+G_SHOW_RMON(g_show_rmon_event_idx_act, 29)
+G_SHOW_RMON(g_show_rmon_log_act, 63)
+#undef G_SHOW_RMON
+constexpr xcmd_word_desc g_show_rmon_port{0, "<1-24,g1-g2>", "Switch interface index", 1, 2, 0,
+                                          {&xcmd_t_action, &g_show_rmon_stats_act}};
+constexpr xcmd_kwf_desc g_show_rmon_stats{"statistics", "Display port summary statistics", XCMD_F_GLOBAL,
+                                          {&xcmd_t_word, &g_show_rmon_port}};
+constexpr xcmd_num_desc g_show_rmon_hist_num{2, "<1-52>", "Enter the history index", 1, 52, 0, 10,
+                                             {&xcmd_t_action, &g_show_rmon_hist_idx_act}};
+constexpr xcmd_kwf_desc g_show_rmon_hist_idx{"index", "Enabled Rmon history index", XCMD_F_GLOBAL,
+                                             {&xcmd_t_num, &g_show_rmon_hist_num}};
+constexpr xcmd_node g_show_rmon_hist_pairs[] = {{&xcmd_t_kwf, &g_show_rmon_hist_idx},
+                                                {&xcmd_t_action_alt, &g_show_rmon_hist_act}};
+constexpr xcmd_alt_desc g_show_rmon_hist_alt{g_show_rmon_hist_pairs, 2};
+constexpr xcmd_kwf_desc g_show_rmon_hist{"history", "Display RMON history", XCMD_F_GLOBAL,
+                                         {&xcmd_t_alt, &g_show_rmon_hist_alt}};
+constexpr xcmd_num_desc g_show_rmon_alarm_num{1, "<1-65535>", "Enter the alarm index", 1, 65535, 0, 10,
+                                              {&xcmd_t_action, &g_show_rmon_alarm_idx_act}};
+constexpr xcmd_kwf_desc g_show_rmon_alarm_idx{"index", "Display alarm table", XCMD_F_GLOBAL,
+                                              {&xcmd_t_num, &g_show_rmon_alarm_num}};
+constexpr xcmd_node g_show_rmon_alarm_pairs[] = {{&xcmd_t_kwf, &g_show_rmon_alarm_idx},
+                                                 {&xcmd_t_action_alt, &g_show_rmon_alarm_act}};
+constexpr xcmd_alt_desc g_show_rmon_alarm_alt{g_show_rmon_alarm_pairs, 2};
+constexpr xcmd_kwf_desc g_show_rmon_alarm{"alarm", "Display RMON Alarm", XCMD_F_GLOBAL,
+                                          {&xcmd_t_alt, &g_show_rmon_alarm_alt}};
+constexpr xcmd_num_desc g_show_rmon_event_num{1, "<1-65535>", "Enter the event index", 1, 65535, 0, 10,
+                                              {&xcmd_t_action, &g_show_rmon_event_idx_act}};
+constexpr xcmd_kwf_desc g_show_rmon_event_idx{"index", "Display event table", XCMD_F_GLOBAL,
+                                              {&xcmd_t_num, &g_show_rmon_event_num}};
+constexpr xcmd_node g_show_rmon_event_pairs[] = {{&xcmd_t_kwf, &g_show_rmon_event_idx},
+                                                 {&xcmd_t_action_alt, &g_show_rmon_event_act}};
+constexpr xcmd_alt_desc g_show_rmon_event_alt{g_show_rmon_event_pairs, 2};
+constexpr xcmd_kwf_desc g_show_rmon_event{"event", "Display RMON Event", XCMD_F_GLOBAL,
+                                          {&xcmd_t_alt, &g_show_rmon_event_alt}};
+constexpr xcmd_num_desc g_show_rmon_log_num{1, "<1-65535>", "Enter the event index", 1, 65535, 0, 10,
+                                            {&xcmd_t_action, &g_show_rmon_log_act}};
+constexpr xcmd_kwf_desc g_show_rmon_log_idx{"event_index", "The event index", XCMD_F_GLOBAL,
+                                            {&xcmd_t_num, &g_show_rmon_log_num}};
+constexpr xcmd_kwf_desc g_show_rmon_log{"eventlog", "Display event log", XCMD_F_GLOBAL,
+                                        {&xcmd_t_kwf, &g_show_rmon_log_idx}};
+constexpr xcmd_node g_show_rmon_pairs[] = {{&xcmd_t_kwf, &g_show_rmon_stats}, {&xcmd_t_kwf, &g_show_rmon_hist},
+                                           {&xcmd_t_kwf, &g_show_rmon_alarm}, {&xcmd_t_kwf, &g_show_rmon_event},
+                                           {&xcmd_t_kwf, &g_show_rmon_log}};
+constexpr xcmd_alt_desc g_show_rmon_alt{g_show_rmon_pairs, 5};
+constexpr xcmd_kwf_desc g_show_rmon{"rmon", "Display RMON information", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_rmon_alt}};
 constexpr xcmd_node g_show_pairs[] = {
     {&xcmd_t_kwf, &g_show_sysinfo},  {&xcmd_t_kwf, &g_show_network},   {&xcmd_t_kwf, &g_show_switch},
     {&xcmd_t_kwf, &g_show_runcfg},   {&xcmd_t_kwf, &g_show_logging},   {&xcmd_t_kwf, &g_show_trapflags},
     {&xcmd_t_kwf, &g_show_snmp},     {&xcmd_t_kwf, &g_show_sntp},      {&xcmd_t_kwf, &g_show_tacplus},
+    {&xcmd_t_kwf, &g_show_rmon},
 };
 constexpr xcmd_alt_desc g_show_alt{g_show_pairs, int(sizeof g_show_pairs / sizeof g_show_pairs[0])};
 constexpr xcmd_kwf_desc g_show{"show", "Show configured data", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_alt}};
@@ -453,6 +509,128 @@ constexpr xcmd_kwf_desc c_user_password{"password", "Change user password", XCMD
                                         {&xcmd_t_action, &c_user_password_act}};
 constexpr xcmd_kwf_desc c_user{"user", "Change user password", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_user_password}};
 
+// rmon: events, alarms and their deletion.
+#define C_RMON_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_rmon, xcgen_configure_rmon, nullptr};
+C_RMON_ACT(c_rmon_event_act, 3)
+C_RMON_ACT(c_rmon_alarm_act, 101)
+C_RMON_ACT(c_rmon_del_event_act, 63)
+C_RMON_ACT(c_rmon_del_alarm_act, 35)
+#undef C_RMON_ACT
+constexpr xcmd_word_desc c_rmon_owner{4, "WORD", "The entry creator", 1, 20, 0, {&xcmd_t_action, &c_rmon_event_act}};
+constexpr xcmd_kwf_desc c_rmon_ownerkw{"owner", "The entry creator", XCMD_F_CONFIG, {&xcmd_t_word, &c_rmon_owner}};
+constexpr xcmd_word_desc c_rmon_community{3, "WORD", "Community of SNMP trap", 1, 20, 0,
+                                          {&xcmd_t_kwf, &c_rmon_ownerkw}};
+constexpr xcmd_kwf_desc c_rmon_communitykw{"community", "Community of SNMP trap", XCMD_F_CONFIG,
+                                           {&xcmd_t_word, &c_rmon_community}};
+constexpr xcmd_num_desc c_rmon_type{2, "<1-4>", "1:None, 2:Log, 3:SNMP-Trap, 4:Log and Trap", 1, 4, 0, 10,
+                                    {&xcmd_t_kwf, &c_rmon_communitykw}};
+constexpr xcmd_kwf_desc c_rmon_typekw{"event_type", "Type of the event", XCMD_F_CONFIG, {&xcmd_t_num, &c_rmon_type}};
+constexpr xcmd_word_desc c_rmon_desc{1, "WORD", "Description of the event", 1, 50, 0, {&xcmd_t_kwf, &c_rmon_typekw}};
+constexpr xcmd_kwf_desc c_rmon_desckw{"desc", "Description of the event", XCMD_F_CONFIG, {&xcmd_t_word, &c_rmon_desc}};
+constexpr xcmd_num_desc c_rmon_event_idx{0, "<1-65535>", "The event index", 1, 65535, 0, 10,
+                                         {&xcmd_t_kwf, &c_rmon_desckw}};
+constexpr xcmd_kwf_desc c_rmon_event_idxkw{"index", "The event index", XCMD_F_CONFIG,
+                                           {&xcmd_t_num, &c_rmon_event_idx}};
+constexpr xcmd_kwf_desc c_rmon_event{"event", "RMON event creation", XCMD_F_CONFIG,
+                                     {&xcmd_t_kwf, &c_rmon_event_idxkw}};
+
+constexpr xcmd_word_desc c_rmon_al_owner{4, "WORD", "The entry creator", 1, 20, 0, {&xcmd_t_action, &c_rmon_alarm_act}};
+constexpr xcmd_kwf_desc c_rmon_al_ownerkw{"owner", "The entry creator", XCMD_F_CONFIG,
+                                          {&xcmd_t_word, &c_rmon_al_owner}};
+constexpr xcmd_num_desc c_rmon_feindex{13, "<0-65535>", "The index of the event, 0 means none", 0, 65535, 0, 10,
+                                       {&xcmd_t_kwf, &c_rmon_al_ownerkw}};
+constexpr xcmd_kwf_desc c_rmon_feindexkw{"feindex", "Falling Event Index", XCMD_F_CONFIG,
+                                         {&xcmd_t_num, &c_rmon_feindex}};
+constexpr xcmd_num_desc c_rmon_reindex{12, "<0-65535>", "The index of the event, 0 means none", 0, 65535, 0, 10,
+                                       {&xcmd_t_kwf, &c_rmon_feindexkw}};
+constexpr xcmd_kwf_desc c_rmon_reindexkw{"reindex", "Rising Event Index", XCMD_F_CONFIG,
+                                         {&xcmd_t_num, &c_rmon_reindex}};
+constexpr xcmd_num_desc c_rmon_fthr{11, "<0-65535>", "Falling threshold", 0, 65535, 0, 10,
+                                    {&xcmd_t_kwf, &c_rmon_reindexkw}};
+constexpr xcmd_kwf_desc c_rmon_fthrkw{"fthreshold", "Specify a falling threshold", XCMD_F_CONFIG,
+                                      {&xcmd_t_num, &c_rmon_fthr}};
+constexpr xcmd_num_desc c_rmon_rthr{10, "<0-65535>", "Rising threshold", 0, 65535, 0, 10,
+                                    {&xcmd_t_kwf, &c_rmon_fthrkw}};
+constexpr xcmd_kwf_desc c_rmon_rthrkw{"rthreshold", "Specify a rising threshold", XCMD_F_CONFIG,
+                                      {&xcmd_t_num, &c_rmon_rthr}};
+constexpr xcmd_entry_desc c_rmon_start_rising{"rising", "Rising alarm", 19};
+constexpr xcmd_entry_desc c_rmon_start_falling{"falling", "Falling alarm", 20};
+constexpr xcmd_entry_desc c_rmon_start_all{"all", "Rising or falling alarm", 21};
+constexpr xcmd_node c_rmon_start_ch[] = {{&xcmd_t_entry, &c_rmon_start_rising}, {&xcmd_t_entry, &c_rmon_start_falling},
+                                         {&xcmd_t_entry, &c_rmon_start_all}};
+constexpr xcmd_choice_desc c_rmon_start{9, c_rmon_start_ch, 3, {&xcmd_t_kwf, &c_rmon_rthrkw}};
+constexpr xcmd_kwf_desc c_rmon_startkw{"start_type", "Start of the alarm", XCMD_F_CONFIG,
+                                       {&xcmd_t_choice, &c_rmon_start}};
+constexpr xcmd_entry_desc c_rmon_sample_abs{"absolute", "Absolute value", 17};
+constexpr xcmd_entry_desc c_rmon_sample_delta{"delta", "Delta value", 18};
+constexpr xcmd_node c_rmon_sample_ch[] = {{&xcmd_t_entry, &c_rmon_sample_abs}, {&xcmd_t_entry, &c_rmon_sample_delta}};
+constexpr xcmd_choice_desc c_rmon_sample{8, c_rmon_sample_ch, 2, {&xcmd_t_kwf, &c_rmon_startkw}};
+constexpr xcmd_kwf_desc c_rmon_samplekw{"sample_type", "The method of sampling", XCMD_F_CONFIG,
+                                        {&xcmd_t_choice, &c_rmon_sample}};
+#define C_RMON_COUNTER(n, help) constexpr xcmd_entry_desc c_rmon_counter_##n{#n, help, n - 1};
+C_RMON_COUNTER(1, "DropEvents")
+C_RMON_COUNTER(2, "Octets")
+C_RMON_COUNTER(3, "Pkts")
+C_RMON_COUNTER(4, "BroadcastPkts")
+C_RMON_COUNTER(5, "MulticastPkts")
+C_RMON_COUNTER(6, "CRCAlignErrors")
+C_RMON_COUNTER(7, "UndersizePkts")
+C_RMON_COUNTER(8, "OversizePkts")
+C_RMON_COUNTER(9, "Fragments")
+C_RMON_COUNTER(10, "Jabbers")
+C_RMON_COUNTER(11, "Collisions")
+C_RMON_COUNTER(12, "Pkts64Octets")
+C_RMON_COUNTER(13, "Pkts65to127Octets")
+C_RMON_COUNTER(14, "Pkts128to255Octets")
+C_RMON_COUNTER(15, "Pkts256to511Octets")
+C_RMON_COUNTER(16, "Pkts512to1023Octets")
+C_RMON_COUNTER(17, "Pkts1024to1518Octets")
+#undef C_RMON_COUNTER
+constexpr xcmd_node c_rmon_counter_ch[] = {
+    {&xcmd_t_entry, &c_rmon_counter_1},  {&xcmd_t_entry, &c_rmon_counter_2},  {&xcmd_t_entry, &c_rmon_counter_3},
+    {&xcmd_t_entry, &c_rmon_counter_4},  {&xcmd_t_entry, &c_rmon_counter_5},  {&xcmd_t_entry, &c_rmon_counter_6},
+    {&xcmd_t_entry, &c_rmon_counter_7},  {&xcmd_t_entry, &c_rmon_counter_8},  {&xcmd_t_entry, &c_rmon_counter_9},
+    {&xcmd_t_entry, &c_rmon_counter_10}, {&xcmd_t_entry, &c_rmon_counter_11}, {&xcmd_t_entry, &c_rmon_counter_12},
+    {&xcmd_t_entry, &c_rmon_counter_13}, {&xcmd_t_entry, &c_rmon_counter_14}, {&xcmd_t_entry, &c_rmon_counter_15},
+    {&xcmd_t_entry, &c_rmon_counter_16}, {&xcmd_t_entry, &c_rmon_counter_17},
+};
+constexpr xcmd_choice_desc c_rmon_counter{7, c_rmon_counter_ch, 17, {&xcmd_t_kwf, &c_rmon_samplekw}};
+constexpr xcmd_kwf_desc c_rmon_counterkw{"counter", "Etherstatistics counter", XCMD_F_CONFIG,
+                                         {&xcmd_t_choice, &c_rmon_counter}};
+constexpr xcmd_word_desc c_rmon_port{6, "WORD", "1-24,g1-g2", 1, 2, 0, {&xcmd_t_kwf, &c_rmon_counterkw}};
+constexpr xcmd_kwf_desc c_rmon_portkw{"interface", "The port number", XCMD_F_CONFIG, {&xcmd_t_word, &c_rmon_port}};
+constexpr xcmd_num_desc c_rmon_interval{5, "<0-3600>", "Interval of sampling", 0, 3600, 0, 10,
+                                        {&xcmd_t_kwf, &c_rmon_portkw}};
+constexpr xcmd_kwf_desc c_rmon_intervalkw{"interval", "Interval of sampling", XCMD_F_CONFIG,
+                                          {&xcmd_t_num, &c_rmon_interval}};
+constexpr xcmd_num_desc c_rmon_alarm_idx{0, "<1-65535>", "The alarm index", 1, 65535, 0, 10,
+                                         {&xcmd_t_kwf, &c_rmon_intervalkw}};
+constexpr xcmd_kwf_desc c_rmon_alarm_idxkw{"index", "The alarm index", XCMD_F_CONFIG,
+                                           {&xcmd_t_num, &c_rmon_alarm_idx}};
+constexpr xcmd_kwf_desc c_rmon_alarm{"alarm", "RMON alarm creation", XCMD_F_CONFIG,
+                                     {&xcmd_t_kwf, &c_rmon_alarm_idxkw}};
+
+constexpr xcmd_num_desc c_rmon_del_event_idx{0, "<1-65535>", "The index value", 1, 65535, 0, 10,
+                                             {&xcmd_t_action, &c_rmon_del_event_act}};
+constexpr xcmd_kwf_desc c_rmon_del_event_idxkw{"index", "The event index", XCMD_F_CONFIG,
+                                               {&xcmd_t_num, &c_rmon_del_event_idx}};
+constexpr xcmd_kwf_desc c_rmon_del_event{"event", "Event  delete", XCMD_F_CONFIG,
+                                         {&xcmd_t_kwf, &c_rmon_del_event_idxkw}};
+constexpr xcmd_num_desc c_rmon_del_alarm_idx{0, "<1-65535>", "The index value", 1, 65535, 0, 10,
+                                             {&xcmd_t_action, &c_rmon_del_alarm_act}};
+constexpr xcmd_kwf_desc c_rmon_del_alarm_idxkw{"index", "The alarm index", XCMD_F_CONFIG,
+                                               {&xcmd_t_num, &c_rmon_del_alarm_idx}};
+constexpr xcmd_kwf_desc c_rmon_del_alarm{"alarm", "Alarm  delete", XCMD_F_CONFIG,
+                                         {&xcmd_t_kwf, &c_rmon_del_alarm_idxkw}};
+constexpr xcmd_node c_rmon_del_pairs[] = {{&xcmd_t_kwf, &c_rmon_del_event}, {&xcmd_t_kwf, &c_rmon_del_alarm}};
+constexpr xcmd_alt_desc c_rmon_del_alt{c_rmon_del_pairs, 2};
+constexpr xcmd_kwf_desc c_rmon_del{"del", "RMON delete command", XCMD_F_CONFIG, {&xcmd_t_alt, &c_rmon_del_alt}};
+constexpr xcmd_node c_rmon_pairs[] = {{&xcmd_t_kwf, &c_rmon_event}, {&xcmd_t_kwf, &c_rmon_alarm},
+                                      {&xcmd_t_kwf, &c_rmon_del}};
+constexpr xcmd_alt_desc c_rmon_alt{c_rmon_pairs, 3};
+constexpr xcmd_kwf_desc c_rmon{"rmon", "Configure Remote Monitoring", XCMD_F_CONFIG, {&xcmd_t_alt, &c_rmon_alt}};
+
 constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_exit},
     {&xcmd_t_kwf, &c_bridge},
@@ -460,6 +638,7 @@ constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_acl},
     {&xcmd_t_kwf, &c_mon},
     {&xcmd_t_kwf, &c_net},
+    {&xcmd_t_kwf, &c_rmon},
     {&xcmd_t_kwf, &c_https},
     {&xcmd_t_kwf, &c_ssh},
     {&xcmd_t_kwf, &c_user},
@@ -478,8 +657,19 @@ constexpr xcmd_kwf_desc i_exit{"exit", "Exit current shell", XCMD_F_CONFIG, {&xc
 constexpr xcmd_kwf_desc i_interface{"interface", "Change to another interface", XCMD_F_CONFIG,
                                     {&xcmd_t_word, &i_interface_port}};
 
+// rmon-counter {enable|disable}
+constexpr xcmd_action_desc i_rmoncounter_act{44, XCMD_F_CONFIG, xchandler_interface_rmoncounter,
+                                             xcgen_interface_rmoncounter, nullptr};
+constexpr xcmd_entry_desc i_rmoncounter_en{"enable", "Enable RMON counter on the port", 0};
+constexpr xcmd_entry_desc i_rmoncounter_dis{"disable", "Disable RMON counter on the port", 1};
+constexpr xcmd_node i_rmoncounter_ch[] = {{&xcmd_t_entry, &i_rmoncounter_en}, {&xcmd_t_entry, &i_rmoncounter_dis}};
+constexpr xcmd_choice_desc i_rmoncounter_choice{0, i_rmoncounter_ch, 2, {&xcmd_t_action, &i_rmoncounter_act}};
+constexpr xcmd_kwf_desc i_rmoncounter{"rmon-counter", "Configure RMON counter capability on a port", XCMD_F_CONFIG,
+                                      {&xcmd_t_choice, &i_rmoncounter_choice}};
+
 constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_exit},
+    {&xcmd_t_kwf, &i_rmoncounter},
     {&xcmd_t_kwf, &i_interface},
 };
 constexpr xcmd_alt_desc i_root{i_top, int(sizeof i_top / sizeof i_top[0])};

@@ -1,6 +1,9 @@
 // The command-line engine's line walk over the built tree, in every mode and
 // kind (execute, help, completion). A session that has no further lines
 // stands for the console, so a command that enters a mode comes back at once.
+// The RMON probe's tables exist (without its threads), so the "rmon"
+// commands and forms read and write real rows; they return to their
+// start-up content after every input.
 #include <cstdint>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +13,9 @@
 #include "cli/xcmd.h"
 #include "cli/xcmd_tree.h"
 #include "core/board_info.h"
+#include "core/sal_dpc.h"
+#include "rmon/rmon.h"
+#include "rmon/rmon_probe.h"
 
 namespace {
 int open_ok(xcmd_session*, const char*) { return 0; }
@@ -26,6 +32,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int sink = open("/dev/null", O_RDWR);
     if (size < 1) return 0;
     board_info.uport_count = 26;
+    board_info.gig_port_count = 2;
+    static const bool probe = [] {
+        sal_dpc_init();
+        rmon_tables_create();
+        return true;
+    }();
+    (void)probe;
     cons_set_thread_socket(sink);
     const xcmd_mode* modes[] = {&xcmd_mode_global, &xcmd_mode_configure, &xcmd_mode_interface};
     const xcmd_mode* mode = modes[data[0] % 3];
@@ -43,5 +56,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (r < 0 || r > XCMD_E_NO_LINE) __builtin_trap();
     if (kind == XCMD_COMPLETE && strnlen(area, sizeof area) >= sizeof area) __builtin_trap();
     cons_clear_thread_socket();
+    rmonprobe_tables_reset();
     return 0;
 }
