@@ -7,6 +7,7 @@
 #include "cli/console_channel.h"
 #include "cli/xc.h"
 #include "cli/xcmd_tree.h"
+#include "cli/xcshow_lldp.h"
 #include "core/board_info.h"
 #include "core/log.h"
 #include "core/nvram.h"
@@ -428,6 +429,8 @@ constexpr show_row kForms[] = {
     {24, no_ctx<show_running_config>},   {51, no_ctx<show_memory_log>},    {11, no_ctx<show_flash_log>},
     {64, no_ctx<show_trapflags>},        {76, no_ctx<show_snmp_groups>},   {69, no_ctx<show_snmp_users>},
     {68, no_ctx<show_snmp_communities>}, {70, show_sntp},                  {10, no_ctx<show_tacplus>},
+    {6, xcshow_lldp_statistic},          {9, xcshow_lldp_local},           {54, xcshow_lldp_msap},
+    {8, xcshow_lldp_msap_entry},
 };
 
 // Table of 80 forms indexed by action id, built from the rows above; ids of
