@@ -17,6 +17,7 @@ namespace {
 using clitest::board_args;
 using clitest::command;
 using clitest::expect_golden;
+using clitest::paged;
 using testsupport::Child;
 
 constexpr const char* kGlobal = "Switch# ";
@@ -53,20 +54,6 @@ std::string show_run(Child& c) {
     c.send_line("show running-config");
     for (;;) {
         if (c.expect_any({"\n--- More <space>--- or (q)uit \n", kGlobal}, 60000) != 0) break;
-        c.send(" ");
-    }
-    std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
-    return out.substr(0, out.rfind(kGlobal));
-}
-
-// A show form's output with a blank typed at every short-pager prompt
-// (the prompts stay in the text).
-std::string paged(Child& c, const std::string& cmd) {
-    size_t from = c.output().size();
-    c.send_line(cmd);
-    for (;;) {
-        if (c.expect_any({"--- Press <space> to continue, <q> to quit ---\n", kGlobal}, 60000) != 0) break;
         c.send(" ");
     }
     std::string out = c.output().substr(from);
@@ -199,9 +186,9 @@ TEST(Lldp, ShowFormsWithoutNeighbours) {
     command(*c, "configuration", kConfig);
     command(*c, "lldp enable", kConfig);
     command(*c, "exit", kGlobal);
-    const std::regex mac("[0-9a-f]{1,2}(:[0-9a-f]{1,2}){5}");
-    expect_golden("show_lldp_local.txt", std::regex_replace(paged(*c, "show lldp local"), mac, "M:A:C"));
-    expect_golden("show_lldp_statistic.txt", paged(*c, "show lldp statistic"));
+    const std::regex mac("([0-9a-f]{1,2}:){5}[0-9a-f]{1,2} *");
+    expect_golden("show_lldp_local.txt", std::regex_replace(paged(*c, "show lldp local", kGlobal), mac, "M:A:C "));
+    expect_golden("show_lldp_statistic.txt", paged(*c, "show lldp statistic", kGlobal));
     EXPECT_EQ(command(*c, "show lldp msap", kGlobal),
               "\nMSAP_Entry  Local_Port  Chassis_ID_SubType   Chassis_ID       Port_ID_SubType  Port_ID           \n" +
                   std::string(98, '-') + "\n");
