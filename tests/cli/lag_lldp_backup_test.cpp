@@ -1,0 +1,113 @@
+// The link-aggregation, LACP and LLDP lines survive a configuration backup
+// to tftpd-hpa on a peer host, "clear config" and the restore of that
+// backup; and the restored settings survive a restart.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/netservices/peer_net.h"
+#include "tests/support/console_login.h"
+
+namespace {
+
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::read_file;
+using testsupport::Child;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+
+class LagLldpBackup : public nettest::PeerNet {
+protected:
+    void SetUp() override {
+        PeerNet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
+        dir_ = "/tmp/cli_lagtftp_" + std::to_string(getpid());
+        std::filesystem::create_directories(dir_);
+        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
+        size_t at = tftpd_->output().find("pid ");
+        ASSERT_NE(at, std::string::npos);
+        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
+    }
+    void TearDown() override {
+        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
+        tftpd_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    std::unique_ptr<Child> boot() {
+        auto c = std::make_unique<Child>(board_args(state_.path() + "/state"), true);
+        EXPECT_TRUE(testsupport::console_enable(*c)) << c->output();
+        return c;
+    }
+    // Backs the configuration up into `file` on the peer; its text.
+    std::string backup(Child& c, const std::string& file) {
+        EXPECT_EQ(command(c, "copy nvram_config tftp " + std::string(nettest::PEER_ADDR) + " file " + file, kGlobal),
+                  "Please wait...\rCurrent Setting Backup process completed\n");
+        return read_file(dir_ + "/" + file);
+    }
+
+    std::string dir_;
+    testsupport::TempDir state_;
+    std::unique_ptr<Child> tftpd_;
+    int tftpd_pid_ = -1;
+};
+
+TEST_F(LagLldpBackup, EveryLineComesBackFromTheBackup) {
+    auto c = boot();
+    command(*c, "configuration", kConfig);
+    for (const char* line : {
+             "link-aggregation addport lag 1 port 1-2",
+             "link-aggregation addport lag 3 port g1-g2",
+             "lacp-syspri system-priority 32768",
+             "lldp enable",
+             "lldp hold 10",
+             "lldp adv-interval 40",
+             "lldp fast-startcnt 4",
+             "lldp notify-interval 20",
+             "lldp reinit-delay 5",
+             "lldp mgmt-addrtxport ports 3,g1",
+         })
+        EXPECT_EQ(command(*c, line, kConfig), "") << line;
+    const std::string iface5 = "Switch(Interface 5)# ", iface2 = "Switch(Interface 2)# ";
+    command(*c, "interface 2", iface2);
+    EXPECT_EQ(command(*c, "lacp priority 9", iface2), "");
+    command(*c, "exit", kConfig);
+    // Port 5 has no link: its admin state is set all the same.
+    command(*c, "interface 5", iface5);
+    EXPECT_EQ(command(*c, "lldp state tx", iface5), "Warning : the FE_LLDP_GetPortAdminState set finish! ");
+    EXPECT_EQ(command(*c, "lldp notification enable", iface5), "");
+    EXPECT_EQ(command(*c, "lldp tlvs-tx enable option 8021 vlanname", iface5), "");
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return command(*c, "lldp state tx", iface5) == "Warning : int_val == index ! "; }, 60000));
+    command(*c, "exit", kConfig);
+    command(*c, "exit", kGlobal);
+    const std::string saved = backup(*c, "sw.cfg");
+    expect_golden("backup_lag_lldp.cfg", saved);
+
+    c->send_line("clear config");
+    ASSERT_TRUE(c->expect("Keep current IP address?Y/N", 30000)) << c->output();
+    c->send("N");
+    ASSERT_TRUE(c->expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c->output();
+    ASSERT_EQ(backup(*c, "cleared.cfg"), "!\nssh enable\n!\n");
+
+    // The restore runs on its own and saves when every line succeeded.
+    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file sw.cfg nvram_config", kGlobal), "");
+    std::string restored;
+    EXPECT_TRUE(testsupport::eventually([&] { return (restored = backup(*c, "restored.cfg")) == saved; }, 90000))
+        << restored;
+
+    c->send_line("reload");
+    ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
+    c = boot();
+    // The agent applies a port's admin state from its own thread.
+    EXPECT_TRUE(testsupport::eventually([&] { return (restored = backup(*c, "rebooted.cfg")) == saved; }, 90000))
+        << restored;
+}
+
+}  // namespace
