@@ -87,6 +87,9 @@ TEST(LinkAggregation, AdmissionRules) {
         // Every listed port must be in the LAG; gigabit ports by number.
         {"", "link-aggregation delport lag 1 port 4,7,g1", "Warning :  Port 7,25 not in Lag 1 group\n"},
         {"", "link-aggregation delport lag 1 port 4", ""},
+        // The warning's list holds every port of the board.
+        {"", "link-aggregation delport lag 2 port 1-24,g1-g2",
+         "Warning :  Port 1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23,24,25,26 not in Lag 2 group\n"},
         // Port 4 kept its key with LACP off: another LAG takes it.
         {"4", "addport 2", ""},
         {"5", "addport 3", "Warning :  Port 5 should not be add into lag group 3\n"},
@@ -121,6 +124,26 @@ TEST(LinkAggregation, AdmissionRules) {
     EXPECT_EQ(text.find("lag 2"), std::string::npos) << text;
     EXPECT_EQ(text.find("interface 3\n"), std::string::npos) << text;
     EXPECT_EQ(text.find("interface 4\n"), std::string::npos) << text;
+}
+
+// A port in a VLAN other than 1 joins a LAG from its interface only.
+TEST(LinkAggregation, APortInAnotherVlanJoinsFromItsInterfaceOnly) {
+    testsupport::TempDir dir;
+    Child seed({CLI_SEED_PATH, dir.path() + "/state", "vlan=2,5", "vlan=3,26"});
+    ASSERT_EQ(seed.wait_exit(120000), 0) << seed.output();
+    auto c = boot(dir);
+    command(*c, "configuration", kConfig);
+    run_steps(*c, {
+        {"", "link-aggregation addport lag 1 port 4-5", "Warning :Port 5 belongs to a vlan.\n"},
+        {"", "link-aggregation addport lag 3 port g1-g2", "Warning :Port g2 belongs to a vlan.\n"},
+        {"5", "addport 1", ""},
+        {"g2", "addport 3", ""},
+    });
+    command(*c, "exit", kGlobal);
+    const std::string text = show_run(*c);
+    EXPECT_NE(text.find("!\nlink-aggregation addport lag 1 port 5\n!\nlink-aggregation addport lag 3 port g2\n!\n"),
+              std::string::npos)
+        << text;
 }
 
 // The timers need LLDP running and keep the transmit delay at most a
