@@ -186,9 +186,19 @@ TEST_F(CliLab, LldpdNeighboursOnPortsThreeAndG1) {
     EXPECT_EQ(first.find('\033'), std::string::npos);
     expect_golden("show_lldp_msap_entry_g1.txt", command(*board_, "show lldp msap-entry 2", kGlobal));
     EXPECT_EQ(command(*board_, "show lldp msap-entry 3", kGlobal), "Warning : This Msap_entry is not existed!\n");
-    // Port 3 counts what lldpd sent.
+    // Port 3 counts what lldpd sent; port 4 has nobody.
     const std::string stats = clitest::paged(*board_, "show lldp statistic", kGlobal);
-    EXPECT_EQ(stats.find("   3          0             0         0         0  "), std::string::npos) << stats;
+    auto received = [&](const std::string& port) {
+        const size_t at = stats.find("\n" + port + "  ");
+        unsigned tx = 0, discarded = 0, errors = 0, total = 0;
+        if (at == std::string::npos ||
+            std::sscanf(stats.c_str() + at + 1 + port.size(), "%u %u %u %u", &tx, &discarded, &errors, &total) != 4)
+            return -1;
+        return int(total);
+    };
+    EXPECT_GT(received("   3"), 0) << stats;
+    EXPECT_GT(received("  g1"), 0) << stats;
+    EXPECT_EQ(received("   4"), 0) << stats;
 }
 
 }  // namespace
