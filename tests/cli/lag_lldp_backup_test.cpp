@@ -22,40 +22,27 @@ using testsupport::Child;
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
 
-class LagLldpBackup : public nettest::PeerNet {
+class LagLldpBackup : public nettest::TftpPeerNet {
 protected:
-    void SetUp() override {
-        PeerNet::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
-        dir_ = "/tmp/cli_lagtftp_" + std::to_string(getpid());
-        std::filesystem::create_directories(dir_);
-        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
-        size_t at = tftpd_->output().find("pid ");
-        ASSERT_NE(at, std::string::npos);
-        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
-    }
-    void TearDown() override {
-        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
-        tftpd_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
     std::unique_ptr<Child> boot() {
         auto c = std::make_unique<Child>(board_args(state_.path() + "/state"), true);
         EXPECT_TRUE(testsupport::console_enable(*c)) << c->output();
         return c;
     }
-    // Backs the configuration up into `file` on the peer; its text.
+    // Backs the configuration up into `file` on the peer; its text. A
+    // restore running meanwhile prints its lines' warnings on the console
+    // too, so only the end of the output is the backup's.
     std::string backup(Child& c, const std::string& file) {
-        EXPECT_EQ(command(c, "copy nvram_config tftp " + std::string(nettest::PEER_ADDR) + " file " + file, kGlobal),
-                  "Please wait...\rCurrent Setting Backup process completed\n");
-        return read_file(dir_ + "/" + file);
+        const std::string out =
+            command(c, "copy nvram_config tftp " + std::string(nettest::PEER_ADDR) + " file " + file, kGlobal);
+        const std::string done = "Current Setting Backup process completed\n";
+        EXPECT_TRUE(out.rfind("Please wait...\r", 0) == 0 && out.size() >= done.size() &&
+                    out.compare(out.size() - done.size(), done.size(), done) == 0)
+            << out;
+        return read_file(peer_file(file));
     }
 
-    std::string dir_;
     testsupport::TempDir state_;
-    std::unique_ptr<Child> tftpd_;
-    int tftpd_pid_ = -1;
 };
 
 TEST_F(LagLldpBackup, EveryLineComesBackFromTheBackup) {
