@@ -303,8 +303,7 @@ int xcgen_configure_lacpsyspri(int id, int, xcmd_ctx* ctx) {
     uint16_t v = kDefaultSysPri;
     if (FE_LamGetSystemPriority(&v) != 0 || v == kDefaultSysPri) return -2;
     const uint32_t value = v;
-    if (int r = xcmd_gen_arg_get(ctx, 0, &value)) return r;
-    return 0;
+    return xcmd_gen_arg_get(ctx, 0, &value);
 }
 
 // "lacp admin <key>" for a port running LACP with a key other than 1000 (a
@@ -321,8 +320,7 @@ int xcgen_interface_lacp(int id, int, xcmd_ctx* ctx) {
         return -2;
     }
     const uint32_t value = v;
-    if (int r = xcmd_gen_arg_get(ctx, id == 47 ? 0 : 1, &value)) return r;
-    return 0;
+    return xcmd_gen_arg_get(ctx, id == 47 ? 0 : 1, &value);
 }
 
 int xcgen_interface_addport(int id, int, xcmd_ctx*) { return id == 49 ? -2 : XCMD_E_ACTION_ID; }

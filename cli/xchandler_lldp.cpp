@@ -247,17 +247,18 @@ int xcgen_configure_lldp(int id, int, xcmd_ctx* ctx) {
     if (id == 66) return -2;
     const int arg = config_arg(id);
     if (arg < 0) return XCMD_E_ACTION_ID;
-    uint32_t v = 0;
-    bool write = false;
+    // The value and its default; a failed read writes nothing.
+    uint32_t v = 0, def = 0;
     uint16_t interval = 0, w16 = 0;
     uint8_t hold = 0, w8 = 0;
+    int r = 0;
     switch (id) {
-    case 148: write = FE_LLDP_GetTTL(&interval, &hold) == 0 && interval != kDefInterval, v = interval; break;
-    case 76: write = FE_LLDP_GetTTL(&interval, &hold) == 0 && hold != kDefHold, v = hold; break;
-    case 102: write = FE_LLDP_GetPortMedFastStartConfig(&w8) == 0 && w8 != kDefFastStart, v = w8; break;
-    case 151: write = FE_LLDP_GetNotificationInterval(&w16) == 0 && w16 != kDefNotify, v = w16; break;
-    case 8: write = FE_LLDP_GetReInitDelay(&w8) == 0 && w8 != kDefReinit, v = w8; break;
-    case 139: write = FE_LLDP_GetTxDelay(&w16) == 0 && w16 != kDefTxDelay, v = w16; break;
+    case 148: r = FE_LLDP_GetTTL(&interval, &hold), v = interval, def = kDefInterval; break;
+    case 76: r = FE_LLDP_GetTTL(&interval, &hold), v = hold, def = kDefHold; break;
+    case 102: r = FE_LLDP_GetPortMedFastStartConfig(&w8), v = w8, def = kDefFastStart; break;
+    case 151: r = FE_LLDP_GetNotificationInterval(&w16), v = w16, def = kDefNotify; break;
+    case 8: r = FE_LLDP_GetReInitDelay(&w8), v = w8, def = kDefReinit; break;
+    case 139: r = FE_LLDP_GetTxDelay(&w16), v = w16, def = kDefTxDelay; break;
     default: {
         upbmp list{};
         if (upbmp_alloc(&list, lldp_ports()) != 0) return XCMD_E_MEMORY;
@@ -268,14 +269,13 @@ int xcgen_configure_lldp(int id, int, xcmd_ctx* ctx) {
             upbmp_add(&list, i + 1);
             any = true;
         }
-        int r = any ? xcmd_gen_arg_get(ctx, arg, &list) : -2;
+        r = any ? xcmd_gen_arg_get(ctx, arg, &list) : -2;
         upbmp_free(&list);
         return r;
     }
     }
-    if (!write) return -2;
-    if (int r = xcmd_gen_arg_get(ctx, arg, &v)) return r;
-    return 0;
+    if (r != 0 || v == def) return -2;
+    return xcmd_gen_arg_get(ctx, arg, &v);
 }
 
 int xcgen_interface_lldp(int id, int, xcmd_ctx* ctx) {
@@ -297,6 +297,5 @@ int xcgen_interface_lldp(int id, int, xcmd_ctx* ctx) {
         if (tlv->get(i, &mask) == 0 && (mask & tlv->bit)) choice = TLV_ENABLE;
     }
     if (choice < 0) return -2;
-    if (int r = xcmd_gen_arg_get(ctx, id == 27 ? 0 : id == 9 ? 1 : 2, &choice)) return r;
-    return 0;
+    return xcmd_gen_arg_get(ctx, id == 27 ? 0 : id == 9 ? 1 : 2, &choice);
 }
