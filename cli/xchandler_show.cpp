@@ -8,6 +8,7 @@
 #include "cli/xc.h"
 #include "cli/xc_rmon.h"
 #include "cli/xcmd_tree.h"
+#include "cli/xcshow_lldp.h"
 #include "core/board_info.h"
 #include "core/log.h"
 #include "core/nvram.h"
@@ -432,6 +433,8 @@ constexpr show_row kForms[] = {
     {36, xc_show_rmon_statistics},       {79, xc_show_rmon_history},       {16, xc_show_rmon_history_index},
     {25, xc_show_rmon_alarm},            {35, xc_show_rmon_alarm_index},   {45, xc_show_rmon_event},
     {29, xc_show_rmon_event_index},      {63, xc_show_rmon_eventlog},
+    {6, xcshow_lldp_statistic},          {9, xcshow_lldp_local},           {54, xcshow_lldp_msap},
+    {8, xcshow_lldp_msap_entry},
 };
 
 // Table of 80 forms indexed by action id, built from the rows above; ids of

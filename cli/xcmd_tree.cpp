@@ -110,6 +110,9 @@ G_SHOW(g_show_snmp_users, 69, "users", "Display all SNMP users")
 G_SHOW(g_show_snmp_comm, 68, "communities", "Display all SNMP communities")
 G_SHOW(g_show_sntp, 70, "sntp", "Display swtich sntp infomation")
 G_SHOW(g_show_tacplus, 10, "tacplus", "Display tacplus information")
+G_SHOW(g_show_lldp_stat, 6, "statistic", "Display lldp statistic")
+G_SHOW(g_show_lldp_local, 9, "local", "Display local information")
+G_SHOW(g_show_lldp_msap, 54, "msap", "Display msap information")
 #undef G_SHOW
 constexpr xcmd_node g_show_switch_pairs[] = {{&xcmd_t_kwf, &g_show_admintime}, {&xcmd_t_kwf, &g_show_agetime},
                                              {&xcmd_t_kwf, &g_show_mactable}, {&xcmd_t_kwf, &g_show_mcasttable}};
@@ -123,6 +126,16 @@ constexpr xcmd_kwf_desc g_show_logging{"logging", "Display trap records", XCMD_F
 constexpr xcmd_node g_show_snmp_pairs[] = {{&xcmd_t_kwf, &g_show_snmp_groups}, {&xcmd_t_kwf, &g_show_snmp_users},
                                            {&xcmd_t_kwf, &g_show_snmp_comm}};
 constexpr xcmd_alt_desc g_show_snmp_alt{g_show_snmp_pairs, 3};
+// show lldp: counters, the switch's own data, the neighbours.
+constexpr xcmd_action_desc g_show_lldp_entry_act{8, XCMD_F_GLOBAL, xchandler_global_show, nullptr, nullptr};
+constexpr xcmd_num_desc g_show_lldp_entry_n{4, "<1-26>", "Msap details entry number", 1, 26, 0, 10,
+                                            {&xcmd_t_action, &g_show_lldp_entry_act}};
+constexpr xcmd_kwf_desc g_show_lldp_entry{"msap-entry", "Display msap details information", XCMD_F_GLOBAL,
+                                          {&xcmd_t_num, &g_show_lldp_entry_n}};
+constexpr xcmd_node g_show_lldp_pairs[] = {{&xcmd_t_kwf, &g_show_lldp_stat}, {&xcmd_t_kwf, &g_show_lldp_local},
+                                           {&xcmd_t_kwf, &g_show_lldp_msap}, {&xcmd_t_kwf, &g_show_lldp_entry}};
+constexpr xcmd_alt_desc g_show_lldp_alt{g_show_lldp_pairs, 4};
+constexpr xcmd_kwf_desc g_show_lldp{"lldp", "Display LLDP statistics", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_lldp_alt}};
 constexpr xcmd_kwf_desc g_show_snmp{"snmp", "Display all SNMP config", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_snmp_alt}};
 // show rmon: the port's counters and the probe's tables.
 #define G_SHOW_RMON(name, id) \
@@ -183,6 +196,7 @@ constexpr xcmd_node g_show_pairs[] = {
     {&xcmd_t_kwf, &g_show_runcfg},   {&xcmd_t_kwf, &g_show_logging},   {&xcmd_t_kwf, &g_show_trapflags},
     {&xcmd_t_kwf, &g_show_snmp},     {&xcmd_t_kwf, &g_show_sntp},      {&xcmd_t_kwf, &g_show_tacplus},
     {&xcmd_t_kwf, &g_show_rmon},
+    {&xcmd_t_kwf, &g_show_lldp},
 };
 constexpr xcmd_alt_desc g_show_alt{g_show_pairs, int(sizeof g_show_pairs / sizeof g_show_pairs[0])};
 constexpr xcmd_kwf_desc g_show{"show", "Show configured data", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_alt}};
@@ -631,9 +645,103 @@ constexpr xcmd_node c_rmon_pairs[] = {{&xcmd_t_kwf, &c_rmon_event}, {&xcmd_t_kwf
 constexpr xcmd_alt_desc c_rmon_alt{c_rmon_pairs, 3};
 constexpr xcmd_kwf_desc c_rmon{"rmon", "Configure Remote Monitoring", XCMD_F_CONFIG, {&xcmd_t_alt, &c_rmon_alt}};
 
+// link-aggregation: LAG membership by port list.
+constexpr xcmd_action_desc c_lag_add_act{134, XCMD_F_CONFIG, xchandler_configure_linkaggregation,
+                                         xcgen_configure_linkaggregation, nullptr};
+constexpr xcmd_action_desc c_lag_del_act{37, XCMD_F_CONFIG, xchandler_configure_linkaggregation,
+                                         xcgen_configure_linkaggregation, nullptr};
+constexpr xcmd_action_desc c_lag_delall_act{144, XCMD_F_CONFIG, xchandler_configure_linkaggregation,
+                                            xcgen_configure_linkaggregation, nullptr};
+constexpr xcmd_typed_desc c_lag_add_list{1, "LINE",
+                                         "Enter port list(1,3-5,7,9-11). Please note, LAG3 can only support port g1,g2",
+                                         &xc_conv_uportlist, 1, {&xcmd_t_action, &c_lag_add_act}};
+constexpr xcmd_kwf_desc c_lag_add_portkw{"port", "Add a range of ports to a LAG", XCMD_F_CONFIG,
+                                         {&xcmd_t_typed, &c_lag_add_list}};
+constexpr xcmd_num_desc c_lag_add_n{0, "<1-3>", "Enter LAG group, 1 is LAG1, 2 is LAG2 and 3 is LAG3 ", 1, 3, 0, 10,
+                                    {&xcmd_t_kwf, &c_lag_add_portkw}};
+constexpr xcmd_kwf_desc c_lag_add_lag{"lag", "Specify LAG group", XCMD_F_CONFIG, {&xcmd_t_num, &c_lag_add_n}};
+constexpr xcmd_kwf_desc c_lag_add{"addport", "Configure LAG groups", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_lag_add_lag}};
+constexpr xcmd_typed_desc c_lag_del_list{1, "LINE", "Enter port list(1,3-5,7,g1-g2)", &xc_conv_uportlist, 1,
+                                         {&xcmd_t_action, &c_lag_del_act}};
+constexpr xcmd_kwf_desc c_lag_del_portkw{"port", "Remove a range of ports from a LAG", XCMD_F_CONFIG,
+                                         {&xcmd_t_typed, &c_lag_del_list}};
+constexpr xcmd_num_desc c_lag_del_n{0, "<1-3>", "Enter LAG group, 1 is LAG1, 2 is LAG2 and 3 is LAG3", 1, 3, 0, 10,
+                                    {&xcmd_t_kwf, &c_lag_del_portkw}};
+constexpr xcmd_kwf_desc c_lag_del_lag{"lag", "Specify LAG group", XCMD_F_CONFIG, {&xcmd_t_num, &c_lag_del_n}};
+constexpr xcmd_num_desc c_lag_delall_n{0, "<1-3>", "Enter LAG group, 1 is LAG1, 2 is LAG2 and 3 is LAG3", 1, 3, 0, 10,
+                                       {&xcmd_t_action, &c_lag_delall_act}};
+constexpr xcmd_kwf_desc c_lag_delall_lag{"lag", "Specify LAG group", XCMD_F_CONFIG, {&xcmd_t_num, &c_lag_delall_n}};
+constexpr xcmd_kwf_desc c_lag_delall{"all", "Remove all ports from a LAG", XCMD_F_CONFIG,
+                                     {&xcmd_t_kwf, &c_lag_delall_lag}};
+constexpr xcmd_node c_lag_del_pairs[] = {{&xcmd_t_kwf, &c_lag_del_lag}, {&xcmd_t_kwf, &c_lag_delall}};
+constexpr xcmd_alt_desc c_lag_del_alt{c_lag_del_pairs, 2};
+constexpr xcmd_kwf_desc c_lag_del{"delport", "Remove ports from LAG", XCMD_F_CONFIG, {&xcmd_t_alt, &c_lag_del_alt}};
+constexpr xcmd_node c_lag_pairs[] = {{&xcmd_t_kwf, &c_lag_add}, {&xcmd_t_kwf, &c_lag_del}};
+constexpr xcmd_alt_desc c_lag_alt{c_lag_pairs, 2};
+constexpr xcmd_kwf_desc c_lag{"link-aggregation", "Configure link aggregation", XCMD_F_CONFIG,
+                              {&xcmd_t_alt, &c_lag_alt}};
+
+// lacp-syspri system-priority <v>
+constexpr xcmd_action_desc c_lacpsyspri_act{138, XCMD_F_CONFIG, xchandler_configure_lacpsyspri,
+                                            xcgen_configure_lacpsyspri, nullptr};
+constexpr xcmd_num_desc c_lacpsyspri_v{0, "<0-65535>", "Enter system priority", 0, 65535, 0, 10,
+                                       {&xcmd_t_action, &c_lacpsyspri_act}};
+constexpr xcmd_kwf_desc c_lacpsyspri_kw{"system-priority", "Specify system priority", XCMD_F_CONFIG,
+                                        {&xcmd_t_num, &c_lacpsyspri_v}};
+constexpr xcmd_kwf_desc c_lacpsyspri{"lacp-syspri", "Configure LACP system priority", XCMD_F_CONFIG,
+                                     {&xcmd_t_kwf, &c_lacpsyspri_kw}};
+
+// lldp: start and stop first, so a restored text starts LLDP before its timers.
+#define C_LLDP_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_lldp, xcgen_configure_lldp, nullptr};
+C_LLDP_ACT(c_lldp_en_act, 48)
+C_LLDP_ACT(c_lldp_dis_act, 66)
+C_LLDP_ACT(c_lldp_adv_act, 148)
+C_LLDP_ACT(c_lldp_fast_act, 102)
+C_LLDP_ACT(c_lldp_hold_act, 76)
+C_LLDP_ACT(c_lldp_notify_act, 151)
+C_LLDP_ACT(c_lldp_reinit_act, 8)
+C_LLDP_ACT(c_lldp_txdelay_act, 139)
+C_LLDP_ACT(c_lldp_mgmt_act, 38)
+#undef C_LLDP_ACT
+#define C_LLDP_NUM(name, kw, id, range, kwhelp, arghelp, lo, hi)                                                \
+    constexpr xcmd_num_desc name##_v{id, range, arghelp, lo, hi, 0, 10, {&xcmd_t_action, &name##_act}};        \
+    constexpr xcmd_kwf_desc name{kw, kwhelp, XCMD_F_CONFIG, {&xcmd_t_num, &name##_v}};
+C_LLDP_NUM(c_lldp_adv, "adv-interval", 0, "<5-32768>", "Specify advertised interval in seconds",
+           "advertised interval in seconds", 5, 32768)
+C_LLDP_NUM(c_lldp_fast, "fast-startcnt", 1, "<1-10>", "Specify advertised interval in seconds",
+           "Specify fast start count", 1, 10)
+C_LLDP_NUM(c_lldp_hold, "hold", 2, "<2-10>", "Specify hold value", "Specify hold value", 2, 10)
+C_LLDP_NUM(c_lldp_notify, "notify-interval", 3, "<5-3600>", "Specify notification interval in seconds",
+           "Specify notification interval in seconds", 5, 3600)
+C_LLDP_NUM(c_lldp_reinit, "reinit-delay", 4, "<1-10>", "Specify re-initialization delay in seconds",
+           "Specify re-initialization delay in seconds", 1, 10)
+C_LLDP_NUM(c_lldp_txdelay, "tx-delay", 5, "<1-8192>", "Transmit Delay in seconds", "Transmit Delay in seconds", 1,
+           8192)
+#undef C_LLDP_NUM
+constexpr xcmd_kwf_desc c_lldp_en{"enable", "Enable LLDP functions", XCMD_F_CONFIG, {&xcmd_t_action, &c_lldp_en_act}};
+constexpr xcmd_kwf_desc c_lldp_dis{"disable", "Disable LLDP functions", XCMD_F_CONFIG,
+                                   {&xcmd_t_action, &c_lldp_dis_act}};
+constexpr xcmd_typed_desc c_lldp_mgmt_list{6, "LINE", "Enter port list eg.(1,3-5,7,9-11)", &xc_conv_uportlist, 1,
+                                           {&xcmd_t_action, &c_lldp_mgmt_act}};
+constexpr xcmd_kwf_desc c_lldp_mgmt_ports{"ports", "Set range of ports", XCMD_F_CONFIG,
+                                          {&xcmd_t_typed, &c_lldp_mgmt_list}};
+constexpr xcmd_kwf_desc c_lldp_mgmt{"mgmt-addrtxport", "A range of ports can be set. For example, (1-10,12,15)",
+                                    XCMD_F_CONFIG, {&xcmd_t_kwf, &c_lldp_mgmt_ports}};
+constexpr xcmd_node c_lldp_pairs[] = {
+    {&xcmd_t_kwf, &c_lldp_en},     {&xcmd_t_kwf, &c_lldp_dis},    {&xcmd_t_kwf, &c_lldp_adv},
+    {&xcmd_t_kwf, &c_lldp_fast},   {&xcmd_t_kwf, &c_lldp_hold},   {&xcmd_t_kwf, &c_lldp_notify},
+    {&xcmd_t_kwf, &c_lldp_reinit}, {&xcmd_t_kwf, &c_lldp_txdelay}, {&xcmd_t_kwf, &c_lldp_mgmt},
+};
+constexpr xcmd_alt_desc c_lldp_alt{c_lldp_pairs, int(sizeof c_lldp_pairs / sizeof c_lldp_pairs[0])};
+constexpr xcmd_kwf_desc c_lldp{"lldp", "Configure LLDP", XCMD_F_CONFIG, {&xcmd_t_alt, &c_lldp_alt}};
+
 constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_exit},
+    {&xcmd_t_kwf, &c_lag},
     {&xcmd_t_kwf, &c_bridge},
+    {&xcmd_t_kwf, &c_lacpsyspri},
+    {&xcmd_t_kwf, &c_lldp},
     {&xcmd_t_kwf, &c_log},
     {&xcmd_t_kwf, &c_acl},
     {&xcmd_t_kwf, &c_mon},
@@ -667,8 +775,112 @@ constexpr xcmd_choice_desc i_rmoncounter_choice{0, i_rmoncounter_ch, 2, {&xcmd_t
 constexpr xcmd_kwf_desc i_rmoncounter{"rmon-counter", "Configure RMON counter capability on a port", XCMD_F_CONFIG,
                                       {&xcmd_t_choice, &i_rmoncounter_choice}};
 
+// lacp admin|priority, addport, delport: the port's LACP and LAG.
+constexpr xcmd_action_desc i_lacp_admin_act{47, XCMD_F_CONFIG, xchandler_interface_lacp, xcgen_interface_lacp, nullptr};
+constexpr xcmd_action_desc i_lacp_prio_act{55, XCMD_F_CONFIG, xchandler_interface_lacp, xcgen_interface_lacp, nullptr};
+constexpr xcmd_num_desc i_lacp_admin_v{0, "<0-65535>", "Enter admin key of port", 0, 65535, 0, 10,
+                                       {&xcmd_t_action, &i_lacp_admin_act}};
+constexpr xcmd_kwf_desc i_lacp_admin{"admin", "Configure admin key of port", XCMD_F_CONFIG,
+                                     {&xcmd_t_num, &i_lacp_admin_v}};
+constexpr xcmd_num_desc i_lacp_prio_v{1, "<0-65535>", "Enter a value for LACP port priority", 0, 65535, 0, 10,
+                                      {&xcmd_t_action, &i_lacp_prio_act}};
+constexpr xcmd_kwf_desc i_lacp_prio{"priority", "Configure LACP port priority", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &i_lacp_prio_v}};
+constexpr xcmd_node i_lacp_pairs[] = {{&xcmd_t_kwf, &i_lacp_admin}, {&xcmd_t_kwf, &i_lacp_prio}};
+constexpr xcmd_alt_desc i_lacp_alt{i_lacp_pairs, 2};
+constexpr xcmd_kwf_desc i_lacp{"lacp", "Configure port LACP mode", XCMD_F_CONFIG, {&xcmd_t_alt, &i_lacp_alt}};
+constexpr xcmd_action_desc i_addport_act{49, XCMD_F_CONFIG, xchandler_interface_addport, xcgen_interface_addport,
+                                         nullptr};
+constexpr xcmd_num_desc i_addport_n{0, "<1-3>", "Configure a LAG group", 1, 3, 0, 10, {&xcmd_t_action, &i_addport_act}};
+constexpr xcmd_kwf_desc i_addport{"addport", "Add one port to a LAG group", XCMD_F_CONFIG,
+                                  {&xcmd_t_num, &i_addport_n}};
+constexpr xcmd_action_desc i_delport_act{12, XCMD_F_CONFIG, xchandler_interface_delport, xcgen_interface_delport,
+                                         nullptr};
+constexpr xcmd_num_desc i_delport_n{0, "<1-3>", "Configure a LAG group", 1, 3, 0, 10, {&xcmd_t_action, &i_delport_act}};
+constexpr xcmd_kwf_desc i_delport{"delport", "Remove a port from a LAG group", XCMD_F_CONFIG,
+                                  {&xcmd_t_num, &i_delport_n}};
+
+// lldp state|notification|tlvs-tx: the port's LLDP settings.
+#define I_LLDP_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_interface_lldp, xcgen_interface_lldp, nullptr};
+I_LLDP_ACT(i_lldp_state_act, 27)
+I_LLDP_ACT(i_lldp_notify_act, 9)
+I_LLDP_ACT(i_lldp_portdesc_act, 43)
+I_LLDP_ACT(i_lldp_sysname_act, 16)
+I_LLDP_ACT(i_lldp_sysdesc_act, 32)
+I_LLDP_ACT(i_lldp_syscapa_act, 36)
+I_LLDP_ACT(i_lldp_pvid_act, 6)
+I_LLDP_ACT(i_lldp_vlanname_act, 33)
+I_LLDP_ACT(i_lldp_macphy_act, 24)
+I_LLDP_ACT(i_lldp_power_act, 29)
+I_LLDP_ACT(i_lldp_linkagg_act, 38)
+I_LLDP_ACT(i_lldp_framesize_act, 19)
+#undef I_LLDP_ACT
+constexpr xcmd_entry_desc i_lldp_tx{"tx", "Only transmit the local lldp status", 0};
+constexpr xcmd_entry_desc i_lldp_rx{"rx", "Only receive the remote lldp status", 1};
+constexpr xcmd_entry_desc i_lldp_txrx{"tx_rx", "Transmit and reveied the lldp status", 2};
+constexpr xcmd_entry_desc i_lldp_off{"disable", "Disable the lldp status inform", 3};
+constexpr xcmd_node i_lldp_states[] = {{&xcmd_t_entry, &i_lldp_tx}, {&xcmd_t_entry, &i_lldp_rx},
+                                       {&xcmd_t_entry, &i_lldp_txrx}, {&xcmd_t_entry, &i_lldp_off}};
+constexpr xcmd_choice_desc i_lldp_state_ch{0, i_lldp_states, 4, {&xcmd_t_action, &i_lldp_state_act}};
+constexpr xcmd_kwf_desc i_lldp_state{"state", "Specify lldp status inform style", XCMD_F_CONFIG,
+                                     {&xcmd_t_choice, &i_lldp_state_ch}};
+constexpr xcmd_entry_desc i_lldp_notify_en{"enable", "Enable notification form the agent", 4};
+constexpr xcmd_entry_desc i_lldp_notify_dis{"disable", "Disable notification form the agent", 5};
+constexpr xcmd_node i_lldp_notify_ch[] = {{&xcmd_t_entry, &i_lldp_notify_en}, {&xcmd_t_entry, &i_lldp_notify_dis}};
+constexpr xcmd_choice_desc i_lldp_notify_choice{1, i_lldp_notify_ch, 2, {&xcmd_t_action, &i_lldp_notify_act}};
+constexpr xcmd_kwf_desc i_lldp_notify{"notification", "Configure notifications", XCMD_F_CONFIG,
+                                      {&xcmd_t_choice, &i_lldp_notify_choice}};
+#define I_LLDP_TLV(name, kw, help) \
+    constexpr xcmd_kwf_desc name{kw, help, XCMD_F_CONFIG, {&xcmd_t_action, &name##_act}};
+I_LLDP_TLV(i_lldp_portdesc, "port-desc", "Configuration of  port descripation")
+I_LLDP_TLV(i_lldp_sysname, "sys-name", "Configuration of  system name")
+I_LLDP_TLV(i_lldp_sysdesc, "sys-desc", "Configuration of  system descripation")
+I_LLDP_TLV(i_lldp_syscapa, "sys-capa", "Configuration of  system capability")
+I_LLDP_TLV(i_lldp_pvid, "pvid", "Configuration of  port vid")
+I_LLDP_TLV(i_lldp_vlanname, "vlanname", "Configuration of  vlan name")
+I_LLDP_TLV(i_lldp_macphy, "mac-phy", "Configuration of  MAC and PHY")
+I_LLDP_TLV(i_lldp_power, "power", "Configuration of  MAC and PHY")
+I_LLDP_TLV(i_lldp_linkagg, "link-aggregation", "Configuration of  MAC and PHY")
+I_LLDP_TLV(i_lldp_framesize, "frame-size", "Configuration of  MAC and PHY")
+#undef I_LLDP_TLV
+constexpr xcmd_node i_lldp_basic_pairs[] = {{&xcmd_t_kwf, &i_lldp_portdesc}, {&xcmd_t_kwf, &i_lldp_sysname},
+                                            {&xcmd_t_kwf, &i_lldp_sysdesc}, {&xcmd_t_kwf, &i_lldp_syscapa}};
+constexpr xcmd_alt_desc i_lldp_basic_alt{i_lldp_basic_pairs, 4};
+constexpr xcmd_kwf_desc i_lldp_basic{"basic", "Status of local basis settings", XCMD_F_CONFIG,
+                                     {&xcmd_t_alt, &i_lldp_basic_alt}};
+constexpr xcmd_node i_lldp_8021_pairs[] = {{&xcmd_t_kwf, &i_lldp_pvid}, {&xcmd_t_kwf, &i_lldp_vlanname}};
+constexpr xcmd_alt_desc i_lldp_8021_alt{i_lldp_8021_pairs, 2};
+constexpr xcmd_kwf_desc i_lldp_8021{"8021", "Status of local-802.1 settings", XCMD_F_CONFIG,
+                                    {&xcmd_t_alt, &i_lldp_8021_alt}};
+constexpr xcmd_node i_lldp_8023_pairs[] = {{&xcmd_t_kwf, &i_lldp_macphy}, {&xcmd_t_kwf, &i_lldp_power},
+                                           {&xcmd_t_kwf, &i_lldp_linkagg}, {&xcmd_t_kwf, &i_lldp_framesize}};
+constexpr xcmd_alt_desc i_lldp_8023_alt{i_lldp_8023_pairs, 4};
+constexpr xcmd_kwf_desc i_lldp_8023{"8023", "Status of local-802.3 settings", XCMD_F_CONFIG,
+                                    {&xcmd_t_alt, &i_lldp_8023_alt}};
+constexpr xcmd_node i_lldp_option_pairs[] = {{&xcmd_t_kwf, &i_lldp_basic}, {&xcmd_t_kwf, &i_lldp_8021},
+                                             {&xcmd_t_kwf, &i_lldp_8023}};
+constexpr xcmd_alt_desc i_lldp_option_alt{i_lldp_option_pairs, 3};
+constexpr xcmd_kwf_desc i_lldp_option{"option", "Configure optional TLVs Tx", XCMD_F_CONFIG,
+                                      {&xcmd_t_alt, &i_lldp_option_alt}};
+constexpr xcmd_entry_desc i_lldp_tlv_en{"enable", "Enable optional TLVs Tx", 6};
+constexpr xcmd_entry_desc i_lldp_tlv_dis{"disable", "Disable optional TLVs Tx", 7};
+constexpr xcmd_node i_lldp_tlv_ch[] = {{&xcmd_t_entry, &i_lldp_tlv_en}, {&xcmd_t_entry, &i_lldp_tlv_dis}};
+constexpr xcmd_choice_desc i_lldp_tlv_choice{2, i_lldp_tlv_ch, 2, {&xcmd_t_kwf, &i_lldp_option}};
+constexpr xcmd_kwf_desc i_lldp_tlvs{"tlvs-tx", "Configure optional TLVs Tx", XCMD_F_CONFIG,
+                                    {&xcmd_t_choice, &i_lldp_tlv_choice}};
+constexpr xcmd_node i_lldp_pairs[] = {{&xcmd_t_kwf, &i_lldp_state}, {&xcmd_t_kwf, &i_lldp_notify},
+                                      {&xcmd_t_kwf, &i_lldp_tlvs}};
+constexpr xcmd_alt_desc i_lldp_alt{i_lldp_pairs, 3};
+constexpr xcmd_kwf_desc i_lldp{"lldp", "Configure lldp port level settings", XCMD_F_CONFIG,
+                               {&xcmd_t_alt, &i_lldp_alt}};
+
 constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_exit},
+    {&xcmd_t_kwf, &i_lacp},
+    {&xcmd_t_kwf, &i_addport},
+    {&xcmd_t_kwf, &i_delport},
+    {&xcmd_t_kwf, &i_lldp},
     {&xcmd_t_kwf, &i_rmoncounter},
     {&xcmd_t_kwf, &i_interface},
 };

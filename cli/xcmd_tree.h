@@ -67,3 +67,19 @@ int xchandler_configure_user(int id, xcmd_ctx* ctx);
 int xcgen_configure_ssh(int id, int index, xcmd_ctx* ctx);
 int xcgen_configure_https(int id, int index, xcmd_ctx* ctx);
 int xcgen_configure_user(int id, int index, xcmd_ctx* ctx);
+// Link aggregation and LACP (xchandler_lag.cpp).
+int xchandler_configure_linkaggregation(int id, xcmd_ctx* ctx);
+int xchandler_configure_lacpsyspri(int id, xcmd_ctx* ctx);
+int xchandler_interface_lacp(int id, xcmd_ctx* ctx);
+int xchandler_interface_addport(int id, xcmd_ctx* ctx);
+int xchandler_interface_delport(int id, xcmd_ctx* ctx);
+int xcgen_configure_linkaggregation(int id, int index, xcmd_ctx* ctx);
+int xcgen_configure_lacpsyspri(int id, int index, xcmd_ctx* ctx);
+int xcgen_interface_lacp(int id, int index, xcmd_ctx* ctx);
+int xcgen_interface_addport(int id, int index, xcmd_ctx* ctx);
+int xcgen_interface_delport(int id, int index, xcmd_ctx* ctx);
+// LLDP (xchandler_lldp.cpp).
+int xchandler_configure_lldp(int id, xcmd_ctx* ctx);
+int xchandler_interface_lldp(int id, xcmd_ctx* ctx);
+int xcgen_configure_lldp(int id, int index, xcmd_ctx* ctx);
+int xcgen_interface_lldp(int id, int index, xcmd_ctx* ctx);

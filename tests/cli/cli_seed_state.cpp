@@ -1,7 +1,7 @@
 // Makes a board state folder with saved console settings: boots the
 // firmware in this process on the folder, sets what the arguments name,
 // saves those items and ends.
-// Usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0]
+// Usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0] [vlan=VID,PORT]
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -9,13 +9,16 @@
 
 #include "core/settings.h"
 #include "core/settings_holders.h"
+#include "core/board_info.h"
+#include "managers/uport_map.h"
+#include "managers/vlanmgr.h"
 #include "netservices/tacacs.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0]\n");
+        std::fprintf(stderr, "usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0] [vlan=VID,PORT]\n");
         return 2;
     }
     testsupport::TestBoard board(testsupport::TestBoardOptions{false, argv[1]});
@@ -33,6 +36,17 @@ int main(int argc, char** argv) {
             ok = ok && tacacs_server_add(addr, "testkey", 1, uint16_t(port), 1) == 0;
             ok = ok && tacacs_auth_mode_set(uint8_t(mode)) == 0;
             ok = ok && settings_save_item("tacplus") == 1;
+        } else if (a.rfind("vlan=", 0) == 0) {
+            // vlan=VID,PORT: a VLAN holding one tagged member port.
+            int vid = 0, port = 0;
+            ok = ok && std::sscanf(a.c_str() + 5, "%d,%d", &vid, &port) == 2;
+            upbmp members{}, untagged{};
+            ok = ok && upbmp_alloc(&members, board_info.uport_count) == 0 &&
+                 upbmp_alloc(&untagged, board_info.uport_count) == 0;
+            ok = ok && upbmp_add(&members, port) == 0 && vyx_vlanmgr_set(vid, &members, &untagged) == 0;
+            upbmp_free(&members);
+            upbmp_free(&untagged);
+            ok = ok && settings_save_item("vlan") == 1;
         } else if (a == "web=0") {
             httpd_enable_set(0);
             ok = ok && settings_save_item("httpd") == 1;

@@ -40,6 +40,20 @@ inline std::string command(testsupport::Child& c, const std::string& cmd, const 
     return out.substr(0, out.rfind(prompt));
 }
 
+// A show form's output with a blank typed at every short-pager prompt
+// (the prompts stay in the text).
+inline std::string paged(testsupport::Child& c, const std::string& cmd, const std::string& prompt) {
+    size_t from = c.output().size();
+    c.send_line(cmd);
+    for (;;) {
+        if (c.expect_any({"--- Press <space> to continue, <q> to quit ---\n", prompt}, 60000) != 0) break;
+        c.send(" ");
+    }
+    std::string out = c.output().substr(from);
+    out = out.substr(out.find("\r\n") + 2);
+    return out.substr(0, out.rfind(prompt));
+}
+
 inline void expect_golden(const std::string& name, const std::string& actual) {
     const std::string path = std::string(CLI_GOLDEN_DIR) + "/" + name;
     if (std::getenv("SWFW_UPDATE_GOLDEN")) {

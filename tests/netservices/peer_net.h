@@ -6,6 +6,12 @@
 #pragma once
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
 #include <string>
 
 #include "tests/support/child.h"
@@ -44,6 +50,34 @@ protected:
     }
 
     nstest::NetnsHost host_;
+};
+
+// A peer running tftpd-hpa (tftpd_peer.sh) on PEER_ADDR:69, serving dir_
+// (uploads may create files); the folder goes at the end.
+class TftpPeerNet : public PeerNet {
+protected:
+    void SetUp() override {
+        PeerNet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
+        dir_ = "/tmp/tftp_peer_" + std::to_string(getpid());
+        std::filesystem::create_directories(dir_);
+        tftpd_ = start_peer(script_dir() + "/tftpd_peer.sh " + dir_ + " " + PEER_ADDR, "ready");
+        size_t at = tftpd_->output().find("pid ");
+        ASSERT_NE(at, std::string::npos);
+        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
+    }
+    void TearDown() override {
+        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
+        tftpd_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    // A file's path on the peer.
+    std::string peer_file(const std::string& name) const { return dir_ + "/" + name; }
+
+    std::string dir_;
+    std::unique_ptr<testsupport::Child> tftpd_;
+    int tftpd_pid_ = -1;
 };
 
 }  // namespace nettest

@@ -21,6 +21,7 @@
 #include "tests/system/firmware_boot.h"
 #include "tests/system/log_watch.h"
 #include "tests/system/netns_host.h"
+#include "tests/system/ovs_bond.h"
 
 namespace nstest {
 
@@ -42,9 +43,7 @@ protected:
         board_ = std::make_unique<testsupport::TestBoard>(testsupport::TestBoardOptions{false, ""});
     }
     void TearDown() override {
-        if (bond_up_) {
-            for (const char* pid : {"/vswitchd.pid", "/ovsdb.pid"}) sh("kill $(cat " + ovs_dir() + pid + ")");
-        }
+        bond_.reset();
         for (const Host& h : hosts_) sh(ip_ + " netns del " + h.ns);
         // The firmware's threads run for ever and use the board and the
         // process's globals: a booted process ends here, with the verdict.
@@ -100,47 +99,22 @@ protected:
 
     // Open vSwitch in the host's namespace, with its own run directory,
     // bonds the host's members (eth0 and eth1 unless given) in bridge br0
-    // (user-space datapath, MAC 02:00:00:00:32:99); `options` are the
-    // bond's.
+    // (tests/system/ovs_bond.h); `options` are the bond's.
     void start_ovs_bond(const Host& h, const std::string& options, const std::string& members = "eth0 eth1") {
-        const std::string d = ovs_dir();
-        const std::string vsctl = "ovs-vsctl --db=unix:" + d + "/db.sock ";
-        ASSERT_EQ(sh("rm -rf " + d + " && mkdir -p " + d), 0);
-        ASSERT_EQ(sh("ovsdb-tool create " + d + "/conf.db /usr/share/openvswitch/vswitch.ovsschema"), 0);
-        ASSERT_EQ(sh(in(h, "ovsdb-server " + d + "/conf.db --remote=punix:" + d + "/db.sock --pidfile=" + d +
-                               "/ovsdb.pid --unixctl=" + d + "/ovsdb.ctl --detach --log-file=" + d + "/ovsdb.log")),
-                  0);
-        bond_up_ = true;
-        ASSERT_EQ(sh(in(h, "env OVS_RUNDIR=" + d + " ovs-vswitchd unix:" + d + "/db.sock --pidfile=" + d +
-                               "/vswitchd.pid --unixctl=" + d + "/vswitchd.ctl --detach --log-file=" + d +
-                               "/vswitchd.log")),
-                  0);
-        ASSERT_EQ(sh(vsctl + "--no-wait init"), 0);
-        ASSERT_EQ(sh(vsctl + "add-br br0 -- set bridge br0 datapath_type=netdev other-config:hwaddr=02:00:00:00:32:99 "
-                             "-- add-bond br0 bond0 " + members + " " + options),
-                  0);
-        ASSERT_TRUE(eventually([&] { return sh(in(h, ip_ + " link show br0")) == 0; }, 10000));
+        bond_ = std::make_unique<OvsBond>(ip_, h.ns, ovs_dir());
+        const std::string why = bond_->start(options, members);
+        ASSERT_TRUE(why.empty()) << why;
     }
     // The bond as an LACP partner (active, fast), with more bond options.
-    // Its LACP sends only on members it may enable: with no partner yet
-    // that takes the active-backup fallback, and a carrier change after
-    // the members joined for the bond to notice them.
     void start_lacp_bond(const Host& h, const std::string& options = "") {
-        std::string members;
-        for (size_t i = 0; i < h.ports.size(); ++i) members += (i ? " eth" : "eth") + std::to_string(i);
-        ASSERT_NO_FATAL_FAILURE(start_ovs_bond(
-            h, "lacp=active other_config:lacp-time=fast other_config:bond-detect-mode=miimon "
-               "other_config:lacp-fallback-ab=true " + options, members));
-        for (size_t i = 0; i < h.ports.size(); ++i) {
-            const std::string eth = "eth" + std::to_string(i);
-            sh(in(h, ip_ + " link set " + eth + " down"));
-            sh(in(h, ip_ + " link set " + eth + " up"));
-        }
+        bond_ = std::make_unique<OvsBond>(ip_, h.ns, ovs_dir());
+        const std::string why = bond_->start_lacp(int(h.ports.size()), options);
+        ASSERT_TRUE(why.empty()) << why;
     }
     // Stops the bond's switch daemon (the database stays).
-    void stop_ovs_switch() { sh("kill $(cat " + ovs_dir() + "/vswitchd.pid)"); }
+    void stop_ovs_switch() { bond_->stop_switch(); }
     // The bond's LACP view ("ovs-appctl lacp/show bond0").
-    std::string ovs_lacp_show() const { return sh_out(ovs_ctl() + "lacp/show bond0"); }
+    std::string ovs_lacp_show() const { return bond_->lacp_show(); }
     // The switch-side end of the veth wired to a front port.
     std::string cable(int port) const { return "p" + std::to_string(port) + tag_; }
     // The chip port of a user port.
@@ -165,7 +139,7 @@ protected:
     std::unique_ptr<testsupport::TestBoard> board_;
     // Firmware threads outlive the test: the watch lives as long as they do.
     static inline LogWatch log_;
-    bool bond_up_ = false;
+    std::unique_ptr<OvsBond> bond_;
     bool booted_ = false;
 };
 

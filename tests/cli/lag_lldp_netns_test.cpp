@@ -1,0 +1,204 @@
+// The LAG and LLDP commands of a booted switchfw against real peers on its
+// front ports: an Open vSwitch LACP bond on ports 9 and 10, lldpd on ports
+// 3 and g1. Needs root, network namespaces, Open vSwitch and lldpd.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <bitset>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/support/child.h"
+#include "tests/support/console_login.h"
+#include "tests/support/test_board.h"
+#include "tests/system/netns_host.h"
+#include "tests/system/ovs_bond.h"
+
+namespace {
+
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::read_file;
+using nstest::sh;
+using nstest::sh_out;
+using testsupport::Child;
+using testsupport::eventually;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+constexpr int kWaitMs = 90000;
+
+// Hosts in namespaces of their own whose eth<i> is wired to front port
+// ports[i] of a switchfw started by the test.
+class CliLab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (std::string why = nstest::enter_lab_namespace(&ip_, nullptr); !why.empty()) GTEST_SKIP() << why;
+        tag_ = "cl" + std::to_string(getpid() % 100000);
+    }
+    void TearDown() override {
+        for (const std::string& pgid : groups_) sh("/bin/kill -s KILL -- -" + pgid);
+        bond_.reset();
+        if (board_) board_->kill_now();
+        for (const std::string& ns : hosts_) sh(ip_ + " netns del " + ns);
+    }
+    // A host "<tag><name>"; its eth<i> has MAC `mac` + i.
+    std::string add_host(const std::string& name, std::vector<int> ports, const std::string& mac) {
+        const std::string ns = tag_ + name;
+        EXPECT_EQ(sh(ip_ + " netns add " + ns), 0);
+        hosts_.push_back(ns);
+        sh(in(ns, "sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
+        sh(in(ns, ip_ + " link set lo up"));
+        for (size_t i = 0; i < ports.size(); ++i) {
+            const std::string sw = "p" + std::to_string(ports[i]) + tag_, eth = "eth" + std::to_string(i);
+            EXPECT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + ns), 0);
+            sh("sysctl -q -w net.ipv6.conf." + sw + ".disable_ipv6=1");
+            EXPECT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
+            EXPECT_EQ(sh(in(ns, ip_ + " link set " + eth + " address " + mac + std::to_string(i))), 0);
+            EXPECT_EQ(sh(in(ns, ip_ + " link set " + eth + " up")), 0);
+            wiring_.push_back("--port");
+            wiring_.push_back(std::to_string(ports[i]) + "=" + sw);
+        }
+        return ns;
+    }
+    void boot(std::vector<std::string> extra = {}) {
+        extra.insert(extra.end(), wiring_.begin(), wiring_.end());
+        board_ = std::make_unique<Child>(board_args(state_.path() + "/state", extra), true);
+        ASSERT_TRUE(testsupport::console_enable(*board_)) << board_->output();
+    }
+    std::string in(const std::string& ns, const std::string& cmd) const {
+        return ip_ + " netns exec " + ns + " " + cmd;
+    }
+    // lldpd on the host's eth0 in a process group of its own.
+    std::string start_lldpd(const std::string& ns, const std::string& options) {
+        const std::string sock = "/tmp/" + ns + "lldpd.sock";
+        const std::string pid = sh_out(in(ns, "sh -c 'setsid lldpd -d -u " + sock + " -I eth0 " + options + " > /tmp/" +
+                                                  ns + "lldpd.log 2>&1 & echo $!'"));
+        groups_.push_back(pid.substr(0, pid.find('\n')));
+        EXPECT_TRUE(eventually([&] { return sh(in(ns, "lldpcli -u " + sock + " show chassis")) == 0; }, kWaitMs));
+        return "lldpcli -u " + sock + " ";
+    }
+
+    std::string ip_, tag_;
+    std::vector<std::string> hosts_, wiring_, groups_;
+    testsupport::TempDir state_;
+    std::unique_ptr<Child> board_;
+    std::unique_ptr<nstest::OvsBond> bond_;
+};
+
+// The chip's trunk group 0: its enable bits and member map, from a dump.
+struct ChipTrunk {
+    bool enabled;
+    uint32_t members;
+};
+
+TEST_F(CliLab, ABondOnTwoPortsBecomesOneLag) {
+    if (sh("command -v ovs-vswitchd") != 0) GTEST_SKIP() << "Open vSwitch (openvswitch-switch) is needed for the bond";
+    const std::string hb = add_host("b", {9, 10}, "02:00:00:00:47:0");
+    const std::string dump = state_.path() + "/chip.txt";
+    ASSERT_NO_FATAL_FAILURE(boot({"--chip-dump", dump}));
+    auto trunk = [&] {
+        std::remove(dump.c_str());
+        kill(board_->pid(), SIGUSR1);
+        std::string s;
+        eventually([&] { return !(s = read_file(dump)).empty() && s.back() == '\n'; }, 20000);
+        const auto regs = testsupport::parse_chip_dump(s);
+        const uint64_t global = regs.count(0x3200) ? regs.at(0x3200) : 0;
+        const uint64_t grp = regs.count(0x3210) ? regs.at(0x3210) : 0;
+        return ChipTrunk{(global & 0x2) != 0 && (grp >> 27 & 1) != 0, uint32_t(grp & 0xFFFFFF)};
+    };
+    EXPECT_FALSE(trunk().enabled);
+
+    bond_ = std::make_unique<nstest::OvsBond>(ip_, hb, "/tmp/" + tag_ + "ovs");
+    const std::string why = bond_->start_lacp(2);
+    ASSERT_TRUE(why.empty()) << why;
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "link-aggregation addport lag 1 port 9-10", kConfig), "");
+    command(*board_, "exit", kGlobal);
+
+    // The bond negotiates with the switch (factory system priority) on
+    // both members, and the chip forms one trunk of two ports.
+    std::string shown;
+    EXPECT_TRUE(eventually(
+        [&] {
+            shown = bond_->lacp_show();
+            return shown.find("partner sys_priority: 30610") != std::string::npos &&
+                   shown.find("status: active negotiated") != std::string::npos &&
+                   shown.find("status: defaulted") == std::string::npos;
+        },
+        kWaitMs))
+        << shown;
+    ChipTrunk t{};
+    EXPECT_TRUE(eventually([&] { return (t = trunk()).enabled && std::bitset<32>(t.members).count() == 2; }, kWaitMs))
+        << std::hex << t.members;
+
+    const std::string text = command(*board_, "show running-config", kGlobal);
+    EXPECT_NE(text.find("!\nlink-aggregation addport lag 1 port 9-10\n!\n"), std::string::npos) << text;
+    EXPECT_NE(text.find("!\ninterface 9\n lacp admin 1\n!\ninterface 10\n lacp admin 1\n!\n"), std::string::npos)
+        << text;
+
+    // Leaving the LAG ends the trunk.
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "link-aggregation delport all lag 1", kConfig), "");
+    command(*board_, "exit", kGlobal);
+    EXPECT_TRUE(eventually([&] { return !trunk().enabled; }, kWaitMs));
+}
+
+// lldpd on ports 3 and g1 (an LLDP-MED endpoint there) becomes the
+// switch's two neighbours; a system name with a terminal escape sequence
+// shows '?' for the escape byte.
+TEST_F(CliLab, LldpdNeighboursOnPortsThreeAndG1) {
+    if (sh("command -v lldpd") != 0 || sh("command -v lldpcli") != 0) GTEST_SKIP() << "lldpd is not installed";
+    const std::string ha = add_host("a", {3}, "02:00:00:00:48:0");
+    const std::string hg = add_host("g", {25}, "02:00:00:00:49:0");
+    ASSERT_NO_FATAL_FAILURE(boot());
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "lldp enable", kConfig), "");
+    command(*board_, "exit", kGlobal);
+
+    // Fixed identities: no kernel version or machine data in what they send.
+    const std::string cli_a = start_lldpd(ha, "-i");
+    const std::string cli_g = start_lldpd(hg, "-i -M 1");
+    sh(in(ha, cli_a + "configure system description 'host a'"));
+    sh(in(ha, cli_a + "configure system platform lab"));
+    sh(in(ha, cli_a + "configure system hostname \"$(printf 'evil\\033[2Jname')\""));
+    sh(in(hg, cli_g + "configure system description 'host g'"));
+    sh(in(hg, cli_g + "configure system platform lab"));
+    sh(in(hg, cli_g + "configure system hostname hostg"));
+
+    std::string msap;
+    ASSERT_TRUE(eventually(
+        [&] {
+            msap = command(*board_, "show lldp msap", kGlobal);
+            return msap.find("     2   ") != std::string::npos &&
+                   command(*board_, "show lldp msap-entry 1", kGlobal).find("evil") != std::string::npos &&
+                   command(*board_, "show lldp msap-entry 2", kGlobal).find("hostg") != std::string::npos;
+        },
+        kWaitMs))
+        << msap << board_->output();
+    expect_golden("show_lldp_msap.txt", command(*board_, "show lldp msap", kGlobal));
+    const std::string first = command(*board_, "show lldp msap-entry 1", kGlobal);
+    EXPECT_NE(first.find("System Name            :  evil?[2Jname\n"), std::string::npos) << first;
+    EXPECT_EQ(first.find('\033'), std::string::npos);
+    expect_golden("show_lldp_msap_entry_g1.txt", command(*board_, "show lldp msap-entry 2", kGlobal));
+    EXPECT_EQ(command(*board_, "show lldp msap-entry 3", kGlobal), "Warning : This Msap_entry is not existed!\n");
+    // Port 3 counts what lldpd sent; port 4 has nobody.
+    const std::string stats = clitest::paged(*board_, "show lldp statistic", kGlobal);
+    auto received = [&](const std::string& port) {
+        const size_t at = stats.find("\n" + port + "  ");
+        unsigned tx = 0, discarded = 0, errors = 0, total = 0;
+        if (at == std::string::npos ||
+            std::sscanf(stats.c_str() + at + 1 + port.size(), "%u %u %u %u", &tx, &discarded, &errors, &total) != 4)
+            return -1;
+        return int(total);
+    };
+    EXPECT_GT(received("   3"), 0) << stats;
+    EXPECT_GT(received("  g1"), 0) << stats;
+    EXPECT_EQ(received("   4"), 0) << stats;
+}
+
+}  // namespace
