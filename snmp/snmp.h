@@ -106,6 +106,9 @@ int snmpmgr_group_apply(int i);
 int snmpmgr_group_unapply(const snmpmgr_group_entry& e);
 void snmpmgr_comgroup_add(int group_index);
 void snmpmgr_comgroup_delete(int i);
+// Removes a row and leaves the group index of the rows behind as it is (a
+// group edited to another version, whose place in the group table stays).
+void snmpmgr_comgroup_remove_row(int i);
 int snmpmgr_comgroup_count();
 int snmpmgr_comgroup_get(int i, int* group_index, char* name, size_t size);
 int snmpmgr_user_add(const snmpmgr_user_entry& e, int* index);

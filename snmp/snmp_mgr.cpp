@@ -360,6 +360,12 @@ void snmpmgr_comgroup_delete(int i) {
     for (size_t k = size_t(i); k < g_comgroups.size(); ++k) --g_comgroups[k].group;
 }
 
+void snmpmgr_comgroup_remove_row(int i) {
+    std::lock_guard lk(g_mu);
+    if (i < 0 || size_t(i) >= g_comgroups.size()) return;
+    g_comgroups.erase(g_comgroups.begin() + i);
+}
+
 int snmpmgr_comgroup_count() {
     std::lock_guard lk(g_mu);
     return int(g_comgroups.size());
