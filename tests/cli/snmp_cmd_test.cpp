@@ -4,7 +4,9 @@
 // SNMPv3 MD5 users and the engine ID; the backup restored through TFTP
 // brings an SNMPv3 user back.
 #include <gtest/gtest.h>
+#include <sched.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -153,6 +155,42 @@ TEST(SnmpCommands, RefusalsLinesAndTheAgentTheyConfigure) {
     command(c, "snmp engine-id default", kConfig);
     command(c, "exit", kGlobal);
     EXPECT_EQ(show_run(c).find("engine-id"), std::string::npos);
+}
+
+// A trap station of 'type both' and version 2 gets linkDown and linkUp of a
+// front port whose cable (a veth pair in the test's own network namespace)
+// goes down and up.
+TEST(SnmpCommands, TrapStationGetsLinkDownAndLinkUp) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0)
+        GTEST_SKIP() << "needs a network namespace";
+    ASSERT_EQ(std::system("ip link add lta type veth peer name ltb && ip link set lta up && ip link set ltb up"), 0);
+    snmptest::TrapStation station("127.0.0.1", "tc", "snmpcmd-" + std::to_string(getpid()));
+    ASSERT_TRUE(station.ready());
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state", {"--port", "5=lta"});
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    EXPECT_EQ(command(c, "snmp trapstation add 127.0.0.1 community tc type both trap-version 2", kConfig), "");
+    // Read access, to see the port's link come up before it goes down.
+    command(c, "snmp group add g1 version 2 access ro", kConfig);
+    command(c, "snmp user add u1 group g1 version 2", kConfig);
+    command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig);
+    const int offset = offset_of(args);
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return snmptest::v2c("get", "c2", agent(offset), "1.3.6.1.2.1.2.2.1.8.5").find("INTEGER: 1") != std::string::npos; },
+        60000));
+    const size_t before = station.text().size();
+    ASSERT_EQ(std::system("ip link set ltb down"), 0);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return station.text().find(".1.3.6.1.6.3.1.1.5.3", before) != std::string::npos; }, 30000))
+        << station.text();
+    ASSERT_EQ(std::system("ip link set ltb up"), 0);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return station.text().find(".1.3.6.1.6.3.1.1.5.4", before) != std::string::npos; }, 30000))
+        << station.text();
+    EXPECT_NE(station.text().find(".1.3.6.1.2.1.2.2.1.1.5 = INTEGER: 5", before), std::string::npos) << station.text();
 }
 
 // The backup of a board with an SNMPv3 user, restored after the board is
