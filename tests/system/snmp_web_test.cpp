@@ -270,4 +270,41 @@ TEST_F(SnmpPages, ListPagesFiveRows) {
                    "Created Group Exceed Max. Number.");
 }
 
+// Editing a group's version moves it in and out of the community-group
+// list; the new-user form follows the group user_param.cgi keeps (its first
+// digit only).
+TEST_F(SnmpPages, GroupVersionEditsAndTheNewUserForm) {
+    post("/snmp_group_new.cgi", "snmp_group_name=ga&snmp_ver=0");
+    post("/snmp_group_new.cgi", "snmp_group_name=gb&snmp_ver=2&auth_state=en");
+    post("/snmp_group_new.cgi", "snmp_group_name=gc&snmp_ver=1");
+    // The community form offers the v1/v2c groups: ga and gc.
+    std::string form = get("/snmp_community_new.htm");
+    EXPECT_TRUE(has(form, "<option value=\"0\" >ga</option>")) << form;
+    EXPECT_TRUE(has(form, "<option value=\"1\" >gc</option>")) << form;
+    EXPECT_FALSE(has(form, ">gb</option>"));
+    // gb to SNMPv1: no authentication any more, and a row of its own.
+    EXPECT_TRUE(has(get("/showgroup.cgi?port=2"), "Group ID <b>2</b>"));
+    EXPECT_TRUE(has(post("/editgroup.cgi", "snmp_group_name=gb&snmp_ver=0"), "Group Profile"));
+    EXPECT_TRUE(has(get("/snmp_group_list.htm"), "<td>gb</td><td>SNMPv1</td><td>Disabled</td>"));
+    form = get("/snmp_community_new.htm");
+    EXPECT_TRUE(has(form, "<option value=\"2\" >gb</option>")) << form;
+    // ga to SNMPv3: its row goes, the others keep pointing at their groups.
+    EXPECT_TRUE(has(get("/showgroup.cgi?port=1"), "Group ID <b>1</b>"));
+    EXPECT_TRUE(has(post("/editgroup.cgi", "snmp_group_name=ga&snmp_ver=2&auth_state=en"), "Group Profile"));
+    form = get("/snmp_community_new.htm");
+    EXPECT_FALSE(has(form, ">ga</option>")) << form;
+    post("/snmp_user_new.cgi", "snmp_user_name=uc&snmp_group_name=2&snmp_ver=1");
+    EXPECT_TRUE(has(post("/snmp_community_new.cgi", "snmp_community_name=cc&snmp_community_ip=127.0.0.1&snmp_group_name=0"),
+                    "Communities"));
+    EXPECT_TRUE(has(get("/snmp_community_list.htm"), "<td>cc</td><td>gc</td>"));
+    // The new-user form for group index "12" follows group 1 (gb, no
+    // authentication: the key field is off) and keeps the typed name.
+    const std::string user = get("/user_param.cgi?group=12&user_name=typed");
+    EXPECT_TRUE(has(user, "name=\"snmp_user_name\" value=\"typed\"")) << user;
+    EXPECT_TRUE(has(user, "<option value=\"1\" selected>gb</option>")) << user;
+    EXPECT_TRUE(has(user, "name=\"auth_key\" autocomplete=\"new-password\" disabled")) << user;
+    // For group 0 (ga, SNMPv3 with authentication) the key field is on.
+    EXPECT_FALSE(has(get("/user_param.cgi?group=0&user_name=x"), "autocomplete=\"new-password\" disabled"));
+}
+
 }  // namespace
