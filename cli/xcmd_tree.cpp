@@ -485,6 +485,172 @@ constexpr xcmd_node c_net_pairs[] = {{&xcmd_t_kwf, &c_net_vlankw}, {&xcmd_t_kwf,
 constexpr xcmd_alt_desc c_net_alt{c_net_pairs, 6};
 constexpr xcmd_kwf_desc c_net{"network", "Configuration for inband connectivity", XCMD_F_CONFIG,
                               {&xcmd_t_alt, &c_net_alt}};
+// snmp: the agent's switches, engine ID, groups, users, communities and
+// trap stations.
+#define C_SNMP_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_snmp, xcgen_configure_snmp, nullptr};
+C_SNMP_ACT(c_snmp_func_act, 125)
+C_SNMP_ACT(c_snmp_notify_act, 53)
+C_SNMP_ACT(c_snmp_eid_hex_act, 50)
+C_SNMP_ACT(c_snmp_eid_def_act, 118)
+C_SNMP_ACT(c_snmp_grp_v1_act, 116)
+C_SNMP_ACT(c_snmp_grp_v2_act, 27)
+C_SNMP_ACT(c_snmp_grp_v3_act, 94)
+C_SNMP_ACT(c_snmp_grp_del_act, 91)
+C_SNMP_ACT(c_snmp_usr_v1_act, 143)
+C_SNMP_ACT(c_snmp_usr_v2_act, 130)
+C_SNMP_ACT(c_snmp_usr_none_act, 14)
+C_SNMP_ACT(c_snmp_usr_md5_act, 45)
+C_SNMP_ACT(c_snmp_usr_del_act, 131)
+C_SNMP_ACT(c_snmp_com_add_act, 98)
+C_SNMP_ACT(c_snmp_com_del_act, 82)
+C_SNMP_ACT(c_snmp_trap_add_act, 81)
+C_SNMP_ACT(c_snmp_trap_del_act, 161)
+#undef C_SNMP_ACT
+constexpr xcmd_entry_desc c_snmp_func_en{"enable", "Enable SNMP functionality", 0};
+constexpr xcmd_entry_desc c_snmp_func_dis{"disable", "Disable SNMP functionality", 1};
+constexpr xcmd_node c_snmp_func_ch[] = {{&xcmd_t_entry, &c_snmp_func_en}, {&xcmd_t_entry, &c_snmp_func_dis}};
+constexpr xcmd_choice_desc c_snmp_func_choice{0, c_snmp_func_ch, 2, {&xcmd_t_action, &c_snmp_func_act}};
+constexpr xcmd_kwf_desc c_snmp_func{"functionality", "Configure SNMP functionality", XCMD_F_CONFIG,
+                                    {&xcmd_t_choice, &c_snmp_func_choice}};
+constexpr xcmd_entry_desc c_snmp_notify_en{"enable", "Enable SNMP notification", 2};
+constexpr xcmd_entry_desc c_snmp_notify_dis{"disable", "Disable SNMP notification", 3};
+constexpr xcmd_node c_snmp_notify_ch[] = {{&xcmd_t_entry, &c_snmp_notify_en}, {&xcmd_t_entry, &c_snmp_notify_dis}};
+constexpr xcmd_choice_desc c_snmp_notify_choice{1, c_snmp_notify_ch, 2, {&xcmd_t_action, &c_snmp_notify_act}};
+constexpr xcmd_kwf_desc c_snmp_notify{"notify", "Configure SNMP notification", XCMD_F_CONFIG,
+                                      {&xcmd_t_choice, &c_snmp_notify_choice}};
+constexpr xcmd_word_desc c_snmp_eid_text{2, "WORD", "Input a hex string", 1, 12, 0, {&xcmd_t_action, &c_snmp_eid_hex_act}};
+constexpr xcmd_kwf_desc c_snmp_eid_hex{"hex_string", "Input a string of hex characters(max length 12)", XCMD_F_CONFIG,
+                                       {&xcmd_t_word, &c_snmp_eid_text}};
+constexpr xcmd_kwf_desc c_snmp_eid_def{"default", "Use MAC ID as engine ID", XCMD_F_CONFIG,
+                                       {&xcmd_t_action, &c_snmp_eid_def_act}};
+constexpr xcmd_node c_snmp_eid_pairs[] = {{&xcmd_t_kwf, &c_snmp_eid_hex}, {&xcmd_t_kwf, &c_snmp_eid_def}};
+constexpr xcmd_alt_desc c_snmp_eid_alt{c_snmp_eid_pairs, 2};
+constexpr xcmd_kwf_desc c_snmp_eid{"engine-id", "Enter engine-id", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_eid_alt}};
+// group add <group> version 1|2|3 ... access ro|wo|rw|no
+#define C_SNMP_ACCESS(name, arg, ro, rw_help, act)                                                               \
+    constexpr xcmd_entry_desc name##_ro{"ro", "Read only", ro};                                                  \
+    constexpr xcmd_entry_desc name##_wo{"wo", "Write only", ro + 1};                                             \
+    constexpr xcmd_entry_desc name##_rw{"rw", rw_help, ro + 2};                                                  \
+    constexpr xcmd_entry_desc name##_no{"no", "All disable", ro + 3};                                            \
+    constexpr xcmd_node name##_ch[] = {{&xcmd_t_entry, &name##_ro}, {&xcmd_t_entry, &name##_wo},                 \
+                                       {&xcmd_t_entry, &name##_rw}, {&xcmd_t_entry, &name##_no}};                \
+    constexpr xcmd_choice_desc name##_choice{arg, name##_ch, 4, {&xcmd_t_action, &act}};                         \
+    constexpr xcmd_kwf_desc name{"access", "Select access mode", XCMD_F_CONFIG, {&xcmd_t_choice, &name##_choice}};
+C_SNMP_ACCESS(c_snmp_grp_v1_access, 4, 4, "Read/write", c_snmp_grp_v1_act)
+C_SNMP_ACCESS(c_snmp_grp_v2_access, 5, 8, "Read/write", c_snmp_grp_v2_act)
+C_SNMP_ACCESS(c_snmp_grp_v3_access, 7, 14, "Read/Write", c_snmp_grp_v3_act)
+#undef C_SNMP_ACCESS
+constexpr xcmd_entry_desc c_snmp_grp_auth_yes{"yes", "Enable authentication", 12};
+constexpr xcmd_entry_desc c_snmp_grp_auth_no{"no", "Disable authentication", 13};
+constexpr xcmd_node c_snmp_grp_auth_ch[] = {{&xcmd_t_entry, &c_snmp_grp_auth_yes}, {&xcmd_t_entry, &c_snmp_grp_auth_no}};
+constexpr xcmd_choice_desc c_snmp_grp_auth_choice{6, c_snmp_grp_auth_ch, 2, {&xcmd_t_kwf, &c_snmp_grp_v3_access}};
+constexpr xcmd_kwf_desc c_snmp_grp_auth{"v3-auth", "Authentication Enable/Disable", XCMD_F_CONFIG,
+                                        {&xcmd_t_choice, &c_snmp_grp_auth_choice}};
+constexpr xcmd_kwf_desc c_snmp_grp_v1{"1", "SNMPv1", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_snmp_grp_v1_access}};
+constexpr xcmd_kwf_desc c_snmp_grp_v2{"2", "SNMPv2", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_snmp_grp_v2_access}};
+constexpr xcmd_kwf_desc c_snmp_grp_v3{"3", "SNMPv3", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_snmp_grp_auth}};
+constexpr xcmd_node c_snmp_grp_ver_pairs[] = {{&xcmd_t_kwf, &c_snmp_grp_v1}, {&xcmd_t_kwf, &c_snmp_grp_v2},
+                                              {&xcmd_t_kwf, &c_snmp_grp_v3}};
+constexpr xcmd_alt_desc c_snmp_grp_ver_alt{c_snmp_grp_ver_pairs, 3};
+constexpr xcmd_kwf_desc c_snmp_grp_ver{"version", "Select new group SNMP version", XCMD_F_CONFIG,
+                                       {&xcmd_t_alt, &c_snmp_grp_ver_alt}};
+constexpr xcmd_word_desc c_snmp_grp_name{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_grp_ver}};
+constexpr xcmd_kwf_desc c_snmp_grp_add{"add", "Create a group name", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_grp_name}};
+constexpr xcmd_word_desc c_snmp_grp_del_name{3, "WORD", "Enter a group name", 1, 34, 0,
+                                             {&xcmd_t_action, &c_snmp_grp_del_act}};
+constexpr xcmd_kwf_desc c_snmp_grp_del{"delete", "Delete a SNMP group", XCMD_F_CONFIG,
+                                       {&xcmd_t_word, &c_snmp_grp_del_name}};
+constexpr xcmd_node c_snmp_grp_pairs[] = {{&xcmd_t_kwf, &c_snmp_grp_add}, {&xcmd_t_kwf, &c_snmp_grp_del}};
+constexpr xcmd_alt_desc c_snmp_grp_alt{c_snmp_grp_pairs, 2};
+constexpr xcmd_kwf_desc c_snmp_grp{"group", "Create a SNMP group", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_grp_alt}};
+// user add <user> group <group> version 1|2|3 none|3 md5 key <LINE>
+constexpr xcmd_typed_desc c_snmp_usr_key{9, "LINE", "Input MD5 key", &xcmd_conv_secret, 1,
+                                         {&xcmd_t_action, &c_snmp_usr_md5_act}};
+constexpr xcmd_kwf_desc c_snmp_usr_keykw{"key", "Input MD5 key", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_usr_key}};
+constexpr xcmd_kwf_desc c_snmp_usr_none{"none", "Don't use Authentication", XCMD_F_CONFIG,
+                                        {&xcmd_t_action, &c_snmp_usr_none_act}};
+constexpr xcmd_kwf_desc c_snmp_usr_md5{"md5", "Use MD5 Authentication", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_snmp_usr_keykw}};
+constexpr xcmd_node c_snmp_usr_v3_pairs[] = {{&xcmd_t_kwf, &c_snmp_usr_none}, {&xcmd_t_kwf, &c_snmp_usr_md5}};
+constexpr xcmd_alt_desc c_snmp_usr_v3_alt{c_snmp_usr_v3_pairs, 2};
+constexpr xcmd_kwf_desc c_snmp_usr_v1{"1", "SNMPv1 ", XCMD_F_CONFIG, {&xcmd_t_action, &c_snmp_usr_v1_act}};
+constexpr xcmd_kwf_desc c_snmp_usr_v2{"2", "SNMPv2 ", XCMD_F_CONFIG, {&xcmd_t_action, &c_snmp_usr_v2_act}};
+constexpr xcmd_kwf_desc c_snmp_usr_v3{"3", "SNMPv3 followed by auth-type", XCMD_F_CONFIG,
+                                      {&xcmd_t_alt, &c_snmp_usr_v3_alt}};
+constexpr xcmd_node c_snmp_usr_ver_pairs[] = {{&xcmd_t_kwf, &c_snmp_usr_v1}, {&xcmd_t_kwf, &c_snmp_usr_v2},
+                                              {&xcmd_t_kwf, &c_snmp_usr_v3}};
+constexpr xcmd_alt_desc c_snmp_usr_ver_alt{c_snmp_usr_ver_pairs, 3};
+constexpr xcmd_kwf_desc c_snmp_usr_ver{"version", "Select new user SNMP version", XCMD_F_CONFIG,
+                                       {&xcmd_t_alt, &c_snmp_usr_ver_alt}};
+constexpr xcmd_word_desc c_snmp_usr_grp{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_usr_ver}};
+constexpr xcmd_kwf_desc c_snmp_usr_grpkw{"group", "Belong to a group", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_usr_grp}};
+constexpr xcmd_word_desc c_snmp_usr_name{8, "WORD", "Enter a username", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_usr_grpkw}};
+constexpr xcmd_kwf_desc c_snmp_usr_add{"add", "Create a username", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_usr_name}};
+constexpr xcmd_word_desc c_snmp_usr_del_name{8, "WORD", "Enter a username", 1, 34, 0,
+                                             {&xcmd_t_action, &c_snmp_usr_del_act}};
+constexpr xcmd_kwf_desc c_snmp_usr_del{"delete", "Delete a SNMP user", XCMD_F_CONFIG,
+                                       {&xcmd_t_word, &c_snmp_usr_del_name}};
+constexpr xcmd_node c_snmp_usr_pairs[] = {{&xcmd_t_kwf, &c_snmp_usr_add}, {&xcmd_t_kwf, &c_snmp_usr_del}};
+constexpr xcmd_alt_desc c_snmp_usr_alt{c_snmp_usr_pairs, 2};
+constexpr xcmd_kwf_desc c_snmp_usr{"user", "Create a SNMP member ship", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_usr_alt}};
+// community add <community> group <group> mgmt-ip <IP>
+constexpr xcmd_typed_desc c_snmp_com_ip{11, "A.B.C.D", "Enter a IP address", &xc_conv_ipstr, 0,
+                                        {&xcmd_t_action, &c_snmp_com_add_act}};
+constexpr xcmd_kwf_desc c_snmp_com_ipkw{"mgmt-ip", "Add SNMP Management Station IP", XCMD_F_CONFIG,
+                                        {&xcmd_t_typed, &c_snmp_com_ip}};
+constexpr xcmd_word_desc c_snmp_com_grp{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_com_ipkw}};
+constexpr xcmd_kwf_desc c_snmp_com_grpkw{"group", "Select a group", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_com_grp}};
+constexpr xcmd_typed_desc c_snmp_com_name{10, "WORD", "Enter a community name", &xcmd_conv_secret, 0,
+                                          {&xcmd_t_kwf, &c_snmp_com_grpkw}};
+constexpr xcmd_kwf_desc c_snmp_com_add{"add", "Create a community name", XCMD_F_CONFIG,
+                                       {&xcmd_t_typed, &c_snmp_com_name}};
+constexpr xcmd_typed_desc c_snmp_com_del_name{10, "WORD", "Enter a community name", &xcmd_conv_secret, 0,
+                                              {&xcmd_t_action, &c_snmp_com_del_act}};
+constexpr xcmd_kwf_desc c_snmp_com_del{"delete", "Delete a community name", XCMD_F_CONFIG,
+                                       {&xcmd_t_typed, &c_snmp_com_del_name}};
+constexpr xcmd_node c_snmp_com_pairs[] = {{&xcmd_t_kwf, &c_snmp_com_add}, {&xcmd_t_kwf, &c_snmp_com_del}};
+constexpr xcmd_alt_desc c_snmp_com_alt{c_snmp_com_pairs, 2};
+constexpr xcmd_kwf_desc c_snmp_com{"community", "Configure snmp community", XCMD_F_CONFIG,
+                                   {&xcmd_t_alt, &c_snmp_com_alt}};
+// trapstation add <IP> community <community> type ... trap-version 1|2
+constexpr xcmd_entry_desc c_snmp_trap_v1{"1", "SNMPv1", 22};
+constexpr xcmd_entry_desc c_snmp_trap_v2{"2", "SNMPv2c", 23};
+constexpr xcmd_node c_snmp_trap_ver_ch[] = {{&xcmd_t_entry, &c_snmp_trap_v1}, {&xcmd_t_entry, &c_snmp_trap_v2}};
+constexpr xcmd_choice_desc c_snmp_trap_ver_choice{13, c_snmp_trap_ver_ch, 2, {&xcmd_t_action, &c_snmp_trap_add_act}};
+constexpr xcmd_kwf_desc c_snmp_trap_ver{"trap-version", "Select SNMP trap version", XCMD_F_CONFIG,
+                                        {&xcmd_t_choice, &c_snmp_trap_ver_choice}};
+constexpr xcmd_entry_desc c_snmp_trap_boot{"bootup", "Send trap when system reboot", 18};
+constexpr xcmd_entry_desc c_snmp_trap_link{"linkchange", "Send trap when port link change", 19};
+constexpr xcmd_entry_desc c_snmp_trap_both{"both", "Send trap when system reboot or port link change", 20};
+constexpr xcmd_entry_desc c_snmp_trap_none{"none", "Send no trap", 21};
+constexpr xcmd_node c_snmp_trap_type_ch[] = {{&xcmd_t_entry, &c_snmp_trap_boot}, {&xcmd_t_entry, &c_snmp_trap_link},
+                                             {&xcmd_t_entry, &c_snmp_trap_both}, {&xcmd_t_entry, &c_snmp_trap_none}};
+constexpr xcmd_choice_desc c_snmp_trap_type_choice{12, c_snmp_trap_type_ch, 4, {&xcmd_t_kwf, &c_snmp_trap_ver}};
+constexpr xcmd_kwf_desc c_snmp_trap_type{"type", "Select trap types", XCMD_F_CONFIG,
+                                         {&xcmd_t_choice, &c_snmp_trap_type_choice}};
+constexpr xcmd_typed_desc c_snmp_trap_com{10, "WORD", "Add a community name", &xcmd_conv_secret, 0,
+                                          {&xcmd_t_kwf, &c_snmp_trap_type}};
+constexpr xcmd_kwf_desc c_snmp_trap_comkw{"community", "Add a community name", XCMD_F_CONFIG,
+                                          {&xcmd_t_typed, &c_snmp_trap_com}};
+constexpr xcmd_typed_desc c_snmp_trap_ip{11, "A.B.C.D", "Enter station IP address", &xc_conv_ipstr, 0,
+                                         {&xcmd_t_kwf, &c_snmp_trap_comkw}};
+constexpr xcmd_kwf_desc c_snmp_trap_add{"add", "Create a SNMP trap station", XCMD_F_CONFIG,
+                                        {&xcmd_t_typed, &c_snmp_trap_ip}};
+constexpr xcmd_typed_desc c_snmp_trap_del_ip{11, "A.B.C.D", "Enter station IP address", &xc_conv_ipstr, 0,
+                                             {&xcmd_t_action, &c_snmp_trap_del_act}};
+constexpr xcmd_kwf_desc c_snmp_trap_del{"delete", "Delete a trap station", XCMD_F_CONFIG,
+                                        {&xcmd_t_typed, &c_snmp_trap_del_ip}};
+constexpr xcmd_node c_snmp_trap_pairs[] = {{&xcmd_t_kwf, &c_snmp_trap_add}, {&xcmd_t_kwf, &c_snmp_trap_del}};
+constexpr xcmd_alt_desc c_snmp_trap_alt{c_snmp_trap_pairs, 2};
+constexpr xcmd_kwf_desc c_snmp_trap{"trapstation", "Configure SNMP trap station", XCMD_F_CONFIG,
+                                    {&xcmd_t_alt, &c_snmp_trap_alt}};
+constexpr xcmd_node c_snmp_pairs[] = {{&xcmd_t_kwf, &c_snmp_func}, {&xcmd_t_kwf, &c_snmp_notify},
+                                      {&xcmd_t_kwf, &c_snmp_eid},  {&xcmd_t_kwf, &c_snmp_grp},
+                                      {&xcmd_t_kwf, &c_snmp_usr},  {&xcmd_t_kwf, &c_snmp_com},
+                                      {&xcmd_t_kwf, &c_snmp_trap}};
+constexpr xcmd_alt_desc c_snmp_alt{c_snmp_pairs, 7};
+constexpr xcmd_kwf_desc c_snmp{"snmp", "Configure SNMP parameters", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_alt}};
+
 // ssh enable|disable|changekey, https enable|disable, user password
 constexpr xcmd_action_desc c_ssh_enable_act{42, XCMD_F_CONFIG, xchandler_configure_ssh, xcgen_configure_ssh, nullptr};
 constexpr xcmd_action_desc c_ssh_disable_act{136, XCMD_F_CONFIG, xchandler_configure_ssh, xcgen_configure_ssh, nullptr};
@@ -747,6 +913,7 @@ constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_mon},
     {&xcmd_t_kwf, &c_net},
     {&xcmd_t_kwf, &c_rmon},
+    {&xcmd_t_kwf, &c_snmp},
     {&xcmd_t_kwf, &c_https},
     {&xcmd_t_kwf, &c_ssh},
     {&xcmd_t_kwf, &c_user},

@@ -59,6 +59,9 @@ int xchandler_configure_monitor(int id, xcmd_ctx* ctx);
 int xcgen_configure_monitor(int id, int index, xcmd_ctx* ctx);
 int xchandler_configure_network(int id, xcmd_ctx* ctx);
 int xcgen_configure_network(int id, int index, xcmd_ctx* ctx);
+// The "snmp" commands (xchandler_snmp.cpp).
+int xchandler_configure_snmp(int id, xcmd_ctx* ctx);
+int xcgen_configure_snmp(int id, int index, xcmd_ctx* ctx);
 // SSH, HTTPS, outgoing telnet and the password (xchandler_remote.cpp).
 int xchandler_configure_ssh(int id, xcmd_ctx* ctx);
 int xchandler_configure_https(int id, xcmd_ctx* ctx);

@@ -52,7 +52,7 @@ struct snmpmgr_user_entry {
     uint32_t group;  // index of the group record
     uint32_t model;
     uint32_t auth;  // 0 none, 1 MD5, 2 SHA
-    char phrase[34];
+    char phrase[35];  // the stored field is 34 bytes: a 34-character phrase fills it without NUL
     uint8_t engineid[34];
     uint32_t engineid_len;
 };
@@ -66,7 +66,7 @@ struct snmpmgr_community_entry {
 struct snmpmgr_trap_entry {
     uint32_t number;
     char host[16];
-    char community[34];
+    char community[35];  // the stored field is 34 bytes, as the phrase's
     uint8_t flags;    // bit 0 boot traps, bit 1 link traps
     uint8_t version;  // 1 SNMPv1, 2 SNMPv2c
 };
@@ -106,6 +106,9 @@ int snmpmgr_group_apply(int i);
 int snmpmgr_group_unapply(const snmpmgr_group_entry& e);
 void snmpmgr_comgroup_add(int group_index);
 void snmpmgr_comgroup_delete(int i);
+// Removes a row and leaves the group index of the rows behind as it is (a
+// group edited to another version, whose place in the group table stays).
+void snmpmgr_comgroup_remove_row(int i);
 int snmpmgr_comgroup_count();
 int snmpmgr_comgroup_get(int i, int* group_index, char* name, size_t size);
 int snmpmgr_user_add(const snmpmgr_user_entry& e, int* index);
@@ -157,3 +160,13 @@ void snmpmgr_bytes_to_hex(char* text, const uint8_t* bytes, int n);
 int snmpmgr_macaddr_parse(const char* text, uint8_t mac[6]);
 int snmpmgr_port_linktrap_set(int uport, int flag);
 int snmpmgr_port_linktrap_get(int uport, int* flag);
+
+// Deletes the users and communities of group n (1-based) and points those
+// of later groups at their group's index after n is gone; the communities
+// left are pushed into the agent again. Called before the group's delete.
+void snmpmgr_group_members_delete(int n);
+// The engine ID of the settings (bytes and count): what the agent uses.
+int snmpmgr_engineid_get(uint8_t* out, int size);
+// Stores the engine ID as the bytes of "800007e504" followed by the hex
+// text, count bytes of it (the count snmpmgr_engineid_apply answered).
+void snmpmgr_engineid_store(const char* hex, int count);

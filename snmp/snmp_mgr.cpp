@@ -52,6 +52,17 @@ void put_text(frame_writer& w, const char* s, size_t field) { w.put_text(std::st
 void get_text(frame_reader& r, char* out, size_t field) { r.get_text(std::span<char>(out, field)); }
 void put_le32(frame_writer& w, uint32_t v) { w.put_le32(v); }
 uint32_t get_le32(frame_reader& r) { return r.get_le32(); }
+// A text field that a text of its full size fills without NUL; in memory
+// the record holds one byte more, so the text keeps its terminator.
+void put_full(frame_writer& w, const char* s, size_t field) {
+    uint8_t b[64] = {};
+    std::memcpy(b, s, strnlen(s, field));
+    w.put_bytes(b, field);
+}
+void get_full(frame_reader& r, char* out, size_t field) {
+    r.get_bytes(out, field);
+    out[field] = 0;
+}
 
 void encode(const snmpmgr_group_entry& e, uint8_t* img) {
     frame_writer w(img, SNMPMGR_GROUP_SIZE);
@@ -78,7 +89,7 @@ void encode(const snmpmgr_user_entry& e, uint8_t* img) {
     put_le32(w, e.group);
     put_le32(w, e.model);
     put_le32(w, e.auth);
-    put_text(w, e.phrase, sizeof e.phrase);
+    put_full(w, e.phrase, sizeof e.phrase - 1);
     w.put_bytes(e.engineid, sizeof e.engineid);
     put_le32(w, e.engineid_len);
 }
@@ -89,7 +100,7 @@ void decode(const uint8_t* img, snmpmgr_user_entry* e) {
     e->group = get_le32(r);
     e->model = get_le32(r);
     e->auth = get_le32(r);
-    get_text(r, e->phrase, sizeof e->phrase);
+    get_full(r, e->phrase, sizeof e->phrase - 1);
     r.get_bytes(e->engineid, sizeof e->engineid);
     e->engineid_len = get_le32(r);
     if (e->engineid_len > sizeof e->engineid) e->engineid_len = sizeof e->engineid;
@@ -114,7 +125,7 @@ void encode(const snmpmgr_trap_entry& e, uint8_t* img) {
     frame_writer w(img, SNMPMGR_TRAP_SIZE);
     put_le32(w, e.number);
     put_text(w, e.host, sizeof e.host);
-    put_text(w, e.community, sizeof e.community);
+    put_full(w, e.community, sizeof e.community - 1);
     w.put_u8(e.flags);
     w.put_u8(e.version);
 }
@@ -122,7 +133,7 @@ void decode(const uint8_t* img, snmpmgr_trap_entry* e) {
     frame_reader r(img, SNMPMGR_TRAP_SIZE);
     e->number = get_le32(r);
     get_text(r, e->host, sizeof e->host);
-    get_text(r, e->community, sizeof e->community);
+    get_full(r, e->community, sizeof e->community - 1);
     e->flags = r.get_u8();
     e->version = r.get_u8();
 }
@@ -347,6 +358,12 @@ void snmpmgr_comgroup_delete(int i) {
     if (i < 0 || size_t(i) >= g_comgroups.size()) return;
     g_comgroups.erase(g_comgroups.begin() + i);
     for (size_t k = size_t(i); k < g_comgroups.size(); ++k) --g_comgroups[k].group;
+}
+
+void snmpmgr_comgroup_remove_row(int i) {
+    std::lock_guard lk(g_mu);
+    if (i < 0 || size_t(i) >= g_comgroups.size()) return;
+    g_comgroups.erase(g_comgroups.begin() + i);
 }
 
 int snmpmgr_comgroup_count() {
@@ -695,4 +712,80 @@ int snmpmgr_macaddr_parse(const char* text, uint8_t mac[6]) {
     if (*p != '\0') return -1;
     std::memcpy(mac, out, 6);
     return 0;
+}
+
+// ---------------------------------------------------------------- group members
+
+void snmpmgr_group_members_delete(int n) {
+    std::lock_guard lk(g_mu);
+    const uint32_t gi = uint32_t(n - 1);
+    auto first_of = [gi](int kind) -> int {
+        for (uint32_t k = 0; k < count_of(kind); ++k) {
+            uint32_t group = 0;
+            if (kind == SNMPMGR_KIND_USER) {
+                snmpmgr_user_entry u;
+                snmpmgr_user_get(int(k), &u);
+                group = u.group;
+            } else {
+                snmpmgr_community_entry c;
+                snmpmgr_community_get(int(k), &c);
+                group = c.group;
+            }
+            if (group == gi) return int(k);
+        }
+        return -1;
+    };
+    for (int pass = 0; pass <= SNMPMGR_ROWS; ++pass) {
+        const int k = first_of(SNMPMGR_KIND_USER);
+        if (k < 0) break;
+        snmpmgr_user_entry u;
+        snmpmgr_user_get(k, &u);
+        snmpmgr_user_unapply(u);
+        snmpmgr_user_delete(k + 1);
+    }
+    for (uint32_t k = 0; k < count_of(SNMPMGR_KIND_USER); ++k) {
+        snmpmgr_user_entry u;
+        snmpmgr_user_get(int(k), &u);
+        if (u.group > gi) {
+            --u.group;
+            snmpmgr_user_put(int(k), u);
+        }
+    }
+    snmpmgr_community_unapply_all();
+    for (int pass = 0; pass <= SNMPMGR_ROWS; ++pass) {
+        const int k = first_of(SNMPMGR_KIND_COMMUNITY);
+        if (k < 0) break;
+        snmpmgr_community_delete(k + 1);
+    }
+    for (uint32_t k = 0; k < count_of(SNMPMGR_KIND_COMMUNITY); ++k) {
+        snmpmgr_community_entry c;
+        snmpmgr_community_get(int(k), &c);
+        if (c.group > gi) {
+            --c.group;
+            snmpmgr_community_put(int(k), c);
+        }
+    }
+    snmpmgr_community_apply_all();
+}
+
+int snmpmgr_engineid_get(uint8_t* out, int size) {
+    std::lock_guard lk(g_mu);
+    int n = int(g_tables.engineid_len);
+    if (n > SNMPMGR_ENGINEID_MAX) n = SNMPMGR_ENGINEID_MAX;
+    if (n > size) n = size;
+    if (n > 0) std::memcpy(out, g_tables.engineid, size_t(n));
+    return n;
+}
+
+void snmpmgr_engineid_store(const char* hex, int count) {
+    const std::string full = std::string("800007e504") + (hex ? hex : "");
+    std::lock_guard lk(g_mu);
+    if (count < 0) count = 0;
+    if (count > SNMPMGR_ENGINEID_MAX) count = SNMPMGR_ENGINEID_MAX;
+    if (size_t(count) * 2 > full.size()) count = int(full.size() / 2);
+    std::memset(g_tables.engineid, 0, sizeof g_tables.engineid);
+    for (int i = 0; i < count; ++i)
+        g_tables.engineid[i] =
+            uint8_t(snmpmgr_hex_digit_value(full[2 * size_t(i)]) << 4 | snmpmgr_hex_digit_value(full[2 * size_t(i) + 1]));
+    g_tables.engineid_len = uint32_t(count);
 }

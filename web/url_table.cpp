@@ -6,6 +6,7 @@
 // until their pages land.
 #include "web/htmpages.h"
 #include "web/httpd.h"
+#include "web/snmp_page_handlers.h"
 
 namespace {
 
@@ -35,11 +36,11 @@ constexpr url_row main_rows[] = {
     {"counters.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"createmvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"createvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"delcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"delgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delcommunity.cgi", ssphandler_delcommunity_cgi, page_snmp_community_list_htm, 0x4000},
+    {"delgroup.cgi", ssphandler_delgroup_cgi, page_snmp_group_list_htm, 0x4000},
     {"delpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"deltrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"deluser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"deltrap.cgi", ssphandler_deltrap_cgi, page_snmp_trap_list_htm, 0x4000},
+    {"deluser.cgi", ssphandler_deluser_cgi, page_snmp_user_list_htm, 0x4000},
     {"delvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"dhcp_82_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"dhcp_enable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -53,10 +54,10 @@ constexpr url_row main_rows[] = {
     {"dot1xp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"dot1xstat.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"dot1xstat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"editcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"editgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"edittrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"edituser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"editcommunity.cgi", ssphandler_editcommunity_cgi, page_snmp_community_list_htm, 0x4000},
+    {"editgroup.cgi", ssphandler_editgroup_cgi, page_snmp_group_list_htm, 0x4000},
+    {"edittrap.cgi", ssphandler_edittrap_cgi, page_snmp_trap_list_htm, 0x4000},
+    {"edituser.cgi", ssphandler_edituser_cgi, page_snmp_user_list_htm, 0x4000},
     {"errormsg.htm", nullptr, page_errormsg_htm, 0x301},
     {"events.csv", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"fbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -208,12 +209,12 @@ constexpr url_row main_rows[] = {
     {"page-fold.png", nullptr, page_page_fold_png, 0x202},
     {"page-open.png", nullptr, page_page_open_png, 0x202},
     {"page_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"pagecommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"pagegroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagecommunity.cgi", ssphandler_pagecommunity_cgi, page_snmp_community_list_htm, 0x4000},
+    {"pagegroup.cgi", ssphandler_pagegroup_cgi, page_snmp_group_list_htm, 0x4000},
     {"pagel2dump.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pageshow_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"pagetrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"pageuser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagetrap.cgi", ssphandler_pagetrap_cgi, page_snmp_trap_list_htm, 0x4000},
+    {"pageuser.cgi", ssphandler_pageuser_cgi, page_snmp_user_list_htm, 0x4000},
     {"pagevlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"panel.cgi", web_standin_handler, page_standin_htm, 0x201},  // stand-in
     {"panel_system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -316,37 +317,37 @@ constexpr url_row main_rows[] = {
     {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showaddpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"showcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"showgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showcommunity.cgi", ssphandler_showcommunity_cgi, page_snmp_community_htm, 0x4000},
+    {"showgroup.cgi", ssphandler_showgroup_cgi, page_snmp_group_htm, 0x4000},
     {"showmcasteid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showtac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"showtrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"showuser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showtrap.cgi", ssphandler_showtrap_cgi, page_snmp_trap_htm, 0x4000},
+    {"showuser.cgi", ssphandler_showuser_cgi, page_snmp_user_htm, 0x4000},
     {"showvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"snmp_community.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_community_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_community_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_community_new.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"snmp_community_new.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_config.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_config_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_group.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_group_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_group_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_group_new.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"snmp_group_new.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_id.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"snmp_id.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_trap.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_trap_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_trap_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_trap_new.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"snmp_trap_new.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_user.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_user_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_user_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"snmp_user_new.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"snmp_user_new.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"snmp_community.htm", nullptr, page_snmp_community_htm, 0x0},
+    {"snmp_community_list.htm", nullptr, page_snmp_community_list_htm, 0x0},
+    {"snmp_community_list_help_k7q.htm", nullptr, page_snmp_community_list_help_k7q_htm, 0x0},
+    {"snmp_community_new.cgi", ssphandler_snmp_community_new_cgi, page_snmp_community_list_htm, 0x4000},
+    {"snmp_community_new.htm", nullptr, page_snmp_community_new_htm, 0x0},
+    {"snmp_config.htm", nullptr, page_snmp_config_htm, 0x0},
+    {"snmp_config_help_k7q.htm", nullptr, page_snmp_config_help_k7q_htm, 0x0},
+    {"snmp_group.htm", nullptr, page_snmp_group_htm, 0x0},
+    {"snmp_group_list.htm", nullptr, page_snmp_group_list_htm, 0x0},
+    {"snmp_group_list_help_k7q.htm", nullptr, page_snmp_group_list_help_k7q_htm, 0x0},
+    {"snmp_group_new.cgi", ssphandler_snmp_group_new_cgi, page_snmp_group_list_htm, 0x4000},
+    {"snmp_group_new.htm", nullptr, page_snmp_group_new_htm, 0x0},
+    {"snmp_id.cgi", ssphandler_snmp_id_cgi, page_snmp_config_htm, 0x4000},
+    {"snmp_id.htm", nullptr, page_snmp_id_htm, 0x0},
+    {"snmp_trap.htm", nullptr, page_snmp_trap_htm, 0x0},
+    {"snmp_trap_list.htm", nullptr, page_snmp_trap_list_htm, 0x0},
+    {"snmp_trap_list_help_k7q.htm", nullptr, page_snmp_trap_list_help_k7q_htm, 0x0},
+    {"snmp_trap_new.cgi", ssphandler_snmp_trap_new_cgi, page_snmp_trap_list_htm, 0x4000},
+    {"snmp_trap_new.htm", nullptr, page_snmp_trap_new_htm, 0x0},
+    {"snmp_user.htm", nullptr, page_snmp_user_htm, 0x0},
+    {"snmp_user_list.htm", nullptr, page_snmp_user_list_htm, 0x0},
+    {"snmp_user_list_help_k7q.htm", nullptr, page_snmp_user_list_help_k7q_htm, 0x0},
+    {"snmp_user_new.cgi", ssphandler_snmp_user_new_cgi, page_snmp_user_list_htm, 0x4000},
+    {"snmp_user_new.htm", nullptr, page_snmp_user_new_htm, 0x0},
     {"ssh.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"ssh.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"ssl.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -453,7 +454,7 @@ constexpr url_row main_rows[] = {
     {"upnp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"upnp_enable.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"upnp_progress.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"user_param.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"user_param.cgi", ssphandler_user_param_cgi, page_snmp_user_new_htm, 0x4000},
     {"vlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlan_default.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlan_porttovlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in

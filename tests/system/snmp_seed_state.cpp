@@ -52,7 +52,7 @@ int main(int argc, char** argv) {
         if (std::sscanf(argv[a], "%15[^/]/%33[^/]/%d/%d", host, community, &flags, &version) != 4) return 2;
         snmpmgr_trap_entry t{};
         std::memcpy(t.host, host, sizeof t.host);
-        std::memcpy(t.community, community, sizeof t.community);
+        std::memcpy(t.community, community, sizeof community);
         t.flags = uint8_t(flags);
         t.version = uint8_t(version);
         ok = ok && snmpmgr_trap_add(t, &i) == 0;

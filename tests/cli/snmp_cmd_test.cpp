@@ -1,0 +1,256 @@
+// The configure-mode "snmp" commands on a booted switchfw's console, checked
+// with Debian's snmp tools against the agent they configure: refusals,
+// running-configuration lines, communities bound to a station address,
+// SNMPv3 MD5 users and the engine ID; the backup restored through TFTP
+// brings an SNMPv3 user back.
+#include <gtest/gtest.h>
+#include <sched.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/netservices/peer_net.h"
+#include "tests/snmp/snmp_tools.h"
+#include "tests/support/console_login.h"
+
+namespace {
+
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::read_file;
+using snmptest::run;
+using testsupport::Child;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+const std::string kPhrase34 = "abcdefghij0123456789ABCDEFGHIJ-._~";  // 34 characters
+
+// The display, a blank at every pager prompt.
+std::string show_run(Child& c) {
+    size_t from = c.output().size();
+    c.send_line("show running-config");
+    const std::string more = "\n--- More <space>--- or (q)uit \n";
+    for (;;) {
+        int i = c.expect_any({more, kGlobal}, 60000);
+        if (i != 0) break;
+        c.send(" ");
+    }
+    std::string out = c.output().substr(from);
+    out = out.substr(out.find("\r\n") + 2);
+    return out.substr(0, out.rfind(kGlobal));
+}
+
+// A transcript of commands: each line and what it printed.
+std::string transcript(Child& c, std::initializer_list<const char*> lines) {
+    std::string t;
+    for (const char* line : lines) t += std::string("> ") + line + "\n" + command(c, line, kConfig);
+    return t;
+}
+
+std::string agent(int offset) { return "udp:127.0.0.1:" + std::to_string(offset + 161); }
+
+std::string v3get(int offset, const std::string& user, const std::string& phrase, const std::string& oid) {
+    return run("snmpget -On -m '' -v3 -l authNoPriv -a MD5 -u " + user + " -A '" + phrase + "' -t 2 -r 1 " +
+               agent(offset) + " " + oid);
+}
+
+int offset_of(const std::vector<std::string>& args) {
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == "--port-offset") return std::stoi(args[i + 1]);
+    return 0;
+}
+
+constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
+constexpr const char* kEngineId = "1.3.6.1.6.3.10.2.1.1.0";
+
+TEST(SnmpCommands, RefusalsLinesAndTheAgentTheyConfigure) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state");
+    const int offset = offset_of(args);
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    // The factory settings hold no SNMP line; notifications off add one.
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
+    command(c, "configuration", kConfig);
+    command(c, "snmp notify disable", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nsnmp notify disable\n!\nssh enable\n!\n\n");
+
+    command(c, "configuration", kConfig);
+    std::string t = transcript(
+        c, {"snmp notify enable",
+            "snmp group add g1 version 2 access rw",
+            "snmp group add g1 version 1 access ro",
+            "snmp community add c2 group g1 mgmt-ip 127.0.0.1",
+            "snmp user add u1 group g9 version 1",
+            "snmp user delete u9",
+            "snmp user add u1 group g1 version 2",
+            "snmp user add u1 group g1 version 2",
+            "snmp community add c2 group g1 mgmt-ip 127.0.0.1",
+            "snmp community add c2 group g1 mgmt-ip 127.0.0.2",
+            "snmp community delete c9",
+            "snmp engine-id hex_string 12zz",
+            "snmp engine-id hex_string 0102",
+            "snmp group add g3 version 3 v3-auth yes access ro",
+            "snmp user add short group g3 version 3 md5 key 1234567",
+            "snmp user add long group g3 version 3 md5 key 12345678901234567890123456789012345",
+            "snmp trapstation add 127.0.0.9 community t1 type both trap-version 2",
+            "snmp trapstation add 127.0.0.9 community t1 type none trap-version 1",
+            "snmp trapstation add 127.0.0.9 community t2 type bootup trap-version 1",
+            "snmp trapstation add 1.2.3.04 community t3 type bootup trap-version 1",
+            "snmp trapstation delete 127.0.0.8",
+            "snmp group delete g9"});
+    // The v3 user with a 34-character pass phrase (given apart: the list
+    // above holds constant lines).
+    t += "> snmp user add v3u ... key <34 characters>\n" +
+         command(c, "snmp user add v3u group g3 version 3 md5 key " + kPhrase34, kConfig);
+    // Groups up to the table's 10: the eleventh is refused whatever its name.
+    for (int i = 4; i <= 11; ++i) {
+        const std::string line = "snmp group add n" + std::to_string(i) + " version 1 access no";
+        t += "> " + line + "\n" + command(c, line, kConfig);
+    }
+    t += "> snmp group add g1 version 1 access ro\n" + command(c, "snmp group add g1 version 1 access ro", kConfig);
+    expect_golden("snmp_commands.txt", t);
+    command(c, "exit", kGlobal);
+    expect_golden("snmp_running_config.txt", show_run(c));
+
+    // The agent: c2 from 127.0.0.1 answers, from another address nothing.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return snmptest::v2c("get", "c2", agent(offset), kSysDescr).find("STRING") != std::string::npos; },
+        60000));
+    EXPECT_NE(snmptest::v2c("walk", "c2", agent(offset), "1.3.6.1.2.1.1").find("1.3.6.1.2.1.1.5.0"),
+              std::string::npos);
+    EXPECT_NE(run("snmpget -On -m '' -v2c -c c2 -t 1 -r 0 --clientaddr=127.0.0.2 " + agent(offset) + " " + kSysDescr)
+                  .find("Timeout"),
+              std::string::npos);
+    EXPECT_NE(run("snmpget -On -m '' -v2c -c nosuch -t 1 -r 0 " + agent(offset) + " " + kSysDescr).find("Timeout"),
+              std::string::npos);
+    // The engine ID of 'hex_string 0102' and the MD5 user with its phrase.
+    EXPECT_NE(v3get(offset, "v3u", kPhrase34, kEngineId).find("80 00 07 E5 04 01 02"), std::string::npos)
+        << v3get(offset, "v3u", kPhrase34, kEngineId);
+    EXPECT_NE(v3get(offset, "v3u", kPhrase34.substr(0, 33) + "x", kSysDescr).find("Authentication failure"),
+              std::string::npos);
+
+    // Deleting the group takes its users and communities with it.
+    command(c, "configuration", kConfig);
+    EXPECT_EQ(command(c, "snmp group delete g1", kConfig), "");
+    EXPECT_EQ(command(c, "snmp user delete u1", kConfig), "Warning : Group name not exist in the list.\n");
+    EXPECT_EQ(command(c, "snmp community delete c2", kConfig), "Warning : Community name not exist in the list.\n");
+    // The remaining user still answers: its group moved up one place.
+    EXPECT_NE(v3get(offset, "v3u", kPhrase34, kSysDescr).find("STRING"), std::string::npos);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return snmptest::v2c("get", "c2", agent(offset), kSysDescr).find("Timeout") != std::string::npos; },
+        30000));
+    // SNMP off: nobody answers; on again: the user answers again.
+    command(c, "snmp functionality disable", kConfig);
+    EXPECT_NE(v3get(offset, "v3u", kPhrase34, kSysDescr).find("Unknown user name"), std::string::npos);
+    command(c, "snmp functionality enable", kConfig);
+    EXPECT_NE(v3get(offset, "v3u", kPhrase34, kSysDescr).find("STRING"), std::string::npos);
+    // 'default' goes back to the MAC engine ID: no engine-ID line.
+    command(c, "snmp engine-id default", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c).find("engine-id"), std::string::npos);
+}
+
+// A trap station of 'type both' and version 2 gets linkDown and linkUp of a
+// front port whose cable (a veth pair in the test's own network namespace)
+// goes down and up.
+TEST(SnmpCommands, TrapStationGetsLinkDownAndLinkUp) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0)
+        GTEST_SKIP() << "needs a network namespace";
+    ASSERT_EQ(std::system("ip link add lta type veth peer name ltb && ip link set lta up && ip link set ltb up"), 0);
+    snmptest::TrapStation station("127.0.0.1", "tc", "snmpcmd-" + std::to_string(getpid()));
+    ASSERT_TRUE(station.ready());
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state", {"--port", "5=lta"});
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    EXPECT_EQ(command(c, "snmp trapstation add 127.0.0.1 community tc type both trap-version 2", kConfig), "");
+    // Read access, to see the port's link come up before it goes down.
+    command(c, "snmp group add g1 version 2 access ro", kConfig);
+    command(c, "snmp user add u1 group g1 version 2", kConfig);
+    command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig);
+    const int offset = offset_of(args);
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return snmptest::v2c("get", "c2", agent(offset), "1.3.6.1.2.1.2.2.1.8.5").find("INTEGER: 1") != std::string::npos; },
+        60000));
+    const size_t before = station.text().size();
+    ASSERT_EQ(std::system("ip link set ltb down"), 0);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return station.text().find(".1.3.6.1.6.3.1.1.5.3", before) != std::string::npos; }, 30000))
+        << station.text();
+    ASSERT_EQ(std::system("ip link set ltb up"), 0);
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return station.text().find(".1.3.6.1.6.3.1.1.5.4", before) != std::string::npos; }, 30000))
+        << station.text();
+    EXPECT_NE(station.text().find(".1.3.6.1.2.1.2.2.1.1.5 = INTEGER: 5", before), std::string::npos) << station.text();
+}
+
+// The backup of a board with an SNMPv3 user, restored after the board is
+// cleared, brings the user back with its 34-character pass phrase.
+class SnmpBackup : public nettest::PeerNet {
+protected:
+    void SetUp() override {
+        PeerNet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
+        dir_ = "/tmp/snmp_tftp_" + std::to_string(getpid());
+        std::filesystem::create_directories(dir_);
+        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
+        size_t at = tftpd_->output().find("pid ");
+        ASSERT_NE(at, std::string::npos);
+        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
+    }
+    void TearDown() override {
+        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
+        tftpd_.reset();
+        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+    }
+    std::string dir_;
+    std::unique_ptr<Child> tftpd_;
+    int tftpd_pid_ = -1;
+};
+
+TEST_F(SnmpBackup, RestoredBackupBringsTheMd5UserBack) {
+    testsupport::TempDir state;
+    const auto args = board_args(state.path() + "/state");
+    const int offset = offset_of(args);
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "snmp group add g3 version 3 v3-auth yes access rw", kConfig);
+    EXPECT_EQ(command(c, "snmp user add v3u group g3 version 3 md5 key " + kPhrase34, kConfig), "");
+    command(c, "exit", kGlobal);
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return v3get(offset, "v3u", kPhrase34, kSysDescr).find("STRING") != std::string::npos; }, 60000));
+    // The display masks the key, the backup keeps it.
+    EXPECT_NE(show_run(c).find("snmp user add v3u group g3 version 3 md5 key ********\n"), std::string::npos);
+    const std::string server = nettest::PEER_ADDR;
+    EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file snmp.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string backup = read_file(dir_ + "/snmp.cfg");
+    EXPECT_NE(backup.find("snmp user add v3u group g3 version 3 md5 key " + kPhrase34 + "\n"), std::string::npos)
+        << backup;
+
+    c.send_line("clear config");
+    ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
+    c.send("N");
+    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return v3get(offset, "v3u", kPhrase34, kSysDescr).find("Unknown user name") != std::string::npos; },
+        30000));
+    EXPECT_EQ(command(c, "copy tftp " + server + " file snmp.cfg nvram_config", kGlobal), "");
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return v3get(offset, "v3u", kPhrase34, kSysDescr).find("STRING") != std::string::npos; }, 60000))
+        << c.output();
+}
+
+}  // namespace
