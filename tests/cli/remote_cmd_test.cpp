@@ -133,8 +133,17 @@ TEST(RemoteCommands, SshDisableAndChangekeyRespectTheOpenSession) {
     ASSERT_TRUE(t && to_config(*t)) << (t ? t->all() : "");
     const std::string key = host_key(b);
     ASSERT_NE(key, "");
-    // Without a connection the key changes.
-    EXPECT_EQ(run(*t, "ssh changekey"), "");
+    // Without a connection the key changes. ssh-keyscan's connection ends
+    // on the switch a moment after the client has gone: until then the
+    // switch still counts it as held.
+    std::string answer;
+    for (int i = 0; i < 100; ++i) {
+        answer = run(*t, "ssh changekey");
+        if (answer.empty()) break;
+        EXPECT_EQ(answer, "There's a connection(s) held, can not change the key!\n");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(answer, "");
     const std::string key2 = host_key(b);
     ASSERT_NE(key2, "");
     EXPECT_NE(key2, key);
