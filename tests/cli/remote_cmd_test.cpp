@@ -54,8 +54,11 @@ std::string sh(const std::string& cmd) {
 }
 
 // The board's host key line as ssh-keyscan reads it ("" when none).
+// The SSH server starts last at boot: on a loaded machine that can take a
+// while after the console is up.
 std::string host_key(Board& b) {
-    for (int i = 0; i < 100; ++i) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (std::chrono::steady_clock::now() < end) {
         const std::string k =
             sh("ssh-keyscan -T 20 -t ed25519 -p " + std::to_string(b.port(22)) + " 127.0.0.1 2>/dev/null");
         if (k.find("ssh-ed25519") != std::string::npos) return k;
