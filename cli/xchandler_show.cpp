@@ -6,6 +6,7 @@
 
 #include "cli/console_channel.h"
 #include "cli/xc.h"
+#include "cli/xc_port.h"
 #include "cli/xcmd_tree.h"
 #include "core/board_info.h"
 #include "core/log.h"
@@ -428,6 +429,11 @@ constexpr show_row kForms[] = {
     {24, no_ctx<show_running_config>},   {51, no_ctx<show_memory_log>},    {11, no_ctx<show_flash_log>},
     {64, no_ctx<show_trapflags>},        {76, no_ctx<show_snmp_groups>},   {69, no_ctx<show_snmp_users>},
     {68, no_ctx<show_snmp_communities>}, {70, show_sntp},                  {10, no_ctx<show_tacplus>},
+    {20, xc_show_port_all},     {22, xc_show_port_index},     {3, xc_show_portsec_port},  {72, xc_show_portsec_all},
+    {0, xc_show_rate_port},     {65, xc_show_rate_all},       {75, xc_show_storm},        {77, xc_show_monitor},
+    {44, xc_show_qos_cos},      {37, xc_show_qos_queue},      {48, xc_show_qos_mode},     {40, xc_show_qos_dscp},
+    {12, xc_show_qos_precedence}, {38, xc_show_qos_port_all}, {66, xc_show_qos_port},     {62, xc_show_lag_all},
+    {61, xc_show_lag_index},
 };
 
 // Table of 80 forms indexed by action id, built from the rows above; ids of

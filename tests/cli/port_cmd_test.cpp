@@ -1,0 +1,258 @@
+// The port, port-security, QoS, RADIUS, rate-limit and storm-control
+// commands and the show forms for ports, QoS and link aggregation on a
+// booted switchfw's console; transcripts are compared with golden files,
+// the chip with its register dump.
+#include <gtest/gtest.h>
+
+#include <csignal>
+#include <regex>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/support/child.h"
+#include "tests/support/console_login.h"
+#include "tests/support/test_board.h"
+
+namespace {
+
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::read_file;
+using testsupport::Child;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+
+std::string iface_prompt(const std::string& port) { return "Switch(Interface " + port + ")# "; }
+
+constexpr const char* kShortPager = "--- Press <space> to continue, <q> to quit ---\n";
+constexpr const char* kLogPager = " --- More <space> --   or (q)uit ---\n";
+
+// The console's log lines carry the board's date and time.
+std::string without_stamps(const std::string& text) {
+    static const std::regex stamp("\\*\\*\\* (\\w+) \\d+/\\d+ \\d+:\\d+:\\d+ ");
+    return std::regex_replace(text, stamp, "*** $1 ");
+}
+
+// Runs each line at its prompt and records "> line" and its output; `key`
+// answers every pager prompt on the way.
+struct Transcript {
+    Child& c;
+    std::string text;
+    std::string run(const std::string& line, const std::string& prompt, const char* key = " ") {
+        size_t from = c.output().size();
+        c.send_line(line);
+        for (;;) {
+            int i = c.expect_any({kShortPager, kLogPager, prompt}, 60000);
+            if (i == 0 || i == 1) {
+                c.send(key);
+                continue;
+            }
+            if (i != 2) {
+                text += "> " + line + "\n<no prompt>\n" + c.output().substr(from);
+                return "";
+            }
+            break;
+        }
+        std::string out = c.output().substr(from);
+        out = out.substr(out.find("\r\n") + 2);
+        out = without_stamps(out.substr(0, out.rfind(prompt)));
+        text += "> " + line + "\n" + out;
+        return out;
+    }
+};
+
+// The running configuration as "show running-config" prints it, a blank at
+// every pager prompt.
+std::string show_run(Child& c) {
+    size_t from = c.output().size();
+    c.send_line("show running-config");
+    const std::string more = "\n--- More <space>--- or (q)uit \n";
+    for (;;) {
+        int i = c.expect_any({more, kGlobal}, 60000);
+        if (i != 0) break;
+        c.send(" ");
+    }
+    std::string out = c.output().substr(from);
+    out = out.substr(out.find("\r\n") + 2);
+    return out.substr(0, out.rfind(kGlobal));
+}
+
+struct ChipDump {
+    Child& c;
+    std::string path;
+    std::map<unsigned, uint64_t> now() {
+        std::remove(path.c_str());
+        kill(c.pid(), SIGUSR1);
+        std::string s;
+        testsupport::eventually([&] { return !(s = read_file(path)).empty() && s.back() == '\n'; }, 20000);
+        return testsupport::parse_chip_dump(s);
+    }
+};
+
+std::vector<unsigned> changed(const std::map<unsigned, uint64_t>& a, const std::map<unsigned, uint64_t>& b) {
+    std::vector<unsigned> out;
+    for (const auto& [reg, value] : b)
+        if (a.count(reg) && a.at(reg) != value) out.push_back(reg);
+    return out;
+}
+
+// Refused rate limits and storm rates print their value lists and change
+// nothing; accepted ingress rates reach the chip; speeds of the gigabit
+// ports and the fibre warning.
+TEST(PortCommands, RatesStormAndSpeed) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state", {"--chip-dump", dir.path() + "/chip.txt"}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    ChipDump dump{c, dir.path() + "/chip.txt"};
+    Transcript t{c, ""};
+    t.run("configuration", kConfig);
+    const auto factory = dump.now();
+    ASSERT_FALSE(factory.empty());
+    t.run("port-all rate-limit egress 1800", kConfig);
+    t.run("port-all storm-control broadcast 128", kConfig);
+    EXPECT_TRUE(changed(factory, dump.now()).empty()) << "a refused value changes nothing";
+    t.run("port-all rate-limit ingress 1792", kConfig);
+    const auto ingress_all = dump.now();
+    EXPECT_GE(changed(factory, ingress_all).size(), 26u) << "every port's ingress rate";
+    t.run("interface 5", iface_prompt("5"));
+    for (const char* line : {"rate-limit egress 106496", "rate-limit ingress 100", "storm-control broadcast 128",
+                             "storm-control all-cast 1024000", "rate-limit ingress 1792", "rate-limit egress 64",
+                             "speed 1000fd", "speed 100fx", "storm-control broadcast 1024"})
+        t.run(line, iface_prompt("5"));
+    t.run("interface g1", iface_prompt("g1"));
+    const auto before_g1 = dump.now();
+    for (const char* line : {"rate-limit ingress 3000", "rate-limit ingress 106496", "storm-control broadcast 128"})
+        t.run(line, iface_prompt("g1"));
+    EXPECT_EQ(changed(before_g1, dump.now()).size(), 1u) << "g1's ingress rate alone";
+    // The copper side keeps it while the fibre side is the active medium;
+    // the running configuration holds it.
+    t.run("speed 1000fd", iface_prompt("g1"));
+    t.run("exit", kConfig);
+    t.run("exit", kGlobal);
+    expect_golden("port_rates_transcript.txt", t.text);
+    expect_golden("port_rates_running_config.txt", show_run(c));
+}
+
+// The seven lines of a configuration that differs in the aging time and in
+// the speed and flow control of port 1.
+TEST(PortCommands, SpeedAndFlowControlLines) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "ssh disable", kConfig);
+    command(c, "bridge aging-time 0", kConfig);
+    command(c, "interface 1", iface_prompt("1"));
+    EXPECT_EQ(command(c, "speed 10hd", iface_prompt("1")), "");
+    EXPECT_EQ(command(c, "flow-control enable", iface_prompt("1")), "");
+    command(c, "exit", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c),
+              "OUTPUT:\n!\nbridge aging-time 0\n!\ninterface 1\n speed 10hd\n flow-control enable\n!\n\n");
+}
+
+// Port security: three addresses come back newest first; the lock mode of
+// g1 is applied and written; g1 takes no address.
+TEST(PortSecurity, AddressesAndLockModes) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    Transcript t{c, ""};
+    t.run("configuration", kConfig);
+    t.run("ssh disable", kConfig);
+    t.run("interface 3", iface_prompt("3"));
+    for (const char* line : {"port-security add 00:11:22:33:44:0a", "port-security add 00:11:22:33:44:0b",
+                             "port-security add 00:11:22:33:44:0c", "port-security add 00:11:22:33:44:0b",
+                             "port-security delete 00:11:22:33:44:99", "port-security lock-mode static"})
+        t.run(line, iface_prompt("3"));
+    t.run("interface 4", iface_prompt("4"));
+    t.run("port-security lock-mode dynamic max-entries 0", iface_prompt("4"));
+    t.run("interface g1", iface_prompt("g1"));
+    t.run("port-security add 00:11:22:33:44:0d", iface_prompt("g1"));
+    t.run("port-security lock-mode static", iface_prompt("g1"));
+    t.run("exit", kConfig);
+    t.run("exit", kGlobal);
+    for (const char* line : {"show port-security all", "show port-security port 3", "show port-security port 4",
+                             "show port-security port g1", "show port-security port 0", "show switch mac-table"})
+        t.run(line, kGlobal);
+    expect_golden("port_security_transcript.txt", t.text);
+    expect_golden("port_security_running_config.txt", show_run(c));
+}
+
+// QoS lines against the factory maps; the QoS show forms.
+TEST(Qos, LinesAndShowForms) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "ssh disable", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n") << "factory QoS writes no line";
+    command(c, "configuration", kConfig);
+    command(c, "qos wrr weight 5 queue 3", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nqos wrr weight 5 queue 3\n!\n\n");
+    command(c, "configuration", kConfig);
+    command(c, "qos scheduling strict", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nqos scheduling strict\n!\n\n");
+    Transcript t{c, ""};
+    t.run("show qos queue-settings", kGlobal);
+    t.run("configuration", kConfig);
+    for (const char* line : {"qos scheduling wrr", "qos dscp 10 queue 2", "qos qos-advanced dscp", "qos dscp 10 queue 2",
+                             "qos dscp 50 queue 3", "qos dscp 44 queue 3", "qos cos priority 0 queue 4",
+                             "qos port-based port 25 status enable", "qos port-based port g2 status enable",
+                             "qos ip-precedence 3 queue 1"})
+        t.run(line, kConfig);
+    t.run("interface 7", iface_prompt("7"));
+    t.run("qos port-based status enable", iface_prompt("7"));
+    t.run("admin-mode disable", iface_prompt("7"));
+    t.run("exit", kConfig);
+    t.run("exit", kGlobal);
+    for (const char* line : {"show qos cos", "show qos queue-settings", "show qos advanced mode", "show qos advanced dscp",
+                             "show qos advanced ip-precedence", "show qos port-based all", "show qos port-based port 7",
+                             "show qos port-based port 8", "show qos port-based port x"})
+        t.run(line, kGlobal);
+    t.run("configuration", kConfig);
+    t.run("qos qos-advanced ip_precedence", kConfig);
+    t.run("qos ip-precedence 3 queue 1", kConfig);
+    t.run("exit", kGlobal);
+    for (const char* line : {"show qos advanced mode", "show qos advanced dscp", "show qos advanced ip-precedence"})
+        t.run(line, kGlobal);
+    expect_golden("qos_transcript.txt", t.text);
+    expect_golden("qos_running_config.txt", show_run(c));
+}
+
+// The per-port show forms and their pagers.
+TEST(ShowPortForms, StatusRatesStormMonitorLag) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    Transcript t{c, ""};
+    // show port all: 21 rows, the prompt, a blank, the rest.
+    t.run("show port all", kGlobal);
+    t.run("configuration", kConfig);
+    t.run("interface 2", iface_prompt("2"));
+    t.run("rate-limit ingress 2048", iface_prompt("2"));
+    t.run("storm-control broadcast-unknown 64", iface_prompt("2"));
+    t.run("interface 6", iface_prompt("6"));
+    t.run("storm-control broadcast-multicast 10240", iface_prompt("6"));
+    t.run("exit", kConfig);
+    t.run("monitor des 4 probetype ingress src 2,g1", kConfig);
+    t.run("exit", kGlobal);
+    for (const char* line :
+         {"show port port-index g2", "show port port-index 7", "show port port-index 30", "show rate-limit port 2",
+          "show rate-limit port 3", "show rate-limit port 25", "show monitor", "show lag all", "show lag lag-index 2"})
+        t.run(line, kGlobal);
+    // The pagers: the rate-limit and storm tables stop after 21 lines; 'q'
+    // ends them.
+    t.run("show rate-limit all", kGlobal, "q");
+    t.run("show storm-control", kGlobal, " ");
+    expect_golden("show_port_forms.txt", t.text);
+}
+
+}  // namespace
