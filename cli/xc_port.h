@@ -16,11 +16,9 @@ constexpr uint32_t LOG_LOCKPORT = 67;  // "LOCKPORT"
 inline int nports() { return board_info.uport_count; }
 }  // namespace xcport
 
-// What the speed commands left on a gigabit port, for the interface
-// check and the speed generator: a fibre setting, "speed 1000fd", another
-// copper setting, or nothing readable.
-enum : int { XC_SPEED_NONE = 0, XC_SPEED_COPPER, XC_SPEED_1000FD, XC_SPEED_100FX, XC_SPEED_1000BASEX };
-int xc_gig_speed_state(bcmx_lport_t l);
+// True when a gigabit port's copper side holds what "speed 1000fd" sets
+// (the interface check and the speed generator).
+bool xc_gig_copper_1000fd(bcmx_lport_t l);
 
 int xchandler_configure_portall(int id, xcmd_ctx* ctx);
 int xchandler_configure_radiusserver(int id, xcmd_ctx* ctx);

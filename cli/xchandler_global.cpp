@@ -166,7 +166,7 @@ bool speed_has_config(int p, bcmx_lport_t l) {
         return true;
     if (bcmx_port_medium_config_get(l, 2, &fibre) == 0 && !fibre.autoneg_enable) return true;
     // "speed 1000fd" leaves the factory speed but its own advertisement.
-    return xc_gig_speed_state(l) == XC_SPEED_1000FD;
+    return xc_gig_copper_1000fd(l);
 }
 
 }  // namespace

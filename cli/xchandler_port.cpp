@@ -335,19 +335,13 @@ constexpr speed_row kSpeeds[] = {
 
 // ---------------------------------------------------------------- shared with the interface check
 
-int xc_gig_speed_state(bcmx_lport_t l) {
-    bcm_phy_config_t fibre{};
-    if (bcmx_port_medium_config_get(l, kFibre, &fibre) == 0 && !fibre.autoneg_enable)
-        return fibre.force_speed == 100 ? XC_SPEED_100FX : XC_SPEED_1000BASEX;
+bool xc_gig_copper_1000fd(bcmx_lport_t l) {
     bcm_phy_config_t c{};
-    if (bcmx_port_medium_config_get(l, kCopper, &c) != 0) return XC_SPEED_NONE;
-    if (c.force_speed == 1000 && c.force_duplex == 1) {
-        // What "speed 1000fd" leaves: 1000 full advertised alone with the
-        // slower modes, or nothing advertised without autonegotiation.
-        uint32_t low = c.autoneg_advert & kAdvertSpeeds;
-        return low == (c.autoneg_enable ? 0x2fu : 0u) ? XC_SPEED_1000FD : XC_SPEED_NONE;
-    }
-    return XC_SPEED_COPPER;
+    if (bcmx_port_medium_config_get(l, kCopper, &c) != 0 || c.force_speed != 1000 || c.force_duplex != 1) return false;
+    // What "speed 1000fd" leaves: 1000 full advertised with the slower
+    // modes but not 1000 half, or nothing advertised without
+    // autonegotiation.
+    return (c.autoneg_advert & kAdvertSpeeds) == (c.autoneg_enable ? 0x2fu : 0u);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -626,9 +620,7 @@ int xchandler_configure_radiusserver(int id, xcmd_ctx* ctx) {
     char old_secret[64] = {};
     if (FE_Dot1X_GetRadiusServer(0, &old, &old_port, old_secret) == 1) FE_Dot1X_DeleteRadiusServer(old);
     std::memset(old_secret, 0, sizeof old_secret);
-    uint8_t a[4];
-    std::memcpy(a, &parsed, 4);  // first octet in the lowest-addressed byte
-    uint32_t addr = uint32_t(a[0]) << 24 | uint32_t(a[1]) << 16 | uint32_t(a[2]) << 8 | a[3];
+    const uint32_t addr = parsed;  // first octet most significant
     FE_Dot1X_AddRadiusServer(addr, uint16_t(udp), key, 3, 10);
     return 0;
 }
@@ -695,10 +687,13 @@ int xcgen_interface_speed(int id, int, xcmd_ctx* ctx) {
     const int p = xc_gen_port(ctx);
     bcmx_lport_t l{};
     if (uport_to_ulpm(p, &l) != 0) return -2;
-    if (id == 15 || id == 31 || id == 35) {
-        if (!is_gig(p)) return -2;
-        const int want = id == 15 ? XC_SPEED_1000FD : id == 31 ? XC_SPEED_100FX : XC_SPEED_1000BASEX;
-        return xc_gig_speed_state(l) == want ? 0 : -2;
+    if (id == 15) return is_gig(p) && xc_gig_copper_1000fd(l) ? 0 : -2;
+    if (id == 31 || id == 35) {
+        // The fibre side: 100FX, or 1000BASE-X forced without autonegotiation.
+        bcm_phy_config_t f{};
+        if (!is_gig(p) || bcmx_port_medium_config_get(l, kFibre, &f) != 0) return -2;
+        if (id == 31) return f.force_speed == 100 ? 0 : -2;
+        return f.force_speed == 1000 && !f.autoneg_enable ? 0 : -2;
     }
     for (const speed_row& s : kSpeeds) {
         if (s.iface_id != id) continue;

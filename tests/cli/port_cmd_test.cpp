@@ -131,6 +131,10 @@ TEST(PortCommands, RatesStormAndSpeed) {
     // The copper side keeps it while the fibre side is the active medium;
     // the running configuration holds it.
     t.run("speed 1000fd", iface_prompt("g1"));
+    t.run("speed 100fx", iface_prompt("g1"));
+    t.run("interface g2", iface_prompt("g2"));
+    t.run("speed 1000base-x", iface_prompt("g2"));
+    t.run("speed 100hd", iface_prompt("g2"));
     t.run("exit", kConfig);
     t.run("exit", kGlobal);
     expect_golden("port_rates_transcript.txt", t.text);
@@ -242,7 +246,9 @@ TEST(ShowPortForms, StatusRatesStormMonitorLag) {
     t.run("interface 6", iface_prompt("6"));
     t.run("storm-control broadcast-multicast 10240", iface_prompt("6"));
     t.run("exit", kConfig);
+    t.run("monitor enable", kConfig);
     t.run("monitor des 4 probetype ingress src 2,g1", kConfig);
+    t.run("monitor des 4 probetype egress src 9", kConfig);
     t.run("exit", kGlobal);
     for (const char* line :
          {"show port port-index g2", "show port port-index 7", "show port port-index 30", "show rate-limit port 2",
