@@ -37,6 +37,14 @@ std::string show_run(Child& c) {
     return out.substr(0, out.rfind(kGlobal));
 }
 
+// The RAM log, newest first, a blank at each of its pager's prompts.
+std::string memory_log(Child& c) {
+    size_t from = c.output().size();
+    c.send_line("show logging memory-log");
+    while (c.expect_any({" --- More <space> --   or (q)uit ---\n", kGlobal}, 60000) == 0) c.send(" ");
+    return c.output().substr(from);
+}
+
 class PortBackup : public nettest::PeerNet {
 protected:
     void SetUp() override {
@@ -99,6 +107,9 @@ TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
     const std::string shown = show_run(c);
     expect_golden("port_backup_running_config.txt", shown);
     EXPECT_EQ(shown.find("s3cret"), std::string::npos) << "the display masks the key";
+    const std::string log = memory_log(c);
+    EXPECT_NE(log.find("Add Radius Server 10.0.0.5 port 1812"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << "no log line carries the key";
 
     // The RADIUS client's table over SNMP: the second server replaced the first.
     const std::string agent = "udp:127.0.0.1:" + std::to_string(offset + 161);
