@@ -4,7 +4,10 @@
 // the chip with its register dump.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdlib>
 #include <regex>
 #include <cstdio>
 #include <string>
@@ -259,6 +262,67 @@ TEST(ShowPortForms, StatusRatesStormMonitorLag) {
     t.run("show rate-limit all", kGlobal, "q");
     t.run("show storm-control", kGlobal, " ");
     expect_golden("show_port_forms.txt", t.text);
+}
+
+// A host behind a veth pair in a namespace of its own, wired to a port.
+struct WiredHost {
+    std::string ns, sw_if;
+    WiredHost(const std::string& tag, const std::string& addr) {
+        const std::string id = std::to_string(getpid() % 100000);
+        ns = "ps" + tag + id;
+        sw_if = "ps" + tag + "s" + id;
+        const std::string host_if = "ps" + tag + "h" + id;
+        sh("ip netns add " + ns);
+        sh("ip link add " + sw_if + " type veth peer name " + host_if);
+        sh("sysctl -qw net.ipv6.conf." + sw_if + ".disable_ipv6=1");
+        sh("ip link set " + sw_if + " up");
+        sh("ip link set " + host_if + " netns " + ns);
+        in("ip link set " + host_if + " name eth0");
+        in("sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1");
+        in("ip addr add " + addr + "/24 dev eth0");
+        in("ip link set eth0 up");
+    }
+    ~WiredHost() {
+        sh("ip link del " + sw_if + " 2>/dev/null");
+        sh("ip netns del " + ns + " 2>/dev/null");
+    }
+    static int sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+    int in(const std::string& cmd) const { return sh("ip netns exec " + ns + " " + cmd); }
+    void set_mac(const std::string& mac) const {
+        in("ip link set eth0 address " + mac);
+        in("ip neigh flush dev eth0");
+    }
+    // A reply within a few tries.
+    bool reaches(const std::string& addr) const {
+        for (int i = 0; i < 10; ++i)
+            if (in("ping -c 1 -W 1 " + addr) == 0) return true;
+        return false;
+    }
+};
+
+// The chip forwards a locked port's frames only from its security
+// addresses: a host with another address is cut off, one with an added
+// address passes.
+TEST(PortSecurity, LockedPortPassesOnlyItsAddresses) {
+    if (geteuid() != 0 || std::system("ip netns list >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and ip";
+    WiredHost h3("3", "10.233.0.3"), h4("4", "10.233.0.4");
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state", {"--port", "3=" + h3.sw_if, "--port", "4=" + h4.sw_if}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    h3.set_mac("02:00:00:33:00:0d");
+    ASSERT_TRUE(h3.reaches("10.233.0.4")) << "the open port forwards any address";
+    command(c, "configuration", kConfig);
+    command(c, "interface 3", iface_prompt("3"));
+    for (const char* line : {"port-security add 02:00:00:33:00:0a", "port-security add 02:00:00:33:00:0b",
+                             "port-security add 02:00:00:33:00:0c", "port-security lock-mode static"})
+        EXPECT_EQ(command(c, line, iface_prompt("3")), "") << line;
+    h3.set_mac("02:00:00:33:00:0d");
+    EXPECT_FALSE(h3.reaches("10.233.0.4")) << "an address the port does not list";
+    h3.set_mac("02:00:00:33:00:0b");
+    EXPECT_TRUE(h3.reaches("10.233.0.4")) << "a listed address";
+    EXPECT_EQ(command(c, "port-security delete 02:00:00:33:00:0b", iface_prompt("3")), "");
+    h3.set_mac("02:00:00:33:00:0b");
+    EXPECT_FALSE(h3.reaches("10.233.0.4")) << "the deleted address left the chip";
 }
 
 }  // namespace
