@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/cli/console_helpers.h"
+#include "tests/cli/tftp_peer.h"
 #include "tests/netservices/peer_net.h"
 #include "tests/snmp/snmp_tools.h"
 #include "tests/support/console_login.h"
@@ -18,24 +19,13 @@ namespace {
 using clitest::board_args;
 using clitest::command;
 using clitest::expect_golden;
+using clitest::show_run;
 using clitest::read_file;
 using testsupport::Child;
 
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
 
-std::string show_run(Child& c) {
-    size_t from = c.output().size();
-    c.send_line("show running-config");
-    for (;;) {
-        int i = c.expect_any({"\n--- More <space>--- or (q)uit \n", kGlobal}, 60000);
-        if (i != 0) break;
-        c.send(" ");
-    }
-    std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
-    return out.substr(0, out.rfind(kGlobal));
-}
 
 // The RAM log, newest first, a blank at each of its pager's prompts.
 std::string memory_log(Child& c) {
@@ -45,28 +35,12 @@ std::string memory_log(Child& c) {
     return c.output().substr(from);
 }
 
-class PortBackup : public nettest::PeerNet {
+class PortBackup : public clitest::TftpPeer {
 protected:
     void SetUp() override {
-        PeerNet::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
         if (!snmptest::have_tools()) GTEST_SKIP() << "needs the snmp tools";
-        dir_ = "/tmp/cli_port_tftp_" + std::to_string(getpid());
-        std::filesystem::create_directories(dir_);
-        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
-        size_t at = tftpd_->output().find("pid ");
-        ASSERT_NE(at, std::string::npos);
-        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
+        TftpPeer::SetUp();
     }
-    void TearDown() override {
-        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
-        tftpd_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
-    std::unique_ptr<Child> tftpd_;
-    int tftpd_pid_ = -1;
 };
 
 TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
@@ -126,7 +100,7 @@ TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
     const std::string server = nettest::PEER_ADDR;
     EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file ports.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
-    const std::string backup = read_file(dir_ + "/ports.cfg");
+    const std::string backup = read_file(peer("ports.cfg"));
     expect_golden("port_backup.cfg", backup);
     EXPECT_NE(backup.find("key s3cret udpport 1812"), std::string::npos) << "the backup keeps the key";
 
@@ -156,7 +130,7 @@ TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
     EXPECT_EQ(restored, reversed_adds(shown)) << c.output().substr(restore_from, 3000);
     EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file again.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
-    EXPECT_EQ(read_file(dir_ + "/again.cfg"), reversed_adds(backup));
+    EXPECT_EQ(read_file(peer("again.cfg")), reversed_adds(backup));
 }
 
 }  // namespace

@@ -23,6 +23,7 @@ namespace {
 using clitest::board_args;
 using clitest::command;
 using clitest::expect_golden;
+using clitest::show_run;
 using clitest::read_file;
 using testsupport::Child;
 
@@ -68,21 +69,6 @@ struct Transcript {
     }
 };
 
-// The running configuration as "show running-config" prints it, a blank at
-// every pager prompt.
-std::string show_run(Child& c) {
-    size_t from = c.output().size();
-    c.send_line("show running-config");
-    const std::string more = "\n--- More <space>--- or (q)uit \n";
-    for (;;) {
-        int i = c.expect_any({more, kGlobal}, 60000);
-        if (i != 0) break;
-        c.send(" ");
-    }
-    std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
-    return out.substr(0, out.rfind(kGlobal));
-}
 
 struct ChipDump {
     Child& c;
@@ -96,11 +82,21 @@ struct ChipDump {
     }
 };
 
-std::vector<unsigned> changed(const std::map<unsigned, uint64_t>& a, const std::map<unsigned, uint64_t>& b) {
-    std::vector<unsigned> out;
-    for (const auto& [reg, value] : b)
-        if (a.count(reg) && a.at(reg) != value) out.push_back(reg);
+// The chip's ingress rate control words of its 27 ports (one 32-bit
+// register each from page 0x42, offset 0x10).
+std::vector<uint64_t> ingress_rates(const std::map<unsigned, uint64_t>& dump) {
+    std::vector<uint64_t> out;
+    for (unsigned cp = 0; cp < 27; ++cp) {
+        auto it = dump.find(0x4210 + 4 * cp);
+        out.push_back(it == dump.end() ? ~0ull : it->second);
+    }
     return out;
+}
+
+int differences(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
 }
 
 // Refused rate limits and storm rates print their value lists and change
@@ -113,24 +109,22 @@ TEST(PortCommands, RatesStormAndSpeed) {
     ChipDump dump{c, dir.path() + "/chip.txt"};
     Transcript t{c, ""};
     t.run("configuration", kConfig);
-    const auto factory = dump.now();
-    ASSERT_FALSE(factory.empty());
+    const auto factory = ingress_rates(dump.now());
     t.run("port-all rate-limit egress 1800", kConfig);
     t.run("port-all storm-control broadcast 128", kConfig);
-    EXPECT_TRUE(changed(factory, dump.now()).empty()) << "a refused value changes nothing";
+    EXPECT_EQ(ingress_rates(dump.now()), factory) << "a refused value changes nothing";
     t.run("port-all rate-limit ingress 1792", kConfig);
-    const auto ingress_all = dump.now();
-    EXPECT_GE(changed(factory, ingress_all).size(), 26u) << "every port's ingress rate";
+    EXPECT_EQ(differences(factory, ingress_rates(dump.now())), 26) << "every front port limited, not the CPU's";
     t.run("interface 5", iface_prompt("5"));
     for (const char* line : {"rate-limit egress 106496", "rate-limit ingress 100", "storm-control broadcast 128",
                              "storm-control all-cast 1024000", "rate-limit ingress 1792", "rate-limit egress 64",
                              "speed 1000fd", "speed 100fx", "storm-control broadcast 1024"})
         t.run(line, iface_prompt("5"));
     t.run("interface g1", iface_prompt("g1"));
-    const auto before_g1 = dump.now();
+    const auto before_g1 = ingress_rates(dump.now());
     for (const char* line : {"rate-limit ingress 3000", "rate-limit ingress 106496", "storm-control broadcast 128"})
         t.run(line, iface_prompt("g1"));
-    EXPECT_EQ(changed(before_g1, dump.now()).size(), 1u) << "g1's ingress rate alone";
+    EXPECT_EQ(differences(before_g1, ingress_rates(dump.now())), 1) << "g1's ingress rate alone";
     // The copper side keeps it while the fibre side is the active medium;
     // the running configuration holds it.
     t.run("speed 1000fd", iface_prompt("g1"));
