@@ -767,19 +767,19 @@ constexpr xcmd_kwf_desc i_interface{"interface", "Change to another interface", 
                                     {&xcmd_t_word, &i_interface_port}};
 
 // Port settings of the interface mode.
-#define I_PAIR(name, help, en_help, dis_help, id, exec, gen)                                                   \
+#define I_PAIR(name, en_help, dis_help, id, exec, gen)                                                         \
     constexpr xcmd_action_desc name##_act{id, XCMD_F_CONFIG, exec, gen, nullptr};                           \
     constexpr xcmd_entry_desc name##_en{"enable", en_help, 0};                                              \
     constexpr xcmd_entry_desc name##_dis{"disable", dis_help, 1};                                           \
     constexpr xcmd_node name##_ch[] = {{&xcmd_t_entry, &name##_en}, {&xcmd_t_entry, &name##_dis}};          \
     constexpr xcmd_choice_desc name##_choice{0, name##_ch, 2, {&xcmd_t_action, &name##_act}};
-I_PAIR(i_admin, "", "Enable administrative mode on a port", "Disable administrative mode on a port", 42,
+I_PAIR(i_admin, "Enable administrative mode on a port", "Disable administrative mode on a port", 42,
        xchandler_interface_adminmode, xcgen_interface_adminmode)
-I_PAIR(i_an, "", "Enable auto-negotiate mode on a port", "Disable auto-negotiate mode on a port", 25,
+I_PAIR(i_an, "Enable auto-negotiate mode on a port", "Disable auto-negotiate mode on a port", 25,
        xchandler_interface_autonegotiate, xcgen_interface_autonegotiate)
-I_PAIR(i_flow, "", "Enable port flow control", "Disable port flow control", 52, xchandler_interface_flowcontrol,
+I_PAIR(i_flow, "Enable port flow control", "Disable port flow control", 52, xchandler_interface_flowcontrol,
        xcgen_interface_flowcontrol)
-I_PAIR(i_qos, "", "Enable port-based priority", "Disable port-based priority", 51, xchandler_interface_qos,
+I_PAIR(i_qos, "Enable port-based priority", "Disable port-based priority", 51, xchandler_interface_qos,
        xcgen_interface_qos)
 #undef I_PAIR
 constexpr xcmd_kwf_desc i_admin{"admin-mode", "Configure administrative mode on a port", XCMD_F_CONFIG,
