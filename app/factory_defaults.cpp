@@ -62,11 +62,20 @@ void mirror_default(item_image& im, int) {
 }
 
 void qos_default(item_image& im, int) {
-    im.u32(1);  // strict priority
+    im.u32(3);  // weighted round robin
     im.u32(uint32_t(board_info.cosq_count));
     im.u32(0);
     // 802.1p priorities onto four queues.
     for (int p = 0; p < 8; ++p) im.u32(uint32_t(p / 2));
+    // Queue weights 1, 2, 4, 8.
+    for (int q = 0; q < 8; ++q) im.u32(q < 4 ? 1u << q : 0u);
+    im.u32(0);  // no advanced mode
+    im.u32(0);
+    im.zeros(127 * 4);  // no port-based priority
+    // DSCP 0-15 on queue 0, 16-23 on 1, 24-39 on 2, 40-47 on 3, 48-63 on 2;
+    // IP precedences two by two.
+    for (int d = 0; d < 64; ++d) im.u32(d < 16 ? 0u : d < 24 ? 1u : d < 40 ? 2u : d < 48 ? 3u : 2u);
+    for (int t = 0; t < 8; ++t) im.u32(uint32_t(t / 2));
 }
 
 void aging_default(item_image& im, int) { im.u32(300); }

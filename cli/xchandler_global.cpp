@@ -9,6 +9,7 @@
 #include "board/board_init.h"
 #include "cli/console_channel.h"
 #include "cli/xc.h"
+#include "cli/xc_port.h"
 #include "cli/xcmd_tree.h"
 #include "core/board_info.h"
 #include "core/log.h"
@@ -163,7 +164,9 @@ bool speed_has_config(int p, bcmx_lport_t l) {
     bcm_phy_config_t copper{}, fibre{};
     if (bcmx_port_medium_config_get(l, 1, &copper) == 0 && (!copper.autoneg_enable || copper.force_speed != 1000))
         return true;
-    return bcmx_port_medium_config_get(l, 2, &fibre) == 0 && !fibre.autoneg_enable;
+    if (bcmx_port_medium_config_get(l, 2, &fibre) == 0 && !fibre.autoneg_enable) return true;
+    // "speed 1000fd" leaves the factory speed but its own advertisement.
+    return xc_gig_copper_1000fd(l);
 }
 
 }  // namespace

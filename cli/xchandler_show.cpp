@@ -7,6 +7,7 @@
 #include "cli/console_channel.h"
 #include "cli/xc.h"
 #include "cli/xc_rmon.h"
+#include "cli/xc_port.h"
 #include "cli/xcmd_tree.h"
 #include "cli/xcshow_lldp.h"
 #include "core/board_info.h"
@@ -435,6 +436,11 @@ constexpr show_row kForms[] = {
     {29, xc_show_rmon_event_index},      {63, xc_show_rmon_eventlog},
     {6, xcshow_lldp_statistic},          {9, xcshow_lldp_local},           {54, xcshow_lldp_msap},
     {8, xcshow_lldp_msap_entry},
+    {20, xc_show_port_all},     {22, xc_show_port_index},     {3, xc_show_portsec_port},  {72, xc_show_portsec_all},
+    {0, xc_show_rate_port},     {65, xc_show_rate_all},       {75, xc_show_storm},        {77, xc_show_monitor},
+    {44, xc_show_qos_cos},      {37, xc_show_qos_queue},      {48, xc_show_qos_mode},     {40, xc_show_qos_dscp},
+    {12, xc_show_qos_precedence}, {38, xc_show_qos_port_all}, {66, xc_show_qos_port},     {62, xc_show_lag_all},
+    {61, xc_show_lag_index},
 };
 
 // Table of 80 forms indexed by action id, built from the rows above; ids of

@@ -3,6 +3,7 @@
 // commands are built. Paths that share a prefix share its nodes.
 #include "cli/xc.h"
 #include "cli/xc_rmon.h"
+#include "cli/xc_port.h"
 #include "cli/xcmd_tree.h"
 
 #include "cli/xc.h"
@@ -191,12 +192,111 @@ constexpr xcmd_node g_show_rmon_pairs[] = {{&xcmd_t_kwf, &g_show_rmon_stats}, {&
                                            {&xcmd_t_kwf, &g_show_rmon_log}};
 constexpr xcmd_alt_desc g_show_rmon_alt{g_show_rmon_pairs, 5};
 constexpr xcmd_kwf_desc g_show_rmon{"rmon", "Display RMON information", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_rmon_alt}};
+
+// Show forms for ports, QoS and link aggregation.
+#define G_SHOW_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_GLOBAL, xchandler_global_show, nullptr, nullptr};
+G_SHOW_ACT(g_show_port_all_act, 20)
+G_SHOW_ACT(g_show_port_index_act, 22)
+G_SHOW_ACT(g_show_psec_port_act, 3)
+G_SHOW_ACT(g_show_psec_all_act, 72)
+G_SHOW_ACT(g_show_rate_port_act, 0)
+G_SHOW_ACT(g_show_rate_all_act, 65)
+G_SHOW_ACT(g_show_storm_act, 75)
+G_SHOW_ACT(g_show_monitor_act, 77)
+G_SHOW_ACT(g_show_qos_cos_act, 44)
+G_SHOW_ACT(g_show_qos_queue_act, 37)
+G_SHOW_ACT(g_show_qos_mode_act, 48)
+G_SHOW_ACT(g_show_qos_dscp_act, 40)
+G_SHOW_ACT(g_show_qos_prec_act, 12)
+G_SHOW_ACT(g_show_qos_pb_all_act, 38)
+G_SHOW_ACT(g_show_qos_pb_port_act, 66)
+G_SHOW_ACT(g_show_lag_all_act, 62)
+G_SHOW_ACT(g_show_lag_index_act, 61)
+#undef G_SHOW_ACT
+constexpr xcmd_kwf_desc g_show_port_all{"all", "Display all switch interface", XCMD_F_GLOBAL,
+                                        {&xcmd_t_action, &g_show_port_all_act}};
+constexpr xcmd_word_desc g_show_port_index_arg{0, "<1-24,g1-g2>", "Switch interface index", 1, 2, 0,
+                                               {&xcmd_t_action, &g_show_port_index_act}};
+constexpr xcmd_kwf_desc g_show_port_index{"port-index", "Specify an switch interface", XCMD_F_GLOBAL,
+                                          {&xcmd_t_word, &g_show_port_index_arg}};
+constexpr xcmd_node g_show_port_pairs[] = {{&xcmd_t_kwf, &g_show_port_all}, {&xcmd_t_kwf, &g_show_port_index}};
+constexpr xcmd_alt_desc g_show_port_alt{g_show_port_pairs, 2};
+constexpr xcmd_kwf_desc g_show_port{"port", "Display port mode and settings,display port status", XCMD_F_GLOBAL,
+                                    {&xcmd_t_alt, &g_show_port_alt}};
+constexpr xcmd_word_desc g_show_psec_port_arg{0, "<1-24>", "Enter an interface number to show", 1, 2, 0,
+                                              {&xcmd_t_action, &g_show_psec_port_act}};
+constexpr xcmd_kwf_desc g_show_psec_port{"port", "Specify an switch interface", XCMD_F_GLOBAL,
+                                         {&xcmd_t_word, &g_show_psec_port_arg}};
+constexpr xcmd_kwf_desc g_show_psec_all{"all", "Display all interfaces' status", XCMD_F_GLOBAL,
+                                        {&xcmd_t_action, &g_show_psec_all_act}};
+constexpr xcmd_node g_show_psec_pairs[] = {{&xcmd_t_kwf, &g_show_psec_port}, {&xcmd_t_kwf, &g_show_psec_all}};
+constexpr xcmd_alt_desc g_show_psec_alt{g_show_psec_pairs, 2};
+constexpr xcmd_kwf_desc g_show_psec{"port-security", "Display port security settings", XCMD_F_GLOBAL,
+                                    {&xcmd_t_alt, &g_show_psec_alt}};
+constexpr xcmd_word_desc g_show_rate_port_arg{0, "<1-24,g1-g2>", "Enter an interface number to show", 1, 2, 0,
+                                              {&xcmd_t_action, &g_show_rate_port_act}};
+constexpr xcmd_kwf_desc g_show_rate_port{"port", "Specify an switch interface", XCMD_F_GLOBAL,
+                                         {&xcmd_t_word, &g_show_rate_port_arg}};
+constexpr xcmd_kwf_desc g_show_rate_all{"all", "Display all interfaces' status", XCMD_F_GLOBAL,
+                                        {&xcmd_t_action, &g_show_rate_all_act}};
+constexpr xcmd_node g_show_rate_pairs[] = {{&xcmd_t_kwf, &g_show_rate_port}, {&xcmd_t_kwf, &g_show_rate_all}};
+constexpr xcmd_alt_desc g_show_rate_alt{g_show_rate_pairs, 2};
+constexpr xcmd_kwf_desc g_show_rate{"rate-limit", "Ingress and Egress Rate Limit information", XCMD_F_GLOBAL,
+                                    {&xcmd_t_alt, &g_show_rate_alt}};
+constexpr xcmd_kwf_desc g_show_storm{"storm-control", "Display storm-control information", XCMD_F_GLOBAL,
+                                     {&xcmd_t_action, &g_show_storm_act}};
+constexpr xcmd_kwf_desc g_show_monitor{"monitor", "Display port mirroring settings", XCMD_F_GLOBAL,
+                                       {&xcmd_t_action, &g_show_monitor_act}};
+constexpr xcmd_kwf_desc g_show_qos_cos{"cos", "Display the cos mapping", XCMD_F_GLOBAL,
+                                       {&xcmd_t_action, &g_show_qos_cos_act}};
+constexpr xcmd_kwf_desc g_show_qos_queue{"queue-settings", "Display the queue-settings mapping", XCMD_F_GLOBAL,
+                                         {&xcmd_t_action, &g_show_qos_queue_act}};
+constexpr xcmd_kwf_desc g_show_qos_mode{"mode", "Display mode of qos", XCMD_F_GLOBAL,
+                                        {&xcmd_t_action, &g_show_qos_mode_act}};
+constexpr xcmd_kwf_desc g_show_qos_dscp{"dscp", "Display qos dscp mapping", XCMD_F_GLOBAL,
+                                        {&xcmd_t_action, &g_show_qos_dscp_act}};
+constexpr xcmd_kwf_desc g_show_qos_prec{"ip-precedence", "Display qos ip precedence mapping", XCMD_F_GLOBAL,
+                                        {&xcmd_t_action, &g_show_qos_prec_act}};
+constexpr xcmd_node g_show_qos_adv_pairs[] = {{&xcmd_t_kwf, &g_show_qos_mode}, {&xcmd_t_kwf, &g_show_qos_dscp},
+                                              {&xcmd_t_kwf, &g_show_qos_prec}};
+constexpr xcmd_alt_desc g_show_qos_adv_alt{g_show_qos_adv_pairs, 3};
+constexpr xcmd_kwf_desc g_show_qos_adv{"advanced", "Display qos advanced mode information", XCMD_F_GLOBAL,
+                                       {&xcmd_t_alt, &g_show_qos_adv_alt}};
+constexpr xcmd_kwf_desc g_show_qos_pb_all{"all", "Display all switch interfaces' cos settings", XCMD_F_GLOBAL,
+                                          {&xcmd_t_action, &g_show_qos_pb_all_act}};
+constexpr xcmd_word_desc g_show_qos_pb_port_arg{0, "<1-24,g1-g2>", "Enter an interface number", 1, 2, 0,
+                                                {&xcmd_t_action, &g_show_qos_pb_port_act}};
+constexpr xcmd_kwf_desc g_show_qos_pb_port{"port", "Display class of service information", XCMD_F_GLOBAL,
+                                           {&xcmd_t_word, &g_show_qos_pb_port_arg}};
+constexpr xcmd_node g_show_qos_pb_pairs[] = {{&xcmd_t_kwf, &g_show_qos_pb_all}, {&xcmd_t_kwf, &g_show_qos_pb_port}};
+constexpr xcmd_alt_desc g_show_qos_pb_alt{g_show_qos_pb_pairs, 2};
+constexpr xcmd_kwf_desc g_show_qos_pb{"port-based", "Display class of service information", XCMD_F_GLOBAL,
+                                      {&xcmd_t_alt, &g_show_qos_pb_alt}};
+constexpr xcmd_node g_show_qos_pairs[] = {{&xcmd_t_kwf, &g_show_qos_cos}, {&xcmd_t_kwf, &g_show_qos_queue},
+                                          {&xcmd_t_kwf, &g_show_qos_adv}, {&xcmd_t_kwf, &g_show_qos_pb}};
+constexpr xcmd_alt_desc g_show_qos_alt{g_show_qos_pairs, 4};
+constexpr xcmd_kwf_desc g_show_qos{"qos", "Display class of service information", XCMD_F_GLOBAL,
+                                   {&xcmd_t_alt, &g_show_qos_alt}};
+constexpr xcmd_kwf_desc g_show_lag_all{"all", "Display all switch lag", XCMD_F_GLOBAL,
+                                       {&xcmd_t_action, &g_show_lag_all_act}};
+constexpr xcmd_num_desc g_show_lag_index_arg{3, "<1..3>", "Switch lag number", 1, 3, 0, 10,
+                                             {&xcmd_t_action, &g_show_lag_index_act}};
+constexpr xcmd_kwf_desc g_show_lag_index{"lag-index", "Specify an switch lag", XCMD_F_GLOBAL,
+                                         {&xcmd_t_num, &g_show_lag_index_arg}};
+constexpr xcmd_node g_show_lag_pairs[] = {{&xcmd_t_kwf, &g_show_lag_all}, {&xcmd_t_kwf, &g_show_lag_index}};
+constexpr xcmd_alt_desc g_show_lag_alt{g_show_lag_pairs, 2};
+constexpr xcmd_kwf_desc g_show_lag{"lag", "Display Link aggregation groups information", XCMD_F_GLOBAL,
+                                   {&xcmd_t_alt, &g_show_lag_alt}};
 constexpr xcmd_node g_show_pairs[] = {
     {&xcmd_t_kwf, &g_show_sysinfo},  {&xcmd_t_kwf, &g_show_network},   {&xcmd_t_kwf, &g_show_switch},
     {&xcmd_t_kwf, &g_show_runcfg},   {&xcmd_t_kwf, &g_show_logging},   {&xcmd_t_kwf, &g_show_trapflags},
     {&xcmd_t_kwf, &g_show_snmp},     {&xcmd_t_kwf, &g_show_sntp},      {&xcmd_t_kwf, &g_show_tacplus},
     {&xcmd_t_kwf, &g_show_rmon},
     {&xcmd_t_kwf, &g_show_lldp},
+    {&xcmd_t_kwf, &g_show_port},     {&xcmd_t_kwf, &g_show_psec},      {&xcmd_t_kwf, &g_show_rate},
+    {&xcmd_t_kwf, &g_show_storm},    {&xcmd_t_kwf, &g_show_monitor},   {&xcmd_t_kwf, &g_show_qos},
+    {&xcmd_t_kwf, &g_show_lag},
 };
 constexpr xcmd_alt_desc g_show_alt{g_show_pairs, int(sizeof g_show_pairs / sizeof g_show_pairs[0])};
 constexpr xcmd_kwf_desc g_show{"show", "Show configured data", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_alt}};
@@ -360,6 +460,24 @@ constexpr xcmd_kwf_desc c_log_server{"log-server", "Configure log server", XCMD_
 constexpr xcmd_node c_log_pairs[] = {{&xcmd_t_kwf, &c_log_server}, {&xcmd_t_kwf, &c_log_target}};
 constexpr xcmd_alt_desc c_log_alt{c_log_pairs, 2};
 constexpr xcmd_kwf_desc c_log{"log", "Configure log server", XCMD_F_CONFIG, {&xcmd_t_alt, &c_log_alt}};
+
+// radius-server ip <A.B.C.D> key <WORD> udpport <1..65534>
+constexpr xcmd_action_desc c_radius_act{97, XCMD_F_CONFIG, xchandler_configure_radiusserver, xcgen_configure_radiusserver,
+                                        nullptr};
+constexpr xcmd_num_desc c_radius_udp{2, "<1..65534>", "Enter a service port number", 1, 65534, 0, 10,
+                                     {&xcmd_t_action, &c_radius_act}};
+constexpr xcmd_kwf_desc c_radius_udpkw{"udpport", "Specify radius server UDP service port", XCMD_F_CONFIG,
+                                       {&xcmd_t_num, &c_radius_udp}};
+constexpr xcmd_typed_desc c_radius_key{1, "WORD", "Enter secret key", &xcmd_conv_secret, 0,
+                                       {&xcmd_t_kwf, &c_radius_udpkw}};
+constexpr xcmd_kwf_desc c_radius_keykw{"key", "Specify radius server secret key", XCMD_F_CONFIG,
+                                       {&xcmd_t_typed, &c_radius_key}};
+constexpr xcmd_typed_desc c_radius_ip{0, "A.B.C.D", "Enter server IP address", &xc_conv_ipstr, 0,
+                                      {&xcmd_t_kwf, &c_radius_keykw}};
+constexpr xcmd_kwf_desc c_radius_ipkw{"ip", "Specify radius server IP address", XCMD_F_CONFIG,
+                                      {&xcmd_t_typed, &c_radius_ip}};
+constexpr xcmd_kwf_desc c_radius{"radius-server", "Configure radius server", XCMD_F_CONFIG,
+                                 {&xcmd_t_kwf, &c_radius_ipkw}};
 
 // mgmt-accesslist
 constexpr xcmd_action_desc c_acl_ip_act{137, XCMD_F_CONFIG, xchandler_configure_mgmtaccesslist,
@@ -651,6 +769,175 @@ constexpr xcmd_node c_snmp_pairs[] = {{&xcmd_t_kwf, &c_snmp_func}, {&xcmd_t_kwf,
 constexpr xcmd_alt_desc c_snmp_alt{c_snmp_pairs, 7};
 constexpr xcmd_kwf_desc c_snmp{"snmp", "Configure SNMP parameters", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_alt}};
 
+
+// port-all: one setting on every front port.
+#define C_PA_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_portall, xcgen_configure_portall, nullptr};
+C_PA_ACT(c_pa_admin_act, 69)
+C_PA_ACT(c_pa_an_act, 62)
+C_PA_ACT(c_pa_flow_act, 104)
+C_PA_ACT(c_pa_lock_none_act, 56)
+C_PA_ACT(c_pa_lock_static_act, 23)
+C_PA_ACT(c_pa_lock_dyn_act, 150)
+C_PA_ACT(c_pa_rate_act, 29)
+C_PA_ACT(c_pa_rmon_act, 133)
+C_PA_ACT(c_pa_10hd_act, 78)
+C_PA_ACT(c_pa_10fd_act, 34)
+C_PA_ACT(c_pa_100hd_act, 84)
+C_PA_ACT(c_pa_100fd_act, 93)
+C_PA_ACT(c_pa_storm_off_act, 31)
+C_PA_ACT(c_pa_storm_bc_act, 142)
+C_PA_ACT(c_pa_storm_bcmc_act, 6)
+C_PA_ACT(c_pa_storm_bcdlf_act, 15)
+C_PA_ACT(c_pa_storm_all_act, 157)
+#undef C_PA_ACT
+#define C_PA_PAIR(name, arg, v, en_help, dis_help, act)                                                       \
+    constexpr xcmd_entry_desc name##_en{"enable", en_help, v};                                              \
+    constexpr xcmd_entry_desc name##_dis{"disable", dis_help, v + 1};                                       \
+    constexpr xcmd_node name##_ch[] = {{&xcmd_t_entry, &name##_en}, {&xcmd_t_entry, &name##_dis}};          \
+    constexpr xcmd_choice_desc name##_choice{arg, name##_ch, 2, {&xcmd_t_action, &act}};
+C_PA_PAIR(c_pa_admin, 0, 0, "Set admin mode to enable", "Set admin mode to disable", c_pa_admin_act)
+C_PA_PAIR(c_pa_an, 1, 2, "Set auto-negotiation to enable", "Set auto-negotiation to disable", c_pa_an_act)
+C_PA_PAIR(c_pa_flow, 2, 4, "Enable flow control", "Disable flow control", c_pa_flow_act)
+C_PA_PAIR(c_pa_rmon, 6, 8, "Enable RMON counter capability", "Disable RMON counter capability", c_pa_rmon_act)
+#undef C_PA_PAIR
+constexpr xcmd_kwf_desc c_pa_admin{"admin-mode", "Configure ports admin mode", XCMD_F_CONFIG,
+                                   {&xcmd_t_choice, &c_pa_admin_choice}};
+constexpr xcmd_kwf_desc c_pa_an{"auto-negotiate", "Configure ports auto-negotiation mode", XCMD_F_CONFIG,
+                                {&xcmd_t_choice, &c_pa_an_choice}};
+constexpr xcmd_kwf_desc c_pa_flow{"flow-control", "Configure ports flow control", XCMD_F_CONFIG,
+                                  {&xcmd_t_choice, &c_pa_flow_choice}};
+constexpr xcmd_kwf_desc c_pa_lock_none{"none", "Disable port security", XCMD_F_CONFIG,
+                                       {&xcmd_t_action, &c_pa_lock_none_act}};
+constexpr xcmd_kwf_desc c_pa_lock_static{"static", "Enable static lock mode", XCMD_F_CONFIG,
+                                         {&xcmd_t_action, &c_pa_lock_static_act}};
+constexpr xcmd_num_desc c_pa_lock_max{3, "<0-24>", "Enter maximum learning entries", 0, 24, 0, 10,
+                                      {&xcmd_t_action, &c_pa_lock_dyn_act}};
+constexpr xcmd_kwf_desc c_pa_lock_maxkw{"max-entries", "Specify maximum learning entries for limited dynamic mode",
+                                        XCMD_F_CONFIG, {&xcmd_t_num, &c_pa_lock_max}};
+constexpr xcmd_kwf_desc c_pa_lock_dyn{"dynamic", "Enable limited dynamic lock mode", XCMD_F_CONFIG,
+                                      {&xcmd_t_kwf, &c_pa_lock_maxkw}};
+constexpr xcmd_node c_pa_lock_pairs[] = {{&xcmd_t_kwf, &c_pa_lock_none}, {&xcmd_t_kwf, &c_pa_lock_static},
+                                         {&xcmd_t_kwf, &c_pa_lock_dyn}};
+constexpr xcmd_alt_desc c_pa_lock_alt{c_pa_lock_pairs, 3};
+constexpr xcmd_kwf_desc c_pa_lock{"portsec-lockmode", "Configure port security", XCMD_F_CONFIG,
+                                  {&xcmd_t_alt, &c_pa_lock_alt}};
+constexpr xcmd_num_desc c_pa_rate_value{5, "0,64,128,192...1792,2048,3072,4096...101376,102400",
+                                        "Enter a value for rate limit, unit is Kbps and 0 means no limit", 0, 102400, 0,
+                                        10, {&xcmd_t_action, &c_pa_rate_act}};
+constexpr xcmd_entry_desc c_pa_rate_eg{"egress", "Specify egress rate limit", 6};
+constexpr xcmd_entry_desc c_pa_rate_in{"ingress", "Specify ingress rate limit", 7};
+constexpr xcmd_node c_pa_rate_ch[] = {{&xcmd_t_entry, &c_pa_rate_eg}, {&xcmd_t_entry, &c_pa_rate_in}};
+constexpr xcmd_choice_desc c_pa_rate_dir{4, c_pa_rate_ch, 2, {&xcmd_t_num, &c_pa_rate_value}};
+constexpr xcmd_kwf_desc c_pa_rate{"rate-limit", "Configure rate limit value on all ports", XCMD_F_CONFIG,
+                                  {&xcmd_t_choice, &c_pa_rate_dir}};
+constexpr xcmd_kwf_desc c_pa_rmon{"rmon-counter", "Configure RMON counter capability on ports", XCMD_F_CONFIG,
+                                  {&xcmd_t_choice, &c_pa_rmon_choice}};
+constexpr xcmd_kwf_desc c_pa_10hd{"10hd", "Set all ports speed to 10Mbps half duplex", XCMD_F_CONFIG,
+                                  {&xcmd_t_action, &c_pa_10hd_act}};
+constexpr xcmd_kwf_desc c_pa_10fd{"10fd", "Set all ports speed to 10Mbps full duplex", XCMD_F_CONFIG,
+                                  {&xcmd_t_action, &c_pa_10fd_act}};
+constexpr xcmd_kwf_desc c_pa_100hd{"100hd", "Set all ports speed to 100Mbps half duplex", XCMD_F_CONFIG,
+                                   {&xcmd_t_action, &c_pa_100hd_act}};
+constexpr xcmd_kwf_desc c_pa_100fd{"100fd", "Set all ports speed to 100Mbps full duplex", XCMD_F_CONFIG,
+                                   {&xcmd_t_action, &c_pa_100fd_act}};
+constexpr xcmd_node c_pa_speed_pairs[] = {{&xcmd_t_kwf, &c_pa_10hd}, {&xcmd_t_kwf, &c_pa_10fd},
+                                          {&xcmd_t_kwf, &c_pa_100hd}, {&xcmd_t_kwf, &c_pa_100fd}};
+constexpr xcmd_alt_desc c_pa_speed_alt{c_pa_speed_pairs, 4};
+constexpr xcmd_kwf_desc c_pa_speed{"speed", "Configure ports speed", XCMD_F_CONFIG, {&xcmd_t_alt, &c_pa_speed_alt}};
+#define C_PA_STORM(name, kw, help, arg, act)                                                                      \
+    constexpr xcmd_num_desc name##_rate{arg, "0,64,256,1024,10240,65536,102400",                                \
+                                        "Enter a control rate, which the unit is Kbps and 0 means no limit", 0,     \
+                                        102400, 0, 10, {&xcmd_t_action, &act}};                                   \
+    constexpr xcmd_kwf_desc name{kw, help, XCMD_F_CONFIG, {&xcmd_t_num, &name##_rate}};
+C_PA_STORM(c_pa_storm_bc, "broadcast", "Storm control for broadcast only", 7, c_pa_storm_bc_act)
+C_PA_STORM(c_pa_storm_bcmc, "broadcast-multicast", "Storm control for broadcast and known multicast", 8,
+           c_pa_storm_bcmc_act)
+C_PA_STORM(c_pa_storm_bcdlf, "broadcast-unknown", "Storm control for broadcast and unknown unicast", 9,
+           c_pa_storm_bcdlf_act)
+C_PA_STORM(c_pa_storm_all, "all-cast", "Storm control for boardcast, multicast and unknown unicast", 10,
+           c_pa_storm_all_act)
+#undef C_PA_STORM
+constexpr xcmd_kwf_desc c_pa_storm_off{"disabled", "Disable storm control", XCMD_F_CONFIG,
+                                       {&xcmd_t_action, &c_pa_storm_off_act}};
+constexpr xcmd_node c_pa_storm_pairs[] = {{&xcmd_t_kwf, &c_pa_storm_off}, {&xcmd_t_kwf, &c_pa_storm_bc},
+                                          {&xcmd_t_kwf, &c_pa_storm_bcmc}, {&xcmd_t_kwf, &c_pa_storm_bcdlf},
+                                          {&xcmd_t_kwf, &c_pa_storm_all}};
+constexpr xcmd_alt_desc c_pa_storm_alt{c_pa_storm_pairs, 5};
+constexpr xcmd_kwf_desc c_pa_storm{"storm-control", "Configure all ports' storm control settings", XCMD_F_CONFIG,
+                                   {&xcmd_t_alt, &c_pa_storm_alt}};
+constexpr xcmd_node c_pa_pairs[] = {{&xcmd_t_kwf, &c_pa_admin}, {&xcmd_t_kwf, &c_pa_an},    {&xcmd_t_kwf, &c_pa_flow},
+                                    {&xcmd_t_kwf, &c_pa_lock},  {&xcmd_t_kwf, &c_pa_rate},  {&xcmd_t_kwf, &c_pa_rmon},
+                                    {&xcmd_t_kwf, &c_pa_speed}, {&xcmd_t_kwf, &c_pa_storm}};
+constexpr xcmd_alt_desc c_pa_alt{c_pa_pairs, 8};
+constexpr xcmd_kwf_desc c_pa{"port-all", "Configure all switch ports", XCMD_F_CONFIG, {&xcmd_t_alt, &c_pa_alt}};
+
+// qos: the advanced mode, the priority maps, port-based priority and the
+// queue scheduling.
+#define C_QOS_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_qos, xcgen_configure_qos, nullptr};
+C_QOS_ACT(c_qos_adv_act, 52)
+C_QOS_ACT(c_qos_cos_act, 54)
+C_QOS_ACT(c_qos_dscp_act, 88)
+C_QOS_ACT(c_qos_pb_act, 85)
+C_QOS_ACT(c_qos_sched_act, 41)
+C_QOS_ACT(c_qos_prec_act, 65)
+C_QOS_ACT(c_qos_wrr_act, 19)
+#undef C_QOS_ACT
+constexpr xcmd_entry_desc c_qos_adv_dscp{"dscp", "DSCP based QoS", 0};
+constexpr xcmd_entry_desc c_qos_adv_prec{"ip_precedence", "IP precedence based QoS", 1};
+constexpr xcmd_entry_desc c_qos_adv_none{"none", "Disable QoS advanced mode", 2};
+constexpr xcmd_node c_qos_adv_ch[] = {{&xcmd_t_entry, &c_qos_adv_dscp}, {&xcmd_t_entry, &c_qos_adv_prec},
+                                      {&xcmd_t_entry, &c_qos_adv_none}};
+constexpr xcmd_choice_desc c_qos_adv_choice{0, c_qos_adv_ch, 3, {&xcmd_t_action, &c_qos_adv_act}};
+constexpr xcmd_kwf_desc c_qos_adv{"qos-advanced", "Configure QoS advanced mode", XCMD_F_CONFIG,
+                                  {&xcmd_t_choice, &c_qos_adv_choice}};
+constexpr xcmd_num_desc c_qos_cos_q{2, "<1-4>", "Enter queue number", 1, 4, 0, 10, {&xcmd_t_action, &c_qos_cos_act}};
+constexpr xcmd_kwf_desc c_qos_cos_qkw{"queue", "Specify 802.1p queue mapping", XCMD_F_CONFIG,
+                                      {&xcmd_t_num, &c_qos_cos_q}};
+constexpr xcmd_num_desc c_qos_cos_p{1, "<0-7>", "Enter 802.1p priority", 0, 7, 0, 10, {&xcmd_t_kwf, &c_qos_cos_qkw}};
+constexpr xcmd_kwf_desc c_qos_cos_pkw{"priority", "Specify 802.1p priority", XCMD_F_CONFIG,
+                                      {&xcmd_t_num, &c_qos_cos_p}};
+constexpr xcmd_kwf_desc c_qos_cos{"cos", "Configure 802.1p priority queue mapping", XCMD_F_CONFIG,
+                                  {&xcmd_t_kwf, &c_qos_cos_pkw}};
+constexpr xcmd_num_desc c_qos_dscp_q{4, "<1-4>", "Enter queue number", 1, 4, 0, 10, {&xcmd_t_action, &c_qos_dscp_act}};
+constexpr xcmd_kwf_desc c_qos_dscp_qkw{"queue", "Specify queue mapping", XCMD_F_CONFIG, {&xcmd_t_num, &c_qos_dscp_q}};
+constexpr xcmd_num_desc c_qos_dscp_v{3, "<0-63>", "Enter DSCP value", 0, 63, 0, 10, {&xcmd_t_kwf, &c_qos_dscp_qkw}};
+constexpr xcmd_kwf_desc c_qos_dscp{"dscp", "Specify DSCP value", XCMD_F_CONFIG, {&xcmd_t_num, &c_qos_dscp_v}};
+constexpr xcmd_entry_desc c_qos_pb_en{"enable", "Enable port-based priority", 3};
+constexpr xcmd_entry_desc c_qos_pb_dis{"disable", "Disable port-based priority", 4};
+constexpr xcmd_node c_qos_pb_ch[] = {{&xcmd_t_entry, &c_qos_pb_en}, {&xcmd_t_entry, &c_qos_pb_dis}};
+constexpr xcmd_choice_desc c_qos_pb_choice{6, c_qos_pb_ch, 2, {&xcmd_t_action, &c_qos_pb_act}};
+constexpr xcmd_kwf_desc c_qos_pb_status{"status", "Specify port-based priority status", XCMD_F_CONFIG,
+                                        {&xcmd_t_choice, &c_qos_pb_choice}};
+constexpr xcmd_word_desc c_qos_pb_port{5, "<1-24,g1,g2>", "Enter port number", 1, 2, 0,
+                                       {&xcmd_t_kwf, &c_qos_pb_status}};
+constexpr xcmd_kwf_desc c_qos_pb_portkw{"port", "Specify port number", XCMD_F_CONFIG, {&xcmd_t_word, &c_qos_pb_port}};
+constexpr xcmd_kwf_desc c_qos_pb{"port-based", "Configure port-based priority mapping", XCMD_F_CONFIG,
+                                 {&xcmd_t_kwf, &c_qos_pb_portkw}};
+constexpr xcmd_entry_desc c_qos_sched_strict{"strict", "Strict priority scheduling", 5};
+constexpr xcmd_entry_desc c_qos_sched_wrr{"wrr", "Weighted round robin scheduling", 6};
+constexpr xcmd_node c_qos_sched_ch[] = {{&xcmd_t_entry, &c_qos_sched_strict}, {&xcmd_t_entry, &c_qos_sched_wrr}};
+constexpr xcmd_choice_desc c_qos_sched_choice{7, c_qos_sched_ch, 2, {&xcmd_t_action, &c_qos_sched_act}};
+constexpr xcmd_kwf_desc c_qos_sched{"scheduling", "Configure QoS scheduling mode", XCMD_F_CONFIG,
+                                    {&xcmd_t_choice, &c_qos_sched_choice}};
+constexpr xcmd_num_desc c_qos_prec_q{9, "<1-4>", "Enter queue number", 1, 4, 0, 10, {&xcmd_t_action, &c_qos_prec_act}};
+constexpr xcmd_kwf_desc c_qos_prec_qkw{"queue", "Specify queue mapping", XCMD_F_CONFIG, {&xcmd_t_num, &c_qos_prec_q}};
+constexpr xcmd_num_desc c_qos_prec_v{8, "<0-7>", "Specify IP precedence value", 0, 7, 0, 10,
+                                     {&xcmd_t_kwf, &c_qos_prec_qkw}};
+constexpr xcmd_kwf_desc c_qos_prec{"ip-precedence", "Configure IP precedence queue mapping", XCMD_F_CONFIG,
+                                   {&xcmd_t_num, &c_qos_prec_v}};
+constexpr xcmd_num_desc c_qos_wrr_q{11, "<1-4>", "Enter queue number", 1, 4, 0, 10, {&xcmd_t_action, &c_qos_wrr_act}};
+constexpr xcmd_kwf_desc c_qos_wrr_qkw{"queue", "Specify queue mapping", XCMD_F_CONFIG, {&xcmd_t_num, &c_qos_wrr_q}};
+constexpr xcmd_num_desc c_qos_wrr_w{10, "<1-15>", "Enter queue weight", 1, 15, 0, 10, {&xcmd_t_kwf, &c_qos_wrr_qkw}};
+constexpr xcmd_kwf_desc c_qos_wrr_wkw{"weight", "Specify queue weight", XCMD_F_CONFIG, {&xcmd_t_num, &c_qos_wrr_w}};
+constexpr xcmd_kwf_desc c_qos_wrr{"wrr", "Configure queue weight for Weight Round Robin", XCMD_F_CONFIG,
+                                  {&xcmd_t_kwf, &c_qos_wrr_wkw}};
+constexpr xcmd_node c_qos_pairs[] = {{&xcmd_t_kwf, &c_qos_adv},   {&xcmd_t_kwf, &c_qos_cos},  {&xcmd_t_kwf, &c_qos_dscp},
+                                     {&xcmd_t_kwf, &c_qos_pb},    {&xcmd_t_kwf, &c_qos_sched}, {&xcmd_t_kwf, &c_qos_prec},
+                                     {&xcmd_t_kwf, &c_qos_wrr}};
+constexpr xcmd_alt_desc c_qos_alt{c_qos_pairs, 7};
+constexpr xcmd_kwf_desc c_qos{"qos", "Configure QoS", XCMD_F_CONFIG, {&xcmd_t_alt, &c_qos_alt}};
 // ssh enable|disable|changekey, https enable|disable, user password
 constexpr xcmd_action_desc c_ssh_enable_act{42, XCMD_F_CONFIG, xchandler_configure_ssh, xcgen_configure_ssh, nullptr};
 constexpr xcmd_action_desc c_ssh_disable_act{136, XCMD_F_CONFIG, xchandler_configure_ssh, xcgen_configure_ssh, nullptr};
@@ -909,9 +1196,12 @@ constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_lacpsyspri},
     {&xcmd_t_kwf, &c_lldp},
     {&xcmd_t_kwf, &c_log},
+    {&xcmd_t_kwf, &c_radius},
     {&xcmd_t_kwf, &c_acl},
     {&xcmd_t_kwf, &c_mon},
     {&xcmd_t_kwf, &c_net},
+    {&xcmd_t_kwf, &c_pa},
+    {&xcmd_t_kwf, &c_qos},
     {&xcmd_t_kwf, &c_rmon},
     {&xcmd_t_kwf, &c_snmp},
     {&xcmd_t_kwf, &c_https},
@@ -1042,12 +1332,142 @@ constexpr xcmd_alt_desc i_lldp_alt{i_lldp_pairs, 3};
 constexpr xcmd_kwf_desc i_lldp{"lldp", "Configure lldp port level settings", XCMD_F_CONFIG,
                                {&xcmd_t_alt, &i_lldp_alt}};
 
+// Port settings of the interface mode.
+#define I_PAIR(name, en_help, dis_help, id, exec, gen)                                                         \
+    constexpr xcmd_action_desc name##_act{id, XCMD_F_CONFIG, exec, gen, nullptr};                           \
+    constexpr xcmd_entry_desc name##_en{"enable", en_help, 0};                                              \
+    constexpr xcmd_entry_desc name##_dis{"disable", dis_help, 1};                                           \
+    constexpr xcmd_node name##_ch[] = {{&xcmd_t_entry, &name##_en}, {&xcmd_t_entry, &name##_dis}};          \
+    constexpr xcmd_choice_desc name##_choice{0, name##_ch, 2, {&xcmd_t_action, &name##_act}};
+I_PAIR(i_admin, "Enable administrative mode on a port", "Disable administrative mode on a port", 42,
+       xchandler_interface_adminmode, xcgen_interface_adminmode)
+I_PAIR(i_an, "Enable auto-negotiate mode on a port", "Disable auto-negotiate mode on a port", 25,
+       xchandler_interface_autonegotiate, xcgen_interface_autonegotiate)
+I_PAIR(i_flow, "Enable port flow control", "Disable port flow control", 52, xchandler_interface_flowcontrol,
+       xcgen_interface_flowcontrol)
+I_PAIR(i_qos, "Enable port-based priority", "Disable port-based priority", 51, xchandler_interface_qos,
+       xcgen_interface_qos)
+#undef I_PAIR
+constexpr xcmd_kwf_desc i_admin{"admin-mode", "Configure administrative mode on a port", XCMD_F_CONFIG,
+                                {&xcmd_t_choice, &i_admin_choice}};
+constexpr xcmd_kwf_desc i_an{"auto-negotiate", "Configure auto-negotiate mode on a port", XCMD_F_CONFIG,
+                             {&xcmd_t_choice, &i_an_choice}};
+constexpr xcmd_kwf_desc i_flow{"flow-control", "Configure port flow control", XCMD_F_CONFIG,
+                               {&xcmd_t_choice, &i_flow_choice}};
+#define I_SPEED(name, kw, help, id)                                                                                 \
+    constexpr xcmd_action_desc name##_act{id, XCMD_F_CONFIG, xchandler_interface_speed, xcgen_interface_speed, nullptr}; \
+    constexpr xcmd_kwf_desc name{kw, help, XCMD_F_CONFIG, {&xcmd_t_action, &name##_act}};
+I_SPEED(i_10hd, "10hd", "Set port speed to 10Mbps half duplex", 5)
+I_SPEED(i_10fd, "10fd", "Set port speed to 10Mbps full duplex", 39)
+I_SPEED(i_100hd, "100hd", "Set port speed to 100Mbps half duplex", 17)
+I_SPEED(i_100fd, "100fd", "Set port speed to 100Mbps full duplex", 2)
+I_SPEED(i_1000fd, "1000fd", "Set port speed to 1000Mbps full duplex", 15)
+I_SPEED(i_100fx, "100fx", "Set combo fiber port speed to 100FX mode", 31)
+I_SPEED(i_1000x, "1000base-x", "Set combo fiber port speed to 1000Base-X mode", 35)
+#undef I_SPEED
+constexpr xcmd_node i_speed_pairs[] = {{&xcmd_t_kwf, &i_10hd},   {&xcmd_t_kwf, &i_10fd},  {&xcmd_t_kwf, &i_100hd},
+                                       {&xcmd_t_kwf, &i_100fd},  {&xcmd_t_kwf, &i_1000fd}, {&xcmd_t_kwf, &i_100fx},
+                                       {&xcmd_t_kwf, &i_1000x}};
+constexpr xcmd_alt_desc i_speed_alt{i_speed_pairs, 7};
+constexpr xcmd_kwf_desc i_speed{"speed", "Configure port phy parameter", XCMD_F_CONFIG, {&xcmd_t_alt, &i_speed_alt}};
+#define I_PSEC_ACT(name, id)                                                                                  \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_interface_portsecurity, xcgen_interface_portsecurity, \
+                                    nullptr};
+I_PSEC_ACT(i_psec_add_act, 13)
+I_PSEC_ACT(i_psec_del_act, 11)
+I_PSEC_ACT(i_psec_none_act, 10)
+I_PSEC_ACT(i_psec_static_act, 18)
+I_PSEC_ACT(i_psec_dyn_act, 53)
+#undef I_PSEC_ACT
+constexpr xcmd_typed_desc i_psec_add_mac{0, "<sourceMAC>", "Enter MAC address,format:XX:XX:XX:XX:XX:XX", &xc_conv_macaddr,
+                                         0, {&xcmd_t_action, &i_psec_add_act}};
+constexpr xcmd_kwf_desc i_psec_add{"add", "Add a static MAC into MAC security table", XCMD_F_CONFIG,
+                                   {&xcmd_t_typed, &i_psec_add_mac}};
+constexpr xcmd_typed_desc i_psec_del_mac{1, "<sourceMAC>", "Enter MAC address,format:XX:XX:XX:XX:XX:XX", &xc_conv_macaddr,
+                                         0, {&xcmd_t_action, &i_psec_del_act}};
+constexpr xcmd_kwf_desc i_psec_del{"delete", "Remove a static MAC from MAC security table", XCMD_F_CONFIG,
+                                   {&xcmd_t_typed, &i_psec_del_mac}};
+constexpr xcmd_kwf_desc i_psec_none{"none", "Disable port security", XCMD_F_CONFIG, {&xcmd_t_action, &i_psec_none_act}};
+constexpr xcmd_kwf_desc i_psec_static{"static", "Enable static lock mode", XCMD_F_CONFIG,
+                                      {&xcmd_t_action, &i_psec_static_act}};
+constexpr xcmd_num_desc i_psec_max{2, "<0-24>", "Enter a value for maximum learning entries", 0, 24, 0, 10,
+                                   {&xcmd_t_action, &i_psec_dyn_act}};
+constexpr xcmd_kwf_desc i_psec_maxkw{"max-entries", "Specify maximun learning entreis for limited dynamic lock mode",
+                                     XCMD_F_CONFIG, {&xcmd_t_num, &i_psec_max}};
+constexpr xcmd_kwf_desc i_psec_dyn{"dynamic", "Enable limited dynamic lock mode", XCMD_F_CONFIG,
+                                   {&xcmd_t_kwf, &i_psec_maxkw}};
+constexpr xcmd_node i_psec_lock_pairs[] = {{&xcmd_t_kwf, &i_psec_none}, {&xcmd_t_kwf, &i_psec_static},
+                                           {&xcmd_t_kwf, &i_psec_dyn}};
+constexpr xcmd_alt_desc i_psec_lock_alt{i_psec_lock_pairs, 3};
+constexpr xcmd_kwf_desc i_psec_lock{"lock-mode", "Configure port security mode", XCMD_F_CONFIG,
+                                    {&xcmd_t_alt, &i_psec_lock_alt}};
+constexpr xcmd_node i_psec_pairs[] = {{&xcmd_t_kwf, &i_psec_add}, {&xcmd_t_kwf, &i_psec_del}, {&xcmd_t_kwf, &i_psec_lock}};
+constexpr xcmd_alt_desc i_psec_alt{i_psec_pairs, 3};
+constexpr xcmd_kwf_desc i_psec{"port-security", "Configure port security", XCMD_F_CONFIG, {&xcmd_t_alt, &i_psec_alt}};
+constexpr xcmd_kwf_desc i_qos_status{"status", "Specify port-based priority status", XCMD_F_CONFIG,
+                                     {&xcmd_t_choice, &i_qos_choice}};
+constexpr xcmd_kwf_desc i_qos_pb{"port-based", "Specify port-based QoS", XCMD_F_CONFIG, {&xcmd_t_kwf, &i_qos_status}};
+constexpr xcmd_kwf_desc i_qos{"qos", "Configure port-based QoS priority mapping", XCMD_F_CONFIG,
+                              {&xcmd_t_kwf, &i_qos_pb}};
+constexpr xcmd_action_desc i_rate_eg_act{45, XCMD_F_CONFIG, xchandler_interface_ratelimit, xcgen_interface_ratelimit,
+                                         nullptr};
+constexpr xcmd_action_desc i_rate_in_act{54, XCMD_F_CONFIG, xchandler_interface_ratelimit, xcgen_interface_ratelimit,
+                                         nullptr};
+constexpr xcmd_num_desc i_rate_eg_v{0, "0,64,128...1792,2048,3072,4096...102400,106496,114688...1024000",
+                                    "Enter a value for egress rate limit, 0 means no limit", 0, 1024000, 0, 10,
+                                    {&xcmd_t_action, &i_rate_eg_act}};
+constexpr xcmd_num_desc i_rate_in_v{1, "0,64,128...1792,2048,3072,4096...102400,106496,114688...1024000",
+                                    "Enter a value for ingress rate limit, 0 means no limit", 0, 1024000, 0, 10,
+                                    {&xcmd_t_action, &i_rate_in_act}};
+constexpr xcmd_kwf_desc i_rate_eg{"egress", "Limit egress rate, which the unit is Kbps", XCMD_F_CONFIG,
+                                  {&xcmd_t_num, &i_rate_eg_v}};
+constexpr xcmd_kwf_desc i_rate_in{"ingress", "Limit ingress rate, which the unit is Kbps", XCMD_F_CONFIG,
+                                  {&xcmd_t_num, &i_rate_in_v}};
+constexpr xcmd_node i_rate_pairs[] = {{&xcmd_t_kwf, &i_rate_eg}, {&xcmd_t_kwf, &i_rate_in}};
+constexpr xcmd_alt_desc i_rate_alt{i_rate_pairs, 2};
+constexpr xcmd_kwf_desc i_rate{"rate-limit", "Configure rate limit on a port", XCMD_F_CONFIG, {&xcmd_t_alt, &i_rate_alt}};
+#define I_STORM_ACT(name, id)                                                                                   \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_interface_stormcontrol, xcgen_interface_stormcontrol, \
+                                    nullptr};
+I_STORM_ACT(i_storm_off_act, 0)
+I_STORM_ACT(i_storm_bc_act, 23)
+I_STORM_ACT(i_storm_bcmc_act, 1)
+I_STORM_ACT(i_storm_bcdlf_act, 50)
+I_STORM_ACT(i_storm_all_act, 22)
+#undef I_STORM_ACT
+#define I_STORM(name, kw, help, arg, act)                                                                        \
+    constexpr xcmd_num_desc name##_rate{arg, "0,64,256,1024,10240,65536,102400,1024000",                       \
+                                        "Enter a control rate, which the unit is Kbps and 0 means no limit", 0,    \
+                                        1024000, 0, 10, {&xcmd_t_action, &act}};                                 \
+    constexpr xcmd_kwf_desc name{kw, help, XCMD_F_CONFIG, {&xcmd_t_num, &name##_rate}};
+I_STORM(i_storm_bc, "broadcast", "Storm control for broadcast only", 0, i_storm_bc_act)
+I_STORM(i_storm_bcmc, "broadcast-multicast", "Storm control for broadcast and known multicast", 1, i_storm_bcmc_act)
+I_STORM(i_storm_bcdlf, "broadcast-unknown", "Storm control for broadcast and unknown unicast", 2, i_storm_bcdlf_act)
+I_STORM(i_storm_all, "all-cast", "Storm control for boardcast, multicast and unknown unicast", 3, i_storm_all_act)
+#undef I_STORM
+constexpr xcmd_kwf_desc i_storm_off{"disabled", "Disable storm control", XCMD_F_CONFIG,
+                                    {&xcmd_t_action, &i_storm_off_act}};
+constexpr xcmd_node i_storm_pairs[] = {{&xcmd_t_kwf, &i_storm_off}, {&xcmd_t_kwf, &i_storm_bc},
+                                       {&xcmd_t_kwf, &i_storm_bcmc}, {&xcmd_t_kwf, &i_storm_bcdlf},
+                                       {&xcmd_t_kwf, &i_storm_all}};
+constexpr xcmd_alt_desc i_storm_alt{i_storm_pairs, 5};
+constexpr xcmd_kwf_desc i_storm{"storm-control", "Configure storm control on a port", XCMD_F_CONFIG,
+                                {&xcmd_t_alt, &i_storm_alt}};
+
 constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_exit},
     {&xcmd_t_kwf, &i_lacp},
     {&xcmd_t_kwf, &i_addport},
     {&xcmd_t_kwf, &i_delport},
     {&xcmd_t_kwf, &i_lldp},
+    {&xcmd_t_kwf, &i_admin},
+    {&xcmd_t_kwf, &i_an},
+    {&xcmd_t_kwf, &i_speed},
+    {&xcmd_t_kwf, &i_flow},
+    {&xcmd_t_kwf, &i_psec},
+    {&xcmd_t_kwf, &i_qos},
+    {&xcmd_t_kwf, &i_rate},
+    {&xcmd_t_kwf, &i_storm},
     {&xcmd_t_kwf, &i_rmoncounter},
     {&xcmd_t_kwf, &i_interface},
 };

@@ -54,6 +54,17 @@ inline std::string paged(testsupport::Child& c, const std::string& cmd, const st
     return out.substr(0, out.rfind(prompt));
 }
 
+// "show running-config" on the global mode's prompt, a blank at every pager
+// prompt: the display as printed.
+inline std::string show_run(testsupport::Child& c, const std::string& prompt = "Switch# ") {
+    size_t from = c.output().size();
+    c.send_line("show running-config");
+    while (c.expect_any({"\n--- More <space>--- or (q)uit \n", prompt}, 60000) == 0) c.send(" ");
+    std::string out = c.output().substr(from);
+    out = out.substr(out.find("\r\n") + 2);
+    return out.substr(0, out.rfind(prompt));
+}
+
 inline void expect_golden(const std::string& name, const std::string& actual) {
     const std::string path = std::string(CLI_GOLDEN_DIR) + "/" + name;
     if (std::getenv("SWFW_UPDATE_GOLDEN")) {

@@ -1,8 +1,14 @@
 // The storm-control read-back on a booted BCM5324 unit attached to the
 // logical-port layer: the kind comes from the flags the chip keeps.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
+#include <string>
+
+#include "cli/console_channel.h"
 #include "cli/xc.h"
+#include "cli/xc_port.h"
 #include "core/board_info.h"
 #include "lport/bcmx.h"
 #include "lport/bcmx_stg_rate.h"
@@ -59,6 +65,31 @@ TEST_F(Storm, KindAndRateComeBackFromTheChip) {
     // A port the board does not have.
     EXPECT_EQ(storm_port_get(27, &kind, &rate), 0);
     EXPECT_EQ(kind, 0);
+}
+
+// "show storm-control" names a port whose storm read fails "N/A" (the read
+// then gives no kind to look up), and shows the others from the chip.
+TEST_F(Storm, ShowFormMarksAFailedRead) {
+    ASSERT_EQ(bcmx_rate_bcast_set(1024, 4, board_info.uport_map[2]), 0);
+    board_info.uport_map[3] = -1;  // the read of port 3 fails
+    int fds[2];
+    ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+    ASSERT_EQ(write(fds[1], " ", 1), 1);  // answers the pager's prompt
+    cons_set_thread_socket(fds[0]);
+    xcmd_ctx ctx{};
+    EXPECT_EQ(xc_show_storm(&ctx), 0);
+    cons_clear_thread_socket();
+    shutdown(fds[0], SHUT_WR);
+    std::string out;
+    char buf[4096];
+    for (ssize_t n; (n = read(fds[1], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    close(fds[0]);
+    close(fds[1]);
+    EXPECT_NE(out.find("   2       Broadcast Only                                1024kbps\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   3       N/A                                           N/A\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("   4       Disabled                                      No Limit\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("--- Press <space> to continue, <q> to quit ---\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("  g2       Disabled"), std::string::npos) << "every port after the prompt: " << out;
 }
 
 }  // namespace

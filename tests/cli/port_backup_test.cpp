@@ -1,0 +1,135 @@
+// The port, port-security, QoS, RADIUS, rate and storm settings through a
+// TFTP backup, "clear config" and a restore on a booted switchfw, with
+// tftpd-hpa on a peer host; the RADIUS server seen over SNMP.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/netservices/peer_net.h"
+#include "tests/snmp/snmp_tools.h"
+#include "tests/support/console_login.h"
+
+namespace {
+
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::show_run;
+using clitest::read_file;
+using testsupport::Child;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+
+
+// The RAM log, newest first, a blank at each of its pager's prompts.
+std::string memory_log(Child& c) {
+    size_t from = c.output().size();
+    c.send_line("show logging memory-log");
+    while (c.expect_any({" --- More <space> --   or (q)uit ---\n", kGlobal}, 60000) == 0) c.send(" ");
+    return c.output().substr(from);
+}
+
+class PortBackup : public nettest::TftpPeerNet {
+protected:
+    void SetUp() override {
+        if (!snmptest::have_tools()) GTEST_SKIP() << "needs the snmp tools";
+        TftpPeerNet::SetUp();
+    }
+};
+
+TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
+    testsupport::TempDir state;
+    const std::string seeded = snmptest::run(std::string(SNMP_SEED_PATH) + " " + state.path() +
+                                             "/state 00:11:22:33:44:55 127.0.0.1 shapass123");
+    const int offset = testsupport::free_port_offset();
+    Child c({testsupport::switchfw_path(), "--state", state.path() + "/state", "--exit-on-reset", "--port-offset",
+             std::to_string(offset)},
+            true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << seeded << c.output();
+    command(c, "configuration", kConfig);
+    for (const char* line : {"radius-server ip 10.0.0.4 key first udpport 1645",
+                             "radius-server ip 10.0.0.5 key s3cret udpport 1812", "qos wrr weight 5 queue 3",
+                             "qos qos-advanced dscp", "qos dscp 44 queue 3", "qos port-based port 2 status enable",
+                             "port-all storm-control broadcast 1024"})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    struct Block {
+        const char* port;
+        std::vector<const char*> lines;
+    };
+    const Block blocks[] = {
+        {"3",
+         {"port-security add 00:11:22:33:44:0a", "port-security add 00:11:22:33:44:0b",
+          "port-security add 00:11:22:33:44:0c", "port-security lock-mode static"}},
+        {"5", {"rate-limit ingress 2048", "speed 10fd", "flow-control enable"}},
+        {"7", {"admin-mode disable", "auto-negotiate disable"}},
+        {"g1", {"speed 1000fd"}},
+        {"g2", {"speed 1000base-x", "rate-limit ingress 106496"}},
+    };
+    for (const Block& b : blocks) {
+        const std::string prompt = std::string("Switch(Interface ") + b.port + ")# ";
+        command(c, std::string("interface ") + b.port, prompt);
+        for (const char* line : b.lines) EXPECT_EQ(command(c, line, prompt), "") << line;
+        command(c, "exit", kConfig);
+    }
+    command(c, "exit", kGlobal);
+    const std::string shown = show_run(c);
+    expect_golden("port_backup_running_config.txt", shown);
+    EXPECT_EQ(shown.find("s3cret"), std::string::npos) << "the display masks the key";
+    const std::string log = memory_log(c);
+    EXPECT_NE(log.find("Add Radius Server 10.0.0.5 port 1812"), std::string::npos) << log;
+    EXPECT_EQ(log.find("s3cret"), std::string::npos) << "no log line carries the key";
+
+    // The RADIUS client's table over SNMP: the second server replaced the first.
+    const std::string agent = "udp:127.0.0.1:" + std::to_string(offset + 161);
+    std::string addr;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            addr = snmptest::v2c("get", "pubtest", agent, "1.3.6.1.2.1.67.1.2.1.1.3.1.2.1");
+            return addr.find("IpAddress") != std::string::npos;
+        },
+        30000))
+        << addr;
+    EXPECT_NE(addr.find("10.0.0.5"), std::string::npos) << addr;
+
+    const std::string server = nettest::PEER_ADDR;
+    EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file ports.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string backup = read_file(peer_file("ports.cfg"));
+    expect_golden("port_backup.cfg", backup);
+    EXPECT_NE(backup.find("key s3cret udpport 1812"), std::string::npos) << "the backup keeps the key";
+
+    c.send_line("clear config");
+    ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
+    c.send("N");
+    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    // The gigabit ports' medium settings belong to no settings item: the
+    // factory restore leaves g1's copper side as it was.
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\ninterface g1\n speed 1000fd\n!\n\n");
+
+    const size_t restore_from = c.output().size();
+    EXPECT_EQ(command(c, "copy tftp " + server + " file ports.cfg nvram_config", kGlobal), "");
+    // The list keeps the newest address first and the restore adds them in
+    // the text's order, so they come back the other way round.
+    auto reversed_adds = [](std::string text) {
+        const std::string newest = " port-security add 00:11:22:33:44:0C\n port-security add 00:11:22:33:44:0B\n"
+                                   " port-security add 00:11:22:33:44:0A\n";
+        const std::string oldest = " port-security add 00:11:22:33:44:0A\n port-security add 00:11:22:33:44:0B\n"
+                                   " port-security add 00:11:22:33:44:0C\n";
+        size_t at = text.find(newest);
+        return at == std::string::npos ? text : text.replace(at, newest.size(), oldest);
+    };
+    // The restore runs on its own; each look is a whole display.
+    std::string restored;
+    for (int i = 0; i < 60 && (restored = show_run(c)) != reversed_adds(shown); ++i) sleep(1);
+    EXPECT_EQ(restored, reversed_adds(shown)) << c.output().substr(restore_from, 3000);
+    EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file again.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    EXPECT_EQ(read_file(peer_file("again.cfg")), reversed_adds(backup));
+}
+
+}  // namespace

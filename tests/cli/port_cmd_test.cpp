@@ -1,0 +1,322 @@
+// The port, port-security, QoS, RADIUS, rate-limit and storm-control
+// commands and the show forms for ports, QoS and link aggregation on a
+// booted switchfw's console; transcripts are compared with golden files,
+// the chip with its register dump.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <regex>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/support/child.h"
+#include "tests/support/console_login.h"
+#include "tests/support/test_board.h"
+
+namespace {
+
+using clitest::board_args;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::show_run;
+using clitest::read_file;
+using testsupport::Child;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+
+std::string iface_prompt(const std::string& port) { return "Switch(Interface " + port + ")# "; }
+
+constexpr const char* kShortPager = "--- Press <space> to continue, <q> to quit ---\n";
+constexpr const char* kLogPager = " --- More <space> --   or (q)uit ---\n";
+
+// The console's log lines carry the board's date and time.
+std::string without_stamps(const std::string& text) {
+    static const std::regex stamp("\\*\\*\\* (\\w+) \\d+/\\d+ \\d+:\\d+:\\d+ ");
+    return std::regex_replace(text, stamp, "*** $1 ");
+}
+
+// Runs each line at its prompt and records "> line" and its output; `key`
+// answers every pager prompt on the way.
+struct Transcript {
+    Child& c;
+    std::string text;
+    std::string run(const std::string& line, const std::string& prompt, const char* key = " ") {
+        size_t from = c.output().size();
+        c.send_line(line);
+        for (;;) {
+            int i = c.expect_any({kShortPager, kLogPager, prompt}, 60000);
+            if (i == 0 || i == 1) {
+                c.send(key);
+                continue;
+            }
+            if (i != 2) {
+                text += "> " + line + "\n<no prompt>\n" + c.output().substr(from);
+                return "";
+            }
+            break;
+        }
+        std::string out = c.output().substr(from);
+        out = out.substr(out.find("\r\n") + 2);
+        out = without_stamps(out.substr(0, out.rfind(prompt)));
+        text += "> " + line + "\n" + out;
+        return out;
+    }
+};
+
+
+struct ChipDump {
+    Child& c;
+    std::string path;
+    std::map<unsigned, uint64_t> now() {
+        std::remove(path.c_str());
+        kill(c.pid(), SIGUSR1);
+        std::string s;
+        testsupport::eventually([&] { return !(s = read_file(path)).empty() && s.back() == '\n'; }, 20000);
+        return testsupport::parse_chip_dump(s);
+    }
+};
+
+// The chip's ingress rate control words of its 27 ports (one 32-bit
+// register each from page 0x42, offset 0x10).
+std::vector<uint64_t> ingress_rates(const std::map<unsigned, uint64_t>& dump) {
+    std::vector<uint64_t> out;
+    for (unsigned cp = 0; cp < 27; ++cp) {
+        auto it = dump.find(0x4210 + 4 * cp);
+        out.push_back(it == dump.end() ? ~0ull : it->second);
+    }
+    return out;
+}
+
+int differences(const std::vector<uint64_t>& a, const std::vector<uint64_t>& b) {
+    int n = 0;
+    for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+    return n;
+}
+
+// Refused rate limits and storm rates print their value lists and change
+// nothing; accepted ingress rates reach the chip; speeds of the gigabit
+// ports and the fibre warning.
+TEST(PortCommands, RatesStormAndSpeed) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state", {"--chip-dump", dir.path() + "/chip.txt"}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    ChipDump dump{c, dir.path() + "/chip.txt"};
+    Transcript t{c, ""};
+    t.run("configuration", kConfig);
+    const auto factory = ingress_rates(dump.now());
+    t.run("port-all rate-limit egress 1800", kConfig);
+    t.run("port-all storm-control broadcast 128", kConfig);
+    EXPECT_EQ(ingress_rates(dump.now()), factory) << "a refused value changes nothing";
+    t.run("port-all rate-limit ingress 1792", kConfig);
+    EXPECT_EQ(differences(factory, ingress_rates(dump.now())), 26) << "every front port limited, not the CPU's";
+    t.run("interface 5", iface_prompt("5"));
+    for (const char* line : {"rate-limit egress 106496", "rate-limit ingress 100", "storm-control broadcast 128",
+                             "storm-control all-cast 1024000", "rate-limit ingress 1792", "rate-limit egress 64",
+                             "speed 1000fd", "speed 100fx", "storm-control broadcast 1024"})
+        t.run(line, iface_prompt("5"));
+    t.run("interface g1", iface_prompt("g1"));
+    const auto before_g1 = ingress_rates(dump.now());
+    for (const char* line : {"rate-limit ingress 3000", "rate-limit ingress 106496", "storm-control broadcast 128"})
+        t.run(line, iface_prompt("g1"));
+    EXPECT_EQ(differences(before_g1, ingress_rates(dump.now())), 1) << "g1's ingress rate alone";
+    // The copper side keeps it while the fibre side is the active medium;
+    // the running configuration holds it.
+    t.run("speed 1000fd", iface_prompt("g1"));
+    t.run("speed 100fx", iface_prompt("g1"));
+    t.run("interface g2", iface_prompt("g2"));
+    t.run("speed 1000base-x", iface_prompt("g2"));
+    t.run("speed 100hd", iface_prompt("g2"));
+    t.run("exit", kConfig);
+    t.run("exit", kGlobal);
+    expect_golden("port_rates_transcript.txt", t.text);
+    expect_golden("port_rates_running_config.txt", show_run(c));
+}
+
+// The seven lines of a configuration that differs in the aging time and in
+// the speed and flow control of port 1.
+TEST(PortCommands, SpeedAndFlowControlLines) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "ssh disable", kConfig);
+    command(c, "bridge aging-time 0", kConfig);
+    command(c, "interface 1", iface_prompt("1"));
+    EXPECT_EQ(command(c, "speed 10hd", iface_prompt("1")), "");
+    EXPECT_EQ(command(c, "flow-control enable", iface_prompt("1")), "");
+    command(c, "exit", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c),
+              "OUTPUT:\n!\nbridge aging-time 0\n!\ninterface 1\n speed 10hd\n flow-control enable\n!\n\n");
+}
+
+// Port security: three addresses come back newest first; the lock mode of
+// g1 is applied and written; g1 takes no address.
+TEST(PortSecurity, AddressesAndLockModes) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    Transcript t{c, ""};
+    t.run("configuration", kConfig);
+    t.run("ssh disable", kConfig);
+    t.run("interface 3", iface_prompt("3"));
+    for (const char* line : {"port-security add 00:11:22:33:44:0a", "port-security add 00:11:22:33:44:0b",
+                             "port-security add 00:11:22:33:44:0c", "port-security add 00:11:22:33:44:0b",
+                             "port-security delete 00:11:22:33:44:99", "port-security lock-mode static"})
+        t.run(line, iface_prompt("3"));
+    t.run("interface 4", iface_prompt("4"));
+    t.run("port-security lock-mode dynamic max-entries 0", iface_prompt("4"));
+    t.run("interface g1", iface_prompt("g1"));
+    t.run("port-security add 00:11:22:33:44:0d", iface_prompt("g1"));
+    t.run("port-security lock-mode static", iface_prompt("g1"));
+    t.run("exit", kConfig);
+    t.run("exit", kGlobal);
+    for (const char* line : {"show port-security all", "show port-security port 3", "show port-security port 4",
+                             "show port-security port g1", "show port-security port 0", "show switch mac-table"})
+        t.run(line, kGlobal);
+    expect_golden("port_security_transcript.txt", t.text);
+    expect_golden("port_security_running_config.txt", show_run(c));
+}
+
+// QoS lines against the factory maps; the QoS show forms.
+TEST(Qos, LinesAndShowForms) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "ssh disable", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n") << "factory QoS writes no line";
+    command(c, "configuration", kConfig);
+    command(c, "qos wrr weight 5 queue 3", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nqos wrr weight 5 queue 3\n!\n\n");
+    command(c, "configuration", kConfig);
+    command(c, "qos scheduling strict", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nqos scheduling strict\n!\n\n");
+    Transcript t{c, ""};
+    t.run("show qos queue-settings", kGlobal);
+    t.run("configuration", kConfig);
+    for (const char* line : {"qos scheduling wrr", "qos dscp 10 queue 2", "qos qos-advanced dscp", "qos dscp 10 queue 2",
+                             "qos dscp 50 queue 3", "qos dscp 44 queue 3", "qos cos priority 0 queue 4",
+                             "qos port-based port 25 status enable", "qos port-based port g2 status enable",
+                             "qos ip-precedence 3 queue 1"})
+        t.run(line, kConfig);
+    t.run("interface 7", iface_prompt("7"));
+    t.run("qos port-based status enable", iface_prompt("7"));
+    t.run("admin-mode disable", iface_prompt("7"));
+    t.run("exit", kConfig);
+    t.run("exit", kGlobal);
+    for (const char* line : {"show qos cos", "show qos queue-settings", "show qos advanced mode", "show qos advanced dscp",
+                             "show qos advanced ip-precedence", "show qos port-based all", "show qos port-based port 7",
+                             "show qos port-based port 8", "show qos port-based port x"})
+        t.run(line, kGlobal);
+    t.run("configuration", kConfig);
+    t.run("qos qos-advanced ip_precedence", kConfig);
+    t.run("qos ip-precedence 3 queue 1", kConfig);
+    t.run("exit", kGlobal);
+    for (const char* line : {"show qos advanced mode", "show qos advanced dscp", "show qos advanced ip-precedence"})
+        t.run(line, kGlobal);
+    expect_golden("qos_transcript.txt", t.text);
+    expect_golden("qos_running_config.txt", show_run(c));
+}
+
+// The per-port show forms and their pagers.
+TEST(ShowPortForms, StatusRatesStormMonitorLag) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    Transcript t{c, ""};
+    // show port all: 21 rows, the prompt, a blank, the rest.
+    t.run("show port all", kGlobal);
+    t.run("configuration", kConfig);
+    t.run("interface 2", iface_prompt("2"));
+    t.run("rate-limit ingress 2048", iface_prompt("2"));
+    t.run("storm-control broadcast-unknown 64", iface_prompt("2"));
+    t.run("interface 6", iface_prompt("6"));
+    t.run("storm-control broadcast-multicast 10240", iface_prompt("6"));
+    t.run("exit", kConfig);
+    t.run("monitor enable", kConfig);
+    t.run("monitor des 4 probetype ingress src 2,g1", kConfig);
+    t.run("monitor des 4 probetype egress src 9", kConfig);
+    t.run("exit", kGlobal);
+    for (const char* line :
+         {"show port port-index g2", "show port port-index 7", "show port port-index 30", "show rate-limit port 2",
+          "show rate-limit port 3", "show rate-limit port 25", "show monitor", "show lag all", "show lag lag-index 2"})
+        t.run(line, kGlobal);
+    // The pagers: the rate-limit and storm tables stop after 21 lines; 'q'
+    // ends them.
+    t.run("show rate-limit all", kGlobal, "q");
+    t.run("show storm-control", kGlobal, " ");
+    expect_golden("show_port_forms.txt", t.text);
+}
+
+// A host behind a veth pair in a namespace of its own, wired to a port.
+struct WiredHost {
+    std::string ns, sw_if;
+    WiredHost(const std::string& tag, const std::string& addr) {
+        const std::string id = std::to_string(getpid() % 100000);
+        ns = "ps" + tag + id;
+        sw_if = "ps" + tag + "s" + id;
+        const std::string host_if = "ps" + tag + "h" + id;
+        sh("ip netns add " + ns);
+        sh("ip link add " + sw_if + " type veth peer name " + host_if);
+        sh("sysctl -qw net.ipv6.conf." + sw_if + ".disable_ipv6=1");
+        sh("ip link set " + sw_if + " up");
+        sh("ip link set " + host_if + " netns " + ns);
+        in("ip link set " + host_if + " name eth0");
+        in("sysctl -qw net.ipv6.conf.eth0.disable_ipv6=1");
+        in("ip addr add " + addr + "/24 dev eth0");
+        in("ip link set eth0 up");
+    }
+    ~WiredHost() {
+        sh("ip link del " + sw_if + " 2>/dev/null");
+        sh("ip netns del " + ns + " 2>/dev/null");
+    }
+    static int sh(const std::string& cmd) { return std::system((cmd + " >/dev/null 2>&1").c_str()); }
+    int in(const std::string& cmd) const { return sh("ip netns exec " + ns + " " + cmd); }
+    void set_mac(const std::string& mac) const {
+        in("ip link set eth0 address " + mac);
+        in("ip neigh flush dev eth0");
+    }
+    // A reply within a few tries.
+    bool reaches(const std::string& addr) const {
+        for (int i = 0; i < 10; ++i)
+            if (in("ping -c 1 -W 1 " + addr) == 0) return true;
+        return false;
+    }
+};
+
+// The chip forwards a locked port's frames only from its security
+// addresses: a host with another address is cut off, one with an added
+// address passes.
+TEST(PortSecurity, LockedPortPassesOnlyItsAddresses) {
+    if (geteuid() != 0 || std::system("ip netns list >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and ip";
+    WiredHost h3("3", "10.233.0.3"), h4("4", "10.233.0.4");
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state", {"--port", "3=" + h3.sw_if, "--port", "4=" + h4.sw_if}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    h3.set_mac("02:00:00:33:00:0d");
+    ASSERT_TRUE(h3.reaches("10.233.0.4")) << "the open port forwards any address";
+    command(c, "configuration", kConfig);
+    command(c, "interface 3", iface_prompt("3"));
+    for (const char* line : {"port-security add 02:00:00:33:00:0a", "port-security add 02:00:00:33:00:0b",
+                             "port-security add 02:00:00:33:00:0c", "port-security lock-mode static"})
+        EXPECT_EQ(command(c, line, iface_prompt("3")), "") << line;
+    h3.set_mac("02:00:00:33:00:0d");
+    EXPECT_FALSE(h3.reaches("10.233.0.4")) << "an address the port does not list";
+    h3.set_mac("02:00:00:33:00:0b");
+    EXPECT_TRUE(h3.reaches("10.233.0.4")) << "a listed address";
+    EXPECT_EQ(command(c, "port-security delete 02:00:00:33:00:0b", iface_prompt("3")), "");
+    h3.set_mac("02:00:00:33:00:0b");
+    EXPECT_FALSE(h3.reaches("10.233.0.4")) << "the deleted address left the chip";
+}
+
+}  // namespace
