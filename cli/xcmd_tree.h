@@ -67,3 +67,8 @@ int xchandler_configure_user(int id, xcmd_ctx* ctx);
 int xcgen_configure_ssh(int id, int index, xcmd_ctx* ctx);
 int xcgen_configure_https(int id, int index, xcmd_ctx* ctx);
 int xcgen_configure_user(int id, int index, xcmd_ctx* ctx);
+// SNTP, clock and TACACS+ (xchandler_time.cpp).
+int xchandler_configure_sntp(int id, xcmd_ctx* ctx);
+int xcgen_configure_sntp(int id, int index, xcmd_ctx* ctx);
+int xchandler_configure_tacplus(int id, xcmd_ctx* ctx);
+int xcgen_configure_tacplus(int id, int index, xcmd_ctx* ctx);
