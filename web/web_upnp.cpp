@@ -12,7 +12,7 @@
 namespace {
 
 constexpr const char* UPNP_ITEM = "upnp";
-constexpr const char* UPNP_BACK = " UPNP_BACK ";
+constexpr const char* UPNP_BACK = " BACK ";
 constexpr const char* UPNP_BACK_ACTION = "document.location='upnp_cfg.htm';";
 
 int upnp_refuse(http_event* ev, http_request* r, const char* title, const char* message) {
@@ -74,6 +74,9 @@ int ssphandler_upnp_disable_cgi(http_event* ev, http_request* r) {
     if (ev->argc != 0) return upnp_refuse(ev, r, "Disable UPNP", "Unable to Stop UPNP!");
     uint32_t state = 0;
     if (FE_UPNP_GetState(&state) != 0 || state != 1) return 0;
+    // Control points forget the device now rather than when its last
+    // announcement expires.
+    FE_UPNP_SendSsdpBye();
     if (FE_UPNP_Stop(0) != 1) return upnp_refuse(ev, r, "Disable UPNP", "Unable to Stop UPNP!");
     settings_save_item(UPNP_ITEM);
     return 0;
