@@ -40,6 +40,23 @@ inline std::string command(testsupport::Child& c, const std::string& cmd, const 
     return out.substr(0, out.rfind(prompt));
 }
 
+// 'show running-config' at the "Switch# " prompt, a blank at every pager
+// prompt: the display without its command line.
+inline std::string show_run(testsupport::Child& c) {
+    const std::string prompt = "Switch# ";
+    size_t from = c.output().size();
+    c.send_line("show running-config");
+    const std::string more = "\n--- More <space>--- or (q)uit \n";
+    for (;;) {
+        int i = c.expect_any({more, prompt}, 60000);
+        if (i != 0) break;
+        c.send(" ");
+    }
+    std::string out = c.output().substr(from);
+    out = out.substr(out.find("\r\n") + 2);
+    return out.substr(0, out.rfind(prompt));
+}
+
 inline void expect_golden(const std::string& name, const std::string& actual) {
     const std::string path = std::string(CLI_GOLDEN_DIR) + "/" + name;
     if (std::getenv("SWFW_UPDATE_GOLDEN")) {

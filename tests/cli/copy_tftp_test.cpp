@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/cli/console_helpers.h"
-#include "tests/netservices/peer_net.h"
+#include "tests/netservices/tftp_peer_net.h"
 #include "tests/support/console_login.h"
 
 namespace {
@@ -54,24 +54,12 @@ std::string firmware_image(const std::string& payload, const std::string& tag = 
     return out;
 }
 
-class CopyTftp : public nettest::PeerNet {
+class CopyTftp : public nettest::TftpPeerNet {
 protected:
+    CopyTftp() : TftpPeerNet("cli_tftp_") {}
     void SetUp() override {
-        PeerNet::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
-        dir_ = "/tmp/cli_tftp_" + std::to_string(getpid());
-        std::filesystem::create_directories(dir_);
-        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
-        size_t at = tftpd_->output().find("pid ");
-        ASSERT_NE(at, std::string::npos);
-        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
+        TftpPeerNet::SetUp();
         state_ = state_dir_.path() + "/state";
-    }
-    void TearDown() override {
-        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
-        tftpd_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
     }
     std::unique_ptr<Child> boot() {
         auto c = std::make_unique<Child>(board_args(state_), true);
@@ -84,11 +72,8 @@ protected:
     }
     std::string peer(const std::string& file) { return dir_ + "/" + file; }
 
-    std::string dir_;
     testsupport::TempDir state_dir_;
     std::string state_;
-    std::unique_ptr<Child> tftpd_;
-    int tftpd_pid_ = -1;
 };
 
 TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {

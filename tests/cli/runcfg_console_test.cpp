@@ -16,25 +16,11 @@ namespace {
 using clitest::board_args;
 using clitest::command;
 using clitest::expect_golden;
+using clitest::show_run;
 using testsupport::Child;
 
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
-
-// The display, a blank at every pager prompt.
-std::string show_run(Child& c) {
-    size_t from = c.output().size();
-    c.send_line("show running-config");
-    const std::string more = "\n--- More <space>--- or (q)uit \n";
-    for (;;) {
-        int i = c.expect_any({more, kGlobal}, 60000);
-        if (i != 0) break;
-        c.send(" ");
-    }
-    std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
-    return out.substr(0, out.rfind(kGlobal));
-}
 
 TEST(RunningConfig, FactoryTextThenOneChangedSetting) {
     testsupport::TempDir dir;

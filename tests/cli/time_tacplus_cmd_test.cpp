@@ -2,14 +2,12 @@
 // refusals, what they change, the running configuration they give, and a
 // backup over TFTP that keeps the TACACS+ keys and restores them.
 #include <gtest/gtest.h>
-#include <signal.h>
 
-#include <filesystem>
 #include <regex>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
-#include "tests/netservices/peer_net.h"
+#include "tests/netservices/tftp_peer_net.h"
 #include "tests/support/console_login.h"
 
 namespace {
@@ -17,26 +15,12 @@ namespace {
 using clitest::board_args;
 using clitest::command;
 using clitest::expect_golden;
+using clitest::show_run;
 using clitest::read_file;
 using testsupport::Child;
 
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
-
-// The display, a blank at every pager prompt.
-std::string show_run(Child& c) {
-    size_t from = c.output().size();
-    c.send_line("show running-config");
-    const std::string more = "\n--- More <space>--- or (q)uit \n";
-    for (;;) {
-        int i = c.expect_any({more, kGlobal}, 60000);
-        if (i != 0) break;
-        c.send(" ");
-    }
-    std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
-    return out.substr(0, out.rfind(kGlobal));
-}
 
 // Each line and what it printed, one after the other.
 std::string transcript(Child& c, std::initializer_list<const char*> lines) {
@@ -132,27 +116,9 @@ TEST(SntpCommands, RefusalsTheClockAndTheRunningConfiguration) {
 // The backup is the one place the keys go: a server with a key and one with
 // an empty key come back whole from a restore after the factory settings,
 // the mode line before them.
-class TacplusBackup : public nettest::PeerNet {
+class TacplusBackup : public nettest::TftpPeerNet {
 protected:
-    void SetUp() override {
-        PeerNet::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
-        dir_ = "/tmp/cli_tacbk_" + std::to_string(getpid());
-        std::filesystem::create_directories(dir_);
-        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
-        size_t at = tftpd_->output().find("pid ");
-        ASSERT_NE(at, std::string::npos);
-        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
-    }
-    void TearDown() override {
-        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
-        tftpd_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
-    std::unique_ptr<Child> tftpd_;
-    int tftpd_pid_ = -1;
+    TacplusBackup() : TftpPeerNet("cli_tacbk_") {}
 };
 
 TEST_F(TacplusBackup, KeysAndTheEmptyKeyComeBackFromARestore) {

@@ -13,7 +13,7 @@
 
 #include "netservices/tftp.h"
 #include "platform/clock.h"
-#include "tests/netservices/peer_net.h"
+#include "tests/netservices/tftp_peer_net.h"
 
 namespace {
 
@@ -31,27 +31,13 @@ std::vector<uint8_t> pattern(size_t n) {
     return v;
 }
 
-class TftpServer : public nettest::PeerNet {
+class TftpServer : public nettest::TftpPeerNet {
 protected:
-    void SetUp() override {
-        PeerNet::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        dir_ = "/tmp/tftp_" + std::to_string(getpid());
-        std::filesystem::create_directories(dir_);
-        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
-        size_t at = tftpd_->output().find("pid ");
-        ASSERT_NE(at, std::string::npos);
-        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
-    }
+    TftpServer() : TftpPeerNet("tftp_") {}
     void TearDown() override {
-        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
-        tftpd_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
+        TftpPeerNet::TearDown();
         plat_clock_set_scale(1);
     }
-    std::string dir_;
-    std::unique_ptr<testsupport::Child> tftpd_;
-    int tftpd_pid_ = -1;
 };
 
 TEST_F(TftpServer, PutAndGetAroundTheBlockSize) {
