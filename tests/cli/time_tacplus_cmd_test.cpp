@@ -42,6 +42,11 @@ TEST(TacplusCommands, RefusalsTheTableAndTheRunningConfiguration) {
     Child c(board_args(dir.path() + "/state"), true);
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
     command(c, "configuration", kConfig);
+    // Refused without a server: no mode line.
+    EXPECT_EQ(command(c, "tacplus authen_type tacplus", kConfig), "WARNING:Please add tacacs+ server first!\n");
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
+    command(c, "configuration", kConfig);
     const std::string text = transcript(
         c, {
                "tacplus authen_type tacplus",

@@ -405,6 +405,10 @@ def main():
         env = dict(os.environ, WEB_ADMIN_NETNS="1")
         os.execvpe("unshare", ["unshare", "-n", sys.executable] + sys.argv, env)
     subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    # Clients' own ports above the boards' listening ports: a client that
+    # asks a port nobody listens on yet must not be connected to itself.
+    with open("/proc/sys/net/ipv4/ip_local_port_range", "w") as f:
+        f.write("61000 65000")
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     sys.exit(0 if result.wasSuccessful() else 1)
 
