@@ -291,7 +291,9 @@ int xcgen_configure_bridge(int, int, xcmd_ctx* ctx) {
     return xcmd_gen_arg_get(ctx, 0, &v);
 }
 
-int xcgen_nothing(int, int, xcmd_ctx*) { return -2; }
+int xcgen_nothing(int, int, xcmd_ctx*) { return GEN_END; }
+
+void xc_say(const char* line) { cons_puts(line); }
 
 int xcgen_configure_interface(int, int index, xcmd_ctx* ctx) {
     int n = uport_count();

@@ -14,10 +14,6 @@
 
 namespace {
 
-// Generator answers: a line and the end; no line and the end.
-constexpr int GEN_LINE_END = 0;
-constexpr int GEN_END = -2;
-
 constexpr int PASSWD_LINE_SIZE = 256;  // up to 255 characters a prompt
 
 // A typed password; wiped when it goes out of scope.
@@ -35,7 +31,6 @@ struct passwd_line {
     }
 };
 
-void say(const char* line) { cons_puts(line); }
 
 // The prompt, then a masked line: 1 with it, 0 when the input ended (Ctrl-D
 // or the end of a remote session; on the serial line Ctrl-D is ignored).
@@ -52,8 +47,8 @@ int xchandler_configure_ssh(int id, xcmd_ctx*) {
     case 136: sshd_enable_set(0); return 0;
     case 24:
         switch (sshd_hostkey_regenerate()) {
-        case 1: say("There's a connection(s) held, can not change the key!"); break;
-        case 2: say("Failed to manually generate host key!"); break;
+        case 1: xc_say("There's a connection(s) held, can not change the key!"); break;
+        case 2: xc_say("Failed to manually generate host key!"); break;
         default: break;
         }
         return 0;
@@ -70,7 +65,7 @@ int xchandler_configure_https(int id, xcmd_ctx*) {
     const uint32_t want = id == 111 ? 1 : 0;
     if ((httpd_https_get() != 0) == (want != 0)) return 0;
     httpd_https_set(want);
-    say("Please save configuration and reboot the switch!");
+    xc_say("Please save configuration and reboot the switch!");
     return 0;
 }
 
@@ -93,7 +88,7 @@ int xchandler_configure_user(int id, xcmd_ctx*) {
     passwd_line old_pw, new_pw, confirm;
     if (!ask("Old Password: ", old_pw)) return 0;
     if (!net_util_password_check(old_pw.text())) {
-        say("Incorrect old password!");
+        xc_say("Incorrect old password!");
         return 0;
     }
     if (!ask("New Password: ", new_pw)) return 0;
@@ -103,7 +98,7 @@ int xchandler_configure_user(int id, xcmd_ctx*) {
     }
     if (!ask("Confirm New Password: ", confirm)) return 0;
     if (std::strcmp(new_pw.text(), confirm.text()) != 0) {
-        say("New password unmatched!");
+        xc_say("New password unmatched!");
         return 0;
     }
     if (net_util_password_set(new_pw.text())) settings_save_item("password");

@@ -8,7 +8,17 @@
 
 #include "cli/xc.h"
 
+#include <array>
+
 namespace {
+
+// The choice nodes of a table of entries (long keyword lists).
+template <int N>
+constexpr std::array<xcmd_node, N> xcmd_entry_nodes(const xcmd_entry_desc (&entries)[N]) {
+    std::array<xcmd_node, N> nodes{};
+    for (int i = 0; i < N; ++i) nodes[i] = {&xcmd_t_entry, &entries[i]};
+    return nodes;
+}
 
 // ---------------------------------------------------------------- global
 
@@ -1189,6 +1199,188 @@ constexpr xcmd_node c_lldp_pairs[] = {
 constexpr xcmd_alt_desc c_lldp_alt{c_lldp_pairs, int(sizeof c_lldp_pairs / sizeof c_lldp_pairs[0])};
 constexpr xcmd_kwf_desc c_lldp{"lldp", "Configure LLDP", XCMD_F_CONFIG, {&xcmd_t_alt, &c_lldp_alt}};
 
+// sntp: SNTP or hand-set local time, server, polling, zone, daylight saving.
+#define C_SNTP_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_sntp, xcgen_configure_sntp, nullptr};
+C_SNTP_ACT(c_sntp_daylight_act, 70)
+C_SNTP_ACT(c_sntp_local_en_act, 109)
+C_SNTP_ACT(c_sntp_local_date_act, 162)
+C_SNTP_ACT(c_sntp_srv_en_act, 103)
+C_SNTP_ACT(c_sntp_srv_ip_act, 105)
+C_SNTP_ACT(c_sntp_srv_poll_act, 160)
+C_SNTP_ACT(c_sntp_zone_act, 2)
+#undef C_SNTP_ACT
+constexpr xcmd_entry_desc c_sntp_dl_en{"enable", "Enable daylight saving", 0};
+constexpr xcmd_entry_desc c_sntp_dl_dis{"disable", "Disable daylight saving", 1};
+constexpr xcmd_node c_sntp_dl_ch[] = {{&xcmd_t_entry, &c_sntp_dl_en}, {&xcmd_t_entry, &c_sntp_dl_dis}};
+constexpr xcmd_choice_desc c_sntp_dl_choice{0, c_sntp_dl_ch, 2, {&xcmd_t_action, &c_sntp_daylight_act}};
+constexpr xcmd_kwf_desc c_sntp_daylight{"daylight", "Enable or disable the daylight saving configuration",
+                                        XCMD_F_CONFIG, {&xcmd_t_choice, &c_sntp_dl_choice}};
+constexpr xcmd_kwf_desc c_sntp_local_en{"enable", "Enable local time", XCMD_F_CONFIG,
+                                        {&xcmd_t_action, &c_sntp_local_en_act}};
+constexpr xcmd_num_desc c_sntp_sec{6, "<0-59>", "Etner second", 0, 59, 0, 10, {&xcmd_t_action, &c_sntp_local_date_act}};
+constexpr xcmd_num_desc c_sntp_min{5, "<0-59>", "Enter minute", 0, 59, 0, 10, {&xcmd_t_num, &c_sntp_sec}};
+constexpr xcmd_num_desc c_sntp_hour{4, "<0-23>", "Enter hour", 0, 23, 0, 10, {&xcmd_t_num, &c_sntp_min}};
+constexpr xcmd_num_desc c_sntp_day{3, "<1-31>", "Enter date", 1, 31, 0, 10, {&xcmd_t_num, &c_sntp_hour}};
+constexpr xcmd_num_desc c_sntp_month{2, "<1-12>", "Enter month", 1, 12, 0, 10, {&xcmd_t_num, &c_sntp_day}};
+constexpr xcmd_num_desc c_sntp_year{1, "<2007-2037>", "Enter year", 2007, 2037, 0, 10, {&xcmd_t_num, &c_sntp_month}};
+constexpr xcmd_kwf_desc c_sntp_local_date{"localtime_date", "Set local time", XCMD_F_CONFIG,
+                                          {&xcmd_t_num, &c_sntp_year}};
+constexpr xcmd_node c_sntp_local_pairs[] = {{&xcmd_t_kwf, &c_sntp_local_en}, {&xcmd_t_kwf, &c_sntp_local_date}};
+constexpr xcmd_alt_desc c_sntp_local_alt{c_sntp_local_pairs, 2};
+constexpr xcmd_kwf_desc c_sntp_local{"localtime", "Configure the local time", XCMD_F_CONFIG,
+                                     {&xcmd_t_alt, &c_sntp_local_alt}};
+constexpr xcmd_kwf_desc c_sntp_srv_en{"enable", "Enable sntp server", XCMD_F_CONFIG,
+                                      {&xcmd_t_action, &c_sntp_srv_en_act}};
+constexpr xcmd_typed_desc c_sntp_srv_ip{7, "A.B.C.D", "Enter SNTP server IP address", &xc_conv_ipstr, 0,
+                                        {&xcmd_t_action, &c_sntp_srv_ip_act}};
+constexpr xcmd_kwf_desc c_sntp_srv_ipkw{"ipaddr", "Set SNTP server IP address.", XCMD_F_CONFIG,
+                                        {&xcmd_t_typed, &c_sntp_srv_ip}};
+constexpr xcmd_entry_desc c_sntp_polls[] = {
+    {"0", "10 minutes", 2}, {"1", "30 minutes", 3}, {"2", "1 hour", 4},          {"3", "2 hours", 5},
+    {"4", "5 hours", 6},    {"5", "12 hours", 7},   {"6", "1 day (default)", 8}, {"7", "2 days", 9},
+    {"8", "5 days", 10},    {"9", "1 week", 11},
+};
+constexpr int C_SNTP_POLLS = int(sizeof c_sntp_polls / sizeof c_sntp_polls[0]);
+constexpr auto c_sntp_poll_ch = xcmd_entry_nodes<C_SNTP_POLLS>(c_sntp_polls);
+constexpr xcmd_choice_desc c_sntp_poll_choice{8, c_sntp_poll_ch.data(), C_SNTP_POLLS,
+                                              {&xcmd_t_action, &c_sntp_srv_poll_act}};
+constexpr xcmd_kwf_desc c_sntp_srv_poll{"polling", "Set SNTP server polling time interval", XCMD_F_CONFIG,
+                                        {&xcmd_t_choice, &c_sntp_poll_choice}};
+constexpr xcmd_node c_sntp_srv_pairs[] = {{&xcmd_t_kwf, &c_sntp_srv_en}, {&xcmd_t_kwf, &c_sntp_srv_ipkw},
+                                          {&xcmd_t_kwf, &c_sntp_srv_poll}};
+constexpr xcmd_alt_desc c_sntp_srv_alt{c_sntp_srv_pairs, 3};
+constexpr xcmd_kwf_desc c_sntp_srv{"server", "Select a SNTP Server", XCMD_F_CONFIG, {&xcmd_t_alt, &c_sntp_srv_alt}};
+// Keyword k selects entry k - 1 of the time module's zone table.
+constexpr xcmd_entry_desc c_sntp_zones[] = {
+    {"1", "(GMT-12:00) International Date Line West -12*HOUR", 12},
+    {"2", "(GMT-11:00) Midway Island, Samoa -11*HOUR", 13},
+    {"3", "(GMT-10:00) Hawaii -10*HOUR", 14},
+    {"4", "(GMT-09:00) Alaska -9*HOUR", 15},
+    {"5", "(GMT-08:00) Pacific Time (US & Canada); Tijuana -8*HOUR", 16},
+    {"6", "(GMT-07:00) Arizona -7*HOUR", 17},
+    {"7", "(GMT-07:00) Chihuahua, La Paz, Mazatlan -7*HOUR", 18},
+    {"8", "(GMT-07:00) Mounttain Time -7*HOUR", 19},
+    {"9", "(GMT-06:00) Central America -6*HOUR", 20},
+    {"10", "(GMT-06:00) Central Time (US & Canada) -6*HOUR", 21},
+    {"11", "(GMT-06:00) Guadalajara, Mexico City, Monterrey -6*HOUR", 22},
+    {"12", "(GMT-06:00) Saskatchewan -6*HOUR", 23},
+    {"13", "(GMT-05:00) Bogota, Lima, Quito -5*HOUR", 24},
+    {"14", "(GMT-05:00) Eastern Time(US & Canada) -5*HOUR", 25},
+    {"15", "(GMT-05:00) Indiana (East) -5*HOUR", 26},
+    {"16", "(GMT-04:00) Atlantic Time(Canada) -4*HOUR", 27},
+    {"17", "(GMT-04:00) Caracas, La Paz -4*HOUR", 28},
+    {"18", "(GMT-04:00) Santiago -4*HOUR", 29},
+    {"19", "(GMT-03:30) Newfoundland -3*HOUR-30*MINUTE", 30},
+    {"20", "(GMT-03:00) Brasilla -3*HOUR", 31},
+    {"21", "(GMT-03:00) Buenos Aires, Georgetown -3*HOUR", 32},
+    {"22", "(GMT-03:00) Greenland -3*HOUR", 33},
+    {"23", "(GMT-02:00) Mid-Atlantic -2*HOUR", 34},
+    {"24", "(GMT-01:00) Azores -1*HOUR", 35},
+    {"25", "(GMT-01:00) Cape Verde Is -1*HOUR", 36},
+    {"26", "(GMT)       Casablanca, Monrovia 0 ", 37},
+    {"27", "(GMT)       Greenwich Mean Time: Dublin, Edinburg, Lisbon, London 0 ", 38},
+    {"28", "(GMT+01:00) Amsterdam, Berlin, Bern, Rome, Stockholm, Vienna 1*HOUR", 39},
+    {"29", "(GMT+01:00) Belgrade, Bratislava, Budapest, Ljubljana, Prague 1*HOUR", 40},
+    {"30", "(GMT+01:00) Brussels, Copenhagen, Madrid, Paris 1*HOUR", 41},
+    {"31", "(GMT+01:00) Sarajevo, Skopje, Warsaw, Zagreb 1*HOUR", 42},
+    {"32", "(GMT+01:00) West Central Africa 1*HOUR", 43},
+    {"33", "(GMT+02:00) Athens, Beirut, Istanbul, Minsk 2*HOUR", 44},
+    {"34", "(GMT+02:00) Bucharest 2*HOUR", 45},
+    {"35", "(GMT+02:00) Cairo 2*HOUR", 46},
+    {"36", "(GMT+02:00) Harare, Pretoria 2*HOUR", 47},
+    {"37", "(GMT+02:00) Helsinki, Kyiv, Riga, Sofia, Tallin, Vilnius 2*HOUR", 48},
+    {"38", "(GMT+02:00) Jerusalem 2*HOUR", 49},
+    {"39", "(GMT+03:00) Baghdad 3*HOUR", 50},
+    {"40", "(GMT+03:00) Kuwait, Riyadh 3*HOUR", 51},
+    {"41", "(GMT+03:00) Moscow, St.Petersburg, Volgograd 3*HOUR", 52},
+    {"42", "(GMT+03:00) Nairobi 3*HOUR", 53},
+    {"43", "(GMT+03:30) Tehran 3*HOUR+30*MINUTE", 54},
+    {"44", "(GMT+04:00) Abu Dhabi, Muscat 4*HOUR", 55},
+    {"45", "(GMT+04:00) Baku, Tbilisi, Yerevan 4*HOUR", 56},
+    {"46", "(GMT+04:30) Kabul 4*HOUR+30*MINUTE", 57},
+    {"47", "(GMT+05:00) Ekaterinburg 5*HOUR", 58},
+    {"48", "(GMT+05:00) Islamabad, Karachi, Tashkent 5*HOUR", 59},
+    {"49", "(GMT+05:30) Chennai, Kolkata, Mumbai, New Delhi 5*HOUR+30*MINUTE", 60},
+    {"50", "(GMT+05:45) Kathmandu 5*HOUR+45*MINUTE", 61},
+    {"51", "(GMT+06:00) Almaty, Novosibirsk 6*HOUR", 62},
+    {"52", "(GMT+06:00) Astana, Dhaka 6*HOUR", 63},
+    {"53", "(GMT+06:00) Sri Jayawardenepura 6*HOUR", 64},
+    {"54", "(GMT+06:30) Rangoon 6*HOUR+30*MINUTE", 65},
+    {"55", "(GMT+07:00) Bangkok, Hanoi, Jakarta 7*HOUR", 66},
+    {"56", "(GMT+07:00) Krasnoyarsk 7*HOUR", 67},
+    {"57", "(GMT+08:00) Beijing, Chongging, Hongkong, Urumqi 8*HOUR", 68},
+    {"58", "(GMT+08:00) Irkutsk, Ulaan Bataar 8*HOUR", 69},
+    {"59", "(GMT+08:00) Kuala Lumpur, Singapore 8*HOUR", 70},
+    {"60", "(GMT+08:00) Perth 8*HOUR", 71},
+    {"61", "(GMT+08:00) Taipei 8*HOUR", 72},
+    {"62", "(GMT+09:00) Osaka, Sapporo, Tokyo 9*HOUR", 73},
+    {"63", "(GMT+09:00) Seoul 9*HOUR", 74},
+    {"64", "(GMT+09:00) Yakutsk 9*HOUR", 75},
+    {"65", "(GMT+09:30) Adelaide 9*HOUR+30*MINUTE", 76},
+    {"66", "(GMT+09:30) Darwin 9*HOUR+30*MINUTE", 77},
+    {"67", "(GMT+10:00) Brisbane 10*HOUR", 78},
+    {"68", "(GMT+10:00) Canberra, Melbourne, Sydney 10*HOUR", 79},
+    {"69", "(GMT+10:00) Guam, Port Moresby 10*HOUR", 80},
+    {"70", "(GMT+10:00) Hobart 10*HOUR", 81},
+    {"71", "(GMT+10:00) Vladivostok 10*HOUR", 82},
+    {"72", "(GMT+11:00) Magadan, Solomon Is, New Caledonia 11*HOUR", 83},
+    {"73", "(GMT+12:00) Auckland, Wellington 12*HOUR", 84},
+    {"74", "(GMT+12:00) Fiji, Kamchatka, Marshall Is 12*HOUR", 85},
+    {"75", "(GMT+13:00) Nuku'alofa 13*HOUR", 86},
+};
+constexpr int C_SNTP_ZONES = int(sizeof c_sntp_zones / sizeof c_sntp_zones[0]);
+constexpr auto c_sntp_zone_ch = xcmd_entry_nodes<C_SNTP_ZONES>(c_sntp_zones);
+constexpr xcmd_choice_desc c_sntp_zone_choice{9, c_sntp_zone_ch.data(), C_SNTP_ZONES, {&xcmd_t_action, &c_sntp_zone_act}};
+constexpr xcmd_kwf_desc c_sntp_zone{"timezone", "Select a correct Timezone ", XCMD_F_CONFIG,
+                                    {&xcmd_t_choice, &c_sntp_zone_choice}};
+constexpr xcmd_node c_sntp_pairs[] = {{&xcmd_t_kwf, &c_sntp_daylight}, {&xcmd_t_kwf, &c_sntp_local},
+                                      {&xcmd_t_kwf, &c_sntp_srv}, {&xcmd_t_kwf, &c_sntp_zone}};
+constexpr xcmd_alt_desc c_sntp_alt{c_sntp_pairs, 4};
+constexpr xcmd_kwf_desc c_sntp{"sntp", "Configure SNTP", XCMD_F_CONFIG, {&xcmd_t_alt, &c_sntp_alt}};
+
+// tacplus: the login authentication mode and the TACACS+ servers.
+#define C_TAC_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_tacplus, xcgen_configure_tacplus, nullptr};
+C_TAC_ACT(c_tac_type_act, 86)
+C_TAC_ACT(c_tac_add_act, 141)
+C_TAC_ACT(c_tac_del_act, 25)
+#undef C_TAC_ACT
+constexpr xcmd_entry_desc c_tac_local{"local", "Only local authentication enabled", 0};
+constexpr xcmd_entry_desc c_tac_only{"tacplus", "Only tacplus authentication enabled", 1};
+constexpr xcmd_entry_desc c_tac_both{"localandtacplus", "Both enabled", 2};
+constexpr xcmd_node c_tac_type_ch[] = {{&xcmd_t_entry, &c_tac_local}, {&xcmd_t_entry, &c_tac_only},
+                                       {&xcmd_t_entry, &c_tac_both}};
+constexpr xcmd_choice_desc c_tac_type_choice{0, c_tac_type_ch, 3, {&xcmd_t_action, &c_tac_type_act}};
+constexpr xcmd_kwf_desc c_tac_type{"authen_type", "Select authentication type", XCMD_F_CONFIG,
+                                   {&xcmd_t_choice, &c_tac_type_choice}};
+constexpr xcmd_num_desc c_tac_timeout{5, "<1-120>", "Enter the timeout value (SEC) for REPLY, 15 recommended", 1, 120,
+                                      0, 10, {&xcmd_t_action, &c_tac_add_act}};
+constexpr xcmd_kwf_desc c_tac_timeoutkw{"timeout", "Tac_plus timeout", XCMD_F_CONFIG, {&xcmd_t_num, &c_tac_timeout}};
+constexpr xcmd_num_desc c_tac_port{4, "<0-65535>", "Enter the authentication port, port 49 recommended", 0, 65535, 0,
+                                   10, {&xcmd_t_kwf, &c_tac_timeoutkw}};
+constexpr xcmd_kwf_desc c_tac_portkw{"port", "Tac_plus server port", XCMD_F_CONFIG, {&xcmd_t_num, &c_tac_port}};
+constexpr xcmd_typed_desc c_tac_key{3, "WORD", "Enter the key string, or \"\" for an empty key", &xcmd_conv_secret, 0,
+                                    {&xcmd_t_kwf, &c_tac_portkw}};
+constexpr xcmd_kwf_desc c_tac_keykw{"key", "Tac_plus key string", XCMD_F_CONFIG, {&xcmd_t_typed, &c_tac_key}};
+constexpr xcmd_num_desc c_tac_prio{2, "<0-65535>", "Enter the priority value", 0, 65535, 0, 10,
+                                   {&xcmd_t_kwf, &c_tac_keykw}};
+constexpr xcmd_kwf_desc c_tac_priokw{"priority", "Tac_plus server priority", XCMD_F_CONFIG,
+                                     {&xcmd_t_num, &c_tac_prio}};
+constexpr xcmd_typed_desc c_tac_add_ip{1, "A.B.C.D", "Enter IP address of the tacplus server", &xc_conv_ipstr, 0,
+                                       {&xcmd_t_kwf, &c_tac_priokw}};
+constexpr xcmd_kwf_desc c_tac_add_srv{"server", "Add a new Tac_plus server", XCMD_F_CONFIG,
+                                      {&xcmd_t_typed, &c_tac_add_ip}};
+constexpr xcmd_kwf_desc c_tac_add{"add", "Add a tacplus server", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_tac_add_srv}};
+constexpr xcmd_typed_desc c_tac_del_ip{1, "A.B.C.D", "Enter IP address of the tacplus server", &xc_conv_ipstr, 0,
+                                       {&xcmd_t_action, &c_tac_del_act}};
+constexpr xcmd_kwf_desc c_tac_del_srv{"server", "Delete a Tac_plus server", XCMD_F_CONFIG,
+                                      {&xcmd_t_typed, &c_tac_del_ip}};
+constexpr xcmd_kwf_desc c_tac_del{"del", "Del a tacplus server", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_tac_del_srv}};
+constexpr xcmd_node c_tac_pairs[] = {{&xcmd_t_kwf, &c_tac_type}, {&xcmd_t_kwf, &c_tac_add}, {&xcmd_t_kwf, &c_tac_del}};
+constexpr xcmd_alt_desc c_tac_alt{c_tac_pairs, 3};
+constexpr xcmd_kwf_desc c_tac{"tacplus", "Configure tacacs+", XCMD_F_CONFIG, {&xcmd_t_alt, &c_tac_alt}};
+
 constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_exit},
     {&xcmd_t_kwf, &c_lag},
@@ -1204,8 +1396,10 @@ constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_qos},
     {&xcmd_t_kwf, &c_rmon},
     {&xcmd_t_kwf, &c_snmp},
+    {&xcmd_t_kwf, &c_sntp},
     {&xcmd_t_kwf, &c_https},
     {&xcmd_t_kwf, &c_ssh},
+    {&xcmd_t_kwf, &c_tac},
     {&xcmd_t_kwf, &c_user},
     {&xcmd_t_kwf, &c_interface},
 };

@@ -31,6 +31,13 @@ int xc_lldp_port_has_config(int uport);
 
 // A generator that writes nothing.
 int xcgen_nothing(int id, int index, xcmd_ctx* ctx);
+// A generator's answers: a line and the end; a line and the next index;
+// no line and the end.
+inline constexpr int GEN_LINE_END = 0;
+inline constexpr int GEN_LINE_NEXT = -1;
+inline constexpr int GEN_END = -2;
+// A line of a command's answer on the session's console.
+void xc_say(const char* line);
 
 int xchandler_global_configuration(int id, xcmd_ctx* ctx);
 int xchandler_global_exit(int id, xcmd_ctx* ctx);
@@ -86,3 +93,8 @@ int xchandler_configure_lldp(int id, xcmd_ctx* ctx);
 int xchandler_interface_lldp(int id, xcmd_ctx* ctx);
 int xcgen_configure_lldp(int id, int index, xcmd_ctx* ctx);
 int xcgen_interface_lldp(int id, int index, xcmd_ctx* ctx);
+// SNTP, clock and TACACS+ (xchandler_time.cpp).
+int xchandler_configure_sntp(int id, xcmd_ctx* ctx);
+int xcgen_configure_sntp(int id, int index, xcmd_ctx* ctx);
+int xchandler_configure_tacplus(int id, xcmd_ctx* ctx);
+int xcgen_configure_tacplus(int id, int index, xcmd_ctx* ctx);

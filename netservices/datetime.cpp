@@ -303,6 +303,15 @@ int datetime_set(const struct tm* tm) {
     // Years 1903 to 2037, as the target's 32-bit time conversion takes them;
     // any other date leaves the clock.
     if (tm->tm_year < 3 || tm->tm_year > 137) return -1;
+    // A date that does not exist (30 February, 31 April) is refused rather
+    // than rolled into the next month.
+    static constexpr int kDays[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    if (tm->tm_mon < 0 || tm->tm_mon > 11 || tm->tm_hour < 0 || tm->tm_hour > 23 || tm->tm_min < 0 ||
+        tm->tm_min > 59 || tm->tm_sec < 0 || tm->tm_sec > 59)
+        return -1;
+    const int year = tm->tm_year + 1900;
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    if (tm->tm_mday < 1 || tm->tm_mday > kDays[tm->tm_mon] + (tm->tm_mon == 1 && leap ? 1 : 0)) return -1;
     struct tm copy = *tm;
     const int64_t t = int64_t(timegm(&copy));
     plat_calendar_set(t);

@@ -283,6 +283,33 @@ int tacacs_server_delete_by_index(int index) {
     return 0;
 }
 
+int tacacs_server_replace(int index, const char* address, const char* key, uint16_t priority, uint16_t port,
+                          uint8_t timeout) {
+    if (!address || std::strlen(address) >= TACACS_ADDR_SIZE || (key && std::strlen(key) >= TACACS_KEY_SIZE))
+        return -4;
+    std::lock_guard<std::mutex> g(g_tac.mu);
+    if (index < 0 || index >= g_tac.count) return TACACS_E_INDEX;
+    for (int i = 0; i < g_tac.count; ++i) {
+        if (i == index) continue;
+        if (std::strcmp(g_tac.servers[i].address, address) == 0) return TACACS_E_ADDRESS_USED;
+        if (g_tac.servers[i].priority == priority) return TACACS_E_PRIORITY_USED;
+    }
+    tacacs_server s = g_tac.servers[index];
+    std::snprintf(s.address, sizeof s.address, "%s", address);
+    if (key) std::snprintf(s.key, sizeof s.key, "%s", key);
+    s.priority = priority;
+    s.port = port;
+    s.timeout = timeout;
+    remove_at(index);
+    int at = g_tac.count;
+    for (int i = g_tac.count - 1; i >= 0; --i)
+        if (g_tac.servers[i].priority > priority) at = i;
+    for (int j = g_tac.count; j > at; --j) g_tac.servers[j] = g_tac.servers[j - 1];
+    g_tac.servers[at] = s;
+    ++g_tac.count;
+    return 0;
+}
+
 int tacacs_server_get(char* address, uint16_t* priority, uint16_t* port, uint8_t* timeout, int index) {
     std::lock_guard<std::mutex> g(g_tac.mu);
     if (g_tac.count == 0) return TACACS_E_INDEX;

@@ -51,6 +51,12 @@ int tacacs_server_table_get(uint8_t* table);
 int tacacs_server_add(const char* address, const char* key, uint16_t priority, uint16_t port, uint8_t timeout);
 int tacacs_server_delete(const char* address);
 int tacacs_server_delete_by_index(int index);
+// Replaces entry `index` with the given values in one step, keeping its key
+// when `key` is null: TACACS_E_INDEX for no such entry, the add's answers
+// when another entry has the address or priority (the entry stays), -4 for
+// a text that does not fit; 0 done.
+int tacacs_server_replace(int index, const char* address, const char* key, uint16_t priority, uint16_t port,
+                          uint8_t timeout);
 // Entry i without its key: the key is never shown.
 int tacacs_server_get(char* address, uint16_t* priority, uint16_t* port, uint8_t* timeout, int index);
 // TACACS_ACCEPT, TACACS_REJECT (a server answered and did not accept) or

@@ -7,6 +7,10 @@
 #include "web/htmpages.h"
 #include "web/httpd.h"
 #include "web/snmp_page_handlers.h"
+#include "web/web_logging.h"
+#include "web/web_tacplus.h"
+#include "web/web_time.h"
+#include "web/web_upnp.h"
 
 namespace {
 
@@ -59,7 +63,7 @@ constexpr url_row main_rows[] = {
     {"edittrap.cgi", ssphandler_edittrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"edituser.cgi", ssphandler_edituser_cgi, page_snmp_user_list_htm, 0x4000},
     {"errormsg.htm", nullptr, page_errormsg_htm, 0x301},
-    {"events.csv", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"events.csv", ssphandler_events_csv, page_events_csv, 0x84000},
     {"fbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"fiberportset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"firmware.bin", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -137,28 +141,28 @@ constexpr url_row main_rows[] = {
     {"lldp_remote_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"lldp_stat.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"lldp_stat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"logadd_hlp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"logfind.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"logger_add.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"logger_add_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"logger_add_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"logger_clr.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"logger_del.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"logger_hlp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"logger_set.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"loggers.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"loggers_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logadd_hlp.htm", nullptr, page_logadd_hlp_htm, 0x0},
+    {"logfind.htm", ssphandler_logfind_htm, page_logfind_htm, 0x4000},
+    {"logger_add.cgi", ssphandler_logger_add_cgi, page_logger_add_k7q_htm, 0x4000},
+    {"logger_add_help_k7q.htm", nullptr, page_logger_add_help_k7q_htm, 0x0},
+    {"logger_add_k7q.htm", nullptr, page_logger_add_k7q_htm, 0x0},
+    {"logger_clr.cgi", ssphandler_logger_clr_cgi, page_loggers_htm, 0x4000},
+    {"logger_del.cgi", ssphandler_logger_del_cgi, page_loggers_htm, 0x4000},
+    {"logger_hlp.htm", nullptr, page_logger_hlp_htm, 0x0},
+    {"logger_set.cgi", ssphandler_logger_set_cgi, page_loggers_htm, 0x4000},
+    {"loggers.htm", nullptr, page_loggers_htm, 0x0},
+    {"loggers_help_k7q.htm", nullptr, page_loggers_help_k7q_htm, 0x0},
     {"login.cgi", ssphandler_login_cgi, page_login_win_htm, 0x66201},
     {"login_in.htm", nullptr, page_login_in_htm, 0x201},
     {"login_nb_timeout.htm", nullptr, page_login_nb_timeout_htm, 0x201},
     {"login_nb_timeout_link.htm", nullptr, page_login_nb_timeout_htm, 0x201},
     {"login_win.htm", nullptr, page_login_win_htm, 0x200},
     {"logout.cgi", ssphandler_logout_cgi, page_login_win_htm, 0x46001},
-    {"logresult.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"logview.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"logview1_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"logview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"logview_hlp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"logresult.cgi", ssphandler_logresult_cgi, page_logresult_htm, 0x4000},
+    {"logview.htm", ssphandler_logview_htm, page_logview_htm, 0x4000},
+    {"logview1_help_k7q.htm", nullptr, page_logview1_help_k7q_htm, 0x0},
+    {"logview_help_k7q.htm", nullptr, page_logview_help_k7q_htm, 0x0},
+    {"logview_hlp.htm", nullptr, page_logview_hlp_htm, 0x0},
     {"macguard_mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"macguard_ports.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mcastadd.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -312,7 +316,7 @@ constexpr url_row main_rows[] = {
     {"setport_g1_g2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setrate.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setrate_show.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"settime.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"settime.cgi", ssphandler_settime_cgi, page_time_htm, 0x4000},
     {"setvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -320,7 +324,7 @@ constexpr url_row main_rows[] = {
     {"showcommunity.cgi", ssphandler_showcommunity_cgi, page_snmp_community_htm, 0x4000},
     {"showgroup.cgi", ssphandler_showgroup_cgi, page_snmp_group_htm, 0x4000},
     {"showmcasteid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"showtac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showtac.cgi", ssphandler_showtac_cgi, page_tacmod_htm, 0x4001},
     {"showtrap.cgi", ssphandler_showtrap_cgi, page_snmp_trap_htm, 0x4000},
     {"showuser.cgi", ssphandler_showuser_cgi, page_snmp_user_htm, 0x4000},
     {"showvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -429,18 +433,18 @@ constexpr url_row main_rows[] = {
     {"system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"system_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"t-line.gif", nullptr, page_t_line_gif, 0x202},
-    {"tac_sta.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"tacadd.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"tacadd.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"tacdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"tacmod.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"tacplus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"tacplus_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"tac_sta.cgi", ssphandler_tac_sta_cgi, page_tacplus_htm, 0x4001},
+    {"tacadd.cgi", ssphandler_tacadd_cgi, page_tacplus_htm, 0x4001},
+    {"tacadd.htm", nullptr, page_tacadd_htm, 0x1},
+    {"tacdel.cgi", ssphandler_tacdel_cgi, page_tacplus_htm, 0x4001},
+    {"tacmod.cgi", ssphandler_tacmod_cgi, page_tacplus_htm, 0x4001},
+    {"tacplus.htm", nullptr, page_tacplus_htm, 0x1},
+    {"tacplus_help_k7q.htm", nullptr, page_tacplus_help_k7q_htm, 0x0},
     {"tftpbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"tftprestore.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"tftpupgrade_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"time.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"time_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"time.htm", nullptr, page_time_htm, 0x0},
+    {"time_help_k7q.htm", nullptr, page_time_help_k7q_htm, 0x0},
     {"tleftframe.htm", nullptr, page_tleftframe_htm, 0x201},
     {"top.css", nullptr, page_standin_htm, 0x200},  // stand-in
     {"top.htm", web_standin_handler, page_standin_htm, 0x201},  // stand-in
@@ -449,11 +453,13 @@ constexpr url_row main_rows[] = {
     {"tree.js", nullptr, page_tree_js, 0x202},
     {"trunk.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"trunk.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"updatetime.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"updatetime.cgi", ssphandler_updatetime_cgi, page_time_htm, 0x4000},
     {"upgstatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"upnp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"upnp_enable.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"upnp_progress.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"upnp_cfg.cgi", ssphandler_upnp_cfg_cgi, page_upnp_progress_htm, 0x4001},
+    {"upnp_cfg.htm", nullptr, page_upnp_cfg_htm, 0x0},
+    {"upnp_disable.cgi", ssphandler_upnp_disable_cgi, page_upnp_progress_htm, 0x4001},
+    {"upnp_enable.cgi", ssphandler_upnp_enable_cgi, page_upnp_progress_htm, 0x4001},
+    {"upnp_progress.htm", nullptr, page_upnp_progress_htm, 0x0},
     {"user_param.cgi", ssphandler_user_param_cgi, page_snmp_user_new_htm, 0x4000},
     {"vlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlan_default.htm", nullptr, page_standin_htm, 0x0},  // stand-in

@@ -148,6 +148,41 @@ TEST_F(Time, DatesOutside1903To2037LeaveTheClock) {
     EXPECT_EQ(datetime_set(nullptr), -1);
 }
 
+TEST_F(Time, DaysThatDoNotExistLeaveTheClock) {
+    const struct {
+        int year, mon, mday, hour;  // year since 1900, month 0-11
+        int answer;
+    } cases[] = {
+        {108, 1, 29, 0, 0},   // 2008 is a leap year
+        {108, 1, 30, 0, -1},  // 30 February
+        {107, 1, 29, 0, -1},  // 2007 is not
+        {100, 1, 29, 0, 0},   // 2000: divisible by 400
+        {3, 3, 31, 0, -1},    // 31 April 1903
+        {110, 11, 31, 23, 0},
+        {110, 11, 32, 0, -1},
+        {110, 0, 0, 0, -1},
+        {110, 12, 1, 0, -1},
+        {110, 0, 1, 24, -1},
+    };
+    for (const auto& c : cases) {
+        plat_calendar_set(BOOT_CLOCK + 5);
+        struct tm tm {};
+        tm.tm_year = c.year;
+        tm.tm_mon = c.mon;
+        tm.tm_mday = c.mday;
+        tm.tm_hour = c.hour;
+        EXPECT_EQ(datetime_set(&tm), c.answer) << c.year << " " << c.mon << " " << c.mday;
+        if (c.answer != 0) {
+            EXPECT_EQ(plat_calendar_get(), BOOT_CLOCK + 5) << c.mday;
+            continue;
+        }
+        struct tm back {};
+        ASSERT_EQ(datetime_get(&back), 0);
+        EXPECT_EQ(back.tm_mday, c.mday);
+        EXPECT_EQ(back.tm_mon, c.mon);
+    }
+}
+
 TEST_F(Time, SntpSettings) {
     const std::string long_text(128, '1');
     const struct {

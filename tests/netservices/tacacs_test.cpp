@@ -57,6 +57,43 @@ TEST(TacacsTable, KeptInPriorityOrderWithUniqueAddressAndPriority) {
     EXPECT_EQ(tacacs_server_count_get(), 0);
 }
 
+// Each case starts from 10.0.0.1 (priority 1, key "one") and 10.0.0.2
+// (priority 5, key "two") and replaces one entry.
+TEST(TacacsTable, ReplaceKeepsTheEntryUnlessTheNewValuesFit) {
+    struct Case {
+        int index;
+        const char* address;
+        const char* key;  // null: keep
+        uint16_t priority;
+        int answer;
+        const char* first;  // the entries' addresses and keys afterwards
+        const char* second;
+    };
+    const std::string long_key(20, 'k');  // no room for the NUL
+    const Case cases[] = {
+        {0, "10.0.0.3", nullptr, 2, 0, "10.0.0.3/one", "10.0.0.2/two"},
+        {0, "10.0.0.1", "new", 9, 0, "10.0.0.2/two", "10.0.0.1/new"},  // re-sorted
+        {1, "10.0.0.1", nullptr, 7, TACACS_E_ADDRESS_USED, "10.0.0.1/one", "10.0.0.2/two"},
+        {1, "10.0.0.4", nullptr, 1, TACACS_E_PRIORITY_USED, "10.0.0.1/one", "10.0.0.2/two"},
+        {2, "10.0.0.4", nullptr, 3, TACACS_E_INDEX, "10.0.0.1/one", "10.0.0.2/two"},
+        {1, "10.0.0.4", "", 5, 0, "10.0.0.1/one", "10.0.0.4/"},
+        {1, "10.0.0.4", long_key.c_str(), 5, -4, "10.0.0.1/one", "10.0.0.2/two"},
+    };
+    for (const Case& c : cases) {
+        clear_servers();
+        ASSERT_EQ(tacacs_server_add("10.0.0.1", "one", 1, 49, 3), 0);
+        ASSERT_EQ(tacacs_server_add("10.0.0.2", "two", 5, 49, 3), 0);
+        EXPECT_EQ(tacacs_server_replace(c.index, c.address, c.key, c.priority, 4949, 7), c.answer) << c.address;
+        uint8_t table[TACACS_TABLE_SIZE];
+        tacacs_server_table_get(table);
+        for (int i = 0; i < 2; ++i) {
+            const char* e = reinterpret_cast<const char*>(table + i * TACACS_ENTRY_SIZE);
+            EXPECT_EQ(std::string(e) + "/" + (e + TACACS_ADDR_SIZE + 2), i ? c.second : c.first) << c.address;
+        }
+    }
+    clear_servers();
+}
+
 TEST(TacacsTable, ItemBytes) {
     clear_servers();
     ASSERT_EQ(tacacs_server_add("10.1.2.3", "secret", 7, 4949, 5), 0);

@@ -77,7 +77,7 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
         }
         prev = r->name;
     }
-    EXPECT_EQ(rows, 460);
+    EXPECT_EQ(rows, 462);  // with the UPnP page's two posts
     EXPECT_STREQ(web_dirs_main[0].rows[0].name, "");
     EXPECT_EQ(web_dirs_main[0].flags, 0x73000u);
     EXPECT_EQ(web_dirs_plain[0].flags, 0x10000u);

@@ -1,0 +1,41 @@
+// Small helpers the administration pages share: strict reading of form
+// numbers and the plain tag results.
+#pragma once
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+#include "web/httpd.h"
+
+// The form's i-th value (0-based); "" beyond the pairs.
+inline const char* web_form_value(const http_event* ev, int i) {
+    return i >= 0 && i < ev->argc && ev->argv[2 * i + 1] ? ev->argv[2 * i + 1] : "";
+}
+inline const char* web_form_name(const http_event* ev, int i) {
+    return i >= 0 && i < ev->argc && ev->argv[2 * i] ? ev->argv[2 * i] : "";
+}
+
+// A decimal number of digits only, at most `max`; false for anything else
+// (empty, a sign, blanks, letters, too large).
+inline bool web_form_dec(const char* text, uint32_t max, uint32_t* out) {
+    if (!text || !*text || std::strlen(text) > 10) return false;
+    uint64_t v = 0;
+    for (const char* p = text; *p; ++p) {
+        if (*p < '0' || *p > '9') return false;
+        v = v * 10 + uint64_t(*p - '0');
+    }
+    if (v > max) return false;
+    *out = uint32_t(v);
+    return true;
+}
+
+inline void web_tag_int(tag_result* result, long value) {
+    result->type = TAG_INT;
+    result->value.number = value;
+}
+// Text that outlives the request (a literal or a constant table's entry).
+inline void web_tag_const(tag_result* result, const char* text) {
+    if (!text) return;
+    result->type = TAG_STRING;
+    result->value.text = text;
+}
