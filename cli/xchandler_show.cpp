@@ -6,6 +6,7 @@
 
 #include "cli/console_channel.h"
 #include "cli/xc.h"
+#include "cli/xc_proto.h"
 #include "cli/xcmd_tree.h"
 #include "core/board_info.h"
 #include "core/log.h"
@@ -428,6 +429,11 @@ constexpr show_row kForms[] = {
     {24, no_ctx<show_running_config>},   {51, no_ctx<show_memory_log>},    {11, no_ctx<show_flash_log>},
     {64, no_ctx<show_trapflags>},        {76, no_ctx<show_snmp_groups>},   {69, no_ctx<show_snmp_users>},
     {68, no_ctx<show_snmp_communities>}, {70, show_sntp},                  {10, no_ctx<show_tacplus>},
+    {41, xc_show_stp_status},            {23, xc_show_stp_interface_all},  {58, xc_show_stp_interface_port},
+    {39, xc_show_mst_summary},           {50, xc_show_mst_detailed},       {27, xc_show_mst_instance_all},
+    {74, xc_show_mst_instance_port},     {57, xc_show_dot1x_config},       {67, xc_show_dot1x_radius},
+    {71, xc_show_dot1x_statistics},      {49, xc_show_igmp_groups},        {46, xc_show_igmp_dynamic_router},
+    {42, xc_show_vlan_member},           {59, xc_show_vlan_number},
 };
 
 // Table of 80 forms indexed by action id, built from the rows above; ids of
