@@ -10,6 +10,7 @@
 #include "cli/xcmd.h"
 #include "cli/xcmd_tree.h"
 #include "core/board_info.h"
+#include "managers/trunkmgr.h"
 
 namespace {
 int open_ok(xcmd_session*, const char*) { return 0; }
@@ -26,6 +27,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const int sink = open("/dev/null", O_RDWR);
     if (size < 1) return 0;
     board_info.uport_count = 26;
+    // Commands that switch a protocol engine on register with the trunk
+    // manager: its tables exist, as after the managers' start.
+    static const bool managers = (trunkmgr_init(), true);
+    (void)managers;
     cons_set_thread_socket(sink);
     const xcmd_mode* modes[] = {&xcmd_mode_global, &xcmd_mode_configure, &xcmd_mode_interface};
     const xcmd_mode* mode = modes[data[0] % 3];
