@@ -387,6 +387,13 @@ std::string command_line(const std::string& line) {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return "<no socket pair>";
     const std::string keys(8, ' ');
     if (write(sv[1], keys.data(), keys.size()) != ssize_t(keys.size())) return "<no keys>";
+    // The output is drained while the form runs: a socket pair holds only
+    // so many small writes.
+    std::string out;
+    std::thread reader([&] {
+        char buf[4096];
+        for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    });
     cons_set_thread_socket(sv[0]);
     std::string text = line;
     xcmd_session session{};
@@ -400,9 +407,7 @@ std::string command_line(const std::string& line) {
     xcmd_line_walk(XCMD_EXECUTE, &xcmd_mode_global, text.data(), int(text.size()), 0, &session, nullptr);
     cons_clear_thread_socket();
     close(sv[0]);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    reader.join();
     close(sv[1]);
     return out;
 }
