@@ -8,6 +8,7 @@
 #include "cli/xc.h"
 #include "cli/xc_rmon.h"
 #include "cli/xc_port.h"
+#include "cli/xc_proto.h"
 #include "cli/xcmd_tree.h"
 #include "cli/xcshow_lldp.h"
 #include "core/board_info.h"
@@ -441,6 +442,11 @@ constexpr show_row kForms[] = {
     {44, xc_show_qos_cos},      {37, xc_show_qos_queue},      {48, xc_show_qos_mode},     {40, xc_show_qos_dscp},
     {12, xc_show_qos_precedence}, {38, xc_show_qos_port_all}, {66, xc_show_qos_port},     {62, xc_show_lag_all},
     {61, xc_show_lag_index},
+    {41, xc_show_stp_status},            {23, xc_show_stp_interface_all},  {58, xc_show_stp_interface_port},
+    {39, xc_show_mst_summary},           {50, xc_show_mst_detailed},       {27, xc_show_mst_instance_all},
+    {74, xc_show_mst_instance_port},     {57, xc_show_dot1x_config},       {67, xc_show_dot1x_radius},
+    {71, xc_show_dot1x_statistics},      {49, xc_show_igmp_groups},        {46, xc_show_igmp_dynamic_router},
+    {42, xc_show_vlan_member},           {59, xc_show_vlan_number},
 };
 
 // Table of 80 forms indexed by action id, built from the rows above; ids of

@@ -4,6 +4,7 @@
 #include "cli/xc.h"
 #include "cli/xc_rmon.h"
 #include "cli/xc_port.h"
+#include "cli/xc_proto.h"
 #include "cli/xcmd_tree.h"
 
 #include "cli/xc.h"
@@ -298,6 +299,94 @@ constexpr xcmd_node g_show_lag_pairs[] = {{&xcmd_t_kwf, &g_show_lag_all}, {&xcmd
 constexpr xcmd_alt_desc g_show_lag_alt{g_show_lag_pairs, 2};
 constexpr xcmd_kwf_desc g_show_lag{"lag", "Display Link aggregation groups information", XCMD_F_GLOBAL,
                                    {&xcmd_t_alt, &g_show_lag_alt}};
+
+// Show forms of spanning tree, 802.1X, IGMP snooping and VLANs.
+#define G_SHOW_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_GLOBAL, xchandler_global_show, nullptr, nullptr};
+G_SHOW_ACT(g_show_stp_status_act, 41)
+G_SHOW_ACT(g_show_stp_if_all_act, 23)
+G_SHOW_ACT(g_show_stp_if_port_act, 58)
+G_SHOW_ACT(g_show_mst_summary_act, 39)
+G_SHOW_ACT(g_show_mst_detailed_act, 50)
+G_SHOW_ACT(g_show_mst_inst_all_act, 27)
+G_SHOW_ACT(g_show_mst_inst_port_act, 74)
+G_SHOW_ACT(g_show_dot1x_config_act, 57)
+G_SHOW_ACT(g_show_dot1x_radius_act, 67)
+G_SHOW_ACT(g_show_dot1x_stats_act, 71)
+G_SHOW_ACT(g_show_igmp_groups_act, 49)
+G_SHOW_ACT(g_show_igmp_dyn_act, 46)
+G_SHOW_ACT(g_show_vlan_member_act, 42)
+G_SHOW_ACT(g_show_vlan_number_act, 59)
+#undef G_SHOW_ACT
+constexpr xcmd_kwf_desc g_show_stp_status{"status", "Display spanning tree status", XCMD_F_GLOBAL,
+                                          {&xcmd_t_action, &g_show_stp_status_act}};
+constexpr xcmd_kwf_desc g_show_stp_if_all{"all", "Display all switch interface", XCMD_F_GLOBAL,
+                                          {&xcmd_t_action, &g_show_stp_if_all_act}};
+constexpr xcmd_word_desc g_show_stp_if_port_arg{0, "<1-24,g1-g2>", "Switch interface index", 1, 2, 0,
+                                                {&xcmd_t_action, &g_show_stp_if_port_act}};
+constexpr xcmd_kwf_desc g_show_stp_if_port{"port", "Specify  an switch interface", XCMD_F_GLOBAL,
+                                           {&xcmd_t_word, &g_show_stp_if_port_arg}};
+constexpr xcmd_node g_show_stp_if_pairs[] = {{&xcmd_t_kwf, &g_show_stp_if_all}, {&xcmd_t_kwf, &g_show_stp_if_port}};
+constexpr xcmd_alt_desc g_show_stp_if_alt{g_show_stp_if_pairs, 2};
+constexpr xcmd_kwf_desc g_show_stp_if{"interface", "Display RSTP ports information", XCMD_F_GLOBAL,
+                                      {&xcmd_t_alt, &g_show_stp_if_alt}};
+constexpr xcmd_kwf_desc g_show_mst_summary{"summary", "Display all MST instance information", XCMD_F_GLOBAL,
+                                           {&xcmd_t_action, &g_show_mst_summary_act}};
+constexpr xcmd_num_desc g_show_mst_detailed_id{5, "<0..4094>", "Input multi spanning tree id", 0, 4094, 0, 10,
+                                               {&xcmd_t_action, &g_show_mst_detailed_act}};
+constexpr xcmd_kwf_desc g_show_mst_detailed{"detailed", "Display a MST instance information", XCMD_F_GLOBAL,
+                                            {&xcmd_t_num, &g_show_mst_detailed_id}};
+constexpr xcmd_kwf_desc g_show_mst_inst_all{"all", "Display all switch interface", XCMD_F_GLOBAL,
+                                            {&xcmd_t_action, &g_show_mst_inst_all_act}};
+constexpr xcmd_word_desc g_show_mst_inst_port_arg{0, "<1-24,g1-g2>", "Switch interface index", 1, 2, 0,
+                                                  {&xcmd_t_action, &g_show_mst_inst_port_act}};
+constexpr xcmd_kwf_desc g_show_mst_inst_port{"port", "Specify  an switch interface", XCMD_F_GLOBAL,
+                                             {&xcmd_t_word, &g_show_mst_inst_port_arg}};
+constexpr xcmd_node g_show_mst_inst_pairs[] = {{&xcmd_t_kwf, &g_show_mst_inst_all},
+                                               {&xcmd_t_kwf, &g_show_mst_inst_port}};
+constexpr xcmd_alt_desc g_show_mst_inst_alt{g_show_mst_inst_pairs, 2};
+constexpr xcmd_num_desc g_show_mst_inst_id{5, "<0..4094>", "Input multi spanning tree id", 0, 4094, 0, 10,
+                                           {&xcmd_t_alt, &g_show_mst_inst_alt}};
+constexpr xcmd_kwf_desc g_show_mst_inst{"instance", "Display ports information on a MST instance", XCMD_F_GLOBAL,
+                                        {&xcmd_t_num, &g_show_mst_inst_id}};
+constexpr xcmd_node g_show_mst_pairs[] = {{&xcmd_t_kwf, &g_show_mst_summary}, {&xcmd_t_kwf, &g_show_mst_detailed},
+                                          {&xcmd_t_kwf, &g_show_mst_inst}};
+constexpr xcmd_alt_desc g_show_mst_alt{g_show_mst_pairs, 3};
+constexpr xcmd_kwf_desc g_show_mst{"mst", "Display MST information", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_mst_alt}};
+constexpr xcmd_node g_show_stp_pairs[] = {{&xcmd_t_kwf, &g_show_stp_status}, {&xcmd_t_kwf, &g_show_stp_if},
+                                          {&xcmd_t_kwf, &g_show_mst}};
+constexpr xcmd_alt_desc g_show_stp_alt{g_show_stp_pairs, 3};
+constexpr xcmd_kwf_desc g_show_stp{"spanning-tree", "Display spanning tree information", XCMD_F_GLOBAL,
+                                   {&xcmd_t_alt, &g_show_stp_alt}};
+constexpr xcmd_kwf_desc g_show_dot1x_config{"config", "Display dot1x and port configuration", XCMD_F_GLOBAL,
+                                            {&xcmd_t_action, &g_show_dot1x_config_act}};
+constexpr xcmd_kwf_desc g_show_dot1x_radius{"radius", "Display radius configuraion", XCMD_F_GLOBAL,
+                                            {&xcmd_t_action, &g_show_dot1x_radius_act}};
+constexpr xcmd_kwf_desc g_show_dot1x_stats{"statistics", "Display dot1x statistics", XCMD_F_GLOBAL,
+                                           {&xcmd_t_action, &g_show_dot1x_stats_act}};
+constexpr xcmd_node g_show_dot1x_pairs[] = {{&xcmd_t_kwf, &g_show_dot1x_config}, {&xcmd_t_kwf, &g_show_dot1x_radius},
+                                            {&xcmd_t_kwf, &g_show_dot1x_stats}};
+constexpr xcmd_alt_desc g_show_dot1x_alt{g_show_dot1x_pairs, 3};
+constexpr xcmd_kwf_desc g_show_dot1x{"dot1x", "Display dot1x information", XCMD_F_GLOBAL,
+                                     {&xcmd_t_alt, &g_show_dot1x_alt}};
+constexpr xcmd_kwf_desc g_show_igmp_groups{"groups", "Display igmp groups information", XCMD_F_GLOBAL,
+                                           {&xcmd_t_action, &g_show_igmp_groups_act}};
+constexpr xcmd_kwf_desc g_show_igmp_dyn{"dynamic_router_port", "Display dynamic router ports information",
+                                        XCMD_F_GLOBAL, {&xcmd_t_action, &g_show_igmp_dyn_act}};
+constexpr xcmd_node g_show_igmp_pairs[] = {{&xcmd_t_kwf, &g_show_igmp_groups}, {&xcmd_t_kwf, &g_show_igmp_dyn}};
+constexpr xcmd_alt_desc g_show_igmp_alt{g_show_igmp_pairs, 2};
+constexpr xcmd_kwf_desc g_show_igmp{"igmpsnooping", "Display IGMP Snooping information", XCMD_F_GLOBAL,
+                                    {&xcmd_t_alt, &g_show_igmp_alt}};
+constexpr xcmd_num_desc g_show_vlan_member_id{6, "<1..4094>", "Input vlan number", 1, 4094, 0, 10,
+                                              {&xcmd_t_action, &g_show_vlan_member_act}};
+constexpr xcmd_kwf_desc g_show_vlan_member{"member", "Display VLAN configuration", XCMD_F_GLOBAL,
+                                           {&xcmd_t_num, &g_show_vlan_member_id}};
+constexpr xcmd_kwf_desc g_show_vlan_number{"number", "Display how many VLAN has been created", XCMD_F_GLOBAL,
+                                           {&xcmd_t_action, &g_show_vlan_number_act}};
+constexpr xcmd_node g_show_vlan_pairs[] = {{&xcmd_t_kwf, &g_show_vlan_member}, {&xcmd_t_kwf, &g_show_vlan_number}};
+constexpr xcmd_alt_desc g_show_vlan_alt{g_show_vlan_pairs, 2};
+constexpr xcmd_kwf_desc g_show_vlan{"vlan", "Display VLAN configuration", XCMD_F_GLOBAL,
+                                    {&xcmd_t_alt, &g_show_vlan_alt}};
 constexpr xcmd_node g_show_pairs[] = {
     {&xcmd_t_kwf, &g_show_sysinfo},  {&xcmd_t_kwf, &g_show_network},   {&xcmd_t_kwf, &g_show_switch},
     {&xcmd_t_kwf, &g_show_runcfg},   {&xcmd_t_kwf, &g_show_logging},   {&xcmd_t_kwf, &g_show_trapflags},
@@ -307,6 +396,8 @@ constexpr xcmd_node g_show_pairs[] = {
     {&xcmd_t_kwf, &g_show_port},     {&xcmd_t_kwf, &g_show_psec},      {&xcmd_t_kwf, &g_show_rate},
     {&xcmd_t_kwf, &g_show_storm},    {&xcmd_t_kwf, &g_show_monitor},   {&xcmd_t_kwf, &g_show_qos},
     {&xcmd_t_kwf, &g_show_lag},
+    {&xcmd_t_kwf, &g_show_stp},      {&xcmd_t_kwf, &g_show_dot1x},     {&xcmd_t_kwf, &g_show_igmp},
+    {&xcmd_t_kwf, &g_show_vlan},
 };
 constexpr xcmd_alt_desc g_show_alt{g_show_pairs, int(sizeof g_show_pairs / sizeof g_show_pairs[0])};
 constexpr xcmd_kwf_desc g_show{"show", "Show configured data", XCMD_F_GLOBAL, {&xcmd_t_alt, &g_show_alt}};
@@ -1381,6 +1472,119 @@ constexpr xcmd_node c_tac_pairs[] = {{&xcmd_t_kwf, &c_tac_type}, {&xcmd_t_kwf, &
 constexpr xcmd_alt_desc c_tac_alt{c_tac_pairs, 3};
 constexpr xcmd_kwf_desc c_tac{"tacplus", "Configure tacacs+", XCMD_F_CONFIG, {&xcmd_t_alt, &c_tac_alt}};
 
+// dot1x: 802.1X on the switch and on a list of ports.
+constexpr xcmd_action_desc c_dot1x_en_act{89, XCMD_F_CONFIG, xchandler_configure_dot1x, xcgen_configure_dot1x, nullptr};
+constexpr xcmd_action_desc c_dot1x_dis_act{7, XCMD_F_CONFIG, xchandler_configure_dot1x, xcgen_configure_dot1x, nullptr};
+constexpr xcmd_action_desc c_dot1x_pc_act{17, XCMD_F_CONFIG, xchandler_configure_dot1x, xcgen_configure_dot1x, nullptr};
+constexpr xcmd_typed_desc c_dot1x_pc_list{1, "LINE", "Enter port list(1,3-5,7,9-11)", &xc_conv_uportlist, 1,
+                                          {&xcmd_t_action, &c_dot1x_pc_act}};
+constexpr xcmd_kwf_desc c_dot1x_pc_port{"port", "Configure a range of ports", XCMD_F_CONFIG,
+                                        {&xcmd_t_typed, &c_dot1x_pc_list}};
+constexpr xcmd_entry_desc c_dot1x_pc_en{"enable", "Set auto-authorized on ports", 0};
+constexpr xcmd_entry_desc c_dot1x_pc_dis{"disable", "Set force authorized on ports", 1};
+constexpr xcmd_node c_dot1x_pc_ch[] = {{&xcmd_t_entry, &c_dot1x_pc_en}, {&xcmd_t_entry, &c_dot1x_pc_dis}};
+constexpr xcmd_choice_desc c_dot1x_pc_choice{0, c_dot1x_pc_ch, 2, {&xcmd_t_kwf, &c_dot1x_pc_port}};
+constexpr xcmd_kwf_desc c_dot1x_pc{"port-control", "Configure port auto-authentication mode", XCMD_F_CONFIG,
+                                   {&xcmd_t_choice, &c_dot1x_pc_choice}};
+constexpr xcmd_kwf_desc c_dot1x_en{"enable", "Enable 802.1x function", XCMD_F_CONFIG, {&xcmd_t_action, &c_dot1x_en_act}};
+constexpr xcmd_kwf_desc c_dot1x_dis{"disable", "Disable 802.1x function", XCMD_F_CONFIG,
+                                    {&xcmd_t_action, &c_dot1x_dis_act}};
+constexpr xcmd_node c_dot1x_pairs[] = {{&xcmd_t_kwf, &c_dot1x_en}, {&xcmd_t_kwf, &c_dot1x_dis},
+                                       {&xcmd_t_kwf, &c_dot1x_pc}};
+constexpr xcmd_alt_desc c_dot1x_alt{c_dot1x_pairs, 3};
+constexpr xcmd_kwf_desc c_dot1x{"dot1x", "Configure 802.1x parameters", XCMD_F_CONFIG, {&xcmd_t_alt, &c_dot1x_alt}};
+
+// set: IGMP snooping, its querier and proxy, static router ports and static
+// multicast groups. The order is the running configuration's: snooping on
+// before the querier and proxy, which refuse to start while it is off.
+#define C_SET_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_set, xcgen_configure_set, nullptr};
+C_SET_ACT(c_set_igmp_en_act, 115)
+C_SET_ACT(c_set_igmp_dis_act, 83)
+C_SET_ACT(c_set_lmq_act, 57)
+C_SET_ACT(c_set_lmc_act, 129)
+C_SET_ACT(c_set_qi_act, 119)
+C_SET_ACT(c_set_qri_act, 12)
+C_SET_ACT(c_set_rob_act, 18)
+C_SET_ACT(c_set_rport_act, 123)
+C_SET_ACT(c_set_querier_en_act, 26)
+C_SET_ACT(c_set_querier_dis_act, 11)
+C_SET_ACT(c_set_proxy_en_act, 107)
+C_SET_ACT(c_set_proxy_dis_act, 71)
+C_SET_ACT(c_set_smc_add_act, 127)
+C_SET_ACT(c_set_smc_del_act, 9)
+#undef C_SET_ACT
+#define C_SET_NUM(name, arg, label, help, lo, hi, kw, kwhelp)                                                \
+    constexpr xcmd_num_desc name##_arg{arg, label, help, lo, hi, 0, 10, {&xcmd_t_action, &name##_act}};     \
+    constexpr xcmd_kwf_desc name{kw, kwhelp, XCMD_F_CONFIG, {&xcmd_t_num, &name##_arg}};
+C_SET_NUM(c_set_lmq, 0, "<1..200>", "Enter last member query interval in seconds", 1, 200, "last-memberquery",
+          "Specify last member query interval")
+C_SET_NUM(c_set_lmc, 1, "<1..20>", "Enter last member count", 1, 20, "last-membercount", "Specify last member count")
+C_SET_NUM(c_set_qi, 2, "<10..600>", "Enter IGMP query interval(secs)", 10, 600, "query-interval",
+          "Specify IGMP query interval(secs)")
+C_SET_NUM(c_set_qri, 3, "<0..200>", "Enter IGMP query response interval(secs)", 0, 200, "query-resinterval",
+          "Specify IGMP query response interval(secs)")
+C_SET_NUM(c_set_rob, 4, "<1..20>", "Enter robustness variable", 1, 20, "robustness", "Specify robustness variable")
+#undef C_SET_NUM
+constexpr xcmd_kwf_desc c_set_igmp_en{"enable", "Enable IGMP snooping", XCMD_F_CONFIG,
+                                      {&xcmd_t_action, &c_set_igmp_en_act}};
+constexpr xcmd_kwf_desc c_set_igmp_dis{"disable", "Disable IGMP snooping", XCMD_F_CONFIG,
+                                       {&xcmd_t_action, &c_set_igmp_dis_act}};
+constexpr xcmd_typed_desc c_set_rport_list{5, "LINE", "Enter port list eg.(1,3-5,7,9-11)", &xc_conv_uportlist, 1,
+                                           {&xcmd_t_action, &c_set_rport_act}};
+constexpr xcmd_kwf_desc c_set_rport_ports{"ports", "Specify a range of ports", XCMD_F_CONFIG,
+                                          {&xcmd_t_typed, &c_set_rport_list}};
+constexpr xcmd_kwf_desc c_set_rport{"router-port", "Specify IGMP router port", XCMD_F_CONFIG,
+                                    {&xcmd_t_kwf, &c_set_rport_ports}};
+constexpr xcmd_node c_set_igmp_pairs[] = {
+    {&xcmd_t_kwf, &c_set_igmp_en}, {&xcmd_t_kwf, &c_set_igmp_dis}, {&xcmd_t_kwf, &c_set_lmq},
+    {&xcmd_t_kwf, &c_set_lmc},     {&xcmd_t_kwf, &c_set_qi},       {&xcmd_t_kwf, &c_set_qri},
+    {&xcmd_t_kwf, &c_set_rob},     {&xcmd_t_kwf, &c_set_rport},
+};
+constexpr xcmd_alt_desc c_set_igmp_alt{c_set_igmp_pairs, int(sizeof c_set_igmp_pairs / sizeof c_set_igmp_pairs[0])};
+constexpr xcmd_kwf_desc c_set_igmp{"igmp", "Configure IGMP snooping", XCMD_F_CONFIG, {&xcmd_t_alt, &c_set_igmp_alt}};
+constexpr xcmd_kwf_desc c_set_querier_en{"enable", "Enable IGMP snooping", XCMD_F_CONFIG,
+                                         {&xcmd_t_action, &c_set_querier_en_act}};
+constexpr xcmd_kwf_desc c_set_querier_dis{"disable", "Disable IGMP snooping", XCMD_F_CONFIG,
+                                          {&xcmd_t_action, &c_set_querier_dis_act}};
+constexpr xcmd_node c_set_querier_pairs[] = {{&xcmd_t_kwf, &c_set_querier_en}, {&xcmd_t_kwf, &c_set_querier_dis}};
+constexpr xcmd_alt_desc c_set_querier_alt{c_set_querier_pairs, 2};
+constexpr xcmd_kwf_desc c_set_querier{"igmp-querier", "Configure IGMP querier", XCMD_F_CONFIG,
+                                      {&xcmd_t_alt, &c_set_querier_alt}};
+constexpr xcmd_kwf_desc c_set_proxy_en{"enable", "Enable IGMP snooping", XCMD_F_CONFIG,
+                                       {&xcmd_t_action, &c_set_proxy_en_act}};
+constexpr xcmd_kwf_desc c_set_proxy_dis{"disable", "Disable IGMP snooping", XCMD_F_CONFIG,
+                                        {&xcmd_t_action, &c_set_proxy_dis_act}};
+constexpr xcmd_node c_set_proxy_pairs[] = {{&xcmd_t_kwf, &c_set_proxy_en}, {&xcmd_t_kwf, &c_set_proxy_dis}};
+constexpr xcmd_alt_desc c_set_proxy_alt{c_set_proxy_pairs, 2};
+constexpr xcmd_kwf_desc c_set_proxy{"igmp-proxy", "Configure IGMP Proxy", XCMD_F_CONFIG,
+                                    {&xcmd_t_alt, &c_set_proxy_alt}};
+constexpr xcmd_typed_desc c_set_smc_ports{5, "LINE", "Enter port list eg.(1,3-5,7,9-11)", &xc_conv_uportlist, 1,
+                                          {&xcmd_t_action, &c_set_smc_add_act}};
+constexpr xcmd_kwf_desc c_set_smc_portkw{"port", "Specify a range of ports", XCMD_F_CONFIG,
+                                         {&xcmd_t_typed, &c_set_smc_ports}};
+constexpr xcmd_kwf_desc c_set_smc_member{"member", "Specify port member", XCMD_F_CONFIG,
+                                         {&xcmd_t_kwf, &c_set_smc_portkw}};
+constexpr xcmd_typed_desc c_set_smc_mac{8, "WORD", "Enter MAC address 01-xx-xx-xx-xx-xx", &xc_conv_macaddr, 0,
+                                        {&xcmd_t_kwf, &c_set_smc_member}};
+constexpr xcmd_kwf_desc c_set_smc_mackw{"mac", "Specify MAC address", XCMD_F_CONFIG, {&xcmd_t_typed, &c_set_smc_mac}};
+constexpr xcmd_num_desc c_set_smc_vid{7, "<1..4094>", "Enter VLAN ID", 1, 4094, 0, 10, {&xcmd_t_kwf, &c_set_smc_mackw}};
+constexpr xcmd_kwf_desc c_set_smc_vidkw{"vid", "Specify VLAN ID", XCMD_F_CONFIG, {&xcmd_t_num, &c_set_smc_vid}};
+constexpr xcmd_kwf_desc c_set_smc_add{"add", "Create a multicast group", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_set_smc_vidkw}};
+constexpr xcmd_kwf_desc c_set_smc_del{"delete", "Delete a static multicast group", XCMD_F_CONFIG,
+                                      {&xcmd_t_action, &c_set_smc_del_act}};
+constexpr xcmd_node c_set_smc_next[] = {{&xcmd_t_kwf, &c_set_smc_add}, {&xcmd_t_kwf, &c_set_smc_del}};
+constexpr xcmd_alt_desc c_set_smc_next_alt{c_set_smc_next, 2};
+constexpr xcmd_word_desc c_set_smc_name{6, "WORD", "Enter a group name, up to 8 characters", 1, 8, 0,
+                                        {&xcmd_t_alt, &c_set_smc_next_alt}};
+constexpr xcmd_kwf_desc c_set_smc_namekw{"name", "Specify a group name", XCMD_F_CONFIG, {&xcmd_t_word, &c_set_smc_name}};
+constexpr xcmd_kwf_desc c_set_smc{"static-mcast", "Configure static mutlicast", XCMD_F_CONFIG,
+                                  {&xcmd_t_kwf, &c_set_smc_namekw}};
+constexpr xcmd_node c_set_pairs[] = {{&xcmd_t_kwf, &c_set_igmp}, {&xcmd_t_kwf, &c_set_querier},
+                                     {&xcmd_t_kwf, &c_set_proxy}, {&xcmd_t_kwf, &c_set_smc}};
+constexpr xcmd_alt_desc c_set_alt{c_set_pairs, 4};
+constexpr xcmd_kwf_desc c_set{"set", "Configure IGMP and static multicast", XCMD_F_CONFIG, {&xcmd_t_alt, &c_set_alt}};
+
 constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_exit},
     {&xcmd_t_kwf, &c_lag},
@@ -1391,10 +1595,12 @@ constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_radius},
     {&xcmd_t_kwf, &c_acl},
     {&xcmd_t_kwf, &c_mon},
+    {&xcmd_t_kwf, &c_dot1x},
     {&xcmd_t_kwf, &c_net},
     {&xcmd_t_kwf, &c_pa},
     {&xcmd_t_kwf, &c_qos},
     {&xcmd_t_kwf, &c_rmon},
+    {&xcmd_t_kwf, &c_set},
     {&xcmd_t_kwf, &c_snmp},
     {&xcmd_t_kwf, &c_sntp},
     {&xcmd_t_kwf, &c_https},
@@ -1648,8 +1854,27 @@ constexpr xcmd_alt_desc i_storm_alt{i_storm_pairs, 5};
 constexpr xcmd_kwf_desc i_storm{"storm-control", "Configure storm control on a port", XCMD_F_CONFIG,
                                 {&xcmd_t_alt, &i_storm_alt}};
 
+// dot1x port-control and set igmp-router-port on the current port.
+constexpr xcmd_action_desc i_dot1x_act{4, XCMD_F_CONFIG, xchandler_interface_dot1x, xcgen_interface_dot1x, nullptr};
+constexpr xcmd_entry_desc i_dot1x_en{"enable", "Set auto-authorized on ports", 0};
+constexpr xcmd_entry_desc i_dot1x_dis{"disable", "Set force authorized on ports", 1};
+constexpr xcmd_node i_dot1x_ch[] = {{&xcmd_t_entry, &i_dot1x_en}, {&xcmd_t_entry, &i_dot1x_dis}};
+constexpr xcmd_choice_desc i_dot1x_choice{0, i_dot1x_ch, 2, {&xcmd_t_action, &i_dot1x_act}};
+constexpr xcmd_kwf_desc i_dot1x_pc{"port-control", "Set 802.1x port-control", XCMD_F_CONFIG,
+                                   {&xcmd_t_choice, &i_dot1x_choice}};
+constexpr xcmd_kwf_desc i_dot1x{"dot1x", "Configure 802.1x mode", XCMD_F_CONFIG, {&xcmd_t_kwf, &i_dot1x_pc}};
+constexpr xcmd_action_desc i_set_act{26, XCMD_F_CONFIG, xchandler_interface_set, xcgen_interface_set, nullptr};
+constexpr xcmd_entry_desc i_set_en{"enable", "Enable IGMP router port", 0};
+constexpr xcmd_entry_desc i_set_dis{"disable", "Disable IGMP router port", 1};
+constexpr xcmd_node i_set_ch[] = {{&xcmd_t_entry, &i_set_en}, {&xcmd_t_entry, &i_set_dis}};
+constexpr xcmd_choice_desc i_set_choice{0, i_set_ch, 2, {&xcmd_t_action, &i_set_act}};
+constexpr xcmd_kwf_desc i_set_rport{"igmp-router-port", "Specify IGMP router port", XCMD_F_CONFIG,
+                                    {&xcmd_t_choice, &i_set_choice}};
+constexpr xcmd_kwf_desc i_set{"set", "Configure an IGMP router port", XCMD_F_CONFIG, {&xcmd_t_kwf, &i_set_rport}};
+
 constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_exit},
+    {&xcmd_t_kwf, &i_dot1x},
     {&xcmd_t_kwf, &i_lacp},
     {&xcmd_t_kwf, &i_addport},
     {&xcmd_t_kwf, &i_delport},
@@ -1663,6 +1888,7 @@ constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_rate},
     {&xcmd_t_kwf, &i_storm},
     {&xcmd_t_kwf, &i_rmoncounter},
+    {&xcmd_t_kwf, &i_set},
     {&xcmd_t_kwf, &i_interface},
 };
 constexpr xcmd_alt_desc i_root{i_top, int(sizeof i_top / sizeof i_top[0])};

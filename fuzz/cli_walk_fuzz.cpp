@@ -14,6 +14,7 @@
 #include "cli/xcmd_tree.h"
 #include "core/board_info.h"
 #include "core/sal_dpc.h"
+#include "managers/trunkmgr.h"
 #include "rmon/rmon.h"
 #include "rmon/rmon_probe.h"
 
@@ -33,12 +34,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     board_info.uport_count = 26;
     board_info.gig_port_count = 2;
-    static const bool probe = [] {
+    // The probe's tables, and the trunk manager's that commands switching a
+    // protocol engine on register with, exist as after the start-up.
+    static const bool started = [] {
         sal_dpc_init();
         rmon_tables_create();
+        trunkmgr_init();
         return true;
     }();
-    (void)probe;
+    (void)started;
     cons_set_thread_socket(sink);
     const xcmd_mode* modes[] = {&xcmd_mode_global, &xcmd_mode_configure, &xcmd_mode_interface};
     const xcmd_mode* mode = modes[data[0] % 3];

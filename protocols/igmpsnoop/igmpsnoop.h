@@ -41,6 +41,13 @@ void igmpsnoop_unlock();
 int igmpsnoop_config_handler(int op, const serialize_access* access);
 void igmpsnoop_config_defaults(uint8_t image[IGMPSNOOP_CONF_SIZE]);
 
+// The static router ports under the engine's lock: each port of `ports`
+// joins (on = 1) or leaves (on = 0) the set, then every group's switch
+// multicast entry is programmed again. 0, or -1 without memory.
+int igmpsnoop_static_router_ports_change(const upbmp* ports, int on);
+// A copy of the static router ports into `out` (cleared first).
+int igmpsnoop_static_router_ports_get(upbmp* out);
+
 // Chip programming after the management interfaces changed the static
 // router ports (bracketed by igmpsnoop_lock/igmpsnoop_unlock).
 void igmpsnoop_hw_resync_all();

@@ -196,6 +196,25 @@ void igmpsnoop_router_ports_copy(uint8_t* bytes) {
     }
 }
 
+int igmpsnoop_static_router_ports_change(const upbmp* ports, int on) {
+    igmp_guard g;
+    if (!igmp.routerPorts.bits && upbmp_alloc(&igmp.routerPorts, igmp_nports()) != 0) return -1;
+    for (int p = 1; p <= igmp_nports(); ++p) {
+        if (!upbmp_test(ports, p)) continue;
+        if (on) upbmp_add(&igmp.routerPorts, p);
+        else upbmp_remove(&igmp.routerPorts, p);
+    }
+    igmpsnoop_hw_resync_all();
+    return 0;
+}
+
+int igmpsnoop_static_router_ports_get(upbmp* out) {
+    igmp_guard g;
+    upbmp_clear(out);
+    igmp_bmp_add(out, &igmp.routerPorts);
+    return 0;
+}
+
 void igmpsnoop_lock() { igmp_lock_.take(); }
 void igmpsnoop_unlock() { igmp_lock_.give(); }
 

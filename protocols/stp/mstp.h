@@ -176,6 +176,16 @@ int FE_Mstp_GetInstMstId(int inst, uint32_t* mstid);
 int FE_Mstp_GetRegionName(char name[MSTP_NAME_MAX + 1]);
 int FE_Mstp_GetRegionRevision(uint32_t* revision);
 
+// The instance table in one read under MSTPLOCK: the highest index in use,
+// and per index 0..highest its MST ID (0 for the CIST) and VLAN bitmap
+// (bit v for VLAN v). MSTP_E_NOT_RUNNING while the engine is off.
+struct MstpInstTable {
+    uint8_t highest;
+    uint16_t mstid[16];
+    uint8_t vlans[16][512];
+};
+int FE_Mstp_GetInstTable(MstpInstTable* table);
+
 // ---- settings items
 int FL_MstpConfigHandler(int op, const serialize_access* access);
 int FL_MstpExtendConfigHandler(int op, const serialize_access* access);

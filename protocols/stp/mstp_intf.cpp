@@ -425,6 +425,20 @@ int FE_Mstp_GetInstMstId(int inst, uint32_t* mstid) {
     return 0;
 }
 
+int FE_Mstp_GetInstTable(MstpInstTable* table) {
+    if (VG_MstpLock == nullptr) return MSTP_E_NOT_RUNNING;  // module not started
+    MSTP_LOCK_GUARD(kModule);
+    if (!running()) return MSTP_E_NOT_RUNNING;
+    std::memset(table, 0, sizeof *table);
+    const int highest = VG_MstiCount < MSTP_TREES ? VG_MstiCount : MSTP_TREES - 1;
+    table->highest = uint8_t(highest);
+    for (int k = 0; k <= highest; ++k) {
+        table->mstid[k] = k == 0 ? 0 : VG_MstpBridge.instTable[k].mstid;
+        std::memcpy(table->vlans[k], VG_MstpBridge.instVlans[k], MSTP_VLAN_BYTES);
+    }
+    return 0;
+}
+
 int FE_Mstp_GetRegionName(char name[MSTP_NAME_MAX + 1]) {
     if (!running()) return MSTP_E_NOT_RUNNING;
     std::memcpy(name, VG_MstpBridge.cfgName, MSTP_NAME_MAX);

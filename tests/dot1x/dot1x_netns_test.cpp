@@ -29,6 +29,9 @@
 #include <thread>
 #include <vector>
 
+#include "cli/console_channel.h"
+#include "cli/xcmd.h"
+#include "cli/xcmd_tree.h"
 #include "core/md5.h"
 #include "core/settings.h"
 #include "lport/bcmx_auth_cosq.h"
@@ -375,6 +378,61 @@ uint32_t session_octets_base(bool rx) {
         return port1_octets(rx) == before;
     }, kWaitMs));
     return base;
+}
+
+// A global-mode command line run on this thread with its output on a socket
+// pair; blanks wait on the pair for the form's pager prompts.
+std::string command_line(const std::string& line) {
+    int sv[2];
+    if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, sv) != 0) return "<no socket pair>";
+    const std::string keys(8, ' ');
+    if (write(sv[1], keys.data(), keys.size()) != ssize_t(keys.size())) return "<no keys>";
+    // The output is drained while the form runs: a socket pair holds only
+    // so many small writes.
+    std::string out;
+    std::thread reader([&] {
+        char buf[4096];
+        for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    });
+    cons_set_thread_socket(sv[0]);
+    std::string text = line;
+    xcmd_session session{};
+    session.ops = {[](xcmd_session*, const char*) { return 0; },
+                   [](xcmd_session* s, char**, int* len, int*) {
+                       s->input_ended = true;
+                       *len = 0;
+                       return 2;
+                   },
+                   [](xcmd_session*, int, const char*, int) {}, [](xcmd_session*) {}};
+    xcmd_line_walk(XCMD_EXECUTE, &xcmd_mode_global, text.data(), int(text.size()), 0, &session, nullptr);
+    cons_clear_thread_socket();
+    close(sv[0]);
+    reader.join();
+    close(sv[1]);
+    return out;
+}
+
+// The command line's statistics form names the user that the supplicant
+// authenticated as, on the supplicant's port only.
+TEST_F(Dot1XLab, TheStatisticsFormNamesTheSupplicantsUser) {
+    Capture cap;
+    radius_lab(&cap, " eap=MD5\n identity=\"alice\"\n password=\"wonderland\"\n");
+    if (IsSkipped() || HasFatalFailure()) return;
+    ASSERT_TRUE(eventually([] {
+        char t[18];
+        uint8_t st = 0;
+        FE_Dot1X_GetPortAuthStatus(0, t, &st);
+        return st == DOT1X_STATUS_AUTHENTICATED;
+    }, kWaitMs));
+    const std::string shown = command_line("show dot1x statistics");
+    const size_t row = shown.find("\n 1\t");
+    ASSERT_NE(row, std::string::npos) << shown;
+    const std::string first = shown.substr(row + 1, shown.find('\n', row + 1) - row - 1);
+    EXPECT_EQ(first.substr(first.size() - 7), "\t\talice") << first;
+    EXPECT_NE(shown.find("\n 2\t0                   \t0                   \t0\t0\t\tN/A\n"), std::string::npos)
+        << shown;
+    const std::string radius = command_line("show dot1x radius");
+    EXPECT_EQ(radius, "\n Servers      IP :\t127.0.0.1\n UDP Port Number :\t1812\n Key      String :\t********\n");
 }
 
 // EAP-MD5 through freeradius: the Challenge round on the loopback, the port
