@@ -67,3 +67,8 @@ int xchandler_configure_user(int id, xcmd_ctx* ctx);
 int xcgen_configure_ssh(int id, int index, xcmd_ctx* ctx);
 int xcgen_configure_https(int id, int index, xcmd_ctx* ctx);
 int xcgen_configure_user(int id, int index, xcmd_ctx* ctx);
+// The VLAN commands (xchandler_vlan.cpp).
+int xchandler_configure_vlan(int id, xcmd_ctx* ctx);
+int xcgen_configure_vlan(int id, int index, xcmd_ctx* ctx);
+int xchandler_interface_vlan(int id, xcmd_ctx* ctx);
+int xcgen_interface_vlan(int id, int index, xcmd_ctx* ctx);
