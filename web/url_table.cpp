@@ -6,6 +6,7 @@
 // until their pages land.
 #include "web/htmpages.h"
 #include "web/httpd.h"
+#include "web/web_panel.h"
 
 namespace {
 
@@ -215,9 +216,9 @@ constexpr url_row main_rows[] = {
     {"pagetrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pageuser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pagevlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"panel.cgi", web_standin_handler, page_standin_htm, 0x201},  // stand-in
-    {"panel_system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"paneld.gif", nullptr, page_standin_htm, 0x201},  // stand-in
+    {"panel.cgi", ssphandler_panel_cgi, page_panel_cgi, 0x12201},
+    {"panel_system.htm", nullptr, page_panel_system_htm, 0x0},
+    {"paneld.gif", nullptr, page_paneld_gif, 0x201},
     {"password.cgi", ssphandler_password_cgi, page_password_htm, 0x4000},
     {"password.htm", nullptr, page_password_htm, 0x0},
     {"password_help_k7q.htm", nullptr, page_password_help_k7q_htm, 0x0},
@@ -441,8 +442,8 @@ constexpr url_row main_rows[] = {
     {"time.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"time_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"tleftframe.htm", nullptr, page_tleftframe_htm, 0x201},
-    {"top.css", nullptr, page_standin_htm, 0x200},  // stand-in
-    {"top.htm", web_standin_handler, page_standin_htm, 0x201},  // stand-in
+    {"top.css", nullptr, page_top_css, 0x200},
+    {"top.htm", ssphandler_top_htm, page_top_htm, 0x12201},
     {"toport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"tree.css", nullptr, page_tree_css, 0x202},
     {"tree.js", nullptr, page_tree_js, 0x202},
