@@ -31,6 +31,17 @@ uint32_t web_port_status_word(int uport, int full);
 // The words of ports 1..N as "0x%x" joined by ",", cut to fit `size`.
 void web_port_status_list(char* out, size_t size, int full);
 
+// The tags (the compiled pages declare them too).
+int ssploop_port_tag_range(const uint16_t* args, uint16_t counter, http_request* request);
+int ssploop_port_tag_once(const uint16_t* args, uint16_t counter, http_request* request);
+int ssploop_port_tag_board(const uint16_t* args, uint16_t counter, http_request* request);
+void sspvar_port_tag_number(const uint16_t* args, tag_result* result, http_request* request);
+void sspvar_port_tag_count(const uint16_t* args, tag_result* result, http_request* request);
+void sspvar_port_tag_rowspan(const uint16_t* args, tag_result* result, http_request* request);
+void sspvar_panel_tag_imgsize(const uint16_t* args, tag_result* result, http_request* request);
+void sspvar_panel_tag_size(const uint16_t* args, tag_result* result, http_request* request);
+void sspvar_panel_tag_height(const uint16_t* args, tag_result* result, http_request* request);
+
 int ssphandler_panel_common(http_event* event, http_request* request);
 int ssphandler_top_htm(http_event* event, http_request* request);
 int ssphandler_panel_cgi(http_event* event, http_request* request);
