@@ -1585,9 +1585,139 @@ constexpr xcmd_node c_set_pairs[] = {{&xcmd_t_kwf, &c_set_igmp}, {&xcmd_t_kwf, &
 constexpr xcmd_alt_desc c_set_alt{c_set_pairs, 4};
 constexpr xcmd_kwf_desc c_set{"set", "Configure IGMP and static multicast", XCMD_F_CONFIG, {&xcmd_t_alt, &c_set_alt}};
 
+// vlan
+#define C_VLAN_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_vlan, xcgen_configure_vlan, nullptr};
+C_VLAN_ACT(c_vlan_add_act, 140)
+C_VLAN_ACT(c_vlan_range_act, 121)
+C_VLAN_ACT(c_vlan_del_act, 47)
+C_VLAN_ACT(c_vlan_ingress_act, 100)
+C_VLAN_ACT(c_vlan_all_cfg_act, 152)
+C_VLAN_ACT(c_vlan_all_prot_act, 108)
+C_VLAN_ACT(c_vlan_all_pvid_act, 106)
+C_VLAN_ACT(c_vlan_ports_cfg_act, 90)
+C_VLAN_ACT(c_vlan_ports_prot_act, 0)
+C_VLAN_ACT(c_vlan_ports_pvid_act, 112)
+C_VLAN_ACT(c_vlan_lag1_act, 5)
+C_VLAN_ACT(c_vlan_lag2_act, 147)
+C_VLAN_ACT(c_vlan_lag3_act, 16)
+#undef C_VLAN_ACT
+constexpr xcmd_num_desc c_vlan_add_vid{0, "<2-4094>", "Enter a VLAN ID", 2, 4094, 0, 10, {&xcmd_t_action, &c_vlan_add_act}};
+constexpr xcmd_kwf_desc c_vlan_number{"number", "Enter a VLAN ID", XCMD_F_CONFIG, {&xcmd_t_num, &c_vlan_add_vid}};
+constexpr xcmd_num_desc c_vlan_range_last{2, "<2-4094>", "Enter eng vlan id of this range", 2, 4094, 0, 10,
+                                          {&xcmd_t_action, &c_vlan_range_act}};
+constexpr xcmd_kwf_desc c_vlan_to{"to", "Enter eng vlan id of this range", XCMD_F_CONFIG,
+                                  {&xcmd_t_num, &c_vlan_range_last}};
+constexpr xcmd_num_desc c_vlan_range_first{1, "<2-4094>", "Enter first vlan id of this range", 2, 4094, 0, 10,
+                                           {&xcmd_t_kwf, &c_vlan_to}};
+constexpr xcmd_kwf_desc c_vlan_from{"from", "Enter first vlan id of this range", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &c_vlan_range_first}};
+constexpr xcmd_kwf_desc c_vlan_range{"range", "Enter a range of VLAN ID", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_vlan_from}};
+constexpr xcmd_node c_vlan_add_pairs[] = {{&xcmd_t_kwf, &c_vlan_number}, {&xcmd_t_kwf, &c_vlan_range}};
+constexpr xcmd_alt_desc c_vlan_add_alt{c_vlan_add_pairs, 2};
+constexpr xcmd_kwf_desc c_vlan_add{"add", "Create a new VLAN ", XCMD_F_CONFIG, {&xcmd_t_alt, &c_vlan_add_alt}};
+constexpr xcmd_num_desc c_vlan_del_vid{3, "<2-4094>", "Enter a VLAN ID", 2, 4094, 0, 10, {&xcmd_t_action, &c_vlan_del_act}};
+constexpr xcmd_kwf_desc c_vlan_del{"delete", "Remove a existed VLAN ", XCMD_F_CONFIG, {&xcmd_t_num, &c_vlan_del_vid}};
+constexpr xcmd_entry_desc c_vlan_ing_fwd{"forward", "Forward frame but don't learn SA into ARL table", 0};
+constexpr xcmd_entry_desc c_vlan_ing_drop{"drop", "drop frames violation vid", 1};
+constexpr xcmd_entry_desc c_vlan_ing_bypass{"bypass", "Forward frame and learn SA into ARL table", 2};
+constexpr xcmd_node c_vlan_ing_ch[] = {{&xcmd_t_entry, &c_vlan_ing_fwd}, {&xcmd_t_entry, &c_vlan_ing_drop},
+                                       {&xcmd_t_entry, &c_vlan_ing_bypass}};
+constexpr xcmd_choice_desc c_vlan_ing_choice{4, c_vlan_ing_ch, 3, {&xcmd_t_action, &c_vlan_ingress_act}};
+constexpr xcmd_kwf_desc c_vlan_ingress{"ingress", "Performs ingress VLAN source port membership check", XCMD_F_CONFIG,
+                                       {&xcmd_t_choice, &c_vlan_ing_choice}};
+// port all ...
+constexpr xcmd_entry_desc c_vlan_all_ex{"exclude", "Remove the ports from the VLAN", 3};
+constexpr xcmd_entry_desc c_vlan_all_un{"untagged", "Make the ports untagged members", 4};
+constexpr xcmd_entry_desc c_vlan_all_tg{"tagged", "Make the ports tagged members", 5};
+constexpr xcmd_node c_vlan_all_cfg_ch[] = {{&xcmd_t_entry, &c_vlan_all_ex}, {&xcmd_t_entry, &c_vlan_all_un},
+                                           {&xcmd_t_entry, &c_vlan_all_tg}};
+constexpr xcmd_choice_desc c_vlan_all_cfg_choice{6, c_vlan_all_cfg_ch, 3, {&xcmd_t_action, &c_vlan_all_cfg_act}};
+constexpr xcmd_num_desc c_vlan_all_cfg_vid{5, "<1-4094>", "Enter a VLAN ID", 1, 4094, 0, 10,
+                                           {&xcmd_t_choice, &c_vlan_all_cfg_choice}};
+constexpr xcmd_kwf_desc c_vlan_all_cfg{"port-configure", "Configure ports in a specific VLAN", XCMD_F_CONFIG,
+                                       {&xcmd_t_num, &c_vlan_all_cfg_vid}};
+constexpr xcmd_entry_desc c_vlan_all_prot_en{"enable", "Enable protected ports", 6};
+constexpr xcmd_entry_desc c_vlan_all_prot_dis{"disable", "Disable protected ports", 7};
+constexpr xcmd_node c_vlan_all_prot_ch[] = {{&xcmd_t_entry, &c_vlan_all_prot_en}, {&xcmd_t_entry, &c_vlan_all_prot_dis}};
+constexpr xcmd_choice_desc c_vlan_all_prot_choice{7, c_vlan_all_prot_ch, 2, {&xcmd_t_action, &c_vlan_all_prot_act}};
+constexpr xcmd_kwf_desc c_vlan_all_prot{"protected", "Configure protected ports ", XCMD_F_CONFIG,
+                                        {&xcmd_t_choice, &c_vlan_all_prot_choice}};
+constexpr xcmd_num_desc c_vlan_all_pvid_vid{8, "<1-4094>", "Enter a VLAN ID", 1, 4094, 0, 10,
+                                            {&xcmd_t_action, &c_vlan_all_pvid_act}};
+constexpr xcmd_kwf_desc c_vlan_all_pvid{"pvid", "Configure port pvid", XCMD_F_CONFIG, {&xcmd_t_num, &c_vlan_all_pvid_vid}};
+constexpr xcmd_node c_vlan_all_pairs[] = {{&xcmd_t_kwf, &c_vlan_all_cfg}, {&xcmd_t_kwf, &c_vlan_all_prot},
+                                          {&xcmd_t_kwf, &c_vlan_all_pvid}};
+constexpr xcmd_alt_desc c_vlan_all_alt{c_vlan_all_pairs, 3};
+constexpr xcmd_kwf_desc c_vlan_all{"all", "Configure all ports", XCMD_F_CONFIG, {&xcmd_t_alt, &c_vlan_all_alt}};
+// port ports ...
+constexpr xcmd_typed_desc c_vlan_ports_cfg_list{10, "LINE", "Enter ports list(1,3-5,7,9-11)", &xc_conv_uportlist, 1,
+                                                {&xcmd_t_action, &c_vlan_ports_cfg_act}};
+constexpr xcmd_entry_desc c_vlan_ports_ex{"exclude", "Remove the ports from the VLAN", 8};
+constexpr xcmd_entry_desc c_vlan_ports_un{"untagged", "Make the ports untagged members", 9};
+constexpr xcmd_entry_desc c_vlan_ports_tg{"tagged", "Make the ports tagged members", 10};
+constexpr xcmd_node c_vlan_ports_cfg_ch[] = {{&xcmd_t_entry, &c_vlan_ports_ex}, {&xcmd_t_entry, &c_vlan_ports_un},
+                                             {&xcmd_t_entry, &c_vlan_ports_tg}};
+constexpr xcmd_choice_desc c_vlan_ports_cfg_choice{9, c_vlan_ports_cfg_ch, 3, {&xcmd_t_typed, &c_vlan_ports_cfg_list}};
+constexpr xcmd_num_desc c_vlan_ports_cfg_vid{5, "<1-4094>", "Enter a VLAN ID", 1, 4094, 0, 10,
+                                             {&xcmd_t_choice, &c_vlan_ports_cfg_choice}};
+constexpr xcmd_kwf_desc c_vlan_ports_cfg{"port-configure", "Configure ports in a specific VLAN", XCMD_F_CONFIG,
+                                         {&xcmd_t_num, &c_vlan_ports_cfg_vid}};
+constexpr xcmd_typed_desc c_vlan_ports_prot_list{10, "LINE", "Enter ports list(1,3-5,7,9-11)", &xc_conv_uportlist, 1,
+                                                 {&xcmd_t_action, &c_vlan_ports_prot_act}};
+constexpr xcmd_entry_desc c_vlan_ports_prot_en{"enable", "Enable protected ports", 11};
+constexpr xcmd_entry_desc c_vlan_ports_prot_dis{"disable", "Disable protected ports", 12};
+constexpr xcmd_node c_vlan_ports_prot_ch[] = {{&xcmd_t_entry, &c_vlan_ports_prot_en},
+                                              {&xcmd_t_entry, &c_vlan_ports_prot_dis}};
+constexpr xcmd_choice_desc c_vlan_ports_prot_choice{11, c_vlan_ports_prot_ch, 2, {&xcmd_t_typed, &c_vlan_ports_prot_list}};
+constexpr xcmd_kwf_desc c_vlan_ports_prot{"protected", "Configure protected ports ", XCMD_F_CONFIG,
+                                          {&xcmd_t_choice, &c_vlan_ports_prot_choice}};
+constexpr xcmd_typed_desc c_vlan_ports_pvid_list{10, "LINE", "Enter ports list(1,3-5,7,9-11)", &xc_conv_uportlist, 1,
+                                                 {&xcmd_t_action, &c_vlan_ports_pvid_act}};
+constexpr xcmd_num_desc c_vlan_ports_pvid_vid{8, "<1-4094>", "Enter a VLAN ID", 1, 4094, 0, 10,
+                                              {&xcmd_t_typed, &c_vlan_ports_pvid_list}};
+constexpr xcmd_kwf_desc c_vlan_ports_pvid{"pvid", "Configure port vid", XCMD_F_CONFIG,
+                                          {&xcmd_t_num, &c_vlan_ports_pvid_vid}};
+constexpr xcmd_node c_vlan_ports_pairs[] = {{&xcmd_t_kwf, &c_vlan_ports_cfg}, {&xcmd_t_kwf, &c_vlan_ports_prot},
+                                            {&xcmd_t_kwf, &c_vlan_ports_pvid}};
+constexpr xcmd_alt_desc c_vlan_ports_alt{c_vlan_ports_pairs, 3};
+constexpr xcmd_kwf_desc c_vlan_ports{"ports", "Configure multiple ports", XCMD_F_CONFIG, {&xcmd_t_alt, &c_vlan_ports_alt}};
+constexpr xcmd_node c_vlan_port_pairs[] = {{&xcmd_t_kwf, &c_vlan_all}, {&xcmd_t_kwf, &c_vlan_ports}};
+constexpr xcmd_alt_desc c_vlan_port_alt{c_vlan_port_pairs, 2};
+constexpr xcmd_kwf_desc c_vlan_port{"port", "Configure 802.1Q port parameters for VLANs ", XCMD_F_CONFIG,
+                                    {&xcmd_t_alt, &c_vlan_port_alt}};
+// lag vlan <vid> exclude|untagged|tagged lags lag1|lag2|lag3
+constexpr xcmd_kwf_desc c_vlan_lag1{"lag1", "Configure lag1 to a special VLAN", XCMD_F_CONFIG,
+                                    {&xcmd_t_action, &c_vlan_lag1_act}};
+constexpr xcmd_kwf_desc c_vlan_lag2{"lag2", "Configure lag2 to a special VLAN", XCMD_F_CONFIG,
+                                    {&xcmd_t_action, &c_vlan_lag2_act}};
+constexpr xcmd_kwf_desc c_vlan_lag3{"lag3", "Configure lag3 to a special VLAN", XCMD_F_CONFIG,
+                                    {&xcmd_t_action, &c_vlan_lag3_act}};
+constexpr xcmd_node c_vlan_lags_pairs[] = {{&xcmd_t_kwf, &c_vlan_lag1}, {&xcmd_t_kwf, &c_vlan_lag2},
+                                           {&xcmd_t_kwf, &c_vlan_lag3}};
+constexpr xcmd_alt_desc c_vlan_lags_alt{c_vlan_lags_pairs, 3};
+constexpr xcmd_kwf_desc c_vlan_lags{"lags", "Select a LAG ID", XCMD_F_CONFIG, {&xcmd_t_alt, &c_vlan_lags_alt}};
+constexpr xcmd_entry_desc c_vlan_lag_ex{"exclude", "Remove the LAG from the VLAN", 13};
+constexpr xcmd_entry_desc c_vlan_lag_un{"untagged", "Make the LAG an untagged member", 14};
+constexpr xcmd_entry_desc c_vlan_lag_tg{"tagged", "Make the LAG a tagged member", 15};
+constexpr xcmd_node c_vlan_lag_ch[] = {{&xcmd_t_entry, &c_vlan_lag_ex}, {&xcmd_t_entry, &c_vlan_lag_un},
+                                       {&xcmd_t_entry, &c_vlan_lag_tg}};
+constexpr xcmd_choice_desc c_vlan_lag_choice{12, c_vlan_lag_ch, 3, {&xcmd_t_kwf, &c_vlan_lags}};
+constexpr xcmd_num_desc c_vlan_lag_vid{0, "<1-4094>", "Enter a VLAN ID", 1, 4094, 0, 10,
+                                       {&xcmd_t_choice, &c_vlan_lag_choice}};
+constexpr xcmd_kwf_desc c_vlan_lag_vlan{"vlan", "Enter a VLAN ID", XCMD_F_CONFIG, {&xcmd_t_num, &c_vlan_lag_vid}};
+constexpr xcmd_kwf_desc c_vlan_lag{"lag", "Configure lag to a special VLAN", XCMD_F_CONFIG,
+                                   {&xcmd_t_kwf, &c_vlan_lag_vlan}};
+constexpr xcmd_node c_vlan_pairs[] = {{&xcmd_t_kwf, &c_vlan_add}, {&xcmd_t_kwf, &c_vlan_del},
+                                      {&xcmd_t_kwf, &c_vlan_ingress}, {&xcmd_t_kwf, &c_vlan_port},
+                                      {&xcmd_t_kwf, &c_vlan_lag}};
+constexpr xcmd_alt_desc c_vlan_alt{c_vlan_pairs, 5};
+constexpr xcmd_kwf_desc c_vlan{"vlan", "Configure VLAN", XCMD_F_CONFIG, {&xcmd_t_alt, &c_vlan_alt}};
+
 constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_exit},
     {&xcmd_t_kwf, &c_lag},
+    {&xcmd_t_kwf, &c_vlan},
     {&xcmd_t_kwf, &c_bridge},
     {&xcmd_t_kwf, &c_lacpsyspri},
     {&xcmd_t_kwf, &c_lldp},
@@ -1872,6 +2002,44 @@ constexpr xcmd_kwf_desc i_set_rport{"igmp-router-port", "Specify IGMP router por
                                     {&xcmd_t_choice, &i_set_choice}};
 constexpr xcmd_kwf_desc i_set{"set", "Configure an IGMP router port", XCMD_F_CONFIG, {&xcmd_t_kwf, &i_set_rport}};
 
+// vlan participation|protected|dropnq|pvid
+#define I_VLAN_ACT(name, id) \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_interface_vlan, xcgen_interface_vlan, nullptr};
+I_VLAN_ACT(i_vlan_part_act, 46)
+I_VLAN_ACT(i_vlan_prot_act, 40)
+I_VLAN_ACT(i_vlan_dropnq_act, 20)
+I_VLAN_ACT(i_vlan_pvid_act, 30)
+#undef I_VLAN_ACT
+constexpr xcmd_num_desc i_vlan_part_vid{1, "<1-4094>", "Enter a VLAN ID", 1, 4094, 0, 10,
+                                        {&xcmd_t_action, &i_vlan_part_act}};
+constexpr xcmd_entry_desc i_vlan_part_ex{"exclude", "Leave the VLAN", 0};
+constexpr xcmd_entry_desc i_vlan_part_un{"untagged", "Join the VLAN untagged", 1};
+constexpr xcmd_entry_desc i_vlan_part_tg{"tagged", "Join the VLAN tagged", 2};
+constexpr xcmd_node i_vlan_part_ch[] = {{&xcmd_t_entry, &i_vlan_part_ex}, {&xcmd_t_entry, &i_vlan_part_un},
+                                        {&xcmd_t_entry, &i_vlan_part_tg}};
+constexpr xcmd_choice_desc i_vlan_part_choice{0, i_vlan_part_ch, 3, {&xcmd_t_num, &i_vlan_part_vid}};
+constexpr xcmd_kwf_desc i_vlan_part{"participation", "Join or leave a VLAN", XCMD_F_CONFIG,
+                                    {&xcmd_t_choice, &i_vlan_part_choice}};
+constexpr xcmd_entry_desc i_vlan_prot_en{"enable", "Enable the protected property", 3};
+constexpr xcmd_entry_desc i_vlan_prot_dis{"disable", "Disable the protected property", 4};
+constexpr xcmd_node i_vlan_prot_ch[] = {{&xcmd_t_entry, &i_vlan_prot_en}, {&xcmd_t_entry, &i_vlan_prot_dis}};
+constexpr xcmd_choice_desc i_vlan_prot_choice{2, i_vlan_prot_ch, 2, {&xcmd_t_action, &i_vlan_prot_act}};
+constexpr xcmd_kwf_desc i_vlan_prot{"protected", "Configure port protected property", XCMD_F_CONFIG,
+                                    {&xcmd_t_choice, &i_vlan_prot_choice}};
+constexpr xcmd_entry_desc i_vlan_dropnq_en{"enable", "Drop untagged frames", 5};
+constexpr xcmd_entry_desc i_vlan_dropnq_dis{"disable", "Accept untagged frames", 6};
+constexpr xcmd_node i_vlan_dropnq_ch[] = {{&xcmd_t_entry, &i_vlan_dropnq_en}, {&xcmd_t_entry, &i_vlan_dropnq_dis}};
+constexpr xcmd_choice_desc i_vlan_dropnq_choice{3, i_vlan_dropnq_ch, 2, {&xcmd_t_action, &i_vlan_dropnq_act}};
+constexpr xcmd_kwf_desc i_vlan_dropnq{"dropnq", "Configure port drop no 8021q frame", XCMD_F_CONFIG,
+                                      {&xcmd_t_choice, &i_vlan_dropnq_choice}};
+constexpr xcmd_num_desc i_vlan_pvid_vid{4, "<1-4094>", "Enter a VLAN ID", 1, 4094, 0, 10,
+                                        {&xcmd_t_action, &i_vlan_pvid_act}};
+constexpr xcmd_kwf_desc i_vlan_pvid{"pvid", "Configure port PVID", XCMD_F_CONFIG, {&xcmd_t_num, &i_vlan_pvid_vid}};
+constexpr xcmd_node i_vlan_pairs[] = {{&xcmd_t_kwf, &i_vlan_part}, {&xcmd_t_kwf, &i_vlan_prot},
+                                      {&xcmd_t_kwf, &i_vlan_dropnq}, {&xcmd_t_kwf, &i_vlan_pvid}};
+constexpr xcmd_alt_desc i_vlan_alt{i_vlan_pairs, 4};
+constexpr xcmd_kwf_desc i_vlan{"vlan", "Configure VLAN properties on a port", XCMD_F_CONFIG, {&xcmd_t_alt, &i_vlan_alt}};
+
 constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_exit},
     {&xcmd_t_kwf, &i_dot1x},
@@ -1889,6 +2057,7 @@ constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_storm},
     {&xcmd_t_kwf, &i_rmoncounter},
     {&xcmd_t_kwf, &i_set},
+    {&xcmd_t_kwf, &i_vlan},
     {&xcmd_t_kwf, &i_interface},
 };
 constexpr xcmd_alt_desc i_root{i_top, int(sizeof i_top / sizeof i_top[0])};

@@ -98,3 +98,8 @@ int xchandler_configure_sntp(int id, xcmd_ctx* ctx);
 int xcgen_configure_sntp(int id, int index, xcmd_ctx* ctx);
 int xchandler_configure_tacplus(int id, xcmd_ctx* ctx);
 int xcgen_configure_tacplus(int id, int index, xcmd_ctx* ctx);
+// The VLAN commands (xchandler_vlan.cpp).
+int xchandler_configure_vlan(int id, xcmd_ctx* ctx);
+int xcgen_configure_vlan(int id, int index, xcmd_ctx* ctx);
+int xchandler_interface_vlan(int id, xcmd_ctx* ctx);
+int xcgen_interface_vlan(int id, int index, xcmd_ctx* ctx);

@@ -11,6 +11,7 @@
 #include "web/web_tacplus.h"
 #include "web/web_time.h"
 #include "web/web_upnp.h"
+#include "web/web_panel.h"
 
 namespace {
 
@@ -220,9 +221,9 @@ constexpr url_row main_rows[] = {
     {"pagetrap.cgi", ssphandler_pagetrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"pageuser.cgi", ssphandler_pageuser_cgi, page_snmp_user_list_htm, 0x4000},
     {"pagevlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"panel.cgi", web_standin_handler, page_standin_htm, 0x201},  // stand-in
-    {"panel_system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"paneld.gif", nullptr, page_standin_htm, 0x201},  // stand-in
+    {"panel.cgi", ssphandler_panel_cgi, page_panel_cgi, 0x12201},
+    {"panel_system.htm", nullptr, page_panel_system_htm, 0x0},
+    {"paneld.gif", nullptr, page_paneld_gif, 0x201},
     {"password.cgi", ssphandler_password_cgi, page_password_htm, 0x4000},
     {"password.htm", nullptr, page_password_htm, 0x0},
     {"password_help_k7q.htm", nullptr, page_password_help_k7q_htm, 0x0},
@@ -446,8 +447,8 @@ constexpr url_row main_rows[] = {
     {"time.htm", nullptr, page_time_htm, 0x0},
     {"time_help_k7q.htm", nullptr, page_time_help_k7q_htm, 0x0},
     {"tleftframe.htm", nullptr, page_tleftframe_htm, 0x201},
-    {"top.css", nullptr, page_standin_htm, 0x200},  // stand-in
-    {"top.htm", web_standin_handler, page_standin_htm, 0x201},  // stand-in
+    {"top.css", nullptr, page_top_css, 0x200},
+    {"top.htm", ssphandler_top_htm, page_top_htm, 0x12201},
     {"toport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"tree.css", nullptr, page_tree_css, 0x202},
     {"tree.js", nullptr, page_tree_js, 0x202},

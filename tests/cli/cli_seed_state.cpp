@@ -2,17 +2,20 @@
 // firmware in this process on the folder, sets what the arguments name,
 // saves those items and ends.
 // Usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0] [vlan=VID,PORT]
+//        [lacp=KEY,FIRST-LAST] (link aggregation on those ports with that admin key)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/helpers.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "core/board_info.h"
 #include "managers/uport_map.h"
 #include "managers/vlanmgr.h"
 #include "netservices/tacacs.h"
+#include "protocols/lacp/lacp.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
 
@@ -47,6 +50,16 @@ int main(int argc, char** argv) {
             upbmp_free(&members);
             upbmp_free(&untagged);
             ok = ok && settings_save_item("vlan") == 1;
+        } else if (a.rfind("lacp=", 0) == 0) {
+            int key = 0, first = 0, last = 0;
+            ok = ok && std::sscanf(a.c_str() + 5, "%d,%d-%d", &key, &first, &last) == 3 && first >= 1 && last >= first;
+            uint8_t ports[16] = {};
+            for (int p = first; ok && p <= last; ++p) {
+                bitmap_set(ports, p - 1);
+                ok = FE_LamSetPortAdminKey(p - 1, uint16_t(key), 1) == 0;
+            }
+            ok = ok && FE_LamEnableLacp(ports) == 0;
+            ok = ok && settings_save_item("lacp") == 1;
         } else if (a == "web=0") {
             httpd_enable_set(0);
             ok = ok && settings_save_item("httpd") == 1;

@@ -55,14 +55,14 @@ def free_port_offset():
 class Board:
     """switchfw on a state folder seeded with `seed` settings."""
 
-    def __init__(self, seed, time_scale=1):
+    def __init__(self, seed, time_scale=1, extra=()):
         self.dir = tempfile.mkdtemp(prefix="webbrowser")
         self.state = os.path.join(self.dir, "state")
         subprocess.run([ARGS.seed, self.state] + list(seed), check=True, stdout=subprocess.DEVNULL)
         self.offset = free_port_offset()
         self.log = open(os.path.join(self.dir, "console.txt"), "wb")
         self.proc = subprocess.Popen([ARGS.switchfw, "--state", self.state, "--exit-on-reset", "--port-offset",
-                                      str(self.offset), "--time-scale", str(time_scale)],
+                                      str(self.offset), "--time-scale", str(time_scale)] + list(extra),
                                      stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
         self.base = "http://127.0.0.1:%d" % (self.offset + 80)
         deadline = time.monotonic() + 60
@@ -86,12 +86,13 @@ class BrowserTest(unittest.TestCase):
     """One board and one Chromium for the whole test file."""
     SEED = []
     TIME_SCALE = 1
+    BOARD_ARGS = []  # more switchfw arguments (e.g. --port N=IFNAME)
 
     @classmethod
     def setUpClass(cls):
         from selenium import webdriver
         from selenium.webdriver.chrome.service import Service
-        cls.board = Board(cls.SEED, cls.TIME_SCALE)
+        cls.board = Board(cls.SEED, cls.TIME_SCALE, cls.BOARD_ARGS)
         cls.profile = tempfile.mkdtemp(prefix="chromium")
         options = webdriver.ChromeOptions()
         options.binary_location = shutil.which("chromium")

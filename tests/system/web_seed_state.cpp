@@ -2,7 +2,7 @@
 // from: boots the firmware in this process on the folder, sets what the
 // arguments name, saves those items and ends.
 // Usage: web_seed_state DIR [password=P] [user=U] [https=1] [timeout=S]
-//        [tacacs=MODE:ADDRESS:PORT:KEY] [ipaccess=ADDRESS]
+//        [tacacs=MODE:ADDRESS:PORT:KEY] [ipaccess=ADDRESS] [portoff=PORT] (a disabled user port)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -10,6 +10,8 @@
 
 #include "core/settings.h"
 #include "core/settings_holders.h"
+#include "lport/bcmx_port_prop.h"
+#include "managers/uport_map.h"
 #include "netservices/net_util.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
@@ -41,6 +43,9 @@ int main(int argc, char** argv) {
             ok = ok && std::sscanf(value.c_str(), "%d:%31[^:]:%d:%31s", &mode, address, &port, key) == 4 &&
                  (tacacs_server_delete(address), tacacs_server_add(address, key, 1, uint16_t(port), 3) == 0) &&
                  tacacs_auth_mode_set(uint8_t(mode)) == 0 && settings_save_item("tacplus") == 1;
+        } else if (name == "portoff") {
+            const bcmx_lport_t l = uport_lport(std::atoi(value.c_str()));
+            ok = ok && l >= 0 && bcmx_port_enable_set(l, 0) == 0 && settings_save_item("portconf") == 1;
         } else if (name == "ipaccess") {
             char list[IPACCESS_LIST_SIZE] = {};
             std::snprintf(list, 16, "%s", value.c_str());
