@@ -6,6 +6,7 @@
 // until their pages land.
 #include "web/htmpages.h"
 #include "web/httpd.h"
+#include "web/web_vlan.h"
 
 namespace {
 
@@ -33,14 +34,14 @@ constexpr url_row main_rows[] = {
     {"cos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"cos_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"counters.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"createmvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"createvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"createmvlan.cgi", ssphandler_createmvlan_cgi, page_vlancreate_htm, 0x4000},
+    {"createvlan.cgi", ssphandler_createvlan_cgi, page_vlancreate_htm, 0x4000},
     {"delcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"delgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"delpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"deltrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"deluser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"delvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delvlan.cgi", ssphandler_delvlan_cgi, page_vlancreate_htm, 0x4000},
     {"dhcp_82_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"dhcp_enable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"dhcp_relay.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -201,9 +202,9 @@ constexpr url_row main_rows[] = {
     {"mstpsetppc_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mstpsetv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mstpshowppc_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"new_default_vid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"new_default_vid.cgi", ssphandler_new_default_vid_cgi, page_vlan_default_htm, 0x4000},
     {"newip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"newvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"newvlan.cgi", ssphandler_newvlan_cgi, page_vlan_htm, 0x4000},
     {"page-file.png", nullptr, page_page_file_png, 0x202},
     {"page-fold.png", nullptr, page_page_fold_png, 0x202},
     {"page-open.png", nullptr, page_page_open_png, 0x202},
@@ -214,7 +215,7 @@ constexpr url_row main_rows[] = {
     {"pageshow_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pagetrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pageuser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"pagevlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagevlan.cgi", ssphandler_pagevlan_cgi, page_vlancreate_htm, 0x4000},
     {"panel.cgi", web_standin_handler, page_standin_htm, 0x201},  // stand-in
     {"panel_system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"paneld.gif", nullptr, page_standin_htm, 0x201},  // stand-in
@@ -233,7 +234,7 @@ constexpr url_row main_rows[] = {
     {"portset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"portsetting.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"portsetting.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"porttovlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"porttovlan.htm", nullptr, page_porttovlan_htm, 0x0},
     {"porttovlan_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"private_vlan_edge.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pvlanhelp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -312,7 +313,7 @@ constexpr url_row main_rows[] = {
     {"setrate.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setrate_show.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"settime.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setvlan.cgi", ssphandler_setvlan_cgi, page_porttovlan_htm, 0x4000},
     {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showaddpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -322,7 +323,7 @@ constexpr url_row main_rows[] = {
     {"showtac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showtrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showuser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"showvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showvlan.cgi", ssphandler_showvlan_cgi, page_porttovlan_htm, 0x4000},
     {"snmp_community.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"snmp_community_list.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"snmp_community_list_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -423,7 +424,7 @@ constexpr url_row main_rows[] = {
     {"sw_up_rj45.gif", nullptr, page_sw_up_rj45_gif, 0x202},
     {"swcontrolscpd.xml", nullptr, page_swcontrolscpd_xml, 0x201},
     {"switch.cfg", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"switchpage.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"switchpage.cgi", ssphandler_switchpage_cgi, page_vlanlist_htm, 0x4000},
     {"sys_set.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"system_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -454,19 +455,19 @@ constexpr url_row main_rows[] = {
     {"upnp_enable.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"upnp_progress.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"user_param.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"vlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlan_default.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlan_porttovlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlan_redirect.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlan.htm", nullptr, page_vlan_htm, 0x0},
+    {"vlan_default.htm", nullptr, page_vlan_default_htm, 0x0},
+    {"vlan_porttovlan.htm", nullptr, page_vlan_porttovlan_htm, 0x0},
+    {"vlan_redirect.htm", nullptr, page_vlan_redirect_htm, 0x0},
     {"vlan_vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlancreate.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlancreate.htm", nullptr, page_vlancreate_htm, 0x0},
     {"vlancreate_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlanedge_private.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlanedge_private_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlaningressfilter.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"vlanlist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlannew.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlannew_default.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlaningressfilter.cgi", ssphandler_vlaningressfilter_cgi, page_vlancreate_htm, 0x4000},
+    {"vlanlist.htm", nullptr, page_vlanlist_htm, 0x0},
+    {"vlannew.htm", nullptr, page_vlannew_htm, 0x0},
+    {"vlannew_default.htm", nullptr, page_vlannew_default_htm, 0x0},
     {"vlanportsetting_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"webadmin.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
