@@ -232,11 +232,11 @@ constexpr url_row main_rows[] = {
     {"portsecurity.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portsecurity_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"portsetting.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"portsetting.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portsetting.cgi", ssphandler_portsetting_cgi, page_portsetting_htm, 0x4000},
+    {"portsetting.htm", nullptr, page_portsetting_htm, 0x0},
     {"porttovlan.htm", nullptr, page_porttovlan_htm, 0x0},
     {"porttovlan_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"private_vlan_edge.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"private_vlan_edge.cgi", ssphandler_private_vlan_edge_cgi, page_vlanedge_private_htm, 0x4000},
     {"pvlanhelp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"pvlanview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"qos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -462,7 +462,7 @@ constexpr url_row main_rows[] = {
     {"vlan_vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlancreate.htm", nullptr, page_vlancreate_htm, 0x0},
     {"vlancreate_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlanedge_private.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlanedge_private.htm", nullptr, page_vlanedge_private_htm, 0x0},
     {"vlanedge_private_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlaningressfilter.cgi", ssphandler_vlaningressfilter_cgi, page_vlancreate_htm, 0x4000},
     {"vlanlist.htm", nullptr, page_vlanlist_htm, 0x0},

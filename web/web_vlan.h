@@ -18,10 +18,14 @@ inline bool web_mask_test(const web_port_mask* m, int port) {
     return port >= 1 && port <= 64 && (m->w[(port - 1) / 32] >> ((port - 1) % 32)) & 1u;
 }
 
+// The form's value at position i (values are taken by position, whatever
+// their names), or "" when the form has fewer.
+const char* web_form_value(const http_event* event, int i);
+
 // The number of user ports N (never above 64).
 int web_uport_count();
 
-// A form value read as a decimal number: optional sign, then digits; text
+// A form value read as a decimal number: leading blanks, optional sign, then digits; text
 // that is not a number (or empty, or none) reads as 0; a value beyond the
 // 32-bit range is clamped, never wraps.
 int32_t web_form_int(const char* text);
@@ -75,3 +79,5 @@ int ssphandler_showvlan_cgi(http_event* event, http_request* request);
 int ssphandler_new_default_vid_cgi(http_event* event, http_request* request);
 int ssphandler_vlaningressfilter_cgi(http_event* event, http_request* request);
 int ssphandler_setvlan_cgi(http_event* event, http_request* request);
+int ssphandler_portsetting_cgi(http_event* event, http_request* request);
+int ssphandler_private_vlan_edge_cgi(http_event* event, http_request* request);

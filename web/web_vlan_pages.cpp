@@ -38,8 +38,6 @@ bool kept_int(http_request* r, const void* key, int32_t* out) {
     return true;
 }
 
-const char* value_at(const http_event* ev, int i) { return i < ev->argc ? ev->argv[2 * i + 1] : nullptr; }
-
 void set_int(tag_result* res, long v) {
     res->type = TAG_INT;
     res->value.number = v;
@@ -82,7 +80,7 @@ void digits_of_string(const char* s, int n) {
 
 int ssphandler_createvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    int32_t vid = web_form_int(value_at(ev, 0));
+    int32_t vid = web_form_int(web_form_value(ev, 0));
     if (!vid_valid(vid)) return web_vlan_error_page(ev, r, -13);
     if (vyx_vlanmgr_exists(vid) == 1) {
         log_printf(1, LOG_VLAN, "Create Vlan : Vlan id %d existed already", vid);
@@ -95,7 +93,7 @@ int ssphandler_createvlan_cgi(http_event* ev, http_request* r) {
 
 int ssphandler_createmvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    int32_t low = web_form_int(value_at(ev, 0)), high = web_form_int(value_at(ev, 1));
+    int32_t low = web_form_int(web_form_value(ev, 0)), high = web_form_int(web_form_value(ev, 1));
     if (!vid_valid(low) || !vid_valid(high)) return web_vlan_error_page(ev, r, -13);
     for (int i = 0; i < vyx_vlanmgr_count_get(); ++i) {
         int vid = vyx_vlanmgr_vid_get(i);
@@ -111,7 +109,7 @@ int ssphandler_createmvlan_cgi(http_event* ev, http_request* r) {
 
 int ssphandler_delvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    int32_t vid = web_form_int(value_at(ev, 0));
+    int32_t vid = web_form_int(web_form_value(ev, 0));
     // VLAN 1 and a VID the table does not hold are refused before VLAN 1 or
     // any PVID changes.
     if (vid == 1) return web_vlan_error_page(ev, r, -11);
@@ -150,14 +148,14 @@ int ssphandler_delvlan_cgi(http_event* ev, http_request* r) {
 
 int ssphandler_newvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    int32_t vid = web_form_int(value_at(ev, 0));
+    int32_t vid = web_form_int(web_form_value(ev, 0));
     if (!vid_valid(vid)) return web_vlan_error_page(ev, r, -13);
     if (vyx_vlanmgr_exists(vid) == 1) {
         log_printf(1, LOG_VLAN, "Create Vlan : Vlan id %d existed already", vid);
         return error_existed(ev, r);
     }
     keep_int(r, key_current_vid(), vid);
-    const char* text = value_at(ev, 1) ? value_at(ev, 1) : "";
+    const char* text = web_form_value(ev, 1);
     web_port_mask members, untagged, all;
     web_vlan_string_to_mask(text, &members, &untagged, &all);
     if (int t = web_vlan_trunk_split(&members)) {
@@ -187,7 +185,7 @@ int ssphandler_newvlan_cgi(http_event* ev, http_request* r) {
 
 int ssphandler_switchpage_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    int32_t mode = web_form_int(value_at(ev, 0));
+    int32_t mode = web_form_int(web_form_value(ev, 0));
     vyx_vlanmgr_mode_set(mode, 1);
     ev->page = httpd_page_lookup(r, mode != 0 ? "pvlanview.htm" : "vlanlist.htm", nullptr);
     ev->flags = 0;
@@ -196,8 +194,8 @@ int ssphandler_switchpage_cgi(http_event* ev, http_request* r) {
 
 int ssphandler_pagevlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    int32_t cur = web_form_int(value_at(ev, 0));
-    int32_t page = web_form_int(value_at(ev, 1)) == 1 ? cur + 1 : cur - 1;
+    int32_t cur = web_form_int(web_form_value(ev, 0));
+    int32_t page = web_form_int(web_form_value(ev, 1)) == 1 ? cur + 1 : cur - 1;
     // Kept within the table, whatever the form posted.
     int count = vyx_vlanmgr_count_get();
     int last = count > 0 ? (count - 1) / VLANS_PER_PAGE : 0;
@@ -210,13 +208,13 @@ int ssphandler_pagevlan_cgi(http_event* ev, http_request* r) {
 
 int ssphandler_showvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    keep_int(r, key_current_vid(), web_form_int(value_at(ev, 0)));
+    keep_int(r, key_current_vid(), web_form_int(web_form_value(ev, 0)));
     return 0;
 }
 
 int ssphandler_new_default_vid_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM || ev->argc != 1) return 0;
-    int vid = web_form_int(value_at(ev, 0)) & 0xffff;
+    int vid = web_form_int(web_form_value(ev, 0)) & 0xffff;
     if (vid == 0) return 0;
     if (bcmx_vlan_default_set(bcm_vlan_t(vid)) != 0) {
         log_printf(1, LOG_VLAN, "Change Default VLAN ID : Can't set default vlan id!");
@@ -230,7 +228,7 @@ int ssphandler_new_default_vid_cgi(http_event* ev, http_request* r) {
 
 int ssphandler_vlaningressfilter_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    int32_t mode = web_form_int(value_at(ev, 0));
+    int32_t mode = web_form_int(web_form_value(ev, 0));
     if (mode < 0 || mode > 2) return web_vlan_error_page(ev, r, -13);
     for (int p = 1; p <= web_uport_count(); ++p) {
         if (vyx_vlanmgr_ingress_filter_set(uport_lport(p), mode) != 0) {
@@ -246,11 +244,11 @@ int ssphandler_vlaningressfilter_cgi(http_event* ev, http_request* r) {
 
 int ssphandler_setvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    int32_t vid = web_form_int(value_at(ev, 0));
-    const char* values = value_at(ev, 1) ? value_at(ev, 1) : "";
+    int32_t vid = web_form_int(web_form_value(ev, 0));
+    const char* values = web_form_value(ev, 1);
     // Without "isavlan" (the older edit page) no port is being excluded.
     char isavlan[HTTP_TEXT_SIZE];
-    std::snprintf(isavlan, sizeof isavlan, "%s", value_at(ev, 2) ? value_at(ev, 2) : "");
+    std::snprintf(isavlan, sizeof isavlan, "%s", web_form_value(ev, 2));
     const int n = web_uport_count();
     char ports[400];
     int used = 0;
@@ -437,6 +435,9 @@ void sspvar_vlanlist_tag_row(const uint16_t* a, tag_result* res, http_request* r
     case 39:
         set_int(res, count >= VLANMGR_MAX ? 0 : 1);
         break;
+    case 40:  // the number of user ports, for the pages' scripts
+        set_int(res, n);
+        break;
     default:
         break;
     }
@@ -446,7 +447,7 @@ void sspvar_vlan_tag_ingress(const uint16_t* a, tag_result* res, http_request*) 
     res->type = TAG_NONE;
     if (a[0] != 32) return;
     int mode = 0;
-    if (vyx_vlanmgr_ingress_filter_get(uport_lport(1), &mode) != 0) {
+    if (vyx_vlanmgr_ingress_filter_get(0, &mode) != 0) {
         log_printf(1, LOG_VLAN, "get VLAN Ingress Filter : vyx_vlanmgr_ingress_filter_get failed");
         mode = 0;
     }

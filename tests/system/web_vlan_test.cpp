@@ -34,6 +34,7 @@ bool contains(const std::string& s, const std::string& what) { return s.find(wha
 class WebVlan : public ::testing::Test {
 protected:
     void SetUp() override {
+        if (off_ != 0) off_ = 0;
         off_ = testsupport::free_port_offset();
         sw_ = std::make_unique<testsupport::Child>(
             std::vector<std::string>{testsupport::switchfw_path(), "--state", dir_.path() + "/state", "--exit-on-reset",
@@ -50,6 +51,13 @@ protected:
             else std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(cookie_.empty()) << "no login";
+    }
+    // Ends the board and boots it again on the same state.
+    void restart() {
+        sw_->kill_now();
+        sw_.reset();
+        cookie_.clear();
+        SetUp();
     }
     void TearDown() override {
         if (sw_) sw_->kill_now();
@@ -199,6 +207,74 @@ TEST_F(WebVlan, IngressFilterAndPagingStayWithinTheirRanges) {
     EXPECT_TRUE(contains(post("/pagevlan.cgi", "curpage=0&pagemode=0"), "name=\"curpage\" value=\"0\""));
     EXPECT_TRUE(contains(post("/pagevlan.cgi", "curpage=-5&pagemode=0"), "name=\"curpage\" value=\"0\""));
     EXPECT_TRUE(contains(post("/pagevlan.cgi", "curpage=999&pagemode=1"), "name=\"curpage\" value=\"1\""));
+}
+
+// The Port Settings page's row of port p (1-based): PVID options and boxes.
+std::string port_row(const std::string& page, int p) {
+    static const std::string mark = "<tr><td><script>document.write(portName(";
+    size_t at = page.find(mark + std::to_string(p) + ",");
+    if (at == std::string::npos) return "";
+    size_t end = page.find("</tr>", at);
+    return page.substr(at, end - at);
+}
+
+std::string pvids(int n, int port = 0, int vid = 1) {
+    std::string out;
+    for (int p = 1; p <= n; ++p) out += std::to_string(p == port ? vid : 1) + ",";
+    return out;
+}
+
+TEST_F(WebVlan, PortSettingsRefuseBadValuesWholeAndSurviveARestart) {
+    post("/newvlan.cgi", "newid=10&values=" + members("001"));
+    const std::string drop = "0, 1" + [] {
+        std::string t;
+        for (int i = 0; i < 24; ++i) t += ", 0";
+        return t;
+    }();
+    const std::string protect = "1100" + std::string(22, '1');  // ports 3 and 4 protected
+    // An unknown PVID, a short PVID list, 27 drop fields: each refused whole.
+    const struct {
+        std::string form, text;
+    } refused[] = {
+        {"pvid=" + pvids(26, 3, 77) + "&protect=" + protect + "&dropnq=" + drop, "PVID is not an existent vlan id!"},
+        {"pvid=1,1,10&protect=" + protect + "&dropnq=" + drop, "PVID is not an existent vlan id!"},
+        {"pvid=" + pvids(26, 3, 10) + "&protect=" + protect + "&dropnq=" + drop + ", 0", "index &gt;= webutil_show_error"},
+    };
+    for (const auto& c : refused) {
+        std::string page = post("/portsetting.cgi", c.form);
+        EXPECT_TRUE(contains(page, c.text)) << c.form << page;
+    }
+    std::string page = get("/portsetting.htm");
+    EXPECT_TRUE(contains(port_row(page, 3), "<OPTION value=1 selected >1</OPTION>")) << port_row(page, 3);
+    EXPECT_FALSE(contains(port_row(page, 3), "checked"));
+    EXPECT_FALSE(contains(port_row(page, 2), "checked"));
+    // A good post: port 3 gets PVID 10 and is protected with 4, port 2 drops
+    // untagged frames; all of it is back after a restart.
+    page = post("/portsetting.cgi", "pvid=" + pvids(26, 3, 10) + "&protect=" + protect + "&dropnq=" + drop);
+    ASSERT_TRUE(contains(page, "<h2>Port Settings</h2>")) << page;
+    EXPECT_TRUE(contains(port_row(page, 2), "name=\"dropnq' + portName(2, 26) + '\" checked")) << port_row(page, 2);
+    ASSERT_NO_FATAL_FAILURE(restart());
+    page = get("/portsetting.htm");
+    EXPECT_TRUE(contains(port_row(page, 3), "<OPTION value=10 selected >10</OPTION>")) << port_row(page, 3);
+    EXPECT_TRUE(contains(port_row(page, 3), "name=\"protect' + portName(3, 26) + '\" checked")) << port_row(page, 3);
+    EXPECT_TRUE(contains(port_row(page, 4), "name=\"protect' + portName(4, 26) + '\" checked"));
+    EXPECT_FALSE(contains(port_row(page, 5), "checked"));
+    EXPECT_TRUE(contains(port_row(page, 2), "name=\"dropnq' + portName(2, 26) + '\" checked")) << port_row(page, 2);
+    EXPECT_FALSE(contains(port_row(page, 1), "checked"));
+}
+
+TEST_F(WebVlan, UplinkPortsLeaveEveryOtherPortProtectedAfterARestart) {
+    ASSERT_TRUE(contains(post("/private_vlan_edge.cgi", "ppbm=11" + std::string(24, '0')),
+                         "<h2>Uplink Ports Setting</h2>"));
+    ASSERT_NO_FATAL_FAILURE(restart());
+    const std::string page = get("/vlanedge_private.htm");
+    static const std::regex box("name=\"pp\" value=\"([0-9]+)\" (checked)?>");
+    std::string uplinks;
+    int boxes = 0;
+    for (std::sregex_iterator it(page.begin(), page.end(), box), end; it != end; ++it, ++boxes)
+        if ((*it)[2].matched) uplinks += (*it)[1].str() + " ";
+    EXPECT_EQ(boxes, 26);
+    EXPECT_EQ(uplinks, "1 2 ");
 }
 
 }  // namespace
