@@ -13,8 +13,8 @@ namespace {
 // Invariant: ends with an all-zero row; names unique without case.
 constexpr url_row main_rows[] = {
     {"", nullptr, page_home_htm, 0x201},
-    {"addpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"addpvlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"addpvlan.cgi", ssphandler_addpvlan_cgi, page_pvlanview_htm, 0x4000},
+    {"addpvlan.htm", nullptr, page_addpvlan_htm, 0x0},
     {"admin_copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"admin_saveconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"admin_saveconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -38,7 +38,7 @@ constexpr url_row main_rows[] = {
     {"createvlan.cgi", ssphandler_createvlan_cgi, page_vlancreate_htm, 0x4000},
     {"delcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"delgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"delpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delpvlan.cgi", ssphandler_delpvlan_cgi, page_pvlanview_htm, 0x4000},
     {"deltrap.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"deluser.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"delvlan.cgi", ssphandler_delvlan_cgi, page_vlancreate_htm, 0x4000},
@@ -237,8 +237,8 @@ constexpr url_row main_rows[] = {
     {"porttovlan.htm", nullptr, page_porttovlan_htm, 0x0},
     {"porttovlan_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"private_vlan_edge.cgi", ssphandler_private_vlan_edge_cgi, page_vlanedge_private_htm, 0x4000},
-    {"pvlanhelp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"pvlanview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"pvlanhelp.htm", nullptr, page_pvlanhelp_htm, 0x0},
+    {"pvlanview.htm", nullptr, page_pvlanview_htm, 0x0},
     {"qos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"qos_advanced.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"qos_advanced_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -316,7 +316,7 @@ constexpr url_row main_rows[] = {
     {"setvlan.cgi", ssphandler_setvlan_cgi, page_porttovlan_htm, 0x4000},
     {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"showaddpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showaddpvlan.cgi", ssphandler_showaddpvlan_cgi, page_addpvlan_htm, 0x4000},
     {"showcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showmcasteid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in

@@ -81,3 +81,6 @@ int ssphandler_vlaningressfilter_cgi(http_event* event, http_request* request);
 int ssphandler_setvlan_cgi(http_event* event, http_request* request);
 int ssphandler_portsetting_cgi(http_event* event, http_request* request);
 int ssphandler_private_vlan_edge_cgi(http_event* event, http_request* request);
+int ssphandler_showaddpvlan_cgi(http_event* event, http_request* request);
+int ssphandler_addpvlan_cgi(http_event* event, http_request* request);
+int ssphandler_delpvlan_cgi(http_event* event, http_request* request);

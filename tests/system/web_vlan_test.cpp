@@ -277,4 +277,35 @@ TEST_F(WebVlan, UplinkPortsLeaveEveryOtherPortProtectedAfterARestart) {
     EXPECT_EQ(uplinks, "1 2 ");
 }
 
+TEST_F(WebVlan, PortBasedGroupsFromGroupOneToTwoAndBackTo8021q) {
+    std::string list = get("/switchpage.cgi?vtype=1");
+    ASSERT_TRUE(contains(list, "<h2>Port-Based VLAN</h2>")) << list;
+    EXPECT_TRUE(contains(list, "Maximum number of Port-Based VLAN : 8"));
+    std::string every;
+    for (int p = 1; p <= 26; ++p) every += (p < 10 ? "0" : "") + std::to_string(p) + " ";
+    EXPECT_TRUE(contains(list, "<td>" + every + "</td>")) << list;
+    // "Add VLAN" offers group 2, empty.
+    std::string add = get("/showaddpvlan.cgi");
+    EXPECT_TRUE(contains(add, "name=\"vlanid\" value=\"2\"")) << add;
+    EXPECT_FALSE(contains(add, "name=\"port\" checked"));
+    EXPECT_TRUE(contains(get("/showaddpvlan.cgi?vid=1"), "name=\"port\" checked"));
+    // A description of 9 characters is refused; 8 with markup are kept and
+    // shown escaped.
+    std::string refused = post("/addpvlan.cgi", "vlanid=2&descr=ninechars&members=1111");
+    EXPECT_TRUE(contains(refused, "Description exceeds 8 characters.")) << refused;
+    list = post("/addpvlan.cgi", "vlanid=2&descr=<b>x</b>&members=1111");
+    EXPECT_TRUE(contains(list, "<td>&lt;b&gt;x&lt;/b&gt;</td><td>01 02 03 04 </td>")) << list;
+    EXPECT_TRUE(contains(get("/showaddpvlan.cgi?vid=2"), "value=\"&lt;b&gt;x&lt;/b&gt;\""));
+    // Group 1 cannot go.
+    std::string del = get("/delpvlan.cgi?pvid=1");
+    EXPECT_TRUE(contains(del, "<h2>PVLAN</h2>")) << del;
+    EXPECT_TRUE(contains(get("/pvlanview.htm"), "showaddpvlan.cgi?vid=1\""));
+    EXPECT_TRUE(contains(get("/delpvlan.cgi?pvid=2"), "<h2>Port-Based VLAN</h2>"));
+    EXPECT_FALSE(contains(get("/pvlanview.htm"), "showaddpvlan.cgi?vid=2\""));
+    // Back to 802.1Q: VLAN 1 with every port, nothing else.
+    ASSERT_TRUE(contains(get("/switchpage.cgi?vtype=0"), "<h2>VLAN List</h2>"));
+    EXPECT_EQ(vids(), std::vector<int>({1}));
+    EXPECT_TRUE(contains(cells(1), "<TD BGCOLOR=#CCCCFF>G2</TD></TR>")) << cells(1);
+}
+
 }  // namespace
