@@ -315,7 +315,7 @@ constexpr url_row main_rows[] = {
     {"settime.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setvlan.cgi", ssphandler_setvlan_cgi, page_porttovlan_htm, 0x4000},
     {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setvlantp.cgi", ssphandler_setvlantp_cgi, page_vlantoport_htm, 0x4000},
     {"showaddpvlan.cgi", ssphandler_showaddpvlan_cgi, page_addpvlan_htm, 0x4000},
     {"showcommunity.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showgroup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -444,7 +444,7 @@ constexpr url_row main_rows[] = {
     {"tleftframe.htm", nullptr, page_tleftframe_htm, 0x201},
     {"top.css", nullptr, page_standin_htm, 0x200},  // stand-in
     {"top.htm", web_standin_handler, page_standin_htm, 0x201},  // stand-in
-    {"toport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"toport.cgi", ssphandler_toport_cgi, page_vlantoport_htm, 0x4000},
     {"tree.css", nullptr, page_tree_css, 0x202},
     {"tree.js", nullptr, page_tree_js, 0x202},
     {"trunk.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -459,7 +459,7 @@ constexpr url_row main_rows[] = {
     {"vlan_default.htm", nullptr, page_vlan_default_htm, 0x0},
     {"vlan_porttovlan.htm", nullptr, page_vlan_porttovlan_htm, 0x0},
     {"vlan_redirect.htm", nullptr, page_vlan_redirect_htm, 0x0},
-    {"vlan_vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlan_vlantoport.htm", nullptr, page_vlan_vlantoport_htm, 0x0},
     {"vlancreate.htm", nullptr, page_vlancreate_htm, 0x0},
     {"vlancreate_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"vlanedge_private.htm", nullptr, page_vlanedge_private_htm, 0x0},
@@ -469,7 +469,7 @@ constexpr url_row main_rows[] = {
     {"vlannew.htm", nullptr, page_vlannew_htm, 0x0},
     {"vlannew_default.htm", nullptr, page_vlannew_default_htm, 0x0},
     {"vlanportsetting_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlantoport.htm", nullptr, page_vlantoport_htm, 0x0},
     {"webadmin.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"webadmin.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {nullptr, nullptr, nullptr, 0},

@@ -84,3 +84,5 @@ int ssphandler_private_vlan_edge_cgi(http_event* event, http_request* request);
 int ssphandler_showaddpvlan_cgi(http_event* event, http_request* request);
 int ssphandler_addpvlan_cgi(http_event* event, http_request* request);
 int ssphandler_delpvlan_cgi(http_event* event, http_request* request);
+int ssphandler_toport_cgi(http_event* event, http_request* request);
+int ssphandler_setvlantp_cgi(http_event* event, http_request* request);

@@ -454,6 +454,70 @@ void sspvar_vlan_tag_ingress(const uint16_t* a, tag_result* res, http_request*) 
     if (mode == a[1]) set_text(res, "checked");
 }
 
+// ---- VLAN to Ports
+
+int ssphandler_toport_cgi(http_event* ev, http_request* r);
+int ssphandler_setvlantp_cgi(http_event* ev, http_request* r);
+
+namespace {
+const void* key_port_id() { return reinterpret_cast<const void*>(ssphandler_toport_cgi); }
+const void* key_tp_page() { return reinterpret_cast<const void*>(ssphandler_setvlantp_cgi); }
+constexpr size_t TP_VALUES_MAX = 255;
+constexpr size_t TP_INFO_MAX = 19;
+
+// The port VLAN list of a user port: per VLAN in table order '1' untagged,
+// '2' tagged, '0' not a member, separated by ",".
+void port_vlan_list(int port) {
+    int used = 0;
+    tag_buffer[0] = 0;
+    for (int i = 0; i < vyx_vlanmgr_count_get() && used + 2 < int(sizeof tag_buffer); ++i) {
+        char s[72];
+        web_vlan_string_of(vyx_vlanmgr_vid_get(i), s);
+        if (i) tag_buffer[used++] = ',';
+        tag_buffer[used++] = port >= 1 && port <= web_uport_count() ? s[port - 1] : '0';
+        tag_buffer[used] = 0;
+    }
+}
+}  // namespace
+
+int ssphandler_toport_cgi(http_event* ev, http_request* r) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    keep_int(r, key_port_id(), web_form_int(web_form_value(ev, 0)));
+    keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 1)));
+    return 0;
+}
+
+int ssphandler_setvlantp_cgi(http_event* ev, http_request* r) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    const int n = web_uport_count();
+    // A short post, a port outside the board or texts longer than the page
+    // ever sends are refused before anything changes.
+    if (ev->argc < 4) return web_vlan_error_page(ev, r, -4);
+    const int32_t port = web_form_int(web_form_value(ev, 0));
+    if (port < 1 || port > n) return web_vlan_error_page(ev, r, -13);
+    if (std::strlen(web_form_value(ev, 1)) > TP_VALUES_MAX || std::strlen(web_form_value(ev, 3)) > TP_INFO_MAX)
+        return web_vlan_error_page(ev, r, -4);
+    keep_int(r, key_port_id(), port);
+    keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 2)));
+    char values[TP_VALUES_MAX + 1], info[TP_INFO_MAX + 1];
+    std::snprintf(values, sizeof values, "%s", web_form_value(ev, 1));
+    std::snprintf(info, sizeof info, "%s", web_form_value(ev, 3));
+    int vids[TP_VALUES_MAX], states[TP_INFO_MAX];
+    int nv = 0, ns = 0;
+    for (char* f = web_token_next(values, ","); f; f = web_token_next(nullptr, ","))
+        if (int v = web_form_int(f); v != 0 && nv < int(TP_VALUES_MAX)) vids[nv++] = v;
+    for (char* f = web_token_next(info, ","); f; f = web_token_next(nullptr, ","))
+        if (int t = web_form_int(f); t != 0 && ns < int(TP_INFO_MAX)) states[ns++] = t - 1;
+    for (int k = 0; k < nv && k < ns; ++k) {
+        if (states[k] < 0 || states[k] > 2) continue;
+        char s[72];
+        web_vlan_string_of(vids[k], s);
+        s[port - 1] = char('0' + states[k]);
+        if (web_vlan_members_update(ev, r, vids[k], s)) return 1;
+    }
+    return 0;
+}
+
 void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
     res->type = TAG_NONE;
     switch (a[0]) {
@@ -463,9 +527,47 @@ void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request
     case 8:
         set_int(res, vyx_vlanmgr_count_get());
         break;
+    case 9: {
+        int32_t port = 1;
+        kept_int(r, key_port_id(), &port);
+        set_int(res, port);
+        break;
+    }
+    case 12: {
+        int used = 0;
+        tag_buffer[0] = 0;
+        for (int i = 0; i < vyx_vlanmgr_count_get(); ++i) {
+            int w = std::snprintf(tag_buffer + used, sizeof tag_buffer - size_t(used), "%s%d", i ? "," : "",
+                                  vyx_vlanmgr_vid_get(i));
+            if (w < 0 || used + w >= int(sizeof tag_buffer)) break;
+            used += w;
+        }
+        set_text(res, tag_buffer);
+        break;
+    }
+    case 14: {
+        int32_t port = 1;
+        kept_int(r, key_port_id(), &port);
+        if (port <= web_uport_count()) port_vlan_list(port);
+        else std::snprintf(tag_buffer, sizeof tag_buffer, "0");
+        set_text(res, tag_buffer);
+        break;
+    }
     case 15:
         set_int(res, 10);
         break;
+    case 16: {
+        int32_t page = 1;
+        kept_int(r, key_tp_page(), &page);
+        set_int(res, page);
+        break;
+    }
+    case 17: {
+        int32_t port = 1;
+        kept_int(r, key_port_id(), &port);
+        if (port < 27 ? a[1] + 1 == port : a[1] == port) set_text(res, "selected");
+        break;
+    }
     case 22:
         if (vyx_vlanmgr_vid_get(a[1]) == current_vid(r, 1)) set_text(res, "selected");
         break;

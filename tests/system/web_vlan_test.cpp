@@ -308,4 +308,28 @@ TEST_F(WebVlan, PortBasedGroupsFromGroupOneToTwoAndBackTo8021q) {
     EXPECT_TRUE(contains(cells(1), "<TD BGCOLOR=#CCCCFF>G2</TD></TR>")) << cells(1);
 }
 
+TEST_F(WebVlan, VlanToPortsChangesOnePortInSeveralVlansAndRefusesBadPosts) {
+    post("/createmvlan.cgi", "newidmin=5&newidmax=6");
+    // Port 4: tagged in 5, untagged in 6; VLAN 1 unchanged (field "0").
+    std::string page = post("/setvlantp.cgi", "pid=4&values=0,5,6&curpage=1&vlaninfo=0,3,2");
+    EXPECT_TRUE(contains(page, "<h2>VLAN to Ports</h2>")) << page;
+    EXPECT_TRUE(contains(page, "var states = \"1,2,1\"")) << page;
+    EXPECT_EQ(cells(5), "<TD BGCOLOR=#9999FF>04</TD>");
+    EXPECT_EQ(cells(6), "<TD BGCOLOR=#CCCCFF>04</TD>");
+    const struct {
+        std::string form, text;
+    } refused[] = {
+        {"pid=0&values=5&curpage=1&vlaninfo=1", "Invalid identifier"},
+        {"pid=27&values=5&curpage=1&vlaninfo=1", "Invalid identifier"},
+        {"pid=4&values=5&curpage=1", "<h2>VLAN</h2>"},
+        {"pid=4&values=" + std::string(256, '5') + "&curpage=1&vlaninfo=1", "<h2>VLAN</h2>"},
+        {"pid=4&values=5&curpage=1&vlaninfo=1,1,1,1,1,1,1,1,1,1,1", "<h2>VLAN</h2>"},
+    };
+    for (const auto& c : refused) EXPECT_TRUE(contains(post("/setvlantp.cgi", c.form), c.text)) << c.form;
+    EXPECT_EQ(cells(5), "<TD BGCOLOR=#9999FF>04</TD>");
+    // The chosen port is kept by toport.cgi.
+    EXPECT_TRUE(contains(post("/toport.cgi", "portid=4&curpage=1"), "<option value=\"4\" selected>"));
+}
+
 }  // namespace
+
