@@ -24,25 +24,25 @@ const void* key_page() { return reinterpret_cast<const void*>(ssphandler_pagevla
 const void* key_cells() { return reinterpret_cast<const void*>(sspvar_vlanlist_tag_row); }
 
 // The tags' shared text buffer (one request at a time: the "httpd" thread).
-char tag_buffer[1024];
+char vlan_tag_buffer[1024];
 
-void keep_int(http_request* r, const void* key, int32_t value) {
+void vlan_keep_int(http_request* r, const void* key, int32_t value) {
     void* p = httpd_reqdata_find(r, key);
     if (!p) p = httpd_reqdata_alloc(r, key, sizeof(int32_t));
     if (p) std::memcpy(p, &value, sizeof value);
 }
-bool kept_int(http_request* r, const void* key, int32_t* out) {
+bool vlan_kept_int(http_request* r, const void* key, int32_t* out) {
     const void* p = httpd_reqdata_find(r, key);
     if (!p) return false;
     std::memcpy(out, p, sizeof *out);
     return true;
 }
 
-void set_int(tag_result* res, long v) {
+void vlan_set_int(tag_result* res, long v) {
     res->type = TAG_INT;
     res->value.number = v;
 }
-void set_text(tag_result* res, const char* text) {
+void vlan_set_text(tag_result* res, const char* text) {
     res->type = TAG_STRING;
     res->value.text = text;
 }
@@ -67,11 +67,11 @@ bool vid_valid(int32_t vid) { return vid >= 2 && vid <= 4094; }
 
 void digits_of_string(const char* s, int n) {
     int used = 0;
-    for (int p = 0; p < n && used + 2 < int(sizeof tag_buffer); ++p) {
-        if (p) tag_buffer[used++] = ',';
-        tag_buffer[used++] = s[p];
+    for (int p = 0; p < n && used + 2 < int(sizeof vlan_tag_buffer); ++p) {
+        if (p) vlan_tag_buffer[used++] = ',';
+        vlan_tag_buffer[used++] = s[p];
     }
-    tag_buffer[used] = 0;
+    vlan_tag_buffer[used] = 0;
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ int ssphandler_newvlan_cgi(http_event* ev, http_request* r) {
         log_printf(1, LOG_VLAN, "Create Vlan : Vlan id %d existed already", vid);
         return error_existed(ev, r);
     }
-    keep_int(r, key_current_vid(), vid);
+    vlan_keep_int(r, key_current_vid(), vid);
     const char* text = web_form_value(ev, 1);
     web_port_mask members, untagged, all;
     web_vlan_string_to_mask(text, &members, &untagged, &all);
@@ -202,13 +202,13 @@ int ssphandler_pagevlan_cgi(http_event* ev, http_request* r) {
     if (cur < 0 || cur > last) page = cur < 0 ? 0 : last;
     if (page < 0) page = 0;
     if (page > last) page = last;
-    keep_int(r, key_page(), page);
+    vlan_keep_int(r, key_page(), page);
     return 0;
 }
 
 int ssphandler_showvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    keep_int(r, key_current_vid(), web_form_int(web_form_value(ev, 0)));
+    vlan_keep_int(r, key_current_vid(), web_form_int(web_form_value(ev, 0)));
     return 0;
 }
 
@@ -266,7 +266,7 @@ int ssphandler_setvlan_cgi(http_event* ev, http_request* r) {
         std::snprintf(message, sizeof message, "Port:%s.Only belong to vlan %d", ports, vid);
         return web_error_page(ev, r, "Set VLAN", message, " Retry ", "history.go(-1)");
     }
-    keep_int(r, key_current_vid(), vid);
+    vlan_keep_int(r, key_current_vid(), vid);
     return web_vlan_members_update(ev, r, vid, values);
 }
 
@@ -283,13 +283,13 @@ int ssploop_vlan_tag_port_all(const uint16_t*, uint16_t counter, http_request*) 
 
 int ssploop_vlanlist_tag_page(const uint16_t*, uint16_t counter, http_request* r) {
     int32_t page = 0;
-    kept_int(r, key_page(), &page);
+    vlan_kept_int(r, key_page(), &page);
     return counter < VLANS_PER_PAGE && page * VLANS_PER_PAGE + counter < vyx_vlanmgr_count_get();
 }
 
 static int32_t current_vid(http_request* r, int32_t fallback) {
     int32_t vid = fallback;
-    kept_int(r, key_current_vid(), &vid);
+    vlan_kept_int(r, key_current_vid(), &vid);
     return vid;
 }
 
@@ -299,7 +299,7 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
     switch (a[0]) {
     case 0:
     case 1:
-        set_int(res, vyx_vlanmgr_vid_get(a[1]));
+        vlan_set_int(res, vyx_vlanmgr_vid_get(a[1]));
         break;
     case 2: {
         int flag = 0;
@@ -307,20 +307,20 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
             log_printf(1, LOG_VLAN, "get potected port : vyx_vlanmgr_protected_port_get failed");
             flag = 0;
         }
-        if (!flag) set_text(res, "checked");
+        if (!flag) vlan_set_text(res, "checked");
         break;
     }
     case 3:
-        set_int(res, vyx_vlanmgr_default_vid_get());
+        vlan_set_int(res, vyx_vlanmgr_default_vid_get());
         break;
     case 5:
-        set_text(res, vyx_vlanmgr_mode_get() == VLANMGR_MODE_PORT ? "port-based" : "8021q");
+        vlan_set_text(res, vyx_vlanmgr_mode_get() == VLANMGR_MODE_PORT ? "port-based" : "8021q");
         break;
     case 7:
-        set_int(res, vyx_vlanmgr_mode_get() == VLANMGR_MODE_1Q ? 4094 : 8);
+        vlan_set_int(res, vyx_vlanmgr_mode_get() == VLANMGR_MODE_1Q ? 4094 : 8);
         break;
     case 18:
-        set_int(res, current_vid(r, 1));
+        vlan_set_int(res, current_vid(r, 1));
         break;
     case 19: {
         char s[72];
@@ -336,7 +336,7 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
             }
         }
         digits_of_string(s, n);
-        set_text(res, tag_buffer);
+        vlan_set_text(res, vlan_tag_buffer);
         break;
     }
     case 20: {
@@ -345,7 +345,7 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
         if (vid >= 1) web_vlan_string_of(vid, s);
         else std::memset(s, '0', sizeof s);
         digits_of_string(s, n);
-        set_text(res, tag_buffer);
+        vlan_set_text(res, vlan_tag_buffer);
         break;
     }
     case 21: {
@@ -353,7 +353,7 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
         char s[72];
         std::memset(s, '0', sizeof s);
         digits_of_string(s, n);
-        set_text(res, tag_buffer);
+        vlan_set_text(res, vlan_tag_buffer);
         break;
     }
     case 24:
@@ -364,19 +364,19 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
         int pvid = portmgr_pvid_get(port - 1);
         bool member = vyx_vlanmgr_port_is_member(vid, port) == 1;
         if (member && pvid == vid)
-            std::snprintf(tag_buffer, sizeof tag_buffer, "<OPTION value=%d selected >%d</OPTION>", vid, vid);
+            std::snprintf(vlan_tag_buffer, sizeof vlan_tag_buffer, "<OPTION value=%d selected >%d</OPTION>", vid, vid);
         else if (member)
-            std::snprintf(tag_buffer, sizeof tag_buffer, "<OPTION  value=%d>%d</OPTION>", vid, vid);
+            std::snprintf(vlan_tag_buffer, sizeof vlan_tag_buffer, "<OPTION  value=%d>%d</OPTION>", vid, vid);
         else if (vid == 1 && pvid == 1)
-            std::snprintf(tag_buffer, sizeof tag_buffer, "<OPTION value=%d selected >%d</OPTION>", vid, vid);
+            std::snprintf(vlan_tag_buffer, sizeof vlan_tag_buffer, "<OPTION value=%d selected >%d</OPTION>", vid, vid);
         else
             break;
-        set_text(res, tag_buffer);
+        vlan_set_text(res, vlan_tag_buffer);
         break;
     }
     case 37: {
         int32_t vid = current_vid(r, 1);
-        if (vid == 0 || vid == 1) set_text(res, "Disabled");
+        if (vid == 0 || vid == 1) vlan_set_text(res, "Disabled");
         break;
     }
     default:
@@ -388,20 +388,20 @@ void sspvar_vlanlist_tag_row(const uint16_t* a, tag_result* res, http_request* r
     res->type = TAG_NONE;
     const int n = web_uport_count();
     int32_t page = 0;
-    kept_int(r, key_page(), &page);
+    vlan_kept_int(r, key_page(), &page);
     const int count = vyx_vlanmgr_count_get();
     switch (a[0]) {
     case 31:
-        set_int(res, page);
+        vlan_set_int(res, page);
         break;
     case 33:
-        if (page == 0) set_text(res, "Disabled");
+        if (page == 0) vlan_set_text(res, "Disabled");
         break;
     case 34:
-        if (!(page * VLANS_PER_PAGE + VLANS_PER_PAGE < count)) set_text(res, "Disabled");
+        if (!(page * VLANS_PER_PAGE + VLANS_PER_PAGE < count)) vlan_set_text(res, "Disabled");
         break;
     case 35:
-        set_int(res, vyx_vlanmgr_vid_get(page * VLANS_PER_PAGE + a[1]));
+        vlan_set_int(res, vyx_vlanmgr_vid_get(page * VLANS_PER_PAGE + a[1]));
         break;
     case 36:
     case 4: {
@@ -425,18 +425,18 @@ void sspvar_vlanlist_tag_row(const uint16_t* a, tag_result* res, http_request* r
         else std::snprintf(label, sizeof label, "%02d", port);
         ++cells[n];
         const char* tail = cells[n] == 26 ? (a[0] == 36 ? "</TR>" : "<TR>") : "";
-        std::snprintf(tag_buffer, sizeof tag_buffer, "<TD BGCOLOR=%s>%s</TD>%s", colour, label, tail);
-        set_text(res, tag_buffer);
+        std::snprintf(vlan_tag_buffer, sizeof vlan_tag_buffer, "<TD BGCOLOR=%s>%s</TD>%s", colour, label, tail);
+        vlan_set_text(res, vlan_tag_buffer);
         break;
     }
     case 38:
-        set_int(res, VLANMGR_MAX);
+        vlan_set_int(res, VLANMGR_MAX);
         break;
     case 39:
-        set_int(res, count >= VLANMGR_MAX ? 0 : 1);
+        vlan_set_int(res, count >= VLANMGR_MAX ? 0 : 1);
         break;
     case 40:  // the number of user ports, for the pages' scripts
-        set_int(res, n);
+        vlan_set_int(res, n);
         break;
     default:
         break;
@@ -451,7 +451,7 @@ void sspvar_vlan_tag_ingress(const uint16_t* a, tag_result* res, http_request*) 
         log_printf(1, LOG_VLAN, "get VLAN Ingress Filter : vyx_vlanmgr_ingress_filter_get failed");
         mode = 0;
     }
-    if (mode == a[1]) set_text(res, "checked");
+    if (mode == a[1]) vlan_set_text(res, "checked");
 }
 
 // ---- VLAN to Ports
@@ -469,21 +469,21 @@ constexpr size_t TP_INFO_MAX = 19;
 // '2' tagged, '0' not a member, separated by ",".
 void port_vlan_list(int port) {
     int used = 0;
-    tag_buffer[0] = 0;
-    for (int i = 0; i < vyx_vlanmgr_count_get() && used + 2 < int(sizeof tag_buffer); ++i) {
+    vlan_tag_buffer[0] = 0;
+    for (int i = 0; i < vyx_vlanmgr_count_get() && used + 2 < int(sizeof vlan_tag_buffer); ++i) {
         char s[72];
         web_vlan_string_of(vyx_vlanmgr_vid_get(i), s);
-        if (i) tag_buffer[used++] = ',';
-        tag_buffer[used++] = port >= 1 && port <= web_uport_count() ? s[port - 1] : '0';
-        tag_buffer[used] = 0;
+        if (i) vlan_tag_buffer[used++] = ',';
+        vlan_tag_buffer[used++] = port >= 1 && port <= web_uport_count() ? s[port - 1] : '0';
+        vlan_tag_buffer[used] = 0;
     }
 }
 }  // namespace
 
 int ssphandler_toport_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    keep_int(r, key_port_id(), web_form_int(web_form_value(ev, 0)));
-    keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 1)));
+    vlan_keep_int(r, key_port_id(), web_form_int(web_form_value(ev, 0)));
+    vlan_keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 1)));
     return 0;
 }
 
@@ -497,8 +497,8 @@ int ssphandler_setvlantp_cgi(http_event* ev, http_request* r) {
     if (port < 1 || port > n) return web_vlan_error_page(ev, r, -13);
     if (std::strlen(web_form_value(ev, 1)) > TP_VALUES_MAX || std::strlen(web_form_value(ev, 3)) > TP_INFO_MAX)
         return web_vlan_error_page(ev, r, -4);
-    keep_int(r, key_port_id(), port);
-    keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 2)));
+    vlan_keep_int(r, key_port_id(), port);
+    vlan_keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 2)));
     char values[TP_VALUES_MAX + 1], info[TP_INFO_MAX + 1];
     std::snprintf(values, sizeof values, "%s", web_form_value(ev, 1));
     std::snprintf(info, sizeof info, "%s", web_form_value(ev, 3));
@@ -522,54 +522,54 @@ void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request
     res->type = TAG_NONE;
     switch (a[0]) {
     case 6:
-        set_int(res, a[1] + 1);
+        vlan_set_int(res, a[1] + 1);
         break;
     case 8:
-        set_int(res, vyx_vlanmgr_count_get());
+        vlan_set_int(res, vyx_vlanmgr_count_get());
         break;
     case 9: {
         int32_t port = 1;
-        kept_int(r, key_port_id(), &port);
-        set_int(res, port);
+        vlan_kept_int(r, key_port_id(), &port);
+        vlan_set_int(res, port);
         break;
     }
     case 12: {
         int used = 0;
-        tag_buffer[0] = 0;
+        vlan_tag_buffer[0] = 0;
         for (int i = 0; i < vyx_vlanmgr_count_get(); ++i) {
-            int w = std::snprintf(tag_buffer + used, sizeof tag_buffer - size_t(used), "%s%d", i ? "," : "",
+            int w = std::snprintf(vlan_tag_buffer + used, sizeof vlan_tag_buffer - size_t(used), "%s%d", i ? "," : "",
                                   vyx_vlanmgr_vid_get(i));
-            if (w < 0 || used + w >= int(sizeof tag_buffer)) break;
+            if (w < 0 || used + w >= int(sizeof vlan_tag_buffer)) break;
             used += w;
         }
-        set_text(res, tag_buffer);
+        vlan_set_text(res, vlan_tag_buffer);
         break;
     }
     case 14: {
         int32_t port = 1;
-        kept_int(r, key_port_id(), &port);
+        vlan_kept_int(r, key_port_id(), &port);
         if (port <= web_uport_count()) port_vlan_list(port);
-        else std::snprintf(tag_buffer, sizeof tag_buffer, "0");
-        set_text(res, tag_buffer);
+        else std::snprintf(vlan_tag_buffer, sizeof vlan_tag_buffer, "0");
+        vlan_set_text(res, vlan_tag_buffer);
         break;
     }
     case 15:
-        set_int(res, 10);
+        vlan_set_int(res, 10);
         break;
     case 16: {
         int32_t page = 1;
-        kept_int(r, key_tp_page(), &page);
-        set_int(res, page);
+        vlan_kept_int(r, key_tp_page(), &page);
+        vlan_set_int(res, page);
         break;
     }
     case 17: {
         int32_t port = 1;
-        kept_int(r, key_port_id(), &port);
-        if (port < 27 ? a[1] + 1 == port : a[1] == port) set_text(res, "selected");
+        vlan_kept_int(r, key_port_id(), &port);
+        if (port < 27 ? a[1] + 1 == port : a[1] == port) vlan_set_text(res, "selected");
         break;
     }
     case 22:
-        if (vyx_vlanmgr_vid_get(a[1]) == current_vid(r, 1)) set_text(res, "selected");
+        if (vyx_vlanmgr_vid_get(a[1]) == current_vid(r, 1)) vlan_set_text(res, "selected");
         break;
     default:
         break;

@@ -14,7 +14,7 @@
 
 namespace {
 
-int port_error(http_event* ev, http_request* r, const char* title, const char* message) {
+int vlan_port_error(http_event* ev, http_request* r, const char* title, const char* message) {
     return web_error_page(ev, r, title, message, " Retry ", "history.go(-1)");
 }
 
@@ -53,7 +53,7 @@ int ssphandler_portsetting_cgi(http_event* ev, http_request* r) {
         const char* at = text;
         for (int p = 0; p < n; ++p) {
             const char* comma = std::strchr(at, ',');
-            if (!comma) return port_error(ev, r, "Port Setting", "PVID is not an existent vlan id!");
+            if (!comma) return vlan_port_error(ev, r, "Port Setting", "PVID is not an existent vlan id!");
             pvid[p] = web_form_int(at);
             at = comma + 1;
         }
@@ -66,13 +66,13 @@ int ssphandler_portsetting_cgi(http_event* ev, http_request* r) {
             const int vid = vyx_vlanmgr_vid_get(i);
             if (vid == VLANMGR_VID_FREE) {
                 log_printf(0, LOG_MODULE_PORT, "Port Setting: vyx_vlanmgr_vid_get vid #%d failed.\n", i);
-                return port_error(ev, r, "Port Setting", "vyx_vlanmgr_vid_get failed");
+                return vlan_port_error(ev, r, "Port Setting", "vyx_vlanmgr_vid_get failed");
             }
             found = vid == pvid[p];
         }
         if (!found) {
             log_printf(0, LOG_MODULE_PORT, "Port Setting: PVID is not an existent vlan id.\n");
-            return port_error(ev, r, "Port Setting", "PVID is not an existent vlan id!");
+            return vlan_port_error(ev, r, "Port Setting", "PVID is not an existent vlan id!");
         }
     }
     int drop[64] = {};
@@ -81,7 +81,7 @@ int ssphandler_portsetting_cgi(http_event* ev, http_request* r) {
         int index = 0;
         for (char* f = web_token_next(text, ","); f; f = web_token_next(nullptr, ",")) {
             if (index >= n)
-                return port_error(ev, r, "Enable Drop Non 1Q Frame", "index >= webutil_show_error");
+                return vlan_port_error(ev, r, "Enable Drop Non 1Q Frame", "index >= webutil_show_error");
             drop[index++] = web_form_int(f);
         }
     }
@@ -95,7 +95,7 @@ int ssphandler_portsetting_cgi(http_event* ev, http_request* r) {
     for (int p = 1; p <= n; ++p) {
         if (vyx_vlanmgr_drop_non1q_set(uport_lport(p), drop[p - 1]) != 0) {
             log_printf(1, LOG_VLAN, "Enable Drop Non 1Q Frame : vyx_vlanmgr_drop_non1q_set failed");
-            return port_error(ev, r, "Enable Drop Non 1Q Frame", "vyx_vlanmgr_drop_non1q_set failed");
+            return vlan_port_error(ev, r, "Enable Drop Non 1Q Frame", "vyx_vlanmgr_drop_non1q_set failed");
         }
     }
     settings_save_item("noneq");
