@@ -12,14 +12,15 @@
 #include "web/web_time.h"
 #include "web/web_upnp.h"
 #include "web/web_panel.h"
+#include "web/web_vlan.h"
 
 namespace {
 
 // Invariant: ends with an all-zero row; names unique without case.
 constexpr url_row main_rows[] = {
     {"", nullptr, page_home_htm, 0x201},
-    {"addpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"addpvlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"addpvlan.cgi", ssphandler_addpvlan_cgi, page_pvlanview_htm, 0x4000},
+    {"addpvlan.htm", nullptr, page_addpvlan_htm, 0x0},
     {"admin_copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"admin_saveconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"admin_saveconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -39,14 +40,14 @@ constexpr url_row main_rows[] = {
     {"cos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"cos_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"counters.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"createmvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"createvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"createmvlan.cgi", ssphandler_createmvlan_cgi, page_vlancreate_htm, 0x4000},
+    {"createvlan.cgi", ssphandler_createvlan_cgi, page_vlancreate_htm, 0x4000},
     {"delcommunity.cgi", ssphandler_delcommunity_cgi, page_snmp_community_list_htm, 0x4000},
     {"delgroup.cgi", ssphandler_delgroup_cgi, page_snmp_group_list_htm, 0x4000},
-    {"delpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delpvlan.cgi", ssphandler_delpvlan_cgi, page_pvlanview_htm, 0x4000},
     {"deltrap.cgi", ssphandler_deltrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"deluser.cgi", ssphandler_deluser_cgi, page_snmp_user_list_htm, 0x4000},
-    {"delvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"delvlan.cgi", ssphandler_delvlan_cgi, page_vlancreate_htm, 0x4000},
     {"dhcp_82_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"dhcp_enable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"dhcp_relay.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -207,9 +208,9 @@ constexpr url_row main_rows[] = {
     {"mstpsetppc_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mstpsetv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mstpshowppc_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"new_default_vid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"new_default_vid.cgi", ssphandler_new_default_vid_cgi, page_vlan_default_htm, 0x4000},
     {"newip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"newvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"newvlan.cgi", ssphandler_newvlan_cgi, page_vlan_htm, 0x4000},
     {"page-file.png", nullptr, page_page_file_png, 0x202},
     {"page-fold.png", nullptr, page_page_fold_png, 0x202},
     {"page-open.png", nullptr, page_page_open_png, 0x202},
@@ -220,7 +221,7 @@ constexpr url_row main_rows[] = {
     {"pageshow_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pagetrap.cgi", ssphandler_pagetrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"pageuser.cgi", ssphandler_pageuser_cgi, page_snmp_user_list_htm, 0x4000},
-    {"pagevlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagevlan.cgi", ssphandler_pagevlan_cgi, page_vlancreate_htm, 0x4000},
     {"panel.cgi", ssphandler_panel_cgi, page_panel_cgi, 0x12201},
     {"panel_system.htm", nullptr, page_panel_system_htm, 0x0},
     {"paneld.gif", nullptr, page_paneld_gif, 0x201},
@@ -237,13 +238,13 @@ constexpr url_row main_rows[] = {
     {"portsecurity.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portsecurity_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"portsetting.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"portsetting.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"porttovlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portsetting.cgi", ssphandler_portsetting_cgi, page_portsetting_htm, 0x4000},
+    {"portsetting.htm", nullptr, page_portsetting_htm, 0x0},
+    {"porttovlan.htm", nullptr, page_porttovlan_htm, 0x0},
     {"porttovlan_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"private_vlan_edge.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"pvlanhelp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"pvlanview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"private_vlan_edge.cgi", ssphandler_private_vlan_edge_cgi, page_vlanedge_private_htm, 0x4000},
+    {"pvlanhelp.htm", nullptr, page_pvlanhelp_htm, 0x0},
+    {"pvlanview.htm", nullptr, page_pvlanview_htm, 0x0},
     {"qos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"qos_advanced.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"qos_advanced_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -318,17 +319,17 @@ constexpr url_row main_rows[] = {
     {"setrate.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setrate_show.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"settime.cgi", ssphandler_settime_cgi, page_time_htm, 0x4000},
-    {"setvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setvlan.cgi", ssphandler_setvlan_cgi, page_porttovlan_htm, 0x4000},
     {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"showaddpvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setvlantp.cgi", ssphandler_setvlantp_cgi, page_vlantoport_htm, 0x4000},
+    {"showaddpvlan.cgi", ssphandler_showaddpvlan_cgi, page_addpvlan_htm, 0x4000},
     {"showcommunity.cgi", ssphandler_showcommunity_cgi, page_snmp_community_htm, 0x4000},
     {"showgroup.cgi", ssphandler_showgroup_cgi, page_snmp_group_htm, 0x4000},
     {"showmcasteid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"showtac.cgi", ssphandler_showtac_cgi, page_tacmod_htm, 0x4001},
     {"showtrap.cgi", ssphandler_showtrap_cgi, page_snmp_trap_htm, 0x4000},
     {"showuser.cgi", ssphandler_showuser_cgi, page_snmp_user_htm, 0x4000},
-    {"showvlan.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showvlan.cgi", ssphandler_showvlan_cgi, page_porttovlan_htm, 0x4000},
     {"snmp_community.htm", nullptr, page_snmp_community_htm, 0x0},
     {"snmp_community_list.htm", nullptr, page_snmp_community_list_htm, 0x0},
     {"snmp_community_list_help_k7q.htm", nullptr, page_snmp_community_list_help_k7q_htm, 0x0},
@@ -429,7 +430,7 @@ constexpr url_row main_rows[] = {
     {"sw_up_rj45.gif", nullptr, page_sw_up_rj45_gif, 0x202},
     {"swcontrolscpd.xml", nullptr, page_swcontrolscpd_xml, 0x201},
     {"switch.cfg", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"switchpage.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"switchpage.cgi", ssphandler_switchpage_cgi, page_vlanlist_htm, 0x4000},
     {"sys_set.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"system_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -449,7 +450,7 @@ constexpr url_row main_rows[] = {
     {"tleftframe.htm", nullptr, page_tleftframe_htm, 0x201},
     {"top.css", nullptr, page_top_css, 0x200},
     {"top.htm", ssphandler_top_htm, page_top_htm, 0x12201},
-    {"toport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"toport.cgi", ssphandler_toport_cgi, page_vlantoport_htm, 0x4000},
     {"tree.css", nullptr, page_tree_css, 0x202},
     {"tree.js", nullptr, page_tree_js, 0x202},
     {"trunk.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -462,21 +463,21 @@ constexpr url_row main_rows[] = {
     {"upnp_enable.cgi", ssphandler_upnp_enable_cgi, page_upnp_progress_htm, 0x4001},
     {"upnp_progress.htm", nullptr, page_upnp_progress_htm, 0x0},
     {"user_param.cgi", ssphandler_user_param_cgi, page_snmp_user_new_htm, 0x4000},
-    {"vlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlan_default.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlan_porttovlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlan_redirect.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlan_vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlancreate.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlan.htm", nullptr, page_vlan_htm, 0x0},
+    {"vlan_default.htm", nullptr, page_vlan_default_htm, 0x0},
+    {"vlan_porttovlan.htm", nullptr, page_vlan_porttovlan_htm, 0x0},
+    {"vlan_redirect.htm", nullptr, page_vlan_redirect_htm, 0x0},
+    {"vlan_vlantoport.htm", nullptr, page_vlan_vlantoport_htm, 0x0},
+    {"vlancreate.htm", nullptr, page_vlancreate_htm, 0x0},
     {"vlancreate_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlanedge_private.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlanedge_private.htm", nullptr, page_vlanedge_private_htm, 0x0},
     {"vlanedge_private_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlaningressfilter.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"vlanlist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlannew.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlannew_default.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlaningressfilter.cgi", ssphandler_vlaningressfilter_cgi, page_vlancreate_htm, 0x4000},
+    {"vlanlist.htm", nullptr, page_vlanlist_htm, 0x0},
+    {"vlannew.htm", nullptr, page_vlannew_htm, 0x0},
+    {"vlannew_default.htm", nullptr, page_vlannew_default_htm, 0x0},
     {"vlanportsetting_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"vlantoport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlantoport.htm", nullptr, page_vlantoport_htm, 0x0},
     {"webadmin.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"webadmin.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {nullptr, nullptr, nullptr, 0},

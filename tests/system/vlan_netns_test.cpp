@@ -166,64 +166,12 @@ TEST_F(VlanLab, FactoryBootSwitchesEveryPortInVlanOne) {
         EXPECT_TRUE(lab->reaches(p.from, "10.231.0." + std::to_string(p.to))) << p.from << " -> " << p.to;
 }
 
-// A tagged host where the kernel has no VLAN sub-interfaces: answers ARP
-// and ICMP echo for one address in one VLAN, tagged, on eth0, for a while;
-// prints "ready" once it listens.
-const char* kTaggedHost = R"(
-import socket, struct, sys, time
-me, vid, secs = socket.inet_aton(sys.argv[1]), int(sys.argv[2]), float(sys.argv[3])
-s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(3))
-s.bind(('eth0', 0))
-s.setsockopt(263, 8, 1)
-s.settimeout(0.2)
-mac = s.getsockname()[4]
-def csum(b):
-    if len(b) % 2: b += b'\0'
-    t = sum(struct.unpack('!%dH' % (len(b) // 2), b))
-    while t >> 16: t = (t & 0xffff) + (t >> 16)
-    return struct.pack('!H', ~t & 0xffff)
-def send(dst, et, payload):
-    f = dst + mac + struct.pack('!HH', 0x8100, vid) + et + payload
-    s.send(f + b'\0' * max(0, 64 - len(f)))
-print('ready', flush=True)
-end = time.time() + secs
-while time.time() < end:
-    try:
-        d, anc, flags, addr = s.recvmsg(2048, 1024)
-    except socket.timeout:
-        continue
-    if addr[2] == 4:
-        continue
-    tag = None
-    for lvl, typ, a in anc:
-        if lvl == 263 and typ == 8 and len(a) >= 20:
-            st, _, _, _, _, tci, _ = struct.unpack('IIIHHHH', a[:20])
-            if st & 0x10: tag = tci & 0xfff
-    if d[12:14] == b'\x81\x00':
-        tag, d = struct.unpack('!H', d[14:16])[0] & 0xfff, d[:12] + d[16:]
-    if tag != vid:
-        continue
-    et, p = d[12:14], d[14:]
-    if et == b'\x08\x06' and p[6:8] == b'\0\x01' and p[24:28] == me:
-        send(d[6:12], et, p[:6] + b'\0\x02' + mac + me + p[8:14])
-    elif et == b'\x08\x00' and p[9] == 1 and p[16:20] == me:
-        hl = (p[0] & 15) * 4
-        tot = struct.unpack('!H', p[2:4])[0]
-        icmp = p[hl:tot]
-        if icmp[0] != 8: continue
-        ip = p[:10] + b'\0\0' + p[16:20] + p[12:16] + p[20:hl]
-        ip = ip[:10] + csum(ip) + ip[12:]
-        icmp = b'\0\0\0\0' + icmp[4:]
-        icmp = icmp[:2] + csum(icmp) + icmp[4:]
-        send(d[6:12], et, ip + icmp)
-)";
 
 TEST_F(VlanLab, Vlan10JoinsAnUntaggedAndATaggedPortAndKeepsAThirdOut) {
     if (sh("command -v python3") != 0) GTEST_SKIP() << "python3 is not installed";
     // h1 untagged on port 1 (PVID 10), a VLAN-10 host on h2's eth0 (port 2,
     // tagged); h3 stays in VLAN 1 with an address in the same subnet.
-    std::ofstream(lab->dir->path() + "/tagged.py") << kTaggedHost;
-    FILE* tagged = popen(lab->in(2, "python3 -u " + lab->dir->path() + "/tagged.py 10.232.0.2 10 12").c_str(), "r");
+    FILE* tagged = popen(lab->in(2, std::string("python3 -u ") + TAGGED_HOST_PY + " 10.232.0.2 10 12").c_str(), "r");
     ASSERT_NE(tagged, nullptr);
     char line[64] = "";
     ASSERT_NE(fgets(line, sizeof line, tagged), nullptr);
