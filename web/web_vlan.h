@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "managers/uport_map.h"
+#include "web/web_forms.h"
 
 struct http_event;
 struct http_request;
@@ -17,10 +18,6 @@ inline void web_mask_set(web_port_mask* m, int port) { m->w[(port - 1) / 32] |= 
 inline bool web_mask_test(const web_port_mask* m, int port) {
     return port >= 1 && port <= 64 && (m->w[(port - 1) / 32] >> ((port - 1) % 32)) & 1u;
 }
-
-// The form's value at position i (values are taken by position, whatever
-// their names), or "" when the form has fewer.
-const char* web_form_value(const http_event* event, int i);
 
 // The number of user ports N (never above 64).
 int web_uport_count();

@@ -21,10 +21,6 @@ int web_uport_count() {
     return n < 0 ? 0 : n > 64 ? 64 : n;
 }
 
-const char* web_form_value(const http_event* ev, int i) {
-    return i >= 0 && i < ev->argc && ev->argv[2 * i + 1] ? ev->argv[2 * i + 1] : "";
-}
-
 int32_t web_form_int(const char* text) {
     if (!text) return 0;
     const char* p = text;
