@@ -240,10 +240,15 @@ TEST(RmonCommands, RowsMadeOverSnmp) {
     command(c, "configuration", kConfig);
     command(c, alarm_line(4, "g1", 3), kConfig);
     command(c, "exit", kGlobal);
-    EXPECT_EQ(show_run(c),
+    // The rmon lines of the display (the seeded SNMP settings write theirs
+    // after them).
+    const std::string shown = show_run(c);
+    const size_t rmon_end = shown.find("\n!\nsnmp ");
+    EXPECT_EQ(shown.substr(0, rmon_end == std::string::npos ? shown.size() : rmon_end + 3),
               "OUTPUT:\n!\nrmon event index 1 desc one event_type 2 community public owner admin\n"
               "!\nrmon event index 3 desc three event_type 3 community public owner admin\n"
-              "!\n" + alarm_line(4, "g1", 3) + "\n!\nssh enable\n!\n\n");
+              "!\n" + alarm_line(4, "g1", 3) + "\n!\n");
+    EXPECT_NE(shown.find("\n!\nssh enable\n!\n\n"), std::string::npos) << shown;
     EXPECT_EQ(command(c, "show rmon event", kGlobal), "\nAll available index numbers:\n1\n3\n\n");
     EXPECT_EQ(command(c, "show rmon history", kGlobal), "\nall available index numbers:\n3\ng1\n\n");
     // An alarm on event 2 is refused while it is under creation.
