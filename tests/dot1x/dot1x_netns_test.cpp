@@ -810,10 +810,14 @@ void Dot1XSavedLab::first_frames_after_boot(bool plugged_at_boot) {
         }
         ASSERT_TRUE(eventually([] { return port_link(1); }, kWaitMs));
         // Every frame until 20 s of firmware time after the link came up,
-        // within the 30 s transmit period.
+        // within the 30 s transmit period. A frame the switch sent reaches
+        // the capture a moment later in host time, while the firmware clock
+        // of an idle board runs ahead: the last pair is awaited whole.
         const uint64_t until = plat_ticks() + 2000;
+        const auto host_cap = std::chrono::steady_clock::now() + std::chrono::seconds(30);
         std::vector<std::string> seen;
-        while (plat_ticks() < until) {
+        auto pair_open = [&] { return seen.empty() || seen.size() % 2 != 0; };
+        while (plat_ticks() < until || (pair_open() && std::chrono::steady_clock::now() < host_cap)) {
             const Bytes f = cap.next(50);
             if (f.size() >= 22) seen.push_back(eap_kind(f));
         }
