@@ -46,6 +46,9 @@ protected:
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ASSERT_EQ(sal_dpc_init(), 0);
     }
+    // No call of a test stays queued: one falling due while the process
+    // ends would record into a vector already destroyed.
+    void TearDown() override { sal_dpc_cancel(nullptr); }
     // Steps the frozen clock (in 10 ms ticks); callers wait for the calls
     // they expect.
     void advance(uint64_t ticks) { tb.advance_ticks(ticks); }
