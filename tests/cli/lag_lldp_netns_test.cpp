@@ -10,85 +10,21 @@
 #include <string>
 #include <vector>
 
-#include "tests/cli/console_helpers.h"
-#include "tests/support/child.h"
-#include "tests/support/console_login.h"
-#include "tests/support/test_board.h"
-#include "tests/system/netns_host.h"
-#include "tests/system/ovs_bond.h"
+#include "tests/cli/cli_lab.h"
 
 namespace {
 
-using clitest::board_args;
+using clitest::CliLab;
 using clitest::command;
 using clitest::expect_golden;
 using clitest::read_file;
 using nstest::sh;
 using nstest::sh_out;
-using testsupport::Child;
 using testsupport::eventually;
 
-constexpr const char* kGlobal = "Switch# ";
-constexpr const char* kConfig = "Switch(Config)# ";
-constexpr int kWaitMs = 90000;
-
-// Hosts in namespaces of their own whose eth<i> is wired to front port
-// ports[i] of a switchfw started by the test.
-class CliLab : public ::testing::Test {
-protected:
-    void SetUp() override {
-        if (std::string why = nstest::enter_lab_namespace(&ip_, nullptr); !why.empty()) GTEST_SKIP() << why;
-        tag_ = "cl" + std::to_string(getpid() % 100000);
-    }
-    void TearDown() override {
-        for (const std::string& pgid : groups_) sh("/bin/kill -s KILL -- -" + pgid);
-        bond_.reset();
-        if (board_) board_->kill_now();
-        for (const std::string& ns : hosts_) sh(ip_ + " netns del " + ns);
-    }
-    // A host "<tag><name>"; its eth<i> has MAC `mac` + i.
-    std::string add_host(const std::string& name, std::vector<int> ports, const std::string& mac) {
-        const std::string ns = tag_ + name;
-        EXPECT_EQ(sh(ip_ + " netns add " + ns), 0);
-        hosts_.push_back(ns);
-        sh(in(ns, "sysctl -w net.ipv6.conf.all.disable_ipv6=1"));
-        sh(in(ns, ip_ + " link set lo up"));
-        for (size_t i = 0; i < ports.size(); ++i) {
-            const std::string sw = "p" + std::to_string(ports[i]) + tag_, eth = "eth" + std::to_string(i);
-            EXPECT_EQ(sh(ip_ + " link add " + sw + " type veth peer name " + eth + " netns " + ns), 0);
-            sh("sysctl -q -w net.ipv6.conf." + sw + ".disable_ipv6=1");
-            EXPECT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
-            EXPECT_EQ(sh(in(ns, ip_ + " link set " + eth + " address " + mac + std::to_string(i))), 0);
-            EXPECT_EQ(sh(in(ns, ip_ + " link set " + eth + " up")), 0);
-            wiring_.push_back("--port");
-            wiring_.push_back(std::to_string(ports[i]) + "=" + sw);
-        }
-        return ns;
-    }
-    void boot(std::vector<std::string> extra = {}) {
-        extra.insert(extra.end(), wiring_.begin(), wiring_.end());
-        board_ = std::make_unique<Child>(board_args(state_.path() + "/state", extra), true);
-        ASSERT_TRUE(testsupport::console_enable(*board_)) << board_->output();
-    }
-    std::string in(const std::string& ns, const std::string& cmd) const {
-        return ip_ + " netns exec " + ns + " " + cmd;
-    }
-    // lldpd on the host's eth0 in a process group of its own.
-    std::string start_lldpd(const std::string& ns, const std::string& options) {
-        const std::string sock = "/tmp/" + ns + "lldpd.sock";
-        const std::string pid = sh_out(in(ns, "sh -c 'setsid lldpd -d -u " + sock + " -I eth0 " + options + " > /tmp/" +
-                                                  ns + "lldpd.log 2>&1 & echo $!'"));
-        groups_.push_back(pid.substr(0, pid.find('\n')));
-        EXPECT_TRUE(eventually([&] { return sh(in(ns, "lldpcli -u " + sock + " show chassis")) == 0; }, kWaitMs));
-        return "lldpcli -u " + sock + " ";
-    }
-
-    std::string ip_, tag_;
-    std::vector<std::string> hosts_, wiring_, groups_;
-    testsupport::TempDir state_;
-    std::unique_ptr<Child> board_;
-    std::unique_ptr<nstest::OvsBond> bond_;
-};
+constexpr const char* kGlobal = clitest::kLabGlobal;
+constexpr const char* kConfig = clitest::kLabConfig;
+constexpr int kWaitMs = clitest::kLabWaitMs;
 
 // The chip's trunk group 0: its enable bits and member map, from a dump.
 struct ChipTrunk {
@@ -135,6 +71,19 @@ TEST_F(CliLab, ABondOnTwoPortsBecomesOneLag) {
     ChipTrunk t{};
     EXPECT_TRUE(eventually([&] { return (t = trunk()).enabled && std::bitset<32>(t.members).count() == 2; }, kWaitMs))
         << std::hex << t.members;
+
+    // Both members have their links up: the group's row lists them as its
+    // active members and as its members; the other groups are empty.
+    std::string lag;
+    EXPECT_TRUE(eventually(
+        [&] {
+            lag = command(*board_, "show lag lag-index 1", kGlobal);
+            return lag.find("\n01   9,10                ") != std::string::npos;
+        },
+        kWaitMs))
+        << lag;
+    EXPECT_NE(lag.find("Mbps/Full      LACP     9,10\n"), std::string::npos) << lag;
+    expect_golden("show_lag_all_bond.txt", command(*board_, "show lag all", kGlobal));
 
     const std::string text = command(*board_, "show running-config", kGlobal);
     EXPECT_NE(text.find("!\nlink-aggregation addport lag 1 port 9-10\n!\n"), std::string::npos) << text;

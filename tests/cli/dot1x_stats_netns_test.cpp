@@ -1,0 +1,85 @@
+// 802.1X on a booted switchfw against real peers: wpa_supplicant (wired
+// driver) on a host behind port 1, freeradius on the loopback of the
+// namespace the switch runs in, both set up through the command line.
+// Needs root, network namespaces, wpasupplicant and freeradius.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <string>
+
+#include "tests/cli/cli_lab.h"
+
+namespace {
+
+using clitest::CliLab;
+using clitest::command;
+using clitest::expect_golden;
+using clitest::paged;
+using nstest::sh;
+using nstest::sh_out;
+using testsupport::eventually;
+
+constexpr const char* kGlobal = clitest::kLabGlobal;
+constexpr const char* kConfig = clitest::kLabConfig;
+constexpr int kWaitMs = clitest::kLabWaitMs;
+
+class Dot1XCliLab : public CliLab {
+protected:
+    // freeradius on this namespace's loopback with its own copy of the
+    // configuration: the stock client 127.0.0.1 ("testing123") and alice.
+    void start_freeradius() {
+        const std::string d = state_.path() + "/raddb";
+        ASSERT_EQ(sh("cp -r /etc/freeradius/3.0 " + d), 0);
+        ASSERT_EQ(sh("sed -i -E '/^\\s*(user|group) = freerad/d' " + d + "/radiusd.conf"), 0);
+        ASSERT_EQ(sh("sed -i '1i alice Cleartext-Password := \"wonderland\"' " + d + "/mods-config/files/authorize"),
+                  0);
+        const std::string log = state_.path() + "/radius.log";
+        start_group("", "freeradius -f -X -d " + d + " > " + log + " 2>&1");
+        ASSERT_TRUE(eventually([&] { return sh("grep -q 'Ready to process requests' " + log) == 0; }, kWaitMs))
+            << sh_out("tail -20 " + log);
+    }
+    // wpa_supplicant with the wired driver on the host's eth0; its log
+    // tells when the exchange succeeded.
+    std::string start_supplicant(const std::string& ns, const std::string& network) {
+        const std::string conf = state_.path() + "/wpa.conf", log = state_.path() + "/wpa.log";
+        std::ofstream(conf) << "ap_scan=0\nnetwork={\n key_mgmt=IEEE8021X\n eapol_flags=0\n" << network << "}\n";
+        start_group(ns, "wpa_supplicant -D wired -i eth0 -c " + conf + " -f " + log + " > /dev/null 2>&1");
+        return log;
+    }
+};
+
+// The statistics form names the user that the supplicant authenticated as,
+// on the supplicant's port only; the radius form shows the server set.
+TEST_F(Dot1XCliLab, TheStatisticsFormNamesTheSupplicantsUser) {
+    if (sh("command -v freeradius") != 0 || sh("command -v wpa_supplicant") != 0)
+        GTEST_SKIP() << "freeradius and wpasupplicant are needed";
+    sh(ip_ + " link set lo up");
+    ASSERT_NO_FATAL_FAILURE(start_freeradius());
+    const std::string hs = add_host("s", {1}, "02:00:00:00:d1:0");
+    ASSERT_NO_FATAL_FAILURE(boot());
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "radius-server ip 127.0.0.1 key testing123 udpport 1812", kConfig), "");
+    EXPECT_EQ(command(*board_, "dot1x enable", kConfig), "");
+    EXPECT_EQ(command(*board_, "dot1x port-control enable port 1", kConfig), "");
+    command(*board_, "exit", kGlobal);
+    const std::string log = start_supplicant(hs, " eap=MD5\n identity=\"alice\"\n password=\"wonderland\"\n");
+
+    EXPECT_TRUE(eventually([&] { return sh("grep -q CTRL-EVENT-EAP-SUCCESS " + log) == 0; }, kWaitMs))
+        << sh_out("tail -20 " + log);
+    std::string shown, first;
+    size_t row = 0;
+    const auto row_one = [&] {
+        shown = paged(*board_, "show dot1x statistics", kGlobal);
+        row = shown.find("\n 1\t");
+        first = row == std::string::npos ? "" : shown.substr(row + 1, shown.find('\n', row + 1) - row - 1);
+        return first.size() > 7 && first.substr(first.size() - 7) == "\t\talice";
+    };
+    ASSERT_TRUE(eventually(row_one, kWaitMs)) << shown;
+    // Port 1's counters move with the session; every other line is fixed.
+    shown.replace(row + 1, first.size(), " 1\t<session>\t\talice");
+    expect_golden("show_dot1x_statistics_alice.txt", shown);
+    EXPECT_EQ(command(*board_, "show dot1x radius", kGlobal),
+              "\n Servers      IP :\t127.0.0.1\n UDP Port Number :\t1812\n Key      String :\t********\n");
+}
+
+}  // namespace
