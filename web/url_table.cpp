@@ -313,7 +313,7 @@ constexpr url_row main_rows[] = {
     {"setip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setip_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setlag.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setlagvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setlagvlantp.cgi", ssphandler_setlagvlantp_cgi, page_vlantoport_htm, 0x4000},
     {"setport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setport_g1_g2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setrate.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
