@@ -59,18 +59,6 @@ protected:
         cookie_.clear();
         SetUp();
     }
-    // Ends the board, adds saved settings with the command-line seed
-    // program ("lacp=KEY,FIRST-LAST", "trunk=TID,FIRST-LAST") and boots again.
-    void reboot_seeded(const std::vector<std::string>& settings) {
-        sw_->kill_now();
-        sw_.reset();
-        cookie_.clear();
-        std::string seed = std::string(CLI_SEED_PATH) + " " + dir_.path() + "/state";
-        for (const std::string& a : settings) seed += " '" + a + "'";
-        const std::string out = run(seed + " 2>&1");
-        ASSERT_TRUE(contains(out, "cli seed saved")) << out;
-        SetUp();
-    }
     void TearDown() override {
         if (sw_) sw_->kill_now();
     }
@@ -344,8 +332,30 @@ TEST_F(WebVlan, VlanToPortsChangesOnePortInSeveralVlansAndRefusesBadPosts) {
 }
 
 // A static trunk of ports 9-10: a VLAN takes both or neither.
-TEST_F(WebVlan, OnePortOfATwoPortTrunkGivesTheTrunkMessage) {
-    ASSERT_NO_FATAL_FAILURE(reboot_seeded({"trunk=0,9-10"}));
+// Boards whose state folder the command-line seed program fills before
+// the first boot ("lacp=KEY,FIRST-LAST", "trunk=TID,FIRST-LAST").
+class WebVlanSeeded : public WebVlan {
+protected:
+    explicit WebVlanSeeded(std::vector<std::string> settings) : settings_(std::move(settings)) {}
+    void SetUp() override {
+        std::string seed = std::string(CLI_SEED_PATH) + " " + dir_.path() + "/state";
+        for (const std::string& a : settings_) seed += " '" + a + "'";
+        const std::string out = run(seed + " 2>&1");
+        ASSERT_TRUE(contains(out, "cli seed saved")) << out;
+        WebVlan::SetUp();
+    }
+    std::vector<std::string> settings_;
+};
+class WebVlanTrunk : public WebVlanSeeded {
+protected:
+    WebVlanTrunk() : WebVlanSeeded({"trunk=0,9-10"}) {}
+};
+class WebVlanLag : public WebVlanSeeded {
+protected:
+    WebVlanLag() : WebVlanSeeded({"lacp=2,5-6"}) {}
+};
+
+TEST_F(WebVlanTrunk, OnePortOfATwoPortTrunkGivesTheTrunkMessage) {
     post("/createvlan.cgi", "newid=5");
     for (const char* form : {"vid=5&values=000000000200", "vid=5&values=000000002000"}) {
         const std::string page = post("/setvlan.cgi", form + std::string("&isavlan=0"));
@@ -359,8 +369,7 @@ TEST_F(WebVlan, OnePortOfATwoPortTrunkGivesTheTrunkMessage) {
 }
 
 // LACP with admin key 2 on ports 5-6 is LAG02 (id 28 on 26 ports).
-TEST_F(WebVlan, ALagSetUntaggedMakesEveryMemberUntagged) {
-    ASSERT_NO_FATAL_FAILURE(reboot_seeded({"lacp=2,5-6"}));
+TEST_F(WebVlanLag, ALagSetUntaggedMakesEveryMemberUntagged) {
     post("/createmvlan.cgi", "newidmin=10&newidmax=11");
     // The LAG's tags: code 13 knows port 5 is in a LAG, not port 4.
     std::string page = post("/toport.cgi", "portid=28&curpage=1");
