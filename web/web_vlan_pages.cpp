@@ -277,11 +277,6 @@ int ssploop_vlan_tag_all(const uint16_t*, uint16_t counter, http_request*) {
     return counter < vyx_vlanmgr_count_get();
 }
 
-// Every user port once (the member cells of a row).
-int ssploop_vlan_tag_port_all(const uint16_t*, uint16_t counter, http_request*) {
-    return counter < web_uport_count();
-}
-
 int ssploop_vlanlist_tag_page(const uint16_t*, uint16_t counter, http_request* r) {
     int32_t page = 0;
     vlan_kept_int(r, key_page(), &page);
