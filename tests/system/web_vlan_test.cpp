@@ -329,6 +329,10 @@ TEST_F(WebVlan, VlanToPortsChangesOnePortInSeveralVlansAndRefusesBadPosts) {
     EXPECT_EQ(cells(5), "<TD BGCOLOR=#9999FF>04</TD>");
     // The chosen port is kept by toport.cgi.
     EXPECT_TRUE(contains(post("/toport.cgi", "portid=4&curpage=1"), "<option value=\"4\" selected>"));
+    // The membership pages' help pages.
+    for (const char* help : {"/vlancreate_help_k7q.htm", "/porttovlan_help_k7q.htm",
+                             "/vlanedge_private_help_k7q.htm", "/vlanportsetting_help_k7q.htm"})
+        EXPECT_TRUE(contains(get(help), "<title>Help</title>")) << help << get(help);
 }
 
 // A static trunk of ports 9-10: a VLAN takes both or neither.
