@@ -241,7 +241,7 @@ constexpr url_row main_rows[] = {
     {"portsetting.cgi", ssphandler_portsetting_cgi, page_portsetting_htm, 0x4000},
     {"portsetting.htm", nullptr, page_portsetting_htm, 0x0},
     {"porttovlan.htm", nullptr, page_porttovlan_htm, 0x0},
-    {"porttovlan_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"porttovlan_help_k7q.htm", nullptr, page_porttovlan_help_k7q_htm, 0x0},
     {"private_vlan_edge.cgi", ssphandler_private_vlan_edge_cgi, page_vlanedge_private_htm, 0x4000},
     {"pvlanhelp.htm", nullptr, page_pvlanhelp_htm, 0x0},
     {"pvlanview.htm", nullptr, page_pvlanview_htm, 0x0},
@@ -313,7 +313,7 @@ constexpr url_row main_rows[] = {
     {"setip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setip_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setlag.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setlagvlantp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setlagvlantp.cgi", ssphandler_setlagvlantp_cgi, page_vlantoport_htm, 0x4000},
     {"setport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setport_g1_g2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setrate.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -469,14 +469,14 @@ constexpr url_row main_rows[] = {
     {"vlan_redirect.htm", nullptr, page_vlan_redirect_htm, 0x0},
     {"vlan_vlantoport.htm", nullptr, page_vlan_vlantoport_htm, 0x0},
     {"vlancreate.htm", nullptr, page_vlancreate_htm, 0x0},
-    {"vlancreate_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlancreate_help_k7q.htm", nullptr, page_vlancreate_help_k7q_htm, 0x0},
     {"vlanedge_private.htm", nullptr, page_vlanedge_private_htm, 0x0},
-    {"vlanedge_private_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlanedge_private_help_k7q.htm", nullptr, page_vlanedge_private_help_k7q_htm, 0x0},
     {"vlaningressfilter.cgi", ssphandler_vlaningressfilter_cgi, page_vlancreate_htm, 0x4000},
     {"vlanlist.htm", nullptr, page_vlanlist_htm, 0x0},
     {"vlannew.htm", nullptr, page_vlannew_htm, 0x0},
     {"vlannew_default.htm", nullptr, page_vlannew_default_htm, 0x0},
-    {"vlanportsetting_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"vlanportsetting_help_k7q.htm", nullptr, page_vlanportsetting_help_k7q_htm, 0x0},
     {"vlantoport.htm", nullptr, page_vlantoport_htm, 0x0},
     {"webadmin.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"webadmin.htm", nullptr, page_standin_htm, 0x0},  // stand-in

@@ -83,3 +83,4 @@ int ssphandler_addpvlan_cgi(http_event* event, http_request* request);
 int ssphandler_delpvlan_cgi(http_event* event, http_request* request);
 int ssphandler_toport_cgi(http_event* event, http_request* request);
 int ssphandler_setvlantp_cgi(http_event* event, http_request* request);
+int ssphandler_setlagvlantp_cgi(http_event* event, http_request* request);

@@ -9,6 +9,7 @@
 #include "lport/bcmx_vlan.h"
 #include "managers/portmgr.h"
 #include "managers/vlanmgr.h"
+#include "protocols/lacp/lacp.h"
 #include "web/httpd.h"
 #include "web/web_vlan.h"
 
@@ -276,11 +277,6 @@ int ssploop_vlan_tag_all(const uint16_t*, uint16_t counter, http_request*) {
     return counter < vyx_vlanmgr_count_get();
 }
 
-// Every user port once (the member cells of a row).
-int ssploop_vlan_tag_port_all(const uint16_t*, uint16_t counter, http_request*) {
-    return counter < web_uport_count();
-}
-
 int ssploop_vlanlist_tag_page(const uint16_t*, uint16_t counter, http_request* r) {
     int32_t page = 0;
     vlan_kept_int(r, key_page(), &page);
@@ -292,6 +288,17 @@ static int32_t current_vid(http_request* r, int32_t fallback) {
     vlan_kept_int(r, key_current_vid(), &vid);
     return vid;
 }
+
+namespace {
+// The link aggregation group of a user port: the actor admin key when LACP
+// runs on the port, else -1. LAG k (1 to 3) is every port with key k.
+int vlan_port_lag(int port) {
+    if (FE_LamGetPortInfo(port - 1, nullptr) != 0) return -1;
+    uint16_t key = 0;
+    if (FE_LamGetPortAdminKey(port - 1, &key) != 0) return -1;
+    return key;
+}
+}  // namespace
 
 void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
     res->type = TAG_NONE;
@@ -349,9 +356,17 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
         break;
     }
     case 21: {
-        // Link aggregation groups are not offered here: no port qualifies.
+        // LAG a1's ports in the current VLAN: '5' tagged, '4' untagged,
+        // '3' not a member; every other port '0'.
         char s[72];
         std::memset(s, '0', sizeof s);
+        int32_t vid = current_vid(r, 0);
+        if (vid >= 1) {
+            char m[72];
+            web_vlan_string_of(vid, m);
+            for (int p = 1; p <= n; ++p)
+                if (vlan_port_lag(p) == a[1]) s[p - 1] = m[p - 1] == '2' ? '5' : m[p - 1] == '1' ? '4' : '3';
+        }
         digits_of_string(s, n);
         vlan_set_text(res, vlan_tag_buffer);
         break;
@@ -487,17 +502,19 @@ int ssphandler_toport_cgi(http_event* ev, http_request* r) {
     return 0;
 }
 
-int ssphandler_setvlantp_cgi(http_event* ev, http_request* r) {
-    if (ev->code != HTTP_EV_FORM) return 0;
+namespace {
+// The VLAN-to-ports save of a port (pid 1..N) or of a LAG (pid N+1..N+3,
+// every port of that LAG): one membership update per changed VLAN.
+int vlan_tp_save(http_event* ev, http_request* r, bool lag) {
     const int n = web_uport_count();
-    // A short post, a port outside the board or texts longer than the page
-    // ever sends are refused before anything changes.
+    // A short post, an id outside the form's range or texts longer than
+    // the page ever sends are refused before anything changes.
     if (ev->argc < 4) return web_vlan_error_page(ev, r, -4);
-    const int32_t port = web_form_int(web_form_value(ev, 0));
-    if (port < 1 || port > n) return web_vlan_error_page(ev, r, -13);
+    const int32_t pid = web_form_int(web_form_value(ev, 0));
+    if (lag ? (pid < n + 1 || pid > n + 3) : (pid < 1 || pid > n)) return web_vlan_error_page(ev, r, -13);
     if (std::strlen(web_form_value(ev, 1)) > TP_VALUES_MAX || std::strlen(web_form_value(ev, 3)) > TP_INFO_MAX)
         return web_vlan_error_page(ev, r, -4);
-    vlan_keep_int(r, key_port_id(), port);
+    vlan_keep_int(r, key_port_id(), pid);
     vlan_keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 2)));
     char values[TP_VALUES_MAX + 1], info[TP_INFO_MAX + 1];
     std::snprintf(values, sizeof values, "%s", web_form_value(ev, 1));
@@ -512,10 +529,22 @@ int ssphandler_setvlantp_cgi(http_event* ev, http_request* r) {
         if (states[k] < 0 || states[k] > 2) continue;
         char s[72];
         web_vlan_string_of(vids[k], s);
-        s[port - 1] = char('0' + states[k]);
+        for (int p = 1; p <= n; ++p)
+            if (lag ? vlan_port_lag(p) == pid - n : p == pid) s[p - 1] = char('0' + states[k]);
         if (web_vlan_members_update(ev, r, vids[k], s)) return 1;
     }
     return 0;
+}
+}  // namespace
+
+int ssphandler_setvlantp_cgi(http_event* ev, http_request* r) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    return vlan_tp_save(ev, r, false);
+}
+
+int ssphandler_setlagvlantp_cgi(http_event* ev, http_request* r) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    return vlan_tp_save(ev, r, true);
 }
 
 void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
@@ -531,6 +560,38 @@ void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request
         int32_t port = 1;
         vlan_kept_int(r, key_port_id(), &port);
         vlan_set_int(res, port);
+        break;
+    }
+    case 10: {
+        int32_t pid = 1;
+        vlan_kept_int(r, key_port_id(), &pid);
+        const int n = web_uport_count();
+        bool other = false;
+        for (int i = 0; i < vyx_vlanmgr_count_get() && !other; ++i) {
+            const int vid = vyx_vlanmgr_vid_get(i);
+            if (vid == 1) continue;
+            char s[72];
+            web_vlan_string_of(vid, s);
+            for (int p = 1; p <= n && !other; ++p)
+                if (s[p - 1] != '0' && (pid <= n ? p == pid : vlan_port_lag(p) == pid - n)) other = true;
+        }
+        vlan_set_int(res, other ? 1 : 0);
+        break;
+    }
+    case 11: {
+        // The VLAN list of the LAG's lowest port; all '0' without one.
+        int first = -1;
+        for (int p = 1; a[1] != 0 && p <= web_uport_count() && first < 0; ++p)
+            if (vlan_port_lag(p) == a[1]) first = p;
+        port_vlan_list(first);
+        vlan_set_text(res, vlan_tag_buffer);
+        break;
+    }
+    case 13: {
+        int32_t pid = 1;
+        vlan_kept_int(r, key_port_id(), &pid);
+        const int key = pid <= web_uport_count() ? vlan_port_lag(pid) : -1;
+        vlan_set_int(res, key >= 0 && key < 4 ? 1 : 0);
         break;
     }
     case 12: {

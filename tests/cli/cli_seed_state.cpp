@@ -3,6 +3,7 @@
 // saves those items and ends.
 // Usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0] [vlan=VID,PORT]
 //        [lacp=KEY,FIRST-LAST] (link aggregation on those ports with that admin key)
+//        [trunk=TID,FIRST-LAST] (a static trunk of those ports)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,8 @@
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "core/board_info.h"
+#include "lport/bcmx_trunk.h"
+#include "managers/trunkmgr.h"
 #include "managers/uport_map.h"
 #include "managers/vlanmgr.h"
 #include "netservices/tacacs.h"
@@ -60,6 +63,23 @@ int main(int argc, char** argv) {
             }
             ok = ok && FE_LamEnableLacp(ports) == 0;
             ok = ok && settings_save_item("lacp") == 1;
+        } else if (a.rfind("trunk=", 0) == 0) {
+            // As the "trunk" item loads one: the chip's trunk and the manager's.
+            int tid = 0, first = 0, last = 0;
+            ok = ok && std::sscanf(a.c_str() + 6, "%d,%d-%d", &tid, &first, &last) == 3 && first >= 1 && last >= first;
+            bcmx_trunk_add_info_t info{};
+            bcmx_trunk_add_info_init(&info);
+            upbmp members{};
+            ok = ok && upbmp_alloc(&members, board_info.uport_count) == 0;
+            for (int p = first; ok && p <= last; ++p) {
+                bcmx_lplist_add(&info.ports, uport_lport(p));
+                ok = upbmp_add(&members, p) == 0;
+            }
+            ok = ok && bcmx_trunk_create_with_tid(tid) == 0 && bcmx_trunk_set(tid, &info) == 0 &&
+                 trunkmgr_trunk_set(tid, &members) == 0;
+            bcmx_trunk_add_info_free(&info);
+            upbmp_free(&members);
+            ok = ok && settings_save_item("trunk") == 1;
         } else if (a == "web=0") {
             httpd_enable_set(0);
             ok = ok && settings_save_item("httpd") == 1;

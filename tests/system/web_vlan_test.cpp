@@ -329,7 +329,85 @@ TEST_F(WebVlan, VlanToPortsChangesOnePortInSeveralVlansAndRefusesBadPosts) {
     EXPECT_EQ(cells(5), "<TD BGCOLOR=#9999FF>04</TD>");
     // The chosen port is kept by toport.cgi.
     EXPECT_TRUE(contains(post("/toport.cgi", "portid=4&curpage=1"), "<option value=\"4\" selected>"));
+    // The membership pages' help pages.
+    for (const char* help : {"/vlancreate_help_k7q.htm", "/porttovlan_help_k7q.htm",
+                             "/vlanedge_private_help_k7q.htm", "/vlanportsetting_help_k7q.htm"})
+        EXPECT_TRUE(contains(get(help), "<title>Help</title>")) << help << get(help);
+}
+
+// A static trunk of ports 9-10: a VLAN takes both or neither.
+// Boards whose state folder the command-line seed program fills before
+// the first boot ("lacp=KEY,FIRST-LAST", "trunk=TID,FIRST-LAST").
+class WebVlanSeeded : public WebVlan {
+protected:
+    explicit WebVlanSeeded(std::vector<std::string> settings) : settings_(std::move(settings)) {}
+    void SetUp() override {
+        std::string seed = std::string(CLI_SEED_PATH) + " " + dir_.path() + "/state";
+        for (const std::string& a : settings_) seed += " '" + a + "'";
+        const std::string out = run(seed + " 2>&1");
+        ASSERT_TRUE(contains(out, "cli seed saved")) << out;
+        WebVlan::SetUp();
+    }
+    std::vector<std::string> settings_;
+};
+class WebVlanTrunk : public WebVlanSeeded {
+protected:
+    WebVlanTrunk() : WebVlanSeeded({"trunk=0,9-10"}) {}
+};
+class WebVlanLag : public WebVlanSeeded {
+protected:
+    WebVlanLag() : WebVlanSeeded({"lacp=2,5-6"}) {}
+};
+
+TEST_F(WebVlanTrunk, OnePortOfATwoPortTrunkGivesTheTrunkMessage) {
+    post("/createvlan.cgi", "newid=5");
+    for (const char* form : {"vid=5&values=000000000200", "vid=5&values=000000002000"}) {
+        const std::string page = post("/setvlan.cgi", form + std::string("&isavlan=0"));
+        EXPECT_TRUE(contains(page, "All trunk 1 members don&#39;t belong to this vlan 5")) << form << page;
+    }
+    EXPECT_EQ(cells(5), "");
+    // Positive control: the whole trunk joins.
+    const std::string page = post("/setvlan.cgi", "vid=5&values=000000002200&isavlan=0");
+    EXPECT_TRUE(contains(page, "<h2>Ports to VLAN</h2>")) << page;
+    EXPECT_EQ(cells(5), "<TD BGCOLOR=#9999FF>09</TD><TD BGCOLOR=#9999FF>10</TD>");
+}
+
+// LACP with admin key 2 on ports 5-6 is LAG02 (id 28 on 26 ports).
+TEST_F(WebVlanLag, ALagSetUntaggedMakesEveryMemberUntagged) {
+    post("/createmvlan.cgi", "newidmin=10&newidmax=11");
+    // The LAG's tags: code 13 knows port 5 is in a LAG, not port 4.
+    std::string page = post("/toport.cgi", "portid=28&curpage=1");
+    EXPECT_TRUE(contains(page, "<option value=\"28\" selected>LAG02</option>")) << page;
+    // Per LAG the VLAN list of its lowest port; all '0' for LAG01 (no member).
+    EXPECT_TRUE(contains(page, "var lagStates = [\"0,0,0\", \"1,0,0\",")) << page;
+
+    page = post("/setlagvlantp.cgi", "pid=28&values=0,10&curpage=1&vlaninfo=0,2");
+    EXPECT_TRUE(contains(page, "<h2>VLAN to Ports</h2>")) << page;
+    EXPECT_EQ(cells(10), "<TD BGCOLOR=#CCCCFF>05</TD><TD BGCOLOR=#CCCCFF>06</TD>");
+    EXPECT_EQ(cells(11), "");
+    EXPECT_TRUE(contains(page, "var lagStates = [\"0,0,0\", \"1,1,0\",")) << page;
+    // Tagged in 11 as well, then out of 10: always the whole LAG.
+    post("/setlagvlantp.cgi", "pid=28&values=0,10,11&curpage=1&vlaninfo=0,1,3");
+    EXPECT_EQ(cells(10), "");
+    EXPECT_EQ(cells(11), "<TD BGCOLOR=#9999FF>05</TD><TD BGCOLOR=#9999FF>06</TD>");
+    // Ports to VLAN: the LAG digits of VLAN 11 ('5' tagged) on ports 5-6 only.
+    page = get("/showvlan.cgi?id=11");
+    EXPECT_TRUE(contains(page, "\"0,0,0,0,5,5,0,")) << page;
+
+    // Refused before anything changes: a port id, a LAG id outside
+    // N+1..N+3, a short post and over-long texts.
+    const std::string refused[] = {
+        "pid=26&values=10&curpage=1&vlaninfo=3",
+        "pid=30&values=10&curpage=1&vlaninfo=3",
+        "pid=28&values=10&curpage=1",
+        "pid=28&values=" + std::string(256, '1') + "&curpage=1&vlaninfo=3",
+        "pid=28&values=10&curpage=1&vlaninfo=3,3,3,3,3,3,3,3,3,3,3",
+    };
+    for (const std::string& form : refused) {
+        page = post("/setlagvlantp.cgi", form);
+        EXPECT_TRUE(contains(page, "<h2>VLAN</h2>")) << form << page;
+    }
+    EXPECT_EQ(cells(10), "");
 }
 
 }  // namespace
-
