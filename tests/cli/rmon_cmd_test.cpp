@@ -258,28 +258,7 @@ TEST(RmonCommands, RowsMadeOverSnmp) {
 }
 
 // Alarms and events survive a backup, "clear config" and a restore.
-class RmonTftp : public nettest::PeerNet {
-protected:
-    void SetUp() override {
-        PeerNet::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
-        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
-        dir_ = "/tmp/cli_rmon_tftp_" + std::to_string(getpid());
-        std::filesystem::create_directories(dir_);
-        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
-        size_t at = tftpd_->output().find("pid ");
-        ASSERT_NE(at, std::string::npos);
-        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
-    }
-    void TearDown() override {
-        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
-        tftpd_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
-    std::unique_ptr<Child> tftpd_;
-    int tftpd_pid_ = -1;
-};
+class RmonTftp : public nettest::TftpPeerNet {};
 
 TEST_F(RmonTftp, AlarmsAndEventsSurviveBackupClearAndRestore) {
     testsupport::TempDir state;

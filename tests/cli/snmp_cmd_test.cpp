@@ -195,28 +195,12 @@ TEST(SnmpCommands, TrapStationGetsLinkDownAndLinkUp) {
 
 // The backup of a board with an SNMPv3 user, restored after the board is
 // cleared, brings the user back with its 34-character pass phrase.
-class SnmpBackup : public nettest::PeerNet {
+class SnmpBackup : public nettest::TftpPeerNet {
 protected:
     void SetUp() override {
-        PeerNet::SetUp();
-        if (IsSkipped() || HasFatalFailure()) return;
         if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-        if (std::system("command -v in.tftpd >/dev/null") != 0) GTEST_SKIP() << "needs tftpd-hpa";
-        dir_ = "/tmp/snmp_tftp_" + std::to_string(getpid());
-        std::filesystem::create_directories(dir_);
-        tftpd_ = start_peer(nettest::script_dir() + "/tftpd_peer.sh " + dir_ + " " + nettest::PEER_ADDR, "ready");
-        size_t at = tftpd_->output().find("pid ");
-        ASSERT_NE(at, std::string::npos);
-        tftpd_pid_ = std::stoi(tftpd_->output().substr(at + 4));
+        TftpPeerNet::SetUp();
     }
-    void TearDown() override {
-        if (tftpd_pid_ > 0) kill(tftpd_pid_, SIGTERM);
-        tftpd_.reset();
-        if (!dir_.empty()) std::filesystem::remove_all(dir_);
-    }
-    std::string dir_;
-    std::unique_ptr<Child> tftpd_;
-    int tftpd_pid_ = -1;
 };
 
 TEST_F(SnmpBackup, RestoredBackupBringsTheMd5UserBack) {
