@@ -249,16 +249,16 @@ int xcgen_configure_lldp(int id, int, xcmd_ctx* ctx) {
     if (arg < 0) return XCMD_E_ACTION_ID;
     // The value and its default; a failed read writes nothing.
     uint32_t v = 0, def = 0;
-    uint16_t interval = 0, w16 = 0;
+    uint16_t interval = 0, word = 0;
     uint8_t hold = 0, w8 = 0;
     int r = 0;
     switch (id) {
     case 148: r = FE_LLDP_GetTTL(&interval, &hold), v = interval, def = kDefInterval; break;
     case 76: r = FE_LLDP_GetTTL(&interval, &hold), v = hold, def = kDefHold; break;
     case 102: r = FE_LLDP_GetPortMedFastStartConfig(&w8), v = w8, def = kDefFastStart; break;
-    case 151: r = FE_LLDP_GetNotificationInterval(&w16), v = w16, def = kDefNotify; break;
+    case 151: r = FE_LLDP_GetNotificationInterval(&word), v = word, def = kDefNotify; break;
     case 8: r = FE_LLDP_GetReInitDelay(&w8), v = w8, def = kDefReinit; break;
-    case 139: r = FE_LLDP_GetTxDelay(&w16), v = w16, def = kDefTxDelay; break;
+    case 139: r = FE_LLDP_GetTxDelay(&word), v = word, def = kDefTxDelay; break;
     default: {
         upbmp list{};
         if (upbmp_alloc(&list, lldp_ports()) != 0) return XCMD_E_MEMORY;

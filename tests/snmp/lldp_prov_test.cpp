@@ -90,13 +90,12 @@ protected:
         ASSERT_EQ(FE_LLDP_GetPortAdminState(kBarrierPort, &now), 0);
         const uint32_t next = now == 3 ? 1 : 3;
         ASSERT_EQ(FE_LLDP_SetPortAdminState(kBarrierPort, next), 0);
-        bool done = false;
-        for (int i = 0; i < 20000 && !done; ++i) {
-            uint32_t v = 0;
-            done = FE_LLDP_GetPortAdminState(kBarrierPort, &v) == 0 && v == next;
-            if (!done) std::this_thread::sleep_for(std::chrono::microseconds(500));
-        }
-        ASSERT_TRUE(done);
+        ASSERT_TRUE(testsupport::eventually(
+            [&] {
+                uint32_t v = 0;
+                return FE_LLDP_GetPortAdminState(kBarrierPort, &v) == 0 && v == next;
+            },
+            10000));
     }
     // A neighbour's LLDPDU received on a user port.
     void deliver(int uport, const Bytes& pdu) {
