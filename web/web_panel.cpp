@@ -14,6 +14,12 @@
 
 char web_port_text[WEB_PORT_TEXT_SIZE];
 
+const char* web_port_label(int uport) {
+    static char label[12];
+    snprintf(label, sizeof label, "%02u", static_cast<unsigned>(uport));
+    return label;
+}
+
 namespace {
 
 // The panel marker: present when the request has no valid session.

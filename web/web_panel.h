@@ -23,6 +23,10 @@ enum : uint32_t {
 constexpr size_t WEB_PORT_TEXT_SIZE = 1024;
 extern char web_port_text[WEB_PORT_TEXT_SIZE];
 
+// A user port's number as "%02u" in a buffer of its own, reused by the
+// next call (pages render one at a time).
+const char* web_port_label(int uport);
+
 // 1 when user port p is a gigabit port of the switch.
 int web_port_is_gigabit(int uport);
 // The status word of a user port; without `full` only the gigabit and
