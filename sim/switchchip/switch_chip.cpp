@@ -927,6 +927,14 @@ std::string SwitchChip::dump() const {
                       static_cast<int>(2 * l.len), l.value);
         out += buf;
     }
+    // The VLAN table after the registers: one line per entry in use, so a
+    // test from outside can read memberships as the chip forwards them.
+    for (unsigned vid = 0; vid < 4096; ++vid) {
+        const uint64_t e = mem_read(kMemVlan + vid);
+        if (e == 0) continue;
+        std::snprintf(buf, sizeof buf, "vlan %u = 0x%016" PRIx64 "\n", vid, e);
+        out += buf;
+    }
     return out;
 }
 

@@ -59,13 +59,7 @@ std::string run_lines(Child& c, std::initializer_list<const char*> lines) {
     return transcript;
 }
 
-std::map<unsigned, uint64_t> chip_dump(Child& c, const std::string& path) {
-    std::remove(path.c_str());
-    kill(c.pid(), SIGUSR1);
-    std::string s;
-    testsupport::eventually([&] { return !(s = read_file(path)).empty() && s.back() == '\n'; }, 20000);
-    return testsupport::parse_chip_dump(s);
-}
+std::string chip_dump(Child& c, const std::string& path) { return testsupport::request_chip_dump(c.pid(), path); }
 
 // Every edge case of the commands with its warning, then the text they
 // leave behind.
@@ -193,7 +187,7 @@ TEST_F(VlanRestore, TheRestoredPlanGivesTheSameTextAndChipState) {
     const std::string dump = state_dir_.path() + "/chip.txt";
     Child c(board_args(state_dir_.path() + "/state", {"--chip-dump", dump}), true);
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
-    const auto factory = chip_dump(c, dump);
+    const auto factory = testsupport::parse_chip_dump(chip_dump(c, dump));
     ASSERT_FALSE(factory.empty());
     command(c, "configuration", kConfig);
     run_lines(c, {
@@ -213,8 +207,22 @@ TEST_F(VlanRestore, TheRestoredPlanGivesTheSameTextAndChipState) {
                  });
     command(c, "exit", kGlobal);
     const std::string text = show_run(c);
-    const auto planned = chip_dump(c, dump);
+    const std::string planned_text = chip_dump(c, dump);
+    const auto planned = testsupport::parse_chip_dump(planned_text);
     EXPECT_NE(planned, factory);
+    // The chip's VLAN table holds the plan: 10 tags ports 1-2 and leaves 3
+    // untagged, 20 leaves 4-5 untagged and tags 3 and g2.
+    const auto vlans = testsupport::parse_chip_dump_vlans(planned_text);
+    auto bits = [](std::initializer_list<int> uports) {
+        uint32_t b = 0;
+        for (int u : uports) b |= 1u << testsupport::chip_port_of(u);
+        return b;
+    };
+    ASSERT_TRUE(vlans.count(10) && vlans.count(20)) << planned_text;
+    EXPECT_EQ(vlans.at(10).forward & bits({1, 2, 3, 4, 5, 26}), bits({1, 2, 3}));
+    EXPECT_EQ(vlans.at(10).untag & bits({1, 2, 3}), bits({3}));
+    EXPECT_EQ(vlans.at(20).forward & bits({1, 2, 3, 4, 5, 26}), bits({3, 4, 5, 26}));
+    EXPECT_EQ(vlans.at(20).untag & bits({3, 4, 5, 26}), bits({4, 5}));
     const std::string server = nettest::PEER_ADDR;
     ASSERT_EQ(command(c, "copy nvram_config tftp " + server + " file vlan.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
@@ -225,7 +233,15 @@ TEST_F(VlanRestore, TheRestoredPlanGivesTheSameTextAndChipState) {
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
     EXPECT_EQ(command(c, "copy tftp " + server + " file vlan.cfg nvram_config", kGlobal), "");
     ASSERT_TRUE(testsupport::eventually([&] { return show_run(c) == text; }, 60000)) << show_run(c) << "\n" << text;
-    const auto restored = chip_dump(c, dump);
+    const std::string restored_text = chip_dump(c, dump);
+    const auto restored = testsupport::parse_chip_dump(restored_text);
+    EXPECT_EQ(testsupport::parse_chip_dump_vlans(restored_text).size(), vlans.size());
+    for (const auto& [vid, v] : vlans) {
+        const auto back = testsupport::parse_chip_dump_vlans(restored_text);
+        ASSERT_TRUE(back.count(vid)) << vid;
+        EXPECT_EQ(back.at(vid).forward, v.forward) << vid;
+        EXPECT_EQ(back.at(vid).untag, v.untag) << vid;
+    }
     // The registers the plan changed (PVIDs, protected ports, the drop of
     // untagged frames) hold the same values again. Page 5 is the address
     // table's access window, which any lookup moves.

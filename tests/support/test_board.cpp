@@ -1,5 +1,6 @@
 #include "tests/support/test_board.h"
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 
 #include "platform/clock.h"
 #include "platform/kernel.h"
+#include "sim/switchchip/fields.h"
 #include "sim/switchchip/switch_chip.h"
 
 namespace testsupport {
@@ -121,6 +123,36 @@ std::map<unsigned, uint64_t> parse_chip_dump(const std::string& text) {
         if (std::sscanf(line.c_str(), "%x:%x = 0x%llx", &page, &offset, &value) == 3) regs[page << 8 | offset] = value;
     }
     return regs;
+}
+
+std::string request_chip_dump(int pid, const std::string& path) {
+    std::remove(path.c_str());
+    kill(pid, SIGUSR1);
+    std::string text;
+    // The dump is renamed into place whole: a file that ends its last line
+    // is complete.
+    eventually(
+        [&] {
+            std::ifstream in(path);
+            text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+            return !text.empty() && text.back() == '\n';
+        },
+        20000);
+    return text;
+}
+
+std::map<unsigned, ChipVlan> parse_chip_dump_vlans(const std::string& text) {
+    std::map<unsigned, ChipVlan> vlans;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        unsigned vid = 0;
+        unsigned long long e = 0;
+        if (std::sscanf(line.c_str(), "vlan %u = 0x%llx", &vid, &e) != 2) continue;
+        namespace vlan = sim::switchchip::entry::VLAN;
+        vlans[vid] = ChipVlan{uint32_t(vlan::FWD_MAP(e)), uint32_t(vlan::UNTAG_MAP(e))};
+    }
+    return vlans;
 }
 
 TestBoard::TestBoard(TestBoardOptions o) {

@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "app/board_probe.h"
 #include "sim/board.h"
 
 namespace testsupport {
@@ -58,6 +59,22 @@ void reap_exited_threads(const char* gone = nullptr);
 
 // The registers of a chip dump by address (page << 8 | offset).
 std::map<unsigned, uint64_t> parse_chip_dump(const std::string& text);
+// Asks a `switchfw --chip-dump path` process for a dump (SIGUSR1) and
+// returns its text, empty when none came within 20 s.
+std::string request_chip_dump(int pid, const std::string& path);
+
+// The VLAN table of a chip dump by VLAN id (entries in use only).
+struct ChipVlan {
+    uint32_t forward = 0;  // chip port bits
+    uint32_t untag = 0;
+};
+std::map<unsigned, ChipVlan> parse_chip_dump_vlans(const std::string& text);
+// The chip port a user port of the simulated board is wired to (tests that
+// call it link the board probe).
+inline int chip_port_of(int uport) {
+    const board_record* rec = board_record_for_class(CHIP_CLASS_BCM5324);
+    return rec && uport >= 1 && uport <= rec->uport_count ? rec->uport_map[uport] : -1;
+}
 
 class TestBoard {
 public:

@@ -6,12 +6,14 @@
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
 #include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/cli/console_helpers.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
@@ -38,9 +40,11 @@ protected:
         off_ = testsupport::free_port_offset();
         sw_ = std::make_unique<testsupport::Child>(
             std::vector<std::string>{testsupport::switchfw_path(), "--state", dir_.path() + "/state", "--exit-on-reset",
-                                     "--port-offset", std::to_string(off_), "--time-scale", "10"},
+                                     "--port-offset", std::to_string(off_), "--time-scale", "10", "--chip-dump",
+                                     dump_path()},
             true);
-        ASSERT_TRUE(testsupport::console_to_shell(*sw_, testsupport::TEST_PASSWORD)) << sw_->output();
+        if (console_enable_) ASSERT_TRUE(testsupport::console_enable(*sw_)) << sw_->output();
+        else ASSERT_TRUE(testsupport::console_to_shell(*sw_, testsupport::TEST_PASSWORD)) << sw_->output();
         // The server starts before the saved password loads: retry the login.
         for (int i = 0; i < 300 && cookie_.empty(); ++i) {
             const std::string head = run("curl -s -i --max-time 30 -d 'user=admin&pass=" +
@@ -61,6 +65,16 @@ protected:
     }
     void TearDown() override {
         if (sw_) sw_->kill_now();
+    }
+    std::string dump_path() const { return dir_.path() + "/chip.txt"; }
+    // The chip's VLAN table as the chip forwards by it.
+    std::map<unsigned, testsupport::ChipVlan> chip_vlans() {
+        return testsupport::parse_chip_dump_vlans(testsupport::request_chip_dump(sw_->pid(), dump_path()));
+    }
+    static uint32_t chip_bits(std::initializer_list<int> uports) {
+        uint32_t b = 0;
+        for (int u : uports) b |= 1u << testsupport::chip_port_of(u);
+        return b;
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(off_ + 80); }
     // The page answered to a GET, or to a POST of `form`.
@@ -98,6 +112,7 @@ protected:
     }
 
     testsupport::TempDir dir_;
+    bool console_enable_ = false;  // the console at "Switch# " instead of the diagnostic shell
     std::unique_ptr<testsupport::Child> sw_;
     int off_ = 0;
     std::string cookie_;
@@ -183,6 +198,33 @@ TEST_F(WebVlan, DeleteRefusesVlan1AndUnknownVidsAndRehomesPorts) {
     get("/delvlan.cgi?id=20");
     EXPECT_EQ(vids(), std::vector<int>({1}));
     EXPECT_TRUE(contains(cells(1), "<TD BGCOLOR=#CCCCFF>04</TD>")) << cells(1);
+    // In the chip too: 20 and 30 are gone, port 4 is an untagged member of 1.
+    const auto chip = chip_vlans();
+    EXPECT_EQ(chip.count(20) + chip.count(30), 0u);
+    ASSERT_TRUE(chip.count(1));
+    EXPECT_EQ(chip.at(1).forward & chip_bits({4}), chip_bits({4}));
+    EXPECT_EQ(chip.at(1).untag & chip_bits({4}), chip_bits({4}));
+}
+
+class WebVlanConsole : public WebVlan {
+protected:
+    WebVlanConsole() { console_enable_ = true; }
+};
+
+// What the pages set is what the chip forwards by and what the running
+// configuration writes.
+TEST_F(WebVlanConsole, PagesChipAndRunningConfigurationAgree) {
+    ASSERT_TRUE(contains(post("/createvlan.cgi", "newid=10"), "<h2>Create VLAN</h2>"));
+    ASSERT_TRUE(contains(post("/setvlan.cgi", "vid=10&values=" + members("221") + "&isavlan=0"),
+                         "<h2>Ports to VLAN</h2>"));
+    const auto chip = chip_vlans();
+    ASSERT_TRUE(chip.count(10));
+    EXPECT_EQ(chip.at(10).forward, chip_bits({1, 2, 3}));
+    EXPECT_EQ(chip.at(10).untag, chip_bits({3}));
+    const std::string run = clitest::show_run(*sw_);
+    EXPECT_TRUE(contains(run, "\nvlan add number 10\n")) << run;
+    EXPECT_TRUE(contains(run, "\nvlan port ports port-configure 10 tagged 1-2\n")) << run;
+    EXPECT_TRUE(contains(run, "\nvlan port ports port-configure 10 untagged 3\n")) << run;
 }
 
 TEST_F(WebVlan, IngressFilterAndPagingStayWithinTheirRanges) {
