@@ -273,11 +273,7 @@ TEST(Mii, StormRateOfTheCpuPort) {
     Child c(board_args(dir.path() + "/state", {"--chip-dump", dump}), true);
     ASSERT_TRUE(testsupport::console_login(c)) << c.output();
     auto dump_now = [&] {
-        std::remove(dump.c_str());
-        kill(c.pid(), SIGUSR1);
-        std::string s;
-        testsupport::eventually([&] { return !(s = read_file(dump)).empty() && s.back() == '\n'; }, 20000);
-        return testsupport::parse_chip_dump(s);
+        return testsupport::parse_chip_dump(testsupport::request_chip_dump(c.pid(), dump));
     };
     const auto before = dump_now();
     ASSERT_FALSE(before.empty());

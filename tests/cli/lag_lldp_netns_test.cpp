@@ -38,11 +38,7 @@ TEST_F(CliLab, ABondOnTwoPortsBecomesOneLag) {
     const std::string dump = state_.path() + "/chip.txt";
     ASSERT_NO_FATAL_FAILURE(boot({"--chip-dump", dump}));
     auto trunk = [&] {
-        std::remove(dump.c_str());
-        kill(board_->pid(), SIGUSR1);
-        std::string s;
-        eventually([&] { return !(s = read_file(dump)).empty() && s.back() == '\n'; }, 20000);
-        const auto regs = testsupport::parse_chip_dump(s);
+        const auto regs = testsupport::parse_chip_dump(testsupport::request_chip_dump(board_->pid(), dump));
         const uint64_t global = regs.count(0x3200) ? regs.at(0x3200) : 0;
         const uint64_t grp = regs.count(0x3210) ? regs.at(0x3210) : 0;
         return ChipTrunk{(global & 0x2) != 0 && (grp >> 27 & 1) != 0, uint32_t(grp & 0xFFFFFF)};

@@ -74,11 +74,7 @@ struct ChipDump {
     Child& c;
     std::string path;
     std::map<unsigned, uint64_t> now() {
-        std::remove(path.c_str());
-        kill(c.pid(), SIGUSR1);
-        std::string s;
-        testsupport::eventually([&] { return !(s = read_file(path)).empty() && s.back() == '\n'; }, 20000);
-        return testsupport::parse_chip_dump(s);
+        return testsupport::parse_chip_dump(testsupport::request_chip_dump(c.pid(), path));
     }
 };
 

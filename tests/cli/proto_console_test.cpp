@@ -78,11 +78,7 @@ struct chip_reader {
     Child& c;
     std::string path;
     std::map<unsigned, uint64_t> now() {
-        std::remove(path.c_str());
-        kill(c.pid(), SIGUSR1);
-        std::string s;
-        testsupport::eventually([&] { return !(s = clitest::read_file(path)).empty() && s.back() == '\n'; }, 20000);
-        return testsupport::parse_chip_dump(s);
+        return testsupport::parse_chip_dump(testsupport::request_chip_dump(c.pid(), path));
     }
     static int dot1x_ports(const std::map<unsigned, uint64_t>& regs) {
         int n = 0;
