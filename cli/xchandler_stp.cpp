@@ -5,7 +5,6 @@
 // running-configuration lines that set them again. The commands act on the
 // engines only through their own operations; at most one engine runs, and
 // most commands refuse with a warning while theirs does not.
-#include <cstdio>
 #include <cstring>
 #include <new>
 

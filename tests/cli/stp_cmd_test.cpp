@@ -141,6 +141,7 @@ TEST_F(StpCommands, RstpWarningsAndItsRunningConfiguration) {
               "interface 6: spanning-tree participation disable\n"
               "interface 10: spanning-tree cost 500\n"
               "interface 11: spanning-tree cost 500\n");
+    EXPECT_EQ(text.find("interface g1"), std::string::npos) << "g1 at its automatic cost has no block";
 }
 
 // MSTP: the region, the times, the VLAN-list checks of both instance
@@ -178,6 +179,8 @@ TEST_F(StpCommands, MstpInstancesAndTheirVlanListChecks) {
         "spanning-tree mst instance add vlan 5 mstpid 9",
         "spanning-tree mst instance add vlan 20,22,24,26,28,30 mstpid 9",
         "spanning-tree mst vlan 9 32,34,36,38,40 add",
+        // A list longer than the field's 20 characters is refused whole.
+        "spanning-tree mst vlan 9 21,23,25,27,29,31,33,35 add",
         // The VLAN form: a trailing ',' and a '-' without a last number go
         // to the engine.
         "spanning-tree mst vlan 5 ,10 add",

@@ -12,6 +12,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "tests/cli/cli_lab.h"
@@ -96,8 +97,14 @@ TEST_F(StpLab, EachProtocolSwitchShowsOnTheWire) {
 
     command(c, "configuration", kLabConfig);
     ASSERT_EQ(command(c, "spanning-tree forceversion none", kLabConfig), "");
-    drain(fd);
-    EXPECT_EQ(next_bpdu_version(fd, 6000), -1) << "nothing runs";
+    // A BPDU already on its way may still arrive; then the port falls quiet
+    // for three hello times.
+    bool quiet = false;
+    for (int tries = 0; tries < 5 && !quiet; ++tries) {
+        drain(fd);
+        quiet = next_bpdu_version(fd, 6000) == -1;
+    }
+    EXPECT_TRUE(quiet) << "nothing runs";
     ASSERT_EQ(command(c, "spanning-tree forceversion 8021s", kLabConfig), "");
     EXPECT_EQ(next_bpdu_version(fd, 20000), 3);
     command(c, "exit", kLabGlobal);
