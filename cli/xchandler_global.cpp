@@ -147,11 +147,13 @@ bool lacp_port_has_config(int p) {
 
 bool rstp_port_has_config(int p) {
     if (!FE_Rstp_IsEnabled()) return false;
+    // The engine numbers RSTP ports as user ports. A configured path cost
+    // (0 is automatic) is what the block's cost line writes.
     int enable = 1;
-    if (FE_Rstp_GetPortEnable(p - 1, &enable) == 0 && enable == 0) return true;
-    uint32_t cost = 0;
-    if (FE_Rstp_GetPortParam(p - 1, &cost, RSTP_ITEM_PATH_COST) != 0) return false;
-    return cost != (p >= uport_count() - 1 ? 2000000u : 200000u);
+    if (FE_Rstp_GetPortEnable(p, &enable) == 0 && enable == 0) return true;
+    int cost = 0;
+    if (FE_Rstp_GetPortParam(p, &cost, RSTP_ITEM_ADMIN_PATH_COST) != 0) return false;
+    return cost != 0;
 }
 
 bool speed_has_config(int p, bcmx_lport_t l) {

@@ -5,6 +5,7 @@
 #include "cli/xc_rmon.h"
 #include "cli/xc_port.h"
 #include "cli/xc_proto.h"
+#include "cli/xc_stp.h"
 #include "cli/xcmd_tree.h"
 
 #include "cli/xc.h"
@@ -1714,6 +1715,173 @@ constexpr xcmd_node c_vlan_pairs[] = {{&xcmd_t_kwf, &c_vlan_add}, {&xcmd_t_kwf, 
 constexpr xcmd_alt_desc c_vlan_alt{c_vlan_pairs, 5};
 constexpr xcmd_kwf_desc c_vlan{"vlan", "Configure VLAN", XCMD_F_CONFIG, {&xcmd_t_alt, &c_vlan_alt}};
 
+// spanning-tree: the protocol, bridge times and priorities, the MST region
+// and instances, and the per-port settings of RSTP and the MST instances.
+#define C_STP_ACT(name, id)                                                                                \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_spanning_tree,                  \
+                                    xcgen_configure_spanning_tree, nullptr};
+C_STP_ACT(c_stp_fv_act, 114)
+C_STP_ACT(c_stp_name_act, 21)
+C_STP_ACT(c_stp_rev_act, 135)
+C_STP_ACT(c_stp_fwd_act, 61)
+C_STP_ACT(c_stp_age_act, 64)
+C_STP_ACT(c_stp_hops_act, 4)
+C_STP_ACT(c_stp_all_act, 49)
+C_STP_ACT(c_stp_pcost_act, 145)
+C_STP_ACT(c_stp_pprio_act, 73)
+C_STP_ACT(c_stp_edge_act, 132)
+C_STP_ACT(c_stp_p2p_act, 39)
+C_STP_ACT(c_stp_mcheck_act, 99)
+C_STP_ACT(c_stp_prio_act, 30)
+C_STP_ACT(c_stp_iadd_act, 13)
+C_STP_ACT(c_stp_idel_act, 55)
+C_STP_ACT(c_stp_mvlan_act, 79)
+C_STP_ACT(c_stp_mbpri_act, 124)
+C_STP_ACT(c_stp_mcost_act, 1)
+C_STP_ACT(c_stp_mprio_act, 28)
+#undef C_STP_ACT
+constexpr xcmd_entry_desc c_stp_fv_s{"8021s", "Select 802.1s (multiple spaning tree)", 0};
+constexpr xcmd_entry_desc c_stp_fv_w{"8021w", "Select 802.1w (rapid spanning tree)", 1};
+constexpr xcmd_entry_desc c_stp_fv_none{"none", "Select none", 2};
+constexpr xcmd_node c_stp_fv_ch[] = {{&xcmd_t_entry, &c_stp_fv_s}, {&xcmd_t_entry, &c_stp_fv_w},
+                                     {&xcmd_t_entry, &c_stp_fv_none}};
+constexpr xcmd_choice_desc c_stp_fv_choice{0, c_stp_fv_ch, 3, {&xcmd_t_action, &c_stp_fv_act}};
+constexpr xcmd_kwf_desc c_stp_fv{"forceversion", "Configure spanning tree protocol version", XCMD_F_CONFIG,
+                                 {&xcmd_t_choice, &c_stp_fv_choice}};
+constexpr xcmd_word_desc c_stp_name_arg{1, "WORD", "Enter region name", 1, 32, 0, {&xcmd_t_action, &c_stp_name_act}};
+constexpr xcmd_kwf_desc c_stp_name{"name", "Configure region name  (Max. 32 chars)", XCMD_F_CONFIG,
+                                   {&xcmd_t_word, &c_stp_name_arg}};
+constexpr xcmd_num_desc c_stp_rev_arg{2, "<0..65535>", "Enter revision level(0-65535)", 0, 65535, 0, 10,
+                                      {&xcmd_t_action, &c_stp_rev_act}};
+constexpr xcmd_kwf_desc c_stp_rev{"revision", "Configure revision level", XCMD_F_CONFIG, {&xcmd_t_num, &c_stp_rev_arg}};
+constexpr xcmd_node c_stp_cfg_pairs[] = {{&xcmd_t_kwf, &c_stp_name}, {&xcmd_t_kwf, &c_stp_rev}};
+constexpr xcmd_alt_desc c_stp_cfg_alt{c_stp_cfg_pairs, 2};
+constexpr xcmd_kwf_desc c_stp_cfg{"configuration", "Configure MSTP region name and revision level", XCMD_F_CONFIG,
+                                  {&xcmd_t_alt, &c_stp_cfg_alt}};
+constexpr xcmd_num_desc c_stp_fwd_arg{3, "<4..30>", "Enter forward delay time", 4, 30, 0, 10,
+                                      {&xcmd_t_action, &c_stp_fwd_act}};
+constexpr xcmd_kwf_desc c_stp_fwd{"forward-time", "Configure the bridge forward delay parameter", XCMD_F_CONFIG,
+                                  {&xcmd_t_num, &c_stp_fwd_arg}};
+constexpr xcmd_num_desc c_stp_age_arg{4, "<6..40>", "Enter max age", 6, 40, 0, 10, {&xcmd_t_action, &c_stp_age_act}};
+constexpr xcmd_kwf_desc c_stp_age{"max-age", "Configure the bridge max age parameter", XCMD_F_CONFIG,
+                                  {&xcmd_t_num, &c_stp_age_arg}};
+constexpr xcmd_num_desc c_stp_hops_arg{5, "<1..40>", "Enter the number of hops in a region", 1, 40, 0, 10,
+                                       {&xcmd_t_action, &c_stp_hops_act}};
+constexpr xcmd_kwf_desc c_stp_hops{"max-hops", "Configure the number of hops in a region", XCMD_F_CONFIG,
+                                   {&xcmd_t_num, &c_stp_hops_arg}};
+// port all|cost|priority|edge|force-p2plink|migration-check ... ports <list>
+constexpr xcmd_entry_desc c_stp_all_en{"enable", "Enable RSTP capability for all ports", 3};
+constexpr xcmd_entry_desc c_stp_all_dis{"disable", "Disable RSTP capability for all ports", 4};
+constexpr xcmd_node c_stp_all_ch[] = {{&xcmd_t_entry, &c_stp_all_en}, {&xcmd_t_entry, &c_stp_all_dis}};
+constexpr xcmd_choice_desc c_stp_all_choice{6, c_stp_all_ch, 2, {&xcmd_t_action, &c_stp_all_act}};
+constexpr xcmd_kwf_desc c_stp_all{"all", "Specify RSTP capability for all ports", XCMD_F_CONFIG,
+                                  {&xcmd_t_choice, &c_stp_all_choice}};
+#define C_STP_PORTS(name, act)                                                                              \
+    constexpr xcmd_typed_desc name##_list{8, "LINE", "Enter port list eg.(1,3-5,7,9-11)", &xc_conv_uportlist, 1, \
+                                          {&xcmd_t_action, &act}};                                         \
+    constexpr xcmd_kwf_desc name{"ports", "Set range of ports", XCMD_F_CONFIG, {&xcmd_t_typed, &name##_list}};
+C_STP_PORTS(c_stp_pcost_ports, c_stp_pcost_act)
+C_STP_PORTS(c_stp_pprio_ports, c_stp_pprio_act)
+C_STP_PORTS(c_stp_edge_ports, c_stp_edge_act)
+C_STP_PORTS(c_stp_p2p_ports, c_stp_p2p_act)
+C_STP_PORTS(c_stp_mcheck_ports, c_stp_mcheck_act)
+C_STP_PORTS(c_stp_mcost_ports, c_stp_mcost_act)
+C_STP_PORTS(c_stp_mprio_ports, c_stp_mprio_act)
+#undef C_STP_PORTS
+constexpr xcmd_num_desc c_stp_pcost_arg{7, "<0..200000000>", "Enter path cost, 0 means 'auto'", 0, 200000000, 0, 10,
+                                        {&xcmd_t_kwf, &c_stp_pcost_ports}};
+constexpr xcmd_kwf_desc c_stp_pcost{"cost", "Configure RSTP port path cost", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &c_stp_pcost_arg}};
+constexpr xcmd_num_desc c_stp_pprio_arg{9, "<0..240>", "Enter port priority;the priority must be multiples of 16", 0,
+                                        240, 0, 10, {&xcmd_t_kwf, &c_stp_pprio_ports}};
+constexpr xcmd_kwf_desc c_stp_pprio{"priority", "Configure RSTP port priority", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &c_stp_pprio_arg}};
+constexpr xcmd_entry_desc c_stp_edge_en{"enable", "Enable edge", 5};
+constexpr xcmd_entry_desc c_stp_edge_dis{"disable", "Disable edge", 6};
+constexpr xcmd_node c_stp_edge_ch[] = {{&xcmd_t_entry, &c_stp_edge_en}, {&xcmd_t_entry, &c_stp_edge_dis}};
+constexpr xcmd_choice_desc c_stp_edge_choice{10, c_stp_edge_ch, 2, {&xcmd_t_kwf, &c_stp_edge_ports}};
+constexpr xcmd_kwf_desc c_stp_edge{"edge", "Configure STP edge", XCMD_F_CONFIG, {&xcmd_t_choice, &c_stp_edge_choice}};
+constexpr xcmd_entry_desc c_stp_p2p_auto{"auto", "Set force point to point link mode to auto", 7};
+constexpr xcmd_entry_desc c_stp_p2p_en{"enable", "Set force point to point link mode to enable", 8};
+constexpr xcmd_entry_desc c_stp_p2p_dis{"disable", "Disable force point to point link mode", 9};
+constexpr xcmd_node c_stp_p2p_ch[] = {{&xcmd_t_entry, &c_stp_p2p_auto}, {&xcmd_t_entry, &c_stp_p2p_en},
+                                      {&xcmd_t_entry, &c_stp_p2p_dis}};
+constexpr xcmd_choice_desc c_stp_p2p_choice{11, c_stp_p2p_ch, 3, {&xcmd_t_kwf, &c_stp_p2p_ports}};
+constexpr xcmd_kwf_desc c_stp_p2p{"force-p2plink", "Configure force point to point link mode on ports", XCMD_F_CONFIG,
+                                  {&xcmd_t_choice, &c_stp_p2p_choice}};
+constexpr xcmd_entry_desc c_stp_mcheck_en{"enable", "Enable the appropriate BPDU format to send on ports", 10};
+constexpr xcmd_entry_desc c_stp_mcheck_dis{"disable", "Disable the appropriate BPDU format to send on ports", 11};
+constexpr xcmd_node c_stp_mcheck_ch[] = {{&xcmd_t_entry, &c_stp_mcheck_en}, {&xcmd_t_entry, &c_stp_mcheck_dis}};
+constexpr xcmd_choice_desc c_stp_mcheck_choice{12, c_stp_mcheck_ch, 2, {&xcmd_t_kwf, &c_stp_mcheck_ports}};
+constexpr xcmd_kwf_desc c_stp_mcheck{"migration-check", "Re-checks the appropriate BPDU format to send on ports",
+                                     XCMD_F_CONFIG, {&xcmd_t_choice, &c_stp_mcheck_choice}};
+constexpr xcmd_node c_stp_port_pairs[] = {{&xcmd_t_kwf, &c_stp_all},  {&xcmd_t_kwf, &c_stp_pcost},
+                                          {&xcmd_t_kwf, &c_stp_pprio}, {&xcmd_t_kwf, &c_stp_edge},
+                                          {&xcmd_t_kwf, &c_stp_p2p},  {&xcmd_t_kwf, &c_stp_mcheck}};
+constexpr xcmd_alt_desc c_stp_port_alt{c_stp_port_pairs, 6};
+constexpr xcmd_kwf_desc c_stp_port{"port", "Configure STP capablitiy on ports", XCMD_F_CONFIG,
+                                   {&xcmd_t_alt, &c_stp_port_alt}};
+constexpr xcmd_num_desc c_stp_prio_arg{13, "<0..61440>",
+                                       "Enter the bridge priority value; the priority must be multiples of 4096", 0,
+                                       61440, 0, 10, {&xcmd_t_action, &c_stp_prio_act}};
+constexpr xcmd_kwf_desc c_stp_prio{"priority", "Configure RSTP bridge priority value", XCMD_F_CONFIG,
+                                   {&xcmd_t_num, &c_stp_prio_arg}};
+// mst instance add|delete, mst vlan, bridgepri, cost, priority
+constexpr xcmd_num_desc c_stp_iadd_id{15, "<1..4094>", "Enter Mstp id number", 1, 4094, 0, 10,
+                                      {&xcmd_t_action, &c_stp_iadd_act}};
+constexpr xcmd_kwf_desc c_stp_iadd_idkw{"mstpid", "Add MSTP-ID to a MST instance", XCMD_F_CONFIG,
+                                        {&xcmd_t_num, &c_stp_iadd_id}};
+constexpr xcmd_word_desc c_stp_iadd_list{14, "WORD", "Enter VLAN list eg.(1,3-5,7,9-11)", 1, XC_VLIST_FIELD_MAX, 0,
+                                         {&xcmd_t_kwf, &c_stp_iadd_idkw}};
+constexpr xcmd_kwf_desc c_stp_iadd_vlan{"vlan", "Add VLAN to a MST instance", XCMD_F_CONFIG,
+                                        {&xcmd_t_word, &c_stp_iadd_list}};
+constexpr xcmd_kwf_desc c_stp_iadd{"add", "Create a MST instance", XCMD_F_CONFIG, {&xcmd_t_kwf, &c_stp_iadd_vlan}};
+constexpr xcmd_kwf_desc c_stp_idel{"delete", "remove the last MST instance", XCMD_F_CONFIG,
+                                   {&xcmd_t_action, &c_stp_idel_act}};
+constexpr xcmd_node c_stp_inst_pairs[] = {{&xcmd_t_kwf, &c_stp_iadd}, {&xcmd_t_kwf, &c_stp_idel}};
+constexpr xcmd_alt_desc c_stp_inst_alt{c_stp_inst_pairs, 2};
+constexpr xcmd_kwf_desc c_stp_inst{"instance", "Create/remove a MST instance", XCMD_F_CONFIG,
+                                   {&xcmd_t_alt, &c_stp_inst_alt}};
+constexpr xcmd_entry_desc c_stp_mvlan_add{"add", "Add VLAN from a MST instance", 12};
+constexpr xcmd_entry_desc c_stp_mvlan_del{"delete", "Delete VLAN from a MST instance", 13};
+constexpr xcmd_node c_stp_mvlan_ch[] = {{&xcmd_t_entry, &c_stp_mvlan_add}, {&xcmd_t_entry, &c_stp_mvlan_del}};
+constexpr xcmd_choice_desc c_stp_mvlan_choice{17, c_stp_mvlan_ch, 2, {&xcmd_t_action, &c_stp_mvlan_act}};
+constexpr xcmd_word_desc c_stp_mvlan_list{14, "WORD", "Enter VLAN list eg.(1,3-5,7,9-11)", 1, XC_VLIST_FIELD_MAX, 0,
+                                          {&xcmd_t_choice, &c_stp_mvlan_choice}};
+constexpr xcmd_num_desc c_stp_mvlan_id{16, "<1..4094>", "Specify a MST instance", 1, 4094, 0, 10,
+                                       {&xcmd_t_word, &c_stp_mvlan_list}};
+constexpr xcmd_kwf_desc c_stp_mvlan{"vlan", "Add or delete VLAN from a MST instance", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &c_stp_mvlan_id}};
+constexpr xcmd_num_desc c_stp_mbpri_prio{9, "<0..61440>", "Enter bridge priority; the priority must be multiples of 4096",
+                                         0, 61440, 0, 10, {&xcmd_t_action, &c_stp_mbpri_act}};
+constexpr xcmd_num_desc c_stp_mbpri_id{16, "<0..4094>", "Specify a MST ID", 0, 4094, 0, 10,
+                                       {&xcmd_t_num, &c_stp_mbpri_prio}};
+constexpr xcmd_kwf_desc c_stp_mbpri{"bridgepri", "Configure bridge priority for a MST instance", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &c_stp_mbpri_id}};
+constexpr xcmd_num_desc c_stp_mcost_cost{7, "<1..200000000>", "Enter the path cost", 1, 200000000, 0, 10,
+                                         {&xcmd_t_kwf, &c_stp_mcost_ports}};
+constexpr xcmd_num_desc c_stp_mcost_id{16, "<0..4094>", "Specify a MST ID", 0, 4094, 0, 10,
+                                       {&xcmd_t_num, &c_stp_mcost_cost}};
+constexpr xcmd_kwf_desc c_stp_mcost{"cost", "Configure port path cost in a MST instance", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &c_stp_mcost_id}};
+constexpr xcmd_num_desc c_stp_mprio_prio{9, "<0..240>", "Enter port priority; the priority must be multiples of 16", 0,
+                                         240, 0, 10, {&xcmd_t_kwf, &c_stp_mprio_ports}};
+constexpr xcmd_num_desc c_stp_mprio_id{16, "<0..4094>", "Specify a MST ID", 0, 4094, 0, 10,
+                                       {&xcmd_t_num, &c_stp_mprio_prio}};
+constexpr xcmd_kwf_desc c_stp_mprio{"priority", "Configure port priority in a MST instance", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &c_stp_mprio_id}};
+constexpr xcmd_node c_stp_mst_pairs[] = {{&xcmd_t_kwf, &c_stp_inst},  {&xcmd_t_kwf, &c_stp_mvlan},
+                                         {&xcmd_t_kwf, &c_stp_mbpri}, {&xcmd_t_kwf, &c_stp_mcost},
+                                         {&xcmd_t_kwf, &c_stp_mprio}};
+constexpr xcmd_alt_desc c_stp_mst_alt{c_stp_mst_pairs, 5};
+constexpr xcmd_kwf_desc c_stp_mst{"mst", "Configure a multiple spanning tree instance", XCMD_F_CONFIG,
+                                  {&xcmd_t_alt, &c_stp_mst_alt}};
+constexpr xcmd_node c_stp_pairs[] = {{&xcmd_t_kwf, &c_stp_fv},   {&xcmd_t_kwf, &c_stp_cfg}, {&xcmd_t_kwf, &c_stp_fwd},
+                                     {&xcmd_t_kwf, &c_stp_age},  {&xcmd_t_kwf, &c_stp_hops}, {&xcmd_t_kwf, &c_stp_port},
+                                     {&xcmd_t_kwf, &c_stp_prio}, {&xcmd_t_kwf, &c_stp_mst}};
+constexpr xcmd_alt_desc c_stp_alt{c_stp_pairs, 8};
+constexpr xcmd_kwf_desc c_stp{"spanning-tree", "Configure spanning-tree", XCMD_F_CONFIG, {&xcmd_t_alt, &c_stp_alt}};
+
 constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_exit},
     {&xcmd_t_kwf, &c_lag},
@@ -1734,6 +1902,7 @@ constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_snmp},
     {&xcmd_t_kwf, &c_sntp},
     {&xcmd_t_kwf, &c_https},
+    {&xcmd_t_kwf, &c_stp},
     {&xcmd_t_kwf, &c_ssh},
     {&xcmd_t_kwf, &c_tac},
     {&xcmd_t_kwf, &c_user},
@@ -2040,6 +2209,77 @@ constexpr xcmd_node i_vlan_pairs[] = {{&xcmd_t_kwf, &i_vlan_part}, {&xcmd_t_kwf,
 constexpr xcmd_alt_desc i_vlan_alt{i_vlan_pairs, 4};
 constexpr xcmd_kwf_desc i_vlan{"vlan", "Configure VLAN properties on a port", XCMD_F_CONFIG, {&xcmd_t_alt, &i_vlan_alt}};
 
+// spanning-tree on the current port: RSTP settings and participation, MSTP
+// migration check and the port's settings in an MST instance.
+#define I_STP_ACT(name, id)                                                                                \
+    constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_interface_spanning_tree,                  \
+                                    xcgen_interface_spanning_tree, nullptr};
+I_STP_ACT(i_stp_cost_act, 14)
+I_STP_ACT(i_stp_edge_act, 41)
+I_STP_ACT(i_stp_p2p_act, 3)
+I_STP_ACT(i_stp_mcheck_act, 34)
+I_STP_ACT(i_stp_mcost_act, 37)
+I_STP_ACT(i_stp_mprio_act, 21)
+I_STP_ACT(i_stp_part_act, 48)
+I_STP_ACT(i_stp_prio_act, 28)
+#undef I_STP_ACT
+constexpr xcmd_num_desc i_stp_cost_arg{0, "<0..200000000>", "Enter path cost, 0 means 'Auto'", 0, 200000000, 0, 10,
+                                       {&xcmd_t_action, &i_stp_cost_act}};
+constexpr xcmd_kwf_desc i_stp_cost{"cost", "Configure RSTP port path cost", XCMD_F_CONFIG,
+                                   {&xcmd_t_num, &i_stp_cost_arg}};
+constexpr xcmd_entry_desc i_stp_edge_en{"enable", "Enable edge", 0};
+constexpr xcmd_entry_desc i_stp_edge_dis{"disable", "Disable edge", 1};
+constexpr xcmd_node i_stp_edge_ch[] = {{&xcmd_t_entry, &i_stp_edge_en}, {&xcmd_t_entry, &i_stp_edge_dis}};
+constexpr xcmd_choice_desc i_stp_edge_choice{1, i_stp_edge_ch, 2, {&xcmd_t_action, &i_stp_edge_act}};
+constexpr xcmd_kwf_desc i_stp_edge{"edge", "Configure edge property", XCMD_F_CONFIG,
+                                   {&xcmd_t_choice, &i_stp_edge_choice}};
+constexpr xcmd_entry_desc i_stp_p2p_auto{"auto", "Set force point to point link mode to auto", 2};
+constexpr xcmd_entry_desc i_stp_p2p_en{"enable", "Enable force point to point link mode", 3};
+constexpr xcmd_entry_desc i_stp_p2p_dis{"disable", "Disable force point to point link mode", 4};
+constexpr xcmd_node i_stp_p2p_ch[] = {{&xcmd_t_entry, &i_stp_p2p_auto}, {&xcmd_t_entry, &i_stp_p2p_en},
+                                      {&xcmd_t_entry, &i_stp_p2p_dis}};
+constexpr xcmd_choice_desc i_stp_p2p_choice{2, i_stp_p2p_ch, 3, {&xcmd_t_action, &i_stp_p2p_act}};
+constexpr xcmd_kwf_desc i_stp_p2p{"force-p2plink", "Configure force point to point link mode", XCMD_F_CONFIG,
+                                  {&xcmd_t_choice, &i_stp_p2p_choice}};
+constexpr xcmd_entry_desc i_stp_mcheck_en{"enable", "Enable migration check", 5};
+constexpr xcmd_entry_desc i_stp_mcheck_dis{"disable", "Disable migration check", 6};
+constexpr xcmd_node i_stp_mcheck_ch[] = {{&xcmd_t_entry, &i_stp_mcheck_en}, {&xcmd_t_entry, &i_stp_mcheck_dis}};
+constexpr xcmd_choice_desc i_stp_mcheck_choice{3, i_stp_mcheck_ch, 2, {&xcmd_t_action, &i_stp_mcheck_act}};
+constexpr xcmd_kwf_desc i_stp_mcheck{"migration-check", "Re-checks the appropriate BPDU format to send on this port",
+                                     XCMD_F_CONFIG, {&xcmd_t_choice, &i_stp_mcheck_choice}};
+constexpr xcmd_num_desc i_stp_mcost_cost{0, "<1..200000000>", "Enter path cost", 1, 200000000, 0, 10,
+                                         {&xcmd_t_action, &i_stp_mcost_act}};
+constexpr xcmd_num_desc i_stp_mcost_id{4, "<0..4094>", "Specify a MST ID", 0, 4094, 0, 10,
+                                       {&xcmd_t_num, &i_stp_mcost_cost}};
+constexpr xcmd_kwf_desc i_stp_mcost{"cost", "Configure the path cost on a MST instance", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &i_stp_mcost_id}};
+constexpr xcmd_num_desc i_stp_mprio_prio{5, "<0..240>", "Enter port priority", 0, 240, 0, 10,
+                                         {&xcmd_t_action, &i_stp_mprio_act}};
+constexpr xcmd_num_desc i_stp_mprio_id{4, "<0..4094>", "Specify a MST ID", 0, 4094, 0, 10,
+                                       {&xcmd_t_num, &i_stp_mprio_prio}};
+constexpr xcmd_kwf_desc i_stp_mprio{"priority", "Configure port priority on a MST instance", XCMD_F_CONFIG,
+                                    {&xcmd_t_num, &i_stp_mprio_id}};
+constexpr xcmd_node i_stp_mst_pairs[] = {{&xcmd_t_kwf, &i_stp_mcost}, {&xcmd_t_kwf, &i_stp_mprio}};
+constexpr xcmd_alt_desc i_stp_mst_alt{i_stp_mst_pairs, 2};
+constexpr xcmd_kwf_desc i_stp_mst{"mst", "Configure a multiple spanning tree instance", XCMD_F_CONFIG,
+                                  {&xcmd_t_alt, &i_stp_mst_alt}};
+constexpr xcmd_entry_desc i_stp_part_en{"enable", "Enable RSTP capability", 7};
+constexpr xcmd_entry_desc i_stp_part_dis{"disable", "Disable RSTP capability", 8};
+constexpr xcmd_node i_stp_part_ch[] = {{&xcmd_t_entry, &i_stp_part_en}, {&xcmd_t_entry, &i_stp_part_dis}};
+constexpr xcmd_choice_desc i_stp_part_choice{6, i_stp_part_ch, 2, {&xcmd_t_action, &i_stp_part_act}};
+constexpr xcmd_kwf_desc i_stp_part{"participation", "Configure RSTP capability on a port", XCMD_F_CONFIG,
+                                   {&xcmd_t_choice, &i_stp_part_choice}};
+constexpr xcmd_num_desc i_stp_prio_arg{5, "<0..240>", "Enter port priority", 0, 240, 0, 10,
+                                       {&xcmd_t_action, &i_stp_prio_act}};
+constexpr xcmd_kwf_desc i_stp_prio{"priority", "Configure RSTP port priority", XCMD_F_CONFIG,
+                                   {&xcmd_t_num, &i_stp_prio_arg}};
+constexpr xcmd_node i_stp_pairs[] = {{&xcmd_t_kwf, &i_stp_cost},   {&xcmd_t_kwf, &i_stp_edge},
+                                     {&xcmd_t_kwf, &i_stp_p2p},    {&xcmd_t_kwf, &i_stp_mcheck},
+                                     {&xcmd_t_kwf, &i_stp_mst},    {&xcmd_t_kwf, &i_stp_part},
+                                     {&xcmd_t_kwf, &i_stp_prio}};
+constexpr xcmd_alt_desc i_stp_alt{i_stp_pairs, 7};
+constexpr xcmd_kwf_desc i_stp{"spanning-tree", "Configure port spanning-tree", XCMD_F_CONFIG, {&xcmd_t_alt, &i_stp_alt}};
+
 constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_exit},
     {&xcmd_t_kwf, &i_dot1x},
@@ -2057,6 +2297,7 @@ constexpr xcmd_node i_top[] = {
     {&xcmd_t_kwf, &i_storm},
     {&xcmd_t_kwf, &i_rmoncounter},
     {&xcmd_t_kwf, &i_set},
+    {&xcmd_t_kwf, &i_stp},
     {&xcmd_t_kwf, &i_vlan},
     {&xcmd_t_kwf, &i_interface},
 };

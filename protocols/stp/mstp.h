@@ -11,6 +11,9 @@
 
 #include "core/settings.h"
 
+// The log module "MSTP" of the log's module table.
+constexpr uint32_t LOG_MODULE_MSTP = 59;
+
 // Result codes of the API.
 enum : int {
     MSTP_OK = 0,

@@ -13,8 +13,7 @@
 #pragma once
 #include <cstdint>
 
-// The log module "MSTP" of the log's module table.
-constexpr uint32_t LOG_MODULE_MSTP = 59;
+#include "protocols/stp/mstp.h"
 
 enum : int { MSTP_TREES = 16, MSTP_MSTI_MAX = 15, MSTP_VLAN_BYTES = 512 };
 

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -63,6 +64,22 @@ inline std::string show_run(testsupport::Child& c, const std::string& prompt = "
     std::string out = c.output().substr(from);
     out = out.substr(out.find("\r\n") + 2);
     return out.substr(0, out.rfind(prompt));
+}
+
+// Runs lines in configure mode (an "interface" line and the lines after it
+// in interface mode up to "exit"); the transcript of each line and its output.
+inline std::string run_lines(testsupport::Child& c, std::initializer_list<const char*> lines) {
+    const std::string config = "Switch(Config)# ";
+    std::string transcript, prompt = config;
+    for (const char* line : lines) {
+        const std::string l = line;
+        std::string next = prompt;
+        if (l.rfind("interface ", 0) == 0) next = "Switch(Interface " + l.substr(10) + ")# ";
+        if (l == "exit") next = config;
+        transcript += l + "\n" + command(c, l, next);
+        prompt = next;
+    }
+    return transcript;
 }
 
 inline void expect_golden(const std::string& name, const std::string& actual) {

@@ -23,6 +23,7 @@ using clitest::board_args;
 using clitest::command;
 using clitest::expect_golden;
 using clitest::read_file;
+using clitest::run_lines;
 using testsupport::Child;
 
 constexpr const char* kGlobal = "Switch# ";
@@ -42,21 +43,6 @@ std::string show_run(Child& c) {
     // The pager's prompts are no part of the text.
     for (size_t at; (at = out.find(more)) != std::string::npos;) out.erase(at, more.size());
     return out;
-}
-
-// Runs lines in configure mode (an "interface" line and the lines after it
-// in interface mode up to "exit"); the transcript of each line and its output.
-std::string run_lines(Child& c, std::initializer_list<const char*> lines) {
-    std::string transcript, prompt = kConfig;
-    for (const char* line : lines) {
-        const std::string l = line;
-        std::string next = prompt;
-        if (l.rfind("interface ", 0) == 0) next = "Switch(Interface " + l.substr(10) + ")# ";
-        if (l == "exit") next = kConfig;
-        transcript += l + "\n" + command(c, l, next);
-        prompt = next;
-    }
-    return transcript;
 }
 
 std::string chip_dump(Child& c, const std::string& path) { return testsupport::request_chip_dump(c.pid(), path); }
