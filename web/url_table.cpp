@@ -133,7 +133,7 @@ constexpr url_row main_rows[] = {
     {"lldp_cfgset.htm", nullptr, page_lldp_cfgset_htm, 0x0},
     {"lldp_grppcfgset.cgi", ssphandler_lldp_grppcfgset_cgi, page_lldp_cfg_htm, 0x4000},
     {"lldp_grppcfgset.htm", ssphandler_lldp_grppcfgset_htm, page_lldp_grppcfgset_htm, 0x4000},
-    {"lldp_helpcfg.htm", nullptr, page_lldp_helpcfg_htm, 0x0},
+    {"lldp_helpcfg.htm", nullptr, page_lldp_cfg_help_k7q_htm, 0x0},
     {"lldp_local.htm", nullptr, page_lldp_local_htm, 0x0},
     {"lldp_local_help_k7q.htm", nullptr, page_lldp_local_help_k7q_htm, 0x0},
     {"lldp_localport.htm", ssphandler_lldp_localport_htm, page_lldp_localport_htm, 0x4000},

@@ -28,7 +28,7 @@ public:
     }
     bool put(const char* s) { return put(s, std::strlen(s)); }
     bool putf(const char* fmt, ...) __attribute__((format(printf, 2, 3))) {
-        char piece[64];
+        char piece[160];  // the longest composed field is about 80 characters
         va_list ap;
         va_start(ap, fmt);
         const int n = std::vsnprintf(piece, sizeof piece, fmt, ap);
@@ -37,20 +37,11 @@ public:
     }
     // At most n bytes of a text, up to its first NUL, escaped for HTML.
     void text(const void* bytes, size_t n) {
-        const auto* p = static_cast<const uint8_t*>(bytes);
-        for (size_t i = 0; i < n && p[i]; ++i) {
-            const char c = char(p[i]);
-            const char* piece = nullptr;
-            switch (c) {
-            case '&': piece = "&amp;"; break;
-            case '<': piece = "&lt;"; break;
-            case '>': piece = "&gt;"; break;
-            case '"': piece = "&quot;"; break;
-            case '\'': piece = "&#39;"; break;
-            default: break;
-            }
-            if (!(piece ? put(piece) : put(&c, 1))) return;
-        }
+        char raw[LLDP_TEXT_LEN + 1];
+        const size_t len = strnlen(static_cast<const char*>(bytes), n < size_t(LLDP_TEXT_LEN) ? n : size_t(LLDP_TEXT_LEN));
+        std::memcpy(raw, bytes, len);
+        raw[len] = 0;
+        if (size_ > len_) len_ += web_escape_html(buf_ + len_, size_ - len_, raw);
     }
     // The same, or "N/A" when the text is empty.
     void text_or_na(const void* bytes, size_t n) {

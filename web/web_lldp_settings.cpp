@@ -106,10 +106,12 @@ bool lldp_port_update(const http_event* ev, int first, uint16_t i) {
     return changed;
 }
 
-int lldp_save(bool changed, const char* what) {
+// Saves the item when something changed (the save's result is not
+// reported); 1 when saved.
+int lldp_save(bool changed, const char* message) {
     if (!changed) return 0;
     settings_save_item(LLDP_ITEM);
-    log_printf(LOG_LEVEL_INFO, LOG_WEB, "LLDP %s changed", what);
+    log_text(LOG_LEVEL_INFO, LOG_WEB, message);
     return 1;
 }
 
@@ -133,7 +135,7 @@ int ssphandler_lldp_cfgset_cgi(http_event* ev, http_request* r) {
             FE_LLDP_Stop();
             changed = true;
         }
-        return lldp_save(changed, "stopped:");
+        return lldp_save(changed, "LLDP stopped");
     }
     if (FE_LLDP_IsStarted() != 1) {
         if (FE_LLDP_Start() == 0) {
@@ -163,7 +165,7 @@ int ssphandler_lldp_cfgset_cgi(http_event* ev, http_request* r) {
     for (int i = 0; i < lldp_web_ports(); ++i)
         changed |= lldp_enable_step(uint16_t(i), lldp_flag(tx_ports, size_t(i)), FE_LLDP_GetPortEnableTxManAddr,
                                     FE_LLDP_SetPortEnableTxManAddr);
-    return lldp_save(changed, "system settings");
+    return lldp_save(changed, "LLDP system settings changed");
 }
 
 int ssphandler_lldp_pcfgset_htm(http_event* ev, http_request* r) {
@@ -176,7 +178,7 @@ int ssphandler_lldp_pcfgset_htm(http_event* ev, http_request* r) {
 int ssphandler_lldp_pcfgset_cgi(http_event* ev, http_request*) {
     if (ev->code != HTTP_EV_FORM || ev->argc < 1) return 0;
     const long u = lldp_web_form_number(ev, 0);
-    return lldp_save(lldp_port_update(ev, 1, uint16_t(u - 1)), "port settings");
+    return lldp_save(lldp_port_update(ev, 1, uint16_t(u - 1)), "LLDP port settings changed");
 }
 
 int ssphandler_lldp_grppcfgset_htm(http_event* ev, http_request* r) {
@@ -192,7 +194,7 @@ int ssphandler_lldp_grppcfgset_cgi(http_event* ev, http_request*) {
     bool changed = false;
     for (int i = 0; ports[i] && i < lldp_web_ports(); ++i)
         if (ports[i] != '0') changed |= lldp_port_update(ev, 1, uint16_t(i));
-    return lldp_save(changed, "group port settings");
+    return lldp_save(changed, "LLDP group port settings changed");
 }
 
 int ssploop_lldp_tag_port(const uint16_t*, uint16_t counter, http_request*) {
