@@ -7,6 +7,7 @@
 #include "web/htmpages.h"
 #include "web/httpd.h"
 #include "web/snmp_page_handlers.h"
+#include "web/web_lldp.h"
 #include "web/web_logging.h"
 #include "web/web_tacplus.h"
 #include "web/web_time.h"
@@ -126,23 +127,23 @@ constexpr url_row main_rows[] = {
     {"left.htm", nullptr, page_left_htm, 0x201},
     {"left2.htm", nullptr, page_left2_htm, 0x201},
     {"level_reject.htm", nullptr, page_level_reject_htm, 0x200},
-    {"lldp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lldp_cfg_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lldp_cfgset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lldp_cfgset.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lldp_grppcfgset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lldp_grppcfgset.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lldp_helpcfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lldp_local.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lldp_local_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lldp_localport.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lldp_msap.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lldp_pcfgset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lldp_pcfgset.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lldp_remote.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lldp_remote_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lldp_stat.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lldp_stat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"lldp_cfg.htm", nullptr, page_lldp_cfg_htm, 0x0},
+    {"lldp_cfg_help_k7q.htm", nullptr, page_lldp_cfg_help_k7q_htm, 0x0},
+    {"lldp_cfgset.cgi", ssphandler_lldp_cfgset_cgi, page_lldp_cfg_htm, 0x4000},
+    {"lldp_cfgset.htm", nullptr, page_lldp_cfgset_htm, 0x0},
+    {"lldp_grppcfgset.cgi", ssphandler_lldp_grppcfgset_cgi, page_lldp_cfg_htm, 0x4000},
+    {"lldp_grppcfgset.htm", ssphandler_lldp_grppcfgset_htm, page_lldp_grppcfgset_htm, 0x4000},
+    {"lldp_helpcfg.htm", nullptr, page_lldp_cfg_help_k7q_htm, 0x0},
+    {"lldp_local.htm", nullptr, page_lldp_local_htm, 0x0},
+    {"lldp_local_help_k7q.htm", nullptr, page_lldp_local_help_k7q_htm, 0x0},
+    {"lldp_localport.htm", ssphandler_lldp_localport_htm, page_lldp_localport_htm, 0x4000},
+    {"lldp_msap.htm", ssphandler_lldp_msap_htm, page_lldp_msap_htm, 0x4000},
+    {"lldp_pcfgset.cgi", ssphandler_lldp_pcfgset_cgi, page_lldp_cfg_htm, 0x4000},
+    {"lldp_pcfgset.htm", ssphandler_lldp_pcfgset_htm, page_lldp_pcfgset_htm, 0x4000},
+    {"lldp_remote.htm", nullptr, page_lldp_remote_htm, 0x0},
+    {"lldp_remote_help_k7q.htm", nullptr, page_lldp_remote_help_k7q_htm, 0x0},
+    {"lldp_stat.htm", ssphandler_lldp_stat_htm, page_lldp_stat_htm, 0x4000},
+    {"lldp_stat_help_k7q.htm", nullptr, page_lldp_stat_help_k7q_htm, 0x0},
     {"logadd_hlp.htm", nullptr, page_logadd_hlp_htm, 0x0},
     {"logfind.htm", ssphandler_logfind_htm, page_logfind_htm, 0x4000},
     {"logger_add.cgi", ssphandler_logger_add_cgi, page_logger_add_k7q_htm, 0x4000},

@@ -61,10 +61,13 @@ class Board:
         subprocess.run([ARGS.seed, self.state] + list(seed), check=True, stdout=subprocess.DEVNULL)
         self.offset = free_port_offset()
         self.log = open(os.path.join(self.dir, "console.txt"), "wb")
-        self.proc = subprocess.Popen([ARGS.switchfw, "--state", self.state, "--exit-on-reset", "--port-offset",
-                                      str(self.offset), "--time-scale", str(time_scale)] + list(extra),
-                                     stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
+        self.args = [ARGS.switchfw, "--state", self.state, "--exit-on-reset", "--port-offset", str(self.offset),
+                     "--time-scale", str(time_scale)] + list(extra)
         self.base = "http://127.0.0.1:%d" % (self.offset + 80)
+        self.start()
+
+    def start(self):
+        self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 60
         while True:
             try:
@@ -74,6 +77,12 @@ class Board:
                 if time.monotonic() > deadline or self.proc.poll() is not None:
                     raise RuntimeError("the web server of the board does not answer")
                 time.sleep(0.1)
+
+    def restart(self):
+        """Ends the board and boots it again on the same state."""
+        self.proc.kill()
+        self.proc.wait()
+        self.start()
 
     def stop(self):
         self.proc.kill()
