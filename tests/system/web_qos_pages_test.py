@@ -364,6 +364,8 @@ def main():
     args, rest = ap.parse_known_args()
     web_browser.ARGS = args
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
+    if result.wasSuccessful() and result.testsRun and len(result.skipped) == result.testsRun:
+        sys.exit(77)  # nothing could run here (no root, namespaces or iperf3)
     sys.exit(0 if result.wasSuccessful() else 1)
 
 
