@@ -13,6 +13,7 @@
 #include "web/web_time.h"
 #include "web/web_upnp.h"
 #include "web/web_panel.h"
+#include "web/web_qos.h"
 #include "web/web_vlan.h"
 
 namespace {
@@ -37,9 +38,9 @@ constexpr url_row main_rows[] = {
     {"changekey.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"clear_counter.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"cos.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"cos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"cos_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"cos.cgi", ssphandler_cos_cgi, page_cos_htm, 0x4000},
+    {"cos.htm", nullptr, page_cos_htm, 0x0},
+    {"cos_help_k7q.htm", nullptr, page_cos_help_k7q_htm, 0x0},
     {"counters.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"createmvlan.cgi", ssphandler_createmvlan_cgi, page_vlancreate_htm, 0x4000},
     {"createvlan.cgi", ssphandler_createvlan_cgi, page_vlancreate_htm, 0x4000},
@@ -246,24 +247,24 @@ constexpr url_row main_rows[] = {
     {"private_vlan_edge.cgi", ssphandler_private_vlan_edge_cgi, page_vlanedge_private_htm, 0x4000},
     {"pvlanhelp.htm", nullptr, page_pvlanhelp_htm, 0x0},
     {"pvlanview.htm", nullptr, page_pvlanview_htm, 0x0},
-    {"qos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"qos_advanced.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"qos_advanced_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"qos_enhance.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"qos_enhance_dscp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"qos_enhance_mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"qos_enhance_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"qos_enhance_tos.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"qos_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"qos_port_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"queue.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"queue.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"queue_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"queue_num.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"qos.htm", nullptr, page_qos_htm, 0x0},
+    {"qos_advanced.htm", nullptr, page_qos_advanced_htm, 0x0},
+    {"qos_advanced_help_k7q.htm", nullptr, page_qos_advanced_help_k7q_htm, 0x0},
+    {"qos_enhance.htm", nullptr, page_qos_enhance_htm, 0x0},
+    {"qos_enhance_dscp.cgi", ssphandler_qos_enhance_dscp_cgi, page_qos_advanced_htm, 0x4000},
+    {"qos_enhance_mode.cgi", ssphandler_qos_enhance_mode_cgi, page_qos_advanced_htm, 0x4000},
+    {"qos_enhance_port.cgi", ssphandler_qos_enhance_port_cgi, page_qos_port_htm, 0x4000},
+    {"qos_enhance_tos.cgi", ssphandler_qos_enhance_tos_cgi, page_qos_advanced_htm, 0x4000},
+    {"qos_port.htm", nullptr, page_qos_port_htm, 0x0},
+    {"qos_port_help_k7q.htm", nullptr, page_qos_port_help_k7q_htm, 0x0},
+    {"queue.cgi", ssphandler_queue_cgi, page_queue_htm, 0x4000},
+    {"queue.htm", nullptr, page_queue_htm, 0x0},
+    {"queue_help_k7q.htm", nullptr, page_queue_help_k7q_htm, 0x0},
+    {"queue_num.htm", nullptr, page_queue_num_htm, 0x0},
     {"radius.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"radius_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rate.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rate_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rate.htm", nullptr, page_rate_htm, 0x0},
+    {"rate_help_k7q.htm", nullptr, page_rate_help_k7q_htm, 0x0},
     {"redirect.htm", nullptr, page_redirect_htm, 0x101},
     {"reset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"reset.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -317,8 +318,8 @@ constexpr url_row main_rows[] = {
     {"setlagvlantp.cgi", ssphandler_setlagvlantp_cgi, page_vlantoport_htm, 0x4000},
     {"setport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setport_g1_g2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"setrate.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setrate_show.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setrate.cgi", ssphandler_setrate_cgi, page_rate_htm, 0x4000},
+    {"setrate_show.cgi", ssphandler_setrate_show_cgi, page_rate_htm, 0x4000},
     {"settime.cgi", ssphandler_settime_cgi, page_time_htm, 0x4000},
     {"setvlan.cgi", ssphandler_setvlan_cgi, page_porttovlan_htm, 0x4000},
     {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -365,10 +366,10 @@ constexpr url_row main_rows[] = {
     {"stat_mc_tbl_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"stat_mcmodify.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"statist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"storm.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"storm_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"storm_per_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"storm_show_per_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"storm.htm", nullptr, page_storm_htm, 0x0},
+    {"storm_help_k7q.htm", nullptr, page_storm_help_k7q_htm, 0x0},
+    {"storm_per_port.cgi", ssphandler_storm_per_port_cgi, page_storm_htm, 0x4000},
+    {"storm_show_per_port.cgi", ssphandler_storm_show_per_port_cgi, page_storm_htm, 0x4000},
     {"submenu0.htm", nullptr, page_submenu0_htm, 0x201},
     {"submenu1.htm", nullptr, page_submenu1_htm, 0x201},
     {"submenu10.htm", nullptr, page_submenu10_htm, 0x201},

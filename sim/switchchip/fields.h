@@ -29,11 +29,15 @@ namespace sim::switchchip {
     X(PORT_EAP_CON) X(EAP_GLO_CON) X(MAC_SEC_CON0) X(MAC_SEC_CON1) X(MAC_SEC_CON4) X(PORT_SA_CNT)                 \
     X(PORT_MAX_LEARN) X(COMM_IRC_CON) X(PORT_IRC_CON) X(PORT_ERC_CON) X(MCAST_SUP0) X(MCAST_SUP1) X(MST_CON)      \
     X(AGEOUT_EN_VID) X(CHIP0_PORT_AGE)                                                                            \
+    /* QoS */                                                                                                     \
+    X(QOS_MIB_QUE_SEL) X(QOS_TOS_DIF_EN) X(QOS_TCI_TH) X(QOS_TOS_DIF_CTL) X(QOS_D_TOS_TH) X(QOS_DIFF_DSCP1)       \
+    X(QOS_DIFF_DSCP2)                                                                                             \
     /* counters */                                                                                                \
     X(TXOCTETS) X(TXDROPPKTS) X(TXBROADCASTPKTS) X(TXMULTICASTPKTS) X(TXUNICASTPKTS) X(RXOCTETS)                  \
     X(RXUNDERSIZEPKTS) X(RXPAUSEPKTS) X(PKTS64OCTETS) X(PKTS65TO127OCTETS) X(PKTS128TO255OCTETS)                  \
     X(PKTS256TO511OCTETS) X(PKTS512TO1023OCTETS) X(PKTS1024TO1522OCTETS) X(RXOVERSIZEPKTS) X(RXGOODOCTETS)        \
-    X(RXDROPPKTS) X(RXUNICASTPKTS) X(RXMULTICASTPKTS) X(RXBROADCASTPKT) X(RXSACHANGES) X(RXFRAGMENTS)
+    X(RXDROPPKTS) X(RXUNICASTPKTS) X(RXMULTICASTPKTS) X(RXBROADCASTPKT) X(RXSACHANGES) X(RXFRAGMENTS) \
+    X(TXQOSPKTS) X(TXQOSOCTETS)
 
 // Index in kRegDefs of each register above.
 struct Regs {
@@ -164,6 +168,13 @@ inline constexpr unsigned shift(unsigned p) { return 4 * (p < kPortsInSup0 ? p :
 inline constexpr Field SUP{3, 3}, BCAST{2, 2}, MCAST{1, 1}, DLF{0, 0};  // within the port's four bits
 }
 namespace MST_CON { inline constexpr Field EN_802_1S{2, 2}; }
+namespace QOS_MIB_QUE_SEL { inline constexpr Field QUE_SEL{1, 0}; }  // the queue the QoS counters count
+namespace QOS_TOS_DIF_CTL { inline constexpr Field TOS_DIFF_SEL{0, 0}; }  // 0: DSCP map, 1: precedence map
+// QOS_TCI_TH (802.1p priority), QOS_D_TOS_TH (IP precedence) and
+// QOS_DIFF_DSCP1/2 (DSCP 0-31, 32-63): a 2-bit queue per value.
+namespace QOS_MAP {
+inline constexpr Field queue(unsigned value) { return Field{2 * (value % 32) + 1, 2 * (value % 32)}; }
+}
 }  // namespace fld
 
 // Table entries and frame fields.

@@ -104,6 +104,7 @@ struct SwitchChip::FrameInfo {
     uint16_t tci = 0;        // its tag control information
     uint16_t vid = 0;        // classified VLAN
     unsigned prio = 0;
+    unsigned queue = 0;      // CoS queue (counted by the QoS counters only)
     size_t payload = 12;     // offset of the EtherType that follows the tag, if any
     uint16_t type = 0;       // that EtherType (0 when the frame ends before it)
     bool vlan_on = false;    // 802.1Q on
@@ -444,7 +445,8 @@ void SwitchChip::count_tx_frame_locked(unsigned port, unsigned len, FrameKind ki
 
 // One frame leaves `port`: counted, rate-limited, and wrapped in the
 // management tag on the management port. `bytes` has no check sequence.
-void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out) {
+void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out,
+                          int queue) {
     const PortStatus& st = port_status_locked(port);
     if (!st.link || !st.tx_enabled) {
         spare_buffer(std::move(bytes));
@@ -458,6 +460,10 @@ void SwitchChip::emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned sr
     uint64_t da = 0;
     if (!ByteReader(bytes.data(), bytes.size()).be48(da)) da = 0;
     count_tx_frame_locked(port, wire, kind_of(da));
+    if (queue >= 0 && unsigned(queue) == fld::QOS_MIB_QUE_SEL::QUE_SEL(val(regs().QOS_MIB_QUE_SEL, 0))) {
+        add_counter_locked(port, regs().TXQOSPKTS, 1);
+        add_counter_locked(port, regs().TXQOSOCTETS, wire);
+    }
     if (port != kCpuPort) {
         out.push_back(TxOut{port, std::move(bytes)});
         return;
@@ -538,7 +544,7 @@ void SwitchChip::emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::
         if (match && mir::DIV_EN(eg)) take = divider_passes(out_mirror_div_, val(r.EGMIRDIV, 0));
         if (take && cap < kNumPorts && cap != port) mirror_copy(cap, b, fi.in, out);
     }
-    emit_raw(port, std::move(b), fi.in, out);
+    emit_raw(port, std::move(b), fi.in, out, static_cast<int>(fi.queue));
 }
 
 void SwitchChip::mirror_copy(unsigned cap, const std::vector<uint8_t>& frame, unsigned src_port,
@@ -641,6 +647,7 @@ SwitchChip::Verdict SwitchChip::rx_classify(Ingress& g, std::vector<TxOut>&) {
             g.outside_vlan = !has_port(members, in);
         }
     }
+    fi.queue = cos_queue(fi);
     g.stp = stp_state(in, fi.vid);
     g.mgmt = fld::GMNGCFG::FRM_MNGP(val(r.GMNGCFG, 0)) == fld::GMNGCFG::kFrameMgmtPort;
     g.eap = val(r.PORT_EAP_CON, in);
@@ -654,6 +661,24 @@ SwitchChip::Verdict SwitchChip::rx_classify(Ingress& g, std::vector<TxOut>&) {
                  (ver_ihl >> 4) == 4 && proto == kIpProtoIgmp;
     }
     return Verdict::Pass;
+}
+
+// The CoS queue of a frame: an IPv4 frame from a port of QOS_TOS_DIF_EN by
+// its DSCP (TOS_DIFF_SEL 0) or IP precedence (1), any other frame by its
+// 802.1p priority. Queues are not scheduled; the QoS counters count them.
+unsigned SwitchChip::cos_queue(const FrameInfo& fi) const {
+    const Regs& r = regs();
+    uint8_t ver_ihl = 0, tos = 0;
+    ByteReader ip = fi.ip();
+    if (has_port(val(r.QOS_TOS_DIF_EN, 0), fi.in) && fi.type == kIpv4 && ip.u8(ver_ihl) && ip.u8(tos) &&
+        (ver_ihl >> 4) == 4) {
+        if (fld::QOS_TOS_DIF_CTL::TOS_DIFF_SEL(val(r.QOS_TOS_DIF_CTL, 0)))
+            return static_cast<unsigned>(fld::QOS_MAP::queue(tos >> 5)(val(r.QOS_D_TOS_TH, 0)));
+        const unsigned dscp = tos >> 2;
+        return static_cast<unsigned>(
+            fld::QOS_MAP::queue(dscp)(val(dscp < 32 ? r.QOS_DIFF_DSCP1 : r.QOS_DIFF_DSCP2, 0)));
+    }
+    return static_cast<unsigned>(fld::QOS_MAP::queue(fi.prio)(val(r.QOS_TCI_TH, 0)));
 }
 
 // Frames the chip does not switch at all: forwarding off, group sources,

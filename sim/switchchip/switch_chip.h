@@ -280,7 +280,10 @@ private:
     static unsigned egress_wire(unsigned port, size_t len);
     bool egress_rate(unsigned port, unsigned wire, bool commit);
     void emit(unsigned port, const FrameInfo& fi, bool keep_as_is, std::vector<TxOut>& out);
-    void emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out);
+    // queue: the frame's CoS queue for the QoS counters; -1 for a copy.
+    void emit_raw(unsigned port, std::vector<uint8_t> bytes, unsigned src_port, std::vector<TxOut>& out,
+                  int queue = -1);
+    unsigned cos_queue(const FrameInfo& fi) const;
     void mirror_copy(unsigned cap, const std::vector<uint8_t>& frame, unsigned src_port, std::vector<TxOut>& out);
     unsigned stp_state(unsigned port, uint16_t vid) const;
     uint64_t port_ctl(unsigned port) const;

@@ -447,6 +447,47 @@ TEST_F(Forwarding, IngressRateAndStormLimits) {
     EXPECT_EQ(chip.counter(3, "TXDROPPKTS"), 1000u - 768);
 }
 
+// An IPv4 frame (unicast to a learnt address) with the given TOS byte.
+Bytes ip_frame(uint64_t da, uint64_t sa, uint8_t tos, int vid = -1, unsigned prio = 0) {
+    Bytes b = frame(da, sa, vid, 0x0800, prio);
+    const size_t ip = vid >= 0 ? 18 : 14;
+    b[ip] = 0x45;
+    b[ip + 1] = tos;
+    return b;
+}
+
+TEST_F(Forwarding, QosCountersCountTheSelectedQueue) {
+    rx(2, frame(BCAST, B));  // B learnt on port 2
+    chip.set_reg("QOS_TCI_TH", 0, 0x0003);            // priority 0 -> queue 3, others 0
+    chip.set_reg("QOS_DIFF_DSCP2", 0, 1ull << 28);    // DSCP 46 -> queue 1
+    chip.set_reg("QOS_D_TOS_TH", 0, 2ull << 10);      // precedence 5 -> queue 2
+    chip.set_reg("QOS_TOS_DIF_EN", 0, 1u << 1);       // port 1 classifies by the IP header
+    const struct {
+        const char* what;
+        unsigned in;
+        Bytes f;
+        unsigned tos_sel;
+        unsigned queue;
+    } cases[] = {
+        {"DSCP 46 on a DSCP port", 1, ip_frame(B, A, 46 << 2), 0, 1},
+        {"DSCP 0 on a DSCP port", 1, ip_frame(B, A, 0), 0, 0},
+        {"precedence 5 with the precedence map", 1, ip_frame(B, A, 46 << 2), 1, 2},
+        {"not IP: by priority 0", 1, frame(B, A, -1, 0x0806), 0, 3},
+        {"IP on a port without IP classification", 3, ip_frame(B, C, 46 << 2), 0, 3},
+        {"priority-tagged, priority 5", 3, ip_frame(B, C, 0, 0, 5), 0, 0},
+    };
+    for (const auto& c : cases) {
+        chip.set_reg("QOS_TOS_DIF_CTL", 0, c.tos_sel);
+        for (unsigned sel = 0; sel < 4; ++sel) {
+            chip.set_reg("QOS_MIB_QUE_SEL", 0, sel);
+            const uint64_t pkts = chip.counter(2, "TXQOSPKTS"), octets = chip.counter(2, "TXQOSOCTETS");
+            ASSERT_EQ(rx(c.in, c.f), std::set<unsigned>{2}) << c.what;
+            EXPECT_EQ(chip.counter(2, "TXQOSPKTS") - pkts, sel == c.queue ? 1u : 0u) << c.what << ", queue " << sel;
+            EXPECT_EQ(chip.counter(2, "TXQOSOCTETS") - octets, sel == c.queue ? 64u : 0u) << c.what;
+        }
+    }
+}
+
 TEST_F(Forwarding, MulticastTableAndOversize) {
     const uint64_t G = 0x01005E010203ull;
     chip.set_reg("NEW_CONTROL", 0, 0x01);
