@@ -12,6 +12,7 @@
 #include "web/web_time.h"
 #include "web/web_upnp.h"
 #include "web/web_panel.h"
+#include "web/web_ports.h"
 #include "web/web_vlan.h"
 
 namespace {
@@ -30,16 +31,16 @@ constexpr url_row main_rows[] = {
     {"aging.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"bleftframe.htm", nullptr, page_bleftframe_htm, 0x201},
     {"btmframe1.htm", nullptr, page_btmframe1_htm, 0x201},
-    {"cable.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"cable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"cable.cgi", ssphandler_cable_cgi, page_cable_htm, 0x4000},
+    {"cable.htm", nullptr, page_cable_htm, 0x0},
     {"cable_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"changekey.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"clear_counter.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"clear_counter.cgi", ssphandler_clear_counter_cgi, page_statist_htm, 0x4000},
     {"copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"cos.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"cos.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"cos_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"counters.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"counters.cgi", ssphandler_counters_cgi, page_counters_cgi, 0x4000},
     {"createmvlan.cgi", ssphandler_createmvlan_cgi, page_vlancreate_htm, 0x4000},
     {"createvlan.cgi", ssphandler_createvlan_cgi, page_vlancreate_htm, 0x4000},
     {"delcommunity.cgi", ssphandler_delcommunity_cgi, page_snmp_community_list_htm, 0x4000},
@@ -67,7 +68,7 @@ constexpr url_row main_rows[] = {
     {"errormsg.htm", nullptr, page_errormsg_htm, 0x301},
     {"events.csv", ssphandler_events_csv, page_events_csv, 0x84000},
     {"fbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fiberportset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fiberportset.cgi", ssphandler_fiberportset_cgi, page_portconf_htm, 0x4000},
     {"firmware.bin", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"fup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"fupgrade.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -171,10 +172,10 @@ constexpr url_row main_rows[] = {
     {"mcastdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mcastmodify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"minus.gif", nullptr, page_minus_gif, 0x202},
-    {"mirror.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mirror.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mirror.cgi", ssphandler_mirror_cgi, page_mirror_htm, 0x4000},
+    {"mirror.htm", nullptr, page_mirror_htm, 0x0},
     {"mirror_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mode.cgi", ssphandler_mode_cgi, page_mirror_htm, 0x4000},
     {"mstisetv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mstp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"mstp_cfgbp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -233,11 +234,11 @@ constexpr url_row main_rows[] = {
     {"ping_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"plus.gif", nullptr, page_plus_gif, 0x202},
     {"port_security.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"portconf.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portconf.htm", nullptr, page_portconf_htm, 0x0},
     {"portconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portsecurity.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portsecurity_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"portset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"portset.cgi", ssphandler_portset_cgi, page_portconf_htm, 0x4000},
     {"portsetting.cgi", ssphandler_portsetting_cgi, page_portsetting_htm, 0x4000},
     {"portsetting.htm", nullptr, page_portsetting_htm, 0x0},
     {"porttovlan.htm", nullptr, page_porttovlan_htm, 0x0},
@@ -314,8 +315,8 @@ constexpr url_row main_rows[] = {
     {"setip_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setlag.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setlagvlantp.cgi", ssphandler_setlagvlantp_cgi, page_vlantoport_htm, 0x4000},
-    {"setport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setport_g1_g2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"setport.cgi", ssphandler_setport_cgi, page_setport_cgi, 0x4000},
+    {"setport_g1_g2.htm", nullptr, page_setport_g1_g2_htm, 0x0},
     {"setrate.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setrate_show.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"settime.cgi", ssphandler_settime_cgi, page_time_htm, 0x4000},
@@ -363,7 +364,7 @@ constexpr url_row main_rows[] = {
     {"stat_mc_tbl.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"stat_mc_tbl_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"stat_mcmodify.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"statist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"statist.htm", nullptr, page_statist_htm, 0x0},
     {"storm.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"storm_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"storm_per_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
