@@ -165,6 +165,30 @@ TEST_F(WebPort, SetportServesTheFormOfEachPortKindAndTheListForOtherNumbers) {
     EXPECT_TRUE(contains(list, ">G1</a></td><td><b>Down</b></td><td><b>--</b></td><td><b>--</b></td>")) << list;
 }
 
+TEST_F(WebPort, LagGroupColumnOfStaticTrunksAndLacpPorts) {
+    // Static trunks 0 (ports 9-10) and 2 (the gigabit ports), LACP with
+    // key 2 on 5-6.
+    sw_->kill_now();
+    sw_.reset();
+    cookie_.clear();
+    const std::string seed = run(std::string(CLI_SEED_PATH) + " " + dir_.path() +
+                                 "/state trunk=0,9-10 trunk=2,25-26 lacp=2,5-6 2>&1; echo \"<rc=$?>\"");
+    ASSERT_TRUE(contains(seed, "<rc=0>")) << seed;
+    start();
+    const struct {
+        int port;
+        const char* group;
+    } cases[] = {{9, "01"}, {10, "01"}, {25, "03"}, {26, "03"}, {5, "02"}, {6, "02"}, {7, "--"}, {11, "--"}};
+    for (const auto& c : cases) {
+        const std::string page = get("/setport.cgi?port=" + std::to_string(c.port));
+        const std::regex cell(c.port >= 25 ? "<td rowspan=\"2\">([^<]*)</td></tr>\n<tr><td>Copper"
+                                           : "<td>([^<]*)</td></tr>\n</table>");
+        std::smatch m;
+        ASSERT_TRUE(std::regex_search(page, m, cell)) << c.port << page;
+        EXPECT_EQ(m[1], c.group) << c.port;
+    }
+}
+
 TEST_F(WebPort, PortsetProgramsAdvertisementAndPauseLogsAndSurvivesARestart) {
     const unsigned anar = phy_reg(3, 4);
     // Autonegotiation on, 100M Full, flow control on: 10/100 half and full
