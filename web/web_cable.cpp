@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr uint32_t LOG_CABLEDIAG = 50;  // "CABLEDIAG"
+constexpr uint32_t kCableLogModule = 50;  // "CABLEDIAG"
 
 constexpr const char* cable_state_names[] = {"Ok", "Open", "Short", "Open/Short", "Crosstalk", "Unknown"};
 constexpr int kCableOpen = 1;
@@ -74,22 +74,22 @@ int ssphandler_cable_cgi(http_event* ev, http_request* r) {
         return 0;
     }
     if (int rv = bcm_linkscan_mode_set(unit, port, 0); rv != 0) {
-        log_printf(LOG_LEVEL_ERROR, LOG_CABLEDIAG, "Get Port #%s cablediag, stop linkscan failed.\n", name);
+        log_printf(LOG_LEVEL_ERROR, kCableLogModule, "Get Port #%s cablediag, stop linkscan failed.\n", name);
         httpd_reqdata_free(r, &cable_key_result);
         return web_cable_error_page(ev, r, rv);
     }
     if (int rv = bcmx_port_cable_diag(lp, &rec->result); rv != 0) {
-        log_printf(LOG_LEVEL_ERROR, LOG_CABLEDIAG, "Get Port #%s cablediag failed.\n", name);
+        log_printf(LOG_LEVEL_ERROR, kCableLogModule, "Get Port #%s cablediag failed.\n", name);
         bcm_linkscan_mode_set(unit, port, 1);
         httpd_reqdata_free(r, &cable_key_result);
         return web_cable_error_page(ev, r, rv);
     }
     if (int rv = bcm_linkscan_mode_set(unit, port, 1); rv != 0) {
-        log_printf(LOG_LEVEL_ERROR, LOG_CABLEDIAG, "Get Port #%s cablediag, recover linkscan failed.\n", name);
+        log_printf(LOG_LEVEL_ERROR, kCableLogModule, "Get Port #%s cablediag, recover linkscan failed.\n", name);
         httpd_reqdata_free(r, &cable_key_result);
         return web_cable_error_page(ev, r, rv);
     }
-    log_printf(LOG_LEVEL_INFO, LOG_CABLEDIAG, "Get Port #%s cablediag success.\n", name);
+    log_printf(LOG_LEVEL_INFO, kCableLogModule, "Get Port #%s cablediag success.\n", name);
     return 0;
 }
 

@@ -13,7 +13,7 @@
 
 namespace {
 
-constexpr uint32_t LOG_MIRROR = 54;  // "MIRROR"
+constexpr uint32_t kMirrorLogModule = 54;  // "MIRROR"
 
 // Per-port mirror flags of the switch API.
 constexpr uint32_t kMirrorOn = 0x1, kMirrorIngress = 0x2, kMirrorEgress = 0x4;
@@ -35,7 +35,7 @@ void mirror_direction(tag_result* res, int p, bool ingress) {
     const bcmx_lport_t lp = uport_lport(p);
     int on = 0;
     if ((ingress ? bcmx_mirror_ingress_get(lp, &on) : bcmx_mirror_egress_get(lp, &on)) != 0) {
-        log_printf(LOG_LEVEL_WARNING, LOG_MIRROR, ingress ? "Set Mirror : Failed to get ingress ports"
+        log_printf(LOG_LEVEL_WARNING, kMirrorLogModule, ingress ? "Set Mirror : Failed to get ingress ports"
                                                           : "Set Mirror : Failed to get egress ports");
         on = 0;
     }
@@ -71,7 +71,7 @@ int ssphandler_mirror_cgi(http_event* ev, http_request* r) {
     const int n = mirror_count();
     const int mode = web_form_int(web_form_value(ev, ev->argc == 1 ? 0 : 3));
     if (int rv = bcmx_mirror_mode_set(mode); rv != 0) {
-        log_printf(LOG_LEVEL_ERROR, LOG_MIRROR, "Set Mirror : Set mirror mode(%s) failed", mode ? "L2" : "Disable");
+        log_printf(LOG_LEVEL_ERROR, kMirrorLogModule, "Set Mirror : Set mirror mode(%s) failed", mode ? "L2" : "Disable");
         return web_mirror_error_page(ev, r, rv);
     }
     if (mode == 0) {
@@ -79,17 +79,17 @@ int ssphandler_mirror_cgi(http_event* ev, http_request* r) {
             bcmx_lport_t lp = -1;
             if (uport_to_ulpm(p, &lp) == 0) bcmx_mirror_port_set(lp, 0, 0);
         }
-        log_printf(LOG_LEVEL_INFO, LOG_MIRROR, "Disable Mirror mode");
+        log_printf(LOG_LEVEL_INFO, kMirrorLogModule, "Disable Mirror mode");
     } else {
         const int to = web_form_int(web_form_value(ev, 2));
         char name[12];
         web_port_log_name(to, n, name);
         bcmx_lport_t dest = -1;
         if (to < 1 || to > n || uport_to_ulpm(to, &dest) != 0) {
-            log_printf(LOG_LEVEL_ERROR, LOG_MIRROR, "Failed to map logical port from %s", name);
+            log_printf(LOG_LEVEL_ERROR, kMirrorLogModule, "Failed to map logical port from %s", name);
             return 0;
         }
-        log_printf(LOG_LEVEL_INFO, LOG_MIRROR, "Enable Mirror mode : Set mtp to port : %s", name);
+        log_printf(LOG_LEVEL_INFO, kMirrorLogModule, "Enable Mirror mode : Set mtp to port : %s", name);
         web_port_mask in{}, out{};
         web_port_flags_text(web_form_value(ev, 0), n, &in);
         web_port_flags_text(web_form_value(ev, 1), n, &out);
@@ -100,18 +100,18 @@ int ssphandler_mirror_cgi(http_event* ev, http_request* r) {
             if (web_mask_test(&in, p)) flags |= kMirrorIngress;
             if (web_mask_test(&out, p)) flags |= kMirrorEgress;
             if (int rv = bcmx_mirror_port_set(lp, dest, flags); rv != 0) {
-                log_printf(LOG_LEVEL_ERROR, LOG_MIRROR, "Set Mirror : Set mirror ports failed");
+                log_printf(LOG_LEVEL_ERROR, kMirrorLogModule, "Set Mirror : Set mirror ports failed");
                 return web_mirror_error_page(ev, r, rv);
             }
         }
         char list[240];
         if (in.w[0] | in.w[1]) {
             web_port_list_text(&in, list, sizeof list);
-            log_printf(LOG_LEVEL_INFO, LOG_MIRROR, "Set Mirror : Ingress ports : %s", list);
+            log_printf(LOG_LEVEL_INFO, kMirrorLogModule, "Set Mirror : Ingress ports : %s", list);
         }
         if (out.w[0] | out.w[1]) {
             web_port_list_text(&out, list, sizeof list);
-            log_printf(LOG_LEVEL_INFO, LOG_MIRROR, "Set Mirror : Egress ports : %s", list);
+            log_printf(LOG_LEVEL_INFO, kMirrorLogModule, "Set Mirror : Egress ports : %s", list);
         }
     }
     settings_save_item("mirror");
@@ -131,7 +131,7 @@ void sspvar_mirror_tag_field(const uint16_t* a, tag_result* res, http_request* r
         int mode = 0;
         if (const auto* kept = static_cast<const int32_t*>(httpd_reqdata_find(r, &mirror_key_mode))) mode = *kept;
         else if (bcmx_mirror_mode_get(&mode) != 0)
-            log_printf(LOG_LEVEL_WARNING, LOG_MIRROR, "Set Mirror : Failed to get mirror mode");
+            log_printf(LOG_LEVEL_WARNING, kMirrorLogModule, "Set Mirror : Failed to get mirror mode");
         return web_tag_const(res, index == mode ? "selected" : "");
     }
     case 3: return web_tag_const(res, index < 2 ? mirror_mode_names[index] : "");
