@@ -14,6 +14,7 @@
 #include "web/web_upnp.h"
 #include "web/web_panel.h"
 #include "web/web_qos.h"
+#include "web/web_ports.h"
 #include "web/web_vlan.h"
 
 namespace {
@@ -32,16 +33,16 @@ constexpr url_row main_rows[] = {
     {"aging.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"bleftframe.htm", nullptr, page_bleftframe_htm, 0x201},
     {"btmframe1.htm", nullptr, page_btmframe1_htm, 0x201},
-    {"cable.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"cable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"cable.cgi", ssphandler_cable_cgi, page_cable_htm, 0x4000},
+    {"cable.htm", nullptr, page_cable_htm, 0x0},
     {"cable_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"changekey.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"clear_counter.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"clear_counter.cgi", ssphandler_clear_counter_cgi, page_statist_htm, 0x4000},
     {"copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"cos.cgi", ssphandler_cos_cgi, page_cos_htm, 0x4000},
     {"cos.htm", nullptr, page_cos_htm, 0x0},
     {"cos_help_k7q.htm", nullptr, page_cos_help_k7q_htm, 0x0},
-    {"counters.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"counters.cgi", ssphandler_counters_cgi, page_counters_cgi, 0x4000},
     {"createmvlan.cgi", ssphandler_createmvlan_cgi, page_vlancreate_htm, 0x4000},
     {"createvlan.cgi", ssphandler_createvlan_cgi, page_vlancreate_htm, 0x4000},
     {"delcommunity.cgi", ssphandler_delcommunity_cgi, page_snmp_community_list_htm, 0x4000},
@@ -69,7 +70,7 @@ constexpr url_row main_rows[] = {
     {"errormsg.htm", nullptr, page_errormsg_htm, 0x301},
     {"events.csv", ssphandler_events_csv, page_events_csv, 0x84000},
     {"fbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fiberportset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fiberportset.cgi", ssphandler_fiberportset_cgi, page_portconf_htm, 0x4000},
     {"firmware.bin", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"fup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"fupgrade.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -173,10 +174,10 @@ constexpr url_row main_rows[] = {
     {"mcastdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mcastmodify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"minus.gif", nullptr, page_minus_gif, 0x202},
-    {"mirror.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mirror.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mirror.cgi", ssphandler_mirror_cgi, page_mirror_htm, 0x4000},
+    {"mirror.htm", nullptr, page_mirror_htm, 0x0},
     {"mirror_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mode.cgi", ssphandler_mode_cgi, page_mirror_htm, 0x4000},
     {"mstisetv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"mstp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"mstp_cfgbp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -235,11 +236,11 @@ constexpr url_row main_rows[] = {
     {"ping_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"plus.gif", nullptr, page_plus_gif, 0x202},
     {"port_security.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"portconf.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portconf.htm", nullptr, page_portconf_htm, 0x0},
     {"portconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portsecurity.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portsecurity_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"portset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"portset.cgi", ssphandler_portset_cgi, page_portconf_htm, 0x4000},
     {"portsetting.cgi", ssphandler_portsetting_cgi, page_portsetting_htm, 0x4000},
     {"portsetting.htm", nullptr, page_portsetting_htm, 0x0},
     {"porttovlan.htm", nullptr, page_porttovlan_htm, 0x0},
@@ -316,8 +317,8 @@ constexpr url_row main_rows[] = {
     {"setip_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setlag.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setlagvlantp.cgi", ssphandler_setlagvlantp_cgi, page_vlantoport_htm, 0x4000},
-    {"setport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setport_g1_g2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"setport.cgi", ssphandler_setport_cgi, page_setport_cgi, 0x4000},
+    {"setport_g1_g2.htm", nullptr, page_setport_g1_g2_htm, 0x0},
     {"setrate.cgi", ssphandler_setrate_cgi, page_rate_htm, 0x4000},
     {"setrate_show.cgi", ssphandler_setrate_show_cgi, page_rate_htm, 0x4000},
     {"settime.cgi", ssphandler_settime_cgi, page_time_htm, 0x4000},
@@ -365,7 +366,7 @@ constexpr url_row main_rows[] = {
     {"stat_mc_tbl.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"stat_mc_tbl_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"stat_mcmodify.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"statist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"statist.htm", nullptr, page_statist_htm, 0x0},
     {"storm.htm", nullptr, page_storm_htm, 0x0},
     {"storm_help_k7q.htm", nullptr, page_storm_help_k7q_htm, 0x0},
     {"storm_per_port.cgi", ssphandler_storm_per_port_cgi, page_storm_htm, 0x4000},

@@ -78,6 +78,8 @@ int range_port(int code, int c) {
 
 }  // namespace
 
+int web_range_port(int code, int c) { return range_port(code, c); }
+
 // ---------------------------------------------------------------- port tags
 
 int ssploop_port_tag_range(const uint16_t* args, uint16_t c, http_request*) { return c < range_passes(args[0]) ? 1 : 0; }

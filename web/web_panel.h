@@ -27,6 +27,9 @@ extern char web_port_text[WEB_PORT_TEXT_SIZE];
 // next call (pages render one at a time).
 const char* web_port_label(int uport);
 
+// The user port of pass c of port range `code` (0 when the code has none).
+int web_range_port(int code, int c);
+
 // 1 when user port p is a gigabit port of the switch.
 int web_port_is_gigabit(int uport);
 // The status word of a user port; without `full` only the gigabit and
