@@ -24,13 +24,14 @@ using nstest::sh;
 using nstest::sh_out;
 using testsupport::eventually;
 
-// Sends COUNT frames of ethertype TYPE from eth0 to DST (python3 raw socket).
+// Sends COUNT frames of ethertype TYPE from eth0 to DST (python3 raw
+// socket), from eth0's address or, given SRC, from SRC + i for frame i.
 constexpr const char* SEND_PY = R"(import socket, sys
 dst, etype, count = bytes.fromhex(sys.argv[1].replace(':', '')), int(sys.argv[2], 16), int(sys.argv[3])
 s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW)
 s.bind(('eth0', 0))
-src = s.getsockname()[4]
 for i in range(count):
+    src = s.getsockname()[4] if len(sys.argv) < 5 else bytes.fromhex(sys.argv[4].replace(':', ''))[:5] + bytes([i])
     s.send(dst + src + etype.to_bytes(2, 'big') + bytes([i]) * 46)
 )";
 
@@ -70,8 +71,10 @@ protected:
         EXPECT_TRUE(eventually([&] { return text(f).find("listening on") != std::string::npos; }, 10000));
         return f;
     }
-    void send(const nstest::Host& h, const std::string& dst, const std::string& type, int count) {
-        ASSERT_EQ(sh(in(h, "python3 " + dir_ + "/send.py " + dst + " " + type + " " + std::to_string(count))), 0);
+    void send(const nstest::Host& h, const std::string& dst, const std::string& type, int count,
+              const std::string& src = "") {
+        ASSERT_EQ(sh(in(h, "python3 " + dir_ + "/send.py " + dst + " " + type + " " + std::to_string(count) + " " + src)),
+                  0);
     }
     static int count(const std::string& s, const std::string& what) {
         int n = 0;
@@ -134,6 +137,42 @@ TEST_F(WebL2Lab, LearntHostsTheSwitchItselfAndAStaticAddressThatSteersFrames) {
     // switch sends it would have arrived with the frames port 3 got.
     EXPECT_EQ(count(text(on_c), "0x88b6"), 0) << text(on_c);
     EXPECT_EQ(table_row(a, "02-00-00-00-99-01"), "3 1 static");
+}
+
+// 31 entries: the admin host, the switch and 29 more sources learnt on
+// port 2. Page 0 has no previous page, page 2 holds entry 30 alone and no
+// next page; a page below 0 is page 0.
+TEST_F(WebL2Lab, ThirtyOneEntriesMakeThreePages) {
+    const nstest::Host& a = add_host("a", {2}, "02:00:00:00:4a:0", "192.168.1.10");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    ASSERT_NO_FATAL_FAILURE(login(a));
+    ASSERT_NO_FATAL_FAILURE(send(a, "ff:ff:ff:ff:ff:ff", "88b5", 29, "02:00:00:00:77:00"));
+    auto total = [&](const std::string& page) {
+        std::smatch m;
+        return std::regex_search(page, m, std::regex("Total L2 Entries: <span id=\"total\">([0-9]+)</span>"))
+                   ? std::stoi(m[1])
+                   : -1;
+    };
+    std::string page;
+    ASSERT_TRUE(eventually([&] { return total(page = get(a, "/l2dump.cgi")) == 31; }, 15000)) << page;
+    auto rows = [](const std::string& p) {
+        static const std::regex row("<tr><td>([0-9]+)</td><td>[0-9A-F-]{17}</td>");
+        std::string out;
+        for (std::sregex_iterator it(p.begin(), p.end(), row), e; it != e; ++it) out += (*it)[1].str() + ",";
+        return out;
+    };
+    EXPECT_EQ(rows(page), "0,1,2,3,4,5,6,7,8,9,10,11,12,13,14,");
+    EXPECT_NE(page.find("value=\"Previous Page\" onclick=\"goPage(0)\" Disabled>"), std::string::npos) << page;
+    EXPECT_NE(page.find("value=\"Next Page\" onclick=\"goPage(1)\" >"), std::string::npos) << page;
+    // Forward twice from page 0, with no new snapshot in between.
+    page = post(a, "/pagel2dump.cgi", "curpage=1&pagemode=1");
+    EXPECT_EQ(rows(page), "30,");
+    EXPECT_NE(page.find("name=\"curpage\" value=\"2\""), std::string::npos) << page;
+    EXPECT_NE(page.find("value=\"Next Page\" onclick=\"goPage(1)\" Disabled>"), std::string::npos) << page;
+    EXPECT_NE(page.find("value=\"Previous Page\" onclick=\"goPage(0)\" >"), std::string::npos) << page;
+    page = post(a, "/pagel2dump.cgi", "curpage=0&pagemode=0");
+    EXPECT_EQ(rows(page).substr(0, 4), "0,1,");
+    EXPECT_NE(page.find("name=\"curpage\" value=\"0\""), std::string::npos) << page;
 }
 
 TEST_F(WebL2Lab, AMulticastGroupMadeOnThePageReachesItsMembersOnly) {
