@@ -106,12 +106,12 @@ constexpr url_row main_rows[] = {
     {"l2devicedesc.xml", nullptr, page_l2devicedesc_xml, 0x201},
     {"l2dump.cgi", ssphandler_l2dump_cgi, page_l2dump_htm, 0x4000},
     {"l2dump.htm", nullptr, page_l2dump_htm, 0x0},
-    {"l2dump_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2dump_help_k7q.htm", nullptr, page_l2dump_help_k7q_htm, 0x0},
     {"l2dynamic_sanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"l2dynamic_setsanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"l2lookup.cgi", ssphandler_l2lookup_cgi, page_l2dump_htm, 0x4000},
     {"l2manage.htm", nullptr, page_l2manage_htm, 0x0},
-    {"l2manage_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2manage_help_k7q.htm", nullptr, page_l2manage_help_k7q_htm, 0x0},
     {"l2sec_mac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"l2secmac_showport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"lacp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -360,9 +360,9 @@ constexpr url_row main_rows[] = {
     {"ssl.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"ssl.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"stat_mc.htm", nullptr, page_stat_mc_htm, 0x0},
-    {"stat_mc_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"stat_mc_help_k7q.htm", nullptr, page_stat_mc_help_k7q_htm, 0x0},
     {"stat_mc_tbl.htm", nullptr, page_stat_mc_tbl_htm, 0x1},
-    {"stat_mc_tbl_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"stat_mc_tbl_help_k7q.htm", nullptr, page_stat_mc_tbl_help_k7q_htm, 0x0},
     {"stat_mcmodify.htm", nullptr, page_stat_mcmodify_htm, 0x0},
     {"statist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"storm.htm", nullptr, page_standin_htm, 0x0},  // stand-in
