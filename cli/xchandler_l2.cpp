@@ -39,6 +39,13 @@ struct vlan_list {
     vlan_list& operator=(const vlan_list&) = delete;
 };
 
+// The MAC as six hex pairs with dashes, in a buffer of 18 bytes.
+const char* l2_mac_text(const uint8_t* m, char* out, bool upper = false) {
+    std::snprintf(out, 18, upper ? "%02X-%02X-%02X-%02X-%02X-%02X" : "%02x-%02x-%02x-%02x-%02x-%02x", m[0], m[1], m[2],
+                  m[3], m[4], m[5]);
+    return out;
+}
+
 // A refusal of the add: the warning line and its WARNING log line.
 int add_refused(const char* warning, const char* log_line) {
     cons_puts(warning);
@@ -89,9 +96,9 @@ int static_add(xcmd_ctx* ctx) {
         log_text(LOG_LEVEL_ERROR, LOG_MODULE_L2, "ADD L2 Static Address : Can't save to nvram!");
         return 0;
     }
-    const uint8_t* m = rec.mac;
-    log_printf(LOG_LEVEL_INFO, LOG_MODULE_L2, "ADD L2 Static Address : MAC = %02x-%02x-%02x-%02x-%02x-%02x, vid = %d",
-               m[0], m[1], m[2], m[3], m[4], m[5], int(vid));
+    char mac[18];
+    log_printf(LOG_LEVEL_INFO, LOG_MODULE_L2, "ADD L2 Static Address : MAC = %s, vid = %d", l2_mac_text(rec.mac, mac),
+               int(vid));
     return 0;
 }
 
@@ -116,9 +123,8 @@ int static_delete(xcmd_ctx* ctx) {
         return 0;
     }
     // Logged only once the entry is gone: a failed delete has its own line.
-    const uint8_t* m = rec.mac;
-    log_printf(LOG_LEVEL_INFO, LOG_MODULE_L2, "Delete L2 Static Address : MAC = %02x-%02x-%02x-%02x-%02x-%02x,%d",
-               m[0], m[1], m[2], m[3], m[4], m[5], int(vid));
+    char mac[18];
+    log_printf(LOG_LEVEL_INFO, LOG_MODULE_L2, "Delete L2 Static Address : MAC = %s,%d", l2_mac_text(rec.mac, mac), int(vid));
     return 0;
 }
 
@@ -143,8 +149,7 @@ int xcgen_configure_static_address(int id, int index, xcmd_ctx* ctx) {
     char port[8] = {};
     if (ulpm_to_uport(rec.lport, &uport) != 0 || xc_uport_to_string(uport, port) != 1) return GEN_SKIP;
     char mac[18];
-    std::snprintf(mac, sizeof mac, "%02X-%02X-%02X-%02X-%02X-%02X", rec.mac[0], rec.mac[1], rec.mac[2], rec.mac[3],
-                  rec.mac[4], rec.mac[5]);
+    l2_mac_text(rec.mac, mac, true);
     uint32_t vid = rec.vid;
     int r = xcmd_gen_arg_get(ctx, ARG_MAC, mac);
     if (!r) r = xcmd_gen_arg_get(ctx, ARG_VID, &vid);

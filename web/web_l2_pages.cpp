@@ -57,6 +57,13 @@ int l2_add_refused(http_event* ev, http_request* r, const char* message, const c
     return l2_error(ev, r, L2_ADD_TITLE, message);
 }
 
+// The INFO line of a static address added or deleted.
+void l2_log_change(const char* what, const bcmx_l2_addr_t& a) {
+    const uint8_t* m = a.mac;
+    log_printf(LOG_LEVEL_INFO, LOG_MODULE_L2, "%s : MAC = %02x-%02x-%02x-%02x-%02x-%02x, vid = %d", what, m[0], m[1],
+               m[2], m[3], m[4], m[5], int(a.vid));
+}
+
 int l2_page(http_request* r) {
     const auto* p = static_cast<const int32_t*>(httpd_reqdata_find(r, &l2_key_page));
     return p ? *p : 0;
@@ -236,9 +243,7 @@ int ssphandler_l2add_cgi(http_event* ev, http_request* r) {
         log_text(LOG_LEVEL_ERROR, LOG_MODULE_L2, "ADD L2 Static Address : Can't save to nvram!");
         return l2_error(ev, r, L2_ADD_TITLE, "Can't save to nvram!");
     }
-    const uint8_t* m = rec.mac;
-    log_printf(LOG_LEVEL_INFO, LOG_MODULE_L2, "ADD L2 Static Address : MAC = %02x-%02x-%02x-%02x-%02x-%02x, vid = %d",
-               m[0], m[1], m[2], m[3], m[4], m[5], int(vid));
+    l2_log_change(L2_ADD_TITLE, rec);
     return 0;
 }
 
@@ -258,10 +263,7 @@ int ssphandler_l2del_cgi(http_event* ev, http_request* r) {
         log_text(LOG_LEVEL_ERROR, LOG_MODULE_L2, "Delete L2 Static Address : Save to nvram failed");
         return l2_error(ev, r, L2_DEL_TITLE, "Save to nvram failed");
     }
-    const uint8_t* m = rec.mac;
-    log_printf(LOG_LEVEL_INFO, LOG_MODULE_L2,
-               "Delete L2 Static Address : MAC = %02x-%02x-%02x-%02x-%02x-%02x, vid = %d", m[0], m[1], m[2], m[3],
-               m[4], m[5], int(vid));
+    l2_log_change(L2_DEL_TITLE, rec);
     return 0;
 }
 
