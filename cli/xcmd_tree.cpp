@@ -6,6 +6,7 @@
 #include "cli/xc_port.h"
 #include "cli/xc_proto.h"
 #include "cli/xc_stp.h"
+#include "cli/xc_l2.h"
 #include "cli/xcmd_tree.h"
 
 #include "cli/xc.h"
@@ -580,6 +581,28 @@ constexpr xcmd_kwf_desc c_radius_ipkw{"ip", "Specify radius server IP address", 
                                       {&xcmd_t_typed, &c_radius_ip}};
 constexpr xcmd_kwf_desc c_radius{"radius-server", "Configure radius server", XCMD_F_CONFIG,
                                  {&xcmd_t_kwf, &c_radius_ipkw}};
+
+// static-address add <mac> vid <vid> port <port> | delete <mac> vid <vid>
+constexpr xcmd_action_desc c_sa_add_act{44, XCMD_F_CONFIG, xchandler_configure_static_address,
+                                        xcgen_configure_static_address, nullptr};
+constexpr xcmd_action_desc c_sa_del_act{155, XCMD_F_CONFIG, xchandler_configure_static_address,
+                                        xcgen_configure_static_address, nullptr};
+constexpr xcmd_word_desc c_sa_port{2, "<1-24,g1-g2>", "Enter source interface number", 1, 2, 0,
+                                   {&xcmd_t_action, &c_sa_add_act}};
+constexpr xcmd_kwf_desc c_sa_portkw{"port", "Specify a source interface", XCMD_F_CONFIG, {&xcmd_t_word, &c_sa_port}};
+constexpr xcmd_num_desc c_sa_add_vid{1, "<1..4094>", "Enter VLAN ID", 1, 4094, 0, 10, {&xcmd_t_kwf, &c_sa_portkw}};
+constexpr xcmd_kwf_desc c_sa_add_vidkw{"vid", "Specify VLAN ID", XCMD_F_CONFIG, {&xcmd_t_num, &c_sa_add_vid}};
+constexpr xcmd_word_desc c_sa_add_mac{0, "WORD", "Enter mac address xx-xx-xx-xx-xx-xx", 1, 17, 0,
+                                      {&xcmd_t_kwf, &c_sa_add_vidkw}};
+constexpr xcmd_kwf_desc c_sa_add{"add", "Add static address", XCMD_F_CONFIG, {&xcmd_t_word, &c_sa_add_mac}};
+constexpr xcmd_num_desc c_sa_del_vid{1, "<1..4094>", "Enter VLAN ID", 1, 4094, 0, 10, {&xcmd_t_action, &c_sa_del_act}};
+constexpr xcmd_kwf_desc c_sa_del_vidkw{"vid", "Specify VLAN ID", XCMD_F_CONFIG, {&xcmd_t_num, &c_sa_del_vid}};
+constexpr xcmd_word_desc c_sa_del_mac{3, "WORD", "Delete static mac address xx-xx-xx-xx-xx-xx", 1, 17, 0,
+                                      {&xcmd_t_kwf, &c_sa_del_vidkw}};
+constexpr xcmd_kwf_desc c_sa_del{"delete", "Delete static address", XCMD_F_CONFIG, {&xcmd_t_word, &c_sa_del_mac}};
+constexpr xcmd_node c_sa_pairs[] = {{&xcmd_t_kwf, &c_sa_add}, {&xcmd_t_kwf, &c_sa_del}};
+constexpr xcmd_alt_desc c_sa_alt{c_sa_pairs, 2};
+constexpr xcmd_kwf_desc c_sa{"static-address", "Static address", XCMD_F_CONFIG, {&xcmd_t_alt, &c_sa_alt}};
 
 // mgmt-accesslist
 constexpr xcmd_action_desc c_acl_ip_act{137, XCMD_F_CONFIG, xchandler_configure_mgmtaccesslist,
@@ -1891,6 +1914,7 @@ constexpr xcmd_node c_top[] = {
     {&xcmd_t_kwf, &c_lldp},
     {&xcmd_t_kwf, &c_log},
     {&xcmd_t_kwf, &c_radius},
+    {&xcmd_t_kwf, &c_sa},
     {&xcmd_t_kwf, &c_acl},
     {&xcmd_t_kwf, &c_mon},
     {&xcmd_t_kwf, &c_dot1x},

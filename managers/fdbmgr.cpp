@@ -54,7 +54,7 @@ int static_find(const bcmx_l2_addr_t& addr) {
 }
 
 // Appends the unit's valid entries to the snapshot (callers hold its lock).
-void snapshot_unit(int unit) {
+void snapshot_unit(int unit, bool with_cpu) {
     soc_control_t* soc = SOC_CONTROL(unit);
     if (soc == nullptr || soc->arl.arl_table == nullptr) return;
     const soc_pbmp_t valid = SOC_INFO(unit).all.bitmap;
@@ -73,7 +73,8 @@ void snapshot_unit(int unit) {
         if (v[0] == 0) continue;
         bcm_l2_addr_t rec{};
         if (_bcm_robo_l2_from_arl(unit, &rec, e) < 0) continue;
-        if (!SOC_PBMP_MEMBER(valid, rec.port) || mgr_chip_port_is_cpu(unit, rec.port)) continue;
+        const bool cpu = mgr_chip_port_is_cpu(unit, rec.port);
+        if (cpu ? !with_cpu : !SOC_PBMP_MEMBER(valid, rec.port)) continue;
         if (rec.flags & BCM_L2_MCAST) continue;
         if (snapshot_total >= FDBMGR_SNAPSHOT_MAX) return;
         fdb_entry& s = snapshot[size_t(snapshot_total)];
@@ -81,7 +82,7 @@ void snapshot_unit(int unit) {
         s.addr.flags = rec.flags;
         std::memcpy(s.addr.mac, rec.mac, 6);
         s.addr.vid = rec.vid;
-        s.addr.lport = bcmx_unit_port_to_lport(unit, rec.port);
+        s.addr.lport = cpu ? BCMX_LPORT_CPU : bcmx_unit_port_to_lport(unit, rec.port);
         s.addr.tgid = rec.tgid;
         s.addr.rtag = rec.rtag;
         s.addr.cos_dst = rec.cos_dst;
@@ -196,11 +197,11 @@ int fdbmgr_static_get(int index, bcmx_l2_addr_t* addr) {
 fdbmgr_snapshot_session::fdbmgr_snapshot_session() { snapshot_lock.take(); }
 fdbmgr_snapshot_session::~fdbmgr_snapshot_session() { snapshot_lock.give(); }
 
-int fdbmgr_snapshot() {
+int fdbmgr_snapshot(int with_cpu) {
     mgr_lock::guard g(snapshot_lock);
     snapshot_empty();
     const int n = bcmx_unit_count.load(std::memory_order_acquire);
-    for (int i = 0; i < n; ++i) snapshot_unit(bcmx_unit_list[i]);
+    for (int i = 0; i < n; ++i) snapshot_unit(bcmx_unit_list[i], with_cpu != 0);
     return 0;
 }
 

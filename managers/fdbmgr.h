@@ -30,7 +30,10 @@ public:
     fdbmgr_snapshot_session(const fdbmgr_snapshot_session&) = delete;
     fdbmgr_snapshot_session& operator=(const fdbmgr_snapshot_session&) = delete;
 };
-int fdbmgr_snapshot();
+// Rebuilds the snapshot from the chip. The CPU port's own entries (the
+// switch's addresses) are left out unless `with_cpu` asks for them; the web's
+// address table shows them as the host's.
+int fdbmgr_snapshot(int with_cpu = 0);
 void fdbmgr_snapshot_clear();
 int fdbmgr_snapshot_get(int index, bcmx_l2_addr_t* addr);
 // 0 total, 1 static, 2 dynamic, from the last snapshot; -4 for another type.

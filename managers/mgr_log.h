@@ -4,4 +4,6 @@
 
 constexpr uint32_t LOG_VLAN = 51;  // "VLAN"
 constexpr uint32_t LOG_MODULE_PORT = 52;
+constexpr uint32_t LOG_MODULE_L2 = 53;
+constexpr uint32_t LOG_MODULE_AGING = 57;
 constexpr uint32_t LOG_MODULE_TRUNKING = 58;

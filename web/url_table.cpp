@@ -8,6 +8,7 @@
 #include "web/httpd.h"
 #include "web/snmp_page_handlers.h"
 #include "web/web_lldp.h"
+#include "web/web_l2.h"
 #include "web/web_logging.h"
 #include "web/web_tacplus.h"
 #include "web/web_time.h"
@@ -29,8 +30,8 @@ constexpr url_row main_rows[] = {
     {"admin_saveconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"admin_tftpconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"admin_timeout_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"aging.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"aging.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"aging.cgi", ssphandler_aging_cgi, page_l2dump_htm, 0x4000},
+    {"aging.htm", nullptr, page_aging_htm, 0x0},
     {"bleftframe.htm", nullptr, page_bleftframe_htm, 0x201},
     {"btmframe1.htm", nullptr, page_btmframe1_htm, 0x201},
     {"cable.cgi", ssphandler_cable_cgi, page_cable_htm, 0x4000},
@@ -97,23 +98,23 @@ constexpr url_row main_rows[] = {
     {"k7q_newlink.css", nullptr, page_k7q_newlink_css, 0x202},
     {"k7q_tab_items.js", nullptr, page_k7q_tab_items_js, 0x202},
     {"l-line.gif", nullptr, page_l_line_gif, 0x202},
-    {"l2add.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"l2add.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2add.cgi", ssphandler_l2add_cgi, page_l2manage_htm, 0x4000},
+    {"l2add.htm", nullptr, page_l2add_htm, 0x0},
     {"l2add_secmac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"l2add_secmac2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"l2add_static_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"l2clear.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"l2del.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2clear.cgi", ssphandler_l2clear_cgi, page_l2clear_htm, 0x4000},
+    {"l2del.cgi", ssphandler_l2del_cgi, page_l2manage_htm, 0x4000},
     {"l2del_static_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"l2devicedesc.xml", nullptr, page_l2devicedesc_xml, 0x201},
-    {"l2dump.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"l2dump.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2dump_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2dump.cgi", ssphandler_l2dump_cgi, page_l2dump_htm, 0x4000},
+    {"l2dump.htm", nullptr, page_l2dump_htm, 0x0},
+    {"l2dump_help_k7q.htm", nullptr, page_l2dump_help_k7q_htm, 0x0},
     {"l2dynamic_sanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"l2dynamic_setsanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2lookup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"l2manage.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2manage_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2lookup.cgi", ssphandler_l2lookup_cgi, page_l2dump_htm, 0x4000},
+    {"l2manage.htm", nullptr, page_l2manage_htm, 0x0},
+    {"l2manage_help_k7q.htm", nullptr, page_l2manage_help_k7q_htm, 0x0},
     {"l2sec_mac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"l2secmac_showport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"lacp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
@@ -170,9 +171,9 @@ constexpr url_row main_rows[] = {
     {"logview_hlp.htm", nullptr, page_logview_hlp_htm, 0x0},
     {"macguard_mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"macguard_ports.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mcastadd.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mcastdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mcastmodify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mcastadd.cgi", ssphandler_mcastadd_cgi, page_stat_mc_htm, 0x4000},
+    {"mcastdel.cgi", ssphandler_mcastdel_cgi, page_stat_mc_tbl_htm, 0x4000},
+    {"mcastmodify.cgi", ssphandler_mcastmodify_cgi, page_stat_mc_tbl_htm, 0x4000},
     {"minus.gif", nullptr, page_minus_gif, 0x202},
     {"mirror.cgi", ssphandler_mirror_cgi, page_mirror_htm, 0x4000},
     {"mirror.htm", nullptr, page_mirror_htm, 0x0},
@@ -220,7 +221,7 @@ constexpr url_row main_rows[] = {
     {"page_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pagecommunity.cgi", ssphandler_pagecommunity_cgi, page_snmp_community_list_htm, 0x4000},
     {"pagegroup.cgi", ssphandler_pagegroup_cgi, page_snmp_group_list_htm, 0x4000},
-    {"pagel2dump.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pagel2dump.cgi", ssphandler_pagel2dump_cgi, page_l2dump_htm, 0x4000},
     {"pageshow_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"pagetrap.cgi", ssphandler_pagetrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"pageuser.cgi", ssphandler_pageuser_cgi, page_snmp_user_list_htm, 0x4000},
@@ -328,7 +329,7 @@ constexpr url_row main_rows[] = {
     {"showaddpvlan.cgi", ssphandler_showaddpvlan_cgi, page_addpvlan_htm, 0x4000},
     {"showcommunity.cgi", ssphandler_showcommunity_cgi, page_snmp_community_htm, 0x4000},
     {"showgroup.cgi", ssphandler_showgroup_cgi, page_snmp_group_htm, 0x4000},
-    {"showmcasteid.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"showmcasteid.cgi", ssphandler_showmcasteid_cgi, page_stat_mcmodify_htm, 0x4000},
     {"showtac.cgi", ssphandler_showtac_cgi, page_tacmod_htm, 0x4001},
     {"showtrap.cgi", ssphandler_showtrap_cgi, page_snmp_trap_htm, 0x4000},
     {"showuser.cgi", ssphandler_showuser_cgi, page_snmp_user_htm, 0x4000},
@@ -361,11 +362,11 @@ constexpr url_row main_rows[] = {
     {"ssh.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"ssl.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"ssl.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"stat_mc.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"stat_mc_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"stat_mc_tbl.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"stat_mc_tbl_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"stat_mcmodify.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"stat_mc.htm", nullptr, page_stat_mc_htm, 0x0},
+    {"stat_mc_help_k7q.htm", nullptr, page_stat_mc_help_k7q_htm, 0x0},
+    {"stat_mc_tbl.htm", nullptr, page_stat_mc_tbl_htm, 0x1},
+    {"stat_mc_tbl_help_k7q.htm", nullptr, page_stat_mc_tbl_help_k7q_htm, 0x0},
+    {"stat_mcmodify.htm", nullptr, page_stat_mcmodify_htm, 0x0},
     {"statist.htm", nullptr, page_statist_htm, 0x0},
     {"storm.htm", nullptr, page_storm_htm, 0x0},
     {"storm_help_k7q.htm", nullptr, page_storm_help_k7q_htm, 0x0},
