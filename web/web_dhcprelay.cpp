@@ -78,20 +78,7 @@ int ssphandler_dhcprelay_cgi(http_event* ev, http_request*) {
         dhcprelay_init();
         log_printf(LOG_LEVEL_INFO, LOG_WEB, "DHCP relay enabled, server %s", server);
     } else {
-        uint16_t list[DHCPRELAY_VLAN_COUNT] = {};
-        dhcprelay_vlans_get(list);
-        for (uint16_t vid : list) {
-            if (!vid) break;
-            cpu_port_vlan_remove(vid);
-        }
-        uint32_t mgmt = 1;
-        mgmt_vlan_get(&mgmt);
-        cpu_port_vlan_add(int(mgmt));
-        const uint16_t none[DHCPRELAY_VLAN_COUNT] = {};
-        dhcprelay_vlans_set(none);
-        dhcprelay_enable_set(0);
-        const char cleared[DHCPRELAY_SERVER_SIZE] = "0.0.0.0";
-        dhcprelay_server_set(cleared);
+        dhcprelay_settings_off();
         log_text(LOG_LEVEL_INFO, LOG_WEB, "DHCP relay disabled");
     }
     settings_save_item(RELAY_ITEM);
