@@ -10,6 +10,9 @@
 #include <vector>
 
 #include "lport/bcmx.h"
+#include "lport/bcmx_port_prop.h"
+#include "managers/portmgr.h"
+#include "managers/vlanmgr.h"
 #include "managers/uport_map.h"
 #include "protocols/igmpsnoop/igmpsnoop.h"
 #include "tests/system/lab_inprocess.h"
@@ -61,6 +64,10 @@ protected:
         return h;
     }
     static unsigned param(uint8_t id) { return igmpsnoop_param_get(id); }
+    static void set_pvid(int port, int vid) {
+        bcmx_port_untagged_vlan_set(uport_lport(port), bcm_vlan_t(vid));
+        portmgr_pvid_set(port - 1, vid);
+    }
 };
 
 TEST_F(WebIgmpLab, SnoopingFromThePageForwardsAGroupToItsMemberOnlyAndOffSwitchesItAllOff) {
@@ -110,6 +117,25 @@ TEST_F(WebIgmpLab, SnoopingFromThePageForwardsAGroupToItsMemberOnlyAndOffSwitche
     EXPECT_NE(web.get("/igmpgrp.htm").find("<td>&nbsp;3,4,</td>"), std::string::npos);
     EXPECT_EQ(web.post("/igmpsnoop.cgi", "v=1&x=0&x=0&x=0").find("name=r4 checked>"), std::string::npos);
     EXPECT_EQ(entry_ports(MAC_239_1_1_1), std::vector<int>{3});
+
+    // A group whose VLAN is deleted leaves a gap in the Index column: the
+    // host on port 4 joins in VLAN 10, then port 3 joins a third group.
+    held_upbmp ten(board_info.uport_count);
+    upbmp_add(&ten.b, 4);
+    ASSERT_EQ(vyx_vlanmgr_set(10, &ten.b, &ten.b), 0);
+    set_pvid(4, 10);
+    spawn(beside, "socat -u UDP4-RECV:5001,ip-add-membership=239.2.2.2:192.168.1.4 -");
+    ASSERT_TRUE(eventually([] { return igmpsnoop_group_count() == 2; }, 10000));
+    spawn(member, "socat -u UDP4-RECV:5002,ip-add-membership=239.3.3.3:192.168.1.3 -");
+    ASSERT_TRUE(eventually([] { return igmpsnoop_group_count() == 3; }, 10000));
+    const std::string three = web.get("/igmpgrp.htm");
+    EXPECT_NE(three.find("<tr><td>2</td><td>10</td><td>239.2.2.2</td><td>&nbsp;4,</td></tr>"), std::string::npos) << three;
+    set_pvid(4, 1);
+    ASSERT_EQ(vyx_vlanmgr_delete(10), 0);
+    const std::string gap = web.get("/igmpgrp.htm");
+    EXPECT_NE(gap.find("<tr><td>1</td><td>1</td><td>239.1.1.1</td>"), std::string::npos) << gap;
+    EXPECT_NE(gap.find("<tr><td>3</td><td>1</td><td>239.3.3.3</td><td>&nbsp;3,</td></tr>"), std::string::npos) << gap;
+    EXPECT_EQ(gap.find("239.2.2.2"), std::string::npos) << gap;
 
     // Off: snooping, proxy and querier off, no router port listed, the
     // page's boxes clear.
