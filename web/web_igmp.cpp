@@ -17,7 +17,7 @@
 
 namespace {
 
-char key_member_text, key_router_text, key_grid_text;
+char key_member_text, key_group_addr, key_router_text, key_grid_text;
 
 constexpr int PORT_TEXT_SIZE = 640;  // "&nbsp;" and up to 64 ports of at most 4 characters
 
@@ -245,7 +245,7 @@ void sspvar_igmpgrp_tag_row(const uint16_t* a, tag_result* result, http_request*
             char text[16];
             std::snprintf(text, sizeof text, "%u.%u.%u.%u", group >> 24, (group >> 16) & 0xFF, (group >> 8) & 0xFF,
                           group & 0xFF);
-            if (const char* kept = httpd_reqdata_text(r, &key_member_text, text)) web_tag_const(result, kept);
+            if (const char* kept = httpd_reqdata_text(r, &key_group_addr, text)) web_tag_const(result, kept);
             break;
         }
         case 4: tag_port_list(result, r, &key_member_text, &ports.b); break;

@@ -321,6 +321,15 @@ TEST_F(RelayLab, RelaySetOnFromThePagesRelaysWithAgentInformationAndOffClearsItA
     }
     EXPECT_EQ(cpu_port_in(1000), -1);
 
+    // Enabled again while it runs: restarted with the new server, the
+    // VLAN list kept.
+    log_.clear();
+    web.post("/dhcprelay.cgi", "mode=1&ip1=192.168.1.2");
+    EXPECT_TRUE(log_.wait_for("Dhcp Relay Exit!"));
+    EXPECT_TRUE(log_.wait_for("Dhcp Relay Init!"));
+    EXPECT_EQ(relay_server(), "192.168.1.2");
+    EXPECT_EQ(relay_vlans(), (std::vector<uint16_t>{20, 0, 0, 0, 0, 0, 0, 0}));
+
     // Off: "Disabled" and 0.0.0.0, no relay VLAN, the CPU port in the
     // management VLAN only.
     web.post("/dhcprelay.cgi", "mode=0");

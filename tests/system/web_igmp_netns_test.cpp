@@ -17,6 +17,7 @@
 #include "protocols/igmpsnoop/igmpsnoop.h"
 #include "tests/system/lab_inprocess.h"
 #include "tests/system/lab_web_client.h"
+#include "tests/system/mcast_entry.h"
 
 namespace {
 
@@ -25,19 +26,7 @@ using testsupport::eventually;
 
 const uint8_t MAC_239_1_1_1[6] = {0x01, 0x00, 0x5E, 0x01, 0x01, 0x01};
 
-// The user ports of the chip's multicast entry of a MAC in VLAN 1.
-std::vector<int> entry_ports(const uint8_t mac[6]) {
-    bcmx_mcast_addr_t rec{};
-    std::vector<int> out;
-    if (bcmx_mcast_port_get(mac, 1, &rec) == 0) {
-        held_upbmp b(board_info.uport_count);
-        lplist_to_upbmp(&rec.ports, &b.b);
-        for (int p = 1; p <= board_info.uport_count; ++p)
-            if (upbmp_test(&b.b, p)) out.push_back(p);
-    }
-    bcmx_mcast_addr_free(&rec);
-    return out;
-}
+std::vector<int> entry_ports(const uint8_t mac[6]) { return nstest::mcast_entry_ports(mac, 1); }
 
 int count(const std::string& s, const std::string& what) {
     int n = 0;
