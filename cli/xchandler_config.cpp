@@ -421,19 +421,7 @@ int network(int id, xcmd_ctx* ctx) {
             if (!on) dhcprelay_enable_set(1);
             return 0;
         }
-        uint16_t list[DHCPRELAY_VLAN_COUNT] = {};
-        dhcprelay_vlans_get(list);
-        for (uint16_t e : list) {
-            if (!e) break;
-            cpu_port_vlan_remove(e);
-        }
-        uint32_t mgmt = 1;
-        mgmt_vlan_get(&mgmt);
-        cpu_port_vlan_add(int(mgmt));
-        uint16_t none[DHCPRELAY_VLAN_COUNT] = {};
-        dhcprelay_vlans_set(none);
-        dhcprelay_enable_set(0);
-        dhcprelay_server_set("0.0.0.0");
+        dhcprelay_settings_off();
         return 0;
     }
     case 156: {

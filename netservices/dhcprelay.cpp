@@ -14,6 +14,7 @@
 #include "lport/bcmx_port.h"
 #include "lport/bcmx_rx.h"
 #include "lport/bcmx_tx.h"
+#include "managers/managers.h"
 #include "managers/uport_map.h"
 #include "managers/vlanmgr.h"
 #include "netservices/login.h"
@@ -201,6 +202,23 @@ void dhcprelay_exit() {
     }
     if (g_relay.wake) sal_sem_give(g_relay.wake);
     log_text(LOG_LEVEL_INFO, LOGIN_LOG_MODULE, "Dhcp Relay Exit!");
+}
+
+void dhcprelay_settings_off() {
+    uint16_t list[DHCPRELAY_VLAN_COUNT] = {};
+    dhcprelay_vlans_get(list);
+    for (uint16_t vid : list) {
+        if (!vid) break;
+        cpu_port_vlan_remove(vid);
+    }
+    uint32_t mgmt = 1;
+    mgmt_vlan_get(&mgmt);
+    cpu_port_vlan_add(int(mgmt));
+    const uint16_t none[DHCPRELAY_VLAN_COUNT] = {};
+    dhcprelay_vlans_set(none);
+    dhcprelay_enable_set(0);
+    const char cleared[DHCPRELAY_SERVER_SIZE] = "0.0.0.0";  // the setter copies the whole field
+    dhcprelay_server_set(cleared);
 }
 
 int dhcprelay_rx(int unit, bcm_pkt_t* pkt, void* cookie) {

@@ -80,6 +80,9 @@ void dhcprelay_arp_build(const dhcprelay_view& view, uint8_t frame[DHCPRELAY_ARP
 // ---- the relay
 void dhcprelay_init();
 void dhcprelay_exit();
+// Switches the relay's settings off: the relay VLANs leave the CPU port,
+// which keeps the management VLAN; no relay VLAN, server "0.0.0.0".
+void dhcprelay_settings_off();
 // Refreshes the own MAC, address and mask from the management interface and
 // writes the address text (16 bytes).
 void dhcprelay_own_addr_get(char* address_text);

@@ -17,6 +17,7 @@
 #include "web/web_qos.h"
 #include "web/web_ports.h"
 #include "web/web_vlan.h"
+#include "web/web_igmp_relay.h"
 
 namespace {
 
@@ -52,12 +53,12 @@ constexpr url_row main_rows[] = {
     {"deltrap.cgi", ssphandler_deltrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"deluser.cgi", ssphandler_deluser_cgi, page_snmp_user_list_htm, 0x4000},
     {"delvlan.cgi", ssphandler_delvlan_cgi, page_vlancreate_htm, 0x4000},
-    {"dhcp_82_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dhcp_82_help_k7q.htm", nullptr, page_dhcp_82_help_k7q_htm, 0x0},
     {"dhcp_enable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dhcp_relay.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dhcp_relay_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dhcp_relay_option.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dhcprelay.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"dhcp_relay.htm", nullptr, page_dhcp_relay_htm, 0x0},
+    {"dhcp_relay_help_k7q.htm", nullptr, page_dhcp_relay_help_k7q_htm, 0x0},
+    {"dhcp_relay_option.htm", nullptr, page_dhcp_relay_option_htm, 0x0},
+    {"dhcprelay.cgi", ssphandler_dhcprelay_cgi, page_dhcp_relay_htm, 0x4000},
     {"dot1x.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"dot1x.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"dot1x_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -82,11 +83,11 @@ constexpr url_row main_rows[] = {
     {"https_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"i-bottom.gif", nullptr, page_i_bottom_gif, 0x202},
     {"i-repeater.gif", nullptr, page_i_repeater_gif, 0x202},
-    {"igmp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"igmp_dynamic_router_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"igmp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"igmpgrp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"igmpsnoop.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"igmp.htm", nullptr, page_igmp_htm, 0x0},
+    {"igmp_dynamic_router_port.htm", nullptr, page_igmp_dynamic_router_port_htm, 0x0},
+    {"igmp_help_k7q.htm", nullptr, page_igmp_help_k7q_htm, 0x0},
+    {"igmpgrp.htm", nullptr, page_igmpgrp_htm, 0x0},
+    {"igmpsnoop.cgi", ssphandler_igmpsnoop_cgi, page_igmp_htm, 0x4000},
     {"imgpreload.js", nullptr, page_imgpreload_js, 0x202},
     {"ipaccesslist.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"ipaccesslist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -324,7 +325,7 @@ constexpr url_row main_rows[] = {
     {"setrate_show.cgi", ssphandler_setrate_show_cgi, page_rate_htm, 0x4000},
     {"settime.cgi", ssphandler_settime_cgi, page_time_htm, 0x4000},
     {"setvlan.cgi", ssphandler_setvlan_cgi, page_porttovlan_htm, 0x4000},
-    {"setvlan_interface.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setvlan_interface.cgi", ssphandler_setvlan_interface_cgi, page_dhcp_relay_option_htm, 0x4000},
     {"setvlantp.cgi", ssphandler_setvlantp_cgi, page_vlantoport_htm, 0x4000},
     {"showaddpvlan.cgi", ssphandler_showaddpvlan_cgi, page_addpvlan_htm, 0x4000},
     {"showcommunity.cgi", ssphandler_showcommunity_cgi, page_snmp_community_htm, 0x4000},

@@ -25,6 +25,7 @@
 #include "sim/ports/front_ports.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
+#include "tests/system/mcast_entry.h"
 #include "tests/system/netns_host.h"
 
 namespace {
@@ -143,18 +144,7 @@ protected:
         plat_clock_set_scale(TIME_SCALE);
     }
     // The ports of the chip entry of a group MAC in VLAN 1; empty when none.
-    static std::vector<int> entry_ports(const uint8_t mac[6]) {
-        bcmx_mcast_addr_t rec{};
-        std::vector<int> out;
-        if (bcmx_mcast_port_get(mac, 1, &rec) == 0) {
-            held_upbmp b(board_info.uport_count);
-            lplist_to_upbmp(&rec.ports, &b.b);
-            for (int p = 1; p <= board_info.uport_count; ++p)
-                if (upbmp_test(&b.b, p)) out.push_back(p);
-        }
-        bcmx_mcast_addr_free(&rec);
-        return out;
-    }
+    static std::vector<int> entry_ports(const uint8_t mac[6]) { return nstest::mcast_entry_ports(mac, 1); }
 
     std::string ip_, tag_, dir_;
     std::vector<Host> hosts_;

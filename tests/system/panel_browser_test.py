@@ -65,13 +65,7 @@ class FrontPanel(web_browser.BrowserTest):
             return r.read().decode("latin-1")
 
     def login(self):
-        from selenium.webdriver.common.by import By
-        d = self.driver
-        self.open("/login_win.htm")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys("sesame")
-        d.find_element(By.ID, "login").click()
-        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+        super().login()
         cookie = self.driver.get_cookie("Switch")
         self.assertIsNotNone(cookie)
         return cookie["value"]

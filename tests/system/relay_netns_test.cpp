@@ -21,7 +21,10 @@
 #include "managers/managers.h"
 #include "managers/vlanmgr.h"
 #include "netservices/net_util.h"
+#include "lport/bcmx_port.h"
+#include "lport/bcmx_vlan.h"
 #include "tests/system/lab_inprocess.h"
+#include "tests/system/lab_web_client.h"
 
 namespace {
 
@@ -84,6 +87,33 @@ Bytes option(const Bytes& f, uint8_t code) {
     return {};
 }
 
+// 1 when the switch's CPU port is a member of the VLAN, 0 when not, -1
+// when the VLAN does not exist.
+int cpu_port_in(int vid) {
+    bcmx_lport_t cpu = 0;
+    bcmx_unit_cpu_lport_get(0, &cpu);
+    bcmx_lplist_t members{}, untagged{};
+    bcmx_lplist_init(&members, 0, 0);
+    bcmx_lplist_init(&untagged, 0, 0);
+    int in = -1;
+    if (bcmx_vlan_port_get(bcm_vlan_t(vid), &members, &untagged) == 0) in = bcmx_lplist_find(&members, cpu) >= 0 ? 1 : 0;
+    bcmx_lplist_free(&members);
+    bcmx_lplist_free(&untagged);
+    return in;
+}
+
+std::string relay_server() {
+    char server[DHCPRELAY_SERVER_SIZE + 1] = {};
+    dhcprelay_server_get(server);
+    return server;
+}
+
+std::vector<uint16_t> relay_vlans() {
+    uint16_t list[DHCPRELAY_VLAN_COUNT] = {};
+    dhcprelay_vlans_get(list);
+    return std::vector<uint16_t>(list, list + DHCPRELAY_VLAN_COUNT);
+}
+
 class RelayLab : public nstest::InLab {
 protected:
     void SetUp() override {
@@ -144,23 +174,14 @@ protected:
     }
 
     // Server on port 1 (VLAN 1) with dnsmasq, client on port 5 tagged in
-    // relay VLAN 20, the relay on through its settings item, captures on
-    // both hosts.
-    void start_relay() {
+    // VLAN 20, captures on both hosts; the relay still off.
+    void start_lab() {
         server_ = &add_host("srv", {SERVER_PORT}, "02:00:00:00:01:0", "192.168.1.1");
         client_ = &add_host("cli", {CLIENT_PORT}, "02:00:00:00:05:0", "");
         ASSERT_NO_FATAL_FAILURE(boot_lab());
         held_upbmp members(board_info.uport_count), untagged(board_info.uport_count);
         upbmp_add(&members.b, CLIENT_PORT);
         ASSERT_EQ(vyx_vlanmgr_set(CLIENT_VID, &members.b, &untagged.b), 0);
-        const uint16_t vlans[DHCPRELAY_VLAN_COUNT] = {CLIENT_VID};
-        ASSERT_EQ(dhcprelay_vlans_set(vlans), 1);
-        const char server[DHCPRELAY_SERVER_SIZE] = "192.168.1.1";
-        ASSERT_EQ(dhcprelay_server_set(server), 1);
-        ASSERT_EQ(dhcprelay_enable_set(1), 1);
-        ASSERT_EQ(settings_save_item("dhcprelayinfo"), 1);
-        ASSERT_EQ(settings_load_item("dhcprelayinfo"), 1);
-        ASSERT_TRUE(log_.wait_for("Dhcp Relay Init!"));
         sal_dpc_drain();
         capture_both();
         spawn(*server_, "dnsmasq --keep-in-foreground --user=root --interface=eth0 --bind-interfaces --port=0"
@@ -171,6 +192,19 @@ protected:
         uint8_t m[6];
         ASSERT_EQ(net_util_macaddr_parse(mac, m), 0);
         own_mac_.assign(m, m + 6);
+    }
+    // The lab with the relay on through its settings item (relay VLAN 20).
+    void start_relay() {
+        ASSERT_NO_FATAL_FAILURE(start_lab());
+        const uint16_t vlans[DHCPRELAY_VLAN_COUNT] = {CLIENT_VID};
+        ASSERT_EQ(dhcprelay_vlans_set(vlans), 1);
+        const char server[DHCPRELAY_SERVER_SIZE] = "192.168.1.1";
+        ASSERT_EQ(dhcprelay_server_set(server), 1);
+        ASSERT_EQ(dhcprelay_enable_set(1), 1);
+        ASSERT_EQ(settings_save_item("dhcprelayinfo"), 1);
+        ASSERT_EQ(settings_load_item("dhcprelayinfo"), 1);
+        ASSERT_TRUE(log_.wait_for("Dhcp Relay Init!"));
+        sal_dpc_drain();
     }
 
     const nstest::Host* server_ = nullptr;
@@ -240,6 +274,81 @@ TEST_F(RelayLab, ClientMessageWithItsOwnAgentInformationIsDropped) {
     EXPECT_TRUE(find(at_server_, 0x5a5a0002, 1, &vid).empty()) << text(at_server_);
     // The client's capture did see its forged DISCOVER go out.
     EXPECT_FALSE(find(at_client_, 0x5a5a0002, 1, &vid).empty()) << text(at_client_);
+}
+
+TEST_F(RelayLab, RelaySetOnFromThePagesRelaysWithAgentInformationAndOffClearsItAll) {
+    ASSERT_NO_FATAL_FAILURE(start_lab());
+    nstest::LabWebClient web(ip_ + " netns exec " + server_->ns);
+    ASSERT_TRUE(web.login());
+    ASSERT_EQ(cpu_port_in(CLIENT_VID), 0);
+    // The VLAN page's list, then the mode page's server, as the pages post them.
+    EXPECT_NE(web.post("/setvlan_interface.cgi", "vlan_interface=20").find(" <option>20</option> "), std::string::npos);
+    EXPECT_EQ(cpu_port_in(CLIENT_VID), 1);
+    const std::string on = web.post("/dhcprelay.cgi", "mode=1&ip1=192.168.1.1");
+    EXPECT_NE(on.find("<option value=\"1\" selected>Enabled"), std::string::npos) << on;
+    EXPECT_NE(on.find("value=\"192.168.1.1\""), std::string::npos) << on;
+    ASSERT_TRUE(log_.wait_for("Dhcp Relay Init!"));
+
+    // The client's DISCOVER reaches dnsmasq with option 82 naming VLAN 20
+    // and port 5; the OFFER reaches the client in VLAN 20 without it.
+    const uint32_t xid = 0x5a5a0101;
+    const Bytes f = relayed(xid);
+    ASSERT_EQ(f.size(), 590u) << text(at_server_);
+    Bytes agent = {0x01, 0x06, 0x00, 0x04, 0x00, 0x14, 0x01, 0x05, 0x02, 0x08, 0x00, 0x06};
+    agent.insert(agent.end(), CLIENT_MAC.begin(), CLIENT_MAC.end());
+    EXPECT_EQ(option(f, 82), agent);
+    int vid = -1;
+    Bytes offer;
+    ASSERT_TRUE(eventually([&] { return !(offer = find(at_client_, xid, 2, &vid)).empty(); }, 20000)) << text(at_client_);
+    EXPECT_EQ(vid, CLIENT_VID);
+    EXPECT_EQ(option(offer, 53), Bytes{2});
+    EXPECT_TRUE(option(offer, 82).empty());
+
+    // What cannot be stored whole changes nothing and is logged.
+    for (const char* bad : {"mode=1&ip1=192.168.1.1.1", "mode=1&ip1=192.168.001.1", "mode=1&ip1=1.2.3",
+                            "mode=1&ip1=1.2.3.256", "mode=1&ip1=+1.2.3.4", "mode=1&ip1=1111.2.3.4", "mode=1"}) {
+        log_.clear();
+        web.post("/dhcprelay.cgi", bad);
+        EXPECT_TRUE(log_.wait_for("DHCP relay not changed: invalid server address")) << bad;
+        EXPECT_EQ(relay_server(), "192.168.1.1") << bad;
+    }
+    for (const char* bad : {"vlan_interface=1,2,3,4,5,6,7,8,9", "vlan_interface=1000,1001,1002,1003,1004,1005,1006,1007,",
+                            "vlan_interface=20,x", "vlan_interface=4095"}) {
+        log_.clear();
+        web.post("/setvlan_interface.cgi", bad);
+        EXPECT_TRUE(log_.wait_for("DHCP relay VLANs not changed: invalid VLAN list")) << bad;
+        EXPECT_EQ(relay_vlans(), (std::vector<uint16_t>{20, 0, 0, 0, 0, 0, 0, 0})) << bad;
+    }
+    EXPECT_EQ(cpu_port_in(1000), -1);
+
+    // Enabled again while it runs: restarted with the new server, the
+    // VLAN list kept.
+    log_.clear();
+    web.post("/dhcprelay.cgi", "mode=1&ip1=192.168.1.2");
+    EXPECT_TRUE(log_.wait_for("Dhcp Relay Exit!"));
+    EXPECT_TRUE(log_.wait_for("Dhcp Relay Init!"));
+    EXPECT_EQ(relay_server(), "192.168.1.2");
+    EXPECT_EQ(relay_vlans(), (std::vector<uint16_t>{20, 0, 0, 0, 0, 0, 0, 0}));
+
+    // Off: "Disabled" and 0.0.0.0, no relay VLAN, the CPU port in the
+    // management VLAN only.
+    web.post("/dhcprelay.cgi", "mode=0");
+    const std::string off = web.get("/dhcp_relay.htm");
+    EXPECT_NE(off.find("<option value=\"0\" selected>Disabled"), std::string::npos) << off;
+    EXPECT_NE(off.find("<option value=\"1\"  >Enabled"), std::string::npos) << off;
+    EXPECT_NE(off.find("value=\"0.0.0.0\""), std::string::npos) << off;
+    EXPECT_EQ(relay_vlans(), std::vector<uint16_t>(DHCPRELAY_VLAN_COUNT, 0));
+    EXPECT_EQ(web.get("/dhcp_relay_option.htm").find("<option>"), std::string::npos);
+    EXPECT_EQ(cpu_port_in(CLIENT_VID), 0);
+    EXPECT_EQ(cpu_port_in(1), 1);
+
+    // The list 0, 5, empty, 7 stores 5 and 7 and puts the CPU port in both.
+    held_upbmp members(board_info.uport_count), untagged(board_info.uport_count);
+    for (int v : {5, 7}) ASSERT_EQ(vyx_vlanmgr_set(v, &members.b, &untagged.b), 0);
+    web.post("/setvlan_interface.cgi", "vlan_interface=0,5,,7");
+    EXPECT_EQ(relay_vlans(), (std::vector<uint16_t>{5, 7, 0, 0, 0, 0, 0, 0}));
+    EXPECT_EQ(cpu_port_in(5), 1);
+    EXPECT_EQ(cpu_port_in(7), 1);
 }
 
 }  // namespace

@@ -10,15 +10,6 @@ import web_browser
 class SnmpPagesInBrowser(web_browser.BrowserTest):
     SEED = ["password=sesame"]
 
-    def login(self):
-        from selenium.webdriver.common.by import By
-        d = self.driver
-        self.open("/login_win.htm")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys("sesame")
-        d.find_element(By.ID, "login").click()
-        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
-
     def body(self):
         from selenium.webdriver.common.by import By
         return self.driver.find_element(By.TAG_NAME, "body").text

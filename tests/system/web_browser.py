@@ -125,6 +125,16 @@ class BrowserTest(unittest.TestCase):
         self.driver.switch_to.default_content()
         self.driver.get(self.board.base + path)
 
+    def login(self, password="sesame"):
+        """Logs in as admin through the login page (the seed's password)."""
+        from selenium.webdriver.common.by import By
+        d = self.driver
+        self.open("/login_win.htm")
+        d.find_element(By.ID, "user").send_keys("admin")
+        d.find_element(By.ID, "pass").send_keys(password)
+        d.find_element(By.ID, "login").click()
+        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+
     def wait_for(self, condition, what, timeout=30):
         """Waits until condition() is true (page loads are the browser's)."""
         deadline = time.monotonic() + timeout

@@ -12,11 +12,7 @@ class VlanInBrowser(web_browser.BrowserTest):
     def test_create_vlan_10_and_set_its_ports(self):
         from selenium.webdriver.common.by import By
         d = self.driver
-        self.open("/login_win.htm")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys("sesame")
-        d.find_element(By.ID, "login").click()
-        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+        self.login()
 
         self.open("/vlancreate.htm")
         d.find_element(By.NAME, "newid").send_keys("10")
