@@ -77,7 +77,7 @@ TEST_F(RmonPagesLab, StatisticsAnAlarmAndAnEventMadeOnThePagesMeetTheSnmpToolsAn
 
     // Port 3's statistics row: enabled on the page, valid for the manager.
     const std::string enabled = post("/rmonlite_stat_port.cgi", "port_id=03&set_row_sts=1");
-    ASSERT_NE(enabled.find("<h3>Port 03 - <FONT color=green>Enabled</h3>"), std::string::npos) << enabled;
+    ASSERT_NE(enabled.find("<h3>Port 03 - <FONT color=green>Enabled</FONT></h3>"), std::string::npos) << enabled;
     EXPECT_NE(snmpget(RMON + "1.1.1.21.3").find("INTEGER: 1"), std::string::npos);
     ASSERT_TRUE(eventually([&] { return snmpget(RMON + "1.1.1.5.3").find("Counter32: 0") != std::string::npos; },
                            10000));
@@ -91,7 +91,7 @@ TEST_F(RmonPagesLab, StatisticsAnAlarmAndAnEventMadeOnThePagesMeetTheSnmpToolsAn
     EXPECT_EQ(cell(counted, "Broadcast Packets"), "40") << counted;
     // "Clear Counter": the row restarts and counts from 0.
     const std::string cleared = post("/rmonlite_stat_port.cgi", "port_id=03&set_row_sts=3");
-    EXPECT_NE(cleared.find("Enabled</h3>"), std::string::npos) << cleared;
+    EXPECT_NE(cleared.find("Enabled</FONT></h3>"), std::string::npos) << cleared;
     EXPECT_TRUE(eventually([&] { return snmpget(RMON + "1.1.1.5.3").find("Counter32: 0") != std::string::npos; },
                            10000));
     EXPECT_EQ(cell(post("/rmonlite_stat_port.cgi", "port_id=03&set_row_sts=0"), "Packets"), "0");

@@ -208,19 +208,19 @@ TEST_F(RmonPages, OwnersAndDescriptionsHoldingMarkupShowAsText) {
 
 TEST_F(RmonPages, StatisticsButtonsFollowTheRowsStatus) {
     const std::string off = post("/rmonlite_stat_port.cgi", "port_id=03");
-    EXPECT_TRUE(has(off, "<h3>Port 03 - Disabled</h3>")) << off;
+    EXPECT_TRUE(has(off, "<h3>Port 03 - Disabled</FONT></h3>")) << off;
     EXPECT_TRUE(has(off, "value='Enable'")) << off;
     EXPECT_TRUE(has(off, "value=\"Clear Counter\" disabled ")) << off;
     EXPECT_TRUE(has(off, "value=\"Refresh\" disabled ")) << off;
     const std::string on = post("/rmonlite_stat_port.cgi", "port_id=03&set_row_sts=1");
-    EXPECT_TRUE(has(on, "<h3>Port 03 - <FONT color=green>Enabled</h3>")) << on;
+    EXPECT_TRUE(has(on, "<h3>Port 03 - <FONT color=green>Enabled</FONT></h3>")) << on;
     EXPECT_TRUE(has(on, "value='Disable'")) << on;
     EXPECT_TRUE(has(on, "value=\"Clear Counter\"   onclick")) << on;
     const std::string overview = get("/rmonlite_stat_overview.htm");
     EXPECT_TRUE(has(overview, "port_id=03\">03</a></td><td>monitor</td><td><FONT color=green>Enabled</td>"))
         << overview;
     EXPECT_TRUE(has(overview, "port_id=25\">G1</a></td><td>monitor</td><td>Disabled</td>")) << overview;
-    EXPECT_TRUE(has(post("/rmonlite_stat_port.cgi", "port_id=03&set_row_sts=2"), "<h3>Port 03 - Disabled</h3>"));
+    EXPECT_TRUE(has(post("/rmonlite_stat_port.cgi", "port_id=03&set_row_sts=2"), "<h3>Port 03 - Disabled</FONT></h3>"));
 }
 
 TEST_F(RmonPages, AHistoryRowsIntervalAndOwnerWrittenWhileDisabledSurviveARestart) {
@@ -254,7 +254,7 @@ TEST_F(RmonPages, AHistoryRowsIntervalAndOwnerWrittenWhileDisabledSurviveARestar
     const std::string samples = get("/rmonlite_histstat_index.cgi?RMON_INDEX=5");
     EXPECT_TRUE(has(samples, "<h3>Index 5</h3>")) << samples;
     const std::string off = post("/rmonlite_histctrl_modify.cgi", "ctrl_id=5&entry_status=1&histctrl_enable=2");
-    EXPECT_TRUE(has(off, "<h3>Index 5 - Disabled</h3>")) << off;
+    EXPECT_TRUE(has(off, "<h3>Index 5 - Disabled</FONT></h3>")) << off;
     EXPECT_TRUE(has(off, "value=\"900\"  >")) << off;
 }
 

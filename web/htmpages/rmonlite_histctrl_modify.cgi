@@ -4,7 +4,7 @@
 </head>
 <body>
 <h2>RMON History Control</h2>
-<h3>Index <!--#var sspvar_rmonhistctrl_tag_ssi 0 10000--> - <!--#var sspvar_rmonhistctrl_tag_ssi 6 10000--></h3>
+<h3>Index <!--#var sspvar_rmonhistctrl_tag_ssi 0 10000--> - <!--#var sspvar_rmonhistctrl_tag_ssi 6 10000--></FONT></h3>
 <form name="histctrl_form" method="post" action="rmonlite_histctrl_modify.cgi" onsubmit="return histCheck(this)">
 <input type="hidden" name="ctrl_id" value="<!--#var sspvar_rmonhistctrl_tag_ssi 0 10000-->">
 <input type="hidden" name="entry_status" value="<!--#var sspvar_rmonhistctrl_tag_ssi 8 10000-->">

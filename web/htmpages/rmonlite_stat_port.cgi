@@ -4,7 +4,7 @@
 </head>
 <body>
 <h2>RMON Statistics</h2>
-<h3>Port <!--#var sspvar_rmonstat_tag_ssi 2 10000--> - <!--#var sspvar_rmonstat_tag_ssi 1 10000--></h3>
+<h3>Port <!--#var sspvar_rmonstat_tag_ssi 2 10000--> - <!--#var sspvar_rmonstat_tag_ssi 1 10000--></FONT></h3>
 <form name="entry_set" method="post" action="rmonlite_stat_port.cgi">
 <input type="hidden" name="port_id" value="<!--#var sspvar_rmonstat_tag_ssi 3 10000-->">
 <input type="hidden" name="set_row_sts" value="<!--#var sspvar_rmonstat_tag_action 0-->">
