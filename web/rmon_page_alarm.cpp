@@ -3,6 +3,7 @@
 // make it valid, the deletes, and the tags of the lists and forms.
 #include <cstdio>
 #include <cstring>
+#include <iterator>
 
 #include "core/log.h"
 #include "web/rmon_pages.h"
@@ -67,33 +68,51 @@ void variable_parts(const uint32_t* oid, uint16_t n, int* counter, int* port) {
     *counter = 18;
 }
 
-// The alarm columns the form writes, in order, with their messages.
-struct alarm_write {
+// One column a form writes: a number, a string or an object identifier;
+// a SKIP keeps what the row has.
+struct column_write {
+    enum kind_t { SKIP, NUMBER, TEXT, OID } kind;
     uint32_t column;
-    const char* message;
-};
-constexpr alarm_write kAlarmWrites[] = {
-    {2, "Set the RMON_Alarm.Interval failed!"},
-    {3, "Set the RMON_Alarm.Variable failed!"},
-    {4, "Set the RMON_Alarm.SampleType failed!"},
-    {6, "Set the RMON_Alarm.StartupAlarm failed!"},
-    {7, "Set the RMON_Alarm.RisingThreshold failed!"},
-    {8, "Set the RMON_Alarm.FallingThreshold failed!"},
-    {9, "Set the RMON_Alarm.RisingEventIndex failed!"},
-    {10, "Set the RMON_Alarm.FallingEventIndex failed!"},
-    {11, "Set the RMON_Alarm.Owner failed!"},
+    const char* message;  // of the error page when the probe refuses it
+    int32_t number;
+    const char* text;
+    const uint32_t* oid;
+    uint16_t oid_len;
 };
 
-struct event_write {
-    uint32_t column;
-    const char* message;
-};
-constexpr event_write kEventWrites[] = {
-    {3, "Set the RMON_Event.EventType failed!"},
-    {2, "Set the RMON_Event.Description failed!"},
-    {4, "Set the RMON_Event.Community failed!"},
-    {6, "Set the RMON_Event.Owner failed!"},
-};
+// The modify steps the alarm and event forms share: the row goes under
+// creation, its columns are written in order up to the first refusal (the
+// row then stays under creation: out of the list, reused by the next
+// create), and it is made valid again; "rmon" is saved only then.
+int modify_row(http_event* ev, http_request* r, uint32_t group, uint32_t status_column, uint32_t index,
+               const column_write* writes, size_t count, const char* handler, const char* title, const char* what,
+               const char* status_message) {
+    rmon_row_status_set(group, 1, index, 3);
+    for (size_t i = 0; i < count; ++i) {
+        const column_write& w = writes[i];
+        uint32_t error = 0;
+        switch (w.kind) {
+            case column_write::SKIP: break;
+            case column_write::NUMBER: error = write_int(group, w.column, index, w.number); break;
+            case column_write::TEXT: error = write_text(group, w.column, index, w.text); break;
+            case column_write::OID:
+                error = w.oid_len ? write_oid(group, w.column, index, w.oid, w.oid_len) : uint32_t(RMON_ERR_WRONGVALUE);
+                break;
+        }
+        if (error) {
+            log_printf(LOG_LEVEL_WARNING, LOG_RMON, "%s, var_id=%d, rmonp set failed!", handler, int(w.column - 1));
+            return error_page(ev, r, title, w.message);
+        }
+    }
+    // A row the probe will not make valid is no success either.
+    if (rmon_row_status_set(group, 1, index, 1) != 0) {
+        log_printf(LOG_LEVEL_WARNING, LOG_RMON, "%s, var_id=%d, rmonp set failed!", handler, int(status_column - 1));
+        return error_page(ev, r, title, status_message);
+    }
+    log_printf(LOG_LEVEL_INFO, LOG_RMON, "%s index=%d, entry modified!\n", what, int(index));
+    save();
+    return 0;
+}
 
 }  // namespace
 
@@ -115,45 +134,26 @@ int ssphandler_rmonlite_alarm_modify_cgi(http_event* ev, http_request* r) {
     keep(r, key(ssphandler_rmonlite_alarm_modify_cgi), f.index);
     // The list's index link: the form of the row, nothing changes.
     if (ev->argc < 2) return 0;
-    const uint32_t index = uint32_t(f.index);
-    rmon_row_status_set(G_ALARM, 1, index, 3);
-    for (const alarm_write& w : kAlarmWrites) {
-        uint32_t error = 0;
-        switch (w.column) {
-            case 2: error = write_int(G_ALARM, 2, index, f.interval); break;
-            case 3: {
-                // An unassigned interface or counter, or "(other)", keeps
-                // the variable the row has.
-                if (f.port == 0 || f.counter == 0 || f.counter == 18) break;
-                uint32_t oid[RMON_OID_MAX];
-                const uint16_t n = alarm_variable(f.port, f.counter, oid);
-                error = n ? write_oid(G_ALARM, 3, index, oid, n) : uint32_t(RMON_ERR_WRONGVALUE);
-                break;
-            }
-            case 4: error = write_int(G_ALARM, 4, index, f.sample_type); break;
-            case 6: error = write_int(G_ALARM, 6, index, f.startup); break;
-            case 7: error = write_int(G_ALARM, 7, index, f.rising); break;
-            case 8: error = write_int(G_ALARM, 8, index, f.falling); break;
-            case 9: error = write_int(G_ALARM, 9, index, f.rising_event); break;
-            case 10: error = write_int(G_ALARM, 10, index, f.falling_event); break;
-            case 11: error = write_text(G_ALARM, 11, index, f.owner); break;
-        }
-        if (error) {
-            // The row stays under creation: out of the list, reused by the
-            // next create.
-            log_printf(LOG_LEVEL_WARNING, LOG_RMON, "%s, var_id=%d, rmonp set failed!", "ssphandler_rmonlite_alarm_modify_cgi",
-                       int(w.column - 1));
-            return error_page(ev, r, "RMON Alarm Table Set", w.message);
-        }
-    }
-    if (rmon_row_status_set(G_ALARM, 1, index, 1) != 0) {
-        log_printf(LOG_LEVEL_WARNING, LOG_RMON, "%s, var_id=%d, rmonp set failed!", "ssphandler_rmonlite_alarm_modify_cgi",
-                   int(ALARM_STATUS_COL - 1));
-        return error_page(ev, r, "RMON Alarm Table Set", "Set the RMON_Alarm.Status failed!");
-    }
-    log_printf(LOG_LEVEL_INFO, LOG_RMON, "Alarm index=%d, entry modified!\n", int(index));
-    save();
-    return 0;
+    // An unassigned interface or counter, or "(other)", keeps the variable
+    // the row has.
+    uint32_t oid[RMON_OID_MAX] = {};
+    const bool keep_variable = f.port == 0 || f.counter == 0 || f.counter == 18;
+    const uint16_t oid_len = keep_variable ? 0 : alarm_variable(f.port, f.counter, oid);
+    using W = column_write;
+    const W writes[] = {
+        {W::NUMBER, 2, "Set the RMON_Alarm.Interval failed!", f.interval, nullptr, nullptr, 0},
+        {keep_variable ? W::SKIP : W::OID, 3, "Set the RMON_Alarm.Variable failed!", 0, nullptr, oid, oid_len},
+        {W::NUMBER, 4, "Set the RMON_Alarm.SampleType failed!", f.sample_type, nullptr, nullptr, 0},
+        {W::NUMBER, 6, "Set the RMON_Alarm.StartupAlarm failed!", f.startup, nullptr, nullptr, 0},
+        {W::NUMBER, 7, "Set the RMON_Alarm.RisingThreshold failed!", f.rising, nullptr, nullptr, 0},
+        {W::NUMBER, 8, "Set the RMON_Alarm.FallingThreshold failed!", f.falling, nullptr, nullptr, 0},
+        {W::NUMBER, 9, "Set the RMON_Alarm.RisingEventIndex failed!", f.rising_event, nullptr, nullptr, 0},
+        {W::NUMBER, 10, "Set the RMON_Alarm.FallingEventIndex failed!", f.falling_event, nullptr, nullptr, 0},
+        {W::TEXT, 11, "Set the RMON_Alarm.Owner failed!", 0, f.owner, nullptr, 0},
+    };
+    return modify_row(ev, r, G_ALARM, ALARM_STATUS_COL, uint32_t(f.index), writes, std::size(writes),
+                      "ssphandler_rmonlite_alarm_modify_cgi", "RMON Alarm Table Set", "Alarm",
+                      "Set the RMON_Alarm.Status failed!");
 }
 
 namespace {
@@ -191,30 +191,16 @@ int ssphandler_rmonlite_event_modify_cgi(http_event* ev, http_request* r) {
     event_form_read(ev, &f);
     keep(r, key(ssphandler_rmonlite_event_modify_cgi), f.index);
     if (ev->argc < 2) return 0;
-    const uint32_t index = uint32_t(f.index);
-    rmon_row_status_set(G_EVENT, 1, index, 3);
-    for (const event_write& w : kEventWrites) {
-        uint32_t error = 0;
-        switch (w.column) {
-            case 3: error = write_int(G_EVENT, 3, index, f.type); break;
-            case 2: error = write_text(G_EVENT, 2, index, f.description); break;
-            case 4: error = write_text(G_EVENT, 4, index, f.community); break;
-            case 6: error = write_text(G_EVENT, 6, index, f.owner); break;
-        }
-        if (error) {
-            log_printf(LOG_LEVEL_WARNING, LOG_RMON, "%s, var_id=%d, rmonp set failed!", "ssphandler_rmonlite_event_modify_cgi",
-                       int(w.column - 1));
-            return error_page(ev, r, "RMON Event Table Set", w.message);
-        }
-    }
-    if (rmon_row_status_set(G_EVENT, 1, index, 1) != 0) {
-        log_printf(LOG_LEVEL_WARNING, LOG_RMON, "%s, var_id=%d, rmonp set failed!", "ssphandler_rmonlite_event_modify_cgi",
-                   int(EVENT_STATUS_COL - 1));
-        return error_page(ev, r, "RMON Event Table Set", "Set the RMON_Event.Status failed!");
-    }
-    log_printf(LOG_LEVEL_INFO, LOG_RMON, "Event index=%d, entry modified!\n", int(index));
-    save();
-    return 0;
+    using W = column_write;
+    const W writes[] = {
+        {W::NUMBER, 3, "Set the RMON_Event.EventType failed!", f.type, nullptr, nullptr, 0},
+        {W::TEXT, 2, "Set the RMON_Event.Description failed!", 0, f.description, nullptr, 0},
+        {W::TEXT, 4, "Set the RMON_Event.Community failed!", 0, f.community, nullptr, 0},
+        {W::TEXT, 6, "Set the RMON_Event.Owner failed!", 0, f.owner, nullptr, 0},
+    };
+    return modify_row(ev, r, G_EVENT, EVENT_STATUS_COL, uint32_t(f.index), writes, std::size(writes),
+                      "ssphandler_rmonlite_event_modify_cgi", "RMON Event Table Set", "Event",
+                      "Set the RMON_Event.Status failed!");
 }
 
 int ssphandler_rmonlite_event_delete_cgi(http_event* ev, http_request* r) {

@@ -4,7 +4,6 @@
 // row changed while disabled that keeps its change over a restart.
 #include <gtest/gtest.h>
 
-#include <array>
 #include <chrono>
 #include <cstdio>
 #include <memory>
@@ -12,22 +11,14 @@
 #include <string>
 #include <thread>
 
+#include "tests/snmp/snmp_tools.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
+using snmptest::run;
 
 bool has(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
@@ -154,6 +145,11 @@ TEST_F(RmonPages, CreateTakesTheFirstFreeIndexAndReusesARowUnderCreation) {
     EXPECT_EQ(listed_alarms(), "1,2,4");
     EXPECT_TRUE(has(ram_log(), "Alarm index=2, entry modified!"));
 
+    // A row that does not exist: the form's reads answer the probe's error.
+    const std::string missing = get("/rmonlite_alarm_modify.cgi?ctrl_id=99");
+    EXPECT_TRUE(has(missing, "<h3>Modify, Index 99</h3>")) << missing;
+    EXPECT_TRUE(has(missing, "name=\"input_interval\" size=\"8\" value=\"SNMP Error\"")) << missing;
+
     // Deletes need a positive index; a refused one changes nothing.
     for (const char* bad_index : {"0", "-1", "x", ""}) {
         const std::string page = post("/rmonlite_alarm_delete.cgi", std::string("ctrl_id=") + bad_index);
@@ -173,6 +169,19 @@ TEST_F(RmonPages, AFullAlarmTableGivesTheErrorPageAndNoForm) {
     // Room again after a delete: the form opens for the freed index.
     post("/rmonlite_alarm_delete.cgi", "ctrl_id=17");
     EXPECT_EQ(form_index(post("/rmonlite_alarm_create.cgi", "create=1")), 17);
+
+    // Sixty events fill the event table the same way.
+    for (int i = 1; i <= 60; ++i) {
+        ASSERT_EQ(form_index(post("/rmonlite_event_create.cgi", "create=1")), i);
+        ASSERT_TRUE(has(post("/rmonlite_event_modify.cgi", "ctrl_id=" + std::to_string(i) +
+                                                               "&input_Desc=e&input_type=1&input_community=&input_owner=o"),
+                        "Modify, Index"));
+    }
+    const std::string events = post("/rmonlite_event_create.cgi", "create=1");
+    EXPECT_TRUE(has(events, "<h2>RMON Event Table create</h2>")) << events;
+    EXPECT_TRUE(has(events, "Fail on creating New Event entry!")) << events;
+    EXPECT_EQ(form_index(events), -1) << events;
+    EXPECT_TRUE(has(ram_log(), "ssphandler_rmonlite_event_create_cgi row creation failed!!!"));
 }
 
 TEST_F(RmonPages, OwnersAndDescriptionsHoldingMarkupShowAsText) {
