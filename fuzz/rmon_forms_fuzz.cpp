@@ -65,7 +65,9 @@ int rows(uint32_t group, uint32_t status_column) {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const bool started = [] {
-        rmonfuzz::tables();
+        // A small board keeps the per-port lists short; G1 and G2 are
+        // ports 7 and 8.
+        rmonfuzz::tables(8);
         // A medium without items: the pages' saves reach it and store nothing.
         settings_init(nullptr, 0);
         return true;
@@ -73,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     (void)started;
     const std::string in(reinterpret_cast<const char*>(data), size);
     size_t at = 0;
-    for (int n = 0; n < 70 && at < in.size(); ++n) {
+    for (int n = 0; n < 40 && at < in.size(); ++n) {
         size_t end = in.find('\n', at);
         if (end == std::string::npos) end = in.size();
         if (end > at) {

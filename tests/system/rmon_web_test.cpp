@@ -169,8 +169,9 @@ TEST_F(RmonPages, AFullAlarmTableGivesTheErrorPageAndNoForm) {
     // Room again after a delete: the form opens for the freed index.
     post("/rmonlite_alarm_delete.cgi", "ctrl_id=17");
     EXPECT_EQ(form_index(post("/rmonlite_alarm_create.cgi", "create=1")), 17);
+}
 
-    // Sixty events fill the event table the same way.
+TEST_F(RmonPages, AFullEventTableGivesTheErrorPageAndNoForm) {
     for (int i = 1; i <= 60; ++i) {
         ASSERT_EQ(form_index(post("/rmonlite_event_create.cgi", "create=1")), i);
         ASSERT_TRUE(has(post("/rmonlite_event_modify.cgi", "ctrl_id=" + std::to_string(i) +
