@@ -16,10 +16,11 @@
 
 namespace rmonfuzz {
 
-inline void tables() {
+// A board of `ports` user ports (the first call decides).
+inline void tables(int ports = 26) {
     static bool built = false;
     if (!built) {
-        board_info.uport_count = 26;
+        board_info.uport_count = ports;
         plat_clock_set_scale(0);
         sal_dpc_init();
         rmon_tables_create();

@@ -12,6 +12,7 @@
 
 #include "core/board_info.h"
 #include "core/settings.h"
+#include "fuzz/web_form_request.h"
 #include "platform/board.h"
 #include "snmp/snmp.h"
 #include "snmp/snmp_agent.h"
@@ -56,21 +57,7 @@ constexpr int kRowCount = int(sizeof kRows / sizeof kRows[0]) - 1;
 const url_dir kDirs[] = {{"/", kRows, nullptr, 0}, {nullptr, nullptr, nullptr, 0}};
 const http_service kService = {"WEB", 80, 0, kDirs, -1};
 
-void request(const url_row& row, std::string form) {
-    const std::string url = std::string("/") + row.name;
-    http_request* r = httpd_req_create("GET", url.c_str(), form.c_str(), -1, &kService);
-    if (!r) return;
-    httpd_req_header(r, nullptr, nullptr);
-    long length = 0;
-    httpd_req_dispatch(r, &length);
-    while (httpd_resp_headers(r)) {
-    }
-    for (;;) {
-        int space = 1400;
-        if (!httpd_render(r, &space)) break;
-    }
-    httpd_req_free(r);
-}
+void request(const url_row& row, const std::string& form) { web_fuzz_request(&kService, row, form); }
 
 void check_counts() {
     snmpmgr_guard g;

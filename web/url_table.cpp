@@ -16,6 +16,7 @@
 #include "web/web_panel.h"
 #include "web/web_qos.h"
 #include "web/web_ports.h"
+#include "web/rmon_pages.h"
 #include "web/web_vlan.h"
 #include "web/web_igmp_relay.h"
 
@@ -276,29 +277,29 @@ constexpr url_row main_rows[] = {
     {"restore.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"restore.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"restored.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmon_lite.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_alarm_create.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_alarm_delete.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_alarm_modify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_alarm_overview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_alarm_overview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_event_create.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_event_delete.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_event_modify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_event_overview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_event_overview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_eventlog_index.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_eventlog_indexview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_eventlog_indexview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_histctrl_modify.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_histctrl_overview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_histstat_index.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_histstat_indexview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_histstat_indexview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_stat_overview.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_stat_overview_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rmonlite_stat_port.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rmonlite_top.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"rmon_lite.htm", nullptr, page_rmon_lite_htm, 0x0},
+    {"rmonlite_alarm_create.cgi", ssphandler_rmonlite_alarm_create_cgi, page_rmonlite_alarm_modify_cgi, 0x4000},
+    {"rmonlite_alarm_delete.cgi", ssphandler_rmonlite_alarm_delete_cgi, page_rmonlite_alarm_overview_htm, 0x4000},
+    {"rmonlite_alarm_modify.cgi", ssphandler_rmonlite_alarm_modify_cgi, page_rmonlite_alarm_modify_cgi, 0x4000},
+    {"rmonlite_alarm_overview.htm", nullptr, page_rmonlite_alarm_overview_htm, 0x0},
+    {"rmonlite_alarm_overview_help_k7q.htm", nullptr, page_rmonlite_alarm_overview_help_k7q_htm, 0x0},
+    {"rmonlite_event_create.cgi", ssphandler_rmonlite_event_create_cgi, page_rmonlite_event_modify_cgi, 0x4000},
+    {"rmonlite_event_delete.cgi", ssphandler_rmonlite_event_delete_cgi, page_rmonlite_event_overview_htm, 0x4000},
+    {"rmonlite_event_modify.cgi", ssphandler_rmonlite_event_modify_cgi, page_rmonlite_event_modify_cgi, 0x4000},
+    {"rmonlite_event_overview.htm", nullptr, page_rmonlite_event_overview_htm, 0x0},
+    {"rmonlite_event_overview_help_k7q.htm", nullptr, page_rmonlite_event_overview_help_k7q_htm, 0x0},
+    {"rmonlite_eventlog_index.cgi", ssphandler_rmonlite_eventlog_index_cgi, page_rmonlite_eventlog_index_cgi, 0x4000},
+    {"rmonlite_eventlog_indexview.htm", nullptr, page_rmonlite_eventlog_indexview_htm, 0x0},
+    {"rmonlite_eventlog_indexview_help_k7q.htm", nullptr, page_rmonlite_eventlog_indexview_help_k7q_htm, 0x0},
+    {"rmonlite_histctrl_modify.cgi", ssphandler_rmonlite_histctrl_modify_cgi, page_rmonlite_histctrl_modify_cgi, 0x4000},
+    {"rmonlite_histctrl_overview.htm", nullptr, page_rmonlite_histctrl_overview_htm, 0x0},
+    {"rmonlite_histstat_index.cgi", ssphandler_rmonlite_histstat_index_cgi, page_rmonlite_histstat_index_cgi, 0x4000},
+    {"rmonlite_histstat_indexview.htm", nullptr, page_rmonlite_histstat_indexview_htm, 0x0},
+    {"rmonlite_histstat_indexview_help_k7q.htm", nullptr, page_rmonlite_histstat_indexview_help_k7q_htm, 0x0},
+    {"rmonlite_stat_overview.htm", nullptr, page_rmonlite_stat_overview_htm, 0x0},
+    {"rmonlite_stat_overview_help_k7q.htm", nullptr, page_rmonlite_stat_overview_help_k7q_htm, 0x0},
+    {"rmonlite_stat_port.cgi", ssphandler_rmonlite_stat_port_cgi, page_rmonlite_stat_port_cgi, 0x4000},
+    {"rmonlite_top.htm", nullptr, page_rmonlite_top_htm, 0x0},
     {"rstp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"rstp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"rstp_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
