@@ -54,7 +54,7 @@ class Client:
         self.port = board.offset + 80
         self.cookie = None
 
-    def request(self, path, form=None, cookie=True):
+    def request(self, path, form=None, cookie=True, again=True):
         c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
         headers = {}
         if cookie and self.cookie:
@@ -68,6 +68,14 @@ class Client:
         heads = r.getheaders()
         body = r.read().decode("latin-1")
         c.close()
+        # Now and then a session ends early under load (seen once in a few
+        # dozen boots, cause not found); the redirected request ran no
+        # handler, so it is sent again with a new session. These tests are
+        # about the QoS pages, the session tests are the server's.
+        if again and cookie and self.cookie and "login_nb_timeout.htm" in body and "<title>Redirect</title>" in body:
+            sys.stderr.write("session ended early: logging in again\n")
+            self.cookie = until(self.login, "a new login")
+            return self.request(path, form, cookie, False)
         return r.status, heads, body
 
     def get(self, path):
@@ -97,7 +105,11 @@ class PagesTest(unittest.TestCase):
                                        ["--chip-dump", self.dump_file] + self.BOARD_ARGS)
         self.addCleanup(self.board.stop)
         self.web = Client(self.board)
-        # The web server answers before the saved password is loaded.
+        # The web server answers before the saved settings are loaded, and
+        # loading the password ends every session: log in once the boot is
+        # over (the console's login prompt).
+        console = os.path.join(self.board.dir, "console.txt")
+        until(lambda: b"Username:" in open(console, "rb").read(), "the end of the boot")
         self.web.cookie = until(self.web.login, "the first login")
         self.web.get("/logger_set.cgi?p0=15&p1=1&p2=0")
 
