@@ -4,82 +4,29 @@
 // boots its own board on a fresh state in default mode and logs in.
 #include <gtest/gtest.h>
 
-#include <array>
-#include <chrono>
-#include <cstdio>
-#include <memory>
 #include <regex>
 #include <string>
-#include <thread>
 #include <vector>
 
-#include "tests/support/child.h"
-#include "tests/support/console_login.h"
-#include "tests/support/test_board.h"
+#include "tests/system/web_board.h"
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
-
-bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
-
-// The cells of one table row, tags stripped.
-std::vector<std::string> row_cells(const std::string& page, const std::string& first_cell) {
-    std::vector<std::string> out;
-    const size_t at = page.find("<tr><td>" + first_cell + "</td>");
-    if (at == std::string::npos) return out;
-    const std::string row = page.substr(at, page.find("</tr>", at) - at);
-    static const std::regex cell("<td[^>]*>(.*?)</td>");
-    for (std::sregex_iterator it(row.begin(), row.end(), cell), end; it != end; ++it) out.push_back((*it)[1]);
-    return out;
-}
+using webtest::contains;
+using webtest::row_cells;
 
 class WebStp : public ::testing::Test {
 protected:
-    void SetUp() override {
-        off_ = testsupport::free_port_offset();
-        sw_ = std::make_unique<testsupport::Child>(
-            std::vector<std::string>{testsupport::switchfw_path(), "--state", dir_.path() + "/state", "--exit-on-reset",
-                                     "--port-offset", std::to_string(off_), "--time-scale", "10"},
-            true);
-        ASSERT_TRUE(testsupport::console_to_shell(*sw_, testsupport::TEST_PASSWORD)) << sw_->output();
-        // The server starts before the saved password loads: retry the login.
-        for (int i = 0; i < 300 && cookie_.empty(); ++i) {
-            const std::string head = run("curl -s -i --max-time 30 -d 'user=admin&pass=" +
-                                         std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base() +
-                                         "/login.cgi' 2>/dev/null");
-            std::smatch m;
-            if (std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) cookie_ = m[1];
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        ASSERT_FALSE(cookie_.empty()) << "no login";
+    void SetUp() override { ASSERT_NO_FATAL_FAILURE(boot()); }
+    void boot() {
+        ASSERT_TRUE(board_.boot(dir_.path() + "/state", {"--time-scale", "10"})) << board_.output();
     }
     void restart() {
-        sw_->kill_now();
-        sw_.reset();
-        cookie_.clear();
-        SetUp();
+        board_.stop();
+        ASSERT_NO_FATAL_FAILURE(boot());
     }
-    void TearDown() override {
-        if (sw_) sw_->kill_now();
-    }
-    std::string base() const { return "http://127.0.0.1:" + std::to_string(off_ + 80); }
-    std::string get(const std::string& path) {
-        return run("curl -s --max-time 30 -b 'Switch=" + cookie_ + "' '" + base() + path + "' 2>/dev/null");
-    }
-    std::string post(const std::string& path, const std::string& form) {
-        return run("curl -s --max-time 30 -b 'Switch=" + cookie_ + "' --data-raw '" + form + "' '" + base() + path +
-                   "' 2>/dev/null");
-    }
+    std::string get(const std::string& path) { return board_.get(path); }
+    std::string post(const std::string& path, const std::string& form) { return board_.post(path, form); }
     void rstp_on() {
         ASSERT_TRUE(contains(post("/rstpset.cgi", "rstpen=1&rpri=32768&mage=20&fdelay=15"), "checked"));
     }
@@ -88,17 +35,12 @@ protected:
         ASSERT_TRUE(contains(page, "<h2>MSTP Properties</h2>")) << page;
         ASSERT_TRUE(contains(get("/mstp_cfg.htm"), "<td>MSTP</td><td>Enabled</td>"));
     }
-    // The value attribute of a named input.
     static std::string value_of(const std::string& page, const std::string& name) {
-        std::smatch m;
-        if (std::regex_search(page, m, std::regex("name=\"" + name + "\"[^>]*value=\"([^\"]*)\""))) return m[1];
-        return "<none>";
+        return webtest::value_of(page, name);
     }
 
     testsupport::TempDir dir_;
-    std::unique_ptr<testsupport::Child> sw_;
-    int off_ = 0;
-    std::string cookie_;
+    webtest::WebBoard board_;
 };
 
 TEST_F(WebStp, RstpOffShowsDefaultsAndDashesAndIgnoresPortForms) {

@@ -1,0 +1,118 @@
+// A booted switchfw (default mode, optionally started inside a network
+// namespace with front ports wired there) driven from outside through its
+// web pages with curl: boot and log in, GET and POST with the session.
+#pragma once
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+#include <regex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/support/child.h"
+#include "tests/support/console_login.h"
+#include "tests/support/test_board.h"
+
+namespace webtest {
+
+inline std::string run(const std::string& cmd) {
+    std::string out;
+    FILE* p = popen(cmd.c_str(), "r");
+    if (!p) return out;
+    std::array<char, 4096> buf;
+    size_t n;
+    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
+    pclose(p);
+    return out;
+}
+
+inline bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+
+class WebBoard {
+public:
+    // Boots on `state` with the extra switchfw arguments; `ns` (with `ip`)
+    // starts it inside that network namespace, whose ports the caller
+    // hands out (`offset`; a free one of this namespace when negative).
+    // False when the console or the login does not come up.
+    bool boot(const std::string& state, const std::vector<std::string>& extra, const std::string& ip = "",
+              const std::string& ns = "", int offset = -1) {
+        off_ = offset >= 0 ? offset : testsupport::free_port_offset();
+        prefix_ = ns.empty() ? "" : ip + " netns exec " + ns + " ";
+        std::vector<std::string> argv;
+        if (!ns.empty()) argv = {ip, "netns", "exec", ns};
+        for (const std::string& a : {testsupport::switchfw_path(), std::string("--state"), state,
+                                     std::string("--exit-on-reset"), std::string("--port-offset"),
+                                     std::to_string(off_)})
+            argv.push_back(a);
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        child_ = std::make_unique<testsupport::Child>(argv, true);
+        if (!testsupport::console_to_shell(*child_, testsupport::TEST_PASSWORD)) return false;
+        return login();
+    }
+    // The server starts before the saved password loads, and a password
+    // change ends every session: retry until a session is given.
+    bool login() const {
+        cookie_.clear();
+        for (int i = 0; i < 300 && cookie_.empty(); ++i) {
+            const std::string head = run(prefix_ + "curl -s -i --max-time 30 -d 'user=admin&pass=" +
+                                         std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base() +
+                                         "/login.cgi' 2>/dev/null");
+            std::smatch m;
+            if (std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) cookie_ = m[1];
+            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        }
+        return !cookie_.empty();
+    }
+    void stop() {
+        if (child_) child_->kill_now();
+        child_.reset();
+        cookie_.clear();
+    }
+    ~WebBoard() { stop(); }
+
+    std::string get(const std::string& path) const { return request(path, nullptr); }
+    std::string post(const std::string& path, const std::string& form) const { return request(path, &form); }
+    testsupport::Child& console() { return *child_; }
+    const std::string& output() const { return child_ ? child_->output() : empty_; }
+
+private:
+    // One request; a session that ended early (the redirect to the login
+    // page) is renewed once.
+    std::string request(const std::string& path, const std::string* form) const {
+        for (int attempt = 0;; ++attempt) {
+            const std::string data = form ? " --data-raw '" + *form + "'" : "";
+            const std::string page = run(prefix_ + "curl -s --max-time 30 -b 'Switch=" + cookie_ + "'" + data + " '" +
+                                         base() + path + "' 2>/dev/null");
+            if (attempt > 0 || !contains(page, "/login_nb_timeout.htm\" target=\"_top\"") || !login()) return page;
+        }
+    }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(off_ + 80); }
+
+    std::unique_ptr<testsupport::Child> child_;
+    int off_ = 0;
+    std::string prefix_, empty_;
+    mutable std::string cookie_;
+};
+
+// The cells of the table row whose first cell is `first_cell`, tags of the
+// row's cells kept.
+inline std::vector<std::string> row_cells(const std::string& page, const std::string& first_cell) {
+    std::vector<std::string> out;
+    const size_t at = page.find("<tr><td>" + first_cell + "</td>");
+    if (at == std::string::npos) return out;
+    const std::string row = page.substr(at, page.find("</tr>", at) - at);
+    static const std::regex cell("<td[^>]*>(.*?)</td>");
+    for (std::sregex_iterator it(row.begin(), row.end(), cell), end; it != end; ++it) out.push_back((*it)[1]);
+    return out;
+}
+
+// The value attribute of a named input.
+inline std::string value_of(const std::string& page, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(page, m, std::regex("name=\"" + name + "\"[^>]*value=\"([^\"]*)\""))) return m[1];
+    return "<none>";
+}
+
+}  // namespace webtest
