@@ -4,7 +4,9 @@
 // boots its own board on a fresh state in default mode and logs in.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <regex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -27,13 +29,24 @@ protected:
     }
     std::string get(const std::string& path) { return board_.get(path); }
     std::string post(const std::string& path, const std::string& form) { return board_.post(path, form); }
+    // The engines start with the rest of the board: the first switch-on
+    // may meet them before that, so it is repeated until it holds.
     void rstp_on() {
-        ASSERT_TRUE(contains(post("/rstpset.cgi", "rstpen=1&rpri=32768&mage=20&fdelay=15"), "checked"));
+        std::string page;
+        for (int i = 0; i < 50 && !contains(page, "onclick=\"sync()\" checked"); ++i) {
+            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            page = post("/rstpset.cgi", "rstpen=1&rpri=32768&mage=20&fdelay=15");
+        }
+        ASSERT_TRUE(contains(page, "onclick=\"sync()\" checked")) << page << board_.output();
     }
     void mstp_on() {
-        const std::string page = post("/mstpset.cgi", "mstpen=1&RNAME=Region_One&RLEVEL=0&mage=20&fdelay=15&mhop=7");
-        ASSERT_TRUE(contains(page, "<h2>MSTP Properties</h2>")) << page;
-        ASSERT_TRUE(contains(get("/mstp_cfg.htm"), "<td>MSTP</td><td>Enabled</td>"));
+        std::string page;
+        for (int i = 0; i < 50 && !contains(get("/mstp_cfg.htm"), "<td>MSTP</td><td>Enabled</td>"); ++i) {
+            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            page = post("/mstpset.cgi", "mstpen=1&RNAME=Region_One&RLEVEL=0&mage=20&fdelay=15&mhop=7");
+            ASSERT_TRUE(contains(page, "<h2>MSTP Properties</h2>")) << page;
+        }
+        ASSERT_TRUE(contains(get("/mstp_cfg.htm"), "<td>MSTP</td><td>Enabled</td>")) << page << board_.output();
     }
     static std::string value_of(const std::string& page, const std::string& name) {
         return webtest::value_of(page, name);
