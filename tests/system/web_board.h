@@ -38,7 +38,26 @@ public:
     // False when the console or the login does not come up.
     bool boot(const std::string& state, const std::vector<std::string>& extra, const std::string& ip = "",
               const std::string& ns = "", int offset = -1) {
-        off_ = offset >= 0 ? offset : testsupport::free_port_offset();
+        // Another board may take a free offset between the check and this
+        // board's bind: then the web port is not this board's, and it boots
+        // again on another offset.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            stop();
+            const int pick = offset >= 0 ? offset : testsupport::free_port_offset() + 700 * attempt;
+            if (!boot_once(state, extra, ip, ns, pick)) return false;
+            if (offset >= 0 || owns_web_port()) return true;
+        }
+        return false;
+    }
+
+private:
+    bool owns_web_port() const {
+        const std::string who = run("ss -ltnpH 'sport = :" + std::to_string(off_ + 80) + "' 2>/dev/null");
+        return contains(who, "pid=" + std::to_string(child_->pid()) + ",");
+    }
+    bool boot_once(const std::string& state, const std::vector<std::string>& extra, const std::string& ip,
+                   const std::string& ns, int offset) {
+        off_ = offset;
         prefix_ = ns.empty() ? "" : ip + " netns exec " + ns + " ";
         std::vector<std::string> argv;
         if (!ns.empty()) argv = {ip, "netns", "exec", ns};
@@ -51,6 +70,8 @@ public:
         if (!testsupport::console_to_shell(*child_, testsupport::TEST_PASSWORD)) return false;
         return login();
     }
+
+public:
     // The server starts before the saved password loads, and a password
     // change ends every session: retry until a session is given.
     bool login() const {
