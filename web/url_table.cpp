@@ -17,6 +17,7 @@
 #include "web/web_qos.h"
 #include "web/web_ports.h"
 #include "web/rmon_pages.h"
+#include "web/web_stp.h"
 #include "web/web_vlan.h"
 #include "web/web_igmp_relay.h"
 
@@ -181,39 +182,39 @@ constexpr url_row main_rows[] = {
     {"mirror.htm", nullptr, page_mirror_htm, 0x0},
     {"mirror_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"mode.cgi", ssphandler_mode_cgi, page_mirror_htm, 0x4000},
-    {"mstisetv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstp_cfg.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_cfgbp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_cfgen.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_info_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_port_cost.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_port_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_ppc.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_pps.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_pshow.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_region.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_stat.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_stat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_status.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_vlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstp_vlan_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstpdelv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstphelpinfo.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstphelpport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstphelpstat.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstphelpvlan.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"mstpirmv.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpps_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpsetbp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpsetbp_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpsetpp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpsetpp_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpsetppc.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpsetppc_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpsetv_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"mstpshowppc_h.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"mstisetv_h.cgi", ssphandler_mstisetv_h_cgi, page_mstp_vlan_htm, 0x4000},
+    {"mstp_cfg.htm", nullptr, page_mstp_cfg_htm, 0x0},
+    {"mstp_cfgbp.htm", nullptr, page_mstp_cfgbp_htm, 0x0},
+    {"mstp_cfgen.htm", nullptr, page_mstp_cfgen_htm, 0x0},
+    {"mstp_info_help_k7q.htm", nullptr, page_mstp_info_help_k7q_htm, 0x0},
+    {"mstp_port.htm", nullptr, page_mstp_port_htm, 0x1},
+    {"mstp_port_cost.htm", nullptr, page_mstp_port_cost_htm, 0x1},
+    {"mstp_port_help_k7q.htm", nullptr, page_mstp_port_help_k7q_htm, 0x0},
+    {"mstp_ppc.htm", nullptr, page_mstp_ppc_htm, 0x0},
+    {"mstp_pps.htm", nullptr, page_mstp_pps_htm, 0x0},
+    {"mstp_pshow.htm", nullptr, page_mstp_pshow_htm, 0x0},
+    {"mstp_region.htm", nullptr, page_mstp_region_htm, 0x0},
+    {"mstp_stat.htm", nullptr, page_mstp_stat_htm, 0x1},
+    {"mstp_stat_help_k7q.htm", nullptr, page_mstp_stat_help_k7q_htm, 0x0},
+    {"mstp_status.htm", nullptr, page_mstp_status_htm, 0x0},
+    {"mstp_vlan.htm", nullptr, page_mstp_vlan_htm, 0x1},
+    {"mstp_vlan_help_k7q.htm", nullptr, page_mstp_vlan_help_k7q_htm, 0x0},
+    {"mstpdelv_h.cgi", ssphandler_mstpdelv_h_cgi, page_mstp_vlan_htm, 0x4000},
+    {"mstphelpinfo.htm", nullptr, page_mstphelpinfo_htm, 0x0},
+    {"mstphelpport.htm", nullptr, page_mstphelpport_htm, 0x0},
+    {"mstphelpstat.htm", nullptr, page_mstphelpstat_htm, 0x0},
+    {"mstphelpvlan.htm", nullptr, page_mstphelpvlan_htm, 0x0},
+    {"mstpirmv.cgi", ssphandler_mstpirmv_cgi, page_mstp_vlan_htm, 0x4000},
+    {"mstpps_h.cgi", ssphandler_mstpps_h_cgi, page_mstp_stat_htm, 0x4000},
+    {"mstpset.cgi", ssphandler_mstpset_cgi, page_mstp_cfgen_htm, 0x4000},
+    {"mstpsetbp.cgi", ssphandler_mstpsetbp_cgi, page_mstp_vlan_htm, 0x4000},
+    {"mstpsetbp_h.cgi", ssphandler_mstpsetbp_h_cgi, page_mstp_cfgbp_htm, 0x4000},
+    {"mstpsetpp.cgi", ssphandler_mstpsetpp_cgi, page_mstp_port_htm, 0x4000},
+    {"mstpsetpp_h.cgi", ssphandler_mstpsetpp_h_cgi, page_mstp_pps_htm, 0x4000},
+    {"mstpsetppc.cgi", ssphandler_mstpsetppc_cgi, page_mstp_port_cost_htm, 0x4000},
+    {"mstpsetppc_h.cgi", ssphandler_mstpsetppc_h_cgi, page_mstp_ppc_htm, 0x4000},
+    {"mstpsetv_h.cgi", ssphandler_mstpsetv_h_cgi, page_mstp_vlan_htm, 0x4000},
+    {"mstpshowppc_h.cgi", ssphandler_mstpshowppc_h_cgi, page_mstp_port_cost_htm, 0x4000},
     {"new_default_vid.cgi", ssphandler_new_default_vid_cgi, page_vlan_default_htm, 0x4000},
     {"newip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"newvlan.cgi", ssphandler_newvlan_cgi, page_vlan_htm, 0x4000},
@@ -300,15 +301,15 @@ constexpr url_row main_rows[] = {
     {"rmonlite_stat_overview_help_k7q.htm", nullptr, page_rmonlite_stat_overview_help_k7q_htm, 0x0},
     {"rmonlite_stat_port.cgi", ssphandler_rmonlite_stat_port_cgi, page_rmonlite_stat_port_cgi, 0x4000},
     {"rmonlite_top.htm", nullptr, page_rmonlite_top_htm, 0x0},
-    {"rstp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rstp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rstp_port.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rstpjoin.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rstpport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rstpport.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rstpport_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"rstppset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"rstpset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"rstp.htm", nullptr, page_rstp_htm, 0x0},
+    {"rstp_help_k7q.htm", nullptr, page_rstp_help_k7q_htm, 0x0},
+    {"rstp_port.htm", nullptr, page_rstp_port_htm, 0x1},
+    {"rstpjoin.cgi", ssphandler_rstpjoin_cgi, page_rstp_port_htm, 0x4000},
+    {"rstpport.cgi", ssphandler_rstpport_cgi, page_rstpport_htm, 0x4000},
+    {"rstpport.htm", nullptr, page_rstpport_htm, 0x1},
+    {"rstpport_help_k7q.htm", nullptr, page_rstpport_help_k7q_htm, 0x0},
+    {"rstppset.cgi", ssphandler_rstppset_cgi, page_rstp_port_htm, 0x4000},
+    {"rstpset.cgi", ssphandler_rstpset_cgi, page_rstp_htm, 0x4000},
     {"secmac_add.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"secmac_guard.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"secmac_num.htm", nullptr, page_standin_htm, 0x0},  // stand-in

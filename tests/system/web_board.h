@@ -1,15 +1,13 @@
-// A booted switchfw in default mode whose web pages a test drives with
-// curl: boot on a fresh state (console password set), log in, GET and POST
-// with the session cookie, the chip dump, and a restart on the same state.
+// A booted switchfw (default mode, optionally started inside a network
+// namespace with front ports wired there) driven from outside through its
+// web pages with curl: boot and log in, GET and POST with the session;
+// WebBoardTest gives a test one such board with its chip dump.
 #pragma once
 #include <gtest/gtest.h>
-#include <signal.h>
 
 #include <array>
 #include <chrono>
 #include <cstdio>
-#include <fstream>
-#include <iterator>
 #include <map>
 #include <memory>
 #include <regex>
@@ -36,65 +34,132 @@ inline std::string run(const std::string& cmd) {
 
 inline bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
-class WebBoard : public ::testing::Test {
-protected:
-    void SetUp() override { boot(); }
-    void TearDown() override {
-        if (sw_) sw_->kill_now();
+class WebBoard {
+public:
+    // Boots on `state` with the extra switchfw arguments; `ns` (with `ip`)
+    // starts it inside that network namespace, whose ports the caller
+    // hands out (`offset`; a free one of this namespace when negative).
+    // False when the console or the login does not come up.
+    bool boot(const std::string& state, const std::vector<std::string>& extra, const std::string& ip = "",
+              const std::string& ns = "", int offset = -1) {
+        // Another board may take a free offset between the check and this
+        // board's bind: then the web port is not this board's, and it boots
+        // again on another offset.
+        for (int attempt = 0; attempt < 5; ++attempt) {
+            stop();
+            const int pick = offset >= 0 ? offset : testsupport::free_port_offset() + 700 * attempt;
+            if (!boot_once(state, extra, ip, ns, pick)) return false;
+            if (offset >= 0 || owns_web_port()) return true;
+        }
+        return false;
     }
-    void boot() {
-        off_ = testsupport::free_port_offset();
-        sw_ = std::make_unique<testsupport::Child>(
-            std::vector<std::string>{testsupport::switchfw_path(), "--state", dir_.path() + "/state", "--exit-on-reset",
-                                     "--port-offset", std::to_string(off_), "--chip-dump", dump_path()},
-            true);
-        ASSERT_TRUE(testsupport::console_to_shell(*sw_, testsupport::TEST_PASSWORD)) << sw_->output();
-        // The server starts before the saved password loads: retry the login.
+
+private:
+    bool owns_web_port() const {
+        const std::string who = run("ss -ltnpH 'sport = :" + std::to_string(off_ + 80) + "' 2>/dev/null");
+        return contains(who, "pid=" + std::to_string(child_->pid()) + ",");
+    }
+    bool boot_once(const std::string& state, const std::vector<std::string>& extra, const std::string& ip,
+                   const std::string& ns, int offset) {
+        off_ = offset;
+        prefix_ = ns.empty() ? "" : ip + " netns exec " + ns + " ";
+        std::vector<std::string> argv;
+        if (!ns.empty()) argv = {ip, "netns", "exec", ns};
+        for (const std::string& a : {testsupport::switchfw_path(), std::string("--state"), state,
+                                     std::string("--exit-on-reset"), std::string("--port-offset"),
+                                     std::to_string(off_)})
+            argv.push_back(a);
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        child_ = std::make_unique<testsupport::Child>(argv, true);
+        if (!testsupport::console_to_shell(*child_, testsupport::TEST_PASSWORD)) return false;
+        return login();
+    }
+
+public:
+    // The server starts before the saved password loads, and a password
+    // change ends every session: retry until a session is given.
+    bool login() const {
         cookie_.clear();
         for (int i = 0; i < 300 && cookie_.empty(); ++i) {
-            const std::string head = run("curl -s -i --max-time 30 -d 'user=admin&pass=" +
+            const std::string head = run(prefix_ + "curl -s -i --max-time 30 -d 'user=admin&pass=" +
                                          std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base() +
                                          "/login.cgi' 2>/dev/null");
             std::smatch m;
             if (std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) cookie_ = m[1];
             else std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
-        ASSERT_FALSE(cookie_.empty()) << "no login";
+        return !cookie_.empty();
     }
-    // Ends the board and boots it again on the same state.
-    void restart() {
-        sw_->kill_now();
-        sw_.reset();
-        boot();
+    void stop() {
+        if (child_) child_->kill_now();
+        child_.reset();
+        cookie_.clear();
+    }
+    ~WebBoard() { stop(); }
+
+    std::string get(const std::string& path) const { return request(path, nullptr); }
+    std::string post(const std::string& path, const std::string& form) const { return request(path, &form); }
+    testsupport::Child& console() { return *child_; }
+    const std::string& output() const { return child_ ? child_->output() : empty_; }
+
+private:
+    // One request; a session that ended early (the redirect to the login
+    // page) is renewed once.
+    std::string request(const std::string& path, const std::string* form) const {
+        for (int attempt = 0;; ++attempt) {
+            const std::string data = form ? " --data-raw '" + *form + "'" : "";
+            const std::string page = run(prefix_ + "curl -s --max-time 30 -b 'Switch=" + cookie_ + "'" + data + " '" +
+                                         base() + path + "' 2>/dev/null");
+            if (attempt > 0 || !contains(page, "/login_nb_timeout.htm\" target=\"_top\"") || !login()) return page;
+        }
     }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(off_ + 80); }
-    std::string get(const std::string& path) {
-        return run("curl -s --max-time 30 -b 'Switch=" + cookie_ + "' '" + base() + path + "' 2>/dev/null");
+
+    std::unique_ptr<testsupport::Child> child_;
+    int off_ = 0;
+    std::string prefix_, empty_;
+    mutable std::string cookie_;
+};
+
+// A test owning one board on a fresh state, with its chip dump.
+class WebBoardTest : public ::testing::Test {
+protected:
+    void SetUp() override { boot(); }
+    void boot() { ASSERT_TRUE(board_.boot(dir_.path() + "/state", {"--chip-dump", dump_path()})) << board_.output(); }
+    // Ends the board and boots it again on the same state.
+    void restart() {
+        board_.stop();
+        boot();
     }
-    std::string post(const std::string& path, const std::string& form) {
-        return run("curl -s --max-time 30 -b 'Switch=" + cookie_ + "' --data-raw '" + form + "' '" + base() + path +
-                   "' 2>/dev/null");
-    }
+    std::string get(const std::string& path) const { return board_.get(path); }
+    std::string post(const std::string& path, const std::string& form) const { return board_.post(path, form); }
     std::string dump_path() const { return dir_.path() + "/chip.txt"; }
     // The chip's registers now ("page:offset" as page << 8 | offset).
     std::map<unsigned, uint64_t> chip_dump() {
-        std::remove(dump_path().c_str());
-        kill(sw_->pid(), SIGUSR1);
-        std::string s;
-        testsupport::eventually(
-            [&] {
-                std::ifstream f(dump_path());
-                s.assign(std::istreambuf_iterator<char>(f), {});
-                return !s.empty() && s.back() == '\n';
-            },
-            20000);
-        return testsupport::parse_chip_dump(s);
+        return testsupport::parse_chip_dump(testsupport::request_chip_dump(board_.console().pid(), dump_path()));
     }
 
     testsupport::TempDir dir_;
-    std::unique_ptr<testsupport::Child> sw_;
-    int off_ = 0;
-    std::string cookie_;
+    WebBoard board_;
 };
+
+// The cells of the table row whose first cell is `first_cell`, tags of the
+// row's cells kept.
+inline std::vector<std::string> row_cells(const std::string& page, const std::string& first_cell) {
+    std::vector<std::string> out;
+    const size_t at = page.find("<tr><td>" + first_cell + "</td>");
+    if (at == std::string::npos) return out;
+    const std::string row = page.substr(at, page.find("</tr>", at) - at);
+    static const std::regex cell("<td[^>]*>(.*?)</td>");
+    for (std::sregex_iterator it(row.begin(), row.end(), cell), end; it != end; ++it) out.push_back((*it)[1]);
+    return out;
+}
+
+// The value attribute of a named input.
+inline std::string value_of(const std::string& page, const std::string& name) {
+    std::smatch m;
+    if (std::regex_search(page, m, std::regex("name=\"" + name + "\"[^>]*value=\"([^\"]*)\""))) return m[1];
+    return "<none>";
+}
 
 }  // namespace webtest

@@ -15,7 +15,7 @@ using webtest::contains;
 
 constexpr unsigned AGE_TIME_REG = 0x0206;  // page 2, offset 6: the ageing time in seconds
 
-class WebL2 : public webtest::WebBoard {
+class WebL2 : public webtest::WebBoardTest {
 protected:
     std::string add(const std::string& mac, const std::string& port, const std::string& vid = "1") {
         return post("/l2add.cgi", "mac=" + mac + "&port=" + port + "&vid=" + vid + "&tgid=0&rtag=0&mode=0");
