@@ -10,6 +10,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdexcept>
+#include <sys/file.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -34,6 +35,22 @@ bool port_free(int port, int type) {
     close(fd);
     return ok;
 }
+
+// Holds an offset for the rest of the test process with a lock on a file of
+// its own: two processes that check the same offset at the same moment, or
+// boards in another network namespace (whose ports the bind check cannot
+// see), never get the same one. The kernel drops the lock when the process
+// ends; the descriptor is kept open until then on purpose.
+bool hold_offset(int off) {
+    const std::string path = "/tmp/swfw-port-offset-" + std::to_string(off) + ".lock";
+    int fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0666);
+    if (fd < 0) return true;  // nothing to lock with: the bind check alone decides
+    if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        close(fd);
+        return false;
+    }
+    return true;
+}
 }  // namespace
 
 int free_port_offset() {
@@ -43,7 +60,7 @@ int free_port_offset() {
     for (int off = start; off < 60000; off += 100) {
         bool ok = true;
         for (int p : ports) ok = ok && port_free(off + p, SOCK_STREAM) && port_free(off + p, SOCK_DGRAM);
-        if (ok) return off;
+        if (ok && hold_offset(off)) return off;
     }
     throw std::runtime_error("no free port offset");
 }

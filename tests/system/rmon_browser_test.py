@@ -13,11 +13,7 @@ class RmonInBrowser(web_browser.BrowserTest):
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import Select
         d = self.driver
-        self.open("/login_win.htm")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys("sesame")
-        d.find_element(By.ID, "login").click()
-        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+        self.login()
 
         self.open("/rmonlite_stat_overview.htm")
         d.find_element(By.XPATH, '//a[@href="rmonlite_stat_port.cgi?port_id=03"]').click()

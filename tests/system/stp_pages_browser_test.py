@@ -13,11 +13,7 @@ class StpInBrowser(web_browser.BrowserTest):
     def login(self):
         from selenium.webdriver.common.by import By
         d = self.driver
-        self.open("/login_win.htm")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys("sesame")
-        d.find_element(By.ID, "login").click()
-        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+        self.login()
 
     def test_rstp_then_mstp(self):
         from selenium.webdriver.common.by import By

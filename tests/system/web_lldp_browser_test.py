@@ -57,11 +57,7 @@ class LldpInBrowser(web_browser.BrowserTest):
     def test_switch_lldp_on_and_follow_the_neighbour(self):
         from selenium.webdriver.common.by import By
         d = self.driver
-        self.open("/login_win.htm")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys("sesame")
-        d.find_element(By.ID, "login").click()
-        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+        self.login()
 
         self.open("/lldp_cfgset.htm")
         self.wait_for(lambda: d.find_element(By.ID, "txman3"), "the port boxes")

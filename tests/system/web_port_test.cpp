@@ -36,23 +36,10 @@ std::string run(const std::string& cmd) {
 
 bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
-std::string read_text(const std::string& path) {
-    std::string out;
-    if (FILE* f = std::fopen(path.c_str(), "r")) {
-        std::array<char, 4096> buf;
-        size_t n;
-        while ((n = fread(buf.data(), 1, buf.size(), f)) > 0) out.append(buf.data(), n);
-        std::fclose(f);
-    }
-    return out;
-}
-
-// The chip port of each user port on the product board (its front-panel
-// wiring: odd chip ports on the upper row, even ones below, G1/G2 25/26).
-constexpr int kChipPort[27] = {-1, 1, 3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23,
-                               0,  2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 25, 26};
 // A PHY register of a chip port in the dump: page 0x10 + port, offset 2 * reg.
-unsigned phy_reg(int uport, unsigned reg) { return unsigned((0x10 + kChipPort[uport]) << 8 | (2 * reg)); }
+unsigned phy_reg(int uport, unsigned reg) {
+    return unsigned((0x10 + testsupport::chip_port_of(uport)) << 8 | (2 * reg));
+}
 
 // The registers two dumps disagree on, leaving out what moves on its own:
 // the address table's access window (page 0x05, moved by every look-up)
@@ -110,11 +97,7 @@ protected:
     }
     // The chip's registers now (the board writes its dump on SIGUSR1).
     std::map<unsigned, uint64_t> dump() {
-        std::remove(dump_path().c_str());
-        kill(sw_->pid(), SIGUSR1);
-        std::string s;
-        testsupport::eventually([&] { return !(s = read_text(dump_path())).empty() && s.back() == '\n'; }, 20000);
-        return testsupport::parse_chip_dump(s);
+        return testsupport::parse_chip_dump(testsupport::request_chip_dump(sw_->pid(), dump_path()));
     }
     // Whether the RAM log holds `text` (the diagnostic shell's "log").
     bool logged(const std::string& text) {
@@ -327,8 +310,8 @@ TEST_F(WebPort, MirroringSetsTheChipAndModeOffClearsIt) {
     auto regs = dump();
     const uint64_t mircap = regs[0x0210], igmir = regs[0x0214], egmir = regs[0x0220];
     EXPECT_TRUE(mircap >> 31 & 1) << std::hex << mircap;
-    EXPECT_EQ(mircap & 0x7ffffff, 1u << kChipPort[5]) << std::hex << mircap;
-    EXPECT_EQ(igmir & 0x7ffffff, (1u << kChipPort[2]) | (1u << kChipPort[25])) << std::hex << igmir;
+    EXPECT_EQ(mircap & 0x7ffffff, 1u << testsupport::chip_port_of(5)) << std::hex << mircap;
+    EXPECT_EQ(igmir & 0x7ffffff, (1u << testsupport::chip_port_of(2)) | (1u << testsupport::chip_port_of(25))) << std::hex << igmir;
     EXPECT_EQ(egmir & 0x7ffffff, 0u);
     EXPECT_TRUE(logged("Enable Mirror mode : Set mtp to port : 5"));
     EXPECT_TRUE(logged("Set Mirror : Ingress ports :  2, G1,"));
@@ -355,7 +338,7 @@ TEST_F(WebPort, MirroringSetsTheChipAndModeOffClearsIt) {
     restart();
     regs = dump();
     EXPECT_TRUE(regs[0x0210] >> 31 & 1);
-    EXPECT_EQ(regs[0x0214] & 0x7ffffff, (1u << kChipPort[2]) | (1u << kChipPort[25]));
+    EXPECT_EQ(regs[0x0214] & 0x7ffffff, (1u << testsupport::chip_port_of(2)) | (1u << testsupport::chip_port_of(25)));
 }
 
 TEST_F(WebPort, CableTestOfAPortWithoutLinkIsOpenWithoutPairs) {

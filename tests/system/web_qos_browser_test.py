@@ -31,11 +31,7 @@ class QosInBrowser(web_browser.BrowserTest):
     def test_pages(self):
         from selenium.webdriver.common.by import By
         d = self.driver
-        self.open("/login_win.htm")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys("sesame")
-        d.find_element(By.ID, "login").click()
-        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+        self.login()
 
         # CoS: priority 0 to queue 4 (value 3), the others to queue 1.
         self.goto("/cos.htm")
