@@ -47,6 +47,16 @@ std::string table_row(Child& c, const std::string& mac) {
     return "";
 }
 
+// The listing reads the driver's copy of the chip's table, which the
+// address-table thread refreshes every few seconds: waits until the row of
+// a MAC reads `want` ("" for none).
+::testing::AssertionResult row_becomes(Child& c, const std::string& mac, const std::string& want) {
+    std::string last;
+    if (testsupport::eventually([&] { return (last = table_row(c, mac)) == want; }, 30000))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << mac << " reads \"" << last << "\", not \"" << want << "\"";
+}
+
 // A command's output without the console log's lines (their time stamps
 // follow the clock).
 std::string without_log(const std::string& text) {
@@ -109,12 +119,12 @@ TEST_F(StaticAddress, RefusalsWarnAndTheEntryIsInTheChipAndWrittenBackUpperCase)
     const std::string lines = static_lines(*c_);
     expect_golden("static_address_runcfg.txt", lines);
     // In the chip's address table, as the address-table listing reads it.
-    EXPECT_EQ(table_row(*c_, "00-11-22-aa-bb-cc"), "1 g2 Static");
-    EXPECT_EQ(table_row(*c_, "02-00-00-00-00-04"), "1 4 Static");
+    EXPECT_TRUE(row_becomes(*c_, "00-11-22-aa-bb-cc", "1 g2 Static"));
+    EXPECT_TRUE(row_becomes(*c_, "02-00-00-00-00-04", "1 4 Static"));
     // Saved at once: a restart without "save" keeps all eight.
     ASSERT_NO_FATAL_FAILURE(restart_without_save());
     EXPECT_EQ(static_lines(*c_), lines);
-    EXPECT_EQ(table_row(*c_, "00-11-22-aa-bb-cc"), "1 g2 Static");
+    EXPECT_TRUE(row_becomes(*c_, "00-11-22-aa-bb-cc", "1 g2 Static"));
 }
 
 TEST_F(StaticAddress, ADeleteIsKeptOnlyBySave) {
@@ -127,12 +137,12 @@ TEST_F(StaticAddress, ADeleteIsKeptOnlyBySave) {
     EXPECT_EQ(run_config(*c_, {"static-address delete 00-11-22-aa-bb-cc vid 1"}),
               "static-address delete 00-11-22-aa-bb-cc vid 1\n");
     EXPECT_EQ(static_lines(*c_), "static-address add 00-11-22-33-44-55 vid 1 port 7\n");
-    EXPECT_EQ(table_row(*c_, "00-11-22-aa-bb-cc"), "");
-    EXPECT_EQ(table_row(*c_, "00-11-22-33-44-55"), "1 7 Static") << "positive control";
+    EXPECT_TRUE(row_becomes(*c_, "00-11-22-aa-bb-cc", ""));
+    EXPECT_TRUE(row_becomes(*c_, "00-11-22-33-44-55", "1 7 Static")) << "positive control";
     // Not saved: the entry is back after the restart, in the chip too.
     ASSERT_NO_FATAL_FAILURE(restart_without_save());
     EXPECT_EQ(static_lines(*c_), both);
-    EXPECT_EQ(table_row(*c_, "00-11-22-aa-bb-cc"), "1 g2 Static");
+    EXPECT_TRUE(row_becomes(*c_, "00-11-22-aa-bb-cc", "1 g2 Static"));
     // With "save" the delete stays.
     run_config(*c_, {"static-address delete 00-11-22-aa-bb-cc vid 1"});
     command(*c_, "save", kGlobal);

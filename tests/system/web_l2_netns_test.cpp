@@ -109,7 +109,8 @@ TEST_F(WebL2Lab, LearntHostsTheSwitchItselfAndAStaticAddressThatSteersFrames) {
     std::string own = nvram_get("et1macaddr") ? nvram_get("et1macaddr") : "";
     for (char& ch : own) ch = ch == ':' ? '-' : char(std::toupper(static_cast<unsigned char>(ch)));
     ASSERT_EQ(own.size(), 17u);
-    EXPECT_EQ(table_row(a, own).substr(0, 7), "HOST 1 ") << get(a, "/l2dump.cgi");
+    EXPECT_TRUE(eventually([&] { return table_row(a, own).substr(0, 7) == "HOST 1 "; }, 15000))
+        << get(a, "/l2dump.cgi");
     const std::string lookup = post(a, "/l2lookup.cgi", "mac=" + own + "&vid=1");
     EXPECT_NE(lookup.find("<td>" + own + "</td><td>HOST</td><td>1</td>"), std::string::npos) << lookup;
 
@@ -136,7 +137,8 @@ TEST_F(WebL2Lab, LearntHostsTheSwitchItselfAndAStaticAddressThatSteersFrames) {
     // Port 4 saw the flood before and sees nothing of these: what the
     // switch sends it would have arrived with the frames port 3 got.
     EXPECT_EQ(count(text(on_c), "0x88b6"), 0) << text(on_c);
-    EXPECT_EQ(table_row(a, "02-00-00-00-99-01"), "3 1 static");
+    EXPECT_TRUE(eventually([&] { return table_row(a, "02-00-00-00-99-01") == "3 1 static"; }, 15000))
+        << table_row(a, "02-00-00-00-99-01");
 }
 
 // 31 entries: the admin host, the switch and 29 more sources learnt on

@@ -29,6 +29,15 @@ protected:
             out += (*it)[1].str() + " " + (*it)[2].str() + " " + (*it)[3].str() + "\n";
         return out;
     }
+    // The table is read from the driver's copy of the chip's table, which
+    // the address-table thread refreshes every few seconds: reloads until
+    // the row of a MAC reads `want` ("" for none).
+    ::testing::AssertionResult row_becomes(const std::string& mac, const std::string& want) {
+        std::string last;
+        if (testsupport::eventually([&] { return (last = table_row(mac)) == want; }, 30000))
+            return ::testing::AssertionSuccess();
+        return ::testing::AssertionFailure() << mac << " reads \"" << last << "\", not \"" << want << "\"";
+    }
     // The address table's row of a MAC as "port VID type", after a reload.
     std::string table_row(const std::string& mac) {
         const std::string page = get("/l2dump.cgi");
@@ -68,7 +77,7 @@ TEST_F(WebL2, StaticAddressesAreCheckedListedLookedUpSavedAndDeleted) {
     std::string page = add("00-11-22-33-44-55", "3");
     EXPECT_TRUE(contains(page, "<h2>Static Address</h2>")) << page;
     EXPECT_EQ(static_rows(), "00-11-22-33-44-55 3 1\n");
-    EXPECT_EQ(table_row("00-11-22-33-44-55"), "3 1 static");
+    EXPECT_TRUE(row_becomes("00-11-22-33-44-55", "3 1 static"));
     // Lookup: found (either separator), absent, and not an address.
     page = post("/l2lookup.cgi", "mac=00:11:22:33:44:55&vid=1");
     EXPECT_TRUE(contains(page, "<th>Status</th>")) << page;
@@ -109,7 +118,7 @@ TEST_F(WebL2, StaticAddressesAreCheckedListedLookedUpSavedAndDeleted) {
     EXPECT_EQ(eight,
               "00-11-22-33-44-55 3 1\n00-11-22-33-44-60 HOST 1\n00-11-22-33-44-61 G1 1\n00-11-22-33-44-62 G2 1\n"
               "00-11-22-33-44-73 3 1\n00-11-22-33-44-74 4 1\n00-11-22-33-44-75 5 1\n00-11-22-33-44-76 6 1\n");
-    EXPECT_EQ(table_row("00-11-22-33-44-62"), "G2 1 static");
+    EXPECT_TRUE(row_becomes("00-11-22-33-44-62", "G2 1 static"));
     // The ninth is refused before its (multicast) address is looked at.
     page = add("01-00-5E-00-00-01", "3");
     EXPECT_TRUE(contains(page, "L2 static MAC address full!")) << page;
@@ -117,12 +126,12 @@ TEST_F(WebL2, StaticAddressesAreCheckedListedLookedUpSavedAndDeleted) {
     // Saved at once: all eight after a restart, in the chip again.
     ASSERT_NO_FATAL_FAILURE(restart());
     EXPECT_EQ(static_rows(), eight);
-    EXPECT_EQ(table_row("00-11-22-33-44-55"), "3 1 static");
+    EXPECT_TRUE(row_becomes("00-11-22-33-44-55", "3 1 static"));
     // The list's link deletes; the delete is saved too.
     page = get("/l2del.cgi?mac=00-11-22-33-44-55&vid=1");
     EXPECT_TRUE(contains(page, "<h2>Static Address</h2>")) << page;
     EXPECT_FALSE(contains(static_rows(), "00-11-22-33-44-55"));
-    EXPECT_EQ(table_row("00-11-22-33-44-55"), "");
+    EXPECT_TRUE(row_becomes("00-11-22-33-44-55", ""));
     page = get("/l2del.cgi?mac=00-11-22-33-44-55&vid=1");
     EXPECT_TRUE(contains(page, "Delete L2 static MAC address failed")) << page;
     ASSERT_NO_FATAL_FAILURE(restart());
