@@ -49,7 +49,8 @@ protected:
                                      "--port-offset", std::to_string(off_), "--chip-dump", dump_path()},
             true);
         ASSERT_TRUE(testsupport::console_to_shell(*sw_, testsupport::TEST_PASSWORD)) << sw_->output();
-        // The server starts before the saved password loads: retry the login.
+        // The server starts before the saved password loads: retry the login
+        // until a page that needs the session is served with its cookie.
         cookie_.clear();
         for (int i = 0; i < 300 && cookie_.empty(); ++i) {
             const std::string head = run("curl -s -i --max-time 30 -d 'user=admin&pass=" +
@@ -57,7 +58,8 @@ protected:
                                          "/login.cgi' 2>/dev/null");
             std::smatch m;
             if (std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) cookie_ = m[1];
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
+            if (!cookie_.empty() && !contains(get("/password.htm"), "Change Password")) cookie_.clear();
+            if (cookie_.empty()) std::this_thread::sleep_for(std::chrono::milliseconds(100));
         }
         ASSERT_FALSE(cookie_.empty()) << "no login";
     }
