@@ -113,12 +113,12 @@ TEST_F(RmonPagesLab, StatisticsAnAlarmAndAnEventMadeOnThePagesMeetTheSnmpToolsAn
                                          "&input_owner=web");
     ASSERT_NE(alarm_saved.find("<h3>Modify, Index 01</h3>"), std::string::npos) << alarm_saved;
     const std::string events = snmp("walk", "pubtest", RMON + "9.1");
-    for (const std::string& want : {".1.3.6.1.2.1.16.9.1.1.2.1 = STRING: \"web event\"",
+    for (const char* want : {".1.3.6.1.2.1.16.9.1.1.2.1 = STRING: \"web event\"",
                                     ".1.3.6.1.2.1.16.9.1.1.3.1 = INTEGER: 2", ".1.3.6.1.2.1.16.9.1.1.6.1 = STRING: \"web\"",
                                     ".1.3.6.1.2.1.16.9.1.1.7.1 = INTEGER: 1"})
         EXPECT_NE(events.find(want), std::string::npos) << want << "\n" << events;
     const std::string alarms = snmp("walk", "pubtest", RMON + "3.1");
-    for (const std::string& want :
+    for (const char* want :
          {".1.3.6.1.2.1.16.3.1.1.2.1 = INTEGER: 20", ".1.3.6.1.2.1.16.3.1.1.3.1 = OID: .1.3.6.1.2.1.16.1.1.1.5.3",
           ".1.3.6.1.2.1.16.3.1.1.4.1 = INTEGER: 2", ".1.3.6.1.2.1.16.3.1.1.7.1 = INTEGER: 100",
           ".1.3.6.1.2.1.16.3.1.1.9.1 = INTEGER: 1", ".1.3.6.1.2.1.16.3.1.1.11.1 = STRING: \"web\"",
