@@ -10,11 +10,6 @@ import web_browser
 class StpInBrowser(web_browser.BrowserTest):
     SEED = ["password=sesame"]
 
-    def login(self):
-        from selenium.webdriver.common.by import By
-        d = self.driver
-        self.login()
-
     def test_rstp_then_mstp(self):
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import Select

@@ -35,8 +35,30 @@ CHROMIUM_FLAGS = ["--headless", "--no-sandbox", "--disable-gpu", "--disable-quic
                   "--disable-background-networking", "--disable-component-update", "--disable-sync"]
 
 
+_HELD_OFFSETS = []
+
+
+def _hold_offset(off):
+    """Holds an offset for the rest of this process with the lock file the
+    C++ tests' free_port_offset takes too, so that boards started at the same
+    moment by other tests never get the same one."""
+    import fcntl
+    try:
+        f = open("/tmp/swfw-port-offset-%d.lock" % off, "a+")
+    except OSError:
+        return True
+    try:
+        fcntl.flock(f, fcntl.LOCK_EX | fcntl.LOCK_NB)
+    except OSError:
+        f.close()
+        return False
+    _HELD_OFFSETS.append(f)
+    return True
+
+
 def free_port_offset():
-    """An offset whose HTTP and HTTPS ports are free on the loopback now."""
+    """An offset whose HTTP and HTTPS ports are free on the loopback now,
+    held for this process."""
     start = 20000 + (os.getpid() % 200) * 100
     for off in range(start, 60000, 100):
         ok = True
@@ -47,7 +69,7 @@ def free_port_offset():
                 except OSError:
                     ok = False
                     break
-        if ok:
+        if ok and _hold_offset(off):
             return off
     raise RuntimeError("no free port offset")
 
