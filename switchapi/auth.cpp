@@ -4,6 +4,7 @@
 // falling back to unauthorised when their link goes down.
 #include "switchapi/auth.h"
 
+#include <atomic>
 #include <cstring>
 
 #include "chip/cm.h"
@@ -90,6 +91,15 @@ struct auth_callback {
 
 auth_unit_state auth_state[BCM_UNITS_MAX];
 auth_callback auth_cb[BCM_UNITS_MAX];
+
+// A port's mode is read by the link-scan thread's callback while management
+// threads set it: both go through these.
+uint32_t mode_of(int unit, bcm_port_t port) {
+    return std::atomic_ref<uint32_t>(auth_state[unit].ports[port].mode).load(std::memory_order_relaxed);
+}
+void mode_put(int unit, bcm_port_t port, uint32_t mode) {
+    std::atomic_ref<uint32_t>(auth_state[unit].ports[port].mode).store(mode, std::memory_order_relaxed);
+}
 // Ports able to authenticate, for the whole system (every init writes it).
 bcm_pbmp_t auth_pbmp = 0;
 // Management threads add and remove addresses side by side; the lists and
@@ -260,7 +270,7 @@ int bcm_robo_auth_init(int unit) {
 
     auth_state[unit].initialised = 1;
     for (int port = 0; port < AUTH_PORTS; port++) {
-        if (SOC_PBMP_MEMBER(pbmp, port)) auth_state[unit].ports[port].mode = BCM_AUTH_MODE_UNCONTROLLED;
+        if (SOC_PBMP_MEMBER(pbmp, port)) mode_put(unit, port, BCM_AUTH_MODE_UNCONTROLLED);
     }
     if (!auth_cb[unit].link_registered) {
         rv = bcm_linkscan_register(unit, _bcm_robo_auth_linkscan_cb);
@@ -312,7 +322,7 @@ int bcm_robo_auth_mode_set(int unit, bcm_port_t port, uint32_t mode) {
     }
     rv = DRV_SERVICES(unit)->security_set(unit, port_pbmp(port), state, mask);
     if (rv < 0) return rv;
-    auth_state[unit].ports[port].mode = mode;
+    mode_put(unit, port, mode);
     return BCM_E_NONE;
 }
 
@@ -321,7 +331,7 @@ int bcm_robo_auth_mode_get(int unit, bcm_port_t port, uint32_t* modep) {
     if (rv < 0) return rv;
     if (!port_valid(unit, port)) return BCM_E_BADID;
     if (modep == nullptr) return BCM_E_PARAM;
-    *modep = auth_state[unit].ports[port].mode;
+    *modep = mode_of(unit, port);
     soc_cm_debug(DK_VERBOSE, "BCM API : bcm_robo_auth_mode_get()....port=%d, mode=0x%x\n", port, *modep);
     return BCM_E_NONE;
 }
@@ -340,7 +350,7 @@ int bcm_robo_auth_egress_set(int unit, bcm_port_t port, int enable) {
     if (rv < 0) return rv;
     soc_cm_debug(DK_VERBOSE, "BCM API : bcm_robo_auth_egress_set()..\n");
     if (!port_valid(unit, port)) return BCM_E_BADID;
-    const uint32_t mode = auth_state[unit].ports[port].mode;
+    const uint32_t mode = mode_of(unit, port);
     // The transmitter is only switched while the port is held fully blocked.
     if (!(mode & BCM_AUTH_MODE_UNAUTH) || !(mode & BCM_AUTH_BLOCK_INOUT)) return BCM_E_NONE;
     rv = DRV_SERVICES(unit)->port_prop17_set(unit, port_pbmp(port), enable ? 1 : 0);
@@ -453,7 +463,7 @@ int bcm_robo_auth_sec_mode_set(int unit, bcm_port_t port, uint32_t type, int val
 void _bcm_robo_auth_linkscan_cb(int unit, bcm_port_t port, bcm_port_info_t* info) {
     if (!bcm_robo_unit_valid(unit) || info == nullptr) return;
     if (port < 0 || port >= AUTH_PORTS || !SOC_PBMP_MEMBER(SOC_INFO(unit).ether.bitmap, port)) return;
-    const uint32_t mode = auth_state[unit].ports[port].mode;
+    const uint32_t mode = mode_of(unit, port);
     if (mode & BCM_AUTH_MODE_UNCONTROLLED) return;
     if (info->link_status) return;
     if (!(mode & BCM_AUTH_MODE_AUTH)) return;
