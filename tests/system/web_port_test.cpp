@@ -219,7 +219,13 @@ TEST_F(WebPort, PortsetProgramsAdvertisementAndPauseLogsAndSurvivesARestart) {
     // The settings live on in "portconf": after a restart the chip and the
     // form show them.
     restart();
-    regs = dump();
+    // The web server answers before the saved settings are applied: wait
+    // for them.
+    for (int i = 0; i < 100; ++i) {
+        regs = dump();
+        if ((regs[anar] & 0x5e0u) == 0x5e0u) break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
     EXPECT_EQ(regs[anar] & 0x5e0u, 0x5e0u) << std::hex << regs[anar];
     page = get("/setport.cgi?port=3");
     EXPECT_EQ(shown(page, "speedOptions\\("), "4") << page;
