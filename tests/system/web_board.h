@@ -34,6 +34,23 @@ inline std::string run(const std::string& cmd) {
 
 inline bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
+// Logs in as admin with the test password at `base` (curl run behind
+// `prefix`, e.g. an "ip netns exec"); the session cookie, empty when none
+// came. The server starts before the saved password loads, so a refused
+// login is tried again: the pause only spaces the attempts, each answer
+// decides.
+inline std::string login_cookie(const std::string& base, const std::string& prefix = "") {
+    for (int i = 0; i < 300; ++i) {
+        const std::string head = run(prefix + "curl -s -i --max-time 30 -d 'user=admin&pass=" +
+                                     std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base +
+                                     "/login.cgi' 2>/dev/null");
+        std::smatch m;
+        if (std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) return m[1];
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return "";
+}
+
 class WebBoard {
 public:
     // Boots on `state` with the extra switchfw arguments; `ns` (with `ip`)
@@ -79,15 +96,7 @@ public:
     // The server starts before the saved password loads, and a password
     // change ends every session: retry until a session is given.
     bool login() const {
-        cookie_.clear();
-        for (int i = 0; i < 300 && cookie_.empty(); ++i) {
-            const std::string head = run(prefix_ + "curl -s -i --max-time 30 -d 'user=admin&pass=" +
-                                         std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base() +
-                                         "/login.cgi' 2>/dev/null");
-            std::smatch m;
-            if (std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) cookie_ = m[1];
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        cookie_ = login_cookie(base(), prefix_);
         return !cookie_.empty();
     }
     void stop() {

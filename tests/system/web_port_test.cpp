@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/system/web_board.h"
 #include "tests/support/console_login.h"
 #include "tests/support/test_board.h"
 
@@ -66,15 +67,7 @@ protected:
                                      dump_path()},
             true);
         ASSERT_TRUE(testsupport::console_to_shell(*sw_, testsupport::TEST_PASSWORD)) << sw_->output();
-        // The server starts before the saved password loads: retry the login.
-        for (int i = 0; i < 300 && cookie_.empty(); ++i) {
-            const std::string head = run("curl -s -i --max-time 30 -d 'user=admin&pass=" +
-                                         std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base() +
-                                         "/login.cgi' 2>/dev/null");
-            std::smatch m;
-            if (std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) cookie_ = m[1];
-            else std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
+        cookie_ = webtest::login_cookie(base());
         ASSERT_FALSE(cookie_.empty()) << "no login";
     }
     void restart() {
