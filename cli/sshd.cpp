@@ -30,6 +30,7 @@
 #include "core/sal.h"
 #include "netservices/login.h"
 #include "platform/board.h"
+#include "platform/netif.h"
 #include "platform/clock.h"
 
 namespace {
@@ -352,6 +353,7 @@ void sshd_listener_main() {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(uint16_t(plat_listen_port(SSH_PORT)));
+    sa.sin_addr.s_addr = htonl(plat_listen_addr());
     char port[8];
     std::snprintf(port, sizeof port, "%d", SSH_PORT);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {

@@ -20,6 +20,7 @@
 #include "core/log.h"
 #include "core/sal.h"
 #include "platform/board.h"
+#include "platform/netif.h"
 #include "platform/clock.h"
 #include "web/httpd_internal.h"
 
@@ -375,6 +376,7 @@ bool open_service(http_service& s) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(uint16_t(plat_listen_port(s.port)));
+    sa.sin_addr.s_addr = htonl(plat_listen_addr());
     while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) sal_sleep(2);
     while (listen(fd, 8) != 0) sal_sleep(2);
     s.sock = fd;
