@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "web/httpd.h"
 
@@ -116,6 +119,53 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
     EXPECT_EQ(httpd_url_lookup(web_dirs_plain, "/swcontrolSCPD.xml", nullptr)->page,
               httpd_url_lookup(web_dirs_main, "/swcontrolscpd.xml", nullptr)->page);
     EXPECT_EQ(httpd_url_lookup(web_dirs_main, "/nosuch.htm", nullptr), nullptr);
+}
+
+// The literal text of a compiled page (its tags left out).
+std::string page_text(const page_segment* p) {
+    for (int i = 0; i < web_page_count; ++i) {
+        if (web_pages[i].segments != p) continue;
+        std::string text;
+        for (int k = 0; k < web_pages[i].count; ++k)
+            if ((p[k].kind & SEG_TYPE_MASK) == SEG_LITERAL)
+                text.append(reinterpret_cast<const char*>(p[k].ref.literal), p[k].arg0);
+        return text;
+    }
+    return "";
+}
+
+// Every feature page is reached from the menu by following the pages'
+// links, buttons and form targets (a handler row leads to its page): a page
+// no link names is a page the administrator cannot find.
+TEST(WebPages, TheMenuReachesEveryFeaturePage) {
+    const std::regex link("[A-Za-z0-9_-]+\\.(htm|cgi)");
+    std::set<const page_segment*> reached;
+    std::vector<const page_segment*> todo{httpd_url_lookup(web_dirs_main, "/left2.htm", nullptr)->page};
+    while (!todo.empty()) {
+        const page_segment* p = todo.back();
+        todo.pop_back();
+        if (!reached.insert(p).second) continue;
+        const std::string text = page_text(p);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
+            const url_row* r = httpd_url_lookup(web_dirs_main, ("/" + it->str()).c_str(), nullptr);
+            if (r) todo.push_back(r->page);
+        }
+    }
+    for (const char* page :
+         {"portconf.htm", "statist.htm", "mirror.htm", "cable.htm", "l2manage.htm", "aging.htm", "stat_mc.htm",
+          "vlan.htm", "vlanlist.htm", "vlancreate.htm", "vlan_default.htm", "vlannew_default.htm", "vlantoport.htm",
+          "porttovlan.htm", "pvlanview.htm", "portsetting.htm", "vlanedge_private.htm", "lldp_cfg.htm",
+          "lldp_local.htm", "igmp.htm", "dhcp_relay.htm", "dhcp_relay_option.htm", "snmp_config.htm",
+          "snmp_group_list.htm", "snmp_user_list.htm", "snmp_community_list.htm", "snmp_trap_list.htm", "rstp.htm",
+          "mstp_cfg.htm", "cos.htm", "queue.htm", "qos_advanced.htm", "qos_port.htm", "rate.htm", "storm.htm",
+          "rmon_lite.htm", "logview.htm", "loggers.htm", "logger_add_k7q.htm", "tacplus.htm", "time.htm",
+          "upnp_cfg.htm", "password.htm"}) {
+        const url_row* r = httpd_url_lookup(web_dirs_main, (std::string("/") + page).c_str(), nullptr);
+        ASSERT_NE(r, nullptr) << page;
+        EXPECT_TRUE(reached.count(r->page)) << page << " is not reached from the menu";
+    }
+    // The walk stops at pages that only the server chooses.
+    EXPECT_FALSE(reached.count(httpd_url_lookup(web_dirs_main, "/errormsg.htm", nullptr)->page));
 }
 
 }  // namespace
