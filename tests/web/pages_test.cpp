@@ -134,9 +134,9 @@ std::string page_text(const page_segment* p) {
     return "";
 }
 
-// Every feature page is reached from the menu by following the pages'
-// links, buttons and form targets (a handler row leads to its page): a page
-// no link names is a page the administrator cannot find.
+// Every feature page, and its help page, is reached from the menu by
+// following the pages' links, buttons and form targets (a handler row leads
+// to its page): a page no link names is a page the administrator cannot find.
 TEST(WebPages, TheMenuReachesEveryFeaturePage) {
     const std::regex link("[A-Za-z0-9_-]+\\.(htm|cgi)");
     std::set<const page_segment*> reached;
@@ -166,6 +166,22 @@ TEST(WebPages, TheMenuReachesEveryFeaturePage) {
     }
     // The walk stops at pages that only the server chooses.
     EXPECT_FALSE(reached.count(httpd_url_lookup(web_dirs_main, "/errormsg.htm", nullptr)->page));
+    // Each help page is reached from the page it explains.
+    for (const char* help :
+         {"portconf_help_k7q.htm", "mirror_help_k7q.htm", "cable_help_k7q.htm", "cos_help_k7q.htm",
+          "queue_help_k7q.htm", "qos_advanced_help_k7q.htm", "qos_port_help_k7q.htm", "rate_help_k7q.htm",
+          "storm_help_k7q.htm", "dhcp_relay_help_k7q.htm", "dhcp_82_help_k7q.htm", "igmp_help_k7q.htm",
+          "l2dump_help_k7q.htm", "l2manage_help_k7q.htm", "stat_mc_help_k7q.htm", "stat_mc_tbl_help_k7q.htm",
+          "loggers_help_k7q.htm", "logger_add_help_k7q.htm", "logview_help_k7q.htm", "password_help_k7q.htm",
+          "porttovlan_help_k7q.htm", "vlancreate_help_k7q.htm", "vlanedge_private_help_k7q.htm",
+          "vlanportsetting_help_k7q.htm", "snmp_config_help_k7q.htm", "snmp_group_list_help_k7q.htm",
+          "snmp_user_list_help_k7q.htm", "snmp_community_list_help_k7q.htm", "snmp_trap_list_help_k7q.htm",
+          "tacplus_help_k7q.htm", "time_help_k7q.htm", "rstp_help_k7q.htm", "mstp_port_help_k7q.htm",
+          "lldp_cfg_help_k7q.htm", "rmonlite_alarm_overview_help_k7q.htm"}) {
+        const url_row* r = httpd_url_lookup(web_dirs_main, (std::string("/") + help).c_str(), nullptr);
+        ASSERT_NE(r, nullptr) << help;
+        EXPECT_TRUE(reached.count(r->page)) << help << " is not reached from its page";
+    }
 }
 
 }  // namespace
