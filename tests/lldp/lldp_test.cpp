@@ -529,6 +529,37 @@ TEST_F(Lldp, UnknownTlvsAreKeptAndBadKnownOnesDiscardedAlone) {
     EXPECT_EQ(Bytes(value, value + len), (Bytes{0x00, 0x80, 0xC2, 9, 1}));
 }
 
+// The agent's lists: sorted by key, equal keys in arrival order, the n-th
+// node counted from the head and nothing past the last.
+TEST(LldpList, DescendingKeysKeepArrivalOrderAndNthStopsAtTheEnd) {
+    LldpList l{};
+    ASSERT_EQ(FG_LLDP_ListInit(&l, nullptr, nullptr, nullptr, FG_LLDP_Alloc, FG_LLDP_Free, FL_LLDP_CompareKey,
+                               LLDP_LIST_DESCENDING),
+              0);
+    void* nothing = nullptr;
+    EXPECT_EQ(FG_LLDP_ListGetNth(&l, 0, &nothing, nullptr), -1) << "empty";
+    int first = 1, second = 2;
+    for (uint32_t k : {5u, 9u, 7u}) ASSERT_EQ(FG_LLDP_ListInsert(&l, lldp_key(k), nullptr), 0);
+    ASSERT_EQ(FG_LLDP_ListInsert(&l, lldp_key(7), &first), 0);
+    ASSERT_EQ(FG_LLDP_ListInsert(&l, lldp_key(7), &second), 0);
+    const struct {
+        uint32_t key;
+        void* data;
+    } want[] = {{9, nullptr}, {7, nullptr}, {7, &first}, {7, &second}, {5, nullptr}};
+    ASSERT_EQ(FG_LLDP_ListCount(&l), 5);
+    for (int i = 0; i < 5; ++i) {
+        void* key = nullptr;
+        void* data = &nothing;
+        ASSERT_EQ(FG_LLDP_ListGetNth(&l, i, &key, &data), 0) << i;
+        EXPECT_EQ(lldp_key_value(key), want[i].key) << i;
+        EXPECT_EQ(data, want[i].data) << i;
+    }
+    EXPECT_EQ(FG_LLDP_ListGetNth(&l, 5, &nothing, nullptr), -1) << "n equal to the count";
+    EXPECT_EQ(FG_LLDP_ListGetNth(&l, -1, &nothing, nullptr), -1);
+    EXPECT_EQ(FG_LLDP_ListDestroy(&l), 0);
+    FG_LLDP_Free(nullptr);
+}
+
 // A known neighbour's new LLDPDU is an update only when what it says
 // differs: the comparison decides whether the remote table changes.
 TEST_F(Lldp, RecordsCompareByContentNotByArrivalOrder) {
