@@ -4,6 +4,7 @@
 #include "app/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "app/board_probe.h"
@@ -20,6 +21,7 @@
 #include "core/nvram.h"
 #include "core/sal.h"
 #include "core/sal_appl.h"
+#include "core/sal_pci.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "lport/bcmx.h"
@@ -111,6 +113,23 @@ int shell_nvram(int argc, char** argv) {
     }
     const char* v = nvram_get(argv[1]);
     std::printf("%s=%s\n", argv[1], v ? v : "(not set)");
+    return 0;
+}
+
+// "pci": the devices on the bus; "pci DEV": one device's configuration header.
+int shell_pci(int argc, char** argv) {
+    if (argc == 1) {
+        sal_pci_probe_show();
+        return 0;
+    }
+    char* end = nullptr;
+    const unsigned long dev = argc == 2 ? std::strtoul(argv[1], &end, 0) : 32;
+    if (argc != 2 || !end || *end || end == argv[1] || dev > 31) {
+        std::printf("usage: pci [DEVICE 0-31]\n");
+        return -1;
+    }
+    const sal_pci_dev_t d{0, static_cast<uint32_t>(dev), 0};
+    sal_pci_config_show(&d);
     return 0;
 }
 
@@ -332,6 +351,7 @@ void app_main_loop() {
     diag_init();
     diag_cmd_register("log", "show the RAM log", shell_log);
     diag_cmd_register("nvram", "show the NVRAM copies, or a variable", shell_nvram);
+    diag_cmd_register("pci", "show the PCI devices, or one device's header", shell_pci);
     var_set_integer("units", soc_boot_attached_count(), 0, 0);
     for (;;) {
         std::fflush(stdout);
