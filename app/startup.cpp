@@ -332,7 +332,7 @@ void app_start_up() {
         settings_save_all();
     }
     sal_usleep(10000);
-    soc_imp_prot_set(0, 256, 512, 640);
+    if (soc_imp_prot_set(0, 256, 512, 640) != 0) std::printf("soc_imp_prot_set : failed! \n");
     std::printf("Network interface status: \n");
     console_show_network();
     std::printf("\n");
