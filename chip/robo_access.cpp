@@ -342,7 +342,7 @@ void robo_i2c_dev0c_read(robo_access* r, uint8_t* buf) {
     if (*buf & 0x41) *buf = static_cast<uint8_t>((*buf >> 1) & 0x0F);
 }
 
-void robo_reg0e_bit4_enable(robo_access* r, uint8_t cid) {
+void robo_switch_enable(robo_access* r, uint8_t cid) {
     uint8_t v = 0;
     robo_reg_read(r, cid, 0x00, 0x0E, &v, 1);
     if (v & 0x10) return;
