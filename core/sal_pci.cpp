@@ -1,6 +1,9 @@
 #include "core/sal_pci.h"
 
+#include "core/sal.h"
 #include "core/sal_appl.h"
+#include "platform/hw.h"
+#include "platform/kernel.h"
 #include "platform/pci.h"
 
 namespace {
@@ -14,6 +17,33 @@ cyg_pci_device_id devid(const sal_pci_dev_t* d) {
 }
 
 bool present(uint32_t id) { return (id & 0xFFFF) < 0xFFFF; }
+
+// The shared PCI interrupt: the routine holds the line's gate (0) while the
+// deferred routine runs the handlers, then opens it (1).
+constexpr uint32_t kPciIntGate = 0xb8004024u;
+
+struct pci_handler {
+    pci_handler* next;
+    sal_pci_handler_t fn;
+    void* data;
+};
+// Appended under the scheduler lock, which keeps the deferred routine out;
+// entries are never removed.
+pci_handler* g_handlers = nullptr;
+cyg_interrupt g_pci_intr;
+cyg_handle_t g_pci_intr_handle;
+cyg_vector_t g_pci_vector;
+
+cyg_uint32 pci_isr(cyg_vector_t vector, cyg_addrword_t) {
+    cyg_interrupt_acknowledge(vector);
+    hw_write32(kPciIntGate, 0);
+    return CYG_ISR_HANDLED | CYG_ISR_CALL_DSR;
+}
+
+void pci_dsr(cyg_vector_t, cyg_ucount32, cyg_addrword_t) {
+    for (pci_handler* h = g_handlers; h; h = h->next) h->fn(h->data);
+    hw_write32(kPciIntGate, 1);
+}
 
 }  // namespace
 
@@ -37,6 +67,26 @@ int sal_pci_bus_walk(sal_pci_walk_cb cb) {
         if (!present(id)) continue;
         const auto rev = static_cast<uint8_t>(sal_pci_config_read(&d, 8));
         if (int r = cb(&d, static_cast<uint16_t>(id), static_cast<uint16_t>(id >> 16), rev)) return r;
+    }
+    return 0;
+}
+
+int sal_pci_intr_connect(int vector, sal_pci_handler_t handler, void* data) {
+    if (!handler) return -1;
+    auto* h = static_cast<pci_handler*>(sal_alloc(sizeof(pci_handler), "pci_intr"));
+    if (!h) return -1;
+    *h = pci_handler{nullptr, handler, data};
+    cyg_scheduler_lock();
+    const bool first = g_handlers == nullptr;
+    pci_handler** tail = &g_handlers;
+    while (*tail) tail = &(*tail)->next;
+    *tail = h;
+    cyg_scheduler_unlock();
+    if (first) {
+        g_pci_vector = static_cast<cyg_vector_t>(vector);
+        cyg_interrupt_create(g_pci_vector, 0, 0, pci_isr, pci_dsr, &g_pci_intr_handle, &g_pci_intr);
+        cyg_interrupt_attach(g_pci_intr_handle);
+        cyg_interrupt_unmask(g_pci_vector);
     }
     return 0;
 }

@@ -20,6 +20,13 @@ int sal_pci_config_write(const sal_pci_dev_t* d, uint32_t offset, uint32_t value
 typedef int (*sal_pci_walk_cb)(const sal_pci_dev_t* d, uint16_t vendor, uint16_t device, uint8_t rev);
 int sal_pci_bus_walk(sal_pci_walk_cb cb);
 
+// Adds handler(data) to the shared PCI interrupt list; the first handler
+// connected creates and attaches the kernel interrupt for the vector and
+// unmasks it. Handlers run in connection order in the deferred routine.
+// 0, or -1 when memory is short.
+typedef void (*sal_pci_handler_t)(void* data);
+int sal_pci_intr_connect(int vector, sal_pci_handler_t handler, void* data);
+
 // Prints a line per device found on the walk's bus and devices.
 void sal_pci_probe_show();
 // Prints the 17 words of one device's configuration header, each named.
