@@ -21,12 +21,14 @@
 #include "core/nvram.h"
 #include "core/sal.h"
 #include "core/sal_appl.h"
+#include "core/sal_netio.h"
 #include "core/sal_pci.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "lport/bcmx.h"
 #include "managers/managers.h"
 #include "netservices/net_util.h"
+#include "netservices/tftp.h"
 #include "platform/cpuload.h"
 #include "platform/diag_shell.h"
 #include "platform/kernel.h"
@@ -131,6 +133,17 @@ int shell_pci(int argc, char** argv) {
     const sal_pci_dev_t d{0, static_cast<uint32_t>(dev), 0};
     sal_pci_config_show(&d);
     return 0;
+}
+
+// The application support layer's "host:file" names read through the TFTP
+// client, as "copy" does.
+int netio_tftp_get(const char* file, uint32_t server, uint8_t* buf, int capacity) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(69);
+    sa.sin_addr.s_addr = server;
+    int error = 0;
+    return tftp_get(file, &sa, buf, capacity, 1, &error);
 }
 
 }  // namespace
@@ -306,6 +319,7 @@ void app_start_up() {
     sal_core_init();
     sal_appl_init();
     net_util_init();
+    sal_netio_get_set(netio_tftp_get);
     app_soc_attach();
     board_probe();
     net_util_config_set("eth0", NET_MODE_STATIC, "127.0.0.1", "255.0.0.0", "0.0.0.0");
