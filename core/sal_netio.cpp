@@ -37,8 +37,11 @@ bool parse_ipv4(const char* s, size_t n, uint32_t* out) {
         if (i >= n || s[i] < '0' || s[i] > '9') return false;
         uint32_t part = 0;
         int digits = 0;
-        while (i < n && s[i] >= '0' && s[i] <= '9' && digits < 4) part = part * 10 + uint32_t(s[i++] - '0'), ++digits;
-        if (digits > 3 || part > 255) return false;
+        for (; i < n && s[i] >= '0' && s[i] <= '9'; ++i) {
+            if (++digits > 3) return false;
+            part = part * 10 + uint32_t(s[i] - '0');
+        }
+        if (part > 255) return false;
         v = (v << 8) | part;
         if (++parts < 4) {
             if (i >= n || s[i] != '.') return false;
