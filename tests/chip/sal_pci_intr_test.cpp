@@ -55,7 +55,8 @@ bool wait_calls(size_t n) {
 }
 
 // Handlers share the vector and run in connection order with their own
-// data, each time the line fires; the gate is held shut while they run.
+// data, each time the line fires; the gate is held shut while they run and
+// opened after them.
 TEST_F(SalPciIntr, SharedInterruptRunsEveryHandlerInOrder) {
     // A vector nothing else on the board uses.
     constexpr int kVector = CYGNUM_HAL_ISR_COUNT - 1;
@@ -68,6 +69,11 @@ TEST_F(SalPciIntr, SharedInterruptRunsEveryHandlerInOrder) {
     ASSERT_TRUE(wait_calls(2));
     plat_irq_raise(kVector);
     ASSERT_TRUE(wait_calls(4));
+    // The deferred routine runs under the scheduler lock: once the lock is
+    // ours, the routine that called the handlers has ended.
+    cyg_scheduler_lock();
+    cyg_scheduler_unlock();
+    EXPECT_EQ(hw_read32(0xb8004024u), 1u) << "opened after the last handler";
     std::lock_guard<std::mutex> g(g_intr.mu);
     EXPECT_EQ(g_intr.calls, (std::vector<std::string>{"a:one", "b:two", "a:one", "b:two"}));
     EXPECT_EQ(g_intr.gate_seen, 0u) << "shut while the handlers run";
