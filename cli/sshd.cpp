@@ -354,16 +354,17 @@ void sshd_listener_main() {
     sa.sin_family = AF_INET;
     sa.sin_port = htons(uint16_t(plat_listen_port(SSH_PORT)));
     sa.sin_addr.s_addr = htonl(plat_listen_addr());
-    char port[8];
+    char port[8], host[INET_ADDRSTRLEN] = "0.0.0.0";
     std::snprintf(port, sizeof port, "%d", SSH_PORT);
+    inet_ntop(AF_INET, &sa.sin_addr, host, sizeof host);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "Bind to port %s on %s failed: %.200s.", port, "0.0.0.0",
+        log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "Bind to port %s on %s failed: %.200s.", port, host,
                    std::strerror(errno));
         close(fd);
         log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Cannot bind any address.");
         return;
     }
-    std::printf("Server listening on %s port %s\n", "0.0.0.0", port);
+    std::printf("Server listening on %s port %s\n", host, port);
     std::fflush(stdout);
     if (listen(fd, 5) != 0) {
         log_printf(LOG_LEVEL_ERROR, LOG_SSHD, "listen: %.100s", std::strerror(errno));
