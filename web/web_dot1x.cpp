@@ -23,7 +23,6 @@ namespace {
 char dx_key_user;
 
 constexpr const char* DX_ITEM = "8021xconf";
-constexpr uint32_t LOG_DOT1X = 46;  // "DOT1X"
 constexpr int DX_PORTS_MAX = 64;
 constexpr size_t DX_SET_BYTES = (DX_PORTS_MAX + 7) / 8;
 constexpr size_t DX_SECRET_MAX = 16;
@@ -58,7 +57,7 @@ int ssphandler_dot1x_cgi(http_event* ev, http_request*) {
     if (ev->code != HTTP_EV_FORM || ev->argc != 6) return 0;
     const char* secret = web_form_value(ev, 5);
     if (std::strlen(secret) > DX_SECRET_MAX) {
-        log_text(LOG_LEVEL_WARNING, LOG_DOT1X, "RADIUS server not changed: the shared secret is over 16 characters");
+        log_text(LOG_LEVEL_WARNING, LOG_MODULE_DOT1X, "RADIUS server not changed: the shared secret is over 16 characters");
         return 0;
     }
     uint32_t addr = 0;
@@ -71,7 +70,7 @@ int ssphandler_dot1x_cgi(http_event* ev, http_request*) {
         const bool had = FE_Dot1X_GetRadiusServer(0, &old_addr, &old_udp, old_secret) == 1;
         if (had) FE_Dot1X_DeleteRadiusServer(old_addr);
         if (FE_Dot1X_AddRadiusServer(addr, udp, secret, DX_TIMEOUT, DX_TRIES) != 0) {
-            log_text(LOG_LEVEL_WARNING, LOG_DOT1X, "RADIUS server not changed: the client refused the new server");
+            log_text(LOG_LEVEL_WARNING, LOG_MODULE_DOT1X, "RADIUS server not changed: the client refused the new server");
             if (had) FE_Dot1X_AddRadiusServer(old_addr, old_udp, old_secret, DX_TIMEOUT, DX_TRIES);
         }
         dx_wipe(old_secret, sizeof old_secret);

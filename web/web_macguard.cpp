@@ -35,8 +35,6 @@ constexpr int MG_VLAN_LIST_CAPACITY = 64;
 constexpr const char* MG_ITEM = "macguard";
 constexpr const char* MG_TITLE = "MAC Guard";
 constexpr const char* MG_ADD_TITLE = "Add Security MAC Address";
-constexpr uint32_t MG_FLAG_STATIC = 0x20;
-constexpr uint32_t MG_FLAG_COPY_CPU = 0x08;
 constexpr int MG_CPU_COS = 7;
 
 int mg_ports() { return board_info.uport_count; }
@@ -170,7 +168,7 @@ int ssphandler_secmacadd_cgi(http_event* ev, http_request* r) {
         return mg_add_refused(ev, r, MG_ADD_TITLE, "Multicast MAC address can't be added!",
                               "Add Security MAC Address : Multicast MAC address!");
     bcmx_l2_addr_init(&rec, mac, uint16_t(vid));
-    rec.flags = MG_FLAG_STATIC;
+    rec.flags = BCM_L2_STATIC;
     uint32_t port = 0;
     if (!web_form_dec(web_form_value(ev, 2), uint32_t(mg_ports()), &port))
         return mg_add_refused(ev, r, MG_ADD_TITLE, "Transfer user port number to logical port number failed",
@@ -257,7 +255,7 @@ void sspvar_secmac_tag_dump(const uint16_t* args, tag_result* result, http_reque
     if (vyx_secmacmgr_l2addr_get(index, &e) != 1) return;
     switch (args[0]) {
     case 0: {
-        if (e.lport == BCMX_LPORT_CPU || (bcmx_lport_flags(e.lport) & BCMX_PORT_F_CPU) || (e.flags & MG_FLAG_COPY_CPU))
+        if (e.lport == BCMX_LPORT_CPU || (bcmx_lport_flags(e.lport) & BCMX_PORT_F_CPU) || (e.flags & BCM_L2_COPY_TO_CPU))
             return web_tag_const(result, "HOST");
         int uport = 0;
         const int rv = ulpm_to_uport(e.lport, &uport);
