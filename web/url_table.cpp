@@ -20,6 +20,7 @@
 #include "web/web_stp.h"
 #include "web/web_vlan.h"
 #include "web/web_igmp_relay.h"
+#include "web/web_security.h"
 
 namespace {
 
@@ -61,12 +62,12 @@ constexpr url_row main_rows[] = {
     {"dhcp_relay_help_k7q.htm", nullptr, page_dhcp_relay_help_k7q_htm, 0x0},
     {"dhcp_relay_option.htm", nullptr, page_dhcp_relay_option_htm, 0x0},
     {"dhcprelay.cgi", ssphandler_dhcprelay_cgi, page_dhcp_relay_htm, 0x4000},
-    {"dot1x.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"dot1x.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dot1x_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dot1xp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"dot1xstat.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dot1xstat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dot1x.cgi", ssphandler_dot1x_cgi, page_radius_htm, 0x4000},
+    {"dot1x.htm", nullptr, page_dot1x_htm, 0x0},
+    {"dot1x_help_k7q.htm", nullptr, page_dot1x_help_k7q_htm, 0x0},
+    {"dot1xp.cgi", ssphandler_dot1xp_cgi, page_dot1x_htm, 0x4000},
+    {"dot1xstat.htm", nullptr, page_dot1xstat_htm, 0x0},
+    {"dot1xstat_help_k7q.htm", nullptr, page_dot1xstat_help_k7q_htm, 0x0},
     {"editcommunity.cgi", ssphandler_editcommunity_cgi, page_snmp_community_list_htm, 0x4000},
     {"editgroup.cgi", ssphandler_editgroup_cgi, page_snmp_group_list_htm, 0x4000},
     {"edittrap.cgi", ssphandler_edittrap_cgi, page_snmp_trap_list_htm, 0x4000},
@@ -103,23 +104,23 @@ constexpr url_row main_rows[] = {
     {"l-line.gif", nullptr, page_l_line_gif, 0x202},
     {"l2add.cgi", ssphandler_l2add_cgi, page_l2manage_htm, 0x4000},
     {"l2add.htm", nullptr, page_l2add_htm, 0x0},
-    {"l2add_secmac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2add_secmac2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2add_static_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2add_secmac.htm", nullptr, page_l2add_secmac_htm, 0x0},
+    {"l2add_secmac2.htm", nullptr, page_l2add_secmac2_htm, 0x0},
+    {"l2add_static_secmac.cgi", ssphandler_l2add_static_secmac_cgi, page_portsecurity_htm, 0x4000},
     {"l2clear.cgi", ssphandler_l2clear_cgi, page_l2clear_htm, 0x4000},
     {"l2del.cgi", ssphandler_l2del_cgi, page_l2manage_htm, 0x4000},
-    {"l2del_static_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2del_static_secmac.cgi", ssphandler_l2del_static_secmac_cgi, page_portsecurity_htm, 0x4000},
     {"l2devicedesc.xml", nullptr, page_l2devicedesc_xml, 0x201},
     {"l2dump.cgi", ssphandler_l2dump_cgi, page_l2dump_htm, 0x4000},
     {"l2dump.htm", nullptr, page_l2dump_htm, 0x0},
     {"l2dump_help_k7q.htm", nullptr, page_l2dump_help_k7q_htm, 0x0},
-    {"l2dynamic_sanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2dynamic_setsanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2dynamic_sanum.htm", nullptr, page_l2dynamic_sanum_htm, 0x0},
+    {"l2dynamic_setsanum.htm", nullptr, page_l2dynamic_setsanum_htm, 0x0},
     {"l2lookup.cgi", ssphandler_l2lookup_cgi, page_l2dump_htm, 0x4000},
     {"l2manage.htm", nullptr, page_l2manage_htm, 0x0},
     {"l2manage_help_k7q.htm", nullptr, page_l2manage_help_k7q_htm, 0x0},
-    {"l2sec_mac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2secmac_showport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2sec_mac.htm", nullptr, page_l2sec_mac_htm, 0x0},
+    {"l2secmac_showport.cgi", ssphandler_l2secmac_showport_cgi, page_portsecurity_htm, 0x4000},
     {"lacp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"lacp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"lacp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -172,8 +173,8 @@ constexpr url_row main_rows[] = {
     {"logview1_help_k7q.htm", nullptr, page_logview1_help_k7q_htm, 0x0},
     {"logview_help_k7q.htm", nullptr, page_logview_help_k7q_htm, 0x0},
     {"logview_hlp.htm", nullptr, page_logview_hlp_htm, 0x0},
-    {"macguard_mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"macguard_ports.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"macguard_mode.cgi", ssphandler_macguard_mode_cgi, page_secmac_guard_htm, 0x4000},
+    {"macguard_ports.cgi", ssphandler_macguard_ports_cgi, page_secmac_guard_htm, 0x4000},
     {"mcastadd.cgi", ssphandler_mcastadd_cgi, page_stat_mc_htm, 0x4000},
     {"mcastdel.cgi", ssphandler_mcastdel_cgi, page_stat_mc_tbl_htm, 0x4000},
     {"mcastmodify.cgi", ssphandler_mcastmodify_cgi, page_stat_mc_tbl_htm, 0x4000},
@@ -221,11 +222,11 @@ constexpr url_row main_rows[] = {
     {"page-file.png", nullptr, page_page_file_png, 0x202},
     {"page-fold.png", nullptr, page_page_fold_png, 0x202},
     {"page-open.png", nullptr, page_page_open_png, 0x202},
-    {"page_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"page_secmac.cgi", ssphandler_page_secmac_cgi, page_portsecurity_htm, 0x4000},
     {"pagecommunity.cgi", ssphandler_pagecommunity_cgi, page_snmp_community_list_htm, 0x4000},
     {"pagegroup.cgi", ssphandler_pagegroup_cgi, page_snmp_group_list_htm, 0x4000},
     {"pagel2dump.cgi", ssphandler_pagel2dump_cgi, page_l2dump_htm, 0x4000},
-    {"pageshow_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pageshow_secmac.cgi", ssphandler_pageshow_secmac_cgi, page_secmac_guard_htm, 0x4000},
     {"pagetrap.cgi", ssphandler_pagetrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"pageuser.cgi", ssphandler_pageuser_cgi, page_snmp_user_list_htm, 0x4000},
     {"pagevlan.cgi", ssphandler_pagevlan_cgi, page_vlancreate_htm, 0x4000},
@@ -239,11 +240,11 @@ constexpr url_row main_rows[] = {
     {"ping.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"ping_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"plus.gif", nullptr, page_plus_gif, 0x202},
-    {"port_security.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"port_security.cgi", ssphandler_port_security_cgi, page_portsecurity_htm, 0x4000},
     {"portconf.htm", nullptr, page_portconf_htm, 0x0},
     {"portconf_help_k7q.htm", nullptr, page_portconf_help_k7q_htm, 0x0},
-    {"portsecurity.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"portsecurity_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portsecurity.htm", nullptr, page_portsecurity_htm, 0x0},
+    {"portsecurity_help_k7q.htm", nullptr, page_portsecurity_help_k7q_htm, 0x0},
     {"portset.cgi", ssphandler_portset_cgi, page_portconf_htm, 0x4000},
     {"portsetting.cgi", ssphandler_portsetting_cgi, page_portsetting_htm, 0x4000},
     {"portsetting.htm", nullptr, page_portsetting_htm, 0x0},
@@ -266,8 +267,8 @@ constexpr url_row main_rows[] = {
     {"queue.htm", nullptr, page_queue_htm, 0x0},
     {"queue_help_k7q.htm", nullptr, page_queue_help_k7q_htm, 0x0},
     {"queue_num.htm", nullptr, page_queue_num_htm, 0x0},
-    {"radius.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"radius_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"radius.htm", nullptr, page_radius_htm, 0x0},
+    {"radius_help_k7q.htm", nullptr, page_radius_help_k7q_htm, 0x0},
     {"rate.htm", nullptr, page_rate_htm, 0x0},
     {"rate_help_k7q.htm", nullptr, page_rate_help_k7q_htm, 0x0},
     {"redirect.htm", nullptr, page_redirect_htm, 0x101},
@@ -310,12 +311,12 @@ constexpr url_row main_rows[] = {
     {"rstpport_help_k7q.htm", nullptr, page_rstpport_help_k7q_htm, 0x0},
     {"rstppset.cgi", ssphandler_rstppset_cgi, page_rstp_port_htm, 0x4000},
     {"rstpset.cgi", ssphandler_rstpset_cgi, page_rstp_htm, 0x4000},
-    {"secmac_add.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"secmac_guard.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"secmac_num.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"secmacadd.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"secmacdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"secmacnum.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"secmac_add.htm", nullptr, page_secmac_add_htm, 0x0},
+    {"secmac_guard.htm", nullptr, page_secmac_guard_htm, 0x0},
+    {"secmac_num.htm", nullptr, page_secmac_num_htm, 0x0},
+    {"secmacadd.cgi", ssphandler_secmacadd_cgi, page_secmac_guard_htm, 0x4000},
+    {"secmacdel.cgi", ssphandler_secmacdel_cgi, page_secmac_guard_htm, 0x4000},
+    {"secmacnum.cgi", ssphandler_secmacnum_cgi, page_secmac_guard_htm, 0x4000},
     {"setip.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"setip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"setip_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
