@@ -18,6 +18,7 @@
 #include "platform/pci.h"
 #include "sim/board.h"
 #include "tests/chip/bus_stubs.h"
+#include "tests/chip/pci_bus.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -27,10 +28,7 @@ struct Eth0SwitchAccess : ::testing::Test {
 
     void SetUp() override {
         ASSERT_EQ(nvram_init(), 0);
-        board_sb_forget();
-        board_platform_init();
-        cyg_pci_set_memory_base(0x08000000);
-        cyg_pci_init();
+        chiptest::pci_bus_start();
         hal_cp0_status_write(0x1);
     }
     void TearDown() override {

@@ -11,6 +11,7 @@
 #include "core/sal_pci.h"
 #include "platform/mips.h"
 #include "platform/pci.h"
+#include "tests/chip/pci_bus.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -19,10 +20,7 @@ struct SalPci : ::testing::Test {
     testsupport::TestBoard tb;
     void SetUp() override {
         sal_thread_main_set(sal_thread_self());
-        board_sb_forget();
-        board_platform_init();
-        cyg_pci_set_memory_base(0x08000000);
-        cyg_pci_init();
+        chiptest::pci_bus_start();
     }
     void TearDown() override { board_sb_forget(); }
 };
