@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <random>
 #include <regex>
 #include <string>
 
@@ -32,11 +33,21 @@ constexpr const char* kConfig = "Switch(Config)# ";
 constexpr uint32_t kImageOffset = 0x80000;  // a blank board's start offset
 constexpr uint32_t kSector = 0x10000;       // the board's flash sectors
 constexpr uint32_t kNvram = 0x7e0000;       // where the settings begin
+// Bound of a wait whose every try is a request (each takes some time).
+constexpr int kCurlTries = 3000;
 constexpr const char* kInvalidImage = "Invalid firmware image! Please double check!";
 constexpr const char* kBusy = "An upgrade has been already started (by someone else)!";
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Bytes that do not compress, so an image keeps about their size.
+std::string noise(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string out(n, '\0');
+    for (char& c : out) c = char(rng() & 0xff);
+    return out;
 }
 
 // One board with its console in the command line's global mode and a web
@@ -73,7 +84,9 @@ public:
     }
     // The curl command of an upload limited to `rate` bytes a second.
     std::vector<std::string> slow_upload(const std::string& file, const std::string& rate) const {
-        return {"curl", "-s", "--limit-rate", rate, "-b", "Switch=" + cookie_, "-F", "firmware=@" + file,
+        std::string curl = webtest::run("command -v curl");
+        while (!curl.empty() && curl.back() == '\n') curl.pop_back();
+        return {curl, "-s", "--limit-rate", rate, "-b", "Switch=" + cookie_, "-F", "firmware=@" + file,
                 base() + "/fupgrade.cgi"};
     }
     // The upload state the progress page reports: "written total".
@@ -123,8 +136,8 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
     damaged[damaged.size() - 6] ^= 0x55;  // the trailer's CRC-32
     write_file(file("trailer.img"), damaged);
     write_file(file("short.img"), good.substr(0, kSector - 1));
-    write_file(file("tag.img"), firmware_image(std::string(2 * kSector, 'x'), "Dorvix-k7x"));
-    write_file(file("small.img"), firmware_image(std::string(3 * kSector, 'y')));
+    write_file(file("tag.img"), firmware_image(noise(2 * kSector, 1), "Dorvix-k7x"));
+    write_file(file("small.img"), firmware_image(noise(3 * kSector, 2)));
 
     EXPECT_TRUE(contains(board_.get("/firmware.bin"), "Cannot find firmware starting address in flash!"));
     const std::string blank = flash_images();
@@ -139,14 +152,14 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
     // the first, cut off, leaves the flash unchanged and frees the upgrade.
     {
         Child slow(board_.slow_upload(file("good.img"), "200k"));
-        ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() != "0 0"; }, 60000)) << board_.progress();
+        ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() != "0 0"; }, kCurlTries)) << board_.progress();
         EXPECT_EQ(board_.progress().substr(board_.progress().find(' ') + 1), std::to_string(good.size()));
         EXPECT_TRUE(contains(board_.get("/fupgrade.htm"), kBusy));
         const std::string page = board_.upload("/fupgrade.cgi", "firmware", file("small.img"));
         EXPECT_TRUE(contains(page, kBusy)) << page;
         slow.kill_now();
     }
-    ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() == "0 0"; }, 60000)) << board_.progress();
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() == "0 0"; }, kCurlTries)) << board_.progress();
     EXPECT_TRUE(flash_images() == blank);
     EXPECT_FALSE(contains(board_.get("/fupgrade.htm"), kBusy));
 
@@ -163,7 +176,7 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
     };
     for (uint32_t i = 1; i < sectors; ++i) lines += line(i);
     lines += line(0);
-    EXPECT_TRUE(contains(board_.console().output(), lines)) << board_.console().output();
+    EXPECT_TRUE(board_.console().expect(lines, 60000)) << board_.console().output();
     EXPECT_TRUE(flash_images().substr(0, good.size()) == good);
     // The download gives the stored image byte for byte.
     const std::string head = board_.download("/firmware.bin", file("back.img"));
@@ -197,7 +210,7 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
 
     write_file(file("rich.cfg"), kRichText);
     EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("rich.cfg")), "Restoring Configuration"));
-    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, 60000))
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries))
         << board_.get("/switch.cfg");
     const std::string head = board_.download("/switch.cfg", file("switch.cfg"));
     EXPECT_TRUE(contains(head, "Content-Disposition: attachment; filename=\"switch.cfg\"")) << head;
@@ -205,14 +218,14 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
 
     // Factory defaults, then the downloaded text brings every setting back.
     EXPECT_TRUE(contains(board_.post("/restored.cgi", "val=3"), "Restoring Configuration"));
-    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == factory; }, 60000));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == factory; }, kCurlTries));
     board_.upload("/restore.cgi", "config", file("switch.cfg"));
-    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, 60000));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries));
 
     // A text with a failing line: the others run, nothing is saved.
     write_file(file("failing.cfg"), "!\nbridge aging-time 55\n!\nno such command\n!\n");
     board_.upload("/restore.cgi", "config", file("failing.cfg"));
-    ASSERT_TRUE(testsupport::eventually([&] { return contains(board_.get("/switch.cfg"), "bridge aging-time 55"); }, 60000));
+    ASSERT_TRUE(testsupport::eventually([&] { return contains(board_.get("/switch.cfg"), "bridge aging-time 55"); }, kCurlTries));
     board_.console().send_line("reload");
     ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
     ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
@@ -236,10 +249,10 @@ TEST_F(WebFwCfg, FactoryDefaultsKeepTheManagementAddressOrResetIt) {
     EXPECT_TRUE(contains(board_.post("/restored.cgi", "val=4"), "Restoring Configuration"));
     EXPECT_FALSE(contains(board_.post("/restored.cgi", "val=3&x=1"), "Restoring Configuration"));
     board_.post("/restored.cgi", "val=2");
-    ASSERT_TRUE(testsupport::eventually([&] { return !contains(board_.get("/switch.cfg"), "aging-time"); }, 60000));
+    ASSERT_TRUE(testsupport::eventually([&] { return !contains(board_.get("/switch.cfg"), "aging-time"); }, kCurlTries));
     EXPECT_TRUE(contains(network(), "\tIP: 10.77.0.5\n")) << network();
     board_.post("/restored.cgi", "val=3");
-    ASSERT_TRUE(testsupport::eventually([&] { return contains(network(), ip); }, 60000)) << network();
+    ASSERT_TRUE(testsupport::eventually([&] { return contains(network(), ip); }, kCurlTries)) << network();
 }
 
 // With a TFTP server on a peer host.
@@ -266,9 +279,9 @@ protected:
 
 TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {
     const std::string server = nettest::PEER_ADDR;
-    const std::string image = firmware_image(std::string(5 * kSector, 'z') + "end");
+    const std::string image = firmware_image(noise(5 * kSector + 3, 3));
     write_file(peer_file("fw.img"), image);
-    write_file(peer_file("tag.img"), firmware_image(std::string(2 * kSector, 'x'), "Dorvix-k7x"));
+    write_file(peer_file("tag.img"), firmware_image(noise(2 * kSector, 1), "Dorvix-k7x"));
 
     // Refusals: bad fields, no image yet to back up, a wrong image.
     for (const char* form : {"ipaddr=10.231.0&file=fw.img", "ipaddr=10.231.0.2&file=", "ipaddr=10.231.0.2"})
@@ -304,7 +317,7 @@ TEST_F(WebFwCfgTftp, TheConfigurationTextIsTheCommandLinesAndRoundTripsByTftp) {
     std::string page = board_.post("/tftprestore.cgi", tftp_form(server, "rich.cfg"));
     EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
     EXPECT_EQ(board_.status_cell(page, "bytes"), std::to_string(kRichText.size()));
-    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, 60000));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries));
 
     // The download, the web's TFTP backup and the command line's are one text.
     EXPECT_EQ(command(board_.console(), "copy nvram_config tftp " + server + " file cli.cfg", kGlobal),
