@@ -195,6 +195,26 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
         << board_.console().output();
 }
 
+TEST_F(WebFwCfg, AnImageOfWholeSectorsWritesExactlyThoseSectors) {
+    // Stored deflate blocks: the image grows with its payload byte for byte.
+    std::string image;
+    for (size_t n = 2 * kSector - 256; n < 2 * kSector; ++n) {
+        image = firmware_image(noise(n, 4));
+        if (image.size() >= 2 * kSector) break;
+    }
+    ASSERT_EQ(image.size(), 2 * kSector);
+    write_file(file("two.img"), image);
+    const std::string page = board_.upload("/fupgrade.cgi", "firmware", file("two.img"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    // The second sector, then the header's: nothing between them, nothing after.
+    EXPECT_TRUE(board_.console().expect("* Firmware write: sector=9 (image offset 65536) with len=65536\n"
+                                        "* Firmware write: sector=8 (image offset 0) with len=65536\n",
+                                        60000))
+        << board_.console().output();
+    EXPECT_TRUE(flash_images().substr(0, image.size()) == image);
+    EXPECT_EQ(flash_images().substr(image.size(), kSector), std::string(kSector, '\xff'));
+}
+
 // The text a configuration holds, set through a restore and read back.
 const std::string kRichText = read_file(std::string(CLI_GOLDEN_DIR) + "/backup_lag_lldp.cfg");
 
