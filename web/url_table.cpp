@@ -40,7 +40,7 @@ constexpr url_row main_rows[] = {
     {"btmframe1.htm", nullptr, page_btmframe1_htm, 0x201},
     {"cable.cgi", ssphandler_cable_cgi, page_cable_htm, 0x4000},
     {"cable.htm", nullptr, page_cable_htm, 0x0},
-    {"cable_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"cable_help_k7q.htm", nullptr, page_cable_help_k7q_htm, 0x0},
     {"changekey.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"clear_counter.cgi", ssphandler_clear_counter_cgi, page_statist_htm, 0x4000},
     {"copystatus.htm", nullptr, page_copystatus_htm, 0x0},
@@ -181,7 +181,7 @@ constexpr url_row main_rows[] = {
     {"minus.gif", nullptr, page_minus_gif, 0x202},
     {"mirror.cgi", ssphandler_mirror_cgi, page_mirror_htm, 0x4000},
     {"mirror.htm", nullptr, page_mirror_htm, 0x0},
-    {"mirror_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mirror_help_k7q.htm", nullptr, page_mirror_help_k7q_htm, 0x0},
     {"mode.cgi", ssphandler_mode_cgi, page_mirror_htm, 0x4000},
     {"mstisetv_h.cgi", ssphandler_mstisetv_h_cgi, page_mstp_vlan_htm, 0x4000},
     {"mstp_cfg.htm", nullptr, page_mstp_cfg_htm, 0x0},
@@ -242,7 +242,7 @@ constexpr url_row main_rows[] = {
     {"plus.gif", nullptr, page_plus_gif, 0x202},
     {"port_security.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"portconf.htm", nullptr, page_portconf_htm, 0x0},
-    {"portconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portconf_help_k7q.htm", nullptr, page_portconf_help_k7q_htm, 0x0},
     {"portsecurity.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portsecurity_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"portset.cgi", ssphandler_portset_cgi, page_portconf_htm, 0x4000},
