@@ -19,6 +19,7 @@
 #include "web/rmon_pages.h"
 #include "web/web_stp.h"
 #include "web/web_vlan.h"
+#include "web/web_fwcfg.h"
 #include "web/web_igmp_relay.h"
 #include "web/web_security.h"
 
@@ -29,10 +30,10 @@ constexpr url_row main_rows[] = {
     {"", nullptr, page_home_htm, 0x201},
     {"addpvlan.cgi", ssphandler_addpvlan_cgi, page_pvlanview_htm, 0x4000},
     {"addpvlan.htm", nullptr, page_addpvlan_htm, 0x0},
-    {"admin_copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"admin_saveconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"admin_saveconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"admin_tftpconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"admin_copystatus.htm", nullptr, page_admin_copystatus_htm, 0x0},
+    {"admin_saveconf_help_k7q.htm", nullptr, page_admin_saveconf_help_k7q_htm, 0x0},
+    {"admin_saveconf_k7q.htm", nullptr, page_admin_saveconf_k7q_htm, 0x0},
+    {"admin_tftpconf_k7q.htm", nullptr, page_admin_tftpconf_k7q_htm, 0x0},
     {"admin_timeout_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"aging.cgi", ssphandler_aging_cgi, page_l2dump_htm, 0x4000},
     {"aging.htm", nullptr, page_aging_htm, 0x0},
@@ -43,7 +44,7 @@ constexpr url_row main_rows[] = {
     {"cable_help_k7q.htm", nullptr, page_cable_help_k7q_htm, 0x0},
     {"changekey.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"clear_counter.cgi", ssphandler_clear_counter_cgi, page_statist_htm, 0x4000},
-    {"copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"copystatus.htm", nullptr, page_copystatus_htm, 0x0},
     {"cos.cgi", ssphandler_cos_cgi, page_cos_htm, 0x4000},
     {"cos.htm", nullptr, page_cos_htm, 0x0},
     {"cos_help_k7q.htm", nullptr, page_cos_help_k7q_htm, 0x0},
@@ -74,13 +75,13 @@ constexpr url_row main_rows[] = {
     {"edituser.cgi", ssphandler_edituser_cgi, page_snmp_user_list_htm, 0x4000},
     {"errormsg.htm", nullptr, page_errormsg_htm, 0x301},
     {"events.csv", ssphandler_events_csv, page_events_csv, 0x84000},
-    {"fbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fbackup.cgi", ssphandler_fbackup_cgi, page_copystatus_htm, 0x4000},
     {"fiberportset.cgi", ssphandler_fiberportset_cgi, page_portconf_htm, 0x4000},
-    {"firmware.bin", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fupgrade.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fupgrade.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fupgrade_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"firmware.bin", ssphandler_firmware_bin, page_firmware_bin, 0x1a4000},
+    {"fup.cgi", ssphandler_fup_cgi, page_copystatus_htm, 0x4000},
+    {"fupgrade.cgi", ssphandler_fupgrade_cgi, page_copystatus_htm, 0x108001},
+    {"fupgrade.htm", ssphandler_fupgrade_htm, page_fupgrade_htm, 0x4001},
+    {"fupgrade_help_k7q.htm", nullptr, page_fupgrade_help_k7q_htm, 0x0},
     {"hidden.htm", nullptr, page_hidden_htm, 0x201},
     {"home.htm", nullptr, page_home_htm, 0x0},
     {"https_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -273,12 +274,12 @@ constexpr url_row main_rows[] = {
     {"rate_help_k7q.htm", nullptr, page_rate_help_k7q_htm, 0x0},
     {"redirect.htm", nullptr, page_redirect_htm, 0x101},
     {"reset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"reset.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"reset_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"restart.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"restore.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"restore.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"restored.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"reset.htm", nullptr, page_reset_htm, 0x1},
+    {"reset_help_k7q.htm", nullptr, page_reset_help_k7q_htm, 0x0},
+    {"restart.cgi", ssphandler_restart_cgi, page_standin_htm, 0x4001},  // the handler serves system.htm by name
+    {"restore.cgi", ssphandler_restore_cgi, page_restore_htm, 0x108001},
+    {"restore.htm", nullptr, page_restore_htm, 0x0},
+    {"restored.cgi", ssphandler_restored_cgi, page_restore_htm, 0x4000},
     {"rmon_lite.htm", nullptr, page_rmon_lite_htm, 0x0},
     {"rmonlite_alarm_create.cgi", ssphandler_rmonlite_alarm_create_cgi, page_rmonlite_alarm_modify_cgi, 0x4000},
     {"rmonlite_alarm_delete.cgi", ssphandler_rmonlite_alarm_delete_cgi, page_rmonlite_alarm_overview_htm, 0x4000},
@@ -437,7 +438,7 @@ constexpr url_row main_rows[] = {
     {"sw_up_link.gif", nullptr, page_sw_up_link_gif, 0x202},
     {"sw_up_rj45.gif", nullptr, page_sw_up_rj45_gif, 0x202},
     {"swcontrolscpd.xml", nullptr, page_swcontrolscpd_xml, 0x201},
-    {"switch.cfg", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"switch.cfg", ssphandler_switch_cfg, page_switch_cfg, 0xa4000},
     {"switchpage.cgi", ssphandler_switchpage_cgi, page_vlanlist_htm, 0x4000},
     {"sys_set.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -450,9 +451,9 @@ constexpr url_row main_rows[] = {
     {"tacmod.cgi", ssphandler_tacmod_cgi, page_tacplus_htm, 0x4001},
     {"tacplus.htm", nullptr, page_tacplus_htm, 0x1},
     {"tacplus_help_k7q.htm", nullptr, page_tacplus_help_k7q_htm, 0x0},
-    {"tftpbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"tftprestore.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"tftpupgrade_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"tftpbackup.cgi", ssphandler_tftpbackup_cgi, page_admin_copystatus_htm, 0x4000},
+    {"tftprestore.cgi", ssphandler_tftprestore_cgi, page_admin_copystatus_htm, 0x4000},
+    {"tftpupgrade_k7q.htm", nullptr, page_tftpupgrade_k7q_htm, 0x0},
     {"time.htm", nullptr, page_time_htm, 0x0},
     {"time_help_k7q.htm", nullptr, page_time_help_k7q_htm, 0x0},
     {"tleftframe.htm", nullptr, page_tleftframe_htm, 0x201},
@@ -464,7 +465,7 @@ constexpr url_row main_rows[] = {
     {"trunk.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"trunk.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"updatetime.cgi", ssphandler_updatetime_cgi, page_time_htm, 0x4000},
-    {"upgstatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"upgstatus.htm", nullptr, page_upgstatus_htm, 0x0},
     {"upnp_cfg.cgi", ssphandler_upnp_cfg_cgi, page_upnp_progress_htm, 0x4001},
     {"upnp_cfg.htm", nullptr, page_upnp_cfg_htm, 0x0},
     {"upnp_disable.cgi", ssphandler_upnp_disable_cgi, page_upnp_progress_htm, 0x4001},
