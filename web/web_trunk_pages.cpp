@@ -71,7 +71,7 @@ int trunk_vlan_check(int count, const upbmp* members, int* vid) {
         }
         int in = 0;
         for (int p = 1; p <= trk_uports(); ++p)
-            if (upbmp_test(members, p) == 1 && upbmp_test(&ports, p) == 1) ++in;
+            if (upbmp_test(members, p) == 1 && (upbmp_test(&ports, p) == 1 || upbmp_test(&untagged, p) == 1)) ++in;
         upbmp_free(&ports);
         upbmp_free(&untagged);
         if (in > 0 && in != count) {
