@@ -79,6 +79,8 @@ protected:
         if (sh("command -v curl") != 0) GTEST_SKIP() << "curl is not installed";
         if (sh("command -v ovs-vswitchd") != 0) GTEST_SKIP() << "Open vSwitch (openvswitch-switch) is needed";
     }
+    // (A ping takes up to 2 s when it fails: waits on pings count tries,
+    // not milliseconds.)
     // Boots with the hosts added so far and logs the administrator in.
     void boot_and_log_in(const Host& admin) {
         ASSERT_NO_FATAL_FAILURE(boot_lab());
@@ -160,10 +162,10 @@ TEST_F(WebLagLab, LacpOnPorts3And4FacingTheBondFormsLag01ThatCarriesTrafficWithO
     // one of the two links down.
     ASSERT_EQ(sh(in(bond, ip_ + " addr add 10.54.0.1/24 dev br0")), 0);
     ASSERT_EQ(sh(in(bond, ip_ + " link set br0 up")), 0);
-    ASSERT_TRUE(eventually([&] { return ping(bond, "10.54.0.6", 1); }, 20000));
+    ASSERT_TRUE(eventually([&] { return ping(bond, "10.54.0.6", 1); }, 20));
     ASSERT_EQ(sh(in(bond, ip_ + " link set eth0 down")), 0);  // the cable to port 3
     EXPECT_TRUE(eventually([&] { return chip_trunk0_is({4}); }, 20000));
-    EXPECT_TRUE(eventually([&] { return ping(bond, "10.54.0.6", 1); }, 20000));
+    EXPECT_TRUE(eventually([&] { return ping(bond, "10.54.0.6", 1); }, 20));
     EXPECT_TRUE(ping(far, "10.54.0.1"));
 
     // The trunk page leaves the LACP trunk alone whatever its list holds.
@@ -267,12 +269,12 @@ TEST_F(WebLagLab, TrunkPageChecksEveryTrunkBeforeItChangesOneAndItsTrunkCarriesT
     EXPECT_EQ(trunk_ports(0), "5,6,");
     EXPECT_TRUE(chip_trunk0_is({5, 6}));
     EXPECT_TRUE(has(web_->get("/trunk.htm"), "criteria.value = \"2\""));
-    ASSERT_NO_FATAL_FAILURE(start_ovs_bond(bonded, "bond_mode=active-backup other_config:bond-detect-mode=miimon"));
+    ASSERT_NO_FATAL_FAILURE(start_ovs_bond(bonded, "bond_mode=balance-slb other_config:bond-detect-mode=miimon"));
     ASSERT_EQ(sh(in(bonded, ip_ + " addr add 10.54.1.5/24 dev br0")), 0);
     ASSERT_EQ(sh(in(bonded, ip_ + " link set br0 up")), 0);
-    ASSERT_TRUE(eventually([&] { return ping(bonded, "10.54.1.7", 1); }, 20000)) << sh_out(ovs_ctl() + "bond/show bond0");
+    ASSERT_TRUE(eventually([&] { return ping(bonded, "10.54.1.7", 1); }, 20)) << sh_out(ovs_ctl() + "bond/show bond0");
     ASSERT_EQ(sh(in(bonded, ip_ + " link set eth0 down")), 0);  // the cable to port 5
-    EXPECT_TRUE(eventually([&] { return ping(bonded, "10.54.1.7", 1); }, 20000)) << sh_out(ovs_ctl() + "bond/show bond0");
+    EXPECT_TRUE(eventually([&] { return ping(bonded, "10.54.1.7", 1); }, 20)) << sh_out(ovs_ctl() + "bond/show bond0");
     EXPECT_TRUE(ping(far, "10.54.1.5"));
 
     // An all-zero list empties the trunk and saves.
