@@ -13,6 +13,7 @@
 
 #include "web/httpd.h"
 #include "web/web_fwcfg.h"
+#include "web/web_security.h"
 
 namespace {
 
@@ -102,7 +103,7 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
         {"plus.gif", 0x202, nullptr},
         {"login_win.htm", 0x200, nullptr},
         {"home.htm", 0, nullptr},
-        {"dot1x.cgi", 0x4000, web_standin_handler},  // a later page's row
+        {"dot1x.cgi", 0x4000, ssphandler_dot1x_cgi},
         {"fupgrade.cgi", 0x108001, ssphandler_fupgrade_cgi},
         {"firmware.bin", 0x1a4000, ssphandler_firmware_bin},
         {"switch.cfg", 0xa4000, ssphandler_switch_cfg},
