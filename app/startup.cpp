@@ -201,10 +201,14 @@ constexpr cli_job_calls app_job_calls = {app_job_add, httpd_timer_remove};
 // A refused web login is an authenticationFailure of the agent's, sent
 // through the one station list and filter every trap passes.
 void app_web_auth_failure_trap() { snmpmgr_trap_send(SNMPTRAP_AUTH_FAILURE, 0, 0); }
+// The system pages switch SSH and restart the board through these.
+constexpr web_system_calls app_web_system_calls = {sshd_enable_get, sshd_enable_set, sshd_hostkey_regenerate,
+                                                   app_restart, sal_reboot};
 }  // namespace
 
 void app_web_start() {
     web_auth_failure_trap_set(app_web_auth_failure_trap);
+    web_system_calls_set(&app_web_system_calls);
     // The service table depends on the web item, so it is loaded first.
     settings_load_item("httpd");
     if (!app_http_services_build(http_services)) return;
