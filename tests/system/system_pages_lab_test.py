@@ -119,10 +119,9 @@ class Lab(unittest.TestCase):
         subprocess.run([ARGS.seed, state, "password=" + PASSWORD], check=True, stdout=subprocess.DEVNULL)
         self.log = open(os.path.join(self.dir, "console.txt"), "wb")
         self.addCleanup(self.log.close)
-        self.proc = subprocess.Popen([ARGS.switchfw, "--state", state, "--exit-on-reset", "--time-scale", "4",
-                                      "--netns", self.tag + "sw", "--port", "1=" + self.a.link,
-                                      "--port", "2=" + self.b.link],
-                                     stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
+        self.args = [ARGS.switchfw, "--state", state, "--exit-on-reset", "--time-scale", "4",
+                     "--netns", self.tag + "sw", "--port", "1=" + self.a.link, "--port", "2=" + self.b.link]
+        self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
         self.addCleanup(self.stop_board)
         until(lambda: self.a.answers(SWITCH), "the switch's web server through port 1")
         until(lambda: self.a.login() and self.a.cookie, "the first login")
@@ -148,7 +147,11 @@ class Lab(unittest.TestCase):
         self.addCleanup(lambda: (p.kill(), p.wait()))
         return p
 
-    def test_static_address_then_dhcp_without_a_server_falls_back(self):
+    def console(self):
+        with open(os.path.join(self.dir, "console.txt"), "rb") as f:
+            return f.read().decode("latin-1")
+
+    def test_a_new_static_address_answers_and_the_old_one_no_more(self):
         base = "http://%s" % SWITCH
         page = self.a.curl(base + "/setip.cgi", setip_form(ip="192.168.1.200", gateway="192.168.2.1"))
         self.assertEqual(message(page), "IP and gateway addresses are in different domain!")
@@ -161,14 +164,21 @@ class Lab(unittest.TestCase):
         self.a.login("192.168.1.200")
         page = self.a.curl("http://192.168.1.200/setip.htm")
         self.assertIn('name="gateway" maxlength="15" value="192.168.1.1"', page)
-        # DHCP with no server: the page waits for the interface, then the
-        # switch falls back to its static address.
-        page = self.a.curl("http://192.168.1.200/setip.cgi", setip_form(dhcp=1, original_dhcp=0,
-                                                                      ip="192.168.1.200",
-                                                                      original_ip="192.168.1.200"))
+        # Saved: a restart comes back on the new address.
+        self.stop_board()
+        self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
+        until(lambda: self.a.answers("192.168.1.200"), "the new address after a restart")
+
+    def test_dhcp_without_a_server_falls_back_to_the_static_address(self):
+        page = self.a.curl("http://%s/setip.cgi" % SWITCH, setip_form(dhcp=1, original_dhcp=0))
         self.assertIn("<h2>DHCP enable</h2>", page)
-        until(lambda: self.a.answers(SWITCH), "the fall-back address", 120)
-        self.assertFalse(self.a.answers("192.168.1.200"))
+        self.assertIn('<a href="http://192.168.1.254/"', page)
+        until(lambda: "BOOTP/DHCP failed!" in self.console(), "the failed exchange")
+        until(lambda: self.a.answers(SWITCH), "the fall-back address")
+        self.a.login()
+        page = self.a.curl("http://%s/setip.htm" % SWITCH)
+        self.assertIn('<option value="1" selected>DHCP</option>', page)
+        self.assertIn('name="ip" maxlength="15" value="192.168.1.254"', page)
 
     def test_dhcp_from_dnsmasq_applies_the_lease(self):
         if shutil.which("dnsmasq") is None:
@@ -178,14 +188,19 @@ class Lab(unittest.TestCase):
                     "--no-hosts --pid-file=%s --dhcp-leasefile=%s/leases "
                     "--dhcp-range=192.168.1.150,192.168.1.150,255.255.255.0,1h --dhcp-option=3,192.168.1.10"
                     % (pid, self.dir))
-        page = self.a.curl("http://%s/setip.cgi" % SWITCH, setip_form(dhcp=1, original_dhcp=0))
-        self.assertIn("<h2>DHCP enable</h2>", page)
+        # The answer page waits for the lease, and by then the address it
+        # was asked on is gone: its link is on the console's address only.
+        post = subprocess.Popen(self.a.cmd("curl -s --max-time 60 -b Switch=%s --data-raw %s http://%s/setip.cgi"
+                                           % (self.a.cookie, setip_form(dhcp=1, original_dhcp=0).replace("&", "\\&"),
+                                              SWITCH)), shell=True, stdout=subprocess.DEVNULL)
+        self.addCleanup(lambda: (post.kill(), post.wait()))
         until(lambda: self.a.answers("192.168.1.150"), "the leased address")
         self.a.login("192.168.1.150")
         page = self.a.curl("http://192.168.1.150/setip.htm")
         self.assertIn('<option value="1" selected>DHCP</option>', page)
         self.assertIn('name="gateway" maxlength="15" value="192.168.1.10"', page)
         self.assertIn('name="original_dhcp" value="1"', page)
+        self.assertFalse(self.a.answers(SWITCH))
 
     def test_ping_a_host_and_a_silent_address(self):
         page = self.a.curl("http://%s/ping.cgi" % SWITCH, "ip1=192&ip2=168&ip3=1&ip4=11")
@@ -211,7 +226,10 @@ class Lab(unittest.TestCase):
                  "        got+=c\n" \
                  "    got=b''\n" \
                  "wait(b'Login: '); s.sendall(b'admin\\r\\n'); wait(b'Password: ')\n" \
-                 "s.sendall(b'%s\\r\\n'); wait(b'COMMAND> ')\n" % (SWITCH, PASSWORD)
+                 "s.sendall(b'%s\\r\\n'); wait(b'COMMAND> ')\n" \
+                 "s.sendall(b'enable\\r\\n'); wait(b'Username: ')\n" \
+                 "s.sendall(b'admin\\r\\n'); wait(b'Password: ')\n" \
+                 "s.sendall(b'%s\\r\\n'); wait(b'Switch# ')\n" % (SWITCH, PASSWORD, PASSWORD)
         for line in lines:
             script += "s.sendall(b'%s\\r\\n'); wait(b'# ')\n" % line
         return subprocess.run(host.cmd(sys.executable + " -c").split() + [script], timeout=120).returncode
@@ -224,7 +242,7 @@ class Lab(unittest.TestCase):
                 f.write("authCommunity log trapc\ndisableAuthorization yes\n")
             trap_log = os.path.join(self.dir, "traps.txt")
             self.daemon(self.b, "snmptrapd -f -Lf %s -C -c %s -On udp:192.168.1.11:162" % (trap_log, conf))
-            self.assertEqual(self.telnet(self.a, ["enable", "configuration", "snmp functionality enable",
+            self.assertEqual(self.telnet(self.a, ["configuration", "snmp functionality enable",
                                                   "snmp notify enable",
                                                   "snmp trapstation add 192.168.1.11 community trapc type none "
                                                   "trap-version 2"]), 0)
@@ -233,9 +251,13 @@ class Lab(unittest.TestCase):
         self.assertEqual(message(page), "At least input one Management IP Address!")
         self.b.login()
         self.assertIsNotNone(self.b.cookie)
+        # Enabled with the first client's address (its session taken again:
+        # the second client's login may have ended it).
+        self.a.login()
         form = "mode=1&ip1=192.168.1.10&" + "&".join("ip%d=" % i for i in range(2, 9))
         page = self.a.curl("http://%s/ipaccesslist.cgi" % SWITCH, form)
-        self.assertIsNone(message(page))
+        self.assertIn('value="1" selected>Enabled', page)
+        self.assertIn('name="ip1" maxlength="15" value="192.168.1.10"', page)
         page = self.b.login()
         self.assertIsNone(self.b.cookie)
         self.assertIn("IP ERROR!Please check!", page)
