@@ -188,11 +188,11 @@ int ssphandler_setip_cgi(http_event* ev, http_request* r) {
             return serve(ev, r, "dhcp_enable.htm");
         }
     }
-    if (std::strcmp(dhcp, "0") != 0) {
-        uint32_t want = 0, had = 0;
-        const bool same = web_form_dec(dhcp, 0xffffffffu, &want) && web_form_dec(original_dhcp, 0xffffffffu, &had) &&
-                          want == had;
-        if (same) return 0;
+    uint32_t want = 0;
+    if (!web_form_dec(dhcp, 0xffffffffu, &want)) return web_error_page(ev, r, SETIP_TITLE, SETIP_INVALID_TEXT, RETRY, BACK);
+    if (want != 0) {
+        uint32_t had = 0;
+        if (web_form_dec(original_dhcp, 0xffffffffu, &had) && want == had) return 0;
         httpd_timer_add(1, dhcp_job, const_cast<char*>(MGMT_IF));
         return serve(ev, r, "dhcp_enable.htm");
     }

@@ -300,6 +300,7 @@ class IpSettingsChecks(BoardTest):
             (setip_form(ifname="eth2"), "Invalid IP, network submask or gateway address!"),
             (setip_form(netmask="255.255.255"), "Invalid IP, network submask or gateway address!"),
             ("dhcp=0&original_dhcp=0&vlanid=1&ip=10.0.0.5", "Invalid IP, network submask or gateway address!"),
+            (setip_form(dhcp="x"), "Invalid IP, network submask or gateway address!"),
         ]
         for form, error in table:
             page = self.web.post("/setip.cgi", form)
