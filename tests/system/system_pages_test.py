@@ -315,6 +315,17 @@ class IpSettingsChecks(BoardTest):
         page = self.web.get("/setip.htm")
         self.assertIn('<option value="0" selected>Static</option>', page)
         self.assertIn('<option value="1" selected>1</option>', page)
+        # The management VLAN: a VLAN not there is ignored; an existing one
+        # is taken, and saved.
+        self.web.post("/setip.cgi", setip_form(vlanid=10))
+        self.assertIn('<option value="1" selected>1</option>', self.web.get("/setip.htm"))
+        self.assertIn("Create VLAN", self.web.post("/createvlan.cgi", "newid=10"))
+        page = self.web.post("/setip.cgi", setip_form(vlanid=10))
+        self.assertIn('<option value="10" selected>10</option>', page)
+        self.assertRegex(page, r'<option value="1"\s+>1</option>')
+        self.board.restart()
+        self.web.log_in()
+        self.assertIn('<option value="10" selected>10</option>', self.web.get("/setip.htm"))
 
 
 def main():
