@@ -71,6 +71,30 @@ class BoardTest(unittest.TestCase):
         with open(os.path.join(self.board.dir, "console.txt"), "rb") as f:
             return f.read().decode("latin-1")
 
+    def telnet_idle_close(self):
+        """Logs in over telnet and waits, sending nothing, until the switch
+        closes the session; the text received."""
+        s = socket.create_connection(("127.0.0.1", self.board.offset + 23), timeout=120)
+        got = b""
+        try:
+            def wait_for(what):
+                nonlocal got
+                while what not in got:
+                    chunk = s.recv(4096)
+                    if not chunk:
+                        return False
+                    got += chunk
+                return True
+            self.assertTrue(wait_for(b"Login: "), got)
+            s.sendall(b"admin\r\n")
+            self.assertTrue(wait_for(b"Password: "), got)
+            s.sendall(PASSWORD.encode() + b"\r\n")
+            self.assertTrue(wait_for(b"COMMAND> "), got)
+            self.assertFalse(wait_for(b"never sent"))
+        finally:
+            s.close()
+        return got
+
 
 class SystemAndAdmin(BoardTest):
     TIME_SCALE = 10
@@ -95,30 +119,6 @@ class SystemAndAdmin(BoardTest):
         self.assertEqual(field(page, "sysname"), "n" * 255)
         self.assertEqual(field(page, "syscontact"), "c")
         self.assertRegex(text_of(page), r"MAC Address ?[0-9A-F]{2}(-[0-9A-F]{2}){5}")
-
-    def telnet_idle_close(self):
-        """Logs in over telnet and waits, sending nothing, until the switch
-        closes the session; the text received."""
-        s = socket.create_connection(("127.0.0.1", self.board.offset + 23), timeout=120)
-        got = b""
-        try:
-            def wait_for(what):
-                nonlocal got
-                while what not in got:
-                    chunk = s.recv(4096)
-                    if not chunk:
-                        return False
-                    got += chunk
-                return True
-            self.assertTrue(wait_for(b"Login: "), got)
-            s.sendall(b"admin\r\n")
-            self.assertTrue(wait_for(b"Password: "), got)
-            s.sendall(PASSWORD.encode() + b"\r\n")
-            self.assertTrue(wait_for(b"COMMAND> "), got)
-            self.assertFalse(wait_for(b"never sent"))
-        finally:
-            s.close()
-        return got
 
     def test_timeout_ends_idle_telnet_and_web_sessions_and_the_restart_needs_yes(self):
         for bad in ("-1", "65536", "abc", ""):
@@ -208,9 +208,9 @@ class Ssh(BoardTest):
 class Https(BoardTest):
     def test_https_on_restarts_into_tls_and_on_again_does_not_restart(self):
         self.assertIn('name="ssl" value="1" >', self.web.get("/ssl.htm"))
-        # Off while off: nothing restarts (the board answers afterwards).
-        self.web.post("/ssl.cgi", "ssl=0")
-        self.web.post("/ssl.cgi", "ssl=1")
+        # Off while off changes nothing; on restarts.
+        self.assertIn('name="ssl" value="1" >', self.web.post("/ssl.cgi", "ssl=0"))
+        self.assertIn('name="ssl" value="1" checked', self.web.post("/ssl.cgi", "ssl=1"))
         self.assertEqual(self.board.proc.wait(timeout=120), RESET_STATUS)
         self.assertIn("Resetting...", self.console())
         # Boot again on the saved mode: TLS on 443, the plain port redirects.
@@ -240,6 +240,11 @@ class Https(BoardTest):
         page = subprocess.run(curl + ["-b", "Switch=" + cookie, tls + "/ssl.htm"], capture_output=True,
                               text=True).stdout
         self.assertIn('name="ssl" value="1" checked', page)
+        # A job would have restarted the board within 2 s of its clock: a
+        # telnet session idle for 3 s outlives that.
+        subprocess.run(curl + ["-b", "Switch=" + cookie, "-d", "timeout_time=3", tls + "/webadmin.cgi"],
+                       capture_output=True)
+        self.telnet_idle_close()
         self.assertIsNone(self.exited())
 
 
