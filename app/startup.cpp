@@ -4,6 +4,7 @@
 #include "app/startup.h"
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 
 #include "app/board_probe.h"
@@ -20,11 +21,14 @@
 #include "core/nvram.h"
 #include "core/sal.h"
 #include "core/sal_appl.h"
+#include "core/sal_netio.h"
+#include "core/sal_pci.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "lport/bcmx.h"
 #include "managers/managers.h"
 #include "netservices/net_util.h"
+#include "netservices/tftp.h"
 #include "platform/cpuload.h"
 #include "platform/diag_shell.h"
 #include "platform/kernel.h"
@@ -112,6 +116,34 @@ int shell_nvram(int argc, char** argv) {
     const char* v = nvram_get(argv[1]);
     std::printf("%s=%s\n", argv[1], v ? v : "(not set)");
     return 0;
+}
+
+// "pci": the devices on the bus; "pci DEV": one device's configuration header.
+int shell_pci(int argc, char** argv) {
+    if (argc == 1) {
+        sal_pci_probe_show();
+        return 0;
+    }
+    char* end = nullptr;
+    const unsigned long dev = argc == 2 ? std::strtoul(argv[1], &end, 0) : 32;
+    if (argc != 2 || !end || *end || end == argv[1] || dev > 31) {
+        std::printf("usage: pci [DEVICE 0-31]\n");
+        return -1;
+    }
+    const sal_pci_dev_t d{0, static_cast<uint32_t>(dev), 0};
+    sal_pci_config_show(&d);
+    return 0;
+}
+
+// The application support layer's "host:file" names read through the TFTP
+// client, as "copy" does.
+int netio_tftp_get(const char* file, uint32_t server, uint8_t* buf, int capacity) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(69);
+    sa.sin_addr.s_addr = server;
+    int error = 0;
+    return tftp_get(file, &sa, buf, capacity, 1, &error);
 }
 
 }  // namespace
@@ -291,6 +323,7 @@ void app_start_up() {
     sal_core_init();
     sal_appl_init();
     net_util_init();
+    sal_netio_get_set(netio_tftp_get);
     app_soc_attach();
     board_probe();
     net_util_config_set("eth0", NET_MODE_STATIC, "127.0.0.1", "255.0.0.0", "0.0.0.0");
@@ -317,7 +350,7 @@ void app_start_up() {
         settings_save_all();
     }
     sal_usleep(10000);
-    soc_imp_prot_set(0, 256, 512, 640);
+    if (soc_imp_prot_set(0, 256, 512, 640) != 0) std::printf("soc_imp_prot_set : failed! \n");
     std::printf("Network interface status: \n");
     console_show_network();
     std::printf("\n");
@@ -336,6 +369,7 @@ void app_main_loop() {
     diag_init();
     diag_cmd_register("log", "show the RAM log", shell_log);
     diag_cmd_register("nvram", "show the NVRAM copies, or a variable", shell_nvram);
+    diag_cmd_register("pci", "show the PCI devices, or one device's header", shell_pci);
     var_set_integer("units", soc_boot_attached_count(), 0, 0);
     for (;;) {
         std::fflush(stdout);

@@ -43,6 +43,13 @@ struct ch_t {
     uint32_t boardtype;
     uint32_t dmaoffset;
     bool switch_access;
+    struct adm_gpio* adm;
+};
+
+// The GPIO lines of a serial-EEPROM style interface, recorded for boards
+// that declare one (board flag 0x80); nothing drives it.
+struct adm_gpio {
+    uint32_t eecs, eesk, eedi;
 };
 
 namespace {
@@ -62,6 +69,18 @@ void AND(ch_t* ch, uint32_t off, uint32_t v) { W(ch, off, R(ch, off) & v); }
 const char* var(ch_t* ch, const char* name, const char* dflt) {
     const char* v = C(ch)->getvar ? C(ch)->getvar(ch->sbh, name) : nullptr;
     return v ? v : dflt;
+}
+
+// The mask 1 << n of the first board variable "gpio<n>" (n from 0 to 15)
+// whose value names the function, else the default mask.
+uint32_t gpio_function_mask(ch_t* ch, const char* function, uint32_t dflt) {
+    for (int n = 0; n < 16; ++n) {
+        char vn[8];
+        std::snprintf(vn, sizeof vn, "gpio%d", n);
+        const char* v = var(ch, vn, nullptr);
+        if (v && std::strcmp(v, function) == 0) return 1u << n;
+    }
+    return dflt;
 }
 
 bool chipid(const et_copy* copy, unsigned vendor, unsigned device) {
@@ -152,6 +171,16 @@ ch_t* chipattach(etc_info* etc, void* dev, uint32_t regs) {
         }
         ch->switch_access = true;
     }
+    if (!copy->soc && (ch->boardflags & 0x80)) {
+        ch->adm = static_cast<adm_gpio*>(copy->alloc(sizeof(adm_gpio)));
+        if (!ch->adm) {
+            chipdetach(ch);
+            return nullptr;
+        }
+        ch->adm->eecs = gpio_function_mask(ch, "adm_eecs", 0x04);
+        ch->adm->eesk = gpio_function_mask(ch, "adm_eesk", 0x08);
+        ch->adm->eedi = gpio_function_mask(ch, "adm_eedi", 0x10);
+    }
     return ch;
 }
 
@@ -160,6 +189,7 @@ void chipdetach(ch_t* ch) {
     const et_copy* copy = C(ch);
     if (ch->sbh) copy->bp->core_disable(ch->sbh, 0);
     if (ch->switch_access && copy->bp->switch_access_detach) copy->bp->switch_access_detach(ch->sbh);
+    if (ch->adm) copy->free(ch->adm);
     if (ch->di) dma_engine_detach(ch->di);
     if (ch->sbh) copy->bp->detach(ch->sbh);
     copy->free(ch);

@@ -45,7 +45,7 @@ int drv_mem_width_get(int unit, uint32_t mem, uint32_t* width) {
     return SOC_E_NONE;
 }
 
-int drv_mcast_addr_get(int unit, bcm_mcast_addr_t* mcaddr, uint32_t* entry) {
+int drv_mcast_entry_get(int unit, bcm_mcast_addr_t* mcaddr, uint32_t* entry) {
     const drv_services_t* sv = DRV_SERVICES(unit);
     *mcaddr = bcm_mcast_addr_t{};
 
@@ -187,7 +187,7 @@ const drv_services_t bcm5324_drv_services = {
     U,  // 95
     drv_mcast_init,
     drv_mcast_entry_set,
-    drv_mcast_addr_get,
+    drv_mcast_entry_get,
     drv_mcast_bmp_get,
     drv_mcast_bmp_set,
     drv_arl_lookup,

@@ -139,7 +139,7 @@ struct drv_services_t {
     drv_unavail_f unavail_95;                                                                        // 95
     int (*mcast_init)(int unit);                                                                    // 96
     int (*mcast_entry_set)(int unit, uint32_t* entry, bcm_mcast_addr_t* mcaddr);                    // 97
-    int (*mcast_addr_get)(int unit, bcm_mcast_addr_t* mcaddr, uint32_t* entry);                     // 98
+    int (*mcast_entry_get)(int unit, bcm_mcast_addr_t* mcaddr, uint32_t* entry);                     // 98
     int (*mcast_bmp_get)(int unit, uint32_t* entry, soc_pbmp_t* bmp);                               // 99
     int (*mcast_bmp_set)(int unit, uint32_t* entry, soc_pbmp_t bmp, uint32_t flag);                 // 100
     int (*arl_lookup)(int unit, uint32_t* key, uint32_t* entry);                                    // 101
@@ -236,7 +236,7 @@ enum : uint32_t {
 // Services this layer implements itself.
 int drv_dev_prop_get(int unit, uint32_t prop_type, uint32_t* prop_val);
 int drv_mem_width_get(int unit, uint32_t mem, uint32_t* width);
-int drv_mcast_addr_get(int unit, bcm_mcast_addr_t* mcaddr, uint32_t* entry);
+int drv_mcast_entry_get(int unit, bcm_mcast_addr_t* mcaddr, uint32_t* entry);
 int drv_port_oper_mode_set(int unit, soc_pbmp_t bmp, uint32_t mode);
 int drv_port_oper_mode_get(int unit, int port, uint32_t* mode);
 int drv_unavail(int unit, ...);

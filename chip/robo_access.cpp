@@ -24,13 +24,13 @@ uint8_t cmd_fast_read(uint8_t c) { return static_cast<uint8_t>(0x10 | ((c & 7) <
 void line(robo_access* r, uint32_t mask, bool high) { sb_gpio_out_update(r->sbh, mask, high ? mask : 0); }
 bool sample(robo_access* r) { return (sb_gpio_in_get(r->sbh) & r->miso_mask) != 0; }
 
-void gpio_core_enter(robo_access* r) {
+void robo_gpio_core_enter(robo_access* r) {
     r->saved_core = sb_coreidx(r->sbh);
     sb_gpiosetcore(r->sbh);
 }
-void gpio_core_leave(robo_access* r) { sb_setcoreidx(r->sbh, r->saved_core); }
+void robo_gpio_core_leave(robo_access* r) { sb_setcoreidx(r->sbh, r->saved_core); }
 
-void spi_write_bytes(robo_access* r, const uint8_t* b, int n) {
+void robo_spi_write_bytes(robo_access* r, const uint8_t* b, int n) {
     for (int i = 0; i < n; ++i)
         for (uint8_t bit = 0x80; bit; bit >>= 1) {
             line(r, r->sck_mask, false);
@@ -39,7 +39,7 @@ void spi_write_bytes(robo_access* r, const uint8_t* b, int n) {
         }
 }
 
-void spi_read_bytes(robo_access* r, uint8_t* b, int n) {
+void robo_spi_read_bytes(robo_access* r, uint8_t* b, int n) {
     for (int i = 0; i < n; ++i) {
         uint8_t v = 0;
         for (uint8_t bit = 0x80; bit; bit >>= 1) {
@@ -53,15 +53,15 @@ void spi_read_bytes(robo_access* r, uint8_t* b, int n) {
 }
 
 void spi_send(robo_access* r, std::initializer_list<uint8_t> bytes) {
-    for (uint8_t b : bytes) spi_write_bytes(r, &b, 1);
+    for (uint8_t b : bytes) robo_spi_write_bytes(r, &b, 1);
 }
 
-bool spi_wait_idle(robo_access* r, uint8_t cid) {
+bool robo_spi_wait_idle(robo_access* r, uint8_t cid) {
     for (int attempt = 1; attempt <= kSpiWaitTries; ++attempt) {
         line(r, r->ss_mask, false);
         spi_send(r, {cmd_read(cid), SPI_STATUS});
         uint8_t st = 0;
-        spi_read_bytes(r, &st, 1);
+        robo_spi_read_bytes(r, &st, 1);
         line(r, r->ss_mask, true);
         if (!(st & SPI_BUSY)) return true;
         if (attempt == kSpiWaitTries) break;
@@ -71,7 +71,7 @@ bool spi_wait_idle(robo_access* r, uint8_t cid) {
     return false;
 }
 
-void spi_page_select(robo_access* r, uint8_t cid, uint8_t page) {
+void robo_spi_page_select(robo_access* r, uint8_t cid, uint8_t page) {
     if (r->cid == cid && r->page == page) return;
     r->cid = cid;
     r->page = page;
@@ -80,10 +80,10 @@ void spi_page_select(robo_access* r, uint8_t cid, uint8_t page) {
     line(r, r->ss_mask, true);
 }
 
-bool spi_wait_data(robo_access* r) {
+bool robo_spi_wait_data(robo_access* r) {
     for (int i = 0; i < kSpiWaitTries; ++i) {
         uint8_t b = 0;
-        spi_read_bytes(r, &b, 1);
+        robo_spi_read_bytes(r, &b, 1);
         if (b & 0x03) return true;
     }
     return false;
@@ -97,18 +97,18 @@ void forget_page(robo_access* r) {
 
 int spi_read(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, uint8_t* buf, uint8_t len) {
     int rc = SOC_E_TIMEOUT;
-    gpio_core_enter(r);
-    if (spi_wait_idle(r, cid)) {
-        spi_page_select(r, cid, page);
+    robo_gpio_core_enter(r);
+    if (robo_spi_wait_idle(r, cid)) {
+        robo_spi_page_select(r, cid, page);
         line(r, r->ss_mask, false);
         spi_send(r, {cmd_fast_read(cid), addr});
-        if (spi_wait_data(r)) {
-            spi_read_bytes(r, buf, len);
+        if (robo_spi_wait_data(r)) {
+            robo_spi_read_bytes(r, buf, len);
             rc = 0;
         }
     }
     line(r, r->ss_mask, true);
-    gpio_core_leave(r);
+    robo_gpio_core_leave(r);
     if (rc) {
         std::memset(buf, 0, len);
         forget_page(r);
@@ -117,16 +117,16 @@ int spi_read(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, uint8_t* b
 }
 
 int spi_write(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, const uint8_t* buf, uint8_t len) {
-    gpio_core_enter(r);
-    bool idle = spi_wait_idle(r, cid);
-    spi_page_select(r, cid, page);
+    robo_gpio_core_enter(r);
+    bool idle = robo_spi_wait_idle(r, cid);
+    robo_spi_page_select(r, cid, page);
     if (idle) {
         line(r, r->ss_mask, false);
         spi_send(r, {cmd_write(cid), addr});
-        spi_write_bytes(r, buf, len);
+        robo_spi_write_bytes(r, buf, len);
         line(r, r->ss_mask, true);
     }
-    gpio_core_leave(r);
+    robo_gpio_core_leave(r);
     if (!idle) {
         forget_page(r);
         return SOC_E_TIMEOUT;
@@ -136,13 +136,13 @@ int spi_write(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, const uin
 
 // The window's 16-bit data words hold the bytes low byte first; an odd
 // last byte travels alone in the low half.
-void eb_write16(robo_access* r, uint32_t off, const uint8_t* b, int n) {
+void robo_eb_write16(robo_access* r, uint32_t off, const uint8_t* b, int n) {
     frame_reader in(b, n > 0 ? size_t(n) : 0);
     for (uint32_t k = 0; !in.at_end(); k += 2)
         hw_write16(r->eb_base + off + k, in.remaining() >= 2 ? in.get_le16() : in.get_u8());
 }
 
-void eb_read16(robo_access* r, uint32_t off, uint8_t* b, int n) {
+void robo_eb_read16(robo_access* r, uint32_t off, uint8_t* b, int n) {
     frame_writer out(b, n > 0 ? size_t(n) : 0);
     for (uint32_t k = 0; !out.at_end(); k += 2) {
         const uint16_t h = hw_read16(r->eb_base + off + k);
@@ -169,7 +169,7 @@ int eb_read(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, uint8_t* bu
         return SOC_E_TIMEOUT;
     }
     uint16_t st = hw_read16(r->eb_base + EB_STATUS);
-    if ((st & 0xFF) == (1u << (len - 1))) eb_read16(r, EB_DATA, buf, len);
+    if ((st & 0xFF) == (1u << (len - 1))) robo_eb_read16(r, EB_DATA, buf, len);
     return 0;
 }
 
@@ -178,7 +178,7 @@ int eb_write(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, const uint
     uint16_t a = static_cast<uint16_t>(page | (addr << 8));
     hw_write16(r->eb_base + EB_ADDR, a);
     hw_write16(r->eb_base + EB_ADDR, a);
-    eb_write16(r, EB_DATA, buf, len);
+    robo_eb_write16(r, EB_DATA, buf, len);
     hw_write8(r->eb_base + EB_CMD, EB_CMD_WRITE);
     if (!eb_wait(r)) {
         chip_printf("write op time out reg %x %x\n", page, addr);
@@ -190,20 +190,20 @@ int eb_write(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, const uint
 
 // ---- two-wire ----------------------------------------------------------------
 
-void i2c_start(robo_access* r) {
+void robo_i2c_start(robo_access* r) {
     line(r, r->mosi_mask, true);
     line(r, r->sck_mask, true);
     line(r, r->mosi_mask, false);
     line(r, r->sck_mask, false);
 }
-void i2c_stop(robo_access* r) {
+void robo_i2c_stop(robo_access* r) {
     line(r, r->sck_mask, true);
     line(r, r->mosi_mask, false);
     line(r, r->mosi_mask, true);
     line(r, r->sck_mask, true);
     line(r, r->mosi_mask, true);
 }
-void i2c_write_bytes(robo_access* r, const uint8_t* b, int n) {
+void robo_i2c_write_bytes(robo_access* r, const uint8_t* b, int n) {
     for (int i = 0; i < n; ++i)
         for (uint8_t bit = 0x80; bit; bit >>= 1) {
             line(r, r->mosi_mask, (b[i] & bit) != 0);
@@ -211,7 +211,7 @@ void i2c_write_bytes(robo_access* r, const uint8_t* b, int n) {
             line(r, r->sck_mask, false);
         }
 }
-void i2c_read_bytes(robo_access* r, uint8_t* b, int n) {
+void robo_i2c_read_bytes(robo_access* r, uint8_t* b, int n) {
     for (int i = 0; i < n; ++i) {
         uint8_t v = 0;
         for (uint8_t bit = 0x80; bit; bit >>= 1) {
@@ -222,36 +222,36 @@ void i2c_read_bytes(robo_access* r, uint8_t* b, int n) {
         b[i] = v;
     }
 }
-void i2c_ack_clock(robo_access* r) {
+void robo_i2c_ack_clock(robo_access* r) {
     line(r, r->sck_mask, true);
     (void)sample(r);
     line(r, r->sck_mask, false);
 }
-void i2c_nack(robo_access* r) {
+void robo_i2c_nack(robo_access* r) {
     line(r, r->mosi_mask, true);
     line(r, r->sck_mask, true);
     line(r, r->sck_mask, false);
 }
-void i2c_byte(robo_access* r, uint8_t b) { i2c_write_bytes(r, &b, 1); }
-void i2c_restart_read(robo_access* r, uint8_t addr_byte) {
-    i2c_start(r);
+void i2c_byte(robo_access* r, uint8_t b) { robo_i2c_write_bytes(r, &b, 1); }
+void robo_i2c_restart_read(robo_access* r, uint8_t addr_byte) {
+    robo_i2c_start(r);
     i2c_byte(r, addr_byte);
-    i2c_ack_clock(r);
+    robo_i2c_ack_clock(r);
 }
 
 uint8_t i2c_addr(uint8_t dev7, bool read) { return static_cast<uint8_t>((dev7 << 1) | (read ? 1 : 0)); }
 
 void i2c_one_byte(robo_access* r, uint8_t addr_byte, uint8_t* buf) {
-    gpio_core_enter(r);
+    robo_gpio_core_enter(r);
     line(r, r->ss_mask, true);
-    i2c_start(r);
+    robo_i2c_start(r);
     i2c_byte(r, addr_byte);
-    i2c_ack_clock(r);
-    i2c_read_bytes(r, buf, 1);
-    i2c_nack(r);
-    i2c_stop(r);
+    robo_i2c_ack_clock(r);
+    robo_i2c_read_bytes(r, buf, 1);
+    robo_i2c_nack(r);
+    robo_i2c_stop(r);
     line(r, r->ss_mask, true);
-    gpio_core_leave(r);
+    robo_gpio_core_leave(r);
 }
 
 bool bad_len(uint8_t len) { return len < 1 || len > 8; }
@@ -302,35 +302,35 @@ int robo_reg_write(robo_access* r, uint8_t cid, uint8_t page, uint8_t addr, cons
 
 void robo_i2c_write(robo_access* r, uint8_t dev, uint8_t reg, const uint8_t* buf, uint8_t len) {
     uint8_t a = i2c_addr(static_cast<uint8_t>(dev | 0x20), false);
-    gpio_core_enter(r);
+    robo_gpio_core_enter(r);
     line(r, r->ss_mask, true);
-    i2c_start(r);
+    robo_i2c_start(r);
     i2c_byte(r, a);
-    i2c_ack_clock(r);
+    robo_i2c_ack_clock(r);
     i2c_byte(r, reg);
-    i2c_ack_clock(r);
-    i2c_write_bytes(r, buf, len);
-    i2c_ack_clock(r);
-    i2c_stop(r);
+    robo_i2c_ack_clock(r);
+    robo_i2c_write_bytes(r, buf, len);
+    robo_i2c_ack_clock(r);
+    robo_i2c_stop(r);
     line(r, r->ss_mask, true);
-    gpio_core_leave(r);
+    robo_gpio_core_leave(r);
 }
 
 void robo_i2c_read(robo_access* r, uint8_t dev, uint8_t reg, uint8_t* buf, uint8_t len) {
     uint8_t dev7 = static_cast<uint8_t>(dev | 0x20);
-    gpio_core_enter(r);
+    robo_gpio_core_enter(r);
     line(r, r->ss_mask, true);
-    i2c_start(r);
+    robo_i2c_start(r);
     i2c_byte(r, i2c_addr(dev7, false));
-    i2c_ack_clock(r);
+    robo_i2c_ack_clock(r);
     i2c_byte(r, reg);
-    i2c_ack_clock(r);
-    i2c_restart_read(r, i2c_addr(dev7, true));
-    i2c_read_bytes(r, buf, len);
-    i2c_nack(r);
-    i2c_stop(r);
+    robo_i2c_ack_clock(r);
+    robo_i2c_restart_read(r, i2c_addr(dev7, true));
+    robo_i2c_read_bytes(r, buf, len);
+    robo_i2c_nack(r);
+    robo_i2c_stop(r);
     line(r, r->ss_mask, true);
-    gpio_core_leave(r);
+    robo_gpio_core_leave(r);
 }
 
 void robo_i2c_byte_read(robo_access* r, uint8_t dev, uint8_t* buf) {
@@ -342,7 +342,7 @@ void robo_i2c_dev0c_read(robo_access* r, uint8_t* buf) {
     if (*buf & 0x41) *buf = static_cast<uint8_t>((*buf >> 1) & 0x0F);
 }
 
-void robo_reg0e_bit4_enable(robo_access* r, uint8_t cid) {
+void robo_switch_enable(robo_access* r, uint8_t cid) {
     uint8_t v = 0;
     robo_reg_read(r, cid, 0x00, 0x0E, &v, 1);
     if (v & 0x10) return;

@@ -40,4 +40,4 @@ void robo_i2c_write(robo_access* robo, uint8_t dev, uint8_t reg, const uint8_t* 
 void robo_i2c_byte_read(robo_access* robo, uint8_t dev, uint8_t* buf);
 void robo_i2c_dev0c_read(robo_access* robo, uint8_t* buf);
 
-void robo_reg0e_bit4_enable(robo_access* robo, uint8_t cid);
+void robo_switch_enable(robo_access* robo, uint8_t cid);

@@ -30,6 +30,7 @@
 #include "core/sal.h"
 #include "netservices/login.h"
 #include "platform/board.h"
+#include "platform/netif.h"
 #include "platform/clock.h"
 
 namespace {
@@ -53,7 +54,7 @@ std::mutex g_key_mu;
 std::string g_hostkey;
 
 // Makes a new Ed25519 host key; false when that failed.
-bool hostkey_generate(std::string* out) {
+bool sshd_hostkey_generate(std::string* out) {
     ssh_key key = nullptr;
     if (ssh_pki_generate(SSH_KEYTYPE_ED25519, 0, &key) != SSH_OK || !key) {
         log_text(LOG_LEVEL_ERROR, LOG_SSHD, "key_generate failed");
@@ -96,7 +97,7 @@ struct shell_arg {
     int sock;
 };
 
-void shell_thread(void* arg) {
+void ssh_shell_thread(void* arg) {
     auto* a = static_cast<shell_arg*>(arg);
     const int sock = a->sock;
     delete a;
@@ -130,7 +131,7 @@ bool user_check(ssh_conn* c, const char* user) {
 
 // The password check: the login decision for SSH (a refused empty
 // password included); over PASSWORD_MAX characters is refused.
-bool password_ok(ssh_conn* c, const char* password) {
+bool ssh_check_password(ssh_conn* c, const char* password) {
     if (!password || std::strlen(password) > PASSWORD_MAX) return false;
     return net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) == LOGIN_ACCEPTED;
 }
@@ -138,7 +139,7 @@ bool password_ok(ssh_conn* c, const char* password) {
 int auth_password(ssh_session, const char* user, const char* password, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
     if (!user_check(c, user)) return SSH_AUTH_DENIED;
-    if (!password_ok(c, password)) return SSH_AUTH_DENIED;
+    if (!ssh_check_password(c, password)) return SSH_AUTH_DENIED;
     c->authenticated = true;
     return SSH_AUTH_SUCCESS;
 }
@@ -149,7 +150,7 @@ int auth_none(ssh_session, const char* user, void* userdata) {
     if (!user_check(c, user)) return SSH_AUTH_DENIED;
     if (c->none_tried) return SSH_AUTH_DENIED;
     c->none_tried = true;
-    if (!password_ok(c, "")) return SSH_AUTH_DENIED;
+    if (!ssh_check_password(c, "")) return SSH_AUTH_DENIED;
     c->authenticated = true;
     return SSH_AUTH_SUCCESS;
 }
@@ -204,7 +205,7 @@ int start_shell(ssh_conn* c) {
         return 1;
     }
     auto* a = new shell_arg{sp[1]};
-    if (!sal_thread_create("shell thread", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, shell_thread, a)) {
+    if (!sal_thread_create("shell thread", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, ssh_shell_thread, a)) {
         delete a;
         close(sp[0]);
         close(sp[1]);
@@ -308,7 +309,7 @@ void run_protocol(ssh_conn* c) {
     ssh_bind_free(bind);
 }
 
-void connection_thread(void* arg) {
+void sshd_connection_thread(void* arg) {
     auto* c = static_cast<ssh_conn*>(arg);
     const int on = 1;
     if (setsockopt(c->sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
@@ -336,7 +337,7 @@ void sshd_listener_main() {
     std::fflush(stdout);
     {
         std::string key;
-        bool ok = hostkey_generate(&key);
+        bool ok = sshd_hostkey_generate(&key);
         std::lock_guard<std::mutex> g(g_key_mu);
         g_hostkey = ok ? key : std::string();
         if (!ok) log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Could not generate host key\n");
@@ -352,16 +353,18 @@ void sshd_listener_main() {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(uint16_t(plat_listen_port(SSH_PORT)));
-    char port[8];
+    sa.sin_addr.s_addr = htonl(plat_listen_addr());
+    char port[8], host[INET_ADDRSTRLEN] = "0.0.0.0";
     std::snprintf(port, sizeof port, "%d", SSH_PORT);
+    inet_ntop(AF_INET, &sa.sin_addr, host, sizeof host);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
-        log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "Bind to port %s on %s failed: %.200s.", port, "0.0.0.0",
+        log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "Bind to port %s on %s failed: %.200s.", port, host,
                    std::strerror(errno));
         close(fd);
         log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Cannot bind any address.");
         return;
     }
-    std::printf("Server listening on %s port %s\n", "0.0.0.0", port);
+    std::printf("Server listening on %s port %s\n", host, port);
     std::fflush(stdout);
     if (listen(fd, 5) != 0) {
         log_printf(LOG_LEVEL_ERROR, LOG_SSHD, "listen: %.100s", std::strerror(errno));
@@ -399,7 +402,7 @@ void sshd_listener_main() {
         }
         auto* c = new ssh_conn;
         c->sock = s;
-        if (!sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, connection_thread, c)) {
+        if (!sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread, c)) {
             log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
             close(s);
             delete c;
@@ -435,7 +438,7 @@ int sshd_hostkey_regenerate() {
     std::lock_guard<std::mutex> g(g_key_mu);
     if (g_open.load() != 0) return 1;
     std::string key;
-    if (!hostkey_generate(&key)) {
+    if (!sshd_hostkey_generate(&key)) {
         g_hostkey.clear();
         return 2;
     }

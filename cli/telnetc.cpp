@@ -44,26 +44,26 @@ void reply_flush(telnetc_state* st) {
     st->reply_len = 0;
 }
 
-void queue_cmd(telnetc_state* st, uint8_t cmd, uint8_t opt) {
+void telnetc_queue_cmd(telnetc_state* st, uint8_t cmd, uint8_t opt) {
     if (st->reply_len + 3 > TELNETC_BUF) reply_flush(st);
     st->reply[st->reply_len++] = TC_IAC;
     st->reply[st->reply_len++] = cmd;
     st->reply[st->reply_len++] = opt;
 }
 
-void option(telnetc_state* st, uint8_t x) {
+void telnetc_option(telnetc_state* st, uint8_t x) {
     const uint8_t c = st->pending;
     // Bit of the tracked option; an answer only when its state changes.
     auto toggle = [&](uint8_t bit) {
         const bool on = st->flags & bit;
         if ((c == TC_WILL && on) || (c == TC_WONT && !on)) return false;
         st->flags ^= bit;
-        queue_cmd(st, (st->flags & bit) ? TC_DO : TC_DONT, x);
+        telnetc_queue_cmd(st, (st->flags & bit) ? TC_DO : TC_DONT, x);
         return true;
     };
     if (x == TC_OPT_ECHO) {
         if (c == TC_DO) {
-            queue_cmd(st, TC_WONT, x);
+            telnetc_queue_cmd(st, TC_WONT, x);
         } else if (c == TC_WILL || c == TC_WONT) {
             if (toggle(0x1)) {
                 std::fputs("\r\n", stdout);
@@ -76,8 +76,8 @@ void option(telnetc_state* st, uint8_t x) {
         toggle(0x2);
         return;
     }
-    if (c == TC_WILL) queue_cmd(st, TC_DONT, x);
-    else if (c == TC_DO) queue_cmd(st, TC_WONT, x);
+    if (c == TC_WILL) telnetc_queue_cmd(st, TC_DONT, x);
+    else if (c == TC_DO) telnetc_queue_cmd(st, TC_WONT, x);
 }
 
 struct relay_arg {
@@ -87,7 +87,7 @@ struct relay_arg {
     std::atomic<bool> done{false};
 };
 
-void relay_thread(void* p) {
+void telnetc_relay_thread(void* p) {
     auto* a = static_cast<relay_arg*>(p);
     cons_set_thread_socket(a->console_sock);
     while (!a->stop.load()) {
@@ -138,7 +138,7 @@ int telnetc_rx_process(telnetc_state* st, int n) {
             }
             break;
         case 3:
-            option(st, b);
+            telnetc_option(st, b);
             st->parse = 1;
             break;
         case 4:
@@ -185,8 +185,8 @@ void telnetc_run(const char* address) {
     relay_arg relay;
     relay.console_sock = cons_get_thread_socket();
     relay.remote = fd;
-    const bool relaying = sal_thread_create("handleconsole", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, relay_thread,
-                                            &relay) != 0;
+    const bool relaying =
+        sal_thread_create("handleconsole", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetc_relay_thread, &relay) != 0;
     const char* end_text = nullptr;
     for (;;) {
         const int r = plat_fd_wait(fd, POLLIN, SILENCE_LIMIT_US);

@@ -18,6 +18,7 @@
 #include "core/sal.h"
 #include "netservices/login.h"
 #include "platform/board.h"
+#include "platform/netif.h"
 
 namespace {
 
@@ -71,6 +72,7 @@ void telnetd_thread(void*) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(uint16_t(plat_listen_port(TELNET_PORT)));
+    sa.sin_addr.s_addr = htonl(plat_listen_addr());
     while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         if (g_listen.load() != fd) return listener_stop(fd);
         sal_sleep(2);

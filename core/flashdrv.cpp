@@ -360,7 +360,7 @@ int row_read(int sector, uint8_t* dst, uint32_t offset, uint32_t count) {
     return 0;
 }
 
-bool blank(int sector, uint32_t offset, uint32_t count) {
+bool flashBlankCheck(int sector, uint32_t offset, uint32_t count) {
     uint32_t addr = flashDesc.base + static_cast<uint32_t>(sector) * flashDesc.sector_size + offset;
     for (uint32_t i = 0; i < count; ++i)
         if (hw_read8(addr + i) != 0xFF) return false;
@@ -392,7 +392,7 @@ int write_piece(int sector, const uint8_t* src, uint32_t offset, uint32_t count)
         g_slots[i].dirty = true;
         return 0;
     }
-    if (blank(sector, offset, count)) return row_write(sector, src, offset, count);
+    if (flashBlankCheck(sector, offset, count)) return row_write(sector, src, offset, count);
 
     CacheSlot& s0 = g_slots[0];
     {

@@ -11,6 +11,7 @@
 #include "core/flashfs.h"
 #include "core/log.h"
 #include "core/sal.h"
+#include "core/sal_netio.h"
 #include "platform/hw.h"
 
 namespace {
@@ -515,6 +516,7 @@ int sal_expand_file(const char* name, char* out, int size) {
 }
 
 FILE* sal_fopen(const char* name, const char* mode) {
+    if (sal_netio_name(name)) return sal_netio_fopen(name, mode);
     char path[FIO_PATH_MAX];
     if (sal_expand_file(name, path, sizeof path)) {
         sal_printf("Error: Cannot expand file name\n");
@@ -531,6 +533,7 @@ FILE* sal_fopen(const char* name, const char* mode) {
 
 int sal_fclose(FILE* f) {
     if (!f) return -1;
+    if (int r = sal_netio_fclose(f); r != 1) return r;
     bool wrote;
     {
         std::lock_guard<std::mutex> g(g_open_mu);
@@ -542,6 +545,7 @@ int sal_fclose(FILE* f) {
 }
 
 int sal_open(const char* name, int flags) {
+    if (sal_netio_name(name)) return sal_netio_open(name, flags);
     char path[FIO_PATH_MAX];
     if (sal_expand_file(name, path, sizeof path)) {
         sal_printf("Error: Cannot expand file name\n");
@@ -556,6 +560,7 @@ int sal_open(const char* name, int flags) {
 }
 
 int sal_close(int fd) {
+    if (int r = sal_netio_close(fd); r != 1) return r;
     bool wrote;
     {
         std::lock_guard<std::mutex> g(g_open_mu);
@@ -568,7 +573,8 @@ int sal_close(int fd) {
 
 namespace {
 template <class F>
-int path_op(const char* name, F op) {
+int path_op(const char* name, const char* netio_op, F op) {
+    if (sal_netio_name(name)) return sal_netio_refuse(netio_op);
     char path[FIO_PATH_MAX];
     if (sal_expand_file(name, path, sizeof path)) {
         sal_printf("Error: Cannot expand file name\n");
@@ -580,11 +586,12 @@ int path_op(const char* name, F op) {
 }
 }  // namespace
 
-int sal_remove(const char* name) { return path_op(name, [](const char* p) { return fio_remove(p); }); }
-int sal_mkdir(const char* name) { return path_op(name, [](const char* p) { return fio_mkdir(p); }); }
-int sal_rmdir(const char* name) { return path_op(name, [](const char* p) { return fio_rmdir(p); }); }
+int sal_remove(const char* name) { return path_op(name, "remove", [](const char* p) { return fio_remove(p); }); }
+int sal_mkdir(const char* name) { return path_op(name, "mkdir", [](const char* p) { return fio_mkdir(p); }); }
+int sal_rmdir(const char* name) { return path_op(name, "rmdir", [](const char* p) { return fio_rmdir(p); }); }
 
 int sal_rename(const char* from, const char* to) {
+    if (sal_netio_name(from)) return sal_netio_refuse("rename");
     if (!to || std::strchr(to, ':')) {
         sal_printf("Error: Destination must be plain pathname\n");
         return -1;
@@ -600,6 +607,10 @@ int sal_rename(const char* from, const char* to) {
 }
 
 sal_dir_t* sal_opendir(const char* name) {
+    if (sal_netio_name(name)) {
+        sal_netio_refuse("opendir");
+        return nullptr;
+    }
     char path[FIO_PATH_MAX];
     if (sal_expand_file(name, path, sizeof path)) {
         sal_printf("Error: Cannot expand file name\n");
@@ -612,6 +623,7 @@ sal_dirent_t* sal_readdir(sal_dir_t* d) { return fio_readdir(d); }
 int sal_closedir(sal_dir_t* d) { return fio_closedir(d); }
 
 int sal_ls(const char* name, const char* flags) {
+    if (sal_netio_name(name)) return sal_netio_refuse("ls");
     char path[FIO_PATH_MAX];
     if (sal_expand_file(name ? name : ".", path, sizeof path)) {
         sal_printf("Failed to expand file name: \"%s\"\n", name ? name : "");

@@ -156,6 +156,9 @@ int bcmx_l2_bpdu_set(int index, const uint8_t* mac) { return bcmx_set<bcm_l2_bpd
 int bcmx_l2_bpdu_get(int index, uint8_t* mac) { return bcmx_get<bcm_l2_bpdu_get, bcmx_get_rule::LAST_ERROR>(index, mac); }
 int bcmx_l2_addr_freeze() { return bcmx_set<bcm_l2_addr_freeze>(); }
 int bcmx_l2_addr_thaw() { return bcmx_set<bcm_l2_addr_thaw>(); }
+int bcmx_l2_tunnel_add(const uint8_t* mac, uint16_t vid) { return bcmx_set<bcm_l2_tunnel_add>(mac, vid); }
+int bcmx_l2_tunnel_delete(const uint8_t* mac, uint16_t vid) { return bcmx_set<bcm_l2_tunnel_delete>(mac, vid); }
+int bcmx_l2_tunnel_delete_all() { return bcmx_set<bcm_l2_tunnel_delete_all>(); }
 
 int bcmx_l2_addr_delete_by_port(bcmx_lport_t lport, uint32_t flags) {
     return by_lport(lport, [&](int unit, int modid, int modport) {

@@ -58,6 +58,11 @@ void bcmx_l2_learn_limit_init(bcmx_l2_learn_limit_t* limit);
 int bcmx_l2_addr_native_get(const uint8_t* mac, uint16_t vid, bcmx_l2_addr_t* l2addr);
 int bcmx_l2_addr_sync(bcmx_l2_addr_t* l2addr, bcmx_lplist_t* port_block);
 int bcmx_l2_addr_port_get(bcmx_lport_t lport, const uint8_t* mac, uint16_t vid, bcmx_l2_addr_t* l2addr);
+// Tunnel addresses: every unit is asked; a chip without them answers -16,
+// which the all-units form does not count as a failure.
+int bcmx_l2_tunnel_add(const uint8_t* mac, uint16_t vid);
+int bcmx_l2_tunnel_delete(const uint8_t* mac, uint16_t vid);
+int bcmx_l2_tunnel_delete_all();
 // Conversions for one unit: 0, -4 (destination not a valid logical port) or
 // -7 (its unit has no module id); back: 0 or -7 ((module id, port) has no
 // logical port).

@@ -127,6 +127,12 @@ int lockport_static_count_set(int total) {
     return 1;
 }
 
+int lockport_static_count_add(int delta) {
+    mgr_lock::guard g(lockport_lock);
+    lockport_total = lockport_total + delta < 0 ? 0 : lockport_total + delta;
+    return 1;
+}
+
 int lockport_static_get(int index, bcmx_lport_t port, int* entry_port, uint8_t mac[6]) {
     if (index < 0 || entry_port == nullptr || mac == nullptr) return 0;
     mgr_lock::guard g(lockport_lock);

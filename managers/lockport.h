@@ -27,6 +27,9 @@ int lockport_mode_set(bcmx_lport_t port, int mode, int limit);
 int lockport_mode_get(bcmx_lport_t port, int* mode, int* limit);
 int lockport_static_count_get();
 int lockport_static_count_set(int total);
+// Moves the total by delta in one step under the table's lock (never below 0),
+// so two threads adding at once both count.
+int lockport_static_count_add(int delta);
 // Index over every port's list (port -1) or over one port's list: 1 with
 // the entry's port and MAC, 0 beyond the end.
 int lockport_static_get(int index, bcmx_lport_t port, int* entry_port, uint8_t mac[6]);

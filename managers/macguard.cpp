@@ -66,13 +66,13 @@ int vyx_secmacmgr_port_mode_set(bcmx_lport_t port, int mode) {
     uint32_t word = uint32_t(mode);
     if (word & BCM_AUTH_MODE_AUTH) {
         // Guarded: only the chip's secure addresses pass, so the port's
-        // listed and learnt addresses go first.
+        // listed and learnt addresses go first. The learnt ones go also
+        // when the port had no secure entry: the chip's source match
+        // would let them through until they age.
         word |= BCM_AUTH_SEC_SA_MATCH | BCM_AUTH_SEC_MODE_APPLY;
-        if (secmac_first_of_port(port) >= 0) {
-            for (int i; (i = secmac_first_of_port(port)) >= 0;)
-                if (vyx_secmacmgr_l2addr_delete(&secmac_entries[size_t(i)].addr) != 1) break;
-            bcmx_l2_addr_delete_by_port(port, 0);
-        }
+        for (int i; (i = secmac_first_of_port(port)) >= 0;)
+            if (vyx_secmacmgr_l2addr_delete(&secmac_entries[size_t(i)].addr) != 1) break;
+        bcmx_l2_addr_delete_by_port(port, 0);
     }
     return bcmx_auth_mode_set(port, word);
 }

@@ -65,8 +65,6 @@ void record_release(int r);
 // Entry index leaves the table: the later ones move down one place and the
 // freed last one becomes free (vid 4095).
 void entry_remove(int index);
-// dst := src over dst's size (missing bytes are zero).
-void bmp_copy(upbmp* dst, const upbmp* src);
 // A fresh copy of src into out (any bitmap out held is released first).
 int bmp_copy_out(upbmp* out, const upbmp* src);
 // The record's name := name (cut to 8 characters), or empty for null.

@@ -223,6 +223,8 @@ int plat_lab_tap_open(const char* ifname, char* error, size_t size) {
 
 const char* plat_lab_ifname() { return g_tap_fd >= 0 ? g_tap_name : ""; }
 
+uint32_t plat_listen_addr() { return g_tap_fd >= 0 ? INADDR_ANY : INADDR_LOOPBACK; }
+
 int plat_if_addr_set(const char* ifname, uint32_t addr, uint32_t mask, uint32_t broadcast) {
     if (!name_ok(ifname)) return -EINVAL;
     if (is_tap(ifname)) {

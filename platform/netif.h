@@ -31,6 +31,10 @@ bool plat_lab_tap_attach(const char* ifname, char* error, size_t size);
 bool plat_lab_mode_enter(const char* name, char* error, size_t size);
 // The TAP's interface name, "" when not in lab mode.
 const char* plat_lab_ifname();
+// The address every listening socket binds, host order: any address in lab
+// mode (the namespace is the switch's own), else the host's loopback, so a
+// board in default mode is not reachable from the host's networks.
+uint32_t plat_listen_addr();
 
 // ---- Interface and route requests ------------------------------------------
 // Addresses are IPv4 in host order. Each request answers 0 or -errno.

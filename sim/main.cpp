@@ -7,6 +7,7 @@
 
 #include "board/board_init.h"
 #include "board/if_eth0.h"
+#include "chip/robo_eth0.h"
 #include "app/startup.h"
 #include "platform/board.h"
 #include "platform/clock.h"
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     board_platform_init();
     // The network stack starts before the application: its devices ("eth0")
     // are initialised from its device table.
+    et_eth0_set_switch_access(robo_eth0_switch_access());
     cyg_netdevtab_add(&dev_et0);
     cyg_net_init();
     // The firmware's entry; afterwards the threads it resumed carry on and

@@ -113,6 +113,10 @@ void library_setup() {
     snmp_disable_log();
     snmp_enable_calllog();
 
+    // The library would also open its SMUX master socket (TCP 199 on every
+    // address), a service the switch does not offer.
+    char no_smux[] = "-smux";
+    add_to_init_list(no_smux);
     init_agent("snmpd");
     snmpagent_modules_register();
     snmpglue_engineid_startup();

@@ -137,14 +137,14 @@ void l2_arl_adapter(int unit, uint32_t* old_entry, uint32_t* new_entry, void*) {
     if (old_entry) _bcm_robo_l2_from_arl(unit, &old_rec, old_entry);
     if (new_entry) _bcm_robo_l2_from_arl(unit, &new_rec, new_entry);
     if (old_entry && new_entry) {
-        uint32_t m = BCM_L2_MOVE;
+        uint32_t m = BCM_L2_MOVED;
         if (bcm_l2_port_native(unit, old_rec.modid, old_rec.port) > 0) {
             old_rec.flags |= BCM_L2_NATIVE;
-            m |= BCM_L2_FROM_NATIVE;
+            m |= BCM_L2_MOVED_FROM_NATIVE;
         }
         if (bcm_l2_port_native(unit, new_rec.modid, new_rec.port) > 0) {
             new_rec.flags |= BCM_L2_NATIVE;
-            m |= BCM_L2_TO_NATIVE;
+            m |= BCM_L2_MOVED_TO_NATIVE;
         }
         old_rec.flags |= m;
         new_rec.flags |= m;

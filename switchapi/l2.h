@@ -20,9 +20,9 @@ enum : uint32_t {
     BCM_L2_MCAST = 0x100,
     BCM_L2_REPLACE_DYNAMIC = 0x200,
     BCM_L2_NATIVE = 0x10000,
-    BCM_L2_MOVE = 0x20000,
-    BCM_L2_FROM_NATIVE = 0x40000,
-    BCM_L2_TO_NATIVE = 0x80000,
+    BCM_L2_MOVED = 0x20000,
+    BCM_L2_MOVED_FROM_NATIVE = 0x40000,
+    BCM_L2_MOVED_TO_NATIVE = 0x80000,
 };
 // Caller flag of the deletes: static entries too.
 constexpr uint32_t BCM_L2_DELETE_STATIC = 0x1;

@@ -165,7 +165,7 @@ int bcm_robo_mcast_port_get(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_mc
         return rv;
     }
     if (rv != BCM_E_EXISTS) return rv;
-    rv = DRV_SERVICES(unit)->mcast_addr_get(unit, mcaddr, found);
+    rv = DRV_SERVICES(unit)->mcast_entry_get(unit, mcaddr, found);
     if (rv < 0) return rv;
     mcaddr->pbmp = 0;
     rv = DRV_SERVICES(unit)->mcast_bmp_get(unit, found, &mcaddr->pbmp);
@@ -186,7 +186,7 @@ int bcm_robo_mcast_join(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_t
     uint32_t key[ENTRY_WORDS], found[ENTRY_WORDS] = {0, 0, 0};
     int rv = group_find(unit, mac, vid, mcaddr, key, found);
     if (rv == BCM_E_EXISTS) {
-        rv = DRV_SERVICES(unit)->mcast_addr_get(unit, mcaddr, found);
+        rv = DRV_SERVICES(unit)->mcast_entry_get(unit, mcaddr, found);
         if (rv < 0) return rv;
         rv = DRV_SERVICES(unit)->mcast_bmp_get(unit, found, &mcaddr->pbmp);
         if (rv < 0) return rv;
@@ -220,7 +220,7 @@ int bcm_robo_mcast_leave(int unit, const uint8_t* mac, bcm_vlan_t vid, bcm_port_
     int rv = group_find(unit, mac, vid, &rec, key, found);
     if (rv == BCM_E_NOT_FOUND) return BCM_MCAST_LEAVE_NOTFOUND;
     if (rv != BCM_E_EXISTS) return rv < 0 ? rv : BCM_E_INTERNAL;
-    rv = DRV_SERVICES(unit)->mcast_addr_get(unit, &rec, found);
+    rv = DRV_SERVICES(unit)->mcast_entry_get(unit, &rec, found);
     if (rv < 0) return rv;
     rv = DRV_SERVICES(unit)->mcast_bmp_get(unit, found, &rec.pbmp);
     if (rv < 0) return rv;

@@ -6,6 +6,37 @@
 #include "chip/soc_property.h"
 #include "switchapi/robo_unit.h"
 
+const char* const bcm_stat_name_table[BCM_STAT_NAME_COUNT] = {
+    "snmpIfInOctets", "snmpIfInUcastPkts", "snmpIfInNUcastPkts", "snmpIfInDiscards", "snmpIfInErrors",
+    "snmpIfInUnknownProtos", "snmpIfOutOctets", "snmpIfOutUcastPkts", "snmpIfOutNUcastPkts", "snmpIfOutDiscards",
+    "snmpIfOutErrors", "snmpIfOutQLen", "snmpIpInReceives", "snmpIpInHdrErrors", "snmpIpForwDatagrams",
+    "snmpIpInDiscards", "snmpDot1dBasePortDelayExceededDiscards", "snmpDot1dBasePortMtuExceededDiscards",
+    "snmpDot1dTpPortInFrames", "snmpDot1dTpPortOutFrames", "snmpDot1dPortInDiscards", "snmpEtherStatsDropEvents",
+    "snmpEtherStatsMulticastPkts", "snmpEtherStatsBroadcastPkts", "snmpEtherStatsUndersizePkts",
+    "snmpEtherStatsFragments", "snmpEtherStatsPkts64Octets", "snmpEtherStatsPkts65to127Octets",
+    "snmpEtherStatsPkts128to255Octets", "snmpEtherStatsPkts256to511Octets", "snmpEtherStatsPkts512to1023Octets",
+    "snmpEtherStatsPkts1024to1518Octets", "snmpEtherStatsOversizePkts", "snmpEtherStatsJabbers",
+    "snmpEtherStatsOctets", "snmpEtherStatsPkts", "snmpEtherStatsCollisions", "snmpEtherStatsCRCAlignErrors",
+    "snmpEtherStatsTXNoErrors", "snmpEtherStatsRXNoErrors", "snmpDot3StatsAlignmentErrors",
+    "snmpDot3StatsFCSErrors", "snmpDot3StatsSingleCollisionFrames", "snmpDot3StatsMultipleCollisionFrames",
+    "snmpDot3StatsSQETTestErrors", "snmpDot3StatsDeferredTransmissions", "snmpDot3StatsLateCollisions",
+    "snmpDot3StatsExcessiveCollisions", "snmpDot3StatsInternalMacTransmitErrors", "snmpDot3StatsCarrierSenseErrors",
+    "snmpDot3StatsFrameTooLongs", "snmpDot3StatsInternalMacReceiveErrors", "snmpDot3StatsSymbolErrors",
+    "snmpDot3ControlInUnknownOpcodes", "snmpDot3InPauseFrames", "snmpDot3OutPauseFrames", "snmpIfHCInOctets",
+    "snmpIfHCInUcastPkts", "snmpIfHCInMulticastPkts", "snmpIfHCInBroadcastPkts", "snmpIfHCOutOctets",
+    "snmpIfHCOutUcastPkts", "snmpIfHCOutMulticastPkts", "snmpIfHCOutBroadcastPckts", "snmpIpv6IfStatsInReceives",
+    "snmpIpv6IfStatsInHdrErrors", "snmpIpv6IfStatsInAddrErrors", "snmpIpv6IfStatsInDiscards",
+    "snmpIpv6IfStatsOutForwDatagrams", "snmpIpv6IfStatsOutDiscards", "snmpIpv6IfStatsInMcastPkts",
+    "snmpIpv6IfStatsOutMcastPkts", "snmpBcmIPMCBridgedPckts", "snmpBcmIPMCRoutedPckts", "snmpBcmIPMCInDroppedPckts",
+    "snmpBcmIPMCOutDroppedPckts", "snmpBcmEtherStatsPkts1519to1522Octets", "snmpBcmEtherStatsPkts1522to2047Octets",
+    "snmpBcmEtherStatsPkts2048to4095Octets", "snmpBcmEtherStatsPkts4095to9216Octets", "snmpBcmCustomReceive0",
+    "snmpBcmCustomReceive1", "snmpBcmCustomReceive2", "snmpBcmCustomReceive3", "snmpBcmCustomReceive4",
+    "snmpBcmCustomReceive5", "snmpBcmCustomReceive6", "snmpBcmCustomReceive7", "snmpBcmCustomReceive8",
+    "snmpBcmCustomTransmit0", "snmpBcmCustomTransmit1", "snmpBcmCustomTransmit2", "snmpBcmCustomTransmit3",
+    "snmpBcmCustomTransmit4", "snmpBcmCustomTransmit5", "snmpBcmCustomTransmit6", "snmpBcmCustomTransmit7",
+    "snmpBcmCustomTransmit8", "snmpBcmCustomTransmit9", "snmpBcmCustomTransmit10",
+};
+
 int bcm_robo_stat_init(int unit) {
     if (!bcm_robo_unit_valid(unit)) return BCM_E_UNIT;
     soc_cm_debug(DK_VERBOSE, "BCM API : bcm_robo_stat_init()..\n");

@@ -41,6 +41,11 @@ enum bcm_stat_val_t : int {
 constexpr int BCM_STAT_ALL = snmpValCount;  // 104
 static_assert(snmpValCount == 104);
 
+// The statistic names, by counter type; the four last custom transmit
+// counters have none.
+constexpr int BCM_STAT_NAME_COUNT = 100;
+extern const char* const bcm_stat_name_table[BCM_STAT_NAME_COUNT];
+
 // Counter collection operations of drv_counter_thread_set.
 enum : uint32_t {
     DRV_COUNTER_THREAD_START = 0,

@@ -34,7 +34,7 @@ void step(http_request* r, const page_segment* s) {
 
 // A segment's arguments, with the loop counters it names put in. False
 // when it names a loop level that is not open.
-bool tag_args(const http_request* r, const page_segment* s, uint16_t* args) {
+bool httpd_tag_args(const http_request* r, const page_segment* s, uint16_t* args) {
     const uint16_t raw[3] = {s->arg0, s->arg1, s->arg2};
     for (int i = 0; i < 3; ++i) {
         args[i] = raw[i];
@@ -51,7 +51,7 @@ bool tag_args(const http_request* r, const page_segment* s, uint16_t* args) {
 // output ends.
 bool loop_pass(http_request* r, const page_segment* start) {
     uint16_t args[3];
-    if (!tag_args(r, start, args) || !start->ref.loop) return false;
+    if (!httpd_tag_args(r, start, args) || !start->ref.loop) return false;
     if (start->ref.loop(args, r->loop_counter[r->loop_depth - 1], r)) {
         step(r, start);  // a loop start is never a page's last segment
         return r->page != nullptr;
@@ -89,7 +89,7 @@ const char* httpd_render(http_request* r, int* space) {
             }
             case SEG_VAR: {
                 uint16_t args[3];
-                if (!tag_args(r, s, args) || !s->ref.var) return render_stop(r);
+                if (!httpd_tag_args(r, s, args) || !s->ref.var) return render_stop(r);
                 static tag_result result;
                 result = tag_result{};
                 s->ref.var(args, &result, r);

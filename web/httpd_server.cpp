@@ -20,6 +20,7 @@
 #include "core/log.h"
 #include "core/sal.h"
 #include "platform/board.h"
+#include "platform/netif.h"
 #include "platform/clock.h"
 #include "web/httpd_internal.h"
 
@@ -69,7 +70,7 @@ http_conn conns[CONNS];
 
 uint64_t now_s() { return plat_time_us() / 1000000; }
 
-void conn_close(http_conn& c) {
+void httpd_conn_close(http_conn& c) {
     httpd_req_free(c.req);
     c.req = nullptr;
     if (c.tls) {
@@ -265,20 +266,20 @@ void on_readable(http_conn& c) {
     for (;;) {
         const long n = conn_read(c, buf, sizeof buf);
         if (n < 0) {
-            conn_close(c);
+            httpd_conn_close(c);
             return;
         }
         if (n == 0) return;
         c.last_activity = now_s();
         const bool was_reading = c.state < ST_STATUS;
         if (!take_input(c, buf, n)) {
-            conn_close(c);
+            httpd_conn_close(c);
             return;
         }
         if (was_reading && c.state == ST_STATUS) {
             respond(c);
             if (!conn_flush(c)) {
-                conn_close(c);
+                httpd_conn_close(c);
                 return;
             }
         }
@@ -290,16 +291,16 @@ void on_readable(http_conn& c) {
 
 void on_writable(http_conn& c) {
     if (!conn_flush(c)) {
-        conn_close(c);
+        httpd_conn_close(c);
         return;
     }
     if (c.out_len > 0) return;
     if (c.state == ST_DONE) {
-        conn_close(c);
+        httpd_conn_close(c);
         return;
     }
     fill(c);
-    if (!conn_flush(c)) conn_close(c);
+    if (!conn_flush(c)) httpd_conn_close(c);
 }
 
 // The TLS handshake, without blocking; done moves on to the request line.
@@ -315,7 +316,7 @@ void handshake(http_conn& c) {
     const int e = SSL_get_error(c.tls, r);
     if (e == SSL_ERROR_WANT_READ) c.tls_wants_write = false;
     else if (e == SSL_ERROR_WANT_WRITE) c.tls_wants_write = true;
-    else conn_close(c);
+    else httpd_conn_close(c);
 }
 
 void accept_on(http_service& s) {
@@ -344,7 +345,7 @@ void accept_on(http_service& s) {
         SSL_CTX* ctx = httpd_tls_context();
         c->tls = ctx ? SSL_new(ctx) : nullptr;
         if (!c->tls || SSL_set_fd(c->tls, fd) != 1) {
-            conn_close(*c);  // a TLS service never speaks plain
+            httpd_conn_close(*c);  // a TLS service never speaks plain
             return;
         }
         c->state = ST_ACCEPTED;
@@ -357,7 +358,7 @@ void accept_on(http_service& s) {
 void tick() {
     const uint64_t now = now_s();
     for (http_conn& c : conns)
-        if (c.state != ST_FREE && now - c.last_activity > IDLE_LIMIT_S) conn_close(c);
+        if (c.state != ST_FREE && now - c.last_activity > IDLE_LIMIT_S) httpd_conn_close(c);
 }
 
 bool open_service(http_service& s) {
@@ -375,6 +376,7 @@ bool open_service(http_service& s) {
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(uint16_t(plat_listen_port(s.port)));
+    sa.sin_addr.s_addr = htonl(plat_listen_addr());
     while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) sal_sleep(2);
     while (listen(fd, 8) != 0) sal_sleep(2);
     s.sock = fd;

@@ -19,7 +19,9 @@
 #include "web/rmon_pages.h"
 #include "web/web_stp.h"
 #include "web/web_vlan.h"
+#include "web/web_fwcfg.h"
 #include "web/web_igmp_relay.h"
+#include "web/web_security.h"
 #include "web/web_system.h"
 
 namespace {
@@ -29,10 +31,10 @@ constexpr url_row main_rows[] = {
     {"", nullptr, page_home_htm, 0x201},
     {"addpvlan.cgi", ssphandler_addpvlan_cgi, page_pvlanview_htm, 0x4000},
     {"addpvlan.htm", nullptr, page_addpvlan_htm, 0x0},
-    {"admin_copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"admin_saveconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"admin_saveconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"admin_tftpconf_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"admin_copystatus.htm", nullptr, page_admin_copystatus_htm, 0x0},
+    {"admin_saveconf_help_k7q.htm", nullptr, page_admin_saveconf_help_k7q_htm, 0x0},
+    {"admin_saveconf_k7q.htm", nullptr, page_admin_saveconf_k7q_htm, 0x0},
+    {"admin_tftpconf_k7q.htm", nullptr, page_admin_tftpconf_k7q_htm, 0x0},
     {"admin_timeout_help_k7q.htm", nullptr, page_admin_timeout_help_k7q_htm, 0x0},
     {"aging.cgi", ssphandler_aging_cgi, page_l2dump_htm, 0x4000},
     {"aging.htm", nullptr, page_aging_htm, 0x0},
@@ -40,10 +42,10 @@ constexpr url_row main_rows[] = {
     {"btmframe1.htm", nullptr, page_btmframe1_htm, 0x201},
     {"cable.cgi", ssphandler_cable_cgi, page_cable_htm, 0x4000},
     {"cable.htm", nullptr, page_cable_htm, 0x0},
-    {"cable_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"cable_help_k7q.htm", nullptr, page_cable_help_k7q_htm, 0x0},
     {"changekey.cgi", ssphandler_changekey_cgi, page_ssh_htm, 0x4000},
     {"clear_counter.cgi", ssphandler_clear_counter_cgi, page_statist_htm, 0x4000},
-    {"copystatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"copystatus.htm", nullptr, page_copystatus_htm, 0x0},
     {"cos.cgi", ssphandler_cos_cgi, page_cos_htm, 0x4000},
     {"cos.htm", nullptr, page_cos_htm, 0x0},
     {"cos_help_k7q.htm", nullptr, page_cos_help_k7q_htm, 0x0},
@@ -62,25 +64,25 @@ constexpr url_row main_rows[] = {
     {"dhcp_relay_help_k7q.htm", nullptr, page_dhcp_relay_help_k7q_htm, 0x0},
     {"dhcp_relay_option.htm", nullptr, page_dhcp_relay_option_htm, 0x0},
     {"dhcprelay.cgi", ssphandler_dhcprelay_cgi, page_dhcp_relay_htm, 0x4000},
-    {"dot1x.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"dot1x.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dot1x_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dot1xp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"dot1xstat.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"dot1xstat_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dot1x.cgi", ssphandler_dot1x_cgi, page_radius_htm, 0x4000},
+    {"dot1x.htm", nullptr, page_dot1x_htm, 0x0},
+    {"dot1x_help_k7q.htm", nullptr, page_dot1x_help_k7q_htm, 0x0},
+    {"dot1xp.cgi", ssphandler_dot1xp_cgi, page_dot1x_htm, 0x4000},
+    {"dot1xstat.htm", nullptr, page_dot1xstat_htm, 0x0},
+    {"dot1xstat_help_k7q.htm", nullptr, page_dot1xstat_help_k7q_htm, 0x0},
     {"editcommunity.cgi", ssphandler_editcommunity_cgi, page_snmp_community_list_htm, 0x4000},
     {"editgroup.cgi", ssphandler_editgroup_cgi, page_snmp_group_list_htm, 0x4000},
     {"edittrap.cgi", ssphandler_edittrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"edituser.cgi", ssphandler_edituser_cgi, page_snmp_user_list_htm, 0x4000},
     {"errormsg.htm", nullptr, page_errormsg_htm, 0x301},
     {"events.csv", ssphandler_events_csv, page_events_csv, 0x84000},
-    {"fbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"fbackup.cgi", ssphandler_fbackup_cgi, page_copystatus_htm, 0x4000},
     {"fiberportset.cgi", ssphandler_fiberportset_cgi, page_portconf_htm, 0x4000},
-    {"firmware.bin", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fupgrade.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fupgrade.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"fupgrade_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"firmware.bin", ssphandler_firmware_bin, page_firmware_bin, 0x1a4000},
+    {"fup.cgi", ssphandler_fup_cgi, page_copystatus_htm, 0x4000},
+    {"fupgrade.cgi", ssphandler_fupgrade_cgi, page_copystatus_htm, 0x108001},
+    {"fupgrade.htm", ssphandler_fupgrade_htm, page_fupgrade_htm, 0x4001},
+    {"fupgrade_help_k7q.htm", nullptr, page_fupgrade_help_k7q_htm, 0x0},
     {"hidden.htm", nullptr, page_hidden_htm, 0x201},
     {"home.htm", nullptr, page_home_htm, 0x0},
     {"https_help_k7q.htm", nullptr, page_https_help_k7q_htm, 0x0},
@@ -104,23 +106,23 @@ constexpr url_row main_rows[] = {
     {"l-line.gif", nullptr, page_l_line_gif, 0x202},
     {"l2add.cgi", ssphandler_l2add_cgi, page_l2manage_htm, 0x4000},
     {"l2add.htm", nullptr, page_l2add_htm, 0x0},
-    {"l2add_secmac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2add_secmac2.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2add_static_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2add_secmac.htm", nullptr, page_l2add_secmac_htm, 0x0},
+    {"l2add_secmac2.htm", nullptr, page_l2add_secmac2_htm, 0x0},
+    {"l2add_static_secmac.cgi", ssphandler_l2add_static_secmac_cgi, page_portsecurity_htm, 0x4000},
     {"l2clear.cgi", ssphandler_l2clear_cgi, page_l2clear_htm, 0x4000},
     {"l2del.cgi", ssphandler_l2del_cgi, page_l2manage_htm, 0x4000},
-    {"l2del_static_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2del_static_secmac.cgi", ssphandler_l2del_static_secmac_cgi, page_portsecurity_htm, 0x4000},
     {"l2devicedesc.xml", nullptr, page_l2devicedesc_xml, 0x201},
     {"l2dump.cgi", ssphandler_l2dump_cgi, page_l2dump_htm, 0x4000},
     {"l2dump.htm", nullptr, page_l2dump_htm, 0x0},
     {"l2dump_help_k7q.htm", nullptr, page_l2dump_help_k7q_htm, 0x0},
-    {"l2dynamic_sanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2dynamic_setsanum.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"l2dynamic_sanum.htm", nullptr, page_l2dynamic_sanum_htm, 0x0},
+    {"l2dynamic_setsanum.htm", nullptr, page_l2dynamic_setsanum_htm, 0x0},
     {"l2lookup.cgi", ssphandler_l2lookup_cgi, page_l2dump_htm, 0x4000},
     {"l2manage.htm", nullptr, page_l2manage_htm, 0x0},
     {"l2manage_help_k7q.htm", nullptr, page_l2manage_help_k7q_htm, 0x0},
-    {"l2sec_mac.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"l2secmac_showport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"l2sec_mac.htm", nullptr, page_l2sec_mac_htm, 0x0},
+    {"l2secmac_showport.cgi", ssphandler_l2secmac_showport_cgi, page_portsecurity_htm, 0x4000},
     {"lacp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"lacp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"lacp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
@@ -173,15 +175,15 @@ constexpr url_row main_rows[] = {
     {"logview1_help_k7q.htm", nullptr, page_logview1_help_k7q_htm, 0x0},
     {"logview_help_k7q.htm", nullptr, page_logview_help_k7q_htm, 0x0},
     {"logview_hlp.htm", nullptr, page_logview_hlp_htm, 0x0},
-    {"macguard_mode.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"macguard_ports.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"macguard_mode.cgi", ssphandler_macguard_mode_cgi, page_secmac_guard_htm, 0x4000},
+    {"macguard_ports.cgi", ssphandler_macguard_ports_cgi, page_secmac_guard_htm, 0x4000},
     {"mcastadd.cgi", ssphandler_mcastadd_cgi, page_stat_mc_htm, 0x4000},
     {"mcastdel.cgi", ssphandler_mcastdel_cgi, page_stat_mc_tbl_htm, 0x4000},
     {"mcastmodify.cgi", ssphandler_mcastmodify_cgi, page_stat_mc_tbl_htm, 0x4000},
     {"minus.gif", nullptr, page_minus_gif, 0x202},
     {"mirror.cgi", ssphandler_mirror_cgi, page_mirror_htm, 0x4000},
     {"mirror.htm", nullptr, page_mirror_htm, 0x0},
-    {"mirror_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"mirror_help_k7q.htm", nullptr, page_mirror_help_k7q_htm, 0x0},
     {"mode.cgi", ssphandler_mode_cgi, page_mirror_htm, 0x4000},
     {"mstisetv_h.cgi", ssphandler_mstisetv_h_cgi, page_mstp_vlan_htm, 0x4000},
     {"mstp_cfg.htm", nullptr, page_mstp_cfg_htm, 0x0},
@@ -222,11 +224,11 @@ constexpr url_row main_rows[] = {
     {"page-file.png", nullptr, page_page_file_png, 0x202},
     {"page-fold.png", nullptr, page_page_fold_png, 0x202},
     {"page-open.png", nullptr, page_page_open_png, 0x202},
-    {"page_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"page_secmac.cgi", ssphandler_page_secmac_cgi, page_portsecurity_htm, 0x4000},
     {"pagecommunity.cgi", ssphandler_pagecommunity_cgi, page_snmp_community_list_htm, 0x4000},
     {"pagegroup.cgi", ssphandler_pagegroup_cgi, page_snmp_group_list_htm, 0x4000},
     {"pagel2dump.cgi", ssphandler_pagel2dump_cgi, page_l2dump_htm, 0x4000},
-    {"pageshow_secmac.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"pageshow_secmac.cgi", ssphandler_pageshow_secmac_cgi, page_secmac_guard_htm, 0x4000},
     {"pagetrap.cgi", ssphandler_pagetrap_cgi, page_snmp_trap_list_htm, 0x4000},
     {"pageuser.cgi", ssphandler_pageuser_cgi, page_snmp_user_list_htm, 0x4000},
     {"pagevlan.cgi", ssphandler_pagevlan_cgi, page_vlancreate_htm, 0x4000},
@@ -240,11 +242,11 @@ constexpr url_row main_rows[] = {
     {"ping.htm", nullptr, page_ping_htm, 0x0},
     {"ping_help_k7q.htm", nullptr, page_ping_help_k7q_htm, 0x0},
     {"plus.gif", nullptr, page_plus_gif, 0x202},
-    {"port_security.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"port_security.cgi", ssphandler_port_security_cgi, page_portsecurity_htm, 0x4000},
     {"portconf.htm", nullptr, page_portconf_htm, 0x0},
-    {"portconf_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"portsecurity.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"portsecurity_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"portconf_help_k7q.htm", nullptr, page_portconf_help_k7q_htm, 0x0},
+    {"portsecurity.htm", nullptr, page_portsecurity_htm, 0x0},
+    {"portsecurity_help_k7q.htm", nullptr, page_portsecurity_help_k7q_htm, 0x0},
     {"portset.cgi", ssphandler_portset_cgi, page_portconf_htm, 0x4000},
     {"portsetting.cgi", ssphandler_portsetting_cgi, page_portsetting_htm, 0x4000},
     {"portsetting.htm", nullptr, page_portsetting_htm, 0x0},
@@ -267,18 +269,18 @@ constexpr url_row main_rows[] = {
     {"queue.htm", nullptr, page_queue_htm, 0x0},
     {"queue_help_k7q.htm", nullptr, page_queue_help_k7q_htm, 0x0},
     {"queue_num.htm", nullptr, page_queue_num_htm, 0x0},
-    {"radius.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"radius_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"radius.htm", nullptr, page_radius_htm, 0x0},
+    {"radius_help_k7q.htm", nullptr, page_radius_help_k7q_htm, 0x0},
     {"rate.htm", nullptr, page_rate_htm, 0x0},
     {"rate_help_k7q.htm", nullptr, page_rate_help_k7q_htm, 0x0},
     {"redirect.htm", nullptr, page_redirect_htm, 0x101},
     {"reset.cgi", ssphandler_reset_cgi, page_reset_cgi, 0x4000},
-    {"reset.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"reset_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"restart.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"restore.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"restore.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"restored.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"reset.htm", nullptr, page_reset_htm, 0x1},
+    {"reset_help_k7q.htm", nullptr, page_reset_help_k7q_htm, 0x0},
+    {"restart.cgi", ssphandler_restart_cgi, page_standin_htm, 0x4001},  // the handler serves system.htm by name
+    {"restore.cgi", ssphandler_restore_cgi, page_restore_htm, 0x108001},
+    {"restore.htm", nullptr, page_restore_htm, 0x0},
+    {"restored.cgi", ssphandler_restored_cgi, page_restore_htm, 0x4000},
     {"rmon_lite.htm", nullptr, page_rmon_lite_htm, 0x0},
     {"rmonlite_alarm_create.cgi", ssphandler_rmonlite_alarm_create_cgi, page_rmonlite_alarm_modify_cgi, 0x4000},
     {"rmonlite_alarm_delete.cgi", ssphandler_rmonlite_alarm_delete_cgi, page_rmonlite_alarm_overview_htm, 0x4000},
@@ -311,12 +313,12 @@ constexpr url_row main_rows[] = {
     {"rstpport_help_k7q.htm", nullptr, page_rstpport_help_k7q_htm, 0x0},
     {"rstppset.cgi", ssphandler_rstppset_cgi, page_rstp_port_htm, 0x4000},
     {"rstpset.cgi", ssphandler_rstpset_cgi, page_rstp_htm, 0x4000},
-    {"secmac_add.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"secmac_guard.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"secmac_num.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"secmacadd.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"secmacdel.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"secmacnum.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"secmac_add.htm", nullptr, page_secmac_add_htm, 0x0},
+    {"secmac_guard.htm", nullptr, page_secmac_guard_htm, 0x0},
+    {"secmac_num.htm", nullptr, page_secmac_num_htm, 0x0},
+    {"secmacadd.cgi", ssphandler_secmacadd_cgi, page_secmac_guard_htm, 0x4000},
+    {"secmacdel.cgi", ssphandler_secmacdel_cgi, page_secmac_guard_htm, 0x4000},
+    {"secmacnum.cgi", ssphandler_secmacnum_cgi, page_secmac_guard_htm, 0x4000},
     {"setip.cgi", ssphandler_setip_cgi, page_setip_htm, 0x4000},
     {"setip.htm", nullptr, page_setip_htm, 0x0},
     {"setip_help_k7q.htm", nullptr, page_setip_help_k7q_htm, 0x0},
@@ -437,7 +439,7 @@ constexpr url_row main_rows[] = {
     {"sw_up_link.gif", nullptr, page_sw_up_link_gif, 0x202},
     {"sw_up_rj45.gif", nullptr, page_sw_up_rj45_gif, 0x202},
     {"swcontrolscpd.xml", nullptr, page_swcontrolscpd_xml, 0x201},
-    {"switch.cfg", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"switch.cfg", ssphandler_switch_cfg, page_switch_cfg, 0xa4000},
     {"switchpage.cgi", ssphandler_switchpage_cgi, page_vlanlist_htm, 0x4000},
     {"sys_set.cgi", ssphandler_sys_set_cgi, page_system_htm, 0x4000},
     {"system.htm", nullptr, page_system_htm, 0x1},
@@ -450,9 +452,9 @@ constexpr url_row main_rows[] = {
     {"tacmod.cgi", ssphandler_tacmod_cgi, page_tacplus_htm, 0x4001},
     {"tacplus.htm", nullptr, page_tacplus_htm, 0x1},
     {"tacplus_help_k7q.htm", nullptr, page_tacplus_help_k7q_htm, 0x0},
-    {"tftpbackup.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"tftprestore.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"tftpupgrade_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"tftpbackup.cgi", ssphandler_tftpbackup_cgi, page_admin_copystatus_htm, 0x4000},
+    {"tftprestore.cgi", ssphandler_tftprestore_cgi, page_admin_copystatus_htm, 0x4000},
+    {"tftpupgrade_k7q.htm", nullptr, page_tftpupgrade_k7q_htm, 0x0},
     {"time.htm", nullptr, page_time_htm, 0x0},
     {"time_help_k7q.htm", nullptr, page_time_help_k7q_htm, 0x0},
     {"tleftframe.htm", nullptr, page_tleftframe_htm, 0x201},
@@ -464,7 +466,7 @@ constexpr url_row main_rows[] = {
     {"trunk.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
     {"trunk.htm", nullptr, page_standin_htm, 0x0},  // stand-in
     {"updatetime.cgi", ssphandler_updatetime_cgi, page_time_htm, 0x4000},
-    {"upgstatus.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"upgstatus.htm", nullptr, page_upgstatus_htm, 0x0},
     {"upnp_cfg.cgi", ssphandler_upnp_cfg_cgi, page_upnp_progress_htm, 0x4001},
     {"upnp_cfg.htm", nullptr, page_upnp_cfg_htm, 0x0},
     {"upnp_disable.cgi", ssphandler_upnp_disable_cgi, page_upnp_progress_htm, 0x4001},

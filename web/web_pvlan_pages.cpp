@@ -22,7 +22,7 @@ int shown_group(http_request* r) {
     return g;
 }
 
-int pvlan_error(http_event* ev, http_request* r, int code) {
+int web_pvlan_error_page(http_event* ev, http_request* r, int code) {
     const char* text = code <= 0 && code >= -18 ? bcm_errmsg(code) : "Unknown error";
     return web_error_page(ev, r, "PVLAN", text, " Retry ", "history.go(-1)");
 }
@@ -65,7 +65,7 @@ int ssphandler_addpvlan_cgi(http_event* ev, http_request* r) {
         std::snprintf(message, sizeof message, "All members of a trunk must be in the same PVLAN %d Group", group);
         return web_error_page(ev, r, "PVLAN", message, " Retry ", "history.go(-1)");
     }
-    if (int rc = vyx_vlanmgr_pvlan_group_set(group, descr, &members.b); rc != 0) return pvlan_error(ev, r, rc);
+    if (int rc = vyx_vlanmgr_pvlan_group_set(group, descr, &members.b); rc != 0) return web_pvlan_error_page(ev, r, rc);
     settings_save_item("pvlan");
     return serve_list(ev, r);
 }
@@ -73,7 +73,7 @@ int ssphandler_addpvlan_cgi(http_event* ev, http_request* r) {
 int ssphandler_delpvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
     if (int rc = vyx_vlanmgr_pvlan_group_delete(web_form_int(web_form_value(ev, 0))); rc != 0)
-        return pvlan_error(ev, r, rc);
+        return web_pvlan_error_page(ev, r, rc);
     settings_save_item("pvlan");
     return serve_list(ev, r);
 }

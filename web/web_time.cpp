@@ -21,7 +21,7 @@ constexpr int TIME_SNTP_WAIT_S = 5;
 constexpr int TIME_SERVER_TEXT = 1024;
 
 // The request's date and time, read once.
-const struct tm* time_request_date(http_request* r) {
+const struct tm* web_datetime_get(http_request* r) {
     if (auto* tm = static_cast<const struct tm*>(httpd_reqdata_find(r, &time_key_date))) return tm;
     auto* tm = static_cast<struct tm*>(httpd_reqdata_alloc(r, &time_key_date, sizeof(struct tm)));
     if (!tm) return nullptr;
@@ -132,7 +132,7 @@ void sntp_result_text(int result, int32_t last, char* out, size_t size) {
 }
 
 void sspvar_time_tag_date(const uint16_t* args, tag_result* result, http_request* r) {
-    const struct tm* tm = time_request_date(r);
+    const struct tm* tm = web_datetime_get(r);
     long v = 0;
     switch (args[0]) {
     case 0: v = tm ? tm->tm_year + 1900 : 0; break;

@@ -16,7 +16,6 @@
 #include "protocols/dot1x/dot1x.h"
 #include "protocols/framework/proto_framework.h"
 
-constexpr uint32_t LOG_MODULE_DOT1X = 46;
 constexpr int DOT1X_MAX_PORTS = 64;
 constexpr int DOT1X_BITMAP_BYTES = DOT1X_MAX_PORTS / 8;
 constexpr int DOT1X_EVENT_RING = 132;

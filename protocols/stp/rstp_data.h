@@ -217,8 +217,6 @@ bool rstp_times_equal(const RstpTimes& a, const RstpTimes& b);
 uint16_t rstp_secs(int seconds);
 int rstp_whole_secs(uint16_t t);
 uint32_t rstp_now();
-bool rstp_is_gig(int port);
-int rstp_gig_number(int port);
 uint32_t rstp_auto_cost(int speed);
 
 // The call queue and the machines.

@@ -224,7 +224,7 @@ TEST_F(SocTest, UnavailableSlotsAnswerFeatureUnavailable) {
     EXPECT_EQ(sv->port_oper_mode_set(u, 0x3, 1), SOC_E_UNAVAIL);
     EXPECT_EQ(sv->port_oper_mode_get(u, 1, &mode), SOC_E_UNAVAIL);
     EXPECT_EQ(sv->dev_prop_get, &drv_dev_prop_get);
-    EXPECT_EQ(sv->mcast_addr_get, &drv_mcast_addr_get);
+    EXPECT_EQ(sv->mcast_entry_get, &drv_mcast_entry_get);
 }
 
 }  // namespace
@@ -271,7 +271,7 @@ TEST_F(SocTest, MulticastRecordFromAnAddressTableEntry) {
     bcm_mcast_addr_t rec;
     std::memset(&rec, 0xff, sizeof rec);
     uint32_t entry[3] = {};
-    EXPECT_EQ(drv_mcast_addr_get(u, &rec, entry), 0);
+    EXPECT_EQ(drv_mcast_entry_get(u, &rec, entry), 0);
     const uint8_t mac[6] = {0x11, 0x22, 0x33, 0x44, 0x55, 0x66};
     EXPECT_EQ(std::memcmp(rec.mac, mac, 6), 0);
     EXPECT_EQ(rec.vid, 10);

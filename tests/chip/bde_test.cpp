@@ -11,6 +11,7 @@
 #include "platform/pci.h"
 #include "sim/board.h"
 #include "tests/chip/bus_stubs.h"
+#include "tests/chip/pci_bus.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -22,10 +23,7 @@ struct Bde : ::testing::Test {
     void SetUp() override {
         // As at start-up: console lines of the main thread carry no name.
         sal_thread_main_set(sal_thread_self());
-        board_sb_forget();
-        board_platform_init();
-        cyg_pci_set_memory_base(0x08000000);
-        cyg_pci_init();
+        chiptest::pci_bus_start();
         hal_cp0_status_write(0x1);
     }
     void TearDown() override {

@@ -28,6 +28,7 @@
 #include "platform/pci.h"
 #include "sim/board.h"
 #include "sim/switchchip/switch_chip.h"
+#include "tests/chip/pci_bus.h"
 #include "tests/support/test_board.h"
 
 namespace chiptest {
@@ -37,10 +38,7 @@ inline void prepare_chip_probe() {
     // The start-up records its main thread first; console lines of other
     // threads carry their thread's name.
     sal_thread_main_set(sal_thread_self());
-    board_sb_forget();
-    board_platform_init();
-    cyg_pci_set_memory_base(0x08000000);
-    cyg_pci_init();
+    chiptest::pci_bus_start();
     hal_cp0_status_write(0x1);
     soc_control_reset();
     soc_cm_reset();

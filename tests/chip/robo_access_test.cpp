@@ -179,11 +179,11 @@ TEST_F(Robo, LengthsOutsideOneToEightAreRefused) {
 TEST_F(Robo, Reg0eBit4) {
     stubs::Window win(tb.board());
     win.regs[{0x00, 0x0E}] = {0x10};
-    robo_reg0e_bit4_enable(robo, 0);
+    robo_switch_enable(robo, 0);
     EXPECT_EQ(win.ops.size(), 1u) << "already set: one read, no write";
     win.regs[{0x00, 0x0E}] = {0x03};
     win.ops.clear();
-    robo_reg0e_bit4_enable(robo, 0);
+    robo_switch_enable(robo, 0);
     ASSERT_EQ(win.ops.size(), 3u);
     EXPECT_EQ(win.ops[1].cmd, 2);
     EXPECT_EQ(win.ops[1].data[0], 0x13);

@@ -529,6 +529,101 @@ TEST_F(Lldp, UnknownTlvsAreKeptAndBadKnownOnesDiscardedAlone) {
     EXPECT_EQ(Bytes(value, value + len), (Bytes{0x00, 0x80, 0xC2, 9, 1}));
 }
 
+// The agent's lists: sorted by key, equal keys in arrival order, the n-th
+// node counted from the head and nothing past the last.
+TEST(LldpList, DescendingKeysKeepArrivalOrderAndNthStopsAtTheEnd) {
+    LldpList l{};
+    ASSERT_EQ(FG_LLDP_ListInit(&l, nullptr, nullptr, nullptr, FG_LLDP_Alloc, FG_LLDP_Free, FL_LLDP_CompareKey,
+                               LLDP_LIST_DESCENDING),
+              0);
+    void* nothing = nullptr;
+    EXPECT_EQ(FG_LLDP_ListGetNth(&l, 0, &nothing, nullptr), -1) << "empty";
+    int first = 1, second = 2;
+    for (uint32_t k : {5u, 9u, 7u}) ASSERT_EQ(FG_LLDP_ListInsert(&l, lldp_key(k), nullptr), 0);
+    ASSERT_EQ(FG_LLDP_ListInsert(&l, lldp_key(7), &first), 0);
+    ASSERT_EQ(FG_LLDP_ListInsert(&l, lldp_key(7), &second), 0);
+    const struct {
+        uint32_t key;
+        void* data;
+    } want[] = {{9, nullptr}, {7, nullptr}, {7, &first}, {7, &second}, {5, nullptr}};
+    ASSERT_EQ(FG_LLDP_ListCount(&l), 5);
+    for (int i = 0; i < 5; ++i) {
+        void* key = nullptr;
+        void* data = &nothing;
+        ASSERT_EQ(FG_LLDP_ListGetNth(&l, i, &key, &data), 0) << i;
+        EXPECT_EQ(lldp_key_value(key), want[i].key) << i;
+        EXPECT_EQ(data, want[i].data) << i;
+    }
+    EXPECT_EQ(FG_LLDP_ListGetNth(&l, 5, &nothing, nullptr), -1) << "n equal to the count";
+    EXPECT_EQ(FG_LLDP_ListGetNth(&l, -1, &nothing, nullptr), -1);
+    EXPECT_EQ(FG_LLDP_ListDestroy(&l), 0);
+    FG_LLDP_Free(nullptr);
+}
+
+// A known neighbour's new LLDPDU is an update only when what it says
+// differs: the comparison decides whether the remote table changes.
+TEST_F(Lldp, RecordsCompareByContentNotByArrivalOrder) {
+    start();
+    struct Decoded {
+        LldpRemoteSystemData* r = FG_LLDP_AllocateRemoteSystemData();
+        explicit Decoded(const Bytes& pdu) {
+            uint32_t discarded = 0, unrecognised = 0, error = 0;
+            EXPECT_EQ(FL_LLDP_ValidateTLV(1, pdu.data(), int(pdu.size()), r, &discarded, &unrecognised, &error), 1);
+        }
+        ~Decoded() { FG_LLDP_FreeRemoteSystemData(r); }
+    };
+    const Bytes addr1 = tlv(8, {5, 1, 10, 0, 0, 1, 2, 0, 0, 0, 7, 0});
+    const Bytes addr2 = tlv(8, {5, 1, 10, 0, 0, 2, 2, 0, 0, 0, 7, 0});
+    const Bytes macphy = org({0x00, 0x12, 0x0F}, 1, {3, 0x6C, 0x00, 0x00, 0x10});
+    const Bytes rich = cat({tlv(4, text("uplink")), tlv(5, text("peer")), addr1, org({0x00, 0x80, 0xC2}, 1, {0x00, 0x0A}),
+                            macphy, org(kMedOui, 1, {0x00, 0x33, 3}), tlv(100, {1, 2})});
+    const Bytes oui = {0x00, 0x01, 0x02};
+    const struct {
+        const char* what;
+        Bytes a, b;
+        int same;
+    } cases[] = {
+        {"mandatory TLVs only", lldpdu(120), lldpdu(120), 1},
+        {"every kind of TLV", lldpdu(120, rich), lldpdu(120, rich), 1},
+        {"TTL 121 against 120", lldpdu(120), lldpdu(121), 0},
+        {"management addresses in the other order", lldpdu(120, cat({addr1, addr2})), lldpdu(120, cat({addr2, addr1})),
+         1},
+        {"one more management address", lldpdu(120, addr1), lldpdu(120, cat({addr1, addr2})), 0},
+        {"an IEEE 802.3 TLV on one side", lldpdu(120, tlv(5, text("peer"))),
+         lldpdu(120, cat({tlv(5, text("peer")), macphy})), 0},
+        {"a repeated reserved type keeps the second", lldpdu(120, cat({tlv(100, {1}), tlv(100, {2})})),
+         lldpdu(120, tlv(100, {2})), 1},
+        {"the first of a repeated reserved type is gone", lldpdu(120, cat({tlv(100, {1}), tlv(100, {2})})),
+         lldpdu(120, tlv(100, {1})), 0},
+        {"a repeated unknown OUI keeps the second", lldpdu(120, cat({org(oui, 1, {1}), org(oui, 1, {2})})),
+         lldpdu(120, org(oui, 1, {2})), 1},
+        {"unknown TLVs without a value", lldpdu(120, tlv(100, {})), lldpdu(120, tlv(100, {})), 1},
+        {"an unknown TLV with and without a value", lldpdu(120, tlv(100, {})), lldpdu(120, tlv(100, {0})), 0},
+    };
+    for (const auto& c : cases) {
+        Decoded a(c.a), b(c.b);
+        EXPECT_EQ(FG_LLDP_MSAPCompare(a.r, b.r), c.same) << c.what;
+        EXPECT_EQ(FG_LLDP_MSAPCompare(b.r, a.r), c.same) << c.what;
+    }
+    // Repeated types are kept once, as type 127 with the OUI in the value
+    // for the organisation-specific ones.
+    Decoded twice(lldpdu(120, cat({org(oui, 1, {1}), org(oui, 1, {2}), tlv(100, {})})));
+    ASSERT_EQ(FG_LLDP_ListCount(&twice.r->UnknownTLVs), 2);
+    const auto* u = static_cast<const LldpUnknownTLV*>(FG_LLDP_ListFind(&twice.r->UnknownTLVs, lldp_key(127)));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(Bytes(u->Value, u->Value + u->Length), (Bytes{0x00, 0x01, 0x02, 1, 2}));
+    u = static_cast<const LldpUnknownTLV*>(FG_LLDP_ListFind(&twice.r->UnknownTLVs, lldp_key(100)));
+    ASSERT_NE(u, nullptr);
+    EXPECT_EQ(u->Length, 0);
+    // A Port Description of the full 255 octets does not swallow the
+    // System Name after it.
+    Decoded full(lldpdu(120, cat({tlv(4, Bytes(255, 'd')), tlv(5, text("peer"))})));
+    ASSERT_NE(full.r->BasicInfo, nullptr);
+    EXPECT_EQ(std::string(full.r->BasicInfo->PortDesc), std::string(255, 'd'));
+    EXPECT_STREQ(full.r->BasicInfo->SysName, "peer");
+    FG_LLDP_FreeRemoteSystemData(nullptr);
+}
+
 TEST_F(Lldp, RemoteQueriesAnswerByPartAndTimeMark) {
     start();
     const Bytes rest = cat({tlv(8, {5, 1, 10, 0, 0, 1, 2, 0, 0, 0, 7, 0}),

@@ -181,4 +181,41 @@ TEST_F(FakeUnits, BpduCountIsTheSmallestPositiveCount) {
     }
 }
 
+// The chip has no tunnel addresses: its -16 is not a failure, so the
+// wrappers report success; a unit that does refuse is reported, and every
+// unit is still asked.
+int f_tunnel(int unit, ...) {
+    lporttest::called(unit, "tunnel");
+    return fake[unit].answer;
+}
+
+TEST_F(FakeUnits, TunnelWrappersAskEveryUnitAndPassOverAMissingOperation) {
+    const uint8_t mac[6] = {0x00, 0x10, 0x18, 0x00, 0x00, 0x01};
+    attach_units(2);
+    EXPECT_EQ(bcmx_l2_tunnel_add(mac, 1), 0);
+    EXPECT_EQ(bcmx_l2_tunnel_delete(mac, 1), 0);
+    EXPECT_EQ(bcmx_l2_tunnel_delete_all(), 0);
+    EXPECT_EQ(bcm_l2_tunnel_add(0, mac, 1), BCM_E_UNAVAIL);
+
+    table_.op[BCM_SLOT_l2_tunnel_add] = bcm_op_t(f_tunnel);
+    table_.op[BCM_SLOT_l2_tunnel_delete] = bcm_op_t(f_tunnel);
+    table_.op[BCM_SLOT_l2_tunnel_delete_all] = bcm_op_t(f_tunnel);
+    struct {
+        int a, b, want;
+    } cases[] = {{0, 0, 0}, {BCM_E_PARAM, 0, BCM_E_PARAM}, {BCM_E_PARAM, BCM_E_FULL, BCM_E_FULL},
+                 {BCM_E_UNAVAIL, BCM_E_UNAVAIL, 0}};
+    for (auto c : cases) {
+        fake[0].answer = c.a;
+        fake[1].answer = c.b;
+        for (int (*op)() : {+[] { return bcmx_l2_tunnel_add(nullptr, 0); }, +[] { return bcmx_l2_tunnel_delete(nullptr, 0); },
+                            +[] { return bcmx_l2_tunnel_delete_all(); }}) {
+            fake[0].calls.clear();
+            fake[1].calls.clear();
+            EXPECT_EQ(op(), c.want);
+            EXPECT_EQ(fake[0].calls, std::vector<std::string>{"tunnel"});
+            EXPECT_EQ(fake[1].calls, std::vector<std::string>{"tunnel"});
+        }
+    }
+}
+
 }  // namespace

@@ -335,6 +335,26 @@ TEST_F(MacGuard, GuardingAPortClearsItsAddressesAndSetsTheAuthMode) {
     EXPECT_EQ(mode, uint32_t(BCM_AUTH_MODE_UNCONTROLLED));
 }
 
+// Without a secure entry of its own the port still loses what it learnt:
+// the chip's source match would let a learnt host through.
+TEST_F(MacGuard, GuardingAPortWithoutSecureEntriesStillFlushesWhatItLearnt) {
+    const bcmx_lport_t guarded = 5, other = 7;
+    const uint8_t mac_guarded[6] = {0x02, 0, 0, 0, 0x77, 0x02}, mac_other[6] = {0x02, 0, 0, 0, 0x77, 0x03};
+    bcm_l2_addr_t learnt{};
+    bcm_l2_addr_init(&learnt, mac_guarded, 1);
+    learnt.port = guarded;
+    ASSERT_EQ(bcm_l2_addr_add(unit, &learnt), 0);
+    bcm_l2_addr_init(&learnt, mac_other, 1);
+    learnt.port = other;
+    ASSERT_EQ(bcm_l2_addr_add(unit, &learnt), 0);
+    ASSERT_EQ(vyx_secmacmgr_l2addr_count_get(), 0);
+    ASSERT_EQ(vyx_secmacmgr_port_mode_set(guarded, SECMAC_PORT_GUARD), 0);
+    bcm_l2_addr_t rec{};
+    EXPECT_NE(bcm_l2_addr_get(unit, mac_guarded, 1, &rec), 0) << "the guarded port's learnt address is gone";
+    EXPECT_EQ(bcm_l2_addr_get(unit, mac_other, 1, &rec), 0) << "another port's stays";
+    ASSERT_EQ(vyx_secmacmgr_port_mode_set(guarded, SECMAC_PORT_RELEASE), 0);
+}
+
 TEST_F(MacGuard, FlagAndPortTableAreKept) {
     vyx_secmacmgr_enable_set(5);
     EXPECT_EQ(vyx_secmacmgr_enable_get(), 1);

@@ -258,4 +258,33 @@ TEST_F(MstpRoles, TreeWideOperations) {
     EXPECT_EQ(FE_MstpComputeReRooted(&ev, 1), 0);
 }
 
+// The transmit hold counts BPDUs per port, not per tree: one second takes
+// one off a port's count however many MSTIs it runs.
+TEST_F(MstpRoles, TheTransmitCountFallsByOnePerSecondWhateverTheMstis) {
+    use_mstis({5, 9});
+    for (int p = 0; p < kPorts; ++p) {
+        PortMstp& m = PG_PortMstp[p];
+        m.helloWhen = m.mdelayWhile = 0;
+        for (int k = 0; k <= VG_MstiCount; ++k) {
+            XstPortRec& x = FG_MstpXst(p, k);
+            x.tcWhile = x.rcvdInfoWhile = x.rrWhile = x.rbWhile = x.fdWhile = 0;
+        }
+        m.txCount = uint16_t(p == 3 ? 1 : 3);
+    }
+    const auto second = [] {
+        for (int p = 0; p < kPorts; ++p)
+            for (int k = 0; k <= VG_MstiCount; ++k) {
+                MstpEvent ev = event(EN_EV_TIMER, p, k);
+                FL_MSTP_PortTimerSM(&ev);
+            }
+    };
+    second();
+    EXPECT_EQ(PG_PortMstp[0].txCount, 2);
+    EXPECT_EQ(PG_PortMstp[3].txCount, 0);
+    second();
+    second();
+    EXPECT_EQ(PG_PortMstp[0].txCount, 0);
+    EXPECT_EQ(PG_PortMstp[3].txCount, 0) << "stays at zero";
+}
+
 }  // namespace

@@ -205,7 +205,7 @@ TEST_F(L2Test, StationMoveGivesRemovalThenAddition) {
     EXPECT_EQ(g_seen[0].rec.port, 3);
     EXPECT_EQ(g_seen[1].insert, 1);
     EXPECT_EQ(g_seen[1].rec.port, 9);
-    const uint32_t moved = BCM_L2_MOVE | BCM_L2_FROM_NATIVE | BCM_L2_TO_NATIVE | BCM_L2_NATIVE;
+    const uint32_t moved = BCM_L2_MOVED | BCM_L2_MOVED_FROM_NATIVE | BCM_L2_MOVED_TO_NATIVE | BCM_L2_NATIVE;
     EXPECT_EQ(g_seen[0].rec.flags & moved, moved);
     EXPECT_EQ(g_seen[1].rec.flags & moved, moved);
 }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <utility>
+
 #include "switchapi/eav.h"
 #include "switchapi/stat.h"
 #include "tests/switchapi/api_fixture.h"
@@ -102,6 +105,26 @@ TEST_F(StatEavTest, EavInitWritesThePresetOnAChipWithEav) {
     EXPECT_EQ(rec.reg_writes[0], (std::pair<uint32_t, uint32_t>{0x0A10, 0x06E}));
     EXPECT_EQ(rec.reg_writes[10], (std::pair<uint32_t, uint32_t>{0x0AB4, 0x1FF}));
     EXPECT_EQ(rec.reg_writes[65], (std::pair<uint32_t, uint32_t>{0x0D3E, 0x19E}));
+}
+
+// Each name stands at its counter type: a table shifted by one entry
+// anywhere puts the wrong name on every later counter.
+TEST(StatNames, NamesFollowTheCounterTypes) {
+    const std::pair<int, const char*> cases[] = {
+        {snmpIfInOctets, "snmpIfInOctets"},
+        {snmpIfOutOctets, "snmpIfOutOctets"},
+        {snmpDot1dTpPortInFrames, "snmpDot1dTpPortInFrames"},
+        {snmpEtherStatsPkts1024to1518Octets, "snmpEtherStatsPkts1024to1518Octets"},
+        {snmpDot3StatsFCSErrors, "snmpDot3StatsFCSErrors"},
+        {snmpDot3OutPauseFrames, "snmpDot3OutPauseFrames"},
+        {snmpIfHCOutBroadcastPckts, "snmpIfHCOutBroadcastPckts"},
+        {snmpBcmEtherStatsPkts4095to9216Octets, "snmpBcmEtherStatsPkts4095to9216Octets"},
+        {snmpBcmCustomReceive8, "snmpBcmCustomReceive8"},
+        {snmpBcmCustomTransmit10, "snmpBcmCustomTransmit10"},
+    };
+    for (const auto& [id, name] : cases) EXPECT_STREQ(bcm_stat_name_table[id], name) << id;
+    EXPECT_EQ(snmpBcmCustomTransmit10, BCM_STAT_NAME_COUNT - 1);
+    for (const char* n : bcm_stat_name_table) EXPECT_EQ(std::string(n).rfind("snmp", 0), 0u) << n;
 }
 
 }  // namespace

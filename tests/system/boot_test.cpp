@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -145,6 +146,37 @@ TEST(Boot, DiagnosticShellRefusesAnOverlongLineWhole) {
     c.send_line("exit");
     EXPECT_TRUE(c.expect("Resetting...")) << c.output();
     EXPECT_EQ(c.wait_exit(), 3);
+}
+
+// In default mode the board is reached from this host only: every socket it
+// listens on (web, telnet, SSH, the SNMP agent) is bound to the loopback,
+// and none other is open (the agent library's SMUX socket was one).
+TEST(Boot, DefaultModeListensOnTheLoopbackOnly) {
+    testsupport::TempDir dir;
+    const int offset = testsupport::free_port_offset();
+    testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
+                          "--port-offset", std::to_string(offset)},
+                         true);
+    ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
+    const std::string who = "pid=" + std::to_string(c.pid()) + ",";
+    std::vector<std::string> mine;
+    auto sockets = [&] {
+        mine.clear();
+        FILE* p = popen("ss -ltunpH 2>/dev/null", "r");
+        if (!p) return false;
+        char line[512];
+        while (std::fgets(line, sizeof line, p))
+            if (std::strstr(line, who.c_str())) mine.emplace_back(line);
+        pclose(p);
+        std::string all;
+        for (const auto& l : mine) all += l;
+        for (int port : {80, 23, 22, 161})
+            if (all.find("127.0.0.1:" + std::to_string(offset + port) + " ") == std::string::npos) return false;
+        return true;
+    };
+    ASSERT_TRUE(testsupport::eventually(sockets, 30000)) << ::testing::PrintToString(mine);
+    for (const std::string& l : mine) EXPECT_NE(l.find(" 127.0.0.1:"), std::string::npos) << l;
+    EXPECT_EQ(mine.size(), 4u) << ::testing::PrintToString(mine);
 }
 
 }  // namespace

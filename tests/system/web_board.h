@@ -107,6 +107,8 @@ public:
     ~WebBoard() { stop(); }
 
     std::string get(const std::string& path) const { return request(path, nullptr); }
+    // The server's address, for a second client with a session of its own.
+    std::string url() const { return base(); }
     std::string post(const std::string& path, const std::string& form) const { return request(path, &form); }
     testsupport::Child& console() { return *child_; }
     const std::string& output() const { return child_ ? child_->output() : empty_; }

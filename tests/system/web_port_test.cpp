@@ -356,4 +356,24 @@ TEST_F(WebPort, CableTestOfAPortWithoutLinkIsOpenWithoutPairs) {
     EXPECT_TRUE(contains(page, "<h2>CABLE DIAGNOSTIC</h2>")) << page;
 }
 
+// Each page of this group has its help page beside it, served to a session
+// and not to a request without one.
+TEST_F(WebPort, HelpPagesOfThePortSettingsMirroringAndCableTestPages) {
+    const struct {
+        const char* url;
+        const char* heading;
+    } help[] = {
+        {"/portconf_help_k7q.htm", "<h2>Port Settings</h2>"},
+        {"/mirror_help_k7q.htm", "<h2>Port Mirroring</h2>"},
+        {"/cable_help_k7q.htm", "<h2>Cable Test</h2>"},
+    };
+    for (const auto& h : help) {
+        const std::string page = get(h.url);
+        EXPECT_TRUE(contains(page, "<title>Help</title>")) << h.url << page;
+        EXPECT_TRUE(contains(page, h.heading)) << h.url << page;
+        const std::string anonymous = run("curl -s --max-time 30 '" + base() + h.url + "' 2>/dev/null");
+        EXPECT_FALSE(contains(anonymous, h.heading)) << h.url << anonymous;
+    }
+}
+
 }  // namespace

@@ -29,6 +29,15 @@ import web_browser  # noqa: E402  (the board of the browser tests)
 
 PASSWORD = "sesame"
 LOG_RATE, LOG_QOS = 55, 56
+# PORT_ERC_CON of the CPU port (chip port 24): the CPU-port rate protection
+# moves it on its own with the management traffic, so the rate and storm
+# registers are compared without it.
+CPU_PORT_ERC = "42:b0"
+
+
+def rate_regs(regs):
+    """The rate-control page's registers (page 0x42) but the CPU port's egress limit."""
+    return {k: v for k, v in regs.items() if k.startswith("42:") and k != CPU_PORT_ERC}
 
 
 def until(condition, what, timeout=60):
@@ -251,7 +260,7 @@ class RatePages(PagesTest):
         self.assertIn('<option value="25" selected>G1</option>', page)
 
     def test_storm_single_port_none_and_ranges(self):
-        storm = lambda regs: {k: v for k, v in regs.items() if k.startswith("42:")}  # noqa: E731
+        storm = rate_regs
         base = storm(self.dump())
         page = self.web.post("/storm_per_port.cgi", "port=5&storm_type=2&storm_rate=1024&port1=5")
         self.assertIn("<tr><td>05</td><td>Broadcast only</td><td>1024 kbps</td></tr>", page)
@@ -334,9 +343,9 @@ class Lab(PagesTest):
 
     def test_ingress_limit_bounds_a_hosts_traffic(self):
         free, _ = self.iperf_bits()
-        before = {k: v for k, v in self.dump().items() if k.startswith("42:")}
+        before = rate_regs(self.dump())
         self.web.post("/setrate.cgi", "port=3&ingress=1024&egress=0")
-        irc = [v for k, v in self.dump().items() if k.startswith("42:") and v != before[k]]
+        irc = [v for k, v in rate_regs(self.dump()).items() if v != before[k]]
         self.assertEqual(len(irc), 1)
         # The chip's bucket (BUCKET_SIZE0) may be full when the run starts.
         bucket_bits = [48, 80, 144, 272, 528, 1040][min((irc[0] >> 8) & 7, 5)] * 1024 * 8

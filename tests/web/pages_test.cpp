@@ -5,8 +5,11 @@
 #include <gtest/gtest.h>
 #include <strings.h>
 
+#include <map>
+#include <regex>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "web/httpd.h"
 
@@ -116,6 +119,69 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
     EXPECT_EQ(httpd_url_lookup(web_dirs_plain, "/swcontrolSCPD.xml", nullptr)->page,
               httpd_url_lookup(web_dirs_main, "/swcontrolscpd.xml", nullptr)->page);
     EXPECT_EQ(httpd_url_lookup(web_dirs_main, "/nosuch.htm", nullptr), nullptr);
+}
+
+// The literal text of a compiled page (its tags left out).
+std::string page_text(const page_segment* p) {
+    for (int i = 0; i < web_page_count; ++i) {
+        if (web_pages[i].segments != p) continue;
+        std::string text;
+        for (int k = 0; k < web_pages[i].count; ++k)
+            if ((p[k].kind & SEG_TYPE_MASK) == SEG_LITERAL)
+                text.append(reinterpret_cast<const char*>(p[k].ref.literal), p[k].arg0);
+        return text;
+    }
+    return "";
+}
+
+// Every feature page, and its help page, is reached from the menu by
+// following the pages' links, buttons and form targets (a handler row leads
+// to its page): a page no link names is a page the administrator cannot find.
+TEST(WebPages, TheMenuReachesEveryFeaturePage) {
+    const std::regex link("[A-Za-z0-9_-]+\\.(htm|cgi)");
+    std::set<const page_segment*> reached;
+    std::vector<const page_segment*> todo{httpd_url_lookup(web_dirs_main, "/left2.htm", nullptr)->page};
+    while (!todo.empty()) {
+        const page_segment* p = todo.back();
+        todo.pop_back();
+        if (!reached.insert(p).second) continue;
+        const std::string text = page_text(p);
+        for (auto it = std::sregex_iterator(text.begin(), text.end(), link); it != std::sregex_iterator(); ++it) {
+            const url_row* r = httpd_url_lookup(web_dirs_main, ("/" + it->str()).c_str(), nullptr);
+            if (r) todo.push_back(r->page);
+        }
+    }
+    for (const char* page :
+         {"portconf.htm", "statist.htm", "mirror.htm", "cable.htm", "l2manage.htm", "aging.htm", "stat_mc.htm",
+          "vlan.htm", "vlanlist.htm", "vlancreate.htm", "vlan_default.htm", "vlannew_default.htm", "vlantoport.htm",
+          "porttovlan.htm", "pvlanview.htm", "portsetting.htm", "vlanedge_private.htm", "lldp_cfg.htm",
+          "lldp_local.htm", "igmp.htm", "dhcp_relay.htm", "dhcp_relay_option.htm", "snmp_config.htm",
+          "snmp_group_list.htm", "snmp_user_list.htm", "snmp_community_list.htm", "snmp_trap_list.htm", "rstp.htm",
+          "mstp_cfg.htm", "cos.htm", "queue.htm", "qos_advanced.htm", "qos_port.htm", "rate.htm", "storm.htm",
+          "rmon_lite.htm", "logview.htm", "loggers.htm", "logger_add_k7q.htm", "tacplus.htm", "time.htm",
+          "upnp_cfg.htm", "password.htm"}) {
+        const url_row* r = httpd_url_lookup(web_dirs_main, (std::string("/") + page).c_str(), nullptr);
+        ASSERT_NE(r, nullptr) << page;
+        EXPECT_TRUE(reached.count(r->page)) << page << " is not reached from the menu";
+    }
+    // The walk stops at pages that only the server chooses.
+    EXPECT_FALSE(reached.count(httpd_url_lookup(web_dirs_main, "/errormsg.htm", nullptr)->page));
+    // Each help page is reached from the page it explains.
+    for (const char* help :
+         {"portconf_help_k7q.htm", "mirror_help_k7q.htm", "cable_help_k7q.htm", "cos_help_k7q.htm",
+          "queue_help_k7q.htm", "qos_advanced_help_k7q.htm", "qos_port_help_k7q.htm", "rate_help_k7q.htm",
+          "storm_help_k7q.htm", "dhcp_relay_help_k7q.htm", "dhcp_82_help_k7q.htm", "igmp_help_k7q.htm",
+          "l2dump_help_k7q.htm", "l2manage_help_k7q.htm", "stat_mc_help_k7q.htm", "stat_mc_tbl_help_k7q.htm",
+          "loggers_help_k7q.htm", "logger_add_help_k7q.htm", "logview_help_k7q.htm", "password_help_k7q.htm",
+          "porttovlan_help_k7q.htm", "vlancreate_help_k7q.htm", "vlanedge_private_help_k7q.htm",
+          "vlanportsetting_help_k7q.htm", "snmp_config_help_k7q.htm", "snmp_group_list_help_k7q.htm",
+          "snmp_user_list_help_k7q.htm", "snmp_community_list_help_k7q.htm", "snmp_trap_list_help_k7q.htm",
+          "tacplus_help_k7q.htm", "time_help_k7q.htm", "rstp_help_k7q.htm", "mstp_port_help_k7q.htm",
+          "lldp_cfg_help_k7q.htm", "rmonlite_alarm_overview_help_k7q.htm"}) {
+        const url_row* r = httpd_url_lookup(web_dirs_main, (std::string("/") + help).c_str(), nullptr);
+        ASSERT_NE(r, nullptr) << help;
+        EXPECT_TRUE(reached.count(r->page)) << help << " is not reached from its page";
+    }
 }
 
 }  // namespace
