@@ -16,6 +16,7 @@
 #include "chip/sysconf.h"
 #include "cli/cli.h"
 #include "cli/console_channel.h"
+#include "cli/xcmd.h"
 #include "core/log.h"
 #include "core/loggers.h"
 #include "core/nvram.h"
@@ -44,6 +45,7 @@
 #include "switchapi/stg.h"
 #include "switchapi/switchapi.h"
 #include "web/web.h"
+#include "web/web_fwcfg.h"
 
 const uint32_t app_boot_groups[APP_BOOT_GROUPS] = {0x0f000000, 0x0000fffe, 0x00800000, 0xf0000000, 0x007f0000};
 
@@ -233,6 +235,11 @@ constexpr cli_job_calls app_job_calls = {app_job_add, httpd_timer_remove};
 // A refused web login is an authenticationFailure of the agent's, sent
 // through the one station list and filter every trap passes.
 void app_web_auth_failure_trap() { snmpmgr_trap_send(SNMPTRAP_AUTH_FAILURE, 0, 0); }
+// The web's firmware and configuration pages use the command line's
+// configuration text and restore script, so both interfaces give the same.
+void app_web_console_write(const char* text) { cons_printf("%s", text); }
+constexpr web_fwcfg_calls app_fwcfg_calls = {xcmd_build_running_config, xcmd_run_restore_script_checked,
+                                             app_web_console_write, sal_reboot};
 // The system pages switch SSH and restart the board through these.
 constexpr web_system_calls app_web_system_calls = {sshd_enable_get, sshd_enable_set, sshd_hostkey_regenerate,
                                                    app_restart, sal_reboot};
@@ -240,6 +247,7 @@ constexpr web_system_calls app_web_system_calls = {sshd_enable_get, sshd_enable_
 
 void app_web_start() {
     web_auth_failure_trap_set(app_web_auth_failure_trap);
+    web_fwcfg_calls_set(&app_fwcfg_calls);
     web_system_calls_set(&app_web_system_calls);
     // The service table depends on the web item, so it is loaded first.
     settings_load_item("httpd");

@@ -31,6 +31,7 @@ enum : int {
     XCMD_E_NOT_APPLICABLE = 26,
     XCMD_E_STATE = 27,
     XCMD_E_NO_LINE = 28,
+    XCMD_E_LINES_REFUSED = 29,  // a checked restore ran, but refused a line
 };
 
 // Walk kinds.
@@ -311,6 +312,10 @@ int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
 // Factory defaults of every item but the interface address and the boot
 // line, then the text as configure-mode commands. 0 when read to its end.
 int xcmd_run_restore_script(char* text, int length);
+// The same, but 0 only when no line was refused (XCMD_E_LINES_REFUSED
+// otherwise, after every line has run): the web's restore saves only a
+// text whose every line succeeded.
+int xcmd_run_restore_script_checked(char* text, int length);
 // Prints the running configuration on the caller's console from the thread
 // "show_running_config" and returns when it has finished.
 void console_show_running_config();

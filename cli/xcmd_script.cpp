@@ -27,6 +27,10 @@ void script_close(xcmd_session* s) { s->depth--; }
 
 void script_report_error(xcmd_session*, int, const char*, int) {}
 
+// Lines the engine refused in the checked restore running on this thread.
+thread_local int t_refused_lines = 0;
+void script_count_error(xcmd_session*, int, const char*, int) { ++t_refused_lines; }
+
 bool line_end_char(char c) { return c == '\r' || c == '\n' || c == 0; }
 
 int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
@@ -147,6 +151,16 @@ int xcmd_run_restore_script(char* text, int length) {
     xcmd_session s;
     if (int r = xcmd_script_session_init(&s, text, length)) return r;
     return xcmd_session_run("", &s, &xcmd_mode_configure);
+}
+
+int xcmd_run_restore_script_checked(char* text, int length) {
+    settings_factory_restore_group(0x3fffffff);
+    xcmd_session s;
+    if (int r = xcmd_script_session_init(&s, text, length)) return r;
+    s.ops.report_error = script_count_error;
+    t_refused_lines = 0;
+    const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
+    return r != 0 ? r : t_refused_lines != 0 ? XCMD_E_LINES_REFUSED : 0;
 }
 
 void console_show_running_config() {

@@ -9,6 +9,7 @@
 #include "web/snmp_page_handlers.h"
 #include "web/web_lldp.h"
 #include "web/web_l2.h"
+#include "web/web_lag.h"
 #include "web/web_logging.h"
 #include "web/web_tacplus.h"
 #include "web/web_time.h"
@@ -123,14 +124,14 @@ constexpr url_row main_rows[] = {
     {"l2manage_help_k7q.htm", nullptr, page_l2manage_help_k7q_htm, 0x0},
     {"l2sec_mac.htm", nullptr, page_l2sec_mac_htm, 0x0},
     {"l2secmac_showport.cgi", ssphandler_l2secmac_showport_cgi, page_portsecurity_htm, 0x4000},
-    {"lacp.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lacp.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lacp_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lacp_port.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lacpport.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"lag.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lag_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"lag_lacp.htm", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"lacp.cgi", ssphandler_lacp_cgi, page_lacp_htm, 0x4000},
+    {"lacp.htm", nullptr, page_lacp_htm, 0x0},
+    {"lacp_help_k7q.htm", nullptr, page_lacp_help_k7q_htm, 0x0},
+    {"lacp_port.htm", ssphandler_lacp_port_htm, page_lacp_port_htm, 0x4000},
+    {"lacpport.cgi", ssphandler_lacpport_cgi, page_lacp_htm, 0x4000},
+    {"lag.htm", nullptr, page_lag_htm, 0x0},
+    {"lag_help_k7q.htm", nullptr, page_lag_help_k7q_htm, 0x0},
+    {"lag_lacp.htm", ssphandler_lag_lacp_htm, page_lag_lacp_htm, 0x4000},
     {"leave_page.cgi", ssphandler_leave_page_cgi, page_hidden_htm, 0x4000},
     {"left.css", nullptr, page_left_css, 0x202},
     {"left.htm", nullptr, page_left_htm, 0x201},
@@ -322,7 +323,7 @@ constexpr url_row main_rows[] = {
     {"setip.cgi", ssphandler_setip_cgi, page_setip_htm, 0x4000},
     {"setip.htm", nullptr, page_setip_htm, 0x0},
     {"setip_help_k7q.htm", nullptr, page_setip_help_k7q_htm, 0x0},
-    {"setlag.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"setlag.cgi", ssphandler_setlag_cgi, page_lag_htm, 0x4000},
     {"setlagvlantp.cgi", ssphandler_setlagvlantp_cgi, page_vlantoport_htm, 0x4000},
     {"setport.cgi", ssphandler_setport_cgi, page_setport_cgi, 0x4000},
     {"setport_g1_g2.htm", nullptr, page_setport_g1_g2_htm, 0x0},
@@ -463,8 +464,8 @@ constexpr url_row main_rows[] = {
     {"toport.cgi", ssphandler_toport_cgi, page_vlantoport_htm, 0x4000},
     {"tree.css", nullptr, page_tree_css, 0x202},
     {"tree.js", nullptr, page_tree_js, 0x202},
-    {"trunk.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"trunk.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"trunk.cgi", ssphandler_trunk_cgi, page_trunk_htm, 0x4000},
+    {"trunk.htm", nullptr, page_trunk_htm, 0x0},
     {"updatetime.cgi", ssphandler_updatetime_cgi, page_time_htm, 0x4000},
     {"upgstatus.htm", nullptr, page_upgstatus_htm, 0x0},
     {"upnp_cfg.cgi", ssphandler_upnp_cfg_cgi, page_upnp_progress_htm, 0x4001},

@@ -12,6 +12,7 @@
 #include "tests/cli/console_helpers.h"
 #include "tests/netservices/peer_net.h"
 #include "tests/support/console_login.h"
+#include "tests/support/fw_image.h"
 
 namespace {
 
@@ -20,6 +21,7 @@ using clitest::command;
 using clitest::expect_golden;
 using clitest::read_file;
 using testsupport::Child;
+using testsupport::firmware_image;
 
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
@@ -29,29 +31,6 @@ constexpr uint32_t kNvram = 0x7e0000;       // where the settings begin
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
-}
-
-// A gzip member with the product's header fields: name "QJX-BCM5324" at 10,
-// tag `tag` at 22.
-std::string firmware_image(const std::string& payload, const std::string& tag = "Dorvix-k7q") {
-    std::string out = {'\x1f', '\x8b', '\x08', '\x18', 0, 0, 0, 0, 0, '\x03'};
-    out += std::string("QJX-BCM5324") + '\0' + tag + '\0';
-    z_stream z{};
-    deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY);
-    std::string body(deflateBound(&z, uLong(payload.size())), '\0');
-    z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(payload.data()));
-    z.avail_in = uInt(payload.size());
-    z.next_out = reinterpret_cast<Bytef*>(body.data());
-    z.avail_out = uInt(body.size());
-    deflate(&z, Z_FINISH);
-    body.resize(z.total_out);
-    deflateEnd(&z);
-    out += body;
-    uint32_t crc = uint32_t(crc32(0, reinterpret_cast<const Bytef*>(payload.data()), uInt(payload.size())));
-    uint32_t len = uint32_t(payload.size());
-    for (uint32_t v : {crc, len})
-        for (int i = 0; i < 4; ++i) out += char((v >> (8 * i)) & 0xff);
-    return out;
 }
 
 class CopyTftp : public nettest::TftpPeerNet {

@@ -3,11 +3,13 @@
 // arguments name, saves those items and ends.
 // Usage: web_seed_state DIR [password=P] [user=U] [https=1] [timeout=S]
 //        [tacacs=MODE:ADDRESS:PORT:KEY] [ipaccess=ADDRESS] [portoff=PORT] (a disabled user port)
+//        [ip=ADDRESS] (the management interface's static address, mask 255.255.255.0)
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "core/nvram.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "lport/bcmx_port_prop.h"
@@ -51,6 +53,11 @@ int main(int argc, char** argv) {
             std::snprintf(list, 16, "%s", value.c_str());
             ok = ok && ipaccess_list_set(list) == 1 && ipaccess_enable_set(1) == 1 &&
                  settings_save_item("ipaccesslist") == 1 && settings_save_item("ipaccessifenabled") == 1;
+        } else if (name == "ip") {
+            // Stored as the interface item holds it, then loaded, which applies it.
+            const std::string text = value + " 255.255.255.0 0.0.0.0";
+            ok = ok && nvram_set("et1config", text.c_str()) == 0 && settings_load_item("et1config") == 1 &&
+                 settings_save_item("et1config") == 1;
         } else {
             std::fprintf(stderr, "unknown setting %s\n", name.c_str());
             ok = false;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "web/httpd.h"
+#include "web/web_fwcfg.h"
 
 namespace {
 
@@ -101,7 +102,10 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
         {"plus.gif", 0x202, nullptr},
         {"login_win.htm", 0x200, nullptr},
         {"home.htm", 0, nullptr},
-        {"fup.cgi", 0x4000, web_standin_handler},  // a later page's row
+        {"dot1x.cgi", 0x4000, web_standin_handler},  // a later page's row
+        {"fupgrade.cgi", 0x108001, ssphandler_fupgrade_cgi},
+        {"firmware.bin", 0x1a4000, ssphandler_firmware_bin},
+        {"switch.cfg", 0xa4000, ssphandler_switch_cfg},
     };
     for (const auto& c : cases) {
         const url_row* r = httpd_url_lookup(web_dirs_main, (std::string("/x/") + c.name).c_str(), nullptr);

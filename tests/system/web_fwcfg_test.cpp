@@ -1,0 +1,364 @@
+// The firmware and configuration pages of a booted switchfw, from outside
+// with curl (and tftpd-hpa on a peer host): uploads refused before the
+// flash changes, an image written header sector last and started after
+// "restart.cgi", the stored image as a download and by TFTP, and the
+// configuration text downloaded, restored (saved only when every line
+// succeeded), copied by TFTP, and the factory defaults.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <random>
+#include <regex>
+#include <string>
+
+#include "tests/cli/console_helpers.h"
+#include "tests/netservices/peer_net.h"
+#include "tests/support/console_login.h"
+#include "tests/support/fw_image.h"
+#include "tests/system/web_board.h"
+
+namespace {
+
+using clitest::command;
+using clitest::read_file;
+using testsupport::Child;
+using testsupport::firmware_image;
+using webtest::contains;
+
+constexpr const char* kGlobal = "Switch# ";
+constexpr const char* kConfig = "Switch(Config)# ";
+constexpr uint32_t kImageOffset = 0x80000;  // a blank board's start offset
+constexpr uint32_t kSector = 0x10000;       // the board's flash sectors
+constexpr uint32_t kNvram = 0x7e0000;       // where the settings begin
+// Bound of a wait whose every try is a request (each takes some time).
+constexpr int kCurlTries = 3000;
+constexpr const char* kInvalidImage = "Invalid firmware image! Please double check!";
+constexpr const char* kBusy = "An upgrade has been already started (by someone else)!";
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+// Bytes that do not compress, so an image keeps about their size.
+std::string noise(size_t n, uint32_t seed) {
+    std::mt19937 rng(seed);
+    std::string out(n, '\0');
+    for (char& c : out) c = char(rng() & 0xff);
+    return out;
+}
+
+// One board with its console in the command line's global mode and a web
+// session.
+class Board {
+public:
+    bool boot(const std::string& state, const std::vector<std::string>& extra = {}) {
+        stop();
+        off_ = testsupport::free_port_offset();
+        std::vector<std::string> argv = {testsupport::switchfw_path(), "--state", state, "--exit-on-reset",
+                                         "--port-offset", std::to_string(off_)};
+        argv.insert(argv.end(), extra.begin(), extra.end());
+        child_ = std::make_unique<Child>(argv, true);
+        if (!testsupport::console_enable(*child_)) return false;
+        cookie_ = webtest::login_cookie(base());
+        return !cookie_.empty();
+    }
+    void stop() { child_.reset(); }
+    Child& console() { return *child_; }
+    std::string base() const { return "http://127.0.0.1:" + std::to_string(off_ + 80); }
+    std::string curl(const std::string& args) const {
+        return webtest::run("curl -s --max-time 300 -b 'Switch=" + cookie_ + "' " + args + " 2>/dev/null");
+    }
+    std::string get(const std::string& path) const { return curl("'" + base() + path + "'"); }
+    std::string post(const std::string& path, const std::string& form) const {
+        return curl("--data-raw '" + form + "' '" + base() + path + "'");
+    }
+    std::string upload(const std::string& path, const std::string& field, const std::string& file) const {
+        return curl("-F '" + field + "=@" + file + "' '" + base() + path + "'");
+    }
+    // The answer's header lines, the body into `file`.
+    std::string download(const std::string& path, const std::string& file) const {
+        return curl("-D - -o '" + file + "' '" + base() + path + "'");
+    }
+    // The curl command of an upload limited to `rate` bytes a second.
+    std::vector<std::string> slow_upload(const std::string& file, const std::string& rate) const {
+        std::string curl = webtest::run("command -v curl");
+        while (!curl.empty() && curl.back() == '\n') curl.pop_back();
+        return {curl, "-s", "--limit-rate", rate, "-b", "Switch=" + cookie_, "-F", "firmware=@" + file,
+                base() + "/fupgrade.cgi"};
+    }
+    // The upload state the progress page reports: "written total".
+    std::string progress() const {
+        const std::string page = get("/upgstatus.htm");
+        std::smatch m;
+        if (!std::regex_search(page, m, std::regex("var written = (-?[0-9]+), total = ([0-9]+);"))) return "?";
+        return m[1].str() + " " + m[2].str();
+    }
+    std::string status_cell(const std::string& page, const std::string& id) const {
+        std::smatch m;
+        if (!std::regex_search(page, m, std::regex("<td id=\"" + id + "\">([^<]*)</td>"))) return "?";
+        return m[1].str();
+    }
+
+private:
+    std::unique_ptr<Child> child_;
+    int off_ = 0;
+    std::string cookie_;
+};
+
+class WebFwCfg : public ::testing::Test {
+protected:
+    void SetUp() override {
+        state_ = dir_.path() + "/state";
+        ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    }
+    std::string flash_images() {
+        const std::string f = read_file(state_ + "/flash.bin");
+        return f.size() >= kNvram ? f.substr(kImageOffset, kNvram - kImageOffset) : f;
+    }
+    std::string file(const std::string& name) const { return dir_.path() + "/" + name; }
+
+    testsupport::TempDir dir_;
+    std::string state_;
+    Board board_;
+};
+
+TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
+    // The image: this very switchfw, stripped and packed.
+    const std::string stripped = file("switchfw.stripped");
+    ASSERT_EQ(std::system(("strip -o " + stripped + " " + testsupport::switchfw_path()).c_str()), 0);
+    const std::string good = firmware_image(read_file(stripped));
+    ASSERT_LT(good.size(), size_t(kNvram - kImageOffset));
+    write_file(file("good.img"), good);
+    std::string damaged = good;
+    damaged[damaged.size() - 6] ^= 0x55;  // the trailer's CRC-32
+    write_file(file("trailer.img"), damaged);
+    write_file(file("short.img"), good.substr(0, kSector - 1));
+    write_file(file("tag.img"), firmware_image(noise(2 * kSector, 1), "Dorvix-k7x"));
+    write_file(file("small.img"), firmware_image(noise(3 * kSector, 2)));
+
+    EXPECT_TRUE(contains(board_.get("/firmware.bin"), "Cannot find firmware starting address in flash!"));
+    const std::string blank = flash_images();
+    for (const char* f : {"short.img", "tag.img", "trailer.img"}) {
+        const std::string page = board_.upload("/fupgrade.cgi", "firmware", file(f));
+        EXPECT_TRUE(contains(page, kInvalidImage)) << f << "\n" << page;
+        EXPECT_TRUE(flash_images() == blank) << f;
+    }
+    EXPECT_EQ(board_.progress(), "0 0");
+
+    // An upload that runs while a second one starts: the second is refused;
+    // the first, cut off, leaves the flash unchanged and frees the upgrade.
+    {
+        Child slow(board_.slow_upload(file("good.img"), "200k"));
+        ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() != "0 0"; }, kCurlTries)) << board_.progress();
+        EXPECT_EQ(board_.progress().substr(board_.progress().find(' ') + 1), std::to_string(good.size()));
+        EXPECT_TRUE(contains(board_.get("/fupgrade.htm"), kBusy));
+        const std::string page = board_.upload("/fupgrade.cgi", "firmware", file("small.img"));
+        EXPECT_TRUE(contains(page, kBusy)) << page;
+        slow.kill_now();
+    }
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() == "0 0"; }, kCurlTries)) << board_.progress();
+    EXPECT_TRUE(flash_images() == blank);
+    EXPECT_FALSE(contains(board_.get("/fupgrade.htm"), kBusy));
+
+    // The good image: every sector after the header's, then the header's.
+    const std::string page = board_.upload("/fupgrade.cgi", "firmware", file("good.img"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_EQ(board_.status_cell(page, "bytes"), std::to_string(good.size()));
+    std::string lines;
+    const uint32_t sectors = uint32_t((good.size() + kSector - 1) / kSector);
+    auto line = [&](uint32_t i) {
+        const uint32_t len = std::min<uint32_t>(kSector, uint32_t(good.size()) - i * kSector);
+        return "* Firmware write: sector=" + std::to_string(kImageOffset / kSector + i) + " (image offset " +
+               std::to_string(i * kSector) + ") with len=" + std::to_string(len) + "\n";
+    };
+    for (uint32_t i = 1; i < sectors; ++i) lines += line(i);
+    lines += line(0);
+    EXPECT_TRUE(board_.console().expect(lines, 60000)) << board_.console().output();
+    EXPECT_TRUE(flash_images().substr(0, good.size()) == good);
+    // The download gives the stored image byte for byte.
+    const std::string head = board_.download("/firmware.bin", file("back.img"));
+    EXPECT_TRUE(contains(head, "Content-Disposition: attachment; filename=\"firmware.bin\"")) << head;
+    EXPECT_TRUE(contains(head, "Content-Length: " + std::to_string(good.size()) + "\r\n")) << head;
+    EXPECT_TRUE(read_file(file("back.img")) == good);
+
+    // Only "confirm=yes" as the first pair restarts; the board answers on.
+    for (const char* q : {"confirm=no", "other=yes&confirm=yes", "confirm=YES"}) board_.get(std::string("/restart.cgi?") + q);
+    EXPECT_TRUE(contains(board_.get("/copystatus.htm"), "Finished"));
+    board_.get("/restart.cgi?confirm=yes");
+    ASSERT_TRUE(board_.console().expect("Resetting...", 60000)) << board_.console().output();
+    ASSERT_EQ(board_.console().wait_exit(60000), 3);
+    ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    EXPECT_TRUE(contains(board_.console().output(), "Boot loader: starting the firmware image at flash offset 0x80000"))
+        << board_.console().output();
+}
+
+TEST_F(WebFwCfg, AnImageOfWholeSectorsWritesExactlyThoseSectors) {
+    // Stored deflate blocks: the image grows with its payload byte for byte.
+    std::string image;
+    for (size_t n = 2 * kSector - 256; n < 2 * kSector; ++n) {
+        image = firmware_image(noise(n, 4));
+        if (image.size() >= 2 * kSector) break;
+    }
+    ASSERT_EQ(image.size(), 2 * kSector);
+    write_file(file("two.img"), image);
+    const std::string page = board_.upload("/fupgrade.cgi", "firmware", file("two.img"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    // The second sector, then the header's: nothing between them, nothing after.
+    EXPECT_TRUE(board_.console().expect("* Firmware write: sector=9 (image offset 65536) with len=65536\n"
+                                        "* Firmware write: sector=8 (image offset 0) with len=65536\n",
+                                        60000))
+        << board_.console().output();
+    EXPECT_TRUE(flash_images().substr(0, image.size()) == image);
+    EXPECT_EQ(flash_images().substr(image.size(), kSector), std::string(kSector, '\xff'));
+}
+
+// The text a configuration holds, set through a restore and read back.
+const std::string kRichText = read_file(std::string(CLI_GOLDEN_DIR) + "/backup_lag_lldp.cfg");
+
+TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEveryLineSucceeds) {
+    const std::string factory = board_.get("/switch.cfg");
+    ASSERT_EQ(factory, "!\nssh enable\n!\n");
+    // Refused uploads: empty, and one byte over the largest text.
+    write_file(file("empty.cfg"), "");
+    write_file(file("big.cfg"), std::string(1048577, '!'));
+    for (const char* f : {"empty.cfg", "big.cfg"})
+        EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file(f)), "Invalid format or version not matched!"))
+            << f;
+
+    write_file(file("rich.cfg"), kRichText);
+    EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("rich.cfg")), "Restoring Configuration"));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries))
+        << board_.get("/switch.cfg");
+    const std::string head = board_.download("/switch.cfg", file("switch.cfg"));
+    EXPECT_TRUE(contains(head, "Content-Disposition: attachment; filename=\"switch.cfg\"")) << head;
+    EXPECT_TRUE(contains(head, "Content-Length: " + std::to_string(kRichText.size()) + "\r\n")) << head;
+
+    // Factory defaults, then the downloaded text brings every setting back.
+    EXPECT_TRUE(contains(board_.post("/restored.cgi", "val=3"), "Restoring Configuration"));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == factory; }, kCurlTries));
+    board_.upload("/restore.cgi", "config", file("switch.cfg"));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries));
+
+    // A text with a failing line: the others run, nothing is saved.
+    write_file(file("failing.cfg"), "!\nbridge aging-time 55\n!\nno such command\n!\n");
+    board_.upload("/restore.cgi", "config", file("failing.cfg"));
+    ASSERT_TRUE(testsupport::eventually([&] { return contains(board_.get("/switch.cfg"), "bridge aging-time 55"); }, kCurlTries));
+    board_.console().send_line("reload");
+    ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
+    ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    EXPECT_EQ(board_.get("/switch.cfg"), kRichText);
+}
+
+TEST_F(WebFwCfg, FactoryDefaultsKeepTheManagementAddressOrResetIt) {
+    const std::string ip = "\tIP: 192.168.1.254\n";
+    // A saved address of its own, set on a stopped board.
+    board_.stop();
+    Child seed({WEB_SEED_PATH, state_, "ip=10.77.0.5"});
+    ASSERT_EQ(seed.wait_exit(120000), 0) << seed.output();
+    ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    auto network = [&] { return command(board_.console(), "show network", kGlobal); };
+    ASSERT_TRUE(contains(network(), "\tIP: 10.77.0.5\n")) << network();
+    command(board_.console(), "configuration", kConfig);
+    command(board_.console(), "bridge aging-time 77", kConfig);
+    command(board_.console(), "exit", kGlobal);
+
+    // Other values, and a second pair, change nothing.
+    EXPECT_TRUE(contains(board_.post("/restored.cgi", "val=4"), "Restoring Configuration"));
+    EXPECT_FALSE(contains(board_.post("/restored.cgi", "val=3&x=1"), "Restoring Configuration"));
+    board_.post("/restored.cgi", "val=2");
+    ASSERT_TRUE(testsupport::eventually([&] { return !contains(board_.get("/switch.cfg"), "aging-time"); }, kCurlTries));
+    EXPECT_TRUE(contains(network(), "\tIP: 10.77.0.5\n")) << network();
+    board_.post("/restored.cgi", "val=3");
+    ASSERT_TRUE(testsupport::eventually([&] { return contains(network(), ip); }, kCurlTries)) << network();
+}
+
+// With a TFTP server on a peer host.
+class WebFwCfgTftp : public nettest::TftpPeerNet {
+protected:
+    void SetUp() override {
+        TftpPeerNet::SetUp();
+        if (IsSkipped() || HasFatalFailure()) return;
+        state_ = dir_state_.path() + "/state";
+        ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    }
+    std::string tftp_form(const std::string& server, const std::string& name) {
+        return "ipaddr=" + server + "&file=" + name;
+    }
+    std::string flash_images() {
+        const std::string f = read_file(state_ + "/flash.bin");
+        return f.size() >= kNvram ? f.substr(kImageOffset, kNvram - kImageOffset) : f;
+    }
+
+    testsupport::TempDir dir_state_;
+    std::string state_;
+    Board board_;
+};
+
+TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {
+    const std::string server = nettest::PEER_ADDR;
+    const std::string image = firmware_image(noise(5 * kSector + 3, 3));
+    write_file(peer_file("fw.img"), image);
+    write_file(peer_file("tag.img"), firmware_image(noise(2 * kSector, 1), "Dorvix-k7x"));
+
+    // Refusals: bad fields, no image yet to back up, a wrong image.
+    for (const char* form : {"ipaddr=10.231.0&file=fw.img", "ipaddr=10.231.0.2&file=", "ipaddr=10.231.0.2"})
+        EXPECT_TRUE(contains(board_.post("/fup.cgi", form), "Invalid IP or filename!")) << form;
+    EXPECT_TRUE(contains(board_.post("/fbackup.cgi", tftp_form(server, "none.bak")),
+                         "Cannot find firmware starting address in flash!"));
+    const std::string blank = flash_images();
+    std::string page = board_.post("/fup.cgi", tftp_form(server, "tag.img"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+    EXPECT_EQ(board_.status_cell(page, "message"), kInvalidImage);
+    EXPECT_TRUE(flash_images() == blank);
+
+    page = board_.post("/fup.cgi", tftp_form(server, "fw.img"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_EQ(board_.status_cell(page, "bytes"), std::to_string(image.size()));
+    EXPECT_TRUE(flash_images().substr(0, image.size()) == image);
+    board_.download("/firmware.bin", dir_state_.path() + "/back.img");
+    EXPECT_TRUE(read_file(dir_state_.path() + "/back.img") == image);
+    page = board_.post("/fbackup.cgi", tftp_form(server, "fw.bak"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_TRUE(read_file(peer_file("fw.bak")) == image);
+
+    // No server: the status page says so, never an earlier "Finished".
+    page = board_.post("/fup.cgi", tftp_form(nettest::SILENT_ADDR, "fw.img"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+    EXPECT_EQ(board_.status_cell(page, "message"), "Internal server error!");
+    EXPECT_TRUE(flash_images().substr(0, image.size()) == image);
+}
+
+TEST_F(WebFwCfgTftp, TheConfigurationTextIsTheCommandLinesAndRoundTripsByTftp) {
+    const std::string server = nettest::PEER_ADDR;
+    write_file(peer_file("rich.cfg"), kRichText);
+    std::string page = board_.post("/tftprestore.cgi", tftp_form(server, "rich.cfg"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_EQ(board_.status_cell(page, "bytes"), std::to_string(kRichText.size()));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries));
+
+    // The download, the web's TFTP backup and the command line's are one text.
+    EXPECT_EQ(command(board_.console(), "copy nvram_config tftp " + server + " file cli.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    page = board_.post("/tftpbackup.cgi", tftp_form(server, "web.cfg"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_EQ(read_file(peer_file("cli.cfg")), kRichText);
+    EXPECT_EQ(read_file(peer_file("web.cfg")), kRichText);
+    EXPECT_EQ(board_.get("/switch.cfg"), kRichText);
+
+    // A backup the server refuses shows "Fail"; a file it lacks is an error.
+    page = board_.post("/tftpbackup.cgi", tftp_form(server, "no/such/dir/web.cfg"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+    EXPECT_TRUE(contains(board_.post("/tftprestore.cgi", tftp_form(server, "missing.cfg")),
+                         "Internal server error. You may need to restart the system."));
+
+    // Saved: a restart keeps it.
+    board_.console().send_line("reload");
+    ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
+    ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    EXPECT_EQ(board_.get("/switch.cfg"), kRichText);
+}
+
+}  // namespace

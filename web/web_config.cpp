@@ -1,0 +1,319 @@
+// The configuration pages: the command line's running-configuration text
+// downloaded or sent by TFTP, a text uploaded or fetched by TFTP and run by
+// the command line's restore script, and the factory defaults. Restores and
+// resets run as jobs a second later, so the answer reaches the browser
+// first.
+#include <cstdio>
+#include <cstring>
+
+#include "core/log.h"
+#include "core/sal.h"
+#include "core/settings.h"
+#include "netservices/tftp.h"
+#include "web/web.h"
+#include "web/web_forms.h"
+#include "web/web_fwcfg.h"
+
+namespace {
+
+constexpr int CFG_LINE_MAX = 200;
+constexpr uint32_t CFG_GROUPS_BUT_IP = 0x3fffffff;
+constexpr uint32_t CFG_GROUPS_ALL = 0xffffffff;
+
+// Byte count of the last successful TFTP copy; 0 after a failed backup.
+// Only the "httpd" thread reads or writes it.
+long g_copy_bytes = 0;
+
+// The download's cursor (under ssploop_cfgbackup_tag_more) and its text
+// (under sspvar_cfgbackup_tag_line).
+struct cfg_download_cursor {
+    int position;  // -1: finished
+    int length;
+    char length_text[12];
+};
+
+// A text handed to the restore job, which owns it.
+struct cfg_restore_text {
+    char* text;
+    int length;
+};
+
+const void* cfg_key_cursor() { return reinterpret_cast<const void*>(ssphandler_switch_cfg); }
+const void* cfg_key_text() { return reinterpret_cast<const void*>(cfg_text_next_line); }
+const void* cfg_key_upload() { return reinterpret_cast<const void*>(ssphandler_restore_cgi); }
+
+int cfg_config_build(char* buffer, int* length) {
+    const web_fwcfg_calls* c = web_fwcfg_calls_get();
+    return c && c->config_build ? c->config_build(buffer, length) : -1;
+}
+
+int cfg_bad_server_page(http_event* ev, http_request* r) {
+    return web_error_page(ev, r, "Input IP Address,filename", "Invalid IP or filename!", " Retry ", "history.go(-1)");
+}
+
+int cfg_restore_error_page(http_event* ev, http_request* r, const char* message) {
+    return web_error_page(ev, r, "Restore Settings", message, " Retry ", "history.go(-1)");
+}
+
+// Hands the text (sal_alloc'd, NUL at `length`) to the restore job; false
+// when the job cannot be added (the text is freed).
+bool cfg_restore_schedule(char* text, int length) {
+    auto* job = static_cast<cfg_restore_text*>(sal_alloc(sizeof(cfg_restore_text), "restore"));
+    if (job) {
+        *job = {text, length};
+        if (httpd_timer_add(1, cfg_restore_job, job)) return true;
+    }
+    sal_free(job);
+    sal_free(text);
+    return false;
+}
+
+struct cfg_upload_entry {
+    char* text;  // total + 2 bytes
+    long total;
+    long received;
+};
+
+void cfg_upload_drop(http_request* r) {
+    auto* e = static_cast<cfg_upload_entry*>(httpd_reqdata_find(r, cfg_key_upload()));
+    if (!e) return;
+    sal_free(e->text);
+    httpd_reqdata_free(r, cfg_key_upload());
+}
+
+}  // namespace
+
+int cfg_text_next_line(const char* text, int length, int* pos, int max) {
+    if (*pos < 0 || *pos >= length) {
+        *pos = -1;
+        return 0;
+    }
+    const int start = *pos;
+    int end = start;
+    while (end < length && end - start < max) {
+        if (text[end++] == '\n') break;
+    }
+    *pos = end < length ? end : -1;
+    return end - start;
+}
+
+// ---------------------------------------------------------------- download
+
+int ssphandler_switch_cfg(http_event* ev, http_request* r) {
+    switch (ev->code) {
+        case HTTP_EV_FORM: {
+            auto* cur = static_cast<cfg_download_cursor*>(httpd_reqdata_alloc(r, cfg_key_cursor(), sizeof(cfg_download_cursor)));
+            auto* text = cur ? static_cast<char*>(httpd_reqdata_alloc(r, cfg_key_text(), WEB_CONFIG_TEXT_MAX + 1)) : nullptr;
+            int length = WEB_CONFIG_TEXT_MAX;
+            if (!text || cfg_config_build(text, &length) != 0 || length < 0 || length > WEB_CONFIG_TEXT_MAX) {
+                httpd_reqdata_free(r, cfg_key_cursor());
+                httpd_reqdata_free(r, cfg_key_text());
+                const int res = web_error_page(ev, r, "Backup Current Settings", "Out of resource!", " Retry ",
+                                               "history.go(-1)");
+                // The error page is a page, not a download.
+                ev->flags &= ~(HTTP_F_EV_ATTACH | HTTP_F_EV_HEADER_OUT);
+                return res;
+            }
+            *cur = cfg_download_cursor{0, length, {}};
+            std::snprintf(cur->length_text, sizeof cur->length_text, "%u", unsigned(length));
+            return 0;
+        }
+        case HTTP_EV_HEADER_OUT: {
+            auto* cur = static_cast<cfg_download_cursor*>(httpd_reqdata_find(r, cfg_key_cursor()));
+            ev->flags &= ~HTTP_F_EV_HEADER_OUT;
+            if (!cur) return 1;
+            ev->name = "Content-Length";
+            ev->value = cur->length_text;
+            return 1;
+        }
+        case HTTP_EV_ATTACH: ev->value = "switch.cfg"; return 1;
+        default: return 0;
+    }
+}
+
+int ssploop_cfgbackup_tag_more(const uint16_t*, uint16_t, http_request* r) {
+    auto* cur = static_cast<cfg_download_cursor*>(httpd_reqdata_find(r, cfg_key_cursor()));
+    return cur && cur->position >= 0 && cur->position < cur->length;
+}
+
+void sspvar_cfgbackup_tag_line(const uint16_t*, tag_result* result, http_request* r) {
+    auto* cur = static_cast<cfg_download_cursor*>(httpd_reqdata_find(r, cfg_key_cursor()));
+    auto* text = static_cast<const char*>(httpd_reqdata_find(r, cfg_key_text()));
+    if (!cur || !text || cur->position < 0) return;
+    const int start = cur->position;
+    const int n = cfg_text_next_line(text, cur->length, &cur->position, CFG_LINE_MAX);
+    if (n <= 0) return;
+    result->type = TAG_BUFFER;
+    result->value.buffer = reinterpret_cast<const uint8_t*>(text + start);
+    result->length = uint32_t(n);
+}
+
+// ---------------------------------------------------------------- upload
+
+int ssphandler_restore_cgi(http_event* ev, http_request* r) {
+    if (ev->code == HTTP_EV_END) {
+        cfg_upload_drop(r);
+        return 0;
+    }
+    if (ev->code != HTTP_EV_UPLOAD) return 0;
+    if (!ev->data && ev->offset < 0) {
+        const long len = ev->length;
+        if (len < 1 || len > WEB_CONFIG_TEXT_MAX) {
+            log_text(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: invalid config file");
+            return cfg_restore_error_page(ev, r, "Invalid format or version not matched!");
+        }
+        log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process started");
+        auto* e = static_cast<cfg_upload_entry*>(httpd_reqdata_alloc(r, cfg_key_upload(), sizeof(cfg_upload_entry)));
+        char* text = e ? static_cast<char*>(sal_alloc(size_t(len) + 2, "restore")) : nullptr;
+        if (!text) {
+            httpd_reqdata_free(r, cfg_key_upload());
+            log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
+            return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
+        }
+        *e = cfg_upload_entry{text, len, 0};
+        return 0;
+    }
+    auto* e = static_cast<cfg_upload_entry*>(httpd_reqdata_find(r, cfg_key_upload()));
+    if (!e) return 0;  // refused at its start: the rest is ignored
+    if (ev->data) {
+        // Chunks come in order; one that does not continue the text, or
+        // runs past the announced length, is not this file.
+        if (ev->offset != e->received || ev->length <= 0 || ev->length > e->total - e->received) {
+            cfg_upload_drop(r);
+            log_text(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: invalid config file");
+            return cfg_restore_error_page(ev, r, "Invalid format or version not matched!");
+        }
+        std::memcpy(e->text + e->received, ev->data, size_t(ev->length));
+        e->received += ev->length;
+        return 0;
+    }
+    // The end: a text cut short is not restored in part.
+    if (e->received != e->total) {
+        cfg_upload_drop(r);
+        log_text(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: invalid config file");
+        return cfg_restore_error_page(ev, r, "Invalid format or version not matched!");
+    }
+    char* text = e->text;
+    const int length = int(e->total);
+    text[length] = 0;
+    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
+    httpd_reqdata_free(r, cfg_key_upload());
+    if (!cfg_restore_schedule(text, length)) {
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
+        return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
+    }
+    return 0;
+}
+
+void cfg_restore_job(void* argument) {
+    httpd_timer_remove(cfg_restore_job);
+    auto* job = static_cast<cfg_restore_text*>(argument);
+    if (!job) return;
+    const web_fwcfg_calls* c = web_fwcfg_calls_get();
+    // Saved only when every line succeeded; otherwise what ran stays in
+    // memory and the saved settings are untouched.
+    if (c && c->config_restore && c->config_restore(job->text, job->length) == 0) settings_save_all();
+    sal_free(job->text);
+    sal_free(job);
+}
+
+// ---------------------------------------------------------------- factory defaults
+
+int ssphandler_restored_cgi(http_event* ev, http_request* r) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    if (ev->argc != 1) {
+        ev->page = httpd_page_lookup(r, "system.htm", nullptr);
+        return 1;
+    }
+    const char* v = web_form_value(ev, 0);
+    if (std::strcmp(v, "2") == 0) httpd_timer_add(1, cfg_factory_job_keep_ip, nullptr);
+    else if (std::strcmp(v, "3") == 0) httpd_timer_add(1, cfg_factory_job_all, nullptr);
+    return 0;
+}
+
+void cfg_factory_job_keep_ip(void*) {
+    httpd_timer_remove(cfg_factory_job_keep_ip);
+    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults except IP : process started");
+    if (settings_factory_restore_group(CFG_GROUPS_BUT_IP) == 1) {
+        settings_save_group(CFG_GROUPS_BUT_IP);
+        log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults except IP : process completed");
+    } else {
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore factory defaults except IP : error occurred!");
+    }
+}
+
+void cfg_factory_job_all(void*) {
+    httpd_timer_remove(cfg_factory_job_all);
+    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults: process started");
+    if (settings_factory_restore_all() == 1) {
+        settings_commit_group(CFG_GROUPS_ALL);
+        log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults: process completed");
+    } else {
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore factory defaults: error occurred!");
+    }
+}
+
+// ---------------------------------------------------------------- TFTP
+
+int ssphandler_tftpbackup_cgi(http_event* ev, http_request* r) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    sockaddr_in server{};
+    if (!web_tftp_server_file(ev, &server)) return cfg_bad_server_page(ev, r);
+    auto* text = static_cast<char*>(sal_alloc(WEB_CONFIG_TEXT_MAX + 1, "persistcbk"));
+    if (!text) {
+        g_copy_bytes = 0;
+        return 1;
+    }
+    int length = WEB_CONFIG_TEXT_MAX;
+    if (cfg_config_build(text, &length) != 0 || length < 0 || length > WEB_CONFIG_TEXT_MAX) {
+        sal_free(text);
+        g_copy_bytes = 0;
+        return web_error_page(ev, r, "Backup Current Settings", "Out of resource!", " Retry ", "history.go(-1)");
+    }
+    int error = 0;
+    const int sent = tftp_put(web_form_value(ev, 1), &server, reinterpret_cast<const uint8_t*>(text), length, 1, &error);
+    sal_free(text);
+    // A failed or short copy shows "Fail", never an earlier "Finished".
+    if (error != 0 || sent != length) {
+        g_copy_bytes = 0;
+        return error != 0 ? 1 : 0;
+    }
+    g_copy_bytes = sent;
+    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Current Setting Backup process completed.");
+    return 0;
+}
+
+int ssphandler_tftprestore_cgi(http_event* ev, http_request* r) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    sockaddr_in server{};
+    if (!web_tftp_server_file(ev, &server)) return cfg_bad_server_page(ev, r);
+    // One byte beyond the largest text, for its terminator.
+    auto* text = static_cast<char*>(sal_alloc(WEB_CONFIG_TEXT_MAX + 1, "restore.cgi"));
+    if (!text) {
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
+        return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
+    }
+    int error = 0;
+    const int got = tftp_get(web_form_value(ev, 1), &server, reinterpret_cast<uint8_t*>(text), WEB_CONFIG_TEXT_MAX, 1,
+                             &error);
+    if (error != 0 || got < 0 || got > WEB_CONFIG_TEXT_MAX) {
+        sal_free(text);
+        return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
+    }
+    text[got] = 0;
+    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
+    g_copy_bytes = got;
+    if (!cfg_restore_schedule(text, got)) {
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
+        return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
+    }
+    return 0;
+}
+
+void sspvar_cfgcopy_tag_status(const uint16_t* args, tag_result* result, http_request*) {
+    switch (args[0]) {
+        case 0: web_tag_int(result, g_copy_bytes); break;
+        case 1: web_tag_const(result, g_copy_bytes != 0 ? "Finished" : "Fail"); break;
+        default: break;
+    }
+}

@@ -1,0 +1,83 @@
+// The firmware and configuration pages: upload, TFTP upgrade and backup of
+// the firmware image, the restart request, the configuration text's
+// download, upload and TFTP copies, and the factory defaults.
+#pragma once
+#include <netinet/in.h>
+
+#include <cstdint>
+
+#include "web/httpd.h"
+
+// What these pages need from layers the web does not link: the command
+// line's configuration text and its restore script, the serial console and
+// the board's reboot. The application registers them at start-up; without
+// them the pages answer as if the call failed.
+struct web_fwcfg_calls {
+    // The running configuration into buffer (capacity *length, plus the
+    // NUL); *length becomes the text's length. 0 on success.
+    int (*config_build)(char* buffer, int* length);
+    // Factory defaults, then the text as configure-mode commands: 0 when
+    // every line succeeded.
+    int (*config_restore)(char* text, int length);
+    void (*console_write)(const char* text);
+    void (*reboot)();
+};
+void web_fwcfg_calls_set(const web_fwcfg_calls* calls);
+const web_fwcfg_calls* web_fwcfg_calls_get();
+
+// The TFTP forms' first two values: the server's address (port 69) and a
+// file name, both present and the address a dotted quad.
+bool web_tftp_server_file(const http_event* event, sockaddr_in* addr);
+
+// The configuration texts' capacity (their buffers hold one more byte for
+// the terminating NUL); the command line's backup and restore use the same.
+constexpr int WEB_CONFIG_TEXT_MAX = 1048576;
+
+// ---- firmware (web_firmware.cpp)
+int ssphandler_fupgrade_htm(http_event* event, http_request* request);
+int ssphandler_fupgrade_cgi(http_event* event, http_request* request);
+int ssphandler_fup_cgi(http_event* event, http_request* request);
+int ssphandler_firmware_bin(http_event* event, http_request* request);
+int ssphandler_fbackup_cgi(http_event* event, http_request* request);
+int ssphandler_restart_cgi(http_event* event, http_request* request);
+void fw_restart_job(void* argument);
+
+// The upload's receiving side, apart from the flash: the whole image is
+// collected and checked before the first erase. Failure codes of the
+// firmware pages (their messages: fw_upgrade_message).
+enum : int {
+    FW_CODE_FLASH = 0,
+    FW_CODE_INVALID = 1,
+    FW_CODE_WRITE = 2,
+    FW_CODE_BUSY = 3,
+    FW_CODE_MEMORY = 4,
+    FW_CODE_TFTP = 9,
+};
+const char* fw_upgrade_message(int code);
+struct fw_upload {
+    uint8_t* image;     // `total` bytes (sal_alloc)
+    uint32_t total;     // announced length
+    uint32_t received;  // bytes copied in at their offsets, contiguous from 0
+};
+// A chunk at `offset`: 0 taken; -1 when it does not continue the received
+// bytes or runs past the announced length; FW_CODE_INVALID when the
+// header's bytes have arrived with it and are wrong.
+int fw_upload_chunk(fw_upload* up, long offset, const uint8_t* data, long length);
+// At the end: FW_CODE_INVALID unless every announced byte arrived and the
+// image passes the whole check against `space`; else -1 (none).
+int fw_upload_complete(const fw_upload* up, uint32_t space);
+
+// ---- configuration (web_config.cpp)
+int ssphandler_switch_cfg(http_event* event, http_request* request);
+int ssphandler_restore_cgi(http_event* event, http_request* request);
+int ssphandler_restored_cgi(http_event* event, http_request* request);
+int ssphandler_tftpbackup_cgi(http_event* event, http_request* request);
+int ssphandler_tftprestore_cgi(http_event* event, http_request* request);
+void cfg_restore_job(void* text);
+void cfg_factory_job_keep_ip(void* argument);
+void cfg_factory_job_all(void* argument);
+// The command line's configuration text, split for the download page:
+// the next line of at most `max` characters from *pos (a line feed ends
+// and is part of a line); *pos becomes -1 after the last. The line's
+// length.
+int cfg_text_next_line(const char* text, int length, int* pos, int max);
