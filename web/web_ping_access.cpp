@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr uint32_t LOG_PING = 63;  // "PING"
 constexpr int PING_COUNT = 4;
 constexpr int PING_FIELDS = 4;
 constexpr int ACCESS_FIELDS = 1 + IPACCESS_ENTRIES;

@@ -12,6 +12,7 @@
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "managers/managers.h"
+#include "managers/mgr_log.h"
 #include "managers/system_name.h"
 #include "managers/vlanmgr.h"
 #include "netservices/net_util.h"
@@ -22,9 +23,8 @@
 
 namespace {
 
+// The core keeps no public name for this module.
 constexpr uint32_t LOG_SYSTEM = 34;  // "SYSTEM"
-constexpr uint32_t LOG_AGING = 57;   // "AGING"
-constexpr uint32_t LOG_VLAN_MODULE = 51;  // "VLAN"
 
 constexpr const char* MGMT_IF = "eth1";
 constexpr int SETIP_FIELDS = 8;
@@ -139,7 +139,7 @@ bool mgmt_vlan_change(uint32_t vid) {
         return false;
     }
     settings_save_item("mgmtvlan");
-    log_printf(LOG_LEVEL_INFO, LOG_VLAN_MODULE, "Change Management VLAN ID : Default VID = %d", int(vid));
+    log_printf(LOG_LEVEL_INFO, LOG_VLAN, "Change Management VLAN ID : Default VID = %d", int(vid));
     return true;
 }
 
@@ -329,7 +329,7 @@ void web_setip_tag_more(const uint16_t* args, tag_result* result, http_request* 
     case 13:
     case 14: {
         const uint32_t t = idle_timeout_get();
-        if (int32_t(t) < 0) log_text(LOG_LEVEL_WARNING, LOG_AGING, "Failed to get login_timeout timer");
+        if (int32_t(t) < 0) log_text(LOG_LEVEL_WARNING, LOG_MODULE_AGING, "Failed to get login_timeout timer");
         if (args[0] == 13) web_tag_const(result, int32_t(t) > 0 ? "checked" : "");
         else web_tag_int(result, long(t));
         break;
