@@ -240,11 +240,15 @@ void app_web_auth_failure_trap() { snmpmgr_trap_send(SNMPTRAP_AUTH_FAILURE, 0, 0
 void app_web_console_write(const char* text) { cons_printf("%s", text); }
 constexpr web_fwcfg_calls app_fwcfg_calls = {xcmd_build_running_config, xcmd_run_restore_script_checked,
                                              app_web_console_write, sal_reboot};
+// The system pages switch SSH and restart the board through these.
+constexpr web_system_calls app_web_system_calls = {sshd_enable_get, sshd_enable_set, sshd_hostkey_regenerate,
+                                                   app_restart, sal_reboot};
 }  // namespace
 
 void app_web_start() {
     web_auth_failure_trap_set(app_web_auth_failure_trap);
     web_fwcfg_calls_set(&app_fwcfg_calls);
+    web_system_calls_set(&app_web_system_calls);
     // The service table depends on the web item, so it is loaded first.
     settings_load_item("httpd");
     if (!app_http_services_build(http_services)) return;

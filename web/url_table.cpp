@@ -23,6 +23,7 @@
 #include "web/web_fwcfg.h"
 #include "web/web_igmp_relay.h"
 #include "web/web_security.h"
+#include "web/web_system.h"
 
 namespace {
 
@@ -35,7 +36,7 @@ constexpr url_row main_rows[] = {
     {"admin_saveconf_help_k7q.htm", nullptr, page_admin_saveconf_help_k7q_htm, 0x0},
     {"admin_saveconf_k7q.htm", nullptr, page_admin_saveconf_k7q_htm, 0x0},
     {"admin_tftpconf_k7q.htm", nullptr, page_admin_tftpconf_k7q_htm, 0x0},
-    {"admin_timeout_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"admin_timeout_help_k7q.htm", nullptr, page_admin_timeout_help_k7q_htm, 0x0},
     {"aging.cgi", ssphandler_aging_cgi, page_l2dump_htm, 0x4000},
     {"aging.htm", nullptr, page_aging_htm, 0x0},
     {"bleftframe.htm", nullptr, page_bleftframe_htm, 0x201},
@@ -43,7 +44,7 @@ constexpr url_row main_rows[] = {
     {"cable.cgi", ssphandler_cable_cgi, page_cable_htm, 0x4000},
     {"cable.htm", nullptr, page_cable_htm, 0x0},
     {"cable_help_k7q.htm", nullptr, page_cable_help_k7q_htm, 0x0},
-    {"changekey.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"changekey.cgi", ssphandler_changekey_cgi, page_ssh_htm, 0x4000},
     {"clear_counter.cgi", ssphandler_clear_counter_cgi, page_statist_htm, 0x4000},
     {"copystatus.htm", nullptr, page_copystatus_htm, 0x0},
     {"cos.cgi", ssphandler_cos_cgi, page_cos_htm, 0x4000},
@@ -59,7 +60,7 @@ constexpr url_row main_rows[] = {
     {"deluser.cgi", ssphandler_deluser_cgi, page_snmp_user_list_htm, 0x4000},
     {"delvlan.cgi", ssphandler_delvlan_cgi, page_vlancreate_htm, 0x4000},
     {"dhcp_82_help_k7q.htm", nullptr, page_dhcp_82_help_k7q_htm, 0x0},
-    {"dhcp_enable.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"dhcp_enable.htm", nullptr, page_dhcp_enable_htm, 0x1},
     {"dhcp_relay.htm", nullptr, page_dhcp_relay_htm, 0x0},
     {"dhcp_relay_help_k7q.htm", nullptr, page_dhcp_relay_help_k7q_htm, 0x0},
     {"dhcp_relay_option.htm", nullptr, page_dhcp_relay_option_htm, 0x0},
@@ -85,7 +86,7 @@ constexpr url_row main_rows[] = {
     {"fupgrade_help_k7q.htm", nullptr, page_fupgrade_help_k7q_htm, 0x0},
     {"hidden.htm", nullptr, page_hidden_htm, 0x201},
     {"home.htm", nullptr, page_home_htm, 0x0},
-    {"https_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"https_help_k7q.htm", nullptr, page_https_help_k7q_htm, 0x0},
     {"i-bottom.gif", nullptr, page_i_bottom_gif, 0x202},
     {"i-repeater.gif", nullptr, page_i_repeater_gif, 0x202},
     {"igmp.htm", nullptr, page_igmp_htm, 0x0},
@@ -94,9 +95,9 @@ constexpr url_row main_rows[] = {
     {"igmpgrp.htm", nullptr, page_igmpgrp_htm, 0x0},
     {"igmpsnoop.cgi", ssphandler_igmpsnoop_cgi, page_igmp_htm, 0x4000},
     {"imgpreload.js", nullptr, page_imgpreload_js, 0x202},
-    {"ipaccesslist.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"ipaccesslist.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"ipaccesslist_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"ipaccesslist.cgi", ssphandler_ipaccesslist_cgi, page_ipaccesslist_htm, 0x4000},
+    {"ipaccesslist.htm", nullptr, page_ipaccesslist_htm, 0x0},
+    {"ipaccesslist_help_k7q.htm", nullptr, page_ipaccesslist_help_k7q_htm, 0x0},
     {"k7q_common_functions.js", nullptr, page_k7q_common_functions_js, 0x202},
     {"k7q_default.css", nullptr, page_k7q_default_css, 0x202},
     {"k7q_home.css", nullptr, page_k7q_home_css, 0x202},
@@ -219,7 +220,7 @@ constexpr url_row main_rows[] = {
     {"mstpsetv_h.cgi", ssphandler_mstpsetv_h_cgi, page_mstp_vlan_htm, 0x4000},
     {"mstpshowppc_h.cgi", ssphandler_mstpshowppc_h_cgi, page_mstp_port_cost_htm, 0x4000},
     {"new_default_vid.cgi", ssphandler_new_default_vid_cgi, page_vlan_default_htm, 0x4000},
-    {"newip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"newip.htm", nullptr, page_newip_htm, 0x1},
     {"newvlan.cgi", ssphandler_newvlan_cgi, page_vlan_htm, 0x4000},
     {"page-file.png", nullptr, page_page_file_png, 0x202},
     {"page-fold.png", nullptr, page_page_fold_png, 0x202},
@@ -238,9 +239,9 @@ constexpr url_row main_rows[] = {
     {"password.cgi", ssphandler_password_cgi, page_password_htm, 0x4000},
     {"password.htm", nullptr, page_password_htm, 0x0},
     {"password_help_k7q.htm", nullptr, page_password_help_k7q_htm, 0x0},
-    {"ping.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"ping.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"ping_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"ping.cgi", ssphandler_ping_cgi, page_ping_htm, 0x4000},
+    {"ping.htm", nullptr, page_ping_htm, 0x0},
+    {"ping_help_k7q.htm", nullptr, page_ping_help_k7q_htm, 0x0},
     {"plus.gif", nullptr, page_plus_gif, 0x202},
     {"port_security.cgi", ssphandler_port_security_cgi, page_portsecurity_htm, 0x4000},
     {"portconf.htm", nullptr, page_portconf_htm, 0x0},
@@ -274,7 +275,7 @@ constexpr url_row main_rows[] = {
     {"rate.htm", nullptr, page_rate_htm, 0x0},
     {"rate_help_k7q.htm", nullptr, page_rate_help_k7q_htm, 0x0},
     {"redirect.htm", nullptr, page_redirect_htm, 0x101},
-    {"reset.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
+    {"reset.cgi", ssphandler_reset_cgi, page_reset_cgi, 0x4000},
     {"reset.htm", nullptr, page_reset_htm, 0x1},
     {"reset_help_k7q.htm", nullptr, page_reset_help_k7q_htm, 0x0},
     {"restart.cgi", ssphandler_restart_cgi, page_standin_htm, 0x4001},  // the handler serves system.htm by name
@@ -319,9 +320,9 @@ constexpr url_row main_rows[] = {
     {"secmacadd.cgi", ssphandler_secmacadd_cgi, page_secmac_guard_htm, 0x4000},
     {"secmacdel.cgi", ssphandler_secmacdel_cgi, page_secmac_guard_htm, 0x4000},
     {"secmacnum.cgi", ssphandler_secmacnum_cgi, page_secmac_guard_htm, 0x4000},
-    {"setip.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"setip.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"setip_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"setip.cgi", ssphandler_setip_cgi, page_setip_htm, 0x4000},
+    {"setip.htm", nullptr, page_setip_htm, 0x0},
+    {"setip_help_k7q.htm", nullptr, page_setip_help_k7q_htm, 0x0},
     {"setlag.cgi", ssphandler_setlag_cgi, page_lag_htm, 0x4000},
     {"setlagvlantp.cgi", ssphandler_setlagvlantp_cgi, page_vlantoport_htm, 0x4000},
     {"setport.cgi", ssphandler_setport_cgi, page_setport_cgi, 0x4000},
@@ -364,10 +365,10 @@ constexpr url_row main_rows[] = {
     {"snmp_user_list_help_k7q.htm", nullptr, page_snmp_user_list_help_k7q_htm, 0x0},
     {"snmp_user_new.cgi", ssphandler_snmp_user_new_cgi, page_snmp_user_list_htm, 0x4000},
     {"snmp_user_new.htm", nullptr, page_snmp_user_new_htm, 0x0},
-    {"ssh.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"ssh.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"ssl.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"ssl.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"ssh.cgi", ssphandler_ssh_cgi, page_ssh_htm, 0x4000},
+    {"ssh.htm", nullptr, page_ssh_htm, 0x0},
+    {"ssl.cgi", ssphandler_ssl_cgi, page_ssl_htm, 0x4000},
+    {"ssl.htm", nullptr, page_ssl_htm, 0x0},
     {"stat_mc.htm", nullptr, page_stat_mc_htm, 0x0},
     {"stat_mc_help_k7q.htm", nullptr, page_stat_mc_help_k7q_htm, 0x0},
     {"stat_mc_tbl.htm", nullptr, page_stat_mc_tbl_htm, 0x1},
@@ -433,7 +434,7 @@ constexpr url_row main_rows[] = {
     {"sw_sfpdown_nolink.gif", nullptr, page_sw_sfpdown_nolink_gif, 0x202},
     {"sw_sfpup_linkup.gif", nullptr, page_sw_sfpup_linkup_gif, 0x202},
     {"sw_sfpup_nolink.gif", nullptr, page_sw_sfpup_nolink_gif, 0x202},
-    {"sw_test.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"sw_test.htm", nullptr, page_sw_test_htm, 0x0},
     {"sw_up_err.gif", nullptr, page_sw_up_err_gif, 0x202},
     {"sw_up_jack.gif", nullptr, page_sw_up_jack_gif, 0x202},
     {"sw_up_link.gif", nullptr, page_sw_up_link_gif, 0x202},
@@ -441,9 +442,9 @@ constexpr url_row main_rows[] = {
     {"swcontrolscpd.xml", nullptr, page_swcontrolscpd_xml, 0x201},
     {"switch.cfg", ssphandler_switch_cfg, page_switch_cfg, 0xa4000},
     {"switchpage.cgi", ssphandler_switchpage_cgi, page_vlanlist_htm, 0x4000},
-    {"sys_set.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"system.htm", nullptr, page_standin_htm, 0x0},  // stand-in
-    {"system_help_k7q.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"sys_set.cgi", ssphandler_sys_set_cgi, page_system_htm, 0x4000},
+    {"system.htm", nullptr, page_system_htm, 0x1},
+    {"system_help_k7q.htm", nullptr, page_system_help_k7q_htm, 0x0},
     {"t-line.gif", nullptr, page_t_line_gif, 0x202},
     {"tac_sta.cgi", ssphandler_tac_sta_cgi, page_tacplus_htm, 0x4001},
     {"tacadd.cgi", ssphandler_tacadd_cgi, page_tacplus_htm, 0x4001},
@@ -488,8 +489,8 @@ constexpr url_row main_rows[] = {
     {"vlannew_default.htm", nullptr, page_vlannew_default_htm, 0x0},
     {"vlanportsetting_help_k7q.htm", nullptr, page_vlanportsetting_help_k7q_htm, 0x0},
     {"vlantoport.htm", nullptr, page_vlantoport_htm, 0x0},
-    {"webadmin.cgi", web_standin_handler, page_standin_htm, 0x4000},  // stand-in
-    {"webadmin.htm", nullptr, page_standin_htm, 0x0},  // stand-in
+    {"webadmin.cgi", ssphandler_webadmin_cgi, page_webadmin_htm, 0x4000},
+    {"webadmin.htm", nullptr, page_webadmin_htm, 0x1},
     {nullptr, nullptr, nullptr, 0},
 };
 

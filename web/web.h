@@ -39,3 +39,15 @@ void httpd_timer_remove(httpd_job_fn function);
 // The authenticationFailure trap a refused web login sends: the SNMP agent's
 // sender, registered at start-up; none sends nothing.
 void web_auth_failure_trap_set(void (*send)());
+
+// What the system pages reach on the command-line side and the board,
+// registered by the application at start-up (the two interfaces do not link
+// each other). Without them the SSH switch reads off and nothing restarts.
+struct web_system_calls {
+    uint8_t (*ssh_enable_get)();
+    int (*ssh_enable_set)(uint8_t on);
+    int (*ssh_hostkey_regenerate)();  // 0 done, 1 a connection is open, 2 failed
+    void (*restart)();                // the ports are disabled, then the board resets
+    void (*reboot)();                 // "Resetting...", then the board resets
+};
+void web_system_calls_set(const web_system_calls* calls);

@@ -12,6 +12,7 @@
 #include "core/loggers.h"
 #include "platform/board.h"
 #include "web/httpd_internal.h"
+#include "web/web_system.h"
 
 namespace {
 
@@ -197,6 +198,8 @@ void sspvar_setip_tag_info(const uint16_t* args, tag_result* result, http_reques
         if (port != 80 && port != 443) std::snprintf(text + std::strlen(text), 8, ":%u", port);
         result->type = TAG_STRING;
         result->value.text = httpd_reqdata_text(r, reinterpret_cast<const void*>(sspvar_setip_tag_info), text);
+    } else {
+        web_setip_tag_more(args, result, r);
     }
 }
 
