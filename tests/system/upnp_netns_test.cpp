@@ -105,7 +105,10 @@ TEST_F(UpnpLab, SeenWithItsDescriptionThenSaysByeAndComesBackAtTheNewAddress) {
             if (has(p, "NTS: ssdp:byebye") && s.first_bye < 0) s.first_bye = i;
             if (alive && s.first_alive < 0) s.first_alive = i;
             if (alive && has(p, "ttl 3,") && has(p, "NT: upnp:rootdevice")) ++s.own_alives;
-            EXPECT_FALSE(has(p, "ssdp:alive") && has(p, "LOCATION: " + OLD_LOCATION)) << p;
+            // The capture's file lags the wire on a loaded machine: what was
+            // announced before the change may be written after `before`, but
+            // nothing names the old address once its bye-bye went out.
+            if (s.first_bye >= 0) EXPECT_FALSE(has(p, "ssdp:alive") && has(p, "LOCATION: " + OLD_LOCATION)) << p;
         }
         return s;
     };
