@@ -213,9 +213,6 @@ int ssphandler_login_cgi(http_event* event, http_request* request);
 int ssphandler_logout_cgi(http_event* event, http_request* request);
 int ssphandler_password_cgi(http_event* event, http_request* request);
 int ssphandler_leave_page_cgi(http_event* event, http_request* request);
-// Later pages' handlers until their pages land: they never answer success.
-int web_standin_handler(http_event* event, http_request* request);
-extern const page_segment web_standin_page[];
 
 // ---- sessions
 constexpr int WEB_SESSIONS = 8;

@@ -1,9 +1,7 @@
 // The URL table: every URL the web server answers, with its handler, page
 // and flags, in two row tables reached through two directory lists. Rows
 // are in alphabetical order, the empty name ("/") first; a row's name is
-// unique, so the order does not change a look-up. Rows marked stand-in
-// belong to pages not built yet: they serve the "not available yet" page
-// until their pages land.
+// unique, so the order does not change a look-up.
 #include "web/htmpages.h"
 #include "web/httpd.h"
 #include "web/snmp_page_handlers.h"
@@ -278,7 +276,7 @@ constexpr url_row main_rows[] = {
     {"reset.cgi", ssphandler_reset_cgi, page_reset_cgi, 0x4000},
     {"reset.htm", nullptr, page_reset_htm, 0x1},
     {"reset_help_k7q.htm", nullptr, page_reset_help_k7q_htm, 0x0},
-    {"restart.cgi", ssphandler_restart_cgi, page_standin_htm, 0x4001},  // the handler serves system.htm by name
+    {"restart.cgi", ssphandler_restart_cgi, page_system_htm, 0x4001},
     {"restore.cgi", ssphandler_restore_cgi, page_restore_htm, 0x108001},
     {"restore.htm", nullptr, page_restore_htm, 0x0},
     {"restored.cgi", ssphandler_restored_cgi, page_restore_htm, 0x4000},

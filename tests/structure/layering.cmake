@@ -1,4 +1,4 @@
-# Checks the layering and the stand-ins from the sources and the link lines
+# Checks the layering from the sources and the link lines
 # (cmake -P). Arguments: SOURCE_DIR, and LINKS as "target=lib:lib;..." pairs
 # joined by "|".
 #  - core links platform alone, and no core file includes a header of a
@@ -8,8 +8,8 @@
 #  - every folder includes only headers of the libraries it links;
 #  - the two user interfaces (cli, web) stand side by side: neither links
 #    the other, and no layer below them links either;
-#  - no function is weak, so a stand-in and a real definition cannot both
-#    link; each folder has at most one stand-in file, named *_standin.cpp.
+#  - no function is weak, so no definition can stand in for another at link
+#    time.
 cmake_minimum_required(VERSION 3.20)
 set(failures "")
 
@@ -77,7 +77,6 @@ endif()
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}" "${SOURCE_DIR}/*.h" "${SOURCE_DIR}/*.cpp")
 list(FILTER sources EXCLUDE REGEX "^(build|tests|fuzz|bench)")
-set(standins "")
 foreach(src IN LISTS sources)
   file(STRINGS "${SOURCE_DIR}/${src}" includes REGEX "^#include \"[^\"]+\"")
   foreach(line IN LISTS includes)
@@ -98,24 +97,14 @@ foreach(src IN LISTS sources)
   if(weak)
     list(APPEND failures "${src} has a weak definition")
   endif()
-  if(src MATCHES "(placeholder|standin|stand_in)[^/]*$")
-    if(NOT src MATCHES "_standin\\.cpp$")
-      list(APPEND failures "${src}: a stand-in file is named <name>_standin.cpp")
-    endif()
-    get_filename_component(dir "${src}" DIRECTORY)
-    if(dir IN_LIST standins)
-      list(APPEND failures "${dir} has more than one stand-in file")
-    endif()
-    list(APPEND standins "${dir}")
-  endif()
 endforeach()
-list(LENGTH standins n)
+list(LENGTH sources n)
 if(n EQUAL 0)
-  list(APPEND failures "no stand-in file found (the scan saw no sources?)")
+  list(APPEND failures "no source file found (the scan saw no sources?)")
 endif()
 
 if(failures)
   list(JOIN failures "\n  " text)
   message(FATAL_ERROR "layering:\n  ${text}")
 endif()
-message(STATUS "layering: ${n} stand-in files, core links platform only")
+message(STATUS "layering: ${n} files, core links platform only")
