@@ -169,4 +169,23 @@ TEST(Show, SystemForms) {
     expect_golden("show_sntp_off.txt", sntp);
 }
 
+// The user table names each user's group; a multicast group lists its
+// members in port order, whatever order they were typed in, with the
+// gigabit ports by name.
+TEST(Show, SnmpUsersAndStaticMulticastGroups) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    for (const char* line : {"snmp group add ops version 2 access rw", "snmp group add sec version 3 v3-auth yes access ro",
+                             "snmp user add alice group ops version 2",
+                             "snmp user add bob group sec version 3 md5 key 12345678",
+                             "set static-mcast name media add vid 1 mac 01-00-5e-01-02-03 member port g2,5,3",
+                             "set static-mcast name uplink add vid 1 mac 01-00-5e-7f-00-01 member port g1"})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    command(c, "exit", kGlobal);
+    expect_golden("show_snmp_users.txt", command(c, "show snmp users", kGlobal));
+    expect_golden("show_switch_mcast_table.txt", command(c, "show switch mcast-table", kGlobal));
+}
+
 }  // namespace
