@@ -193,6 +193,68 @@ TEST(SnmpCommands, TrapStationGetsLinkDownAndLinkUp) {
     EXPECT_NE(station.text().find(".1.3.6.1.2.1.2.2.1.1.5 = INTEGER: 5", before), std::string::npos) << station.text();
 }
 
+// A port whose ifLinkUpDownTrapEnable is set to disabled over SNMP sends no
+// link traps while port 6 goes on sending them; the set is not saved on its
+// own, so after a restart the saved flag (enabled) is back.
+TEST(SnmpCommands, APortsLinkTrapFlagSilencesItUntilARestart) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0)
+        GTEST_SKIP() << "needs a network namespace";
+    ASSERT_EQ(std::system("ip link add lfa type veth peer name lfb && ip link set lfa up && ip link set lfb up && "
+                          "ip link add lga type veth peer name lgb && ip link set lga up && ip link set lgb up"),
+              0);
+    snmptest::TrapStation station("127.0.0.1", "tc", "snmpflag-" + std::to_string(getpid()));
+    ASSERT_TRUE(station.ready());
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state", {"--port", "5=lfa", "--port", "6=lga"});
+    const int offset = offset_of(args);
+    const std::string flag5 = "1.3.6.1.2.1.31.1.1.1.14.5";
+    {
+        Child c(args, true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        command(c, "configuration", kConfig);
+        for (const char* line : {"snmp trapstation add 127.0.0.1 community tc type both trap-version 2",
+                                 "snmp group add g1 version 2 access rw", "snmp user add u1 group g1 version 2",
+                                 "snmp community add c2 group g1 mgmt-ip 127.0.0.1"})
+            EXPECT_EQ(command(c, line, kConfig), "") << line;
+        command(c, "exit", kGlobal);
+        command(c, "save", kGlobal);
+        // Both ports' first linkUp traps: the links are up.
+        ASSERT_TRUE(testsupport::eventually(
+            [&] {
+                const std::string t = station.text();
+                return t.find(".1.3.6.1.2.1.2.2.1.1.5 = INTEGER: 5") != std::string::npos &&
+                       t.find(".1.3.6.1.2.1.2.2.1.1.6 = INTEGER: 6") != std::string::npos;
+            },
+            60000))
+            << station.text();
+        std::string got = snmptest::v2c("set", "c2", agent(offset), flag5 + " i 2");
+        ASSERT_NE(got.find("INTEGER: 2"), std::string::npos) << got;
+        const size_t before = station.text().size();
+        // Port 5 goes down first, so its linkDown would be due before port
+        // 6's (a trap of the start may still come: only linkDown counts).
+        const auto link_down = [](int port) {
+            const std::string p = std::to_string(port);
+            return "OID: .1.3.6.1.6.3.1.1.5.3\t.1.3.6.1.2.1.2.2.1.1." + p + " = INTEGER: " + p;
+        };
+        ASSERT_EQ(std::system("ip link set lfb down && ip link set lgb down"), 0);
+        EXPECT_TRUE(testsupport::eventually(
+            [&] { return station.text().find(link_down(6), before) != std::string::npos; }, 30000))
+            << station.text();
+        EXPECT_EQ(station.text().find(link_down(5), before), std::string::npos) << station.text().substr(before);
+        c.send_line("reload");
+        EXPECT_TRUE(c.expect("Resetting...", 30000)) << c.output();
+        EXPECT_EQ(c.wait_exit(60000), 3);
+    }
+    Child again(args, true);
+    ASSERT_TRUE(testsupport::console_enable(again)) << again.output();
+    std::string got;
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return (got = snmptest::v2c("get", "c2", agent(offset), flag5)).find("INTEGER: 1") != std::string::npos; },
+        60000))
+        << got;
+}
+
 // The backup of a board with an SNMPv3 user, restored after the board is
 // cleared, brings the user back with its 34-character pass phrase.
 class SnmpBackup : public nettest::TftpPeerNet {
