@@ -188,4 +188,43 @@ TEST(Show, SnmpUsersAndStaticMulticastGroups) {
     expect_golden("show_switch_mcast_table.txt", command(c, "show switch mcast-table", kGlobal));
 }
 
+// Each "clear" of one feature returns that feature's settings to their
+// factory values and leaves the others; a static address is cleared by
+// its address and VLAN, with warnings for one that is not there and for a
+// text that is no address.
+TEST(Clear, EachFeatureAloneReturnsToItsFactorySettings) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    for (const char* line : {"set igmp enable", "set static-mcast name m1 add vid 1 mac 01-00-5e-01-02-03 member port 3",
+                             "link-aggregation addport lag 2 port 4", "vlan add number 31",
+                             "static-address add 02-00-00-00-00-07 vid 1 port 7"})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    command(c, "exit", kGlobal);
+    const struct {
+        const char* clear;
+        const char* line;  // the running-configuration line it takes away
+    } steps[] = {
+        {"clear igmpsnooping", "set igmp enable\n"},
+        {"clear static-mcast", "set static-mcast name m1 add"},
+        {"clear lacp", "link-aggregation addport lag 2 port 4\n"},
+        {"clear vlan", "vlan add number 31\n"},
+        {"clear arl static mac 02-00-00-00-00-07 vid 1", "static-address add 02-00-00-00-00-07 vid 1 port 7\n"},
+    };
+    std::string shown = show_run(c);
+    for (const auto& st : steps) ASSERT_NE(shown.find(st.line), std::string::npos) << st.line << "\n" << shown;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(command(c, steps[i].clear, kGlobal), "") << steps[i].clear;
+        shown = show_run(c);
+        for (size_t j = 0; j < std::size(steps); ++j)
+            EXPECT_EQ(shown.find(steps[j].line) != std::string::npos, j > i)
+                << "after " << steps[i].clear << ": " << steps[j].line << "\n" << shown;
+    }
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
+    EXPECT_EQ(command(c, "clear arl static mac 02-00-00-00-00-07 vid 1", kGlobal),
+              "Warning : this mac 02-00-00-00-00-07 is not existed! \n");
+    EXPECT_EQ(command(c, "clear arl static mac 02-00-00-00-00-0x vid 1", kGlobal), "Warning  : INvalid Parameter.");
+}
+
 }  // namespace
