@@ -227,4 +227,33 @@ TEST(Clear, EachFeatureAloneReturnsToItsFactorySettings) {
     EXPECT_EQ(command(c, "clear arl static mac 02-00-00-00-00-0x vid 1", kGlobal), "Warning  : INvalid Parameter.");
 }
 
+// The DHCP relay commands: their refusals (VLAN that does not exist, the
+// management VLAN, a VLAN twice, a ninth VLAN, an address with a leading
+// zero), the relay's lines, and "mode disable" taking every line away; an
+// access list switched off again keeps its addresses.
+TEST(RunningConfig, DhcpRelayAndAccessListLines) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    std::string transcript;
+    const auto run = [&](std::initializer_list<const char*> lines) {
+        for (const char* line : lines) transcript += std::string(line) + "\n" + command(c, line, kConfig);
+    };
+    run({"network dhcp-relay vlan 2 add", "network dhcp-relay mode enable", "network dhcp-relay server 10.1.1.01",
+         "network dhcp-relay server 10.1.1.1", "vlan add range from 2 to 10", "network dhcp-relay vlan 1 add",
+         "network dhcp-relay vlan 2 add", "network dhcp-relay vlan 3 add", "network dhcp-relay vlan 3 add",
+         "network dhcp-relay vlan 4 add", "network dhcp-relay vlan 5 add", "network dhcp-relay vlan 6 add",
+         "network dhcp-relay vlan 7 add", "network dhcp-relay vlan 8 add", "network dhcp-relay vlan 9 add",
+         "network dhcp-relay vlan 10 add", "network dhcp-relay vlan 5 remove", "network dhcp-relay vlan 10 add",
+         "mgmt-accesslist ipaddr 10.0.0.1", "mgmt-accesslist enable", "mgmt-accesslist disable"});
+    command(c, "exit", kGlobal);
+    transcript += show_run(c);
+    command(c, "configuration", kConfig);
+    run({"network dhcp-relay mode disable"});
+    command(c, "exit", kGlobal);
+    transcript += show_run(c);
+    expect_golden("dhcp_relay_commands.txt", transcript);
+}
+
 }  // namespace
