@@ -360,4 +360,56 @@ TEST(PortCommands, PortAllFormsReachEveryPortAndItsInterfaceBlock) {
         EXPECT_EQ(count(shown, line), 0u) << line << shown;
 }
 
+// Each storm-control kind of port-all gives its own port-all line and
+// "disabled" none; a port's own storm setting is written in its block and
+// "storm-control disabled" never is. The limited dynamic lock of every
+// port is written with its limit, and "lock-mode none" takes one port's
+// line away.
+TEST(PortCommands, StormKindsAndLockModeLines) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    const auto config = [&](const std::string& line, const std::string& prompt = kConfig) {
+        EXPECT_EQ(command(c, line, prompt), "") << line;
+    };
+    const auto lines = [&] {
+        command(c, "exit", kGlobal);
+        std::string shown = show_run(c);
+        command(c, "configuration", kConfig);
+        return shown;
+    };
+    command(c, "configuration", kConfig);
+    for (const char* kind : {"broadcast", "broadcast-multicast", "broadcast-unknown", "all-cast"}) {
+        config(std::string("port-all storm-control ") + kind + " 1024");
+        const std::string shown = lines();
+        EXPECT_NE(shown.find(std::string("\nport-all storm-control ") + kind + " 1024\n"), std::string::npos)
+            << kind << shown;
+        EXPECT_EQ(shown.find("\n storm-control"), std::string::npos) << "no interface line after port-all" << shown;
+    }
+    config("port-all storm-control disabled");
+    EXPECT_EQ(lines().find("storm-control"), std::string::npos);
+
+    config("interface 5", iface_prompt("5"));
+    config("storm-control broadcast-unknown 1024", iface_prompt("5"));
+    config("exit");
+    std::string shown = lines();
+    EXPECT_NE(shown.find("\ninterface 5\n storm-control broadcast-unknown 1024\n"), std::string::npos) << shown;
+    config("interface 5", iface_prompt("5"));
+    config("storm-control disabled", iface_prompt("5"));
+    config("exit");
+    EXPECT_EQ(lines().find("storm-control"), std::string::npos);
+
+    config("port-all portsec-lockmode dynamic max-entries 0");
+    config("interface 7", iface_prompt("7"));
+    config("port-security lock-mode none", iface_prompt("7"));
+    config("exit");
+    shown = lines();
+    size_t blocks = 0;
+    for (size_t at = shown.find(" port-security lock-mode dynamic max-entries 0\n"); at != std::string::npos;
+         at = shown.find(" port-security lock-mode dynamic max-entries 0\n", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 23u) << "ports 1 to 24 but 7" << shown;
+    EXPECT_EQ(shown.find("\ninterface 7\n"), std::string::npos) << shown;
+}
+
 }  // namespace
