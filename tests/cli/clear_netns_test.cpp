@@ -1,7 +1,8 @@
-// "clear counters" on a booted switchfw with hosts on ports 3 and 4: the
-// RMON statistics of a counting port start again from zero, a port whose
-// statistics are off stays off. Read with the snmp tools. Needs root,
-// network namespaces and the snmp tools.
+// The clears of what traffic builds up, on a booted switchfw with hosts on
+// ports 3 and 4: "clear counters" starts the RMON statistics of a counting
+// port again from zero (read with the snmp tools) and leaves a port whose
+// statistics are off alone; "clear arl dynamic" empties the address table
+// of what it learnt. Needs root, network namespaces and the snmp tools.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -65,6 +66,35 @@ TEST_F(CliLab, ClearCountersRestartsOnlyTheCountingRows) {
     // And it counts again from there.
     ASSERT_EQ(sh(in(h3, "ping -c 10 -i 0.2 -W 2 10.225.0.4")), 0);
     EXPECT_TRUE(eventually([&] { return read(pkts3) >= now + 10; }, kWaitMs));
+}
+
+// The hosts' addresses are learnt on their ports; "clear arl dynamic"
+// removes them and keeps a static address.
+TEST_F(CliLab, ClearArlDynamicForgetsLearntAddressesOnly) {
+    const std::string h3 = add_host("h3", {3}, "02:00:00:00:c3:0"), h4 = add_host("h4", {4}, "02:00:00:00:c4:0");
+    ASSERT_EQ(sh(in(h3, ip_ + " addr add 10.225.0.3/24 dev eth0")), 0);
+    ASSERT_EQ(sh(in(h4, ip_ + " addr add 10.225.0.4/24 dev eth0")), 0);
+    ASSERT_NO_FATAL_FAILURE(boot());
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "static-address add 02-00-00-00-00-07 vid 1 port 7", kConfig), "");
+    command(*board_, "exit", kGlobal);
+    ASSERT_EQ(sh(in(h3, "ping -c 3 -i 0.2 -W 2 10.225.0.4")), 0);
+    const auto table = [&] { return clitest::paged(*board_, "show switch mac-table", kGlobal); };
+    std::string shown;
+    ASSERT_TRUE(eventually(
+        [&] {
+            shown = table();
+            return shown.find("02-00-00-00-c3-00") != std::string::npos &&
+                   shown.find("02-00-00-00-c4-00") != std::string::npos;
+        },
+        3000))  // each try lists the table
+        << shown;
+    EXPECT_NE(shown.find("02-00-00-00-00-07"), std::string::npos) << shown;
+    EXPECT_EQ(command(*board_, "clear arl dynamic", kGlobal), "");
+    shown = table();
+    EXPECT_EQ(shown.find("02-00-00-00-c3-00"), std::string::npos) << shown;
+    EXPECT_EQ(shown.find("02-00-00-00-c4-00"), std::string::npos) << shown;
+    EXPECT_NE(shown.find("02-00-00-00-00-07"), std::string::npos) << shown;
 }
 
 }  // namespace
