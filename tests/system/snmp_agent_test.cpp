@@ -153,6 +153,7 @@ TEST_F(BootedAgent, ModuleWritesCheckTypeLengthAndRange) {
         {"1.3.6.1.2.1.16.19.5.0 i 4", "wrongValue"},
         {"1.3.6.1.2.1.16.19.5.0 i 1", "INTEGER: 1"},
         {"1.3.6.1.2.1.11.30.0 i 2", "INTEGER: 2"},
+        {"1.3.6.1.2.1.2.2.1.7.6 i 3", "INTEGER: 3"},  // testing: the port is disabled
     };
     for (const auto& c : cases) EXPECT_NE(set(c.args).find(c.expect), std::string::npos) << c.args << "\n" << set(c.args);
     const std::string back = get("1.3.6.1.2.1.31.1.1.1.14.5 1.3.6.1.2.1.47.1.1.1.1.11.0 1.3.6.1.2.1.16.19.7.0 "
@@ -163,6 +164,9 @@ TEST_F(BootedAgent, ModuleWritesCheckTypeLengthAndRange) {
     EXPECT_NE(back.find(".1.3.6.1.2.1.26.2.1.1.10.5 = INTEGER: 101376"), std::string::npos) << back;
     EXPECT_NE(back.find(".1.3.6.1.2.1.26.5.1.1.5.5 = INTEGER: 101376"), std::string::npos) << back;
     EXPECT_NE(back.find(".1.3.6.1.2.1.11.30.0 = INTEGER: 2"), std::string::npos) << back;
+    const std::string admin = get("1.3.6.1.2.1.2.2.1.7.6 1.3.6.1.2.1.2.2.1.7.7");
+    EXPECT_NE(admin.find(".1.3.6.1.2.1.2.2.1.7.6 = INTEGER: 2"), std::string::npos) << admin;
+    EXPECT_NE(admin.find(".1.3.6.1.2.1.2.2.1.7.7 = INTEGER: 1"), std::string::npos) << admin;
 }
 
 // The interface address is the switch MAC plus the port, carried into the
