@@ -58,7 +58,9 @@ protected:
     }
     void boot(std::vector<std::string> extra = {}) {
         extra.insert(extra.end(), wiring_.begin(), wiring_.end());
-        board_ = std::make_unique<testsupport::Child>(clitest::board_args(state_.path() + "/state", extra), true);
+        const std::vector<std::string> args = clitest::board_args(state_.path() + "/state", extra);
+        offset_ = std::stoi(args[5]);  // board_args puts "--port-offset" N at 4 and 5
+        board_ = std::make_unique<testsupport::Child>(args, true);
         ASSERT_TRUE(testsupport::console_enable(*board_)) << board_->output();
     }
     std::string in(const std::string& ns, const std::string& cmd) const {
@@ -84,6 +86,7 @@ protected:
     std::vector<std::string> hosts_, wiring_, groups_;
     testsupport::TempDir state_;
     std::unique_ptr<testsupport::Child> board_;
+    int offset_ = 0;  // the booted board's listen-port offset
     std::unique_ptr<nstest::OvsBond> bond_;
 };
 

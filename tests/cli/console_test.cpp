@@ -293,4 +293,33 @@ TEST(Mii, StormRateOfTheCpuPort) {
     EXPECT_EQ(command(c, "mii storm other"), "");
 }
 
+// "clear pass" puts the factory password (empty) in place without saving
+// it: the next login asks for a new password; after a restart the saved
+// one is back.
+TEST(ConsoleLogin, ClearPassIsTheFactoryPasswordUntilARestart) {
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state");
+    {
+        Child c(args, true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        c.send_line("clear pass");
+        ASSERT_TRUE(c.expect("Switch# ")) << c.output();
+        c.send_line("exit");
+        ASSERT_TRUE(c.expect("COMMAND> ")) << c.output();
+        c.send_line("logout");
+        ASSERT_TRUE(c.expect("Username: ")) << c.output();
+        c.send_line("admin");
+        ASSERT_TRUE(c.expect("Password: ")) << c.output();
+        c.send_line(testsupport::TEST_PASSWORD);
+        ASSERT_TRUE(c.expect("Incorrect password!\n")) << c.output();
+        ASSERT_TRUE(c.expect("Password: ")) << c.output();
+        c.send_line("");
+        ASSERT_TRUE(c.expect("New Password: ")) << c.output();
+        c.kill_now();
+    }
+    Child again(args, true);
+    ASSERT_TRUE(testsupport::console_login(again)) << again.output();
+    EXPECT_EQ(again.output().find("New Password: "), std::string::npos) << again.output();
+}
+
 }  // namespace

@@ -1,6 +1,7 @@
 // 802.1X on a booted switchfw against real peers: wpa_supplicant (wired
 // driver) on a host behind port 1, freeradius on the loopback of the
-// namespace the switch runs in, both set up through the command line.
+// namespace the switch runs in, both set up through the command line; the
+// session's user and the RADIUS server as the SNMP tools see them.
 // Needs root, network namespaces, wpasupplicant and freeradius.
 #include <gtest/gtest.h>
 
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "tests/cli/cli_lab.h"
+#include "tests/snmp/snmp_tools.h"
 
 namespace {
 
@@ -61,6 +63,9 @@ TEST_F(Dot1XCliLab, TheStatisticsFormNamesTheSupplicantsUser) {
     EXPECT_EQ(command(*board_, "radius-server ip 127.0.0.1 key testing123 udpport 1812", kConfig), "");
     EXPECT_EQ(command(*board_, "dot1x enable", kConfig), "");
     EXPECT_EQ(command(*board_, "dot1x port-control enable port 1", kConfig), "");
+    for (const char* line : {"snmp group add lab version 2 access ro", "snmp user add lab group lab version 2",
+                             "snmp community add labread group lab mgmt-ip 127.0.0.1"})
+        EXPECT_EQ(command(*board_, line, kConfig), "") << line;
     command(*board_, "exit", kGlobal);
     const std::string log = start_supplicant(hs, " eap=MD5\n identity=\"alice\"\n password=\"wonderland\"\n");
 
@@ -80,6 +85,26 @@ TEST_F(Dot1XCliLab, TheStatisticsFormNamesTheSupplicantsUser) {
     expect_golden("show_dot1x_statistics_alice.txt", shown);
     EXPECT_EQ(command(*board_, "show dot1x radius", kGlobal),
               "\n Servers      IP :\t127.0.0.1\n UDP Port Number :\t1812\n Key      String :\t********\n");
+
+    // The same session and server over SNMP: port 1's session names alice,
+    // port 2 has none; the second RADIUS row is the unset server and the
+    // accounting table has no rows.
+    const std::string agent = "udp:127.0.0.1:" + std::to_string(offset_ + 161);
+    const auto get = [&](const std::string& oid) { return snmptest::v2c("get", "labread", agent, oid); };
+    const std::string user = "1.0.8802.1.1.1.1.2.4.1.9.";
+    std::string got;
+    ASSERT_TRUE(eventually([&] { return (got = get(user + "1")).find("STRING: \"alice\"") != std::string::npos; },
+                           kWaitMs))
+        << got;
+    EXPECT_NE((got = get(user + "2")).find(".9.2 = \"\"\n"), std::string::npos) << got;  // an empty string
+    const std::string radius = "1.3.6.1.2.1.67.1.2.1.1.3.1.";
+    const struct {
+        std::string oid, shown;
+    } rows[] = {{radius + "2.1", "IpAddress: 127.0.0.1"}, {radius + "3.1", "INTEGER: 1812"},
+                {radius + "2.2", "IpAddress: 0.0.0.0"}, {radius + "3.2", "INTEGER: 1812"}};
+    for (const auto& r : rows) EXPECT_NE((got = get(r.oid)).find(r.shown), std::string::npos) << r.oid << ": " << got;
+    got = snmptest::v2c("walk", "labread", agent, "1.3.6.1.2.1.67.2.2.1.1");
+    EXPECT_EQ(got.find(".67.2.2.1.1."), std::string::npos) << got;
 }
 
 }  // namespace

@@ -315,4 +315,101 @@ TEST(PortSecurity, LockedPortPassesOnlyItsAddresses) {
     EXPECT_FALSE(h3.reaches("10.233.0.4")) << "the deleted address left the chip";
 }
 
+// The port-all forms act on every port: the 10/100 PHYs advertise what
+// "speed 100hd" allows, and each port's interface block carries the
+// settings (port security only on the ports that have it); the opposite
+// forms take those lines away again.
+TEST(PortCommands, PortAllFormsReachEveryPortAndItsInterfaceBlock) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state", {"--chip-dump", dir.path() + "/chip.txt"}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    ChipDump dump{c, dir.path() + "/chip.txt"};
+    command(c, "configuration", kConfig);
+    for (const char* line : {"port-all admin-mode disable", "port-all flow-control enable", "port-all rmon-counter enable",
+                             "port-all portsec-lockmode static", "port-all speed 100hd"})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    // Advertisement register (PHY register 4) of the 24 10/100 PHYs, chip
+    // ports 0 to 23: 10 half, 10 full and 100 half, not 100 full.
+    const auto regs = dump.now();
+    for (unsigned cp = 0; cp < 24; ++cp) {
+        auto it = regs.find(((0x10 + cp) << 8) | 8);
+        ASSERT_NE(it, regs.end()) << cp;
+        EXPECT_EQ(it->second & 0x1e0, 0x0e0u) << "chip port " << cp;
+    }
+    command(c, "exit", kGlobal);
+    const auto count = [](const std::string& text, const std::string& line) {
+        size_t n = 0;
+        for (size_t at = text.find(line); at != std::string::npos; at = text.find(line, at + 1)) ++n;
+        return n;
+    };
+    std::string shown = show_run(c);
+    EXPECT_EQ(count(shown, "\ninterface "), 26u) << shown;
+    for (const char* line : {"\n admin-mode disable\n", "\n flow-control enable\n", "\n rmon-counter enable\n"})
+        EXPECT_EQ(count(shown, line), 26u) << line << shown;
+    EXPECT_EQ(count(shown, "\n port-security lock-mode static\n"), 24u) << shown;
+    command(c, "configuration", kConfig);
+    for (const char* line : {"port-all admin-mode enable", "port-all flow-control disable", "port-all rmon-counter disable",
+                             "port-all portsec-lockmode none", "port-all auto-negotiate enable"})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    command(c, "exit", kGlobal);
+    shown = show_run(c);
+    // Only the speed, which no enable form resets, is left in each block.
+    EXPECT_EQ(count(shown, "\ninterface "), 26u) << shown;
+    EXPECT_EQ(count(shown, "\n speed 100hd\n"), 26u) << shown;
+    for (const char* line : {"admin-mode", "flow-control", "rmon-counter", "port-security"})
+        EXPECT_EQ(count(shown, line), 0u) << line << shown;
+}
+
+// Each storm-control kind of port-all gives its own port-all line and
+// "disabled" none; a port's own storm setting is written in its block and
+// "storm-control disabled" never is. The limited dynamic lock of every
+// port is written with its limit, and "lock-mode none" takes one port's
+// line away.
+TEST(PortCommands, StormKindsAndLockModeLines) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    const auto config = [&](const std::string& line, const std::string& prompt = kConfig) {
+        EXPECT_EQ(command(c, line, prompt), "") << line;
+    };
+    const auto lines = [&] {
+        command(c, "exit", kGlobal);
+        std::string shown = show_run(c);
+        command(c, "configuration", kConfig);
+        return shown;
+    };
+    command(c, "configuration", kConfig);
+    for (const char* kind : {"broadcast", "broadcast-multicast", "broadcast-unknown", "all-cast"}) {
+        config(std::string("port-all storm-control ") + kind + " 1024");
+        const std::string shown = lines();
+        EXPECT_NE(shown.find(std::string("\nport-all storm-control ") + kind + " 1024\n"), std::string::npos)
+            << kind << shown;
+        EXPECT_EQ(shown.find("\n storm-control"), std::string::npos) << "no interface line after port-all" << shown;
+    }
+    config("port-all storm-control disabled");
+    EXPECT_EQ(lines().find("storm-control"), std::string::npos);
+
+    config("interface 5", iface_prompt("5"));
+    config("storm-control broadcast-unknown 1024", iface_prompt("5"));
+    config("exit");
+    std::string shown = lines();
+    EXPECT_NE(shown.find("\ninterface 5\n storm-control broadcast-unknown 1024\n"), std::string::npos) << shown;
+    config("interface 5", iface_prompt("5"));
+    config("storm-control disabled", iface_prompt("5"));
+    config("exit");
+    EXPECT_EQ(lines().find("storm-control"), std::string::npos);
+
+    config("port-all portsec-lockmode dynamic max-entries 0");
+    config("interface 7", iface_prompt("7"));
+    config("port-security lock-mode none", iface_prompt("7"));
+    config("exit");
+    shown = lines();
+    size_t blocks = 0;
+    for (size_t at = shown.find(" port-security lock-mode dynamic max-entries 0\n"); at != std::string::npos;
+         at = shown.find(" port-security lock-mode dynamic max-entries 0\n", at + 1))
+        ++blocks;
+    EXPECT_EQ(blocks, 23u) << "ports 1 to 24 but 7" << shown;
+    EXPECT_EQ(shown.find("\ninterface 7\n"), std::string::npos) << shown;
+}
+
 }  // namespace

@@ -169,4 +169,91 @@ TEST(Show, SystemForms) {
     expect_golden("show_sntp_off.txt", sntp);
 }
 
+// The user table names each user's group; a multicast group lists its
+// members in port order, whatever order they were typed in, with the
+// gigabit ports by name.
+TEST(Show, SnmpUsersAndStaticMulticastGroups) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    for (const char* line : {"snmp group add ops version 2 access rw", "snmp group add sec version 3 v3-auth yes access ro",
+                             "snmp user add alice group ops version 2",
+                             "snmp user add bob group sec version 3 md5 key 12345678",
+                             "set static-mcast name media add vid 1 mac 01-00-5e-01-02-03 member port g2,5,3",
+                             "set static-mcast name uplink add vid 1 mac 01-00-5e-7f-00-01 member port g1"})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    command(c, "exit", kGlobal);
+    expect_golden("show_snmp_users.txt", command(c, "show snmp users", kGlobal));
+    expect_golden("show_switch_mcast_table.txt", command(c, "show switch mcast-table", kGlobal));
+}
+
+// Each "clear" of one feature returns that feature's settings to their
+// factory values and leaves the others; a static address is cleared by
+// its address and VLAN, with warnings for one that is not there and for a
+// text that is no address.
+TEST(Clear, EachFeatureAloneReturnsToItsFactorySettings) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    for (const char* line : {"set igmp enable", "set static-mcast name m1 add vid 1 mac 01-00-5e-01-02-03 member port 3",
+                             "link-aggregation addport lag 2 port 4", "vlan add number 31",
+                             "static-address add 02-00-00-00-00-07 vid 1 port 7"})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    command(c, "exit", kGlobal);
+    const struct {
+        const char* clear;
+        const char* line;  // the running-configuration line it takes away
+    } steps[] = {
+        {"clear igmpsnooping", "set igmp enable\n"},
+        {"clear static-mcast", "set static-mcast name m1 add"},
+        {"clear lacp", "link-aggregation addport lag 2 port 4\n"},
+        {"clear vlan", "vlan add number 31\n"},
+        {"clear arl static mac 02-00-00-00-00-07 vid 1", "static-address add 02-00-00-00-00-07 vid 1 port 7\n"},
+    };
+    std::string shown = show_run(c);
+    for (const auto& st : steps) ASSERT_NE(shown.find(st.line), std::string::npos) << st.line << "\n" << shown;
+    for (size_t i = 0; i < std::size(steps); ++i) {
+        EXPECT_EQ(command(c, steps[i].clear, kGlobal), "") << steps[i].clear;
+        shown = show_run(c);
+        for (size_t j = 0; j < std::size(steps); ++j)
+            EXPECT_EQ(shown.find(steps[j].line) != std::string::npos, j > i)
+                << "after " << steps[i].clear << ": " << steps[j].line << "\n" << shown;
+    }
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
+    EXPECT_EQ(command(c, "clear arl static mac 02-00-00-00-00-07 vid 1", kGlobal),
+              "Warning : this mac 02-00-00-00-00-07 is not existed! \n");
+    EXPECT_EQ(command(c, "clear arl static mac 02-00-00-00-00-0x vid 1", kGlobal), "Warning  : INvalid Parameter.");
+}
+
+// The DHCP relay commands: their refusals (VLAN that does not exist, the
+// management VLAN, a VLAN twice, a ninth VLAN, an address with a leading
+// zero), the relay's lines, and "mode disable" taking every line away; an
+// access list switched off again keeps its addresses.
+TEST(RunningConfig, DhcpRelayAndAccessListLines) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    std::string transcript;
+    const auto run = [&](std::initializer_list<const char*> lines) {
+        for (const char* line : lines) transcript += std::string(line) + "\n" + command(c, line, kConfig);
+    };
+    run({"network dhcp-relay vlan 2 add", "network dhcp-relay mode enable", "network dhcp-relay server 10.1.1.01",
+         "network dhcp-relay server 10.1.1.1", "vlan add range from 2 to 10", "network dhcp-relay vlan 1 add",
+         "network dhcp-relay vlan 2 add", "network dhcp-relay vlan 3 add", "network dhcp-relay vlan 3 add",
+         "network dhcp-relay vlan 4 add", "network dhcp-relay vlan 5 add", "network dhcp-relay vlan 6 add",
+         "network dhcp-relay vlan 7 add", "network dhcp-relay vlan 8 add", "network dhcp-relay vlan 9 add",
+         "network dhcp-relay vlan 10 add", "network dhcp-relay vlan 5 remove", "network dhcp-relay vlan 10 add",
+         "mgmt-accesslist ipaddr 10.0.0.1", "mgmt-accesslist enable", "mgmt-accesslist disable"});
+    command(c, "exit", kGlobal);
+    transcript += show_run(c);
+    command(c, "configuration", kConfig);
+    run({"network dhcp-relay mode disable"});
+    command(c, "exit", kGlobal);
+    transcript += show_run(c);
+    expect_golden("dhcp_relay_commands.txt", transcript);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "tests/cli/console_helpers.h"
 #include "tests/netservices/peer_net.h"
@@ -191,6 +192,164 @@ TEST(SnmpCommands, TrapStationGetsLinkDownAndLinkUp) {
         [&] { return station.text().find(".1.3.6.1.6.3.1.1.5.4", before) != std::string::npos; }, 30000))
         << station.text();
     EXPECT_NE(station.text().find(".1.3.6.1.2.1.2.2.1.1.5 = INTEGER: 5", before), std::string::npos) << station.text();
+}
+
+// A port whose ifLinkUpDownTrapEnable is set to disabled over SNMP sends no
+// link traps while port 6 goes on sending them; the set is not saved on its
+// own, so after a restart the saved flag (enabled) is back.
+TEST(SnmpCommands, APortsLinkTrapFlagSilencesItUntilARestart) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0)
+        GTEST_SKIP() << "needs a network namespace";
+    ASSERT_EQ(std::system("ip link add lfa type veth peer name lfb && ip link set lfa up && ip link set lfb up && "
+                          "ip link add lga type veth peer name lgb && ip link set lga up && ip link set lgb up"),
+              0);
+    snmptest::TrapStation station("127.0.0.1", "tc", "snmpflag-" + std::to_string(getpid()));
+    ASSERT_TRUE(station.ready());
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state", {"--port", "5=lfa", "--port", "6=lga"});
+    const int offset = offset_of(args);
+    const std::string flag5 = "1.3.6.1.2.1.31.1.1.1.14.5";
+    {
+        Child c(args, true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        command(c, "configuration", kConfig);
+        for (const char* line : {"snmp trapstation add 127.0.0.1 community tc type both trap-version 2",
+                                 "snmp group add g1 version 2 access rw", "snmp user add u1 group g1 version 2",
+                                 "snmp community add c2 group g1 mgmt-ip 127.0.0.1"})
+            EXPECT_EQ(command(c, line, kConfig), "") << line;
+        command(c, "exit", kGlobal);
+        command(c, "save", kGlobal);
+        // Both ports' first linkUp traps: the links are up.
+        ASSERT_TRUE(testsupport::eventually(
+            [&] {
+                const std::string t = station.text();
+                return t.find(".1.3.6.1.2.1.2.2.1.1.5 = INTEGER: 5") != std::string::npos &&
+                       t.find(".1.3.6.1.2.1.2.2.1.1.6 = INTEGER: 6") != std::string::npos;
+            },
+            60000))
+            << station.text();
+        std::string got = snmptest::v2c("set", "c2", agent(offset), flag5 + " i 2");
+        ASSERT_NE(got.find("INTEGER: 2"), std::string::npos) << got;
+        const size_t before = station.text().size();
+        // Port 5 goes down first, so its linkDown would be due before port
+        // 6's (a trap of the start may still come: only linkDown counts).
+        const auto link_down = [](int port) {
+            const std::string p = std::to_string(port);
+            return "OID: .1.3.6.1.6.3.1.1.5.3\t.1.3.6.1.2.1.2.2.1.1." + p + " = INTEGER: " + p;
+        };
+        ASSERT_EQ(std::system("ip link set lfb down && ip link set lgb down"), 0);
+        EXPECT_TRUE(testsupport::eventually(
+            [&] { return station.text().find(link_down(6), before) != std::string::npos; }, 30000))
+            << station.text();
+        EXPECT_EQ(station.text().find(link_down(5), before), std::string::npos) << station.text().substr(before);
+        c.send_line("reload");
+        EXPECT_TRUE(c.expect("Resetting...", 30000)) << c.output();
+        EXPECT_EQ(c.wait_exit(60000), 3);
+    }
+    Child again(args, true);
+    ASSERT_TRUE(testsupport::console_enable(again)) << again.output();
+    std::string got;
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return (got = snmptest::v2c("get", "c2", agent(offset), flag5)).find("INTEGER: 1") != std::string::npos; },
+        60000))
+        << got;
+}
+
+// snmpEnableAuthenTraps: a request with a wrong community gives an
+// authenticationFailure trap while it is 1 and none while it is 2; the
+// value set over SNMP is saved at once and read back after a restart.
+TEST(SnmpCommands, AuthenticationFailureTrapsFollowSnmpEnableAuthenTraps) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0)
+        GTEST_SKIP() << "needs a network namespace";
+    snmptest::TrapStation station("127.0.0.1", "tc", "snmpauth-" + std::to_string(getpid()));
+    ASSERT_TRUE(station.ready());
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state");
+    const int offset = offset_of(args);
+    const std::string enable = "1.3.6.1.2.1.11.30.0", failure = "OID: .1.3.6.1.6.3.1.1.5.5";
+    // One request each (no retry): the agent does not answer a wrong community.
+    const auto wrong = [&](const std::string& community) {
+        run("snmpget -On -m '' -v2c -t 1 -r 0 -c " + community + " " + agent(offset) + " " + kSysDescr);
+    };
+    const auto failures_after = [&](size_t from) {
+        size_t n = 0;
+        const std::string t = station.text();
+        for (size_t at = t.find(failure, from); at != std::string::npos; at = t.find(failure, at + 1)) ++n;
+        return n;
+    };
+    {
+        Child c(args, true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        command(c, "configuration", kConfig);
+        for (const char* line : {"snmp trapstation add 127.0.0.1 community tc type none trap-version 2",
+                                 "snmp group add g1 version 2 access rw", "snmp user add u1 group g1 version 2",
+                                 "snmp community add c2 group g1 mgmt-ip 127.0.0.1"})
+            EXPECT_EQ(command(c, line, kConfig), "") << line;
+        command(c, "exit", kGlobal);
+        command(c, "save", kGlobal);
+        ASSERT_TRUE(testsupport::eventually(
+            [&] { return snmptest::v2c("get", "c2", agent(offset), enable).find("INTEGER: 1") != std::string::npos; },
+            60000));
+        const size_t before = station.text().size();
+        wrong("wrong1");
+        ASSERT_TRUE(testsupport::eventually([&] { return failures_after(before) == 1; }, 30000)) << station.text();
+        // Off: a wrong community gives nothing. The station logs traps in
+        // the order they were sent, so once the trap of a wrong request made
+        // after switching back on is there, one made while off would be
+        // there before it: told apart by their sysUpTime against the
+        // agent's uptime read between the two.
+        std::string got = snmptest::v2c("set", "c2", agent(offset), enable + " i 2");
+        ASSERT_NE(got.find("INTEGER: 2"), std::string::npos) << got;
+        const size_t off = station.text().size();
+        wrong("wrong2");
+        got = snmptest::v2c("set", "c2", agent(offset), enable + " i 1");
+        ASSERT_NE(got.find("INTEGER: 1"), std::string::npos) << got;
+        const auto uptime = [&] {
+            const std::string answer = snmptest::v2c("get", "c2", agent(offset), "1.3.6.1.2.1.1.3.0");
+            const size_t at = answer.find("Timeticks: (");
+            return at == std::string::npos ? -1LL : std::stoll(answer.substr(at + 12));
+        };
+        // Every trap of the time while off carries at most `on_since`;
+        // wrong3 is sent once the agent's uptime has passed it.
+        const long long on_since = uptime();
+        ASSERT_GE(on_since, 0);
+        ASSERT_TRUE(testsupport::eventually([&] { return uptime() > on_since; }, 30000));
+        wrong("wrong3");
+        // The sysUpTime of each authenticationFailure trap logged after `off`.
+        const auto uptimes = [&] {
+            std::vector<long long> out;
+            const std::string t = station.text();
+            for (size_t at = t.find(failure, off); at != std::string::npos; at = t.find(failure, at + 1)) {
+                const size_t tick = t.rfind("Timeticks: (", at);
+                out.push_back(tick == std::string::npos || tick < off ? -1 : std::stoll(t.substr(tick + 12)));
+            }
+            return out;
+        };
+        std::vector<long long> seen;
+        EXPECT_TRUE(testsupport::eventually(
+            [&] {
+                seen = uptimes();
+                return !seen.empty() && seen.back() > on_since;
+            },
+            30000))
+            << station.text().substr(off);
+        ASSERT_FALSE(seen.empty());
+        EXPECT_GT(seen.front(), on_since) << "a trap while off: " << station.text().substr(off);
+        got = snmptest::v2c("set", "c2", agent(offset), enable + " i 2");
+        ASSERT_NE(got.find("INTEGER: 2"), std::string::npos) << got;
+        c.send_line("reload");
+        EXPECT_TRUE(c.expect("Resetting...", 30000)) << c.output();
+        EXPECT_EQ(c.wait_exit(60000), 3);
+    }
+    Child again(args, true);
+    ASSERT_TRUE(testsupport::console_enable(again)) << again.output();
+    std::string got;
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return (got = snmptest::v2c("get", "c2", agent(offset), enable)).find("INTEGER: 2") != std::string::npos; },
+        60000))
+        << got;
 }
 
 // The backup of a board with an SNMPv3 user, restored after the board is

@@ -20,11 +20,12 @@ std::string seed_state(const std::string& dir, const std::string& mac = "00:11:2
 
 class BootedAgent : public ::testing::Test {
 protected:
-    void boot(const std::string& state) {
+    void boot(const std::string& state, std::vector<std::string> extra = {}) {
         offset_ = testsupport::free_port_offset();
-        child_ = std::make_unique<testsupport::Child>(std::vector<std::string>{
-            testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
-            std::to_string(offset_)});
+        std::vector<std::string> args{testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset",
+                                      std::to_string(offset_)};
+        args.insert(args.end(), extra.begin(), extra.end());
+        child_ = std::make_unique<testsupport::Child>(args);
         ASSERT_TRUE(child_->expect("Username: ", 120000))
             << child_->output();
     }
@@ -152,6 +153,7 @@ TEST_F(BootedAgent, ModuleWritesCheckTypeLengthAndRange) {
         {"1.3.6.1.2.1.16.19.5.0 i 4", "wrongValue"},
         {"1.3.6.1.2.1.16.19.5.0 i 1", "INTEGER: 1"},
         {"1.3.6.1.2.1.11.30.0 i 2", "INTEGER: 2"},
+        {"1.3.6.1.2.1.2.2.1.7.6 i 3", "INTEGER: 3"},  // testing: the port is disabled
     };
     for (const auto& c : cases) EXPECT_NE(set(c.args).find(c.expect), std::string::npos) << c.args << "\n" << set(c.args);
     const std::string back = get("1.3.6.1.2.1.31.1.1.1.14.5 1.3.6.1.2.1.47.1.1.1.1.11.0 1.3.6.1.2.1.16.19.7.0 "
@@ -162,6 +164,9 @@ TEST_F(BootedAgent, ModuleWritesCheckTypeLengthAndRange) {
     EXPECT_NE(back.find(".1.3.6.1.2.1.26.2.1.1.10.5 = INTEGER: 101376"), std::string::npos) << back;
     EXPECT_NE(back.find(".1.3.6.1.2.1.26.5.1.1.5.5 = INTEGER: 101376"), std::string::npos) << back;
     EXPECT_NE(back.find(".1.3.6.1.2.1.11.30.0 = INTEGER: 2"), std::string::npos) << back;
+    const std::string admin = get("1.3.6.1.2.1.2.2.1.7.6 1.3.6.1.2.1.2.2.1.7.7");
+    EXPECT_NE(admin.find(".1.3.6.1.2.1.2.2.1.7.6 = INTEGER: 2"), std::string::npos) << admin;
+    EXPECT_NE(admin.find(".1.3.6.1.2.1.2.2.1.7.7 = INTEGER: 1"), std::string::npos) << admin;
 }
 
 // The interface address is the switch MAC plus the port, carried into the
@@ -186,6 +191,48 @@ TEST_F(BootedAgent, ProbeWarmBootAnswersThenResets) {
     EXPECT_NE(set("1.3.6.1.2.1.16.19.5.0 i 2").find("INTEGER: 2"), std::string::npos);
     EXPECT_EQ(child_->wait_exit(), 3) << child_->output();
     EXPECT_NE(child_->output().find("Resetting..."), std::string::npos);
+}
+
+// The MAU default type is the medium a port is forced to while
+// auto-negotiation is off: switching it off applies the default type
+// (100 Mbit/s full duplex at start), a new default type applies at once,
+// and switching it on again leaves the forced medium. Seen in the PHY's
+// control register; port 6 is the untouched control.
+TEST_F(BootedAgent, MauDefaultTypeIsTheMediumWhileAutoNegotiationIsOff) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    const std::string dir = tmp_.path() + "/state", dump = tmp_.path() + "/chip.txt";
+    ASSERT_NE(seed_state(dir).find("snmp seed saved"), std::string::npos);
+    boot(dir, {"--chip-dump", dump});
+    ASSERT_TRUE(answers());
+    constexpr uint64_t kSpeed100 = 0x2000, kAutoneg = 0x1000, kFull = 0x0100;
+    const auto bmcr = [&](int uport) {
+        auto regs = testsupport::parse_chip_dump(testsupport::request_chip_dump(child_->pid(), dump));
+        return regs[unsigned((0x10 + testsupport::chip_port_of(uport)) << 8)] & (kSpeed100 | kAutoneg | kFull);
+    };
+    const std::string admin = "1.3.6.1.2.1.26.5.1.1.1.5", deflt = "1.3.6.1.2.1.26.2.1.1.11.5",
+                      type = "1.3.6.1.2.1.26.2.1.1.3.5", mau = "1.3.6.1.2.1.26.4.";
+    ASSERT_EQ(bmcr(5), kAutoneg | kSpeed100 | kFull);
+    const struct {
+        std::string set, answer;
+        uint64_t medium;
+    } steps[] = {
+        {admin + " i 2", "INTEGER: 2", kSpeed100 | kFull},
+        {deflt + " o " + mau + "10", mau + "10", 0},
+        {deflt + " o " + mau + "15", mau + "15", kSpeed100},
+        {deflt + " o " + mau + "5", "commitFailed", kSpeed100},
+    };
+    for (const auto& st : steps) {
+        const std::string answer = set(st.set);
+        EXPECT_NE(answer.find(st.answer), std::string::npos) << st.set << "\n" << answer;
+        EXPECT_EQ(bmcr(5), st.medium) << st.set;
+    }
+    // While auto-negotiation is off the port's type is its default type.
+    std::string got = get(deflt + " " + type);
+    EXPECT_NE(got.find(".11.5 = OID: ." + mau + "15"), std::string::npos) << got;
+    EXPECT_NE(got.find(".3.5 = OID: ." + mau + "15"), std::string::npos) << got;
+    EXPECT_NE((got = set(admin + " i 1")).find("INTEGER: 1"), std::string::npos) << got;
+    EXPECT_EQ(bmcr(5), kAutoneg | kSpeed100);
+    EXPECT_EQ(bmcr(6), kAutoneg | kSpeed100 | kFull);
 }
 
 }  // namespace
