@@ -786,6 +786,10 @@ void Dot1XSavedLab::first_frames_after_boot(bool plugged_at_boot) {
         capture_host1(&cap);
         if (!plugged_at_boot) {
             ASSERT_EQ(sh(in(1, ip_ + " link set eth0 down")), 0);
+            // The kernel takes the switch side's operating state down a
+            // moment later; the board must boot with the cable out.
+            const std::string side = ip_ + " -o link show p1" + tag_ + " | grep -q ' state DOWN '";
+            ASSERT_TRUE(eventually([&] { return sh(side) == 0; }, kWaitMs));
         }
         ASSERT_NO_FATAL_FAILURE(boot({2}));
         uint8_t on = 0;
