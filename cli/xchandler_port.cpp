@@ -489,7 +489,7 @@ int xchandler_interface_portsecurity(int id, xcmd_ctx* ctx) {
                          "ADD Static Security MAC Address :ADD Static Security MAC Address Failed!");
                 return 0;
             }
-            lockport_static_count_set(lockport_static_count_get() + 1);
+            lockport_static_count_add(1);
             log_printf(LOG_LEVEL_INFO, LOG_LOCKPORT,
                        "ADD Static Security MAC Address : MAC = %02x-%02x-%02x-%02x-%02x-%02x, uport = %d", mac[0],
                        mac[1], mac[2], mac[3], mac[4], mac[5], p);
@@ -507,8 +507,7 @@ int xchandler_interface_portsecurity(int id, xcmd_ctx* ctx) {
                      "Delete Static Security MAC Address :Delete Static Security MAC Address Failed!");
             return 0;
         }
-        int total = lockport_static_count_get();
-        lockport_static_count_set(total > 0 ? total - 1 : 0);
+        lockport_static_count_add(-1);
         log_printf(LOG_LEVEL_INFO, LOG_LOCKPORT,
                    "Delete Static Security MAC Address : MAC = %02x-%02x-%02x-%02x-%02x-%02x lport = %d", mac[0], mac[1],
                    mac[2], mac[3], mac[4], mac[5], int(l));

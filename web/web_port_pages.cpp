@@ -20,15 +20,14 @@
 #include "managers/vlanmgr.h"
 #include "protocols/lacp/lacp.h"
 #include "web/web_forms.h"
+#include "web/web_lag.h"
 #include "web/web_panel.h"
 #include "web/web_ports.h"
 
 namespace {
 
-// Keyed-store keys: the chosen port of setport.cgi and the per-request
-// table of trunk groups that have LACP members.
+// Keyed-store key: the chosen port of setport.cgi.
 char portpg_key_chosen;
-char portpg_key_lacp_groups;
 
 constexpr uint32_t kAdvertSpeeds = 0x3f;
 constexpr uint32_t kAdvertPause = 0xc00;
@@ -138,27 +137,6 @@ int portpg_type(bcmx_lport_t lp) {
     return 1;
 }
 
-// Per trunk group: 1 when any member port runs LACP. Built once per
-// request (the tags of one page ask for it repeatedly).
-const int32_t* portpg_lacp_groups(http_request* r, int* count) {
-    const int groups = board_info.max_trunk_groups > 0 ? board_info.max_trunk_groups : 0;
-    *count = groups;
-    if (groups == 0) return nullptr;
-    if (auto* kept = static_cast<const int32_t*>(httpd_reqdata_find(r, &portpg_key_lacp_groups))) return kept;
-    auto* flags = static_cast<int32_t*>(httpd_reqdata_alloc(r, &portpg_key_lacp_groups, sizeof(int32_t) * groups));
-    if (!flags) return nullptr;
-    const int n = portpg_count();
-    for (int g = 0; g < groups; ++g) {
-        flags[g] = 0;
-        upbmp members{};
-        if (trunkmgr_trunk_members_get(g, &members) != 0) continue;
-        for (int p = 1; p <= n && !flags[g]; ++p)
-            if (upbmp_test(&members, p) == 1 && FE_LamGetPortInfo(p - 1, nullptr) == 0) flags[g] = 1;
-        upbmp_free(&members);
-    }
-    return flags;
-}
-
 // The LAG group column of the port forms.
 void portpg_lag_text(http_request* r, int p, char* out, size_t size) {
     const int t = trunkmgr_port_trunk_get(p);
@@ -171,10 +149,7 @@ void portpg_lag_text(http_request* r, int p, char* out, size_t size) {
         FE_LamGetPortAdminKey(p - 1, &key);
         if (key <= 8 && t == -1) return (void)std::snprintf(out, size, "0%d", key);
         if (t == -1) return (void)std::snprintf(out, size, "--");
-        int groups = 0;
-        const int32_t* lacp = portpg_lacp_groups(r, &groups);
-        const bool lacp_group = info.trunk_id >= 0 && info.trunk_id < groups && lacp && lacp[info.trunk_id];
-        if (lacp_group) return (void)std::snprintf(out, size, "0%d", key);
+        if (web_lag_is_lacp(r, info.trunk_id)) return (void)std::snprintf(out, size, "0%d", key);
         return group(t + 1);
     }
     if (t == -1) return (void)std::snprintf(out, size, "--");
