@@ -10,10 +10,6 @@ import web_browser
 class SnmpPagesInBrowser(web_browser.BrowserTest):
     SEED = ["password=sesame"]
 
-    def body(self):
-        from selenium.webdriver.common.by import By
-        return self.driver.find_element(By.TAG_NAME, "body").text
-
     def test_group_user_community_and_engine_id(self):
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import Select

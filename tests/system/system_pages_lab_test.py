@@ -22,26 +22,22 @@ import tempfile
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_browser  # noqa: E402  (the shared waits of the web tests)
+
 SKIP = 77
 PASSWORD = "sesame"
 ARGS = None
 SWITCH = "192.168.1.254"
 
 
+def until(condition, what, timeout=90):
+    """The harness's wait, longer: lab steps wait on DHCP and on restarts."""
+    return web_browser.until(condition, what, timeout)
+
+
 def sh(cmd):
     return subprocess.run(cmd, shell=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL).returncode
-
-
-def until(condition, what, timeout=90):
-    """Waits for condition() (the board's answers, never the clock)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("waiting for " + what)
-        time.sleep(0.2)
 
 
 def message(page):
@@ -282,12 +278,7 @@ def main():
         print("skipped: needs root, /dev/net/tun and curl")
         sys.exit(SKIP)
     # The switch ends of the cables in a namespace of this file's own.
-    if os.environ.get("SYSTEM_LAB_NETNS") != "1":
-        if subprocess.run(["unshare", "-n", "true"], stderr=subprocess.DEVNULL).returncode != 0:
-            print("skipped: no network namespace")
-            sys.exit(SKIP)
-        env = dict(os.environ, SYSTEM_LAB_NETNS="1")
-        os.execvpe("unshare", ["unshare", "-n", sys.executable] + sys.argv, env)
+    web_browser.own_network_namespace("SYSTEM_LAB_NETNS")
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     sys.exit(0 if result.wasSuccessful() else 1)
 

@@ -22,7 +22,8 @@ import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
-from web_admin_pages_test import Client, text_of, until  # noqa: E402
+from web_admin_pages_test import Client, text_of  # noqa: E402
+from web_browser import until  # noqa: E402
 
 SKIP = 77
 PASSWORD = "sesame"
@@ -341,15 +342,7 @@ def main():
     ap.add_argument("--seed", required=True)
     args, rest = ap.parse_known_args()
     web_browser.ARGS = args
-    if os.environ.get("SYSTEM_PAGES_NETNS") != "1":
-        if subprocess.run(["unshare", "-n", "true"], stderr=subprocess.DEVNULL).returncode != 0:
-            print("skipped: no network namespace")
-            sys.exit(SKIP)
-        env = dict(os.environ, SYSTEM_PAGES_NETNS="1")
-        os.execvpe("unshare", ["unshare", "-n", sys.executable] + sys.argv, env)
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-    with open("/proc/sys/net/ipv4/ip_local_port_range", "w") as f:
-        f.write("61000 65000")
+    web_browser.own_network_namespace("SYSTEM_PAGES_NETNS")
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     sys.exit(0 if result.wasSuccessful() else 1)
 

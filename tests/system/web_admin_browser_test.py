@@ -10,22 +10,7 @@ class AdminPagesInBrowser(web_browser.BrowserTest):
     SEED = ["password=sesame"]
 
     def setUp(self):
-        from selenium.webdriver.common.by import By
-        d = self.driver
-
-        def logged_in():
-            # The server answers before the saved password is loaded.
-            self.open("/login_win.htm")
-            d.find_element(By.ID, "user").send_keys("admin")
-            d.find_element(By.ID, "pass").send_keys("sesame")
-            d.find_element(By.ID, "login").click()
-            self.wait_for(lambda: not d.current_url.endswith("/login_win.htm"), "the login's answer")
-            return "Incorrect username or password!" not in d.page_source
-        self.wait_for(logged_in, "the login", timeout=60)
-
-    def body(self):
-        from selenium.webdriver.common.by import By
-        return self.driver.find_element(By.TAG_NAME, "body").text
+        self.login()
 
     def test_logging_table_and_a_record_page(self):
         from selenium.webdriver.common.by import By

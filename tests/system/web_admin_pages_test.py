@@ -25,22 +25,11 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
+from web_browser import until  # noqa: E402
 
 SKIP = 77
 PASSWORD = "sesame"
 TACACS_SERVER = None
-
-
-def until(condition, what, timeout=60):
-    """Waits for condition() (the board's answers, never the clock)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("waiting for " + what)
-        time.sleep(0.1)
 
 
 def text_of(html):
@@ -398,17 +387,7 @@ def main():
     TACACS_SERVER = args.tacacs_server
     # A network namespace of the file's own: port 123 and the loopback
     # receivers are this test's alone.
-    if os.environ.get("WEB_ADMIN_NETNS") != "1":
-        if subprocess.run(["unshare", "-n", "true"], stderr=subprocess.DEVNULL).returncode != 0:
-            print("skipped: no network namespace")
-            sys.exit(SKIP)
-        env = dict(os.environ, WEB_ADMIN_NETNS="1")
-        os.execvpe("unshare", ["unshare", "-n", sys.executable] + sys.argv, env)
-    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
-    # Clients' own ports above the boards' listening ports: a client that
-    # asks a port nobody listens on yet must not be connected to itself.
-    with open("/proc/sys/net/ipv4/ip_local_port_range", "w") as f:
-        f.write("61000 65000")
+    web_browser.own_network_namespace("WEB_ADMIN_NETNS")
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     sys.exit(0 if result.wasSuccessful() else 1)
 

@@ -74,6 +74,36 @@ def free_port_offset():
     raise RuntimeError("no free port offset")
 
 
+def until(condition, what, timeout=60):
+    """Waits for condition() (the board's answers, never the clock) and
+    gives its value."""
+    deadline = time.monotonic() + timeout
+    while True:
+        value = condition()
+        if value:
+            return value
+        if time.monotonic() > deadline:
+            raise AssertionError("waiting for " + what)
+        time.sleep(0.1)
+
+
+def own_network_namespace(flag):
+    """Runs this test file again in a network namespace of its own (the
+    environment variable `flag` marks the second run), so the loopback ports
+    it uses are its alone; exits as skipped where none can be made."""
+    if os.environ.get(flag) != "1":
+        if subprocess.run(["unshare", "-n", "true"], stderr=subprocess.DEVNULL).returncode != 0:
+            print("skipped: no network namespace")
+            sys.exit(SKIP)
+        env = dict(os.environ, **{flag: "1"})
+        os.execvpe("unshare", ["unshare", "-n", sys.executable] + sys.argv, env)
+    subprocess.run(["ip", "link", "set", "lo", "up"], check=True)
+    # Clients' own ports above the boards' listening ports: a client that
+    # asks a port nobody listens on yet must not be connected to itself.
+    with open("/proc/sys/net/ipv4/ip_local_port_range", "w") as f:
+        f.write("61000 65000")
+
+
 class Board:
     """switchfw on a state folder seeded with `seed` settings."""
 
@@ -148,14 +178,26 @@ class BrowserTest(unittest.TestCase):
         self.driver.get(self.board.base + path)
 
     def login(self, password="sesame"):
-        """Logs in as admin through the login page (the seed's password)."""
+        """Logs in as admin through the login page (the seed's password),
+        again while the board still refuses it: its server answers before
+        the saved password is loaded."""
         from selenium.webdriver.common.by import By
         d = self.driver
-        self.open("/login_win.htm")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys(password)
-        d.find_element(By.ID, "login").click()
+
+        def logged_in():
+            self.open("/login_win.htm")
+            d.find_element(By.ID, "user").send_keys("admin")
+            d.find_element(By.ID, "pass").send_keys(password)
+            d.find_element(By.ID, "login").click()
+            self.wait_for(lambda: not d.current_url.endswith("/login_win.htm"), "the login's answer")
+            return "Incorrect username or password!" not in d.page_source
+        self.wait_for(logged_in, "the login", timeout=60)
         self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+
+    def body(self):
+        """The text of the page shown."""
+        from selenium.webdriver.common.by import By
+        return self.driver.find_element(By.TAG_NAME, "body").text
 
     def wait_for(self, condition, what, timeout=30):
         """Waits until condition() is true (page loads are the browser's)."""

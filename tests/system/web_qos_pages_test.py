@@ -26,6 +26,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
+from web_browser import until  # noqa: E402
 
 PASSWORD = "sesame"
 LOG_RATE, LOG_QOS = 55, 56
@@ -38,18 +39,6 @@ CPU_PORT_ERC = "42:b0"
 def rate_regs(regs):
     """The rate-control page's registers (page 0x42) but the CPU port's egress limit."""
     return {k: v for k, v in regs.items() if k.startswith("42:") and k != CPU_PORT_ERC}
-
-
-def until(condition, what, timeout=60):
-    """Waits for condition() (the board's answers, never the clock)."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("waiting for " + what)
-        time.sleep(0.05)
 
 
 def sh(cmd):
