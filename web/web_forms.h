@@ -29,6 +29,19 @@ inline bool web_form_dec(const char* text, uint32_t max, uint32_t* out) {
     return true;
 }
 
+// The paging forms' post (current page, 1 for the next page or 0 for the
+// one before): the page to show, kept under `key` for the request's tags.
+inline int web_page_step_form(http_event* ev, http_request* r, const void* key) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    uint32_t cur = 0, mode = 0;
+    if (!web_form_dec(web_form_value(ev, 0), 0xffff, &cur)) cur = 0;
+    if (!web_form_dec(web_form_value(ev, 1), 1, &mode)) mode = 0;
+    int page = mode == 1 ? int(cur) + 1 : int(cur) - 1;
+    if (page < 0) page = 0;
+    if (auto* p = static_cast<int32_t*>(httpd_reqdata_alloc(r, key, sizeof(int32_t)))) *p = page;
+    return 0;
+}
+
 inline void web_tag_int(tag_result* result, long value) {
     result->type = TAG_INT;
     result->value.number = value;

@@ -147,16 +147,7 @@ int ssphandler_l2secmac_showport_cgi(http_event* ev, http_request* r) {
     return 0;
 }
 
-int ssphandler_page_secmac_cgi(http_event* ev, http_request* r) {
-    if (ev->code != HTTP_EV_FORM) return 0;
-    uint32_t cur = 0, mode = 0;
-    if (!web_form_dec(web_form_value(ev, 0), 0xffff, &cur)) cur = 0;
-    if (!web_form_dec(web_form_value(ev, 1), 1, &mode)) mode = 0;
-    int page = mode == 1 ? int(cur) + 1 : int(cur) - 1;
-    if (page < 0) page = 0;
-    if (auto* p = static_cast<int32_t*>(httpd_reqdata_alloc(r, &ps_key_page, sizeof(int32_t)))) *p = page;
-    return 0;
-}
+int ssphandler_page_secmac_cgi(http_event* ev, http_request* r) { return web_page_step_form(ev, r, &ps_key_page); }
 
 // Every field is read before the first port changes, so a post with a bad
 // field changes nothing; a port the chip refuses ends the range there.
