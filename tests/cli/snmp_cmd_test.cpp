@@ -158,6 +158,19 @@ TEST(SnmpCommands, RefusalsLinesAndTheAgentTheyConfigure) {
     EXPECT_EQ(show_run(c).find("engine-id"), std::string::npos);
 }
 
+// Saves a version-2 trap station of trap type `type` at 127.0.0.1
+// (community "tc") and read-write community "c2" for 127.0.0.1.
+void save_station_and_community(Child& c, const std::string& type) {
+    command(c, "configuration", kConfig);
+    for (const std::string& line : {"snmp trapstation add 127.0.0.1 community tc type " + type + " trap-version 2",
+                                    std::string("snmp group add g1 version 2 access rw"),
+                                    std::string("snmp user add u1 group g1 version 2"),
+                                    std::string("snmp community add c2 group g1 mgmt-ip 127.0.0.1")})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    command(c, "exit", kGlobal);
+    command(c, "save", kGlobal);
+}
+
 // A trap station of 'type both' and version 2 gets linkDown and linkUp of a
 // front port whose cable (a veth pair in the test's own network namespace)
 // goes down and up.
@@ -213,13 +226,7 @@ TEST(SnmpCommands, APortsLinkTrapFlagSilencesItUntilARestart) {
     {
         Child c(args, true);
         ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
-        command(c, "configuration", kConfig);
-        for (const char* line : {"snmp trapstation add 127.0.0.1 community tc type both trap-version 2",
-                                 "snmp group add g1 version 2 access rw", "snmp user add u1 group g1 version 2",
-                                 "snmp community add c2 group g1 mgmt-ip 127.0.0.1"})
-            EXPECT_EQ(command(c, line, kConfig), "") << line;
-        command(c, "exit", kGlobal);
-        command(c, "save", kGlobal);
+        ASSERT_NO_FATAL_FAILURE(save_station_and_community(c, "both"));
         // Both ports' first linkUp traps: the links are up.
         ASSERT_TRUE(testsupport::eventually(
             [&] {
@@ -282,13 +289,7 @@ TEST(SnmpCommands, AuthenticationFailureTrapsFollowSnmpEnableAuthenTraps) {
     {
         Child c(args, true);
         ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
-        command(c, "configuration", kConfig);
-        for (const char* line : {"snmp trapstation add 127.0.0.1 community tc type none trap-version 2",
-                                 "snmp group add g1 version 2 access rw", "snmp user add u1 group g1 version 2",
-                                 "snmp community add c2 group g1 mgmt-ip 127.0.0.1"})
-            EXPECT_EQ(command(c, line, kConfig), "") << line;
-        command(c, "exit", kGlobal);
-        command(c, "save", kGlobal);
+        ASSERT_NO_FATAL_FAILURE(save_station_and_community(c, "none"));
         ASSERT_TRUE(testsupport::eventually(
             [&] { return snmptest::v2c("get", "c2", agent(offset), enable).find("INTEGER: 1") != std::string::npos; },
             60000));
