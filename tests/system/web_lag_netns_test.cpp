@@ -13,6 +13,7 @@
 #include "managers/trunkmgr.h"
 #include "protocols/lacp/lacp.h"
 #include "sim/switchchip/switch_chip.h"
+#include "tests/system/lag_forms.h"
 #include "tests/system/lab_inprocess.h"
 #include "tests/system/lab_web_client.h"
 
@@ -24,30 +25,10 @@ using nstest::sh;
 using nstest::sh_out;
 using testsupport::eventually;
 
-constexpr int kPorts = 26;
-
-// One character per user port: '1' for the listed ports.
-std::string flags(std::initializer_list<int> ports) {
-    std::string s(kPorts, '0');
-    for (int p : ports) s[size_t(p - 1)] = '1';
-    return s;
-}
-// A trunk member list as the page posts it ("5, 6, 0, 0", URL-encoded).
-std::string members(std::initializer_list<int> ports) {
-    std::string s;
-    int used = 0;
-    for (int p : ports) {
-        s += (used ? "%2C+" : "") + std::to_string(p);
-        ++used;
-    }
-    for (; used < 4; ++used) s += used ? "%2C+0" : "0";
-    return s;
-}
-std::string trunk_form(int criterion, std::initializer_list<int> t1, std::initializer_list<int> t2,
-                       std::initializer_list<int> t3) {
-    return "trunk_criteria=" + std::to_string(criterion) + "&tgmember1=" + members(t1) + "&tgmember2=" + members(t2) +
-           "&tgmember3=" + members(t3);
-}
+using lagtest::flags;
+using lagtest::kPorts;
+using lagtest::members;
+using lagtest::trunk_form;
 bool has(const std::string& page, const std::string& what) { return page.find(what) != std::string::npos; }
 
 LamPortInfo info_of(int index) {

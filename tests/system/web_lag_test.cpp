@@ -9,6 +9,7 @@
 #include <string>
 
 #include "tests/support/test_board.h"
+#include "tests/system/lag_forms.h"
 #include "tests/system/web_board.h"
 
 namespace {
@@ -17,26 +18,11 @@ using webtest::contains;
 using webtest::row_cells;
 using webtest::value_of;
 
-constexpr int kPorts = 26;
+using lagtest::flags;
+using lagtest::kPorts;
+using lagtest::members;
+using lagtest::trunk_form;
 constexpr unsigned kGlobalTrunkCtl = 0x3200, kTrunkGroup0 = 0x3210;
-
-std::string flags(std::initializer_list<int> ports) {
-    std::string s(kPorts, '0');
-    for (int p : ports) s[size_t(p - 1)] = '1';
-    return s;
-}
-// A member list as the page posts it: P entries joined by ", ".
-std::string members(std::initializer_list<int> ports) {
-    std::string s;
-    int used = 0;
-    for (int p : ports) s += (used++ ? "%2C+" : "") + std::to_string(p);
-    for (; used < 4; ++used) s += used ? "%2C+0" : "0";
-    return s;
-}
-std::string trunk_form(int criterion, std::initializer_list<int> t1, std::initializer_list<int> t2) {
-    return "trunk_criteria=" + std::to_string(criterion) + "&tgmember1=" + members(t1) + "&tgmember2=" + members(t2) +
-           "&tgmember3=" + members({});
-}
 
 class WebLagBoard : public webtest::WebBoardTest {
 protected:
