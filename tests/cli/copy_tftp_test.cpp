@@ -25,9 +25,9 @@ using testsupport::firmware_image;
 
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
-constexpr uint32_t kImageOffset = 0x80000;  // a blank board's start offset
-constexpr uint32_t kSector = 0x10000;       // the board's flash sectors
-constexpr uint32_t kNvram = 0x7e0000;       // where the settings begin
+using testsupport::kImageOffset;
+using testsupport::kNvram;
+using testsupport::kSector;
 
 void write_file(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;

@@ -9,6 +9,12 @@
 
 namespace testsupport {
 
+// The simulated board's flash: where a blank board's image starts, the size
+// of its sectors, and where the settings begin.
+constexpr uint32_t kImageOffset = 0x80000;
+constexpr uint32_t kSector = 0x10000;
+constexpr uint32_t kNvram = 0x7e0000;
+
 inline std::string firmware_image(const std::string& payload, const std::string& tag = "Dorvix-k7q") {
     std::string out = {'\x1f', '\x8b', '\x08', '\x18', 0, 0, 0, 0, 0, '\x03'};
     out += std::string("QJX-BCM5324") + '\0' + tag + '\0';

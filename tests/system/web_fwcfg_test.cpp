@@ -30,9 +30,9 @@ using webtest::contains;
 
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
-constexpr uint32_t kImageOffset = 0x80000;  // a blank board's start offset
-constexpr uint32_t kSector = 0x10000;       // the board's flash sectors
-constexpr uint32_t kNvram = 0x7e0000;       // where the settings begin
+using testsupport::kImageOffset;
+using testsupport::kNvram;
+using testsupport::kSector;
 // Bound of a wait whose every try is a request (each takes some time).
 constexpr int kCurlTries = 3000;
 constexpr const char* kInvalidImage = "Invalid firmware image! Please double check!";
