@@ -158,6 +158,21 @@ TEST(SnmpCommands, RefusalsLinesAndTheAgentTheyConfigure) {
     EXPECT_EQ(show_run(c).find("engine-id"), std::string::npos);
 }
 
+// Restarts the board with "reload" and waits until the agent of the next
+// boot answers `oid` with `want`.
+void expect_after_reload(Child& c, const std::vector<std::string>& args, int offset, const std::string& oid,
+                         const std::string& want) {
+    c.send_line("reload");
+    EXPECT_TRUE(c.expect("Resetting...", 30000)) << c.output();
+    EXPECT_EQ(c.wait_exit(60000), 3);
+    Child again(args, true);
+    ASSERT_TRUE(testsupport::console_enable(again)) << again.output();
+    std::string got;
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return (got = snmptest::v2c("get", "c2", agent(offset), oid)).find(want) != std::string::npos; }, 60000))
+        << got;
+}
+
 // Saves a version-2 trap station of trap type `type` at 127.0.0.1
 // (community "tc") and read-write community "c2" for 127.0.0.1.
 void save_station_and_community(Child& c, const std::string& type) {
@@ -250,17 +265,8 @@ TEST(SnmpCommands, APortsLinkTrapFlagSilencesItUntilARestart) {
             [&] { return station.text().find(link_down(6), before) != std::string::npos; }, 30000))
             << station.text();
         EXPECT_EQ(station.text().find(link_down(5), before), std::string::npos) << station.text().substr(before);
-        c.send_line("reload");
-        EXPECT_TRUE(c.expect("Resetting...", 30000)) << c.output();
-        EXPECT_EQ(c.wait_exit(60000), 3);
+        expect_after_reload(c, args, offset, flag5, "INTEGER: 1");
     }
-    Child again(args, true);
-    ASSERT_TRUE(testsupport::console_enable(again)) << again.output();
-    std::string got;
-    EXPECT_TRUE(testsupport::eventually(
-        [&] { return (got = snmptest::v2c("get", "c2", agent(offset), flag5)).find("INTEGER: 1") != std::string::npos; },
-        60000))
-        << got;
 }
 
 // snmpEnableAuthenTraps: a request with a wrong community gives an
@@ -340,17 +346,8 @@ TEST(SnmpCommands, AuthenticationFailureTrapsFollowSnmpEnableAuthenTraps) {
         EXPECT_GT(seen.front(), on_since) << "a trap while off: " << station.text().substr(off);
         got = snmptest::v2c("set", "c2", agent(offset), enable + " i 2");
         ASSERT_NE(got.find("INTEGER: 2"), std::string::npos) << got;
-        c.send_line("reload");
-        EXPECT_TRUE(c.expect("Resetting...", 30000)) << c.output();
-        EXPECT_EQ(c.wait_exit(60000), 3);
+        expect_after_reload(c, args, offset, enable, "INTEGER: 2");
     }
-    Child again(args, true);
-    ASSERT_TRUE(testsupport::console_enable(again)) << again.output();
-    std::string got;
-    EXPECT_TRUE(testsupport::eventually(
-        [&] { return (got = snmptest::v2c("get", "c2", agent(offset), enable)).find("INTEGER: 2") != std::string::npos; },
-        60000))
-        << got;
 }
 
 // The backup of a board with an SNMPv3 user, restored after the board is

@@ -10,12 +10,6 @@ import web_browser
 class IgmpRelayInBrowser(web_browser.BrowserTest):
     SEED = ["password=sesame"]
 
-    def alert_text(self):
-        a = self.driver.switch_to.alert
-        text = a.text
-        a.accept()
-        return text
-
     def test_1_igmp_boxes_and_router_port(self):
         from selenium.webdriver.common.by import By
         d = self.driver

@@ -194,6 +194,13 @@ class BrowserTest(unittest.TestCase):
         self.wait_for(logged_in, "the login", timeout=60)
         self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
 
+    def alert_text(self):
+        """The text of the alert shown, which it then accepts."""
+        a = self.driver.switch_to.alert
+        text = a.text
+        a.accept()
+        return text
+
     def body(self):
         """The text of the page shown."""
         from selenium.webdriver.common.by import By

@@ -11,12 +11,6 @@ import web_browser
 class LagInBrowser(web_browser.BrowserTest):
     SEED = ["password=sesame"]
 
-    def alert_text(self):
-        a = self.driver.switch_to.alert
-        text = a.text
-        a.accept()
-        return text
-
     def test_1_lag_members_and_lacp(self):
         from selenium.webdriver.common.by import By
         d = self.driver

@@ -11,12 +11,6 @@ import web_browser
 class SecurityInBrowser(web_browser.BrowserTest):
     SEED = ["password=sesame"]
 
-    def alert_text(self):
-        a = self.driver.switch_to.alert
-        text = a.text
-        a.accept()
-        return text
-
     def test_port_security_mac_guard_and_dot1x(self):
         from selenium.webdriver.common.by import By
         from selenium.webdriver.support.ui import Select
