@@ -83,7 +83,7 @@ int fetch_open(const char* name, int flags, char* tmp_out) {
         host_len = std::strlen(host);
     }
     if (host_len == 0) {
-        sal_printf("netio: Insufficient filename spec (user[%%pass]@host:file)\n");
+        sal_printf("netio: Insufficient filename (user[%%pass]@host:file)\n");
         errno = EINVAL;
         return -1;
     }

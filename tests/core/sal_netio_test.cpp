@@ -93,8 +93,8 @@ TEST_F(SalNetio, BadNamesAndFailedFetchesOpenNothing) {
         const char* printed;
     };
     const bad cases[] = {
-        {":file", "r", "netio: Insufficient filename spec (user[%pass]@host:file)\n"},
-        {"user@:file", "r", "netio: Insufficient filename spec (user[%pass]@host:file)\n"},
+        {":file", "r", "netio: Insufficient filename (user[%pass]@host:file)\n"},
+        {"user@:file", "r", "netio: Insufficient filename (user[%pass]@host:file)\n"},
         {"server:file", "r", "invliad IP : server\n"},
         {"10.0.0.256:file", "r", "invliad IP : 10.0.0.256\n"},
         {"10.0.0:file", "r", "invliad IP : 10.0.0\n"},
