@@ -37,18 +37,21 @@ inline bool contains(const std::string& s, const std::string& what) { return s.f
 // Logs in as admin with the test password at `base` (curl run behind
 // `prefix`, e.g. an "ip netns exec"); the session cookie, empty when none
 // came. The server starts before the saved password loads, so a refused
-// login is tried again: the pause only spaces the attempts, each answer
-// decides.
+// login is tried again until the server's answer gives a session.
 inline std::string login_cookie(const std::string& base, const std::string& prefix = "") {
-    for (int i = 0; i < 300; ++i) {
-        const std::string head = run(prefix + "curl -s -i --max-time 30 -d 'user=admin&pass=" +
-                                     std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base +
-                                     "/login.cgi' 2>/dev/null");
-        std::smatch m;
-        if (std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) return m[1];
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
+    std::string cookie;
+    testsupport::eventually(
+        [&] {
+            const std::string head = run(prefix + "curl -s -i --max-time 30 -d 'user=admin&pass=" +
+                                         std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base +
+                                         "/login.cgi' 2>/dev/null");
+            std::smatch m;
+            if (!std::regex_search(head, m, std::regex("Set-Cookie: Switch=([0-9A-F]{24});"))) return false;
+            cookie = m[1];
+            return true;
+        },
+        3000);
+    return cookie;
 }
 
 class WebBoard {

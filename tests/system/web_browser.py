@@ -76,7 +76,8 @@ def free_port_offset():
 
 def until(condition, what, timeout=60):
     """Waits for condition() (the board's answers, never the clock) and
-    gives its value."""
+    gives its value. The pause only spaces the tries; the time-out only
+    bounds a failure."""
     deadline = time.monotonic() + timeout
     while True:
         value = condition()

@@ -214,11 +214,12 @@ TEST_F(WebPort, PortsetProgramsAdvertisementAndPauseLogsAndSurvivesARestart) {
     restart();
     // The web server answers before the saved settings are applied: wait
     // for them.
-    for (int i = 0; i < 100; ++i) {
-        regs = dump();
-        if ((regs[anar] & 0x5e0u) == 0x5e0u) break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    testsupport::eventually(
+        [&] {
+            regs = dump();
+            return (regs[anar] & 0x5e0u) == 0x5e0u;
+        },
+        10000);
     EXPECT_EQ(regs[anar] & 0x5e0u, 0x5e0u) << std::hex << regs[anar];
     page = get("/setport.cgi?port=3");
     EXPECT_EQ(shown(page, "speedOptions\\("), "4") << page;

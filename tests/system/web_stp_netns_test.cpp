@@ -91,15 +91,6 @@ Heard listen(int fd, uint8_t marker, int window_ms,
     return h;
 }
 
-template <class F>
-bool until(F cond, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    }
-    return cond();
-}
 
 class StpPagesLab : public ::testing::Test {
 protected:
@@ -197,7 +188,7 @@ TEST_F(StpPagesLab, RstpAgainstALinuxBridgeLoop) {
         return (is(r1, "Forwarding", "Root") && is(r2, "Discarding", "Alternate")) ||
                (is(r2, "Forwarding", "Root") && is(r1, "Discarding", "Alternate"));
     };
-    ASSERT_TRUE(until(settled, 90)) << (r1.size() == 8 ? r1[6] + " " + r1[7] : "") << " / "
+    ASSERT_TRUE(testsupport::eventually(settled, 90000)) << (r1.size() == 8 ? r1[6] + " " + r1[7] : "") << " / "
                                     << (r2.size() == 8 ? r2[6] + " " + r2[7] : "") << "\n" << sw.get("/rstp_port.htm");
     const bool port1_root = r1[7] == "Root";
     const std::string root_cable = port1_root ? "l1" : "l2", alternate_cable = port1_root ? "l2" : "l1";
@@ -313,13 +304,13 @@ TEST_F(StpPagesLab, MstpRegionOfTwoBoardsMadeOnThePages) {
     // B's port 1: Root in instance 1 (A is its regional root), Designated
     // in the CIST (B is the root).
     std::vector<std::string> inst1, cist;
-    EXPECT_TRUE(until(
+    EXPECT_TRUE(testsupport::eventually(
         [&] {
             inst1 = row_cells(b.get("/mstpps_h.cgi?msti=1"), "01");
             cist = row_cells(b.get("/mstpps_h.cgi?msti=0"), "01");
             return inst1.size() == 7 && cist.size() == 7 && inst1[6] == "Root" && cist[6] == "Designated";
         },
-        60))
+        60000))
         << (inst1.size() == 7 ? inst1[6] : "") << " / " << (cist.size() == 7 ? cist[6] : "");
 
     // MST BPDUs on the cable carry the region and instance 1's record.

@@ -33,19 +33,24 @@ protected:
     // may meet them before that, so it is repeated until it holds.
     void rstp_on() {
         std::string page;
-        for (int i = 0; i < 50 && !contains(page, "onclick=\"sync()\" checked"); ++i) {
-            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            page = post("/rstpset.cgi", "rstpen=1&rpri=32768&mage=20&fdelay=15");
-        }
+        testsupport::eventually(
+            [&] {
+                page = post("/rstpset.cgi", "rstpen=1&rpri=32768&mage=20&fdelay=15");
+                return contains(page, "onclick=\"sync()\" checked");
+            },
+            10000);
         ASSERT_TRUE(contains(page, "onclick=\"sync()\" checked")) << page << board_.output();
     }
     void mstp_on() {
         std::string page;
-        for (int i = 0; i < 50 && !contains(get("/mstp_cfg.htm"), "<td>MSTP</td><td>Enabled</td>"); ++i) {
-            if (i) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-            page = post("/mstpset.cgi", "mstpen=1&RNAME=Region_One&RLEVEL=0&mage=20&fdelay=15&mhop=7");
-            ASSERT_TRUE(contains(page, "<h2>MSTP Properties</h2>")) << page;
-        }
+        testsupport::eventually(
+            [&] {
+                if (contains(get("/mstp_cfg.htm"), "<td>MSTP</td><td>Enabled</td>")) return true;
+                page = post("/mstpset.cgi", "mstpen=1&RNAME=Region_One&RLEVEL=0&mage=20&fdelay=15&mhop=7");
+                EXPECT_TRUE(contains(page, "<h2>MSTP Properties</h2>")) << page;
+                return false;
+            },
+            10000);
         ASSERT_TRUE(contains(get("/mstp_cfg.htm"), "<td>MSTP</td><td>Enabled</td>")) << page << board_.output();
     }
     static std::string value_of(const std::string& page, const std::string& name) {
