@@ -51,3 +51,6 @@ struct web_system_calls {
     void (*reboot)();                 // "Resetting...", then the board resets
 };
 void web_system_calls_set(const web_system_calls* calls);
+// A deferred job that resets the board through the registered reboot (the
+// page that scheduled it is sent first).
+void web_reboot_job(void* argument);

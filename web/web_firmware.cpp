@@ -430,17 +430,12 @@ int ssphandler_fbackup_cgi(http_event* ev, http_request* r) {
     return 0;
 }
 
-void fw_restart_job(void*) {
-    httpd_timer_remove(fw_restart_job);
-    if (g_fwcfg_calls && g_fwcfg_calls->reboot) g_fwcfg_calls->reboot();
-}
-
 int ssphandler_restart_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
     if (ev->argc >= 1 && std::strcmp(web_form_name(ev, 0), "confirm") == 0 &&
         std::strcmp(web_form_value(ev, 0), "yes") == 0) {
         log_text(LOG_LEVEL_INFO, FW_LOG_SYSTEM, "Restart system by web request");
-        httpd_timer_add(1, fw_restart_job, nullptr);
+        httpd_timer_add(1, web_reboot_job, nullptr);
     }
     // The system page, whichever row serves it.
     ev->page = httpd_page_lookup(r, "system.htm", nullptr);

@@ -20,7 +20,6 @@ struct web_fwcfg_calls {
     // every line succeeded.
     int (*config_restore)(char* text, int length);
     void (*console_write)(const char* text);
-    void (*reboot)();
 };
 void web_fwcfg_calls_set(const web_fwcfg_calls* calls);
 const web_fwcfg_calls* web_fwcfg_calls_get();
@@ -40,7 +39,6 @@ int ssphandler_fup_cgi(http_event* event, http_request* request);
 int ssphandler_firmware_bin(http_event* event, http_request* request);
 int ssphandler_fbackup_cgi(http_event* event, http_request* request);
 int ssphandler_restart_cgi(http_event* event, http_request* request);
-void fw_restart_job(void* argument);
 
 // The upload's receiving side, apart from the flash: the whole image is
 // collected and checked before the first erase. Failure codes of the

@@ -109,10 +109,6 @@ void restart_job(void*) {
     if (calls && calls->restart) calls->restart();
 }
 
-void https_switch_job(void*) {
-    httpd_timer_remove(https_switch_job);
-    if (calls && calls->reboot) calls->reboot();
-}
 
 int serve(http_event* ev, http_request* r, const char* page) {
     uint32_t flags = 0;
@@ -155,6 +151,11 @@ void tag_text(tag_result* result, http_request* r, const char* text) {
 }  // namespace
 
 void web_system_calls_set(const web_system_calls* c) { calls = c; }
+
+void web_reboot_job(void*) {
+    httpd_timer_remove(web_reboot_job);
+    if (calls && calls->reboot) calls->reboot();
+}
 
 setip_check setip_fields_check(const char* ip, const char* mask, const char* gateway, const char* ifname) {
     uint32_t a = 0, m = 0, g = 0;
@@ -292,7 +293,7 @@ int ssphandler_ssl_cgi(http_event* ev, http_request* r) {
         return web_error_page(ev, r, "Configure SSL", "Save settings to NVRAM failed", RETRY, BACK);
     }
     log_text(LOG_LEVEL_INFO, LOG_SYSTEM, "Restart system by web request");
-    httpd_timer_add(1, https_switch_job, nullptr);
+    httpd_timer_add(1, web_reboot_job, nullptr);
     return 0;
 }
 
