@@ -140,10 +140,7 @@ int shell_pci(int argc, char** argv) {
 // The application support layer's "host:file" names read through the TFTP
 // client, as "copy" does.
 int netio_tftp_get(const char* file, uint32_t server, uint8_t* buf, int capacity) {
-    sockaddr_in sa{};
-    sa.sin_family = AF_INET;
-    sa.sin_port = htons(69);
-    sa.sin_addr.s_addr = server;
+    const sockaddr_in sa = tftp_server(server);
     int error = 0;
     return tftp_get(file, &sa, buf, capacity, 1, &error);
 }

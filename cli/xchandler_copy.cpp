@@ -31,10 +31,7 @@ int fetch_server_file(xcmd_ctx* ctx, copy_args* a) {
     std::memset(a->server, 0, sizeof a->server);
     if (int r = xcmd_arg_get(ctx, 0, a->server)) return r;
     if (int r = xcmd_arg_get(ctx, 1, &a->file)) return r;
-    a->addr = {};
-    a->addr.sin_family = AF_INET;
-    a->addr.sin_port = htons(69);
-    a->addr.sin_addr.s_addr = inet_addr(a->server);
+    a->addr = tftp_server(inet_addr(a->server));
     return 0;
 }
 

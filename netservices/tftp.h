@@ -19,6 +19,15 @@ enum : int {
 constexpr int TFTP_BLOCK = 512;
 constexpr uint16_t TFTP_PUT_FIRST_PORT = 7800;  // local port of the first write
 
+// The server's TFTP port (69) at `addr` (network order).
+inline sockaddr_in tftp_server(uint32_t addr) {
+    sockaddr_in sa{};
+    sa.sin_family = AF_INET;
+    sa.sin_port = htons(69);
+    sa.sin_addr.s_addr = addr;
+    return sa;
+}
+
 // Both return the bytes moved, or -1 with *error set. The mode selector is
 // always 1 (octet).
 int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error);

@@ -211,10 +211,7 @@ bool web_tftp_server_file(const http_event* ev, sockaddr_in* addr) {
     const char* server = web_form_value(ev, 0);
     const char* file = web_form_value(ev, 1);
     if (ev->argc < 2 || !*server || !*file || net_util_ipaddr_parse(server, &ip) != 0) return false;
-    *addr = {};
-    addr->sin_family = AF_INET;
-    addr->sin_port = htons(69);
-    addr->sin_addr.s_addr = htonl(ip);
+    *addr = tftp_server(htonl(ip));
     return true;
 }
 
