@@ -2,6 +2,7 @@
 // the static router ports), the learned groups and the dynamic router ports.
 // Every change goes through IGMP snooping's own operations; the static
 // router ports and the chip's entries are changed under its lock.
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -243,8 +244,7 @@ void sspvar_igmpgrp_tag_row(const uint16_t* a, tag_result* result, http_request*
         case 1: web_tag_int(result, vid & 0xFFF); break;
         case 3: {
             char text[16];
-            std::snprintf(text, sizeof text, "%u.%u.%u.%u", group >> 24, (group >> 16) & 0xFF, (group >> 8) & 0xFF,
-                          group & 0xFF);
+            web_ipv4_to_text(text, htonl(group));
             if (const char* kept = httpd_reqdata_text(r, &key_group_addr, text)) web_tag_const(result, kept);
             break;
         }

@@ -1,6 +1,7 @@
 // The ping page (four echo requests from the web server thread; the answer
 // comes when they are done) and the management access list page (the
 // addresses a web login is accepted from).
+#include <arpa/inet.h>
 #include <cstdio>
 #include <cstring>
 
@@ -25,10 +26,6 @@ char key_access_text;
 // The marker of a ping.cgi answer: 0 until the result loop has shown it.
 int32_t* ping_marker(http_request* r) {
     return static_cast<int32_t*>(httpd_reqdata_find(r, reinterpret_cast<const void*>(ssphandler_ping_cgi)));
-}
-
-void dotted(char (&out)[16], uint32_t a) {
-    std::snprintf(out, sizeof out, "%u.%u.%u.%u", (a >> 24) & 0xff, (a >> 16) & 0xff, (a >> 8) & 0xff, a & 0xff);
 }
 
 }  // namespace
@@ -63,7 +60,7 @@ int ssphandler_ping_cgi(http_event* ev, http_request* r) {
         return web_ping_error(ev, r, rc);
     }
     char text[16];
-    dotted(text, address);
+    web_ipv4_to_text(text, htonl(address));
     char line[64];
     std::snprintf(line, sizeof line, "PING server %s%s", text,
                   ping_result_get(PING_RESULT_SUCCESS) > 0 ? " is alive !" : " is not alive !");
@@ -89,7 +86,7 @@ void sspvar_ping_tag_result(const uint16_t* args, tag_result* result, http_reque
     switch (args[0]) {
     case 4: {
         char text[16];
-        dotted(text, uint32_t(ping_result_get(PING_RESULT_HOST)));
+        web_ipv4_to_text(text, htonl(uint32_t(ping_result_get(PING_RESULT_HOST))));
         result->type = TAG_STRING;
         result->value.text = httpd_reqdata_text(r, &key_ping_text, text);
         break;

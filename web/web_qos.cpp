@@ -3,6 +3,7 @@
 // and IP-precedence maps) and "Port Based QoS". Every successful change
 // saves "qos" at once; a failure shows the error page and saves nothing,
 // while the entries applied before it stay in effect.
+#include <arpa/inet.h>
 #include <array>
 #include <cstdio>
 #include <cstring>
@@ -386,8 +387,7 @@ void sspvar_qos_tag_ip_entry(const uint16_t* args, tag_result* result, http_requ
     int priority = 0;
     if (qosmgr_ip_base_get_by_index(args[0], &addr, &mask, &priority) != 1) return;
     auto dotted = [result](uint32_t a) {
-        std::snprintf(web_port_text, WEB_PORT_TEXT_SIZE, "%u.%u.%u.%u", a >> 24, (a >> 16) & 0xff, (a >> 8) & 0xff,
-                      a & 0xff);
+        web_ipv4_to_text(web_port_text, htonl(a));
         web_tag_const(result, web_port_text);
     };
     switch (args[1]) {
