@@ -96,9 +96,7 @@ void l2_item(const bcmx_l2_addr_t& a, int item, int number, bool dump, const cha
     case 0: l2_port_cell(a, dump, tag, result); break;
     case 2: web_tag_int(result, number); break;
     case 3:
-        std::snprintf(web_port_text, sizeof web_port_text, "%02X-%02X-%02X-%02X-%02X-%02X", a.mac[0], a.mac[1],
-                      a.mac[2], a.mac[3], a.mac[4], a.mac[5]);
-        web_tag_const(result, web_port_text);
+        web_tag_const(result, web_mac_text(a.mac));
         break;
     case 4: web_tag_int(result, a.vid); break;
     case 8: web_tag_const(result, (a.flags & L2_FLAG_STATIC) ? "static" : "dynamic"); break;

@@ -261,9 +261,7 @@ void sspvar_secmac_tag_dump(const uint16_t* args, tag_result* result, http_reque
     }
     case 1: web_tag_int(result, index); return;
     case 2:
-        std::snprintf(web_port_text, sizeof web_port_text, "%02X-%02X-%02X-%02X-%02X-%02X", e.mac[0], e.mac[1],
-                      e.mac[2], e.mac[3], e.mac[4], e.mac[5]);
-        web_tag_const(result, web_port_text);
+        web_tag_const(result, web_mac_text(e.mac));
         return;
     case 3: web_tag_int(result, e.vid); return;
     default: return;

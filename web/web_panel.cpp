@@ -14,6 +14,12 @@
 
 char web_port_text[WEB_PORT_TEXT_SIZE];
 
+const char* web_mac_text(const uint8_t mac[6]) {
+    std::snprintf(web_port_text, sizeof web_port_text, "%02X-%02X-%02X-%02X-%02X-%02X", mac[0], mac[1], mac[2], mac[3],
+                  mac[4], mac[5]);
+    return web_port_text;
+}
+
 const char* web_port_label(int uport) {
     static char label[12];
     snprintf(label, sizeof label, "%02u", static_cast<unsigned>(uport));

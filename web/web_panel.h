@@ -23,6 +23,10 @@ enum : uint32_t {
 constexpr size_t WEB_PORT_TEXT_SIZE = 1024;
 extern char web_port_text[WEB_PORT_TEXT_SIZE];
 
+// A MAC address as the address tables show it ("00-1A-2B-3C-4D-5E"), in
+// web_port_text.
+const char* web_mac_text(const uint8_t mac[6]);
+
 // A user port's number as "%02u" in a buffer of its own, reused by the
 // next call (pages render one at a time).
 const char* web_port_label(int uport);

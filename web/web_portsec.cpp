@@ -342,9 +342,7 @@ void sspvar_secmac_tag_entry(const uint16_t* args, tag_result* result, http_requ
     switch (args[0]) {
     case 3: web_tag_int(result, index + 1); return;
     case 4:
-        std::snprintf(web_port_text, sizeof web_port_text, "%02X-%02X-%02X-%02X-%02X-%02X", m[0], m[1], m[2], m[3],
-                      m[4], m[5]);
-        web_tag_const(result, web_port_text);
+        web_tag_const(result, web_mac_text(m));
         return;
     case 5: {
         if (entry_port == BCMX_LPORT_CPU || (bcmx_lport_flags(entry_port) & BCMX_PORT_F_CPU))
