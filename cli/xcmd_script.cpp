@@ -146,22 +146,24 @@ int build_text(char* buffer, int* length, bool mask_secrets) {
 
 int xcmd_build_running_config(char* buffer, int* length) { return build_text(buffer, length, false); }
 
-int xcmd_run_restore_script(char* text, int length) {
+namespace {
+// Factory defaults, then the text as configure-mode commands; `checked`
+// also answers XCMD_E_LINES_REFUSED when the engine refused a line.
+int run_restore_script(char* text, int length, bool checked) {
     settings_factory_restore_group(0x3fffffff);
     xcmd_session s;
     if (int r = xcmd_script_session_init(&s, text, length)) return r;
-    return xcmd_session_run("", &s, &xcmd_mode_configure);
-}
-
-int xcmd_run_restore_script_checked(char* text, int length) {
-    settings_factory_restore_group(0x3fffffff);
-    xcmd_session s;
-    if (int r = xcmd_script_session_init(&s, text, length)) return r;
+    if (!checked) return xcmd_session_run("", &s, &xcmd_mode_configure);
     s.ops.report_error = script_count_error;
     t_refused_lines = 0;
     const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
     return r != 0 ? r : t_refused_lines != 0 ? XCMD_E_LINES_REFUSED : 0;
 }
+}  // namespace
+
+int xcmd_run_restore_script(char* text, int length) { return run_restore_script(text, length, false); }
+
+int xcmd_run_restore_script_checked(char* text, int length) { return run_restore_script(text, length, true); }
 
 void console_show_running_config() {
     runcfg_job job{cons_get_thread_socket(), sal_sem_create("show_running_config", sal_sem_BINARY, 0)};
