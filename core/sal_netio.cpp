@@ -12,7 +12,6 @@ namespace {
 
 struct netio_entry {
     bool in_use;
-    int mode;
     FILE* stream;
     int fd;
     char tmp[SAL_NETIO_TMP_MAX + 1];
@@ -23,8 +22,6 @@ struct netio_entry {
 std::mutex g_mu;
 netio_entry g_open[MAX_NETIO_OPEN];
 sal_netio_get_t g_get = nullptr;
-// Defaults for names that leave the part out; the layer sets none.
-const char* const g_default_host = nullptr;
 
 constexpr char kLocalDevice[] = "flash";
 
@@ -77,11 +74,7 @@ int fetch_open(const char* name, int flags, char* tmp_out) {
     const char* host = name;
     for (const char* p = name; p < colon; ++p)
         if (*p == '@') host = p + 1;
-    size_t host_len = size_t(colon - host);
-    if (host_len == 0 && g_default_host) {
-        host = g_default_host;
-        host_len = std::strlen(host);
-    }
+    const size_t host_len = size_t(colon - host);
     if (host_len == 0) {
         sal_printf("netio: Insufficient filename (user[%%pass]@host:file)\n");
         errno = EINVAL;
@@ -184,7 +177,7 @@ int sal_netio_open(const char* name, int flags) {
         drop_copy(tmp);
         return -1;
     }
-    *e = netio_entry{true, flags, nullptr, fd, {}};
+    *e = netio_entry{true, nullptr, fd, {}};
     std::memcpy(e->tmp, tmp, sizeof tmp);
     return fd;
 }
