@@ -105,8 +105,9 @@ void library_setup() {
     // Default mode keeps the agent on the host's loopback; in lab mode it
     // answers on the management interface, as the device does.
     char ports[48];
-    const bool lab = plat_lab_ifname()[0] != '\0';
-    std::snprintf(ports, sizeof ports, lab ? "udp:%d" : "udp:127.0.0.1:%d", plat_listen_port(AGENT_UDP_PORT));
+    const uint32_t addr = plat_listen_addr();
+    std::snprintf(ports, sizeof ports, "udp:%u.%u.%u.%u:%d", addr >> 24, (addr >> 16) & 0xff, (addr >> 8) & 0xff,
+                  addr & 0xff, plat_listen_port(AGENT_UDP_PORT));
     netsnmp_ds_set_string(NETSNMP_DS_APPLICATION_ID, NETSNMP_DS_AGENT_PORTS, ports);
 
     snmp_register_callback(SNMP_CALLBACK_LIBRARY, SNMP_CALLBACK_LOGGING, library_log, nullptr);
