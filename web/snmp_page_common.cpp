@@ -38,17 +38,9 @@ void put_int(tag_result* result, long v) {
     result->value.number = v;
 }
 
-int kept_int(http_request* r, const void* key, int none) {
-    auto* v = static_cast<int32_t*>(httpd_reqdata_find(r, key));
-    return v && httpd_reqdata_size(r, key) == sizeof(int32_t) ? *v : none;
-}
-void keep_int(http_request* r, const void* key, int v) {
-    httpd_reqdata_free(r, key);
-    if (auto* p = static_cast<int32_t*>(httpd_reqdata_alloc(r, key, sizeof(int32_t)))) *p = v;
-}
 
 int list_page(http_request* r, const void* key, uint32_t count) {
-    int p = kept_int(r, key, 0);
+    int p = web_kept_int(r, key, 0);
     const int last = count == 0 ? 0 : int((count - 1) / ROWS_PER_PAGE);
     return p < 0 ? 0 : p > last ? last : p;
 }
@@ -74,14 +66,14 @@ int page_handler(http_event* ev, http_request* r, const void* key) {
     const long cur = number(ev->argv[1]);
     if (cur < 0) return 0;
     // Kept as asked; the list holds it within its pages when it renders.
-    keep_int(r, key, number(ev->argv[3]) == 1 ? int(cur) + 1 : int(cur) - 1);
+    web_keep_int(r, key, number(ev->argv[3]) == 1 ? int(cur) + 1 : int(cur) - 1);
     return 0;
 }
 
 int show_handler(http_event* ev, http_request* r, const void* key, const char* new_form) {
     if (ev->code != HTTP_EV_FORM || ev->argc < 1) return 0;
     const long n = number(ev->argv[1]);
-    keep_int(r, key, n < 0 ? -1 : int(n));
+    web_keep_int(r, key, n < 0 ? -1 : int(n));
     if (n != 0) return 0;
     ev->page = httpd_page_lookup(r, new_form, nullptr);
     ev->flags = (ev->flags | HTTP_F_NOCACHE) & ~HTTP_F_STATIC;
@@ -89,7 +81,7 @@ int show_handler(http_event* ev, http_request* r, const void* key, const char* n
 }
 
 int current_from(http_request* r, const void* key, int* current) {
-    *current = kept_int(r, key, 1);
+    *current = web_kept_int(r, key, 1);
     return *current;
 }
 

@@ -6,6 +6,7 @@
 
 #include "snmp/snmp.h"
 #include "web/httpd.h"
+#include "web/web_forms.h"
 
 namespace snmpweb {
 
@@ -23,8 +24,6 @@ void put_const(tag_result* result, const char* text);
 void put_int(tag_result* result, long v);
 
 // A number kept under key for this request; `none` when nothing was kept.
-int kept_int(http_request* r, const void* key, int none);
-void keep_int(http_request* r, const void* key, int v);
 
 // The kept list page (key of the paging handler), held within the pages of
 // `count` rows: the list never reads past its table.

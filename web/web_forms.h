@@ -29,6 +29,17 @@ inline bool web_form_dec(const char* text, uint32_t max, uint32_t* out) {
     return true;
 }
 
+// A number kept under `key` for the request's tags (replacing one kept
+// before), and the number kept there (`none` without one).
+inline void web_keep_int(http_request* r, const void* key, int32_t value) {
+    httpd_reqdata_free(r, key);
+    if (auto* p = static_cast<int32_t*>(httpd_reqdata_alloc(r, key, sizeof(int32_t)))) *p = value;
+}
+inline int32_t web_kept_int(http_request* r, const void* key, int32_t none) {
+    auto* p = static_cast<const int32_t*>(httpd_reqdata_find(r, key));
+    return p && httpd_reqdata_size(r, key) == sizeof(int32_t) ? *p : none;
+}
+
 // The paging forms' post (current page, 1 for the next page or 0 for the
 // one before): the page to show, kept under `key` for the request's tags.
 inline int web_page_step_form(http_event* ev, http_request* r, const void* key) {
@@ -36,9 +47,8 @@ inline int web_page_step_form(http_event* ev, http_request* r, const void* key) 
     uint32_t cur = 0, mode = 0;
     if (!web_form_dec(web_form_value(ev, 0), 0xffff, &cur)) cur = 0;
     if (!web_form_dec(web_form_value(ev, 1), 1, &mode)) mode = 0;
-    int page = mode == 1 ? int(cur) + 1 : int(cur) - 1;
-    if (page < 0) page = 0;
-    if (auto* p = static_cast<int32_t*>(httpd_reqdata_alloc(r, key, sizeof(int32_t)))) *p = page;
+    const int page = mode == 1 ? int(cur) + 1 : int(cur) - 1;
+    web_keep_int(r, key, page < 0 ? 0 : page);
     return 0;
 }
 

@@ -55,34 +55,26 @@ struct lacp_set {
 int lacp_disable(lacp_set s) { return FE_LamDisableLacp(s.bits); }  // by value: the call clears bits
 int lacp_enable(lacp_set s) { return FE_LamEnableLacp(s.bits); }
 
-void text(tag_result* res, const char* t) { web_tag_const(res, t); }
 // Composed text in the shared port-tag buffer (pages render one at a time).
 __attribute__((format(printf, 2, 3))) void textf(tag_result* res, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     std::vsnprintf(web_port_text, sizeof web_port_text, fmt, ap);
     va_end(ap);
-    text(res, web_port_text);
+    web_tag_const(res, web_port_text);
 }
 // A trunk group number as the pages write it: "0%d" below 10, else "%d".
 void group_text(tag_result* res, int g) { textf(res, "%s%d", g < 10 ? "0" : "", g); }
 
-int kept_int(http_request* r, const void* key, int none) {
-    const auto* kept = static_cast<const int32_t*>(httpd_reqdata_find(r, key));
-    return kept ? *kept : none;
-}
-void keep_int(http_request* r, const void* key, int value) {
-    if (auto* kept = static_cast<int32_t*>(httpd_reqdata_alloc(r, key, sizeof(int32_t)))) *kept = value;
-}
 
 // The chosen port's index; a port the board does not have (or none given)
 // reads as the first port, so no tag asks the engine outside its ports.
 int chosen_index(http_request* r) {
-    const int index = kept_int(r, &key_chosen_port, 0) - 1;
+    const int index = web_kept_int(r, &key_chosen_port, 0) - 1;
     return index >= 0 && index < lag_uports() ? index : 0;
 }
 // The LAG number of the member page; LAG 1 when no request named one.
-int lag_number(http_request* r) { return kept_int(r, &key_lag_number, 1); }
+int lag_number(http_request* r) { return web_kept_int(r, &key_lag_number, 1); }
 
 bool link_up(int uport) {
     int up = 0;
@@ -119,16 +111,16 @@ void lag_group(tag_result* res, http_request* r, int index) {
     const int t = trunkmgr_port_trunk_get(index + 1);
     LamPortInfo info{};
     if (FE_LamGetPortInfo(index, &info) != 0) {
-        if (t == -1) return text(res, "N/A");
+        if (t == -1) return web_tag_const(res, "N/A");
         return group_text(res, t + 1);
     }
     const int k = admin_key(index);
     if (k < KEY_VALID_BELOW && t == -1) {
-        if (k == LAG_GIGABIT) return text(res, gigabit(index) ? "03" : "N/A");
-        if (gigabit(index)) return text(res, "N/A");
+        if (k == LAG_GIGABIT) return web_tag_const(res, gigabit(index) ? "03" : "N/A");
+        if (gigabit(index)) return web_tag_const(res, "N/A");
         return textf(res, "0%d", k);
     }
-    if (t == -1) return text(res, "N/A");
+    if (t == -1) return web_tag_const(res, "N/A");
     if (web_lag_is_lacp(r, info.trunk_id)) return textf(res, "0%d", k);
     group_text(res, t + 1);
 }
@@ -142,12 +134,12 @@ void lacp_status(tag_result* res, int index) {
     case 1: {
         int duplex = 1;
         const bool half = link_up(index + 1) && bcmx_port_duplex_get(uport_lport(index + 1), &duplex) == 0 && duplex == 0;
-        return text(res, half ? "Port in half duplex" : "Port link down or disabled");
+        return web_tag_const(res, half ? "Port in half duplex" : "Port link down or disabled");
     }
     case 3:
-    case 4: return text(res, "Waiting for partner state");
-    case 5: return text(res, info.selected == 1 ? "LACP Enabled" : "Waiting for available trunk port");
-    default: return text(res, "LACP Enabled");
+    case 4: return web_tag_const(res, "Waiting for partner state");
+    case 5: return web_tag_const(res, info.selected == 1 ? "LACP Enabled" : "Waiting for available trunk port");
+    default: return web_tag_const(res, "LACP Enabled");
     }
 }
 
@@ -235,13 +227,13 @@ int web_lag_is_lacp(http_request* r, int t) {
 
 int ssphandler_lacp_port_htm(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    if (ev->argc >= 1) keep_int(r, &key_chosen_port, web_form_int(web_form_value(ev, 0)));
+    if (ev->argc >= 1) web_keep_int(r, &key_chosen_port, web_form_int(web_form_value(ev, 0)));
     return 0;
 }
 
 int ssphandler_lag_lacp_htm(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    if (ev->argc >= 1) keep_int(r, &key_lag_number, web_form_int(web_form_value(ev, 0)));
+    if (ev->argc >= 1) web_keep_int(r, &key_lag_number, web_form_int(web_form_value(ev, 0)));
     return 0;
 }
 
@@ -339,7 +331,7 @@ void sspvar_lacp_tag_port(const uint16_t* a, tag_result* res, http_request* r) {
         int i = 0;
         for (; i < n && i + 1 < int(sizeof web_port_text); ++i) web_port_text[i] = lacp_on(i) ? '1' : '0';
         web_port_text[i] = 0;
-        return text(res, web_port_text);
+        return web_tag_const(res, web_port_text);
     }
     if (a[0] == 26) {
         uint32_t c = 0;
@@ -358,25 +350,25 @@ void sspvar_lacp_tag_port(const uint16_t* a, tag_result* res, http_request* r) {
         return web_tag_int(res, pri);
     }
     case 27:
-        if (on) return text(res, "checked");
-        if (t != -1) return text(res, "Disabled");
+        if (on) return web_tag_const(res, "checked");
+        if (t != -1) return web_tag_const(res, "Disabled");
         return;
-    case 28: return text(res, on ? "Enabled" : "Disabled");
+    case 28: return web_tag_const(res, on ? "Enabled" : "Disabled");
     case 29:
         if (on) return web_tag_int(res, info.oper_key);
-        return text(res, "N/A");
+        return web_tag_const(res, "N/A");
     case 30: {
         const int trunk = on ? info.trunk_id : t;
         if (trunk >= 0) web_tag_int(res, trunk + 1);
         return;
     }
     case 31:
-        if ((on && info.trunk_id >= 0) || (!on && t != -1)) text(res, "LACP");
+        if ((on && info.trunk_id >= 0) || (!on && t != -1)) web_tag_const(res, "LACP");
         return;
     case 32: return lag_group(res, r, index);
     case 33: {
         const bool lacp = (on && admin_key(index) < 9 && t == -1) || t != -1;
-        return text(res, lacp ? "LACP" : "N/A");
+        return web_tag_const(res, lacp ? "LACP" : "N/A");
     }
     case 34: return lacp_status(res, index);
     default: return;
@@ -391,36 +383,36 @@ void sspvar_lacpport_tag_detail(const uint16_t* a, tag_result* res, http_request
     const bool on = FE_LamGetPortInfo(index, &info) == 0;
     const bool partner = a[1] == 18;
     auto bit = [&](uint8_t mask, const char* yes, const char* no) {
-        if (!on || (partner && info.rx_state != 5)) return text(res, "N/A");
+        if (!on || (partner && info.rx_state != 5)) return web_tag_const(res, "N/A");
         const uint8_t state = partner ? info.partner_state : info.actor_state;
-        text(res, state & mask ? yes : no);
+        web_tag_const(res, state & mask ? yes : no);
     };
-    auto name = [&](const char* state_name) { text(res, on ? state_name : "N/A"); };
+    auto name = [&](const char* state_name) { web_tag_const(res, on ? state_name : "N/A"); };
     switch (a[0]) {
     case 0:
         if (a[1] != 0) return web_tag_int(res, index + 1);
         if (index < n - 2) return textf(res, "%02d", index + 1);
-        return text(res, index == n - 2 ? "G1" : "G2");
-    case 3: return text(res, on ? "LACP status:" : "LACP not enabled for this port!");
+        return web_tag_const(res, index == n - 2 ? "G1" : "G2");
+    case 3: return web_tag_const(res, on ? "LACP status:" : "LACP not enabled for this port!");
     case 4: {
         const int t = trunkmgr_port_trunk_get(index + 1);
         const int k = admin_key(index);
         if (on && k < KEY_VALID_BELOW && t == -1) return textf(res, "0%d", k);
-        if (t == -1) return text(res, "N/A");
+        if (t == -1) return web_tag_const(res, "N/A");
         return group_text(res, t + 1);
     }
     case 5:
         if (on && info.agg_id != -1) return web_tag_int(res, info.agg_id);
-        return text(res, "N/A");
+        return web_tag_const(res, "N/A");
     case 6:
         if (on) return web_tag_int(res, info.actor_sys_pri);
-        return text(res, "N/A");
+        return web_tag_const(res, "N/A");
     case 7:
         if (on) return web_tag_int(res, info.oper_key);
-        return text(res, "N/A");
+        return web_tag_const(res, "N/A");
     case 8:
         if (on && info.rx_state == 5) return web_tag_int(res, info.partner_key);
-        return text(res, "N/A");
+        return web_tag_const(res, "N/A");
     case 9: return bit(0x01, "Active", "Passive");
     case 11: return bit(0x02, "Short", "Long");
     case 12: return bit(0x04, "True", "False");
@@ -452,18 +444,18 @@ void sspvar_laglacp_tag_port(const uint16_t* a, tag_result* res, http_request* r
         if (lag >= 1 && lag <= 8) textf(res, "LAG0%d", lag);
         return;
     case 2:
-        if (in_board(c)) text(res, member_box_fe(c, lag));
+        if (in_board(c)) web_tag_const(res, member_box_fe(c, lag));
         return;
-    case 3: return text(res, member_checked(c, lag));
+    case 3: return web_tag_const(res, member_checked(c, lag));
     case 4:
-        if (in_board(c + upper - 1)) text(res, member_box_fe(c + upper - 1, lag));
+        if (in_board(c + upper - 1)) web_tag_const(res, member_box_fe(c + upper - 1, lag));
         return;
-    case 5: return text(res, member_checked(c + upper, lag));
-    case 6: return text(res, member_checked(c + upper - 1, lag));
+    case 5: return web_tag_const(res, member_checked(c + upper, lag));
+    case 6: return web_tag_const(res, member_checked(c + upper - 1, lag));
     case 7:
-        if (in_board(c + n - 2)) text(res, member_box_ge(c + n - 2, lag));
+        if (in_board(c + n - 2)) web_tag_const(res, member_box_ge(c + n - 2, lag));
         return;
-    case 8: return text(res, member_checked(c + n - 2, lag));
+    case 8: return web_tag_const(res, member_checked(c + n - 2, lag));
     default: return;
     }
 }
@@ -484,7 +476,7 @@ void sspvar_lag_tag_group(const uint16_t* a, tag_result* res, http_request* r) {
         }
         if (last && row->lag != number) {
             row->lag = 0;
-            return text(res, "<b>N/A</b>");
+            return web_tag_const(res, "<b>N/A</b>");
         }
         return;
     case 10:
@@ -495,25 +487,25 @@ void sspvar_lag_tag_group(const uint16_t* a, tag_result* res, http_request* r) {
             row->up_printed = 1;
             return textf(res, "<b>%s%s</b>", first ? "" : ",", name);
         }
-        if (last && !row->up_printed) return text(res, "<b>Down</b>");
+        if (last && !row->up_printed) return web_tag_const(res, "<b>Down</b>");
         return;
     case 11:
     case 12:
         for (int i = 0; i < n; ++i) {
             if (!lag_member(i, number) || !link_up(i + 1)) continue;
-            if (a[0] == 12) return text(res, "<b>LACP</b>");
+            if (a[0] == 12) return web_tag_const(res, "<b>LACP</b>");
             return speed_duplex(res, i + 1);
         }
-        return text(res, "<b>--</b>");
+        return web_tag_const(res, "<b>--</b>");
     case 13:
         if (c >= 0 && c < n && static_member(c + 1, number)) {
             row->trunk = number;
             if (c + 1 < n - 1) return textf(res, "<b>%d|</b>", c + 1);
-            return text(res, c + 1 == n - 1 ? "<b>G1</b>" : "<b>G2</b>");
+            return web_tag_const(res, c + 1 == n - 1 ? "<b>G1</b>" : "<b>G2</b>");
         }
         if (last && row->trunk != number) {
             row->trunk = 0;
-            return text(res, "N/A");
+            return web_tag_const(res, "N/A");
         }
         return;
     case 14:
@@ -525,12 +517,12 @@ void sspvar_lag_tag_group(const uint16_t* a, tag_result* res, http_request* r) {
     case 17:
         for (int p = 1; p <= n; ++p) {
             if (!static_member(p, number) || !link_up(p)) continue;
-            if (a[0] == 15) return text(res, "<b>Up</b>");
-            if (a[0] == 17) return text(res, "<b>Static</b>");
+            if (a[0] == 15) return web_tag_const(res, "<b>Up</b>");
+            if (a[0] == 17) return web_tag_const(res, "<b>Static</b>");
             return speed_duplex(res, p);
         }
-        if (a[0] == 15) return text(res, "<b>Down</b>");
-        return text(res, a[0] == 16 ? "<b>--</b>" : "Port not present");
+        if (a[0] == 15) return web_tag_const(res, "<b>Down</b>");
+        return web_tag_const(res, a[0] == 16 ? "<b>--</b>" : "Port not present");
     default: return;
     }
 }

@@ -39,7 +39,6 @@ int trunk_groups() { return board_info.max_trunk_groups > 0 ? board_info.max_tru
 int trunk_ports() { return board_info.ports_per_trunk > 0 ? board_info.ports_per_trunk : 0; }
 bool trk_lacp_on(int uport) { return FE_LamGetPortInfo(uport - 1, nullptr) == 0; }
 
-void trk_text(tag_result* res, const char* t) { web_tag_const(res, t); }
 
 int trunk_error(http_event* ev, http_request* r, const char* message) {
     return web_error_page(ev, r, "Set Trunk", message, " Retry ", "history.go(-1)");
@@ -311,7 +310,7 @@ void sspvar_trunk_tag_port(const uint16_t* a, tag_result* res, http_request* r) 
     const int32_t* list = port_list(r);
     if (!list || a[0] >= list[0]) return;
     std::snprintf(web_port_text, sizeof web_port_text, "%02d", list[1 + a[0]]);
-    trk_text(res, web_port_text);
+    web_tag_const(res, web_port_text);
 }
 
 void sspvar_trunk_tag_id(const uint16_t* a, tag_result* res, http_request* r) {
@@ -337,7 +336,7 @@ void sspvar_trunk_tag_info(const uint16_t* a, tag_result* res, http_request* r) 
             const int p = table ? table[a[1] * width + i] : 0;
             used += size_t(std::snprintf(web_port_text + used, sizeof web_port_text - used, i ? ",%d" : "%d", p));
         }
-        return trk_text(res, web_port_text);
+        return web_tag_const(res, web_port_text);
     }
     case 5: return web_tag_int(res, groups);
     case 6: return web_tag_int(res, width);
@@ -353,12 +352,12 @@ void sspvar_trunk_tag_info(const uint16_t* a, tag_result* res, http_request* r) 
     }
     case 8: return web_tag_int(res, a[1] + 1);
     case 9:
-        if (s + 1 == groups + 1) return trk_text(res, "&nbsp;");
+        if (s + 1 == groups + 1) return web_tag_const(res, "&nbsp;");
         std::snprintf(web_port_text, sizeof web_port_text, "Trunk %2d", s + 1);
-        return trk_text(res, web_port_text);
+        return web_tag_const(res, web_port_text);
     case 11:
-        if (s < groups) return trk_text(res, web_lag_is_lacp(r, s) ? "LACP" : "Static");
-        return trk_text(res, "&nbsp;");
+        if (s < groups) return web_tag_const(res, web_lag_is_lacp(r, s) ? "LACP" : "Static");
+        return web_tag_const(res, "&nbsp;");
     case 12: return web_tag_int(res, s + 1);
     default: return;
     }

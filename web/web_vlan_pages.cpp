@@ -11,6 +11,7 @@
 #include "managers/vlanmgr.h"
 #include "protocols/lacp/lacp.h"
 #include "web/httpd.h"
+#include "web/web_forms.h"
 #include "web/web_vlan.h"
 
 void sspvar_vlanlist_tag_row(const uint16_t* args, tag_result* result, http_request* request);
@@ -26,27 +27,6 @@ const void* key_cells() { return reinterpret_cast<const void*>(sspvar_vlanlist_t
 
 // The tags' shared text buffer (one request at a time: the "httpd" thread).
 char vlan_tag_buffer[1024];
-
-void vlan_keep_int(http_request* r, const void* key, int32_t value) {
-    void* p = httpd_reqdata_find(r, key);
-    if (!p) p = httpd_reqdata_alloc(r, key, sizeof(int32_t));
-    if (p) std::memcpy(p, &value, sizeof value);
-}
-bool vlan_kept_int(http_request* r, const void* key, int32_t* out) {
-    const void* p = httpd_reqdata_find(r, key);
-    if (!p) return false;
-    std::memcpy(out, p, sizeof *out);
-    return true;
-}
-
-void vlan_set_int(tag_result* res, long v) {
-    res->type = TAG_INT;
-    res->value.number = v;
-}
-void vlan_set_text(tag_result* res, const char* text) {
-    res->type = TAG_STRING;
-    res->value.text = text;
-}
 
 int error_existed(http_event* ev, http_request* r) {
     return web_error_page(ev, r, "Create New Vlan", "Vlan id existed already", " Retry ", "history.go(-1)");
@@ -155,7 +135,7 @@ int ssphandler_newvlan_cgi(http_event* ev, http_request* r) {
         log_printf(1, LOG_VLAN, "Create Vlan : Vlan id %d existed already", vid);
         return error_existed(ev, r);
     }
-    vlan_keep_int(r, key_current_vid(), vid);
+    web_keep_int(r, key_current_vid(), vid);
     const char* text = web_form_value(ev, 1);
     web_port_mask members, untagged, all;
     web_vlan_string_to_mask(text, &members, &untagged, &all);
@@ -203,13 +183,13 @@ int ssphandler_pagevlan_cgi(http_event* ev, http_request* r) {
     if (cur < 0 || cur > last) page = cur < 0 ? 0 : last;
     if (page < 0) page = 0;
     if (page > last) page = last;
-    vlan_keep_int(r, key_page(), page);
+    web_keep_int(r, key_page(), page);
     return 0;
 }
 
 int ssphandler_showvlan_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    vlan_keep_int(r, key_current_vid(), web_form_int(web_form_value(ev, 0)));
+    web_keep_int(r, key_current_vid(), web_form_int(web_form_value(ev, 0)));
     return 0;
 }
 
@@ -267,7 +247,7 @@ int ssphandler_setvlan_cgi(http_event* ev, http_request* r) {
         std::snprintf(message, sizeof message, "Port:%s.Only belong to vlan %d", ports, vid);
         return web_error_page(ev, r, "Set VLAN", message, " Retry ", "history.go(-1)");
     }
-    vlan_keep_int(r, key_current_vid(), vid);
+    web_keep_int(r, key_current_vid(), vid);
     return web_vlan_members_update(ev, r, vid, values);
 }
 
@@ -279,13 +259,13 @@ int ssploop_vlan_tag_all(const uint16_t*, uint16_t counter, http_request*) {
 
 int ssploop_vlanlist_tag_page(const uint16_t*, uint16_t counter, http_request* r) {
     int32_t page = 0;
-    vlan_kept_int(r, key_page(), &page);
+    page = web_kept_int(r, key_page(), page);
     return counter < VLANS_PER_PAGE && page * VLANS_PER_PAGE + counter < vyx_vlanmgr_count_get();
 }
 
 static int32_t current_vid(http_request* r, int32_t fallback) {
     int32_t vid = fallback;
-    vlan_kept_int(r, key_current_vid(), &vid);
+    vid = web_kept_int(r, key_current_vid(), vid);
     return vid;
 }
 
@@ -306,7 +286,7 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
     switch (a[0]) {
     case 0:
     case 1:
-        vlan_set_int(res, vyx_vlanmgr_vid_get(a[1]));
+        web_tag_int(res, vyx_vlanmgr_vid_get(a[1]));
         break;
     case 2: {
         int flag = 0;
@@ -314,20 +294,20 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
             log_printf(1, LOG_VLAN, "get potected port : vyx_vlanmgr_protected_port_get failed");
             flag = 0;
         }
-        if (!flag) vlan_set_text(res, "checked");
+        if (!flag) web_tag_const(res, "checked");
         break;
     }
     case 3:
-        vlan_set_int(res, vyx_vlanmgr_default_vid_get());
+        web_tag_int(res, vyx_vlanmgr_default_vid_get());
         break;
     case 5:
-        vlan_set_text(res, vyx_vlanmgr_mode_get() == VLANMGR_MODE_PORT ? "port-based" : "8021q");
+        web_tag_const(res, vyx_vlanmgr_mode_get() == VLANMGR_MODE_PORT ? "port-based" : "8021q");
         break;
     case 7:
-        vlan_set_int(res, vyx_vlanmgr_mode_get() == VLANMGR_MODE_1Q ? 4094 : 8);
+        web_tag_int(res, vyx_vlanmgr_mode_get() == VLANMGR_MODE_1Q ? 4094 : 8);
         break;
     case 18:
-        vlan_set_int(res, current_vid(r, 1));
+        web_tag_int(res, current_vid(r, 1));
         break;
     case 19: {
         char s[72];
@@ -343,7 +323,7 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
             }
         }
         digits_of_string(s, n);
-        vlan_set_text(res, vlan_tag_buffer);
+        web_tag_const(res, vlan_tag_buffer);
         break;
     }
     case 20: {
@@ -352,7 +332,7 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
         if (vid >= 1) web_vlan_string_of(vid, s);
         else std::memset(s, '0', sizeof s);
         digits_of_string(s, n);
-        vlan_set_text(res, vlan_tag_buffer);
+        web_tag_const(res, vlan_tag_buffer);
         break;
     }
     case 21: {
@@ -368,7 +348,7 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
                 if (vlan_port_lag(p) == a[1]) s[p - 1] = m[p - 1] == '2' ? '5' : m[p - 1] == '1' ? '4' : '3';
         }
         digits_of_string(s, n);
-        vlan_set_text(res, vlan_tag_buffer);
+        web_tag_const(res, vlan_tag_buffer);
         break;
     }
     case 24:
@@ -386,12 +366,12 @@ void sspvar_vlan_tag_info(const uint16_t* a, tag_result* res, http_request* r) {
             std::snprintf(vlan_tag_buffer, sizeof vlan_tag_buffer, "<OPTION value=%d selected >%d</OPTION>", vid, vid);
         else
             break;
-        vlan_set_text(res, vlan_tag_buffer);
+        web_tag_const(res, vlan_tag_buffer);
         break;
     }
     case 37: {
         int32_t vid = current_vid(r, 1);
-        if (vid == 0 || vid == 1) vlan_set_text(res, "Disabled");
+        if (vid == 0 || vid == 1) web_tag_const(res, "Disabled");
         break;
     }
     default:
@@ -403,20 +383,20 @@ void sspvar_vlanlist_tag_row(const uint16_t* a, tag_result* res, http_request* r
     res->type = TAG_NONE;
     const int n = web_uport_count();
     int32_t page = 0;
-    vlan_kept_int(r, key_page(), &page);
+    page = web_kept_int(r, key_page(), page);
     const int count = vyx_vlanmgr_count_get();
     switch (a[0]) {
     case 31:
-        vlan_set_int(res, page);
+        web_tag_int(res, page);
         break;
     case 33:
-        if (page == 0) vlan_set_text(res, "Disabled");
+        if (page == 0) web_tag_const(res, "Disabled");
         break;
     case 34:
-        if (!(page * VLANS_PER_PAGE + VLANS_PER_PAGE < count)) vlan_set_text(res, "Disabled");
+        if (!(page * VLANS_PER_PAGE + VLANS_PER_PAGE < count)) web_tag_const(res, "Disabled");
         break;
     case 35:
-        vlan_set_int(res, vyx_vlanmgr_vid_get(page * VLANS_PER_PAGE + a[1]));
+        web_tag_int(res, vyx_vlanmgr_vid_get(page * VLANS_PER_PAGE + a[1]));
         break;
     case 36:
     case 4: {
@@ -441,17 +421,17 @@ void sspvar_vlanlist_tag_row(const uint16_t* a, tag_result* res, http_request* r
         ++cells[n];
         const char* tail = cells[n] == 26 ? (a[0] == 36 ? "</TR>" : "<TR>") : "";
         std::snprintf(vlan_tag_buffer, sizeof vlan_tag_buffer, "<TD BGCOLOR=%s>%s</TD>%s", colour, label, tail);
-        vlan_set_text(res, vlan_tag_buffer);
+        web_tag_const(res, vlan_tag_buffer);
         break;
     }
     case 38:
-        vlan_set_int(res, VLANMGR_MAX);
+        web_tag_int(res, VLANMGR_MAX);
         break;
     case 39:
-        vlan_set_int(res, count >= VLANMGR_MAX ? 0 : 1);
+        web_tag_int(res, count >= VLANMGR_MAX ? 0 : 1);
         break;
     case 40:  // the number of user ports, for the pages' scripts
-        vlan_set_int(res, n);
+        web_tag_int(res, n);
         break;
     default:
         break;
@@ -466,7 +446,7 @@ void sspvar_vlan_tag_ingress(const uint16_t* a, tag_result* res, http_request*) 
         log_printf(1, LOG_VLAN, "get VLAN Ingress Filter : vyx_vlanmgr_ingress_filter_get failed");
         mode = 0;
     }
-    if (mode == a[1]) vlan_set_text(res, "checked");
+    if (mode == a[1]) web_tag_const(res, "checked");
 }
 
 // ---- VLAN to Ports
@@ -497,8 +477,8 @@ void port_vlan_list(int port) {
 
 int ssphandler_toport_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    vlan_keep_int(r, key_port_id(), web_form_int(web_form_value(ev, 0)));
-    vlan_keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 1)));
+    web_keep_int(r, key_port_id(), web_form_int(web_form_value(ev, 0)));
+    web_keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 1)));
     return 0;
 }
 
@@ -514,8 +494,8 @@ int vlan_tp_save(http_event* ev, http_request* r, bool lag) {
     if (lag ? (pid < n + 1 || pid > n + 3) : (pid < 1 || pid > n)) return web_vlan_error_page(ev, r, -13);
     if (std::strlen(web_form_value(ev, 1)) > TP_VALUES_MAX || std::strlen(web_form_value(ev, 3)) > TP_INFO_MAX)
         return web_vlan_error_page(ev, r, -4);
-    vlan_keep_int(r, key_port_id(), pid);
-    vlan_keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 2)));
+    web_keep_int(r, key_port_id(), pid);
+    web_keep_int(r, key_tp_page(), web_form_int(web_form_value(ev, 2)));
     char values[TP_VALUES_MAX + 1], info[TP_INFO_MAX + 1];
     std::snprintf(values, sizeof values, "%s", web_form_value(ev, 1));
     std::snprintf(info, sizeof info, "%s", web_form_value(ev, 3));
@@ -551,20 +531,20 @@ void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request
     res->type = TAG_NONE;
     switch (a[0]) {
     case 6:
-        vlan_set_int(res, a[1] + 1);
+        web_tag_int(res, a[1] + 1);
         break;
     case 8:
-        vlan_set_int(res, vyx_vlanmgr_count_get());
+        web_tag_int(res, vyx_vlanmgr_count_get());
         break;
     case 9: {
         int32_t port = 1;
-        vlan_kept_int(r, key_port_id(), &port);
-        vlan_set_int(res, port);
+        port = web_kept_int(r, key_port_id(), port);
+        web_tag_int(res, port);
         break;
     }
     case 10: {
         int32_t pid = 1;
-        vlan_kept_int(r, key_port_id(), &pid);
+        pid = web_kept_int(r, key_port_id(), pid);
         const int n = web_uport_count();
         bool other = false;
         for (int i = 0; i < vyx_vlanmgr_count_get() && !other; ++i) {
@@ -575,7 +555,7 @@ void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request
             for (int p = 1; p <= n && !other; ++p)
                 if (s[p - 1] != '0' && (pid <= n ? p == pid : vlan_port_lag(p) == pid - n)) other = true;
         }
-        vlan_set_int(res, other ? 1 : 0);
+        web_tag_int(res, other ? 1 : 0);
         break;
     }
     case 11: {
@@ -584,14 +564,14 @@ void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request
         for (int p = 1; a[1] != 0 && p <= web_uport_count() && first < 0; ++p)
             if (vlan_port_lag(p) == a[1]) first = p;
         port_vlan_list(first);
-        vlan_set_text(res, vlan_tag_buffer);
+        web_tag_const(res, vlan_tag_buffer);
         break;
     }
     case 13: {
         int32_t pid = 1;
-        vlan_kept_int(r, key_port_id(), &pid);
+        pid = web_kept_int(r, key_port_id(), pid);
         const int key = pid <= web_uport_count() ? vlan_port_lag(pid) : -1;
-        vlan_set_int(res, key >= 0 && key < 4 ? 1 : 0);
+        web_tag_int(res, key >= 0 && key < 4 ? 1 : 0);
         break;
     }
     case 12: {
@@ -603,34 +583,34 @@ void sspvar_vlantoport_tag_info(const uint16_t* a, tag_result* res, http_request
             if (w < 0 || used + w >= int(sizeof vlan_tag_buffer)) break;
             used += w;
         }
-        vlan_set_text(res, vlan_tag_buffer);
+        web_tag_const(res, vlan_tag_buffer);
         break;
     }
     case 14: {
         int32_t port = 1;
-        vlan_kept_int(r, key_port_id(), &port);
+        port = web_kept_int(r, key_port_id(), port);
         if (port <= web_uport_count()) port_vlan_list(port);
         else std::snprintf(vlan_tag_buffer, sizeof vlan_tag_buffer, "0");
-        vlan_set_text(res, vlan_tag_buffer);
+        web_tag_const(res, vlan_tag_buffer);
         break;
     }
     case 15:
-        vlan_set_int(res, 10);
+        web_tag_int(res, 10);
         break;
     case 16: {
         int32_t page = 1;
-        vlan_kept_int(r, key_tp_page(), &page);
-        vlan_set_int(res, page);
+        page = web_kept_int(r, key_tp_page(), page);
+        web_tag_int(res, page);
         break;
     }
     case 17: {
         int32_t port = 1;
-        vlan_kept_int(r, key_port_id(), &port);
-        if (port < 27 ? a[1] + 1 == port : a[1] == port) vlan_set_text(res, "selected");
+        port = web_kept_int(r, key_port_id(), port);
+        if (port < 27 ? a[1] + 1 == port : a[1] == port) web_tag_const(res, "selected");
         break;
     }
     case 22:
-        if (vyx_vlanmgr_vid_get(a[1]) == current_vid(r, 1)) vlan_set_text(res, "selected");
+        if (vyx_vlanmgr_vid_get(a[1]) == current_vid(r, 1)) web_tag_const(res, "selected");
         break;
     default:
         break;
