@@ -242,13 +242,13 @@ void sspvar_rmonalarm_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
     const uint32_t index = uint32_t(row);
     uint32_t v = 0;
     switch (a[0]) {
-        case 6: put_const(res, "3600"); return;
+        case 6: web_tag_const(res, "3600"); return;
         case 8:
-        case 10: put_const(res, "65536"); return;
-        case 13: put_int(res, row); return;
+        case 10: web_tag_const(res, "65536"); return;
+        case 13: web_tag_int(res, row); return;
         case 12:
             if (modifying) put_fmt(res, "Modify, Index %02d", row);
-            else put_const(res, "Create New Alarm");
+            else web_tag_const(res, "Create New Alarm");
             return;
         case 7:
         case 9:
@@ -257,7 +257,7 @@ void sspvar_rmonalarm_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
         case 5:
         case 17: {
             const uint32_t column = a[0] == 7 ? 2 : a[0] == 9 ? 7 : a[0] == 11 ? 8 : a[0] == 4 ? 9 : a[0] == 5 ? 10 : 5;
-            if (tag_u32(kTag, G_ALARM, 1, column, index, &v, res, true)) put_int(res, int32_t(v));
+            if (tag_u32(kTag, G_ALARM, 1, column, index, &v, res, true)) web_tag_int(res, int32_t(v));
             return;
         }
         case 2:
@@ -266,8 +266,8 @@ void sspvar_rmonalarm_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
         case 18: {
             const uint32_t column = a[0] == 2 || a[0] == 16 ? 4 : 6;
             if (!tag_u32(kTag, G_ALARM, 1, column, index, &v, res, a[0] < 16)) return;
-            if (a[0] < 16) put_int(res, int32_t(v));
-            else put_const(res, column == 4 ? name_of(kSampleTypes, v) : name_of(kStartups, v));
+            if (a[0] < 16) web_tag_int(res, int32_t(v));
+            else web_tag_const(res, column == 4 ? name_of(kSampleTypes, v) : name_of(kStartups, v));
             return;
         }
         case 0:
@@ -279,9 +279,9 @@ void sspvar_rmonalarm_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
             if (!tag_read(kTag, at, RMON_ASN_OBJECT_ID, oid, RMON_OID_MAX, &n, res, a[0] != 15)) return;
             int counter = 0, port = 0;
             variable_parts(oid, n, &counter, &port);
-            if (a[0] == 0) put_int(res, port);
-            else if (a[0] == 1) put_int(res, counter);
-            else if (counter == 0 || counter == 18) put_const(res, kCounters[counter]);
+            if (a[0] == 0) web_tag_int(res, port);
+            else if (a[0] == 1) web_tag_int(res, counter);
+            else if (counter == 0 || counter == 18) web_tag_const(res, kCounters[counter]);
             else if (port == uport_count() - 1) put_fmt(res, "%s.%s", kCounters[counter], "G1");
             else if (port == uport_count()) put_fmt(res, "%s.%s", kCounters[counter], "G2");
             else put_fmt(res, "%s.%d", kCounters[counter], port);
@@ -293,7 +293,7 @@ void sspvar_rmonalarm_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
             if (!tag_string(kTag, G_ALARM, 11, index, owner, res)) return;
             if (a[0] == 19) {
                 if (*owner) put_text(res, owner);
-                else put_const(res, "&nbsp;");
+                else web_tag_const(res, "&nbsp;");
                 return;
             }
             // Inside an input element: quoted, escaped.
@@ -304,7 +304,7 @@ void sspvar_rmonalarm_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
             return;
         }
         default:
-            if (tag_u32(kTag, G_ALARM, 1, 1, index, &v, res, true)) put_int(res, int32_t(v));
+            if (tag_u32(kTag, G_ALARM, 1, 1, index, &v, res, true)) web_tag_int(res, int32_t(v));
             return;
     }
 }
@@ -317,10 +317,10 @@ void sspvar_rmonevent_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
     const uint32_t index = uint32_t(row);
     uint32_t v = 0;
     switch (a[0]) {
-        case 0: put_int(res, row); return;
+        case 0: web_tag_int(res, row); return;
         case 5:
             if (modifying) put_fmt(res, "Modify, Index %02d", row);
-            else put_const(res, "Create New Event");
+            else web_tag_const(res, "Create New Event");
             return;
         case 13:
         case 1:
@@ -329,9 +329,9 @@ void sspvar_rmonevent_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
         case 8:
         case 9:
             if (!tag_u32(kTag, G_EVENT, 1, 3, index, &v, res, a[0] == 13)) return;
-            if (a[0] == 13) put_int(res, int32_t(v));
-            else if (a[0] == 1) put_const(res, name_of(kEventTypes, v));
-            else put_const(res, v == uint32_t(a[0] - 5) ? "Checked" : " ");
+            if (a[0] == 13) web_tag_int(res, int32_t(v));
+            else if (a[0] == 1) web_tag_const(res, name_of(kEventTypes, v));
+            else web_tag_const(res, v == uint32_t(a[0] - 5) ? "Checked" : " ");
             return;
         case 2:
             if (tag_u32(kTag, G_EVENT, 1, 5, index, &v, res, false)) put_ticks(res, v);
@@ -353,12 +353,12 @@ void sspvar_rmonevent_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
             } else if (*text || a[0] == 4) {
                 put_text(res, text);
             } else {
-                put_const(res, "&nbsp;");
+                web_tag_const(res, "&nbsp;");
             }
             return;
         }
         default:
-            if (tag_u32(kTag, G_EVENT, 1, 1, index, &v, res, true)) put_int(res, int32_t(v));
+            if (tag_u32(kTag, G_EVENT, 1, 1, index, &v, res, true)) web_tag_int(res, int32_t(v));
             return;
     }
 }
@@ -368,11 +368,11 @@ void sspvar_rmoneventlog_tag_ssi(const uint16_t* a, tag_result* res, http_reques
     const int event = kept(r, key(ssphandler_rmonlite_eventlog_index_cgi), 0);
     const uint32_t log_index = uint32_t(kept(r, key(ssploop_rmoneventlog_tag_index), 0));
     if (a[0] == 0) {
-        put_int(res, event);
+        web_tag_int(res, event);
         return;
     }
     if (a[0] == 2) {
-        put_int(res, long(log_index));
+        web_tag_int(res, long(log_index));
         return;
     }
     uint32_t v = 0;
@@ -383,11 +383,11 @@ void sspvar_rmoneventlog_tag_ssi(const uint16_t* a, tag_result* res, http_reques
         if (!tag_read(kTag, at, RMON_ASN_OCTET_STR, text, uint16_t(TEXT_MAX), &n, res, false)) return;
         text[n <= TEXT_MAX ? n : TEXT_MAX] = 0;
         if (*text) put_text(res, text);
-        else put_const(res, "&nbsp;");
+        else web_tag_const(res, "&nbsp;");
         return;
     }
     inst at(G_EVENT, 2, a[0] == 3 ? 3 : 1, uint32_t(event), log_index);
     if (!tag_read(kTag, at, RMON_ASN_INTEGER, &v, 4, nullptr, res, a[0] != 3)) return;
     if (a[0] == 3) put_ticks(res, v);
-    else put_int(res, int32_t(v));
+    else web_tag_int(res, int32_t(v));
 }

@@ -88,25 +88,17 @@ uint32_t write_oid(uint32_t group, uint32_t column, uint32_t index, const uint32
 
 // ---------------------------------------------------------------- tags
 
-void put_int(tag_result* result, long value) {
-    result->type = TAG_INT;
-    result->value.number = value;
-}
 void put_uint(tag_result* result, uint32_t value) { put_fmt(result, "%u", value); }
-void put_const(tag_result* result, const char* text) {
-    result->type = TAG_STRING;
-    result->value.text = text;
-}
 void put_text(tag_result* result, const char* text) {
     web_escape_attr(tag_text, sizeof tag_text, text ? text : "");
-    put_const(result, tag_text);
+    web_tag_const(result, tag_text);
 }
 void put_fmt(tag_result* result, const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);
     std::vsnprintf(tag_text, sizeof tag_text, fmt, ap);
     va_end(ap);
-    put_const(result, tag_text);
+    web_tag_const(result, tag_text);
 }
 
 bool tag_read(const char* tag, inst& at, uint8_t type, void* data, uint16_t capacity, uint16_t* length,
@@ -117,11 +109,11 @@ bool tag_read(const char* tag, inst& at, uint8_t type, void* data, uint16_t capa
         return true;
     }
     if (got.state == READ_SNMP_ERROR) {
-        put_const(result, "SNMP Error");
+        web_tag_const(result, "SNMP Error");
     } else {
         log_printf(LOG_LEVEL_WARNING, LOG_RMON, "%s failed!!! snmp_status=%d,ret->type=%d\n", tag, got.result,
                    int(got.type));
-        if (number) put_int(result, 0);
+        if (number) web_tag_int(result, 0);
     }
     return false;
 }

@@ -120,8 +120,8 @@ void sspvar_rmonstat_tag_ssi(const uint16_t* a, tag_result* res, http_request* r
         case 2:
             if (!tag_u32(kTag, G_STATS, 1, 1, index, &v, res, false)) return;
             if (a[0] == 0) {
-                if (p == n - 1) put_const(res, " G1");
-                else if (p == n) put_const(res, "G2");
+                if (p == n - 1) web_tag_const(res, " G1");
+                else if (p == n) web_tag_const(res, "G2");
                 else put_fmt(res, "%02d", p);
             } else {
                 if (p < n - 1) put_fmt(res, "%02d", p);
@@ -141,9 +141,9 @@ void sspvar_rmonstat_tag_ssi(const uint16_t* a, tag_result* res, http_request* r
         case 5: {
             if (!tag_u32(kTag, G_STATS, 1, STATS_STATUS_COL, index, &v, res, false)) return;
             const bool valid = v == RMON_STATUS_VALID;
-            if (a[0] == 4) put_const(res, valid ? "'Disable'" : "'Enable'");
-            else if (a[0] == 5) put_const(res, valid ? " " : "disabled");
-            else put_const(res, valid ? "<FONT color=green>Enabled" : "Disabled");
+            if (a[0] == 4) web_tag_const(res, valid ? "'Disable'" : "'Enable'");
+            else if (a[0] == 5) web_tag_const(res, valid ? " " : "disabled");
+            else web_tag_const(res, valid ? "<FONT color=green>Enabled" : "Disabled");
             return;
         }
         case 23:
@@ -162,7 +162,7 @@ void sspvar_rmonstat_tag_ssi(const uint16_t* a, tag_result* res, http_request* r
 }
 
 void sspvar_rmonstat_tag_action(const uint16_t* a, tag_result* res, http_request*) {
-    if (a[0] <= 3) put_int(res, a[0]);
+    if (a[0] <= 3) web_tag_int(res, a[0]);
 }
 
 void sspvar_rmonhistctrl_tag_ssi(const uint16_t* a, tag_result* res, http_request* r) {
@@ -173,7 +173,7 @@ void sspvar_rmonhistctrl_tag_ssi(const uint16_t* a, tag_result* res, http_reques
     const int n = uport_count();
     uint32_t v = 0;
     switch (a[0]) {
-        case 7: put_int(res, 3600); return;
+        case 7: web_tag_int(res, 3600); return;
         case 1: {
             inst at(G_HISTORY, 1, 2, index);
             uint32_t oid[RMON_OID_MAX] = {};
@@ -181,14 +181,14 @@ void sspvar_rmonhistctrl_tag_ssi(const uint16_t* a, tag_result* res, http_reques
             if (!tag_read(kTag, at, RMON_ASN_OBJECT_ID, oid, RMON_OID_MAX, &len, res, false) || len == 0) return;
             const int p = int(oid[len - 1]);
             if (p >= 1 && p < n - 1) put_fmt(res, "%02d", p);
-            else if (p == n - 1) put_const(res, "G1");
-            else if (p == n) put_const(res, "G2");
+            else if (p == n - 1) web_tag_const(res, "G1");
+            else if (p == n) web_tag_const(res, "G2");
             return;
         }
         case 2:
         case 3:
         case 4:
-            if (tag_u32(kTag, G_HISTORY, 1, uint32_t(a[0] + 1), index, &v, res, true)) put_int(res, int32_t(v));
+            if (tag_u32(kTag, G_HISTORY, 1, uint32_t(a[0] + 1), index, &v, res, true)) web_tag_int(res, int32_t(v));
             return;
         case 5: {
             char owner[TEXT_MAX + 1];
@@ -202,15 +202,15 @@ void sspvar_rmonhistctrl_tag_ssi(const uint16_t* a, tag_result* res, http_reques
         case 11: {
             if (!tag_u32(kTag, G_HISTORY, 1, HISTCTRL_STATUS_COL, index, &v, res, a[0] == 8)) return;
             const bool valid = v == RMON_STATUS_VALID;
-            if (a[0] == 6) put_const(res, valid ? "<FONT color=green>Enabled" : "Disabled");
-            else if (a[0] == 8) put_int(res, int32_t(v));
-            else if (a[0] == 9) put_const(res, valid ? "Disabled" : " ");
-            else if (a[0] == 10) put_const(res, valid ? "Checked" : " ");
-            else put_const(res, valid ? " " : "Checked");
+            if (a[0] == 6) web_tag_const(res, valid ? "<FONT color=green>Enabled" : "Disabled");
+            else if (a[0] == 8) web_tag_int(res, int32_t(v));
+            else if (a[0] == 9) web_tag_const(res, valid ? "Disabled" : " ");
+            else if (a[0] == 10) web_tag_const(res, valid ? "Checked" : " ");
+            else web_tag_const(res, valid ? " " : "Checked");
             return;
         }
         default:
-            if (tag_u32(kTag, G_HISTORY, 1, 1, index, &v, res, true)) put_int(res, int32_t(v));
+            if (tag_u32(kTag, G_HISTORY, 1, 1, index, &v, res, true)) web_tag_int(res, int32_t(v));
             return;
     }
 }
@@ -219,7 +219,7 @@ void sspvar_rmonhist_stat_tag_ssi(const uint16_t* a, tag_result* res, http_reque
     static const char* const kTag = "sspvar_rmonhist_stat_tag_ssi";
     const int control = kept(r, key(ssphandler_rmonlite_histstat_index_cgi), 0);
     if (a[0] == 0) {
-        put_int(res, control);
+        web_tag_int(res, control);
         return;
     }
     const uint32_t sample = uint32_t(kept(r, key(ssploop_rmonhist_stat_tag_index), 0));

@@ -9,6 +9,7 @@
 
 #include "rmon/rmon.h"
 #include "web/httpd.h"
+#include "web/web_forms.h"
 
 // ---- handlers (URL table)
 int ssphandler_rmonlite_alarm_create_cgi(http_event* event, http_request* request);
@@ -71,9 +72,7 @@ uint32_t write_oid(uint32_t group, uint32_t column, uint32_t index, const uint32
 // The shared text buffer of the RMON tags: the renderer copies a tag's
 // text before the next tag runs.
 extern char tag_text[TAG_BUFFER_MAX];
-void put_int(tag_result* result, long value);
 void put_uint(tag_result* result, uint32_t value);
-void put_const(tag_result* result, const char* text);
 // Outside text (owners, descriptions, communities), escaped for HTML text
 // and quoted attribute values alike.
 void put_text(tag_result* result, const char* text);

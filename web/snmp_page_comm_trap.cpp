@@ -184,23 +184,23 @@ void sspvar_snmpcomm_tag_list(const uint16_t* a, tag_result* result, http_reques
     const int p = list_page(r, reinterpret_cast<const void*>(ssphandler_pagecommunity_cgi), n);
     snmpmgr_community_entry c;
     switch (a[0]) {
-        case 9: put_int(result, p); return;
+        case 9: web_tag_int(result, p); return;
         case 10:
         case 11:
-            if (community_at(a[1], &c)) put_int(result, long(c.number));
+            if (community_at(a[1], &c)) web_tag_int(result, long(c.number));
             return;
         case 16:
-            if (p == 0) put_const(result, "disabled");
+            if (p == 0) web_tag_const(result, "disabled");
             return;
         case 17:
-            if (!(uint32_t((p + 1) * ROWS_PER_PAGE) < n)) put_const(result, "disabled");
+            if (!(uint32_t((p + 1) * ROWS_PER_PAGE) < n)) web_tag_const(result, "disabled");
             return;
         default: break;
     }
     if (!page_row(p, a[1], n) || !community_at(uint32_t(p * ROWS_PER_PAGE + a[1]), &c)) return;
     snmpmgr_group_entry g{};
     switch (a[0]) {
-        case 12: put_int(result, long(c.number)); break;
+        case 12: web_tag_int(result, long(c.number)); break;
         case 13: put_text(result, c.community); break;
         case 14:
             if (c.group < table_count(&snmpmgr_tables_t::group_count) && snmpmgr_group_get(int(c.group), &g) == 0)
@@ -213,17 +213,17 @@ void sspvar_snmpcomm_tag_list(const uint16_t* a, tag_result* result, http_reques
 
 void sspvar_snmpcomm_tag_new_group(const uint16_t* a, tag_result* result, http_request*) {
     char name[40] = "";
-    if (a[0] == 3) put_int(result, a[1]);
+    if (a[0] == 3) web_tag_int(result, a[1]);
     if (a[0] == 5 && snmpmgr_comgroup_get(a[1], nullptr, name, sizeof name) == 0) put_text(result, name);
 }
 
 void sspvar_snmpcomm_tag_create(const uint16_t* a, tag_result* result, http_request*) {
-    if (a[0] == 8 && snmpmgr_comgroup_count() == 0) put_const(result, "disabled");
+    if (a[0] == 8 && snmpmgr_comgroup_count() == 0) web_tag_const(result, "disabled");
 }
 
 void sspvar_snmpcomm_tag_entry(const uint16_t* a, tag_result* result, http_request* r) {
     if (a[0] == 1) {
-        put_int(result,
+        web_tag_int(result,
                 current_from(r, reinterpret_cast<const void*>(ssphandler_showcommunity_cgi), &g_current_community));
         return;
     }
@@ -243,7 +243,7 @@ void sspvar_snmpcomm_tag_entry_group(const uint16_t* a, tag_result* result, http
     snmpmgr_guard lock;
     snmpmgr_community_entry c;
     const int i = current_of(g_current_community, community_count());
-    if (i >= 0 && community_at(uint32_t(i), &c) && c.reserved == a[1]) put_const(result, "selected");
+    if (i >= 0 && community_at(uint32_t(i), &c) && c.reserved == a[1]) web_tag_const(result, "selected");
 }
 
 // ---------------------------------------------------------------- trap-station handlers
@@ -323,28 +323,28 @@ void sspvar_snmptrap_tag_list(const uint16_t* a, tag_result* result, http_reques
     const int p = list_page(r, reinterpret_cast<const void*>(ssphandler_pagetrap_cgi), n);
     snmpmgr_trap_entry t;
     switch (a[0]) {
-        case 10: put_int(result, p); return;
+        case 10: web_tag_int(result, p); return;
         case 11:
         case 12:
-            if (trap_at(a[1], &t)) put_int(result, long(t.number));
+            if (trap_at(a[1], &t)) web_tag_int(result, long(t.number));
             return;
         case 19:
-            if (p == 0) put_const(result, "disabled");
+            if (p == 0) web_tag_const(result, "disabled");
             return;
         case 20:
-            if (!(uint32_t((p + 1) * ROWS_PER_PAGE) < n)) put_const(result, "disabled");
+            if (!(uint32_t((p + 1) * ROWS_PER_PAGE) < n)) web_tag_const(result, "disabled");
             return;
         default: break;
     }
     if (!page_row(p, a[1], n) || !trap_at(uint32_t(p * ROWS_PER_PAGE + a[1]), &t)) return;
     switch (a[0]) {
-        case 13: put_int(result, long(t.number)); break;
+        case 13: web_tag_int(result, long(t.number)); break;
         case 14: put_text(result, t.community); break;
         case 15: put_text(result, t.host); break;
-        case 16: put_const(result, t.flags & 2 ? "Enabled" : "Disabled"); break;
-        case 17: put_const(result, t.flags & 1 ? "Enabled" : "Disabled"); break;
+        case 16: web_tag_const(result, t.flags & 2 ? "Enabled" : "Disabled"); break;
+        case 17: web_tag_const(result, t.flags & 1 ? "Enabled" : "Disabled"); break;
         case 18:
-            if (t.version == 1 || t.version == 2) put_const(result, t.version == 1 ? "v1" : "v2c");
+            if (t.version == 1 || t.version == 2) web_tag_const(result, t.version == 1 ? "v1" : "v2c");
             break;
         default: break;
     }
@@ -352,7 +352,7 @@ void sspvar_snmptrap_tag_list(const uint16_t* a, tag_result* result, http_reques
 
 void sspvar_snmptrap_tag_entry(const uint16_t* a, tag_result* result, http_request* r) {
     if (a[0] == 0) {
-        put_int(result, current_from(r, reinterpret_cast<const void*>(ssphandler_showtrap_cgi), &g_current_trap));
+        web_tag_int(result, current_from(r, reinterpret_cast<const void*>(ssphandler_showtrap_cgi), &g_current_trap));
         return;
     }
     snmpmgr_guard lock;
@@ -371,5 +371,5 @@ void sspvar_snmptrap_tag_entry(const uint16_t* a, tag_result* result, http_reque
         case 8: on = t.version == 2; break;
         default: return;
     }
-    put_const(result, on ? "checked" : "null");
+    web_tag_const(result, on ? "checked" : "null");
 }

@@ -29,14 +29,6 @@ void put_text(tag_result* result, const char* text) {
     result->type = TAG_STRING;
     result->value.text = g_tag_buffer;
 }
-void put_const(tag_result* result, const char* text) {
-    result->type = TAG_STRING;
-    result->value.text = text;
-}
-void put_int(tag_result* result, long v) {
-    result->type = TAG_INT;
-    result->value.number = v;
-}
 
 
 int list_page(http_request* r, const void* key, uint32_t count) {
@@ -126,21 +118,21 @@ using namespace snmpweb;
 // ---------------------------------------------------------------- shared tags
 
 void sspvar_snmp_tag_state(const uint16_t* a, tag_result* result, http_request*) {
-    if (a[0] == 0 && !snmp_on()) put_const(result, "disabled");
-    if (a[0] == 1 && snmp_on()) put_const(result, "checked");
+    if (a[0] == 0 && !snmp_on()) web_tag_const(result, "disabled");
+    if (a[0] == 1 && snmp_on()) web_tag_const(result, "checked");
 }
 
 int ssploop_snmp_tag_version(const uint16_t*, uint16_t c, http_request*) { return c < 3; }
 
 void sspvar_snmp_tag_defaults(const uint16_t* a, tag_result* result, http_request*) {
-    if (a[0] == 0) put_const(result, SWFW_WEB_SUGGESTED_COMMUNITY);
-    if (a[0] == 7) put_const(result, "0.0.0.0");
+    if (a[0] == 0) web_tag_const(result, SWFW_WEB_SUGGESTED_COMMUNITY);
+    if (a[0] == 7) web_tag_const(result, "0.0.0.0");
 }
 
 void sspvar_snmp_tag_notify(const uint16_t* a, tag_result* result, http_request*) {
     snmpmgr_guard g;
     const snmpmgr_tables_t* t = snmpmgr_tables();
-    if ((a[0] == 0 && t->traps_on) || (a[0] == 1 && t->authtraps_on)) put_const(result, "checked");
+    if ((a[0] == 0 && t->traps_on) || (a[0] == 1 && t->authtraps_on)) web_tag_const(result, "checked");
 }
 
 // ---------------------------------------------------------------- engine ID
@@ -168,8 +160,8 @@ void sspvar_snmpid_tag_engineid(const uint16_t* a, tag_result* result, http_requ
         snmpmgr_guard g;
         def = snmpmgr_tables()->engineid_default;
     }
-    if (a[0] == 0 && !def) put_const(result, "checked");
-    if (a[0] == 2 && def) put_const(result, "checked");
+    if (a[0] == 0 && !def) web_tag_const(result, "checked");
+    if (a[0] == 2 && def) web_tag_const(result, "checked");
     if (a[0] == 1 && !def) {
         uint8_t id[SNMPMGR_ENGINEID_MAX];
         const int n = snmpmgr_engineid_get(id, int(sizeof id));

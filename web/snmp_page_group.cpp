@@ -164,29 +164,29 @@ void sspvar_snmpgroup_tag_list(const uint16_t* a, tag_result* result, http_reque
     const int p = list_page(r, reinterpret_cast<const void*>(ssphandler_pagegroup_cgi), n);
     snmpmgr_group_entry e;
     switch (a[0]) {
-        case 15: put_int(result, p); return;
+        case 15: web_tag_int(result, p); return;
         case 16:
         case 17:
-            if (group_at(a[1], &e)) put_int(result, long(e.number));
+            if (group_at(a[1], &e)) web_tag_int(result, long(e.number));
             return;
         case 23:
-            if (p == 0) put_const(result, "disabled");
+            if (p == 0) web_tag_const(result, "disabled");
             return;
         case 24:
-            if (!(uint32_t((p + 1) * ROWS_PER_PAGE) < n)) put_const(result, "disabled");
+            if (!(uint32_t((p + 1) * ROWS_PER_PAGE) < n)) web_tag_const(result, "disabled");
             return;
         default: break;
     }
     if (!page_row(p, a[1], n) || !group_at(uint32_t(p * ROWS_PER_PAGE + a[1]), &e)) return;
     switch (a[0]) {
-        case 18: put_int(result, long(e.number)); break;
+        case 18: web_tag_int(result, long(e.number)); break;
         case 19: put_text(result, e.name); break;
         case 20:
-            if (e.model >= 1 && e.model <= 3) put_const(result, kVersionNames[e.model - 1]);
+            if (e.model >= 1 && e.model <= 3) web_tag_const(result, kVersionNames[e.model - 1]);
             break;
-        case 21: put_const(result, e.level < 2 ? "Disabled" : "Enabled"); break;
+        case 21: web_tag_const(result, e.level < 2 ? "Disabled" : "Enabled"); break;
         case 22:
-            put_const(result, e.read == 1 && e.write == 1 ? "R W" : e.read == 1 ? "R " : e.write == 1 ? "W" : "&nbsp;");
+            web_tag_const(result, e.read == 1 && e.write == 1 ? "R W" : e.read == 1 ? "R " : e.write == 1 ? "W" : "&nbsp;");
             break;
         default: break;
     }
@@ -194,7 +194,7 @@ void sspvar_snmpgroup_tag_list(const uint16_t* a, tag_result* result, http_reque
 
 void sspvar_snmpgroup_tag_entry(const uint16_t* a, tag_result* result, http_request* r) {
     if (a[0] == 4) {
-        put_int(result, current_from(r, reinterpret_cast<const void*>(ssphandler_showgroup_cgi), &g_current_group));
+        web_tag_int(result, current_from(r, reinterpret_cast<const void*>(ssphandler_showgroup_cgi), &g_current_group));
         return;
     }
     snmpmgr_guard g;
@@ -212,12 +212,12 @@ void sspvar_snmpgroup_tag_entry(const uint16_t* a, tag_result* result, http_requ
         case 14: checked = e.write == 0 ? "checked" : nullptr; break;
         default: break;
     }
-    if (checked) put_const(result, checked);
+    if (checked) web_tag_const(result, checked);
 }
 
 void sspvar_snmpgroup_tag_version(const uint16_t* a, tag_result* result, http_request*) {
-    if (a[0] == 6) put_int(result, a[1]);
-    if (a[0] == 8 && a[1] < 3) put_const(result, kVersionNames[a[1]]);
+    if (a[0] == 6) web_tag_int(result, a[1]);
+    if (a[0] == 8 && a[1] < 3) web_tag_const(result, kVersionNames[a[1]]);
 }
 
 void sspvar_snmpgroup_tag_entry_version(const uint16_t* a, tag_result* result, http_request* r) {
@@ -228,5 +228,5 @@ void sspvar_snmpgroup_tag_entry_version(const uint16_t* a, tag_result* result, h
     snmpmgr_guard g;
     snmpmgr_group_entry e;
     const int i = current_index();
-    if (i >= 0 && group_at(uint32_t(i), &e) && uint32_t(a[1]) + 1 == e.model) put_const(result, "selected");
+    if (i >= 0 && group_at(uint32_t(i), &e) && uint32_t(a[1]) + 1 == e.model) web_tag_const(result, "selected");
 }

@@ -249,31 +249,31 @@ void sspvar_snmpuser_tag_list(const uint16_t* a, tag_result* result, http_reques
     const int p = list_page(r, reinterpret_cast<const void*>(ssphandler_pageuser_cgi), n);
     snmpmgr_user_entry u;
     switch (a[0]) {
-        case 17: put_int(result, p); return;
+        case 17: web_tag_int(result, p); return;
         case 18:
         case 19:
-            if (user_at(a[1], &u)) put_int(result, long(u.number));
+            if (user_at(a[1], &u)) web_tag_int(result, long(u.number));
             return;
         case 25:
-            if (p == 0) put_const(result, "disabled");
+            if (p == 0) web_tag_const(result, "disabled");
             return;
         case 26:
-            if (!(uint32_t((p + 1) * ROWS_PER_PAGE) < n)) put_const(result, "disabled");
+            if (!(uint32_t((p + 1) * ROWS_PER_PAGE) < n)) web_tag_const(result, "disabled");
             return;
         default: break;
     }
     if (!page_row(p, a[1], n) || !user_at(uint32_t(p * ROWS_PER_PAGE + a[1]), &u)) return;
     snmpmgr_group_entry g;
     switch (a[0]) {
-        case 20: put_int(result, long(u.number)); break;
+        case 20: web_tag_int(result, long(u.number)); break;
         case 21: put_text(result, u.name); break;
         case 22:
             if (group_at(u.group, &g)) put_text(result, g.name);
             break;
         case 23:
-            if (u.model >= 1 && u.model <= 3) put_const(result, kVersionNames[u.model - 1]);
+            if (u.model >= 1 && u.model <= 3) web_tag_const(result, kVersionNames[u.model - 1]);
             break;
-        case 24: put_const(result, u.auth < 2 ? kAuthNames[u.auth] : "&nbsp;"); break;
+        case 24: web_tag_const(result, u.auth < 2 ? kAuthNames[u.auth] : "&nbsp;"); break;
         default: break;
     }
 }
@@ -286,9 +286,9 @@ void sspvar_snmpuser_tag_param(const uint16_t* a, tag_result* result, http_reque
         case 0:
             if (p) put_text(result, p->name);
             break;
-        case 1: put_int(result, a[1]); break;
+        case 1: web_tag_int(result, a[1]); break;
         case 2:
-            if ((p ? p->group : '0') == char('0' + a[1])) put_const(result, "selected");
+            if ((p ? p->group : '0') == char('0' + a[1])) web_tag_const(result, "selected");
             break;
         case 3:
             if (group_at(a[1], &g)) put_text(result, g.name);
@@ -300,28 +300,28 @@ void sspvar_snmpuser_tag_param(const uint16_t* a, tag_result* result, http_reque
 void sspvar_snmpuser_tag_new_version(const uint16_t* a, tag_result* result, http_request* r) {
     snmpmgr_guard lock;
     snmpmgr_group_entry g;
-    if (a[0] == 8) put_int(result, a[1]);
-    if (a[0] == 9 && form_group(r, &g) && uint32_t(a[1]) + 1 == g.model) put_const(result, "selected");
-    if (a[0] == 10 && a[1] < 3) put_const(result, kVersionNames[a[1]]);
+    if (a[0] == 8) web_tag_int(result, a[1]);
+    if (a[0] == 9 && form_group(r, &g) && uint32_t(a[1]) + 1 == g.model) web_tag_const(result, "selected");
+    if (a[0] == 10 && a[1] < 3) web_tag_const(result, kVersionNames[a[1]]);
 }
 
 void sspvar_snmpuser_tag_new_auth(const uint16_t* a, tag_result* result, http_request* r) {
     snmpmgr_guard lock;
     snmpmgr_group_entry g;
     const bool have = form_group(r, &g);
-    if (a[0] == 11) put_int(result, a[1]);
-    if (a[0] == 12 && have && uint32_t(a[1]) + 1 == g.level) put_const(result, "selected");
-    if (a[0] == 13 && a[1] < 2) put_const(result, kAuthNames[a[1]]);
-    if (a[0] == 15 && have && g.level == 1) put_const(result, "disabled");
+    if (a[0] == 11) web_tag_int(result, a[1]);
+    if (a[0] == 12 && have && uint32_t(a[1]) + 1 == g.level) web_tag_const(result, "selected");
+    if (a[0] == 13 && a[1] < 2) web_tag_const(result, kAuthNames[a[1]]);
+    if (a[0] == 15 && have && g.level == 1) web_tag_const(result, "disabled");
 }
 
 void sspvar_snmpuser_tag_create(const uint16_t* a, tag_result* result, http_request*) {
-    if (a[0] == 16 && group_count() == 0) put_const(result, "disabled");
+    if (a[0] == 16 && group_count() == 0) web_tag_const(result, "disabled");
 }
 
 void sspvar_snmpuser_tag_entry(const uint16_t* a, tag_result* result, http_request* r) {
     if (a[0] == 3) {
-        put_int(result, current_from(r, reinterpret_cast<const void*>(ssphandler_showuser_cgi), &g_current_user));
+        web_tag_int(result, current_from(r, reinterpret_cast<const void*>(ssphandler_showuser_cgi), &g_current_user));
         return;
     }
     snmpmgr_guard lock;
@@ -347,9 +347,9 @@ void sspvar_snmpuser_tag_groups(const uint16_t* a, tag_result* result, http_requ
             put_text(result, list);
             break;
         }
-        case 5: put_int(result, a[1]); break;
+        case 5: web_tag_int(result, a[1]); break;
         case 6:
-            if (have_user && u.group == a[1]) put_const(result, "selected");
+            if (have_user && u.group == a[1]) web_tag_const(result, "selected");
             break;
         case 7:
             if (group_at(a[1], &g)) put_text(result, g.name);
@@ -362,16 +362,16 @@ void sspvar_snmpuser_tag_entry_version(const uint16_t* a, tag_result* result, ht
     snmpmgr_guard lock;
     snmpmgr_user_entry u;
     const int i = current_index();
-    if (a[0] == 8) put_int(result, a[1]);
-    if (a[0] == 9 && i >= 0 && user_at(uint32_t(i), &u) && uint32_t(a[1]) + 1 == u.model) put_const(result, "selected");
-    if (a[0] == 10 && a[1] < 3) put_const(result, kVersionNames[a[1]]);
+    if (a[0] == 8) web_tag_int(result, a[1]);
+    if (a[0] == 9 && i >= 0 && user_at(uint32_t(i), &u) && uint32_t(a[1]) + 1 == u.model) web_tag_const(result, "selected");
+    if (a[0] == 10 && a[1] < 3) web_tag_const(result, kVersionNames[a[1]]);
 }
 
 void sspvar_snmpuser_tag_entry_auth(const uint16_t* a, tag_result* result, http_request*) {
     snmpmgr_guard lock;
     snmpmgr_user_entry u;
     const int i = current_index();
-    if (a[0] == 11) put_int(result, a[1]);
-    if (a[0] == 12 && i >= 0 && user_at(uint32_t(i), &u) && uint32_t(a[1]) == u.auth) put_const(result, "selected");
-    if (a[0] == 13 && a[1] < 2) put_const(result, kAuthNames[a[1]]);
+    if (a[0] == 11) web_tag_int(result, a[1]);
+    if (a[0] == 12 && i >= 0 && user_at(uint32_t(i), &u) && uint32_t(a[1]) == u.auth) web_tag_const(result, "selected");
+    if (a[0] == 13 && a[1] < 2) web_tag_const(result, kAuthNames[a[1]]);
 }

@@ -20,8 +20,6 @@ extern const char* const kVersionNames[3];
 // Tag results: an escaped copy of outside text in the shared tag buffer, a
 // constant text, a number.
 void put_text(tag_result* result, const char* text);
-void put_const(tag_result* result, const char* text);
-void put_int(tag_result* result, long v);
 
 // A number kept under key for this request; `none` when nothing was kept.
 
