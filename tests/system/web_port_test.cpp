@@ -24,18 +24,8 @@
 
 namespace {
 
-std::string run(const std::string& cmd) {
-    std::string out;
-    FILE* p = popen(cmd.c_str(), "r");
-    if (!p) return out;
-    std::array<char, 4096> buf;
-    size_t n;
-    while ((n = fread(buf.data(), 1, buf.size(), p)) > 0) out.append(buf.data(), n);
-    pclose(p);
-    return out;
-}
-
-bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
+using webtest::contains;
+using webtest::run;
 
 // A PHY register of a chip port in the dump: page 0x10 + port, offset 2 * reg.
 unsigned phy_reg(int uport, unsigned reg) {
