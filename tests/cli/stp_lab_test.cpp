@@ -29,19 +29,7 @@ using clitest::kLabGlobal;
 using testsupport::Child;
 
 // A packet socket on eth0 of namespace ns; -1 on failure.
-int packet_socket(const std::string& ns) {
-    int fd = -1;
-    nstest::in_ns(ns, [&] {
-        int s = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        sockaddr_ll sa{};
-        sa.sll_family = AF_PACKET;
-        sa.sll_protocol = htons(ETH_P_ALL);
-        sa.sll_ifindex = int(if_nametoindex("eth0"));
-        if (s >= 0 && sa.sll_ifindex > 0 && bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) fd = s;
-        else if (s >= 0) close(s);
-    });
-    return fd;
-}
+int packet_socket(const std::string& ns) { return nstest::packet_socket(ns, "eth0"); }
 
 // The protocol version of the next BPDU that arrives within `ms`
 // (0 STP, 2 RSTP, 3 MSTP), or -1 when none does.

@@ -52,6 +52,22 @@ void in_ns(const std::string& ns, F fn) {
     t.join();
 }
 
+// A packet socket on interface ifname of namespace ns (every frame, both
+// directions, non-blocking); -1 on failure.
+inline int packet_socket(const std::string& ns, const std::string& ifname) {
+    int fd = -1;
+    in_ns(ns, [&] {
+        int s = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
+        sockaddr_ll sa{};
+        sa.sll_family = AF_PACKET;
+        sa.sll_protocol = htons(ETH_P_ALL);
+        sa.sll_ifindex = int(if_nametoindex(ifname.c_str()));
+        if (s >= 0 && sa.sll_ifindex > 0 && bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) fd = s;
+        else if (s >= 0) close(s);
+    });
+    return fd;
+}
+
 inline std::string find_ip() {
     for (const char* p : {"/usr/sbin/ip", "/sbin/ip", "/usr/bin/ip", "/bin/ip"})
         if (access(p, X_OK) == 0) return p;

@@ -34,21 +34,7 @@ using nstest::sh;
 constexpr uint16_t kProbeType = 0x88B5;  // local experimental EtherType
 const uint8_t kH1Mac[6] = {0x02, 0x00, 0x00, 0x00, 0x0A, 0x01};
 
-// A packet socket on interface ifname of namespace ns (every frame, both
-// directions); -1 on failure.
-int packet_socket(const std::string& ns, const std::string& ifname) {
-    int fd = -1;
-    in_ns(ns, [&] {
-        int s = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        sockaddr_ll sa{};
-        sa.sll_family = AF_PACKET;
-        sa.sll_protocol = htons(ETH_P_ALL);
-        sa.sll_ifindex = int(if_nametoindex(ifname.c_str()));
-        if (s >= 0 && sa.sll_ifindex > 0 && bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) fd = s;
-        else if (s >= 0) close(s);
-    });
-    return fd;
-}
+using nstest::packet_socket;
 
 std::vector<uint8_t> probe(uint8_t marker) {
     std::vector<uint8_t> f(60, 0);

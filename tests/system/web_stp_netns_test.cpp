@@ -37,19 +37,7 @@ using webtest::row_cells;
 constexpr uint16_t kProbeType = 0x88B5;  // local experimental EtherType
 const uint8_t kHostMac[6] = {0x02, 0x00, 0x00, 0x00, 0x5b, 0x01};
 
-int packet_socket(const std::string& ns, const std::string& ifname) {
-    int fd = -1;
-    in_ns(ns, [&] {
-        int s = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
-        sockaddr_ll sa{};
-        sa.sll_family = AF_PACKET;
-        sa.sll_protocol = htons(ETH_P_ALL);
-        sa.sll_ifindex = int(if_nametoindex(ifname.c_str()));
-        if (s >= 0 && sa.sll_ifindex > 0 && bind(s, reinterpret_cast<sockaddr*>(&sa), sizeof sa) == 0) fd = s;
-        else if (s >= 0) close(s);
-    });
-    return fd;
-}
+using nstest::packet_socket;
 
 void send_probe(int fd, uint8_t marker) {
     std::vector<uint8_t> f(60, 0);
