@@ -12,7 +12,6 @@ means skipped (no namespaces, no socat or no chronyd).
 """
 import argparse
 import csv
-import http.client
 import io
 import os
 import re
@@ -45,20 +44,7 @@ class Client:
         self.cookie = None
 
     def request(self, path, form=None, cookie=True):
-        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
-        headers = {}
-        if cookie and self.cookie:
-            headers["Cookie"] = "Switch=" + self.cookie
-        if form is not None:
-            headers["Content-Type"] = "application/x-www-form-urlencoded"
-            c.request("POST", path, body=form, headers=headers)
-        else:
-            c.request("GET", path, headers=headers)
-        r = c.getresponse()
-        heads = r.getheaders()
-        body = r.read().decode("latin-1")
-        c.close()
-        return r.status, heads, body
+        return web_browser.http_request(self.port, path, form, self.cookie if cookie else None)
 
     def get(self, path):
         return self.request(path)[2]

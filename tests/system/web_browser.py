@@ -88,6 +88,27 @@ def until(condition, what, timeout=60):
         time.sleep(0.1)
 
 
+def http_request(port, path, form=None, cookie=None):
+    """One HTTP/1.0 request to the board's web port as a form sends it (a
+    POST with `form`, else a GET), with the session cookie when given:
+    (status, headers, body)."""
+    import http.client
+    c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+    headers = {}
+    if cookie:
+        headers["Cookie"] = "Switch=" + cookie
+    if form is not None:
+        headers["Content-Type"] = "application/x-www-form-urlencoded"
+        c.request("POST", path, body=form, headers=headers)
+    else:
+        c.request("GET", path, headers=headers)
+    r = c.getresponse()
+    heads = r.getheaders()
+    body = r.read().decode("latin-1")
+    c.close()
+    return r.status, heads, body
+
+
 def own_network_namespace(flag):
     """Runs this test file again in a network namespace of its own (the
     environment variable `flag` marks the second run), so the loopback ports

@@ -11,7 +11,6 @@ Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 import argparse
 import csv
 import html
-import http.client
 import io
 import json
 import os
@@ -53,19 +52,7 @@ class Client:
         self.cookie = None
 
     def request(self, path, form=None, cookie=True, again=True):
-        c = http.client.HTTPConnection("127.0.0.1", self.port, timeout=60)
-        headers = {}
-        if cookie and self.cookie:
-            headers["Cookie"] = "Switch=" + self.cookie
-        if form is not None:
-            headers["Content-Type"] = "application/x-www-form-urlencoded"
-            c.request("POST", path, body=form, headers=headers)
-        else:
-            c.request("GET", path, headers=headers)
-        r = c.getresponse()
-        heads = r.getheaders()
-        body = r.read().decode("latin-1")
-        c.close()
+        status, heads, body = web_browser.http_request(self.port, path, form, self.cookie if cookie else None)
         # Now and then a session ends early under load (seen once in a few
         # dozen boots, cause not found); the redirected request ran no
         # handler, so it is sent again with a new session. These tests are
@@ -74,7 +61,7 @@ class Client:
             sys.stderr.write("session ended early: logging in again\n")
             self.cookie = until(self.login, "a new login")
             return self.request(path, form, cookie, False)
-        return r.status, heads, body
+        return status, heads, body
 
     def get(self, path):
         return self.request(path)[2]
