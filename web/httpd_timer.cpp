@@ -29,6 +29,11 @@ sal_mutex_t job_lock() {
 
 uint64_t job_now_s() { return plat_time_us() / 1000000; }
 
+// The job this thread is running. A job that removes its own function
+// removes only itself, so a second job of the same function, queued with
+// other data, still runs.
+thread_local httpd_timer_job* running_job = nullptr;
+
 }  // namespace
 
 httpd_timer_job* httpd_timer_add(uint32_t interval, httpd_job_fn function, void* argument) {
@@ -44,6 +49,10 @@ httpd_timer_job* httpd_timer_add(uint32_t interval, httpd_job_fn function, void*
 void httpd_timer_remove(httpd_job_fn function) {
     if (!function) return;
     sal_mutex_guard g(job_lock());
+    if (running_job && running_job->function == function) {
+        running_job->function = nullptr;
+        return;
+    }
     for (httpd_timer_job* j = job_head; j; j = j->next)
         if (j->function == function) j->function = nullptr;
 }
@@ -65,9 +74,11 @@ void httpd_timer_run() {
             const httpd_job_fn fn = j->function;
             void* arg = j->argument;
             // Only this thread frees jobs, so j stays valid while unlocked.
+            running_job = j;
             sal_mutex_give(job_lock());
             fn(arg);
             sal_mutex_take(job_lock(), sal_mutex_FOREVER);
+            running_job = nullptr;
             j->last_run = job_now_s();
         }
         prev = j;

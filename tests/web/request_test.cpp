@@ -360,6 +360,24 @@ TEST(WebJobs, EveryPassOnceAndRemovalAtTheHead) {
     EXPECT_EQ(runs_a, 3);
 }
 
+int self_sum = 0, self_runs = 0;
+void job_self(void* argument) {
+    httpd_timer_remove(job_self);
+    self_sum += *static_cast<int*>(argument);
+    ++self_runs;
+}
+
+// Two jobs of one function with their own data (two restores posted in one
+// second): each removes only itself, so both run, each once.
+TEST(WebJobs, AJobRemovingItselfLeavesItsTwinQueued) {
+    int one = 1, two = 2;
+    httpd_timer_add(0, job_self, &one);
+    httpd_timer_add(0, job_self, &two);
+    for (int pass = 0; pass < 4; ++pass) httpd_timer_run();
+    EXPECT_EQ(self_runs, 2);
+    EXPECT_EQ(self_sum, 3);
+}
+
 // ---- helpers
 
 TEST(WebHelpers, NetmaskAddressTextAndEscaping) {
