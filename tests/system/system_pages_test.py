@@ -120,6 +120,12 @@ class SystemAndAdmin(BoardTest):
         self.assertEqual(field(page, "sysname"), "n" * 255)
         self.assertEqual(field(page, "syscontact"), "c")
         self.assertRegex(text_of(page), r"MAC Address ?[0-9A-F]{2}(-[0-9A-F]{2}){5}")
+        # The simulated board's NVRAM has no DEVICE_NAME or CFE_VERSION: both
+        # read "N/A", while the firmware version beside them is filled in.
+        cell = lambda cell_id: re.search(r'<td id="%s">([^<]*)</td>' % cell_id, page).group(1)
+        self.assertEqual(cell("device"), "N/A")
+        self.assertEqual(cell("boot"), "N/A")
+        self.assertRegex(cell("firmware"), r"\d")
 
     def test_timeout_ends_idle_telnet_and_web_sessions_and_the_restart_needs_yes(self):
         for bad in ("-1", "65536", "abc", ""):

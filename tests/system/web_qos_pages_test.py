@@ -163,6 +163,35 @@ class QosPages(PagesTest):
         self.assert_refused(self.web.post("/queue.cgi", "sch=3&w0=99"), "QoS Map Set", "Can't set scheduling mode!")
         self.assertEqual(self.dump()["0a:64"] & 0x3F, 2)
 
+    def test_one_queue_set_through_the_bridge_mib(self):
+        if not shutil.which("snmpset"):
+            self.skipTest("snmp tools missing")
+        # Four queues first, as the positive control of the page's labels.
+        page = self.web.get("/queue.htm")
+        self.assertIn("var queue_count = 4;", page)
+        self.assertIn("(Low)", page)
+        self.assertIn("(High)", page)
+        # A v2c group that may write, a user and a community, made on the
+        # SNMP pages; only the bridge MIB sets the queue count.
+        self.web.post("/snmp_group_new.cgi", "snmp_group_name=qg&snmp_ver=1&read_state=en&write_state=en")
+        self.web.post("/snmp_user_new.cgi", "snmp_user_name=qu&snmp_group_name=0&snmp_ver=1")
+        self.web.post("/snmp_community_new.cgi",
+                      "snmp_community_name=qoscomm&snmp_community_ip=127.0.0.1&snmp_group_name=0")
+        agent = "udp:127.0.0.1:%d" % (self.board.offset + 161)
+        # dot1dPortNumTrafficClasses of port 1
+        classes = "1.3.6.1.2.1.17.6.1.2.1.1.2.1"
+        snmpset = ["snmpset", "-On", "-m", "", "-v2c", "-t", "2", "-r", "1", "-c", "qoscomm", agent, classes, "i", "1"]
+        until(lambda: subprocess.run(snmpset, stdout=subprocess.PIPE, stderr=subprocess.STDOUT,
+                                     text=True).stdout.strip().endswith("INTEGER: 1"), "the queue count set to 1")
+        # One queue: its weight and a 0, one row, no Low/High labels.
+        page = self.web.get("/queue.htm")
+        self.assertIn("var queue_count = 1;", page)
+        self.assertRegex(page, r"var weights = \[\d+,0\];")
+        self.assertIn('name="w0"', page)
+        self.assertNotIn('name="w1"', page)
+        self.assertNotIn("(Low)", page)
+        self.assertNotIn("(High)", page)
+
     def test_advanced_sections_by_mode_and_the_dscp_and_precedence_lists(self):
         sections = lambda page: ("<h3>DSCP</h3>" in page, "<h3>IP Precedence</h3>" in page)  # noqa: E731
         self.assertEqual(sections(self.web.get("/qos_enhance_mode.cgi?enhance_mode=0")), (False, False))
