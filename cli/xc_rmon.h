@@ -48,27 +48,3 @@ int xc_show_rmon_alarm_index(xcmd_ctx* ctx);    // 35
 int xc_show_rmon_event(xcmd_ctx* ctx);          // 45
 int xc_show_rmon_event_index(xcmd_ctx* ctx);    // 29
 int xc_show_rmon_eventlog(xcmd_ctx* ctx);       // 63
-
-// ---- reads of one column, shared by the commands and the forms
-
-// An instance name 1.3.6.1.2.1.16.group.table.1.column.index[.second].
-struct xc_rmon_inst {
-    uint32_t name[13];
-    uint16_t len;
-    xc_rmon_inst(uint32_t group, uint32_t table, uint32_t column, uint32_t index);
-    xc_rmon_inst(uint32_t group, uint32_t table, uint32_t column, uint32_t index, uint32_t second);
-    uint32_t index() const { return name[11]; }
-    uint32_t second() const { return name[12]; }
-    // The name (after a get-next) is still in this table and column.
-    bool in(uint32_t group, uint32_t table, uint32_t column) const;
-};
-// One read through the access interface with a value record of the
-// caller's type and capacity (bytes; sub-identifiers for an object
-// identifier). 0 when a value was delivered; the exception word in
-// *exception when asked.
-int xc_rmon_read(xc_rmon_inst& at, int exact, uint8_t type, void* data, uint16_t capacity, uint16_t* length,
-                 uint32_t* exception = nullptr);
-// An integer-like column (INTEGER, Counter32, TimeTicks).
-int xc_rmon_read_u32(xc_rmon_inst& at, int exact, uint32_t* out, uint32_t* exception = nullptr);
-// A text column into `out` of `size` bytes, always terminated.
-int xc_rmon_read_text(xc_rmon_inst& at, int exact, char* out, int size);

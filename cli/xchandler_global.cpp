@@ -33,6 +33,7 @@
 #include "protocols/lldp/lldp.h"
 #include "protocols/stp/rstp.h"
 #include "rmon/rmon.h"
+#include "rmon/rmon_inst.h"
 #include "switchapi/link.h"
 
 namespace {
@@ -174,16 +175,10 @@ bool speed_has_config(int p, bcmx_lport_t l) {
 }  // namespace
 
 int xc_rmon_stats_valid(int index) {
-    const uint32_t column[] = {1, 3, 6, 1, 2, 1, 16, 1, 1, 1, 21, 0};
-    uint32_t name[RMON_OID_MAX] = {1, 3, 6, 1, 2, 1, 16, 1, 1, 1, 21, uint32_t(index)};
-    uint16_t len = 12;
-    int32_t status = 0;
-    oid_val v{RMON_ASN_INTEGER, 4, &status};
-    oid_val* vp = &v;
-    uint32_t exception = 0;
-    int result = 0;
-    rmonprobe_applop_param param{0, column, 12, name, &len, 1, &vp, &exception, &result};
-    return rmonprobe_applop_get(&param) == 0 && status == 1 ? 1 : 0;
+    // The status column (21) of the statistics row.
+    rmon_inst at(1, 1, 21, uint32_t(index));
+    uint32_t status = 0;
+    return rmon_inst_read_u32(at, 1, &status).ok() && status == RMON_STATUS_VALID ? 1 : 0;
 }
 
 int xc_lldp_port_has_config(int p) {

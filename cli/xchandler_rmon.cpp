@@ -1,8 +1,8 @@
 // The "rmon" configure commands and "rmon-counter", their running-config
 // generators, and the reads the "show rmon" forms share with them. Rows are
 // created, enabled and deleted with `rmon_row_status_set`; columns are
-// written with `rmonprobe_var_set` (commit) and read with
-// `rmonprobe_applop_get`.
+// written with `rmonprobe_var_set` (commit) and read as instances
+// (rmon/rmon_inst.h).
 #include <cstdio>
 #include <cstring>
 #include <initializer_list>
@@ -14,6 +14,7 @@
 #include "core/board_info.h"
 #include "core/log.h"
 #include "rmon/rmon.h"
+#include "rmon/rmon_inst.h"
 
 namespace rmon_cmds {
 
@@ -41,9 +42,9 @@ constexpr int kSampleAbsolute = 17, kSampleDelta = 18;
 constexpr int kStartRising = 19, kStartAll = 21;
 
 bool row_valid(uint32_t group, uint32_t status_column, uint32_t index) {
-    xc_rmon_inst at(group, 1, status_column, index);
+    rmon_inst at(group, 1, status_column, index);
     uint32_t s = 0;
-    return xc_rmon_read_u32(at, 1, &s) == 0 && s == RMON_STATUS_VALID;
+    return rmon_inst_read_u32(at, 1, &s).ok() && s == RMON_STATUS_VALID;
 }
 
 // A committed write; the probe reports a refusal in the error word.
@@ -184,9 +185,9 @@ int gen_event(xcmd_ctx* ctx) {
         *walk = 0;
         return -2;
     }
-    xc_rmon_inst at(kEvent, 1, EV_COL_INDEX, *walk);
+    rmon_inst at(kEvent, 1, EV_COL_INDEX, *walk);
     uint32_t found = 0;
-    if (xc_rmon_read_u32(at, 0, &found) != 0 || !at.in(kEvent, 1, EV_COL_INDEX) || at.index() <= *walk) {
+    if (!rmon_inst_read_u32(at, 0, &found).ok() || !at.in(kEvent, 1, EV_COL_INDEX) || at.index() <= *walk) {
         *walk = 0;
         return -2;
     }
@@ -195,10 +196,11 @@ int gen_event(xcmd_ctx* ctx) {
     if (!row_valid(kEvent, EV_COL_STATUS, k)) return -3;
     char desc[kTextMax + 1], community[kTextMax + 1], owner[kTextMax + 1];
     uint32_t type = 0;
-    xc_rmon_inst d(kEvent, 1, EV_COL_DESC, k), t(kEvent, 1, EV_COL_TYPE, k), c(kEvent, 1, EV_COL_COMMUNITY, k),
+    rmon_inst d(kEvent, 1, EV_COL_DESC, k), t(kEvent, 1, EV_COL_TYPE, k), c(kEvent, 1, EV_COL_COMMUNITY, k),
         o(kEvent, 1, EV_COL_OWNER, k);
-    if (xc_rmon_read_text(d, 1, desc, sizeof desc) || xc_rmon_read_u32(t, 1, &type) ||
-        xc_rmon_read_text(c, 1, community, sizeof community) || xc_rmon_read_text(o, 1, owner, sizeof owner))
+    if (!rmon_inst_read_text(d, 1, desc, sizeof desc).ok() || !rmon_inst_read_u32(t, 1, &type).ok() ||
+        !rmon_inst_read_text(c, 1, community, sizeof community).ok() ||
+        !rmon_inst_read_text(o, 1, owner, sizeof owner).ok())
         return -3;
     if (int r = xcmd_gen_arg_get(ctx, 0, &k)) return r;
     if (int r = xcmd_gen_arg_get(ctx, 1, desc)) return r;
@@ -206,9 +208,9 @@ int gen_event(xcmd_ctx* ctx) {
     if (int r = xcmd_gen_arg_get(ctx, 3, community)) return r;
     if (int r = xcmd_gen_arg_get(ctx, 4, owner)) return r;
     // Look ahead: the last row ends the walk with its line.
-    xc_rmon_inst next(kEvent, 1, EV_COL_STATUS, k);
+    rmon_inst next(kEvent, 1, EV_COL_STATUS, k);
     uint32_t s = 0;
-    if (xc_rmon_read_u32(next, 0, &s) != 0 || !next.in(kEvent, 1, EV_COL_STATUS) || next.index() <= k) {
+    if (!rmon_inst_read_u32(next, 0, &s).ok() || !next.in(kEvent, 1, EV_COL_STATUS) || next.index() <= k) {
         *walk = 0;
         return 0;
     }
@@ -279,67 +281,24 @@ using namespace rmon_cmds;
 
 // ---------------------------------------------------------------- reads
 
-xc_rmon_inst::xc_rmon_inst(uint32_t group, uint32_t table, uint32_t column, uint32_t index)
-    : name{1, 3, 6, 1, 2, 1, 16, group, table, 1, column, index, 0}, len(12) {}
-xc_rmon_inst::xc_rmon_inst(uint32_t group, uint32_t table, uint32_t column, uint32_t index, uint32_t second)
-    : name{1, 3, 6, 1, 2, 1, 16, group, table, 1, column, index, second}, len(13) {}
-
-bool xc_rmon_inst::in(uint32_t group, uint32_t table, uint32_t column) const {
-    return len >= 12 && name[RMON_OID_GROUP] == group && name[RMON_OID_TABLE] == table &&
-           name[RMON_OID_COLUMN] == column;
-}
-
-int xc_rmon_read(xc_rmon_inst& at, int exact, uint8_t type, void* data, uint16_t capacity, uint16_t* length,
-                 uint32_t* exception) {
-    const uint32_t selector[12] = {1, 3, 6, 1, 2, 1, 16, at.name[RMON_OID_GROUP], at.name[RMON_OID_TABLE], 1,
-                                   at.name[RMON_OID_COLUMN], 0};
-    oid_val v{type, capacity, data};
-    oid_val* vp = &v;
-    uint32_t exc = 0;
-    int result = 0;
-    rmonprobe_applop_param p{0, selector, 12, at.name, &at.len, exact, &vp, &exc, &result};
-    const int r = rmonprobe_applop_get(&p);
-    if (exception) *exception = exc;
-    if (r != 0 || exc != 0) return 1;
-    if (length) *length = v.length;
-    return 0;
-}
-
-int xc_rmon_read_u32(xc_rmon_inst& at, int exact, uint32_t* out, uint32_t* exception) {
-    uint32_t word = 0;
-    if (xc_rmon_read(at, exact, RMON_ASN_INTEGER, &word, 4, nullptr, exception)) return 1;
-    *out = word;
-    return 0;
-}
-
-int xc_rmon_read_text(xc_rmon_inst& at, int exact, char* out, int size) {
-    if (size < 1) return 1;
-    uint16_t n = 0;
-    out[0] = 0;
-    if (xc_rmon_read(at, exact, RMON_ASN_OCTET_STR, out, uint16_t(size - 1), &n)) return 1;
-    out[n < size ? n : size - 1] = 0;
-    return 0;
-}
-
 int xc_rmon_alarm_column_get(uint32_t index, xc_rmon_value* value, int var_id, int exact) {
     if (!value || var_id < 0 || var_id > AL_VAR_STATUS) return 1;
-    xc_rmon_inst at(kAlarm, 1, uint32_t(var_id + 1), index);
+    rmon_inst at(kAlarm, 1, uint32_t(var_id + 1), index);
     if (var_id == AL_VAR_VARIABLE) {
         const int cap = value->size / 4 < kOidMax ? value->size / 4 : kOidMax;
-        uint16_t n = 0;
-        if (!value->buffer || cap < 1 ||
-            xc_rmon_read(at, exact, RMON_ASN_OBJECT_ID, value->buffer, uint16_t(cap), &n))
-            return 1;
-        value->integer = n;
+        if (!value->buffer || cap < 1) return 1;
+        const rmon_reading got = rmon_inst_read(at, exact, RMON_ASN_OBJECT_ID, value->buffer, uint16_t(cap));
+        if (!got.ok()) return 1;
+        value->integer = got.length;
         return 0;
     }
     if (var_id == AL_VAR_OWNER) {
         const int size = value->size < kTextMax + 1 ? value->size : kTextMax + 1;
         if (!value->buffer) return 1;
-        return xc_rmon_read_text(at, exact, static_cast<char*>(value->buffer), size);
+        return rmon_inst_read_text(at, exact, static_cast<char*>(value->buffer), size).ok() ? 0 : 1;
     }
     uint32_t word = 0;
-    if (xc_rmon_read_u32(at, exact, &word)) return 1;
+    if (!rmon_inst_read_u32(at, exact, &word).ok()) return 1;
     value->integer = int32_t(word);
     return 0;
 }
@@ -357,24 +316,24 @@ int xc_rmon_eventlog_show(uint32_t index) {
     cons_puts("------------------------------------------------------");
     uint32_t log = 0;
     for (;;) {
-        xc_rmon_inst at(kEvent, 2, 2, index, log);
+        rmon_inst at(kEvent, 2, 2, index, log);
         uint32_t value = 0;
-        if (xc_rmon_read_u32(at, 0, &value) != 0 || !at.in(kEvent, 2, 2) || at.index() != index ||
+        if (!rmon_inst_read_u32(at, 0, &value).ok() || !at.in(kEvent, 2, 2) || at.index() != index ||
             at.second() <= log)
             break;
         log = at.second();
         cons_printf("%-8d\t", int(log));
-        xc_rmon_inst t(kEvent, 2, 3, index, log), d(kEvent, 2, 4, index, log);
+        rmon_inst t(kEvent, 2, 3, index, log), d(kEvent, 2, 4, index, log);
         uint32_t ticks = 0;
         char text[256];
-        if (xc_rmon_read_u32(t, 1, &ticks) != 0) {
+        if (!rmon_inst_read_u32(t, 1, &ticks).ok()) {
             cons_printf("Error: show rmon event_log failed !");
             return 1;
         }
         const uint32_t s = ticks / 100;
         cons_printf("%dD:%02dH:%02dM:%02dS", int(s / 86400), int(s % 86400 / 3600), int(s % 3600 / 60),
                     int(s % 60));
-        if (xc_rmon_read_text(d, 1, text, sizeof text) != 0) {
+        if (!rmon_inst_read_text(d, 1, text, sizeof text).ok()) {
             cons_printf("Error: show rmon event_log failed !");
             return 1;
         }

@@ -10,6 +10,7 @@
 #include "lport/bcmx_stg_rate.h"
 #include "managers/uport_map.h"
 #include "rmon/rmon.h"
+#include "rmon/rmon_inst.h"
 
 namespace rmon_forms {
 
@@ -109,11 +110,12 @@ int xc_show_rmon_history(xcmd_ctx*) {
     cons_puts("\nall available index numbers:");
     uint32_t index = 0;
     while (index < kWalkEnd) {
-        xc_rmon_inst at(kHistGroup, 1, 7, index);
-        uint32_t status = 0, exception = 0;
-        if (xc_rmon_read_u32(at, 0, &status, &exception) != 0) {
+        rmon_inst at(kHistGroup, 1, 7, index);
+        uint32_t status = 0;
+        const rmon_reading got = rmon_inst_read_u32(at, 0, &status);
+        if (!got.ok()) {
             // A row that could not be read is passed over; the end of the column ends the walk.
-            if (exception == RMON_ERR_NOSUCHNAME) break;
+            if (got.exception == RMON_ERR_NOSUCHNAME) break;
             ++index;
             continue;
         }
@@ -131,9 +133,9 @@ int xc_show_rmon_history(xcmd_ctx*) {
 int xc_show_rmon_history_index(xcmd_ctx* ctx) {
     uint32_t i = 0;
     if (int r = xcmd_arg_get(ctx, 2, &i)) return r;
-    xc_rmon_inst at(kHistGroup, 1, 7, i);
+    rmon_inst at(kHistGroup, 1, 7, i);
     uint32_t status = 0;
-    if (xc_rmon_read_u32(at, 1, &status) != 0) {
+    if (!rmon_inst_read_u32(at, 1, &status).ok()) {
         cons_printf("Warning: Inexistent history index %d !\n", int(i));
         return 0;
     }
@@ -150,16 +152,17 @@ int xc_show_rmon_history_index(xcmd_ctx* ctx) {
     static constexpr int kWidths[] = {6, 10, 8, 7, 7, 5, 5, 5, 4, 4, 5};
     uint32_t sample = 0;
     while (sample < kWalkEnd) {
-        xc_rmon_inst s(kHistGroup, 2, 2, i, sample);
+        rmon_inst s(kHistGroup, 2, 2, i, sample);
         uint32_t found = 0;
-        if (xc_rmon_read_u32(s, 0, &found) != 0 || !s.in(kHistGroup, 2, 2) || s.index() != i || s.second() <= sample)
+        if (!rmon_inst_read_u32(s, 0, &found).ok() || !s.in(kHistGroup, 2, 2) || s.index() != i ||
+            s.second() <= sample)
             break;
         sample = s.second();
         cons_printf("%-8u", sample);
         for (uint32_t c = 4; c <= 15; ++c) {
-            xc_rmon_inst col(kHistGroup, 2, c, i, sample);
+            rmon_inst col(kHistGroup, 2, c, i, sample);
             uint32_t v = 0;
-            if (xc_rmon_read_u32(col, 1, &v) != 0) return 0;
+            if (!rmon_inst_read_u32(col, 1, &v).ok()) return 0;
             if (c < 15) cons_printf("%-*u", kWidths[c - 4], v);
             else cons_printf("%-u\n", v);
         }
@@ -230,9 +233,9 @@ int xc_show_rmon_event(xcmd_ctx*) {
     cons_puts("\nAll available index numbers:");
     uint32_t index = 0;
     while (index < kWalkEnd) {
-        xc_rmon_inst at(kEvGroup, 1, 7, index);
+        rmon_inst at(kEvGroup, 1, 7, index);
         uint32_t status = 0;
-        if (xc_rmon_read_u32(at, 0, &status) != 0 || !at.in(kEvGroup, 1, 7) || at.index() <= index) break;
+        if (!rmon_inst_read_u32(at, 0, &status).ok() || !at.in(kEvGroup, 1, 7) || at.index() <= index) break;
         index = at.index();
         if (status == RMON_STATUS_VALID) cons_printf("%d\n", int(index));
     }
@@ -243,29 +246,29 @@ int xc_show_rmon_event(xcmd_ctx*) {
 int xc_show_rmon_event_index(xcmd_ctx* ctx) {
     uint32_t i = 0;
     if (int r = xcmd_arg_get(ctx, 1, &i)) return r;
-    xc_rmon_inst st(kEvGroup, 1, 7, i);
+    rmon_inst st(kEvGroup, 1, 7, i);
     uint32_t status = 0;
-    if (xc_rmon_read_u32(st, 1, &status) != 0 || status != RMON_STATUS_VALID) {
+    if (!rmon_inst_read_u32(st, 1, &status).ok() || status != RMON_STATUS_VALID) {
         cons_printf("Warning: Inexistent event index %d !\n", int(i));
         return 0;
     }
     char text[128];
     uint32_t v = 0;
     cons_printf("%-15s  %d\n", "Index:", int(i));
-    xc_rmon_inst desc(kEvGroup, 1, 2, i), type(kEvGroup, 1, 3, i), community(kEvGroup, 1, 4, i), sent(kEvGroup, 1, 5, i),
+    rmon_inst desc(kEvGroup, 1, 2, i), type(kEvGroup, 1, 3, i), community(kEvGroup, 1, 4, i), sent(kEvGroup, 1, 5, i),
         owner(kEvGroup, 1, 6, i);
-    if (xc_rmon_read_text(desc, 1, text, sizeof text)) return 0;
+    if (!rmon_inst_read_text(desc, 1, text, sizeof text).ok()) return 0;
     cons_printf("%-15s  %s\n", "Description:", text);
-    if (xc_rmon_read_u32(type, 1, &v)) return 0;
+    if (!rmon_inst_read_u32(type, 1, &v).ok()) return 0;
     static constexpr const char* kTypes[] = {"None", "Log", "SNMP-Trap", "Log and Trap"};
     if (v >= 1 && v <= 4) cons_printf("%-15s  %s\n", "Event Type:", kTypes[v - 1]);
-    if (xc_rmon_read_text(community, 1, text, sizeof text)) return 0;
+    if (!rmon_inst_read_text(community, 1, text, sizeof text).ok()) return 0;
     cons_printf("%-15s  %s\n", "Community:", text);
-    if (xc_rmon_read_u32(sent, 1, &v)) return 0;
+    if (!rmon_inst_read_u32(sent, 1, &v).ok()) return 0;
     const uint32_t s = v / 100;
     cons_printf("%-15s  %dD: %dH: %dM: %dS\n", "Last Time Sent:", int(s / 86400), int(s % 86400 / 3600),
                 int(s % 3600 / 60), int(s % 60));
-    if (xc_rmon_read_text(owner, 1, text, sizeof text)) return 0;
+    if (!rmon_inst_read_text(owner, 1, text, sizeof text).ok()) return 0;
     cons_printf("%-15s  %s\n", "Owner:", text);
     return 0;
 }

@@ -12,8 +12,24 @@
 #include "cli/xc.h"
 #include "core/board_info.h"
 #include "protocols/lldp/lldp.h"
+#include "protocols/lldp/lldp_names.h"
 
 namespace {
+
+// The names this file prints, declared one by one: in a combined (unity)
+// unit a whole-namespace using would reach the files after this one.
+using lldpnames::name_of;
+using lldpnames::kChassisSubtypes;
+using lldpnames::kPortSubtypes;
+using lldpnames::kCapabilities;
+using lldpnames::kMedCapabilities;
+using lldpnames::kDeviceClasses;
+using lldpnames::kLocationFormats;
+using lldpnames::kPoeTypes;
+using lldpnames::kPseSources;
+using lldpnames::kPdSources;
+using lldpnames::kPriorities;
+using lldpnames::app_type_of;
 
 constexpr const char* kNA = "N/A";
 
@@ -30,23 +46,6 @@ struct short_pager {
     }
     void after_line() { ++count; }
 };
-
-// A value's name from a table indexed from `first`; `other` outside it.
-template <size_t N>
-const char* name_of(const char* const (&table)[N], uint32_t v, uint32_t first, const char* other) {
-    return v >= first && v - first < N ? table[v - first] : other;
-}
-
-constexpr const char* kChassisSubtypes[] = {"Chassis Component", "Interface Alias", "Port Component", "MAC",
-                                            "Network Address",   "Interface Name",  "Locally assigned"};
-constexpr const char* kPortSubtypes[] = {"Interface Alias", "Port Component", "MAC",             "Network Address",
-                                         "Interface Name",  "Agent Circuit ID", "Locally assigned"};
-constexpr const char* kCapabilities[] = {"Other",  "Repeater",  "Bridge",              "WLAN Access Point",
-                                         "Router", "Telephone", "DOCSIS cable device", "Station Only"};
-constexpr const char* kMedCapabilities[] = {"LLDP-MED Capabilities",        "Network Policy",
-                                            "Location Identification",      "Extended Power via MDI - PSE",
-                                            "Extended Power via MDI - PD", "Inventory"};
-constexpr const char* kDeviceClasses[] = {"Not Defined", "Class I", "Class II", "Class III", "Network Connectivity"};
 
 // The text of an ID by its kind: a MAC address, a network address (after
 // its address-family octet when that says IPv4) or a text.
@@ -218,20 +217,15 @@ void entry_med(uint16_t i) {
         cons_printf("Device Type           :  %s\n", kNA);
     }
 
-    static constexpr const char* kFormats[] = {"Unknown", "Coordinate based LCI", "Civic based LCI", "ECS ELIN"};
     uint32_t format = 0;
     uint8_t location[257] = {};
     const bool located = FE_LLDP_GetMSAPMEDLocation(0, i, 0, &format, location) == 0;
-    cons_printf("Location Format       :  %s\n", located ? name_of(kFormats, format, 1, kNA) : kNA);
+    cons_printf("Location Format       :  %s\n", located ? name_of(kLocationFormats, format, 1, kNA) : kNA);
     cons_printf("Location ID           :  %s\n", located ? "To Be Implemented" : kNA);
 
-    static constexpr const char* kPowerTypes[] = {"Unknown", "PSE", "PD", "None"};
-    static constexpr const char* kPseSources[] = {"Unknown", "Primary", "Backup", "Reserved"};
-    static constexpr const char* kPdSources[] = {"Unknown", "PSE", "Local", "PSE and Local"};
-    static constexpr const char* kPriorities[] = {"Unknown", "Critical", "High", "Low"};
     uint32_t type = 0;
     const bool typed = FE_LLDP_GetMSAPMEDPoEDeviceType(0, i, 0, &type) == 0;
-    cons_printf("Power Type            :  %s\n", typed ? name_of(kPowerTypes, type, 1, kNA) : kNA);
+    cons_printf("Power Type            :  %s\n", typed ? name_of(kPoeTypes, type, 1, kNA) : kNA);
     uint16_t power = 0;
     uint32_t source = 0, priority = 0;
     bool have = false;
@@ -278,18 +272,7 @@ void entry_policy(uint16_t i) {
         }
         return;
     }
-    struct app_name {
-        uint32_t type;
-        const char* name;
-    };
-    static constexpr app_name kApps[] = {
-        {0, "Unknown"},          {1, "Voice"},           {2, "Voice Signaling"}, {4, "Guest Voice"},
-        {8, "Guest Voice Signaling"}, {16, "Soft phone Voice"}, {32, "Video Conference"},
-        {64, "Streaming Video"}, {128, "Video Signaling"},
-    };
-    const char* name = kNA;
-    for (const app_name& a : kApps)
-        if (a.type == app) name = a.name;
+    const char* name = app_type_of(app, kNA);
     // The labels are the product's, also where they name another field.
     cons_printf("Application Type      :  %s\n", name);
     cons_printf("Unknown Policy        :  %s\n", pol.Unknown ? "True" : "False");

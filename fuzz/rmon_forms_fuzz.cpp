@@ -51,10 +51,10 @@ void request(const url_row& row, const std::string& form) { web_fuzz_request(&kS
 // Rows of a control table by walking its status column.
 int rows(uint32_t group, uint32_t status_column) {
     int n = 0;
-    rmonweb::inst at(group, 1, status_column, 0);
+    rmon_inst at(group, 1, status_column, 0);
     for (int guard = 0; guard < 70000; ++guard) {
         uint32_t v = 0;
-        if (rmonweb::read(at, 0, RMON_ASN_INTEGER, &v, 4).state != rmonweb::READ_OK) break;
+        if (!rmon_inst_read(at, 0, RMON_ASN_INTEGER, &v, 4).ok()) break;
         if (!at.in(group, 1, status_column)) break;
         ++n;
     }

@@ -273,7 +273,7 @@ void sspvar_rmonalarm_tag_ssi(const uint16_t* a, tag_result* res, http_request* 
         case 0:
         case 1:
         case 15: {
-            inst at(G_ALARM, 1, 3, index);
+            rmon_inst at(G_ALARM, 1, 3, index);
             uint32_t oid[RMON_OID_MAX] = {};
             uint16_t n = 0;
             if (!tag_read(kTag, at, RMON_ASN_OBJECT_ID, oid, RMON_OID_MAX, &n, res, a[0] != 15)) return;
@@ -377,7 +377,7 @@ void sspvar_rmoneventlog_tag_ssi(const uint16_t* a, tag_result* res, http_reques
     }
     uint32_t v = 0;
     if (a[0] == 4) {
-        inst at(G_EVENT, 2, 4, uint32_t(event), log_index);
+        rmon_inst at(G_EVENT, 2, 4, uint32_t(event), log_index);
         char text[TEXT_MAX + 1] = {};
         uint16_t n = 0;
         if (!tag_read(kTag, at, RMON_ASN_OCTET_STR, text, uint16_t(TEXT_MAX), &n, res, false)) return;
@@ -386,7 +386,7 @@ void sspvar_rmoneventlog_tag_ssi(const uint16_t* a, tag_result* res, http_reques
         else web_tag_const(res, "&nbsp;");
         return;
     }
-    inst at(G_EVENT, 2, a[0] == 3 ? 3 : 1, uint32_t(event), log_index);
+    rmon_inst at(G_EVENT, 2, a[0] == 3 ? 3 : 1, uint32_t(event), log_index);
     if (!tag_read(kTag, at, RMON_ASN_INTEGER, &v, 4, nullptr, res, a[0] != 3)) return;
     if (a[0] == 3) put_ticks(res, v);
     else web_tag_int(res, int32_t(v));

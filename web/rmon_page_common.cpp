@@ -1,5 +1,5 @@
-// What the RMON pages share: reads and writes of RMON object instances
-// through the probe's variable interface, the tags' output rules, the kept
+// What the RMON pages share: named-row reads (on rmon/rmon_inst.h) and
+// writes of RMON object instances through the probe's variable interface, the tags' output rules, the kept
 // row indexes, the row walks of the loop tags, the form readers and the
 // free-index create.
 #include <cstdarg>
@@ -16,39 +16,9 @@ namespace rmonweb {
 
 char tag_text[TAG_BUFFER_MAX];
 
-inst::inst(uint32_t group, uint32_t table, uint32_t column, uint32_t index)
-    : name{1, 3, 6, 1, 2, 1, 16, group, table, 1, column, index, 0}, len(12) {}
-inst::inst(uint32_t group, uint32_t table, uint32_t column, uint32_t index, uint32_t second)
-    : name{1, 3, 6, 1, 2, 1, 16, group, table, 1, column, index, second}, len(13) {}
-
-bool inst::in(uint32_t group, uint32_t table, uint32_t column) const {
-    return len > RMON_OID_INDEX && name[RMON_OID_GROUP] == group && name[RMON_OID_TABLE] == table &&
-           name[RMON_OID_ENTRY] == 1 && name[RMON_OID_COLUMN] == column;
-}
-
-reading read(inst& at, int exact, uint8_t type, void* data, uint16_t capacity) {
-    // The selector names group, table and column; the walk buffer holds the
-    // instance and receives the row found.
-    const uint32_t selector[12] = {1, 3, 6, 1, 2, 1, 16, at.name[RMON_OID_GROUP], at.name[RMON_OID_TABLE], 1,
-                                   at.name[RMON_OID_COLUMN], 0};
-    oid_val v{type, capacity, data};
-    oid_val* vp = &v;
-    uint32_t exception = 0;
-    int result = 0;
-    rmonprobe_applop_param p{1, selector, 12, at.name, &at.len, exact, &vp, &exception, &result};
-    const int r = rmonprobe_applop_get(&p);
-    reading out{READ_OK, exception, result, v.type, v.length};
-    if (exception != 0) out.state = READ_SNMP_ERROR;
-    else if (r != 0 || result != 0) out.state = READ_FAILED;
-    return out;
-}
-
 bool read_u32(uint32_t group, uint32_t table, uint32_t column, uint32_t index, uint32_t* out) {
-    inst at(group, table, column, index);
-    uint32_t word = 0;
-    if (read(at, 1, RMON_ASN_INTEGER, &word, 4).state != READ_OK) return false;
-    *out = word;
-    return true;
+    rmon_inst at(group, table, column, index);
+    return rmon_inst_read_u32(at, 1, out).ok();
 }
 
 namespace {
@@ -101,40 +71,44 @@ void put_fmt(tag_result* result, const char* fmt, ...) {
     web_tag_const(result, tag_text);
 }
 
-bool tag_read(const char* tag, inst& at, uint8_t type, void* data, uint16_t capacity, uint16_t* length,
-              tag_result* result, bool number) {
-    const reading got = read(at, 1, type, data, capacity);
-    if (got.state == READ_OK) {
-        if (length) *length = got.length;
-        return true;
-    }
-    if (got.state == READ_SNMP_ERROR) {
+namespace {
+// A tag's output for a read that delivered nothing.
+void tag_failed(const char* tag, const rmon_reading& got, tag_result* result, bool number) {
+    if (got.state == RMON_READ_SNMP_ERROR) {
         web_tag_const(result, "SNMP Error");
     } else {
         log_printf(LOG_LEVEL_WARNING, LOG_RMON, "%s failed!!! snmp_status=%d,ret->type=%d\n", tag, got.result,
                    int(got.type));
         if (number) web_tag_int(result, 0);
     }
+}
+}  // namespace
+
+bool tag_read(const char* tag, rmon_inst& at, uint8_t type, void* data, uint16_t capacity, uint16_t* length,
+              tag_result* result, bool number) {
+    const rmon_reading got = rmon_inst_read(at, 1, type, data, capacity);
+    if (got.ok()) {
+        if (length) *length = got.length;
+        return true;
+    }
+    tag_failed(tag, got, result, number);
     return false;
 }
 
 bool tag_u32(const char* tag, uint32_t group, uint32_t table, uint32_t column, uint32_t index, uint32_t* out,
              tag_result* result, bool number) {
-    inst at(group, table, column, index);
-    uint32_t word = 0;
-    if (!tag_read(tag, at, RMON_ASN_INTEGER, &word, 4, nullptr, result, number)) return false;
-    *out = word;
-    return true;
+    rmon_inst at(group, table, column, index);
+    const rmon_reading got = rmon_inst_read_u32(at, 1, out);
+    if (!got.ok()) tag_failed(tag, got, result, number);
+    return got.ok();
 }
 
 bool tag_string(const char* tag, uint32_t group, uint32_t column, uint32_t index, char (&out)[TEXT_MAX + 1],
                 tag_result* result) {
-    inst at(group, 1, column, index);
-    uint16_t n = 0;
-    out[0] = 0;
-    if (!tag_read(tag, at, RMON_ASN_OCTET_STR, out, uint16_t(TEXT_MAX), &n, result, false)) return false;
-    out[n <= TEXT_MAX ? n : TEXT_MAX] = 0;
-    return true;
+    rmon_inst at(group, 1, column, index);
+    const rmon_reading got = rmon_inst_read_text(at, 1, out, int(sizeof out));
+    if (!got.ok()) tag_failed(tag, got, result, false);
+    return got.ok();
 }
 
 void put_ticks(tag_result* result, uint32_t ticks) {
@@ -160,11 +134,11 @@ int walk_rows(http_request* r, const void* loop_key, uint16_t c, uint32_t group,
     int64_t from = c == 0 ? 0 : kept(r, loop_key, 0);
     // Each step moves to a higher index: at most INDEX_LIMIT steps.
     while (from >= 0 && from < int64_t(INDEX_LIMIT) - 1) {
-        inst at(group, 1, 1, uint32_t(from));
+        rmon_inst at(group, 1, 1, uint32_t(from));
         uint32_t word = 0;
-        const reading got = read(at, 0, RMON_ASN_INTEGER, &word, 4);
-        if (got.state != READ_OK) {
-            if (got.state == READ_SNMP_ERROR && got.exception == RMON_ERR_NOSUCHNAME) break;
+        const rmon_reading got = rmon_inst_read(at, 0, RMON_ASN_INTEGER, &word, 4);
+        if (!got.ok()) {
+            if (got.state == RMON_READ_SNMP_ERROR && got.exception == RMON_ERR_NOSUCHNAME) break;
             log_printf(log_level, LOG_RMON, "%s, index=%d, SNMP_ERR=%d!\n", name, int(from), int(got.exception));
             ++from;
             continue;
@@ -184,11 +158,11 @@ int walk_data(http_request* r, const void* loop_key, uint16_t c, uint32_t group,
               uint32_t control, const char* name) {
     int64_t from = c == 0 ? 0 : kept(r, loop_key, 0);
     while (from >= 0 && from < int64_t(INDEX_LIMIT) - 1) {
-        inst at(group, table, column, control, uint32_t(from));
+        rmon_inst at(group, table, column, control, uint32_t(from));
         uint32_t word = 0;
-        const reading got = read(at, 0, RMON_ASN_INTEGER, &word, 4);
-        if (got.state != READ_OK) {
-            if (got.state == READ_SNMP_ERROR && got.exception == RMON_ERR_NOSUCHNAME) break;
+        const rmon_reading got = rmon_inst_read(at, 0, RMON_ASN_INTEGER, &word, 4);
+        if (!got.ok()) {
+            if (got.state == RMON_READ_SNMP_ERROR && got.exception == RMON_ERR_NOSUCHNAME) break;
             log_printf(LOG_LEVEL_INFO, LOG_RMON, "%s, index=%d, SNMP_ERR=%d!\n", name, int(from), int(got.exception));
             ++from;
             continue;
@@ -234,11 +208,11 @@ uint32_t create_row(http_request* r, const void* handler_key, uint32_t group, ui
     uint32_t index = 1;
     bool reuse = false;
     for (uint32_t i = 0; i < INDEX_LIMIT - 1; ++i) {
-        inst at(group, 1, status_column, i);
+        rmon_inst at(group, 1, status_column, i);
         uint32_t status = 0;
-        const reading got = read(at, 0, RMON_ASN_INTEGER, &status, 4);
+        const rmon_reading got = rmon_inst_read(at, 0, RMON_ASN_INTEGER, &status, 4);
         index = i + 1;
-        if (got.state != READ_OK || !at.in(group, 1, status_column) || at.index() > i + 1) break;
+        if (!got.ok() || !at.in(group, 1, status_column) || at.index() > i + 1) break;
         if (status == RMON_STATUS_UNDER_CREATION) {
             reuse = true;
             break;

@@ -129,7 +129,7 @@ void sspvar_rmonstat_tag_ssi(const uint16_t* a, tag_result* res, http_request* r
             }
             return;
         case 3: {
-            inst at(G_STATS, 1, 2, index);
+            rmon_inst at(G_STATS, 1, 2, index);
             uint32_t oid[RMON_OID_MAX];
             if (tag_read(kTag, at, RMON_ASN_OBJECT_ID, oid, RMON_OID_MAX, nullptr, res, false)) put_fmt(res, "%02d", p);
             return;
@@ -175,7 +175,7 @@ void sspvar_rmonhistctrl_tag_ssi(const uint16_t* a, tag_result* res, http_reques
     switch (a[0]) {
         case 7: web_tag_int(res, 3600); return;
         case 1: {
-            inst at(G_HISTORY, 1, 2, index);
+            rmon_inst at(G_HISTORY, 1, 2, index);
             uint32_t oid[RMON_OID_MAX] = {};
             uint16_t len = 0;
             if (!tag_read(kTag, at, RMON_ASN_OBJECT_ID, oid, RMON_OID_MAX, &len, res, false) || len == 0) return;
@@ -224,7 +224,7 @@ void sspvar_rmonhist_stat_tag_ssi(const uint16_t* a, tag_result* res, http_reque
     }
     const uint32_t sample = uint32_t(kept(r, key(ssploop_rmonhist_stat_tag_index), 0));
     const uint32_t column = a[0] == 2 || (a[0] >= 4 && a[0] <= 15) ? a[0] : 1;
-    inst at(G_HISTORY, 2, column, uint32_t(control), sample);
+    rmon_inst at(G_HISTORY, 2, column, uint32_t(control), sample);
     uint32_t v = 0;
     if (tag_read(kTag, at, RMON_ASN_INTEGER, &v, 4, nullptr, res, false)) put_uint(res, v);
 }

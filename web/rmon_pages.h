@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "rmon/rmon.h"
+#include "rmon/rmon_inst.h"
 #include "web/httpd.h"
 #include "web/web_forms.h"
 
@@ -34,30 +35,6 @@ constexpr uint32_t INDEX_LIMIT = 65536;
 // Longest string written to a column (owners, descriptions, communities).
 constexpr size_t TEXT_MAX = 127;
 
-// One object instance: 1.3.6.1.2.1.16.group.table.1.column.index[.second].
-struct inst {
-    uint32_t name[RMON_OID_MAX];
-    uint16_t len;
-    inst(uint32_t group, uint32_t table, uint32_t column, uint32_t index);
-    inst(uint32_t group, uint32_t table, uint32_t column, uint32_t index, uint32_t second);
-    bool in(uint32_t group, uint32_t table, uint32_t column) const;
-    uint32_t index() const { return name[RMON_OID_INDEX]; }
-    uint32_t second() const { return len > RMON_OID_SECOND ? name[RMON_OID_SECOND] : 0; }
-};
-
-// What a read found: delivered, the probe's error word (an SNMP error), or
-// a failed call.
-enum read_state { READ_OK, READ_SNMP_ERROR, READ_FAILED };
-struct reading {
-    read_state state;
-    uint32_t exception;
-    int result;
-    uint8_t type;
-    uint16_t length;  // bytes, or sub-identifiers for an OBJECT IDENTIFIER
-};
-// One read through the probe's application entry, exact or to the next row
-// (the instance then names the row found).
-reading read(inst& at, int exact, uint8_t type, void* data, uint16_t capacity);
 // An INTEGER-like column (INTEGER, Counter32, TimeTicks) of a named row;
 // false when not delivered.
 bool read_u32(uint32_t group, uint32_t table, uint32_t column, uint32_t index, uint32_t* out);
@@ -82,7 +59,7 @@ void put_fmt(tag_result* result, const char* fmt, ...) __attribute__((format(pri
 // delivered; otherwise the tag's output is already set: "SNMP Error" when
 // the probe reported an error, else a WARNING log line and 0 for a number
 // code or nothing for a text code.
-bool tag_read(const char* tag, inst& at, uint8_t type, void* data, uint16_t capacity, uint16_t* length,
+bool tag_read(const char* tag, rmon_inst& at, uint8_t type, void* data, uint16_t capacity, uint16_t* length,
               tag_result* result, bool number);
 bool tag_u32(const char* tag, uint32_t group, uint32_t table, uint32_t column, uint32_t index, uint32_t* out,
              tag_result* result, bool number);

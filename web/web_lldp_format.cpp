@@ -6,9 +6,25 @@
 #include <cstdio>
 #include <cstring>
 
+#include "protocols/lldp/lldp_names.h"
 #include "web/web_lldp.h"
 
 namespace {
+
+// The names this file prints, declared one by one: in a combined (unity)
+// unit a whole-namespace using would reach the files after this one.
+using lldpnames::name_of;
+using lldpnames::kChassisSubtypes;
+using lldpnames::kPortSubtypes;
+using lldpnames::kCapabilities;
+using lldpnames::kMedCapabilities;
+using lldpnames::kDeviceClasses;
+using lldpnames::kLocationFormats;
+using lldpnames::kPoeTypes;
+using lldpnames::kPseSources;
+using lldpnames::kPdSources;
+using lldpnames::kPriorities;
+using lldpnames::app_type_of;
 
 constexpr const char* kNA = "N/A";
 
@@ -56,11 +72,6 @@ private:
     size_t len_ = 0;
 };
 
-template <size_t N>
-const char* name_of(const char* const (&table)[N], uint32_t v, uint32_t first, const char* other) {
-    return v >= first && v - first < N ? table[v - first] : other;
-}
-
 // Names of the set bits (bit 0 first) joined by ", ".
 template <size_t N>
 void bit_names(lldp_out& o, const char* const (&names)[N], uint32_t mask) {
@@ -79,22 +90,6 @@ void dotted(lldp_out& o, const uint8_t* bytes, size_t n) {
         if (!o.putf(i ? ".%u" : "%u", bytes[i])) return;
 }
 
-constexpr const char* kChassisSubtypes[] = {"Chassis Component", "Interface Alias", "Port Component", "MAC",
-                                            "Network Address",   "Interface Name",  "Locally assigned"};
-constexpr const char* kPortSubtypes[] = {"Interface Alias", "Port Component",   "MAC",
-                                         "Network Address", "Interface Name",   "Agent Circuit ID",
-                                         "Locally assigned"};
-constexpr const char* kCapabilities[] = {"Other",  "Repeater",  "Bridge",              "WLAN Access Point",
-                                         "Router", "Telephone", "DOCSIS cable device", "Station Only"};
-constexpr const char* kMedCapabilities[] = {"LLDP-MED Capabilities",        "Network Policy",
-                                            "Location Identification",      "Extended Power via MDI - PSE",
-                                            "Extended Power via MDI - PD", "Inventory"};
-constexpr const char* kDeviceClasses[] = {"Not Defined", "Class I", "Class II", "Class III", "Network Connectivity"};
-constexpr const char* kLocationFormats[] = {"Unknown", "Coordinate based LCI", "Civic based LCI", "ECS ELIN"};
-constexpr const char* kPoeTypes[] = {"Unknown", "PSE", "PD", "None"};
-constexpr const char* kPseSources[] = {"Unknown", "Primary", "Backup", "Reserved"};
-constexpr const char* kPdSources[] = {"Unknown", "PSE", "Local", "PSE and Local"};
-constexpr const char* kPriorities[] = {"Unknown", "Critical", "High", "Low"};
 constexpr uint8_t PSE_DEVICE = 2, PD_DEVICE = 3;
 
 enum class id_kind { mac, address, text, reserved };
@@ -209,20 +204,7 @@ void lldp_web_protocol_text(const LldpProtocolId& id, char* out, size_t size) {
 bool lldp_web_policy_field(uint16_t code, uint32_t app_type, const LldpMedPolicyData& p, char* out, size_t size) {
     lldp_out o(out, size);
     switch (code) {
-    case 0x39: {
-        static constexpr struct {
-            uint32_t value;
-            const char* name;
-        } kApps[] = {{0, "Unknown"},           {1, "Voice"},           {2, "Voice Signaling"},
-                     {4, "Guest Voice"},       {8, "Guest Voice Signaling"},
-                     {0x10, "Soft phone Voice"}, {0x20, "Video Conference"}, {0x40, "Streaming Video"},
-                     {0x80, "Video Signaling"}};
-        const char* name = kNA;
-        for (const auto& a : kApps)
-            if (a.value == app_type) name = a.name;
-        o.put(name);
-        return true;
-    }
+    case 0x39: o.put(app_type_of(app_type, kNA)); return true;
     case 0x3a: o.put(true_false(p.Unknown)); return true;
     case 0x3b: o.put(true_false(p.Tagged)); return true;
     case 0x3c: o.putf("%u", p.VlanId); return true;
