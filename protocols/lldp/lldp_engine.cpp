@@ -361,7 +361,9 @@ void FL_LLDP_NotifyHandler(void*) {
                 s = lldp.RemTableStats;
             }
             if (LldpRemChangeCallback cb = lldp.RemChangeCallback.load()) {
-                cb(s.Inserts, s.Deletes, s.Drops, s.Ageouts);
+                // The interval starts before the report, so a change that
+                // arrives while the callback runs waits for the interval's
+                // end instead of making a second report at once.
                 TimerApiRec* t = FE_TimerCreate(FL_LLDP_NotifyTimeoutHandler, nullptr);
                 if (t == nullptr) {
                     FG_LLDP_DebugPrint(1, "%s: Create Notification timer failed\n", __func__);
@@ -372,6 +374,7 @@ void FL_LLDP_NotifyHandler(void*) {
                     lldp.NotifyTimer = t;
                     FE_TimerStart(t, uint32_t(lldp.NotificationInterval) * 1000);
                 }
+                cb(s.Inserts, s.Deletes, s.Drops, s.Ageouts);
             }
         } else if (n->kind == LLDP_NT_TOPO_CHANGE) {
             FG_LLDP_DebugPrint(3, "%s: Received Topology Change Notification\n", __func__);

@@ -4,6 +4,7 @@
 // and the management, query and settings operations called directly.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <initializer_list>
@@ -740,21 +741,37 @@ TEST_F(Lldp, AnLldpMedNeighbourStartsFastStartWithTheMedTlvs) {
 
 std::atomic<int> g_rem_calls{0};
 std::atomic<uint32_t> g_rem_inserts{0};
+// Run once, inside the first report.
+std::function<void()> g_rem_hook;
+std::atomic<bool> g_rem_hook_done{false};
 void on_rem_change(uint32_t inserts, uint32_t, uint32_t, uint16_t) {
     g_rem_inserts = inserts;
     g_rem_calls++;
+    if (g_rem_hook) {
+        std::function<void()> hook = std::move(g_rem_hook);
+        g_rem_hook = nullptr;
+        hook();
+        g_rem_hook_done = true;
+    }
 }
 void other_rem_change(uint32_t, uint32_t, uint32_t, uint16_t) {}
 
 TEST_F(Lldp, RemoteTableChangesAreReportedOncePerInterval) {
     g_rem_calls = 0;
+    g_rem_hook_done = false;
     ASSERT_EQ(FE_LLDP_RegisterRemChangeCallback(on_rem_change), 0);
     EXPECT_EQ(FE_LLDP_RegisterRemChangeCallback(other_rem_change), -8);
     EXPECT_EQ(FE_LLDP_UnRegisterRemChangeCallback(other_rem_change), -7);
     start();
+    // The second change arrives, and is handled, while the first report
+    // is still being made: it waits for the interval's end all the same.
+    g_rem_hook = [this] {
+        deliver(3, lldpdu(120));
+        drain();
+    };
     deliver(2, lldpdu(120));
-    ASSERT_TRUE(until([] { return g_rem_calls == 1; }));
-    deliver(3, lldpdu(120));
+    ASSERT_TRUE(until([] { return g_rem_hook_done.load(); }));
+    EXPECT_EQ(g_rem_calls, 1);
     run_s(1);
     EXPECT_EQ(g_rem_calls, 1);
     run_s(4);
