@@ -16,21 +16,6 @@
 
 namespace {
 
-// The names this file prints, declared one by one: in a combined (unity)
-// unit a whole-namespace using would reach the files after this one.
-using lldpnames::name_of;
-using lldpnames::kChassisSubtypes;
-using lldpnames::kPortSubtypes;
-using lldpnames::kCapabilities;
-using lldpnames::kMedCapabilities;
-using lldpnames::kDeviceClasses;
-using lldpnames::kLocationFormats;
-using lldpnames::kPoeTypes;
-using lldpnames::kPseSources;
-using lldpnames::kPdSources;
-using lldpnames::kPriorities;
-using lldpnames::app_type_of;
-
 constexpr const char* kNA = "N/A";
 
 int show_ports() { return board_info.uport_count; }
@@ -89,7 +74,7 @@ std::string bit_names(const char* const (&names)[N], uint16_t word) {
     return out;
 }
 std::string capability_text(uint16_t word) {
-    std::string s = bit_names(kCapabilities, word);
+    std::string s = bit_names(lldpnames::kCapabilities, word);
     return s.empty() ? kNA : s;
 }
 
@@ -208,9 +193,9 @@ void entry_med(uint16_t i) {
     uint32_t cls = 0;
     uint16_t supported = 0, current = 0;
     if (FE_LLDP_GetMSAPMEDData(0, i, 0, &cls, &supported, &current) == 0) {
-        cons_printf("Capabilities          :  %s\n", bit_names(kMedCapabilities, supported).c_str());
-        cons_printf("Current Capabilities  :  %s\n", bit_names(kMedCapabilities, current).c_str());
-        cons_printf("Device Type           :  %s\n", name_of(kDeviceClasses, cls, 0, kNA));
+        cons_printf("Capabilities          :  %s\n", bit_names(lldpnames::kMedCapabilities, supported).c_str());
+        cons_printf("Current Capabilities  :  %s\n", bit_names(lldpnames::kMedCapabilities, current).c_str());
+        cons_printf("Device Type           :  %s\n", lldpnames::name_of(lldpnames::kDeviceClasses, cls, 0, kNA));
     } else {
         cons_printf("Capabilities          :  %s\n", kNA);
         cons_printf("Current Capabilities  :  %s\n", kNA);
@@ -220,27 +205,27 @@ void entry_med(uint16_t i) {
     uint32_t format = 0;
     uint8_t location[257] = {};
     const bool located = FE_LLDP_GetMSAPMEDLocation(0, i, 0, &format, location) == 0;
-    cons_printf("Location Format       :  %s\n", located ? name_of(kLocationFormats, format, 1, kNA) : kNA);
+    cons_printf("Location Format       :  %s\n", located ? lldpnames::name_of(lldpnames::kLocationFormats, format, 1, kNA) : kNA);
     cons_printf("Location ID           :  %s\n", located ? "To Be Implemented" : kNA);
 
     uint32_t type = 0;
     const bool typed = FE_LLDP_GetMSAPMEDPoEDeviceType(0, i, 0, &type) == 0;
-    cons_printf("Power Type            :  %s\n", typed ? name_of(kPoeTypes, type, 1, kNA) : kNA);
+    cons_printf("Power Type            :  %s\n", typed ? lldpnames::name_of(lldpnames::kPoeTypes, type, 1, kNA) : kNA);
     uint16_t power = 0;
     uint32_t source = 0, priority = 0;
     bool have = false;
     const char* const* sources = nullptr;
     if (typed && type == 2) {
         have = FE_LLDP_GetRemoteMEDPoEPSE(0, i, 0, &power, &source, &priority) == 0;
-        sources = kPseSources;
+        sources = lldpnames::kPseSources;
     } else if (typed && type == 3) {
         have = FE_LLDP_GetRemoteMEDPoEPD(0, i, 0, &power, &source, &priority) == 0;
-        sources = kPdSources;
+        sources = lldpnames::kPdSources;
     }
     char value[16];
     std::snprintf(value, sizeof value, "%d", power);
     cons_printf("Power Source          :  %s\n", have && source < 4 ? sources[source] : kNA);
-    cons_printf("Power Priority        :  %s\n", have ? name_of(kPriorities, priority, 1, kNA) : kNA);
+    cons_printf("Power Priority        :  %s\n", have ? lldpnames::name_of(lldpnames::kPriorities, priority, 1, kNA) : kNA);
     cons_printf("Power Value           :  %s\n", have ? value : kNA);
 
     LldpMedInventory inv{};
@@ -272,7 +257,7 @@ void entry_policy(uint16_t i) {
         }
         return;
     }
-    const char* name = app_type_of(app, kNA);
+    const char* name = lldpnames::app_type_of(app, kNA);
     // The labels are the product's, also where they name another field.
     cons_printf("Application Type      :  %s\n", name);
     cons_printf("Unknown Policy        :  %s\n", pol.Unknown ? "True" : "False");
@@ -323,7 +308,7 @@ int xcshow_lldp_local(xcmd_ctx*) {
     char name[LLDP_TEXT_LEN + 1], desc[LLDP_TEXT_LEN + 1];
     xc_safe_text(sys.SysName, LLDP_TEXT_LEN, name);
     xc_safe_text(sys.SysDesc, LLDP_TEXT_LEN, desc);
-    cons_printf(" Chassis ID SubType   : %s\n", ok ? name_of(kChassisSubtypes, sys.ChassisIdSubtype, 1, "Reserved") : kNA);
+    cons_printf(" Chassis ID SubType   : %s\n", ok ? lldpnames::name_of(lldpnames::kChassisSubtypes, sys.ChassisIdSubtype, 1, "Reserved") : kNA);
     cons_printf(" Chassis ID           : %s \n",
                 ok ? chassis_id_text(sys.ChassisIdSubtype, sys.ChassisId).c_str() : kNA);
     cons_printf(" System Name          : %s\n", name);
@@ -332,7 +317,7 @@ int xcshow_lldp_local(xcmd_ctx*) {
     cons_printf(" Enabled Capabilities : %s\n", ok ? capability_text(sys.SysCapEnabled).c_str() : kNA);
     uint32_t cls = 0;
     cons_printf(" MED Device Type      : %s\n",
-                FE_LLDP_GetPortMedDeviceClass(&cls) == 0 ? name_of(kDeviceClasses, cls, 0, "") : kNA);
+                FE_LLDP_GetPortMedDeviceClass(&cls) == 0 ? lldpnames::name_of(lldpnames::kDeviceClasses, cls, 0, "") : kNA);
     cons_chan_putc('\n');
     cons_puts(" Management Addresses ");
     cons_puts("\n -----------------------------------------  ");
@@ -364,7 +349,7 @@ int xcshow_lldp_local(xcmd_ctx*) {
         if (FE_LLDP_GetLocalSystemPortData(uint16_t(i), &port) == 0) {
             char d[LLDP_TEXT_LEN + 1];
             xc_safe_text(port.PortDesc, LLDP_TEXT_LEN, d);
-            cons_printf("%-16s  ", name_of(kPortSubtypes, port.PortIdSubtype, 1, "Reserved"));
+            cons_printf("%-16s  ", lldpnames::name_of(lldpnames::kPortSubtypes, port.PortIdSubtype, 1, "Reserved"));
             cons_printf("%-18s", port_id_text(port.PortIdSubtype, port.PortId).c_str());
             cons_printf("%s", d);
         } else {
@@ -390,9 +375,9 @@ int xcshow_lldp_msap(xcmd_ctx*) {
             cons_printf("%6d %7c ", i + 1, ' ');
         else
             cons_printf("    g%d %7c ", i + 1 - n + 2, ' ');
-        cons_printf("%-18s  ", name_of(kChassisSubtypes, sys.ChassisIdSubtype, 1, "Reserved"));
+        cons_printf("%-18s  ", lldpnames::name_of(lldpnames::kChassisSubtypes, sys.ChassisIdSubtype, 1, "Reserved"));
         cons_printf("%-15s  ", chassis_id_text(sys.ChassisIdSubtype, sys.ChassisId).c_str());
-        cons_printf("%-15s  ", name_of(kPortSubtypes, sys.PortIdSubtype, 1, "Reserved"));
+        cons_printf("%-15s  ", lldpnames::name_of(lldpnames::kPortSubtypes, sys.PortIdSubtype, 1, "Reserved"));
         cons_printf("%-15s  ", port_id_text(sys.PortIdSubtype, sys.PortId).c_str());
         cons_printf("\n\r");
         if (count % 22 == 0 && !xcmd_pager_wait()) return 0;

@@ -11,21 +11,6 @@
 
 namespace {
 
-// The names this file prints, declared one by one: in a combined (unity)
-// unit a whole-namespace using would reach the files after this one.
-using lldpnames::name_of;
-using lldpnames::kChassisSubtypes;
-using lldpnames::kPortSubtypes;
-using lldpnames::kCapabilities;
-using lldpnames::kMedCapabilities;
-using lldpnames::kDeviceClasses;
-using lldpnames::kLocationFormats;
-using lldpnames::kPoeTypes;
-using lldpnames::kPseSources;
-using lldpnames::kPdSources;
-using lldpnames::kPriorities;
-using lldpnames::app_type_of;
-
 constexpr const char* kNA = "N/A";
 
 // A bounded text: appends that would not fit whole are dropped, so the
@@ -124,7 +109,7 @@ const char* true_false(uint32_t v) { return v ? "True" : "False"; }
 
 void lldp_web_capabilities(uint16_t mask, char* out, size_t size) {
     lldp_out o(out, size);
-    bit_names(o, kCapabilities, mask);
+    bit_names(o, lldpnames::kCapabilities, mask);
     if (o.length() == 0) o.put(kNA);
 }
 
@@ -136,9 +121,9 @@ void lldp_web_port_label(int uport, int ports, char* out, size_t size) {
 bool lldp_web_system_field(uint16_t code, const LldpMsapSystemData& d, char* out, size_t size) {
     lldp_out o(out, size);
     switch (code) {
-    case 0x0c: o.put(name_of(kChassisSubtypes, d.ChassisIdSubtype, 1, "Reserved")); return true;
+    case 0x0c: o.put(lldpnames::name_of(lldpnames::kChassisSubtypes, d.ChassisIdSubtype, 1, "Reserved")); return true;
     case 0x0d: id_text(o, chassis_kind(d.ChassisIdSubtype), d.ChassisId); return true;
-    case 0x0e: o.put(name_of(kPortSubtypes, d.PortIdSubtype, 1, "Reserved")); return true;
+    case 0x0e: o.put(lldpnames::name_of(lldpnames::kPortSubtypes, d.PortIdSubtype, 1, "Reserved")); return true;
     case 0x0f: id_text(o, port_kind(d.PortIdSubtype), d.PortId); return true;
     case 0x10: o.text_or_na(d.PortDesc, sizeof d.PortDesc); return true;
     case 0x11: o.text_or_na(d.SysName, sizeof d.SysName); return true;
@@ -204,7 +189,7 @@ void lldp_web_protocol_text(const LldpProtocolId& id, char* out, size_t size) {
 bool lldp_web_policy_field(uint16_t code, uint32_t app_type, const LldpMedPolicyData& p, char* out, size_t size) {
     lldp_out o(out, size);
     switch (code) {
-    case 0x39: o.put(app_type_of(app_type, kNA)); return true;
+    case 0x39: o.put(lldpnames::app_type_of(app_type, kNA)); return true;
     case 0x3a: o.put(true_false(p.Unknown)); return true;
     case 0x3b: o.put(true_false(p.Tagged)); return true;
     case 0x3c: o.putf("%u", p.VlanId); return true;
@@ -236,22 +221,22 @@ bool lldp_web_med_field(uint16_t code, const lldp_web_med& m, char* out, size_t 
     const bool powered = m.have_type && (m.type == PSE_DEVICE || m.type == PD_DEVICE);
     switch (code) {
     case 0x2a:
-        if (m.have_caps) bit_names(o, kMedCapabilities, m.caps);
+        if (m.have_caps) bit_names(o, lldpnames::kMedCapabilities, m.caps);
         else o.put(kNA);
         return true;
     case 0x2b:
-        if (m.have_current) bit_names(o, kMedCapabilities, m.current);
+        if (m.have_current) bit_names(o, lldpnames::kMedCapabilities, m.current);
         else o.put(kNA);
         return true;
-    case 0x2c: o.put(m.have_class ? name_of(kDeviceClasses, m.device_class, 0, kNA) : kNA); return true;
-    case 0x2d: o.put(m.have_format ? name_of(kLocationFormats, m.format, 1, kNA) : kNA); return true;
+    case 0x2c: o.put(m.have_class ? lldpnames::name_of(lldpnames::kDeviceClasses, m.device_class, 0, kNA) : kNA); return true;
+    case 0x2d: o.put(m.have_format ? lldpnames::name_of(lldpnames::kLocationFormats, m.format, 1, kNA) : kNA); return true;
     case 0x2e: o.put(m.have_location ? "To Be Implemented" : kNA); return true;
-    case 0x2f: o.put(m.have_type ? name_of(kPoeTypes, m.type, 1, kNA) : kNA); return true;
+    case 0x2f: o.put(m.have_type ? lldpnames::name_of(lldpnames::kPoeTypes, m.type, 1, kNA) : kNA); return true;
     case 0x30:
         if (!powered || !m.have_power) o.put(kNA);
-        else o.put(name_of(m.type == PSE_DEVICE ? kPseSources : kPdSources, m.source, 0, kNA));
+        else o.put(lldpnames::name_of(m.type == PSE_DEVICE ? lldpnames::kPseSources : lldpnames::kPdSources, m.source, 0, kNA));
         return true;
-    case 0x31: o.put(powered && m.have_power ? name_of(kPriorities, m.priority, 1, kNA) : kNA); return true;
+    case 0x31: o.put(powered && m.have_power ? lldpnames::name_of(lldpnames::kPriorities, m.priority, 1, kNA) : kNA); return true;
     case 0x32:
         if (powered && m.have_power) o.putf("%u", m.power);
         else o.put(kNA);
