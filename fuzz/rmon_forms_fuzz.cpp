@@ -46,7 +46,6 @@ constexpr int kRowCount = int(sizeof kRows / sizeof kRows[0]) - 1;
 const url_dir kDirs[] = {{"/", kRows, nullptr, 0}, {nullptr, nullptr, nullptr, 0}};
 const http_service kService = {"WEB", 80, 0, kDirs, -1};
 
-void request(const url_row& row, const std::string& form) { web_fuzz_request(&kService, row, form); }
 
 // Rows of a control table by walking its status column.
 int rows(uint32_t group, uint32_t status_column) {
@@ -74,16 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }();
     (void)started;
     const std::string in(reinterpret_cast<const char*>(data), size);
-    size_t at = 0;
-    for (int n = 0; n < 40 && at < in.size(); ++n) {
-        size_t end = in.find('\n', at);
-        if (end == std::string::npos) end = in.size();
-        if (end > at) {
-            const url_row& row = kRows[static_cast<uint8_t>(in[at]) % kRowCount];
-            request(row, in.substr(at + 1, std::min<size_t>(end - at - 1, HTTP_TEXT_SIZE - 1)));
-        }
-        at = end + 1;
-    }
+    web_fuzz_lines(&kService, kRows, kRowCount, in, 40, [] {});
     if (rows(rmonweb::G_ALARM, rmonweb::ALARM_STATUS_COL) > 30 || rows(rmonweb::G_EVENT, rmonweb::EVENT_STATUS_COL) > 60)
         std::abort();
     rmonprobe_tables_reset();

@@ -57,7 +57,6 @@ constexpr int kRowCount = int(sizeof kRows / sizeof kRows[0]) - 1;
 const url_dir kDirs[] = {{"/", kRows, nullptr, 0}, {nullptr, nullptr, nullptr, 0}};
 const http_service kService = {"WEB", 80, 0, kDirs, -1};
 
-void request(const url_row& row, const std::string& form) { web_fuzz_request(&kService, row, form); }
 
 void check_counts() {
     snmpmgr_guard g;
@@ -88,17 +87,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     snmpmgr_unapply_all();
     snmpmgr_defaults_set();
     const std::string in(reinterpret_cast<const char*>(data), size);
-    size_t at = 0;
-    for (int n = 0; n < 16 && at < in.size(); ++n) {
-        size_t end = in.find('\n', at);
-        if (end == std::string::npos) end = in.size();
-        if (end > at) {
-            const url_row& row = kRows[static_cast<uint8_t>(in[at]) % kRowCount];
-            request(row, in.substr(at + 1, std::min<size_t>(end - at - 1, HTTP_TEXT_SIZE - 1)));
-            check_counts();
-        }
-        at = end + 1;
-    }
+    web_fuzz_lines(&kService, kRows, kRowCount, in, 16, check_counts);
     snmpagent_sync();
     return 0;
 }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "fuzz/web_form_request.h"
 #include "web/httpd.h"
 #include "web/web_logging.h"
 #include "web/web_tacplus.h"
@@ -43,15 +44,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     http_request* r = httpd_req_create("GET", (std::string("/") + t.row).c_str(), nullptr, -1, &service);
     if (!r) return 0;
     static char* argv[2 * HTTP_FORM_PAIRS];
-    std::string copy = text;
-    http_event ev{};
-    ev.code = HTTP_EV_FORM;
-    ev.page = row->page;
-    ev.flags = row->flags;
-    ev.argv = argv;
-    ev.argc = httpd_form_split(copy.data(), argv, HTTP_FORM_PAIRS);
-    if (ev.argc < 0 || ev.argc > HTTP_FORM_PAIRS) __builtin_trap();
-    r->page = row->handler(&ev, r) == 1 ? ev.page : row->page;
+    web_fuzz_post(*row, r, text.data(), argv);
     if (t.attach) {
         http_event a{};
         a.code = HTTP_EV_ATTACH;

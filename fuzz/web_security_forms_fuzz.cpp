@@ -72,16 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     board_info.uport_count = int32_t(data[0] % (BOARD_MAX_UPORTS + 1));
     for (int u = 1; u <= BOARD_MAX_UPORTS; ++u) board_info.uport_map[u] = u - 1;
     const std::string in(reinterpret_cast<const char*>(data + 1), size - 1);
-    size_t at = 0;
-    for (int n = 0; n < 40 && at < in.size(); ++n) {
-        size_t end = in.find('\n', at);
-        if (end == std::string::npos) end = in.size();
-        if (end > at) {
-            const url_row& row = kRows[static_cast<uint8_t>(in[at]) % kRowCount];
-            web_fuzz_request(&kService, row, in.substr(at + 1, std::min<size_t>(end - at - 1, HTTP_TEXT_SIZE - 1)));
-        }
-        at = end + 1;
-    }
+    web_fuzz_lines(&kService, kRows, kRowCount, in, 40, [] {});
     // The guard table never holds more than its 64 entries.
     if (vyx_secmacmgr_l2addr_count_get() > SECMAC_ENTRIES_MAX) std::abort();
     return 0;

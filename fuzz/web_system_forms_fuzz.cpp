@@ -11,6 +11,7 @@
 #include <string>
 
 #include "core/settings.h"
+#include "fuzz/web_form_request.h"
 #include "web/httpd.h"
 #include "web/web_system.h"
 
@@ -34,14 +35,7 @@ void handler_case(const char* name, std::string& text) {
     if (!row || !row->handler) __builtin_trap();
     http_request* r = httpd_req_create("POST", (std::string("/") + name).c_str(), nullptr, -1, &service);
     if (!r) return;
-    http_event ev{};
-    ev.code = HTTP_EV_FORM;
-    ev.page = row->page;
-    ev.flags = row->flags;
-    ev.argv = argv;
-    ev.argc = httpd_form_split(text.data(), argv, HTTP_FORM_PAIRS);
-    if (ev.argc < 0 || ev.argc > HTTP_FORM_PAIRS) __builtin_trap();
-    r->page = row->handler(&ev, r) == 1 ? ev.page : row->page;
+    web_fuzz_post(*row, r, text.data(), argv);
     uint32_t flags = 0;
     if (r->page != httpd_page_lookup(r, "dhcp_enable.htm", &flags)) render(r);
     httpd_req_free(r);

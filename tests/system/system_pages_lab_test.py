@@ -10,16 +10,13 @@ authenticationFailure trap at snmptrapd on that client.
 Run by CTest with --switchfw and --seed; exit status 77 means skipped
 (no root, no namespaces, no /dev/net/tun, or curl missing).
 """
-import argparse
 import html
 import os
 import re
 import shutil
-import socket
 import subprocess
 import sys
 import tempfile
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -270,17 +267,13 @@ class Lab(unittest.TestCase):
 
 def main():
     global ARGS
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--switchfw", required=True)
-    ap.add_argument("--seed", required=True)
-    ARGS, rest = ap.parse_known_args()
+    ARGS, argv = web_browser.board_args()
     if os.geteuid() != 0 or not os.access("/dev/net/tun", os.R_OK | os.W_OK) or shutil.which("curl") is None:
         print("skipped: needs root, /dev/net/tun and curl")
         sys.exit(SKIP)
     # The switch ends of the cables in a namespace of this file's own.
     web_browser.own_network_namespace("SYSTEM_LAB_NETNS")
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    sys.exit(0 if result.wasSuccessful() else 1)
+    web_browser.run_tests(argv)
 
 
 if __name__ == "__main__":

@@ -8,7 +8,6 @@ whole file runs in a network namespace of its own.
 
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 """
-import argparse
 import html
 import os
 import re
@@ -16,13 +15,10 @@ import select
 import socket
 import subprocess
 import sys
-import time
-import unittest
-import urllib.request
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
-from web_admin_pages_test import Client, text_of  # noqa: E402
+from web_admin_pages_test import BoardTest as AdminBoardTest, text_of  # noqa: E402
 from web_browser import until  # noqa: E402
 
 SKIP = 77
@@ -55,15 +51,8 @@ def field(page, name):
     return m.group(1) if m else None
 
 
-class BoardTest(unittest.TestCase):
-    SEED = ["password=" + PASSWORD]
-    TIME_SCALE = 1
-
-    def setUp(self):
-        self.board = web_browser.Board(self.SEED, self.TIME_SCALE)
-        self.addCleanup(self.board.stop)
-        self.web = Client(self.board)
-        self.web.log_in()
+class BoardTest(AdminBoardTest):
+    """The admin pages' board, with the console and telnet at hand."""
 
     def exited(self):
         return self.board.proc.poll()
@@ -343,14 +332,9 @@ class IpSettingsChecks(BoardTest):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--switchfw", required=True)
-    ap.add_argument("--seed", required=True)
-    args, rest = ap.parse_known_args()
-    web_browser.ARGS = args
+    _, argv = web_browser.board_args()
     web_browser.own_network_namespace("SYSTEM_PAGES_NETNS")
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    sys.exit(0 if result.wasSuccessful() else 1)
+    web_browser.run_tests(argv)
 
 
 if __name__ == "__main__":

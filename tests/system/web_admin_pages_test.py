@@ -10,7 +10,6 @@ board's loopback services, chrony on port 123, the syslog receiver).
 Run by CTest with --switchfw, --seed and --tacacs-server; exit status 77
 means skipped (no namespaces, no socat or no chronyd).
 """
-import argparse
 import csv
 import io
 import os
@@ -364,18 +363,12 @@ class TimePage(BoardTest):
 
 def main():
     global TACACS_SERVER
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--switchfw", required=True)
-    ap.add_argument("--seed", required=True)
-    ap.add_argument("--tacacs-server", required=True)
-    args, rest = ap.parse_known_args()
-    web_browser.ARGS = args
+    args, argv = web_browser.board_args("--tacacs-server")
     TACACS_SERVER = args.tacacs_server
     # A network namespace of the file's own: port 123 and the loopback
     # receivers are this test's alone.
     web_browser.own_network_namespace("WEB_ADMIN_NETNS")
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    sys.exit(0 if result.wasSuccessful() else 1)
+    web_browser.run_tests(argv)
 
 
 if __name__ == "__main__":

@@ -254,13 +254,29 @@ class BrowserTest(unittest.TestCase):
         self.driver.save_screenshot(os.path.join(ARGS.out, "%s-%s.png" % (type(self).__name__, name)))
 
 
-def main():
+def board_args(*required):
+    """Reads the options of a page test: --switchfw, --seed and the
+    `required` others. Sets ARGS; gives (options, unittest's arguments)."""
     global ARGS
     ap = argparse.ArgumentParser()
-    ap.add_argument("--switchfw", required=True)
-    ap.add_argument("--seed", required=True)
-    ap.add_argument("--out", required=True, help="folder for screenshots")
+    for name in ("--switchfw", "--seed") + required:
+        ap.add_argument(name, required=True)
     ARGS, rest = ap.parse_known_args()
+    return ARGS, [sys.argv[0]] + rest
+
+
+def run_tests(argv, skip_if_all_skipped=False):
+    """Runs the file's tests and exits: 0 or 1, or SKIP when asked and
+    every test that ran was skipped (nothing could run here)."""
+    result = unittest.main(argv=argv, exit=False, verbosity=2).result
+    if skip_if_all_skipped and result.wasSuccessful() and result.testsRun and \
+            len(result.skipped) == result.testsRun:
+        sys.exit(SKIP)
+    sys.exit(0 if result.wasSuccessful() else 1)
+
+
+def main():
+    _, argv = board_args("--out")  # --out: the folder for screenshots
     missing = [t for t in ("chromium", "chromedriver") if not shutil.which(t)]
     try:
         import selenium  # noqa: F401
@@ -269,5 +285,4 @@ def main():
     if missing:
         print("skipped: " + ", ".join(missing) + " not installed")
         sys.exit(SKIP)
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    sys.exit(0 if result.wasSuccessful() else 1)
+    run_tests(argv)

@@ -11,18 +11,16 @@ reading past its data.
 
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 """
-import argparse
 import html
 import os
 import re
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
-from web_admin_pages_test import PASSWORD, Client, text_of, until  # noqa: E402,F401
+from web_admin_pages_test import PASSWORD, Client, until  # noqa: E402,F401
 
 SKIP = 77
 N = 26
@@ -319,15 +317,8 @@ class Neighbours(unittest.TestCase):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--switchfw", required=True)
-    ap.add_argument("--seed", required=True)
-    args, rest = ap.parse_known_args()
-    web_browser.ARGS = args
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    if result.wasSuccessful() and result.testsRun == len(result.skipped):
-        sys.exit(SKIP)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    _, argv = web_browser.board_args()
+    web_browser.run_tests(argv, skip_if_all_skipped=True)
 
 
 if __name__ == "__main__":

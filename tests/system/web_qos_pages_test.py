@@ -8,7 +8,6 @@ DSCP map names.
 
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 """
-import argparse
 import csv
 import html
 import io
@@ -20,7 +19,6 @@ import signal
 import tempfile
 import subprocess
 import sys
-import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -384,15 +382,9 @@ class Lab(PagesTest):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("--switchfw", required=True)
-    ap.add_argument("--seed", required=True)
-    args, rest = ap.parse_known_args()
-    web_browser.ARGS = args
-    result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
-    if result.wasSuccessful() and result.testsRun and len(result.skipped) == result.testsRun:
-        sys.exit(77)  # nothing could run here (no root, namespaces or iperf3)
-    sys.exit(0 if result.wasSuccessful() else 1)
+    _, argv = web_browser.board_args()
+    # Skipped when nothing could run here (no root, namespaces or iperf3).
+    web_browser.run_tests(argv, skip_if_all_skipped=True)
 
 
 if __name__ == "__main__":
