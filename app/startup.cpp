@@ -51,8 +51,6 @@ const uint32_t app_boot_groups[APP_BOOT_GROUPS] = {0x0f000000, 0x0000fffe, 0x008
 
 namespace {
 
-constexpr uint32_t LOG_MODULE_SYSTEM = 34;
-
 constexpr int MAIN_APP_PRIO = 8;
 constexpr int MAIN_APP_STACK = 65535;
 constexpr int CPULOAD_PRIO = 4;

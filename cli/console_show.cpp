@@ -22,7 +22,7 @@
 
 namespace {
 
-constexpr uint32_t LOG_PORT = 52;  // "PORT"
+constexpr uint32_t LOG_PORT = LOG_MODULE_PORT;
 constexpr const char* PORT_NAMES = "1|2|3|4|5|6|7|8|9|10|11|12|13|14|15|16|17|18|19|20|21|22|23|24|g1|g2|l1|l2|l3|l4|l5|l6|l7|l8|all";
 constexpr const char* FIRMWARE_VERSION = "1.21";
 constexpr const char* BUILD_DATE = "Thu Dec  4 16:12:47 2008";

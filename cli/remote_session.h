@@ -3,8 +3,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t LOG_SSHD = 42;     // "SSHD"
-constexpr uint32_t LOG_TELNETD = 44;  // "TELNETD"
+#include "core/log.h"
+
+constexpr uint32_t LOG_SSHD = LOG_MODULE_SSHD;
+constexpr uint32_t LOG_TELNETD = LOG_MODULE_TELNETD;
 
 // Threads of the servers: listeners, and each session's threads.
 constexpr int REMOTE_LISTENER_STACK = 16384;

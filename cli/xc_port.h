@@ -5,14 +5,15 @@
 
 #include "cli/xcmd.h"
 #include "core/board_info.h"
+#include "core/log.h"
 #include "lport/bcmx.h"
 
 // Log modules and the port count these files share.
 namespace xcport {
-constexpr uint32_t LOG_PORT = 52;      // "PORT"
-constexpr uint32_t LOG_RATE = 55;      // "RATE"
-constexpr uint32_t LOG_QOS = 56;       // "QOS"
-constexpr uint32_t LOG_LOCKPORT = 67;  // "LOCKPORT"
+constexpr uint32_t LOG_PORT = LOG_MODULE_PORT;
+constexpr uint32_t LOG_RATE = LOG_MODULE_RATE;
+constexpr uint32_t LOG_QOS = LOG_MODULE_QOS;
+constexpr uint32_t LOG_LOCKPORT = LOG_MODULE_LOCKPORT;
 inline int nports() { return board_info.uport_count; }
 }  // namespace xcport
 

@@ -22,8 +22,8 @@
 
 namespace {
 
-constexpr uint32_t LOG_VLAN_MODULE = 51;  // "VLAN"
-constexpr uint32_t LOG_MIRROR = 54;       // "MIRROR"
+constexpr uint32_t LOG_VLAN_MODULE = LOG_MODULE_VLAN;
+constexpr uint32_t LOG_MIRROR = LOG_MODULE_MIRROR;
 
 int cfg_uport_count() { return board_info.uport_count; }
 

@@ -19,7 +19,7 @@
 
 namespace {
 
-constexpr uint32_t LOG_PERSISTENCE = 39;  // "PERSISTENCE"
+constexpr uint32_t LOG_PERSISTENCE = LOG_MODULE_PERSISTENCE;
 
 struct copy_args {
     char server[16];

@@ -38,8 +38,8 @@
 
 namespace {
 
-constexpr uint32_t LOG_SYSTEM = 34;     // "SYSTEM"
-constexpr uint32_t LOG_CABLEDIAG = 50;  // "CABLEDIAG"
+constexpr uint32_t LOG_SYSTEM = LOG_MODULE_SYSTEM;
+constexpr uint32_t LOG_CABLEDIAG = LOG_MODULE_CABLEDIAG;
 
 int uport_count() { return board_info.uport_count; }
 

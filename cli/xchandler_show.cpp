@@ -31,7 +31,7 @@
 
 namespace {
 
-constexpr uint32_t LOG_AGING = 57;  // "AGING"
+constexpr uint32_t LOG_AGING = LOG_MODULE_AGING;
 constexpr const char* kFirmwareVersion = "1.21";
 constexpr const char* kMask = "********";
 constexpr uint32_t kHeapTotal = 16777216;

@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr uint32_t LOG_SYSTEM = 34;  // "SYSTEM"
+constexpr uint32_t LOG_SYSTEM = LOG_MODULE_SYSTEM;
 constexpr uint8_t kMagic[4] = {0x1f, 0x8b, 0x08, 0x18};
 constexpr char kName[] = "QJX-BCM5324";  // with its NUL: 12 bytes at offset 10
 constexpr char kTag[] = "Dorvix-k7q";    // 10 bytes at offset 22

@@ -18,7 +18,44 @@ enum : int {
 constexpr int LOG_LEVEL_MAX = 7;
 constexpr int LOG_CORE_LEVEL_MAX = 31;
 constexpr uint32_t LOG_MODULE_NONE = 32;   // none of the switch SDK's categories
-constexpr uint32_t LOG_MODULE_MAX = 67;
+// The firmware's own modules, numbered as the log's name table (log.cpp)
+// lists them; every layer logs under these names.
+constexpr uint32_t LOG_MODULE_GENERAL = 33;
+constexpr uint32_t LOG_MODULE_SYSTEM = 34;
+constexpr uint32_t LOG_MODULE_KERNEL = 35;
+constexpr uint32_t LOG_MODULE_INIT = 36;
+constexpr uint32_t LOG_MODULE_DEVICE = 37;
+constexpr uint32_t LOG_MODULE_NETWORK = 38;
+constexpr uint32_t LOG_MODULE_PERSISTENCE = 39;
+constexpr uint32_t LOG_MODULE_APPL = 40;
+constexpr uint32_t LOG_MODULE_WEB = 41;
+constexpr uint32_t LOG_MODULE_SSHD = 42;
+constexpr uint32_t LOG_MODULE_HTTPD = 43;
+constexpr uint32_t LOG_MODULE_TELNETD = 44;
+constexpr uint32_t LOG_MODULE_RSTP = 45;
+constexpr uint32_t LOG_MODULE_DOT1X = 46;
+constexpr uint32_t LOG_MODULE_SNMPD = 47;
+constexpr uint32_t LOG_MODULE_IGMPSNOOP = 48;
+constexpr uint32_t LOG_MODULE_RMON = 49;
+constexpr uint32_t LOG_MODULE_CABLEDIAG = 50;
+constexpr uint32_t LOG_MODULE_VLAN = 51;
+constexpr uint32_t LOG_MODULE_PORT = 52;
+constexpr uint32_t LOG_MODULE_L2 = 53;
+constexpr uint32_t LOG_MODULE_MIRROR = 54;
+constexpr uint32_t LOG_MODULE_RATE = 55;
+constexpr uint32_t LOG_MODULE_QOS = 56;
+constexpr uint32_t LOG_MODULE_AGING = 57;
+constexpr uint32_t LOG_MODULE_TRUNKING = 58;
+constexpr uint32_t LOG_MODULE_MSTP = 59;
+constexpr uint32_t LOG_MODULE_LACP = 60;
+constexpr uint32_t LOG_MODULE_LLDP = 61;
+constexpr uint32_t LOG_MODULE_UPNP = 62;
+constexpr uint32_t LOG_MODULE_PING = 63;
+constexpr uint32_t LOG_MODULE_MACGUARD = 64;
+constexpr uint32_t LOG_MODULE_TIME = 65;
+constexpr uint32_t LOG_MODULE_SNTP = 66;
+constexpr uint32_t LOG_MODULE_LOCKPORT = 67;
+constexpr uint32_t LOG_MODULE_MAX = LOG_MODULE_LOCKPORT;
 constexpr int LOG_TEXT_MAX = 1023;        // formatted text, without the NUL
 constexpr int LOG_REGISTERED_MAX = 16;
 

@@ -5,10 +5,11 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/log.h"
 #include "core/settings_media.h"
 
 // Log module of the settings engine and its media.
-constexpr uint32_t LOG_PERSISTENCE = 39;
+constexpr uint32_t LOG_PERSISTENCE = LOG_MODULE_PERSISTENCE;
 
 // Serializer operations.
 enum : int {

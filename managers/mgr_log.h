@@ -2,10 +2,6 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t LOG_VLAN = 51;  // "VLAN"
-constexpr uint32_t LOG_MODULE_PORT = 52;
-constexpr uint32_t LOG_MODULE_L2 = 53;
-constexpr uint32_t LOG_MODULE_AGING = 57;
-constexpr uint32_t LOG_MODULE_TRUNKING = 58;
-constexpr uint32_t LOG_MODULE_MACGUARD = 64;
-constexpr uint32_t LOG_MODULE_LOCKPORT = 67;
+#include "core/log.h"
+
+constexpr uint32_t LOG_VLAN = LOG_MODULE_VLAN;

@@ -2,6 +2,8 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t LOG_NETWORK = 38;  // "NETWORK"
-constexpr uint32_t LOG_TIME = 65;     // "TIME"
-constexpr uint32_t LOG_SNTP = 66;     // "SNTP"
+#include "core/log.h"
+
+constexpr uint32_t LOG_NETWORK = LOG_MODULE_NETWORK;
+constexpr uint32_t LOG_TIME = LOG_MODULE_TIME;
+constexpr uint32_t LOG_SNTP = LOG_MODULE_SNTP;

@@ -4,7 +4,9 @@
 #pragma once
 #include <cstdint>
 
-constexpr uint32_t LOG_PING = 63;  // "PING": the log module of ping runs
+#include "core/log.h"
+
+constexpr uint32_t LOG_PING = LOG_MODULE_PING;
 constexpr int PING_FLAG_PRINT = 0x1;
 constexpr int PING_REQUEST_LEN = 72;
 constexpr uint16_t PING_IDENT = 0x1234;  // on the wire as 0x34, 0x12

@@ -6,12 +6,13 @@
 #include <cstdint>
 #include <span>
 
+#include "core/log.h"
 #include "core/settings.h"
 #include "switchapi/bcm_error.h"
 
 struct net_if_info;
 
-constexpr uint32_t LOG_UPNP = 62;  // "UPNP"
+constexpr uint32_t LOG_UPNP = LOG_MODULE_UPNP;
 
 constexpr int UPNP_WEB_PORT = 80;
 constexpr const char* UPNP_DESC_FILE = "l2devicedesc.xml";

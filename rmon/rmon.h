@@ -4,10 +4,11 @@
 #pragma once
 #include <cstdint>
 
+#include "core/log.h"
 #include "core/settings.h"
 
 // Log module of the probe.
-constexpr uint32_t LOG_RMON = 49;
+constexpr uint32_t LOG_RMON = LOG_MODULE_RMON;
 
 // SNMP error-status numbers the probe answers in its error words.
 enum : uint32_t {

@@ -3,7 +3,9 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr uint32_t LOG_SNMP = 47;  // "SNMPD"
+#include "core/log.h"
+
+constexpr uint32_t LOG_SNMP = LOG_MODULE_SNMPD;
 
 // The module list (snmp_modules.cpp): registers every module in order and
 // runs the hooks that layers above hand in; agent thread only.

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/log.h"
 #include "web/web.h"
 
 struct http_request;
@@ -223,8 +224,8 @@ void web_sessions_clear();
 int web_sessions_used();
 
 // ---- common helpers
-constexpr uint32_t LOG_WEB = 41;    // "WEB"
-constexpr uint32_t LOG_HTTPD = 43;  // "HTTPD"
+constexpr uint32_t LOG_WEB = LOG_MODULE_WEB;
+constexpr uint32_t LOG_HTTPD = LOG_MODULE_HTTPD;
 int web_error_page(http_event* event, http_request* request, const char* title, const char* message,
                    const char* button, const char* action);
 void web_ipv4_to_text(char* buffer, uint32_t address);

@@ -4,13 +4,14 @@
 #pragma once
 #include <cstdint>
 
+#include "core/log.h"
 #include "snmp/snmp.h"
 #include "web/httpd.h"
 #include "web/web_forms.h"
 
 namespace snmpweb {
 
-constexpr uint32_t LOG_SNMPD = 47;  // "SNMPD"
+constexpr uint32_t LOG_SNMPD = LOG_MODULE_SNMPD;
 constexpr int ROWS_PER_PAGE = 5;
 constexpr size_t TEXT_MAX = 33;     // names and communities of the pages
 constexpr size_t KEY_MIN = 8, KEY_MAX = 34;

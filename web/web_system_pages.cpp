@@ -24,7 +24,7 @@
 namespace {
 
 // The core keeps no public name for this module.
-constexpr uint32_t LOG_SYSTEM = 34;  // "SYSTEM"
+constexpr uint32_t LOG_SYSTEM = LOG_MODULE_SYSTEM;
 
 constexpr const char* MGMT_IF = "eth1";
 constexpr int SETIP_FIELDS = 8;

@@ -5,10 +5,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/log.h"
 #include "core/settings.h"
-
-// The log module of 802.1X and its RADIUS client (the log names it "DOT1X").
-constexpr uint32_t LOG_MODULE_DOT1X = 46;
 
 // Start-up, called once by the service start (a failure prints and leaves
 // the component without locks; the management calls then answer -1).

@@ -10,7 +10,7 @@
 #include "protocols/framework/timerapi.h"
 #include "protocols/igmpsnoop/igmpsnoop.h"
 
-constexpr uint32_t LOG_IGMPSNOOP = 48;  // "IGMPSNOOP"
+constexpr uint32_t LOG_IGMPSNOOP = LOG_MODULE_IGMPSNOOP;
 
 constexpr int IGMP_GROUPS = 128;
 constexpr int IGMP_VLAN_SLOTS = 256;

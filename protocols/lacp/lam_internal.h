@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/log.h"
 #include "protocols/framework/pal.h"
 #include "protocols/framework/pdep_lock.h"
 #include "protocols/framework/timerapi.h"
@@ -22,7 +23,6 @@ constexpr int LAM_SET_BYTES = 16;
 constexpr int LAM_SET_MAX = LAM_SET_BYTES * 8;
 constexpr int LAM_AGG_ID_BASE = 1024;
 constexpr uint16_t LAM_DEFAULT_KEY = 1000;
-constexpr uint32_t LOG_MODULE_LACP = 60;
 constexpr int LAM_NAME_LEN = 32;
 
 // Actor and partner state bits.

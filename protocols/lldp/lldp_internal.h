@@ -23,6 +23,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "core/log.h"
 #include "core/sal.h"
 #include "protocols/framework/timerapi.h"
 #include "protocols/lldp/lldp.h"
@@ -34,7 +35,6 @@
 // received frame is found to lack is LLDP_FRAME_DIAG: anyone on the wire
 // can send such frames, so they are DEBUG too.
 constexpr int LLDP_FRAME_DIAG = 3;
-constexpr uint32_t LOG_MODULE_LLDP = 61;
 void FG_LLDP_DebugPrint(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void* FG_LLDP_Alloc(size_t size);
 void FG_LLDP_Free(void* p);

@@ -9,10 +9,8 @@
 #pragma once
 #include <cstdint>
 
+#include "core/log.h"
 #include "core/settings.h"
-
-// The log module "MSTP" of the log's module table.
-constexpr uint32_t LOG_MODULE_MSTP = 59;
 
 // Result codes of the API.
 enum : int {

@@ -5,11 +5,9 @@
 #pragma once
 #include <cstdint>
 
+#include "core/log.h"
 #include "core/settings.h"
 #include "switchapi/pkt.h"
-
-// Log module "RSTP".
-constexpr uint32_t LOG_MODULE_RSTP = 45;
 
 // Result codes of the engine.
 enum : int {
