@@ -18,7 +18,7 @@ import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
-from web_admin_pages_test import BoardTest as AdminBoardTest, text_of  # noqa: E402
+from web_admin_pages_test import BoardTest as AdminBoardTest, TelnetText, text_of  # noqa: E402
 from web_browser import until  # noqa: E402
 
 SKIP = 77
@@ -64,26 +64,17 @@ class BoardTest(AdminBoardTest):
     def telnet_idle_close(self):
         """Logs in over telnet and waits, sending nothing, until the switch
         closes the session; the text received."""
-        s = socket.create_connection(("127.0.0.1", self.board.offset + 23), timeout=120)
-        got = b""
+        t = TelnetText(self.board, 120)
         try:
-            def wait_for(what):
-                nonlocal got
-                while what not in got:
-                    chunk = s.recv(4096)
-                    if not chunk:
-                        return False
-                    got += chunk
-                return True
-            self.assertTrue(wait_for(b"Login: "), got)
-            s.sendall(b"admin\r\n")
-            self.assertTrue(wait_for(b"Password: "), got)
-            s.sendall(PASSWORD.encode() + b"\r\n")
-            self.assertTrue(wait_for(b"COMMAND> "), got)
-            self.assertFalse(wait_for(b"never sent"))
+            self.assertTrue(t.wait_for(b"Login: "), t.got)
+            t.send(b"admin\r\n")
+            self.assertTrue(t.wait_for(b"Password: "), t.got)
+            t.send(PASSWORD.encode() + b"\r\n")
+            self.assertTrue(t.wait_for(b"COMMAND> "), t.got)
+            self.assertFalse(t.wait_for(b"never sent"))
         finally:
-            s.close()
-        return got
+            t.close()
+        return t.got
 
 
 class SystemAndAdmin(BoardTest):

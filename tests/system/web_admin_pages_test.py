@@ -71,6 +71,29 @@ def free_port(kind=socket.SOCK_DGRAM):
         return s.getsockname()[1]
 
 
+class TelnetText:
+    """A telnet session to the board and all it has sent so far."""
+
+    def __init__(self, board, timeout):
+        self.sock = socket.create_connection(("127.0.0.1", board.offset + 23), timeout=timeout)
+        self.got = b""
+
+    def wait_for(self, what):
+        """Reads on until `what` has come; False when the switch closed first."""
+        while what not in self.got:
+            chunk = self.sock.recv(4096)
+            if not chunk:
+                return False
+            self.got += chunk
+        return True
+
+    def send(self, data):
+        self.sock.sendall(data)
+
+    def close(self):
+        self.sock.close()
+
+
 class BoardTest(unittest.TestCase):
     SEED = ["password=" + PASSWORD]
     TIME_SCALE = 1
@@ -214,30 +237,20 @@ class TacacsPages(BoardTest):
 
     def telnet_login(self, user, password):
         """The telnet session's answer after a login (up to the prompt)."""
-        s = socket.create_connection(("127.0.0.1", self.board.offset + 23), timeout=60)
-        got = b""
-
-        def wait_for(what):
-            nonlocal got
-            while what not in got:
-                chunk = s.recv(4096)
-                if not chunk:
-                    return False
-                got += chunk
-            return True
+        t = TelnetText(self.board, 60)
         try:
-            if not wait_for(b"Login: "):
-                return got
-            s.sendall(user.encode() + b"\r\n")
-            wait_for(b"Password: ")
-            s.sendall(password.encode() + b"\r\n")
-            wait_for(b"COMMAND> ")
-            s.sendall(b"logout\r\n")
+            if not t.wait_for(b"Login: "):
+                return t.got
+            t.send(user.encode() + b"\r\n")
+            t.wait_for(b"Password: ")
+            t.send(password.encode() + b"\r\n")
+            t.wait_for(b"COMMAND> ")
+            t.send(b"logout\r\n")
         except OSError:
             pass
         finally:
-            s.close()
-        return got
+            t.close()
+        return t.got
 
     def test_table_mode_and_logins(self):
         w = self.web
