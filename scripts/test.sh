@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds with AddressSanitizer, LeakSanitizer and
+# Installs what is missing, builds optimised (as users run it: -O2 shows
+# faults -O0 hides) with AddressSanitizer, LeakSanitizer and
 # UndefinedBehaviorSanitizer and runs every test; then builds the tests that
 # run several threads with ThreadSanitizer and runs those. Arguments go to
 # both ctest runs (e.g. -R name).
@@ -10,7 +11,7 @@ ROOT=$PWD
 BUILD=${BUILD_DIR:-build-test}
 TSAN_BUILD=${TSAN_BUILD_DIR:-build-tsan}
 JOBS=${JOBS:-$(nproc)}
-COMMON=(-G Ninja -DCMAKE_BUILD_TYPE=Debug -DSWFW_TESTS=ON)
+COMMON=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWFW_TESTS=ON)
 
 cmake -S . -B "$BUILD" "${COMMON[@]}" -DSWFW_SANITIZE=ON -DSWFW_TSAN=OFF
 cmake --build "$BUILD" -j "$JOBS"
