@@ -1,13 +1,20 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that the build and the tests need, only those
-# that are missing. Shared by run.sh and test.sh.
+# Installs the Debian packages that are missing, only those: with "run" what
+# building and booting switchfw need (run.sh), with "test" (the default) the
+# tests' clients and peers as well (test.sh). Needs root or sudo, and the
+# package registry.
 set -euo pipefail
+WHAT=${1:-test}
 
+# Building and booting: the compilers and the libraries switchfw links; iproute2
+# for lab mode (--netns).
 PACKAGES=(
-  build-essential cmake ninja-build pkg-config lld
+  build-essential cmake ninja-build pkg-config lld python3
+  libssl-dev zlib1g-dev libupnp-dev libsnmp-dev libssh-dev iproute2
+)
+[ "$WHAT" = run ] || PACKAGES+=(
   libgtest-dev libgmock-dev libbenchmark-dev
-  libssl-dev zlib1g-dev
-  python3 iproute2 iputils-ping openvswitch-switch tcpdump
+  iputils-ping openvswitch-switch tcpdump
   # IGMP snooping's hosts, sender and router side (tests/system/igmp_netns_test.cpp)
   socat python3-scapy
   # DHCP server and NTP server peers of the management network tests (tests/netservices, tests/system/mgmt_netns_test)
@@ -22,14 +29,14 @@ PACKAGES=(
   lldpd
   # CPU hog on every core for the suite's run under load (scripts/stress-test.sh)
   stress-ng
-  # UPnP device: libupnp (netservices/upnp*), gssdp-discover as the control point of tests/system/upnp_netns_test.cpp
-  libupnp-dev gupnp-tools
-  # SNMP agent: net-snmp's agent library (snmp/), the snmp tools and snmptrapd as its peers, snmpd in bench/
-  libsnmp-dev snmp snmptrapd snmpd
+  # gssdp-discover as the UPnP control point of tests/system/upnp_netns_test.cpp
+  gupnp-tools
+  # the snmp tools and snmptrapd as the SNMP agent's peers, snmpd in bench/
+  snmp snmptrapd snmpd
   # web interface system tests: curl and openssl s_client as clients, headless Chromium driven by selenium
   curl openssl chromium chromium-driver python3-selenium
-  # SSH server on libssh (cli/sshd.cpp); ssh, sshpass and the telnet client as its and the telnet server's peers
-  libssh-dev openssh-client sshpass telnet
+  # ssh, sshpass and the telnet client as the SSH and telnet servers' peers
+  openssh-client sshpass telnet
 )
 
 missing=()
