@@ -9,6 +9,7 @@
 #include "board/board_init.h"
 #include "chip/bde.h"
 #include "chip/cm.h"
+#include "chip/reg.h"
 #include "chip/soc_control.h"
 #include "chip/soc_error.h"
 #include "chip/soc_property.h"
@@ -73,10 +74,13 @@ TEST_F(SysconfTest, ProbesAndAttachesTheSwitchAndTheCpuMac) {
     EXPECT_STREQ(si.port_name[25], "ge0");
     EXPECT_STREQ(si.port_name[26], "ge1");
 
-    // A register read travels the device vectors to the chip model.
-    uint8_t id[2] = {0, 0};
-    EXPECT_EQ(soc_cm_spi_read(0, 0x1004, id, 2), 0);
-    EXPECT_EQ(id[0] | (id[1] << 8), 0x0143);
+    // A register read travels the device vectors to the chip model. It takes
+    // the register lock as the drivers do: the threads the init started
+    // (link scan, counters) move the chip's page register between their
+    // reads, so an unlocked transfer could land on another page.
+    uint32_t id = 0;
+    EXPECT_EQ(drv_reg_read(0, 0x1004, &id, 2), 0);
+    EXPECT_EQ(id & 0xffffu, 0x0143u);
 }
 
 TEST_F(SysconfTest, ASecondProbeChangesNothing) {

@@ -108,7 +108,9 @@ TEST_F(UpnpLab, SeenWithItsDescriptionThenSaysByeAndComesBackAtTheNewAddress) {
             // The capture's file lags the wire on a loaded machine: what was
             // announced before the change may be written after `before`, but
             // nothing names the old address once its bye-bye went out.
-            if (s.first_bye >= 0) EXPECT_FALSE(has(p, "ssdp:alive") && has(p, "LOCATION: " + OLD_LOCATION)) << p;
+            if (s.first_bye >= 0) {
+                EXPECT_FALSE(has(p, "ssdp:alive") && has(p, "LOCATION: " + OLD_LOCATION)) << p;
+            }
         }
         return s;
     };

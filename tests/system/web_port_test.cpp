@@ -32,14 +32,19 @@ unsigned phy_reg(int uport, unsigned reg) {
     return unsigned((0x10 + testsupport::chip_port_of(uport)) << 8 | (2 * reg));
 }
 
-// The registers two dumps disagree on, leaving out what moves on its own:
-// the address table's access window (page 0x05, moved by every look-up)
-// and the counters (pages 0x50-0x6a).
-std::vector<unsigned> changed(const std::map<unsigned, uint64_t>& a, const std::map<unsigned, uint64_t>& b) {
+// The registers two dumps disagree on among those a form for `uport` owns:
+// the chip's own pages and that port's PHY page. Left out is what moves on
+// its own: the address table's access window (page 0x05, moved by every
+// look-up), the counters (pages 0x50-0x6a) and the other ports' PHY pages
+// (0x10 + chip port: link scan and the combo ports' medium selection move
+// them whenever the board's threads get to run).
+std::vector<unsigned> changed(const std::map<unsigned, uint64_t>& a, const std::map<unsigned, uint64_t>& b, int uport) {
+    const unsigned own_phy = 0x10u + unsigned(testsupport::chip_port_of(uport));
     std::vector<unsigned> out;
     for (const auto& [addr, value] : a) {
         const unsigned page = addr >> 8;
         if (page == 0x05 || (page >= 0x50 && page <= 0x6a)) continue;
+        if (page >= 0x10 && page <= 0x2a && page != own_phy) continue;
         auto it = b.find(addr);
         if (it == b.end() || it->second != value) out.push_back(addr);
     }
@@ -194,7 +199,7 @@ TEST_F(WebPort, PortsetProgramsAdvertisementAndPauseLogsAndSurvivesARestart) {
         EXPECT_TRUE(contains(page, "cxt-&gt;count is a wrong value")) << form << page;
         EXPECT_TRUE(contains(page, "<h2>Set Port</h2>"));
     }
-    EXPECT_EQ(changed(before, dump()), std::vector<unsigned>{});
+    EXPECT_EQ(changed(before, dump(), 3), std::vector<unsigned>{});
     // A port the board does not have.
     page = post("/portset.cgi", "port=27&admin=0&autonego=0&speed=1&flow_ctrl=0");
     EXPECT_TRUE(contains(page, "Transfer user port number to logical port number failed")) << page;
@@ -260,7 +265,7 @@ TEST_F(WebPort, FiberportsetWithFivePairsChangesOnlyAdminFlowAndFibreSpeed) {
     const auto regs = dump();
     page = post("/fiberportset.cgi", "port=25&admin=0&c_autonego=1&c_speed=4");
     EXPECT_TRUE(contains(page, "cxt-&gt;count is a wrong value")) << page;
-    EXPECT_EQ(changed(regs, dump()), std::vector<unsigned>{});
+    EXPECT_EQ(changed(regs, dump(), 25), std::vector<unsigned>{});
     EXPECT_EQ(get("/setport.cgi?port=25"), after);
 }
 
