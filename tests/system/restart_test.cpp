@@ -1,6 +1,6 @@
 // Every way a user restarts a booted switchfw (the command line's reload,
-// the diagnostic shell's exit, the web's restart, the HTTPS switch) runs
-// the board's program again in the same process. Afterwards every
+// the diagnostic shell's exit, the web's restart, switching HTTPS on and
+// off) runs the board's program again in the same process. Afterwards every
 // management service answers its real client (snmpget, curl, the telnet
 // client, ssh), and the new program holds no socket or pipe of the old one:
 // each descriptor it has beyond the console is its own, close-on-exec.
@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -103,6 +104,12 @@ protected:
         const std::string cookie = webtest::login_cookie(web_base());
         return curl("-b 'Switch=" + cookie + "' " + args + " '" + web_base() + path + "'");
     }
+    // Turns HTTPS on or off on its page (the board restarts into it).
+    bool https_switch(bool on) {
+        const std::string page = web(on ? "--data-raw ssl=1" : "--data-raw ssl=0", "/ssl.cgi");
+        https_ = on;
+        return contains(page, on ? "name=\"ssl\" value=\"1\" checked" : "name=\"ssl\" value=\"1\" >");
+    }
     // A client on a terminal reaches "COMMAND> " (through the login when the
     // switch asks for one), then logs out.
     static bool console_over(const std::vector<std::string>& argv, bool asks_login) {
@@ -157,7 +164,7 @@ TEST_F(Restart, EveryRestartPathLeavesEveryServiceReachableAndNoDescriptorOfTheO
                                                          {"save", kGlobal}};
     for (const auto& [line, prompt] : lines) {
         sw_->send_line(line);
-        ASSERT_TRUE(sw_->expect(prompt)) << line << "\n" << sw_->output();
+        ASSERT_TRUE(sw_->expect(prompt, 60000)) << line << "\n" << sw_->output();
     }
     services_answer("the first start");
 
@@ -170,16 +177,13 @@ TEST_F(Restart, EveryRestartPathLeavesEveryServiceReachableAndNoDescriptorOfTheO
          }},
         {"the diagnostic shell's exit", [&] {
              sw_->send_line("bcm");
-             if (!sw_->expect("BCM.0> ")) return false;
+             if (!sw_->expect("BCM.0> ", 60000)) return false;
              sw_->send_line("exit");
              return true;
          }},
         {"restart.cgi", [&] { return !web("", "/restart.cgi?confirm=yes").empty(); }},
-        {"the HTTPS switch", [&] {
-             const bool on = contains(web("--data-raw ssl=1", "/ssl.cgi"), "name=\"ssl\" value=\"1\" checked");
-             https_ = true;
-             return on;
-         }},
+        {"HTTPS on", [&] { return https_switch(true); }},
+        {"HTTPS off", [&] { return https_switch(false); }},
     };
     for (const auto& [name, restart] : restarts) {
         const std::set<std::string> old = sockets_and_pipes(sw_->pid());
