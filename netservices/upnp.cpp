@@ -14,6 +14,7 @@
 #include "core/sal.h"
 #include "core/settings_items.h"
 #include "netservices/net_util.h"
+#include "platform/board.h"
 
 namespace {
 
@@ -112,6 +113,8 @@ bool FL_UPNP_LibraryStart(const char* address, const char* url_in, const char* w
         UpnpFinish();
         return false;
     }
+    // The library's sockets have no close-on-exec.
+    plat_fds_close_on_exec();
     g_upnp.running = true;
     char url[URL_MAX];
     if (url_in) std::snprintf(url, sizeof url, "%s", url_in);

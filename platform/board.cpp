@@ -42,6 +42,8 @@ void plat_install_exception_signals() {
     for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(s, &sa, nullptr);
 }
 
+void plat_fds_close_on_exec() { close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
+
 void plat_set_port_offset(int offset) { g_port_offset = offset; }
 int plat_listen_port(int port) { return port + g_port_offset; }
 

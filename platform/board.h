@@ -18,6 +18,13 @@ void plat_set_exception_hook(plat_exception_hook_t hook);
 void plat_install_exception_signals();
 plat_exception_hook_t plat_exception_hook();
 
+// A restart execs the program again: a descriptor that survived it would
+// keep its port from the new program (and fill up unread). Every descriptor
+// is opened close-on-exec; this marks every one above standard error so, for
+// libraries that open sockets without the flag (called right after them)
+// and as the board's last step before the exec.
+void plat_fds_close_on_exec();
+
 // Every listening socket takes its port through here, so the host-mode
 // offset applies in one place.
 void plat_set_port_offset(int offset);

@@ -198,7 +198,7 @@ int plat_lab_tap_open(const char* ifname, char* error, size_t size) {
     // IPv6 stays off on the management interface.
     for (const char* conf : {"default", "all"}) {
         std::string path = std::string("/proc/sys/net/ipv6/conf/") + conf + "/disable_ipv6";
-        if (FILE* f = std::fopen(path.c_str(), "w")) {
+        if (FILE* f = std::fopen(path.c_str(), "we")) {
             std::fputs("1", f);
             std::fclose(f);
         }

@@ -304,7 +304,7 @@ void Board::default_reset(const BoardOptions& opts) {
         }
     }
     if (opts.exit_on_reset) _exit(3);
-    state_dir_keep_lock_across_exec();
+    state_dir_prepare_exec();
     // Start the board again: the same program with the same arguments; the
     // flash file in the state folder carries everything over.
     std::vector<char*> args;

@@ -55,16 +55,24 @@ bool inflate_member(const std::string& f, size_t at, std::string* out, uint32_t*
 }  // namespace
 
 void boot_loader_run(const std::string& state_dir, const std::vector<std::string>& argv) {
-    std::ifstream in(state_dir + "/flash.bin", std::ios::binary);
-    if (!in) return;
-    const std::string flash((std::istreambuf_iterator<char>(in)), {});
+    // Whatever starts, the console says which: an upgrade cut off before
+    // its header sector was written leaves no image, and the board then
+    // runs the built-in firmware.
+    std::string flash;
+    if (std::ifstream in(state_dir + "/flash.bin", std::ios::binary); in)
+        flash.assign(std::istreambuf_iterator<char>(in), {});
     size_t at = kBootArea + kStep;
     while (at < flash.size() && !header_at(flash, at)) at += kStep;
-    if (at >= flash.size()) return;
+    if (at >= flash.size()) {
+        std::printf("Boot loader: no valid firmware image in flash; starting the built-in firmware\n");
+        return;
+    }
     std::string image;
     uint32_t crc = 0;
     if (!inflate_member(flash, at, &image, &crc)) {
-        std::printf("Boot loader: the image at flash offset 0x%zx is damaged; starting the built-in firmware\n", at);
+        std::printf("Boot loader: no valid firmware image in flash (the image at flash offset 0x%zx is damaged); "
+                    "starting the built-in firmware\n",
+                    at);
         return;
     }
     char id[16];
@@ -91,7 +99,7 @@ void boot_loader_run(const std::string& state_dir, const std::vector<std::string
                 image.size(), id);
     std::fflush(stdout);
     setenv(kBootedEnv, id, 1);
-    state_dir_keep_lock_across_exec();
+    state_dir_prepare_exec();
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);

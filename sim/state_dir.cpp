@@ -9,6 +9,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "platform/board.h"
+
 namespace sim {
 
 namespace {
@@ -77,7 +79,8 @@ bool state_dir_prepare(const std::string& dir, std::string* error) {
     return true;
 }
 
-void state_dir_keep_lock_across_exec() {
+void state_dir_prepare_exec() {
+    plat_fds_close_on_exec();
     if (g_lock_fd < 0) return;
     fcntl(g_lock_fd, F_SETFD, 0);
     setenv(kLockEnv, std::to_string(g_lock_fd).c_str(), 1);

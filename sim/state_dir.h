@@ -12,7 +12,9 @@ namespace sim {
 bool state_dir_prepare(const std::string& dir, std::string* error);
 
 // The board restarts by executing itself again: the lock is handed on to
-// the new image instead of being dropped and taken again.
-void state_dir_keep_lock_across_exec();
+// the new image instead of being dropped and taken again, and it is the one
+// descriptor above standard error that the new image gets (any other would
+// hold a socket or port the new image opens again).
+void state_dir_prepare_exec();
 
 }  // namespace sim

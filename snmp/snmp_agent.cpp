@@ -125,6 +125,8 @@ void library_setup() {
     snmptrap_library_hook();
     if (init_master_agent() != 0)
         log_printf(LOG_LEVEL_ERROR, LOG_SNMP, "snmpd: cannot serve %s\n", ports);
+    // The library opens its sockets without close-on-exec.
+    plat_fds_close_on_exec();
     g_setup_quiet = false;
 }
 

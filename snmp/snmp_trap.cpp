@@ -11,6 +11,7 @@
 
 #include "core/log.h"
 #include "netservices/net_util.h"
+#include "platform/board.h"
 #include "protocols/lldp/lldp_sysgroup.h"
 #include "snmp/snmp_agent.h"
 #include "snmp/snmp_internal.h"
@@ -252,6 +253,7 @@ int snmptrap_station_add(const snmptrap_station& s) {
     cfg.version = s.version == 1 ? SNMP_VERSION_1 : SNMP_VERSION_2c;
     cfg.callback = nullptr;
     netsnmp_session* ss = snmp_open(&cfg);
+    plat_fds_close_on_exec();  // the session's socket has no close-on-exec
     if (ss == nullptr) {
         log_printf(LOG_LEVEL_ERROR, LOG_SNMP, "cannot create %s: %s\n", s.version == 1 ? "trapsink" : "trap2sink",
                    snmp_api_errstring(cfg.s_snmp_errno));

@@ -22,6 +22,12 @@ namespace {
 
 constexpr uint32_t FW_LOG_SYSTEM = 34;  // "SYSTEM"
 constexpr uint32_t FW_DOWNLOAD_PIECE = 1024;
+// No image to send back, and what that means for the board: an upgrade cut
+// off before its header sector was written leaves none, and the boot
+// loader then starts the built-in firmware.
+constexpr const char* FW_NO_IMAGE =
+    "Cannot find firmware starting address in flash! No valid firmware image in flash; the board starts its "
+    "built-in firmware.";
 
 const web_fwcfg_calls* g_fwcfg_calls = nullptr;
 
@@ -337,8 +343,7 @@ int ssphandler_firmware_bin(http_event* ev, http_request* r) {
             uint32_t offset = 0, length = 0;
             int res = 0;
             if (!fw_stored_image(&offset, &length)) {
-                res = web_error_page(ev, r, "Firmware Backup", "Cannot find firmware starting address in flash!",
-                                     " Retry ", "history.go(-1)");
+                res = web_error_page(ev, r, "Firmware Backup", FW_NO_IMAGE, " Retry ", "history.go(-1)");
             } else {
                 log_printf(LOG_LEVEL_DEBUG, FW_LOG_SYSTEM, "Firmware starting address at %p",
                            reinterpret_cast<void*>(uintptr_t(offset)));
@@ -399,8 +404,7 @@ int ssphandler_fbackup_cgi(http_event* ev, http_request* r) {
                               "history.go(-1)");
     uint32_t offset = 0, length = 0;
     if (!fw_stored_image(&offset, &length))
-        return web_error_page(ev, r, "Firmware Backup", "Cannot find firmware starting address in flash!", " Retry ",
-                              "history.go(-1)");
+        return web_error_page(ev, r, "Firmware Backup", FW_NO_IMAGE, " Retry ", "history.go(-1)");
     auto* image = static_cast<uint8_t*>(sal_alloc(length, "ssphandler_fbackup_cgi"));
     if (!image) {
         fw_result_failed(FW_CODE_MEMORY);

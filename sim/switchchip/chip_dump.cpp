@@ -63,7 +63,7 @@ bool chip_dump_path_check(const std::string& path, std::string* error) {
 
 bool chip_dump_start(SwitchChip* chip, const std::string& path) {
     if (g_running.exchange(true)) return false;
-    if (pipe(g_pipe) != 0) {
+    if (pipe2(g_pipe, O_CLOEXEC) != 0) {
         g_running = false;
         return false;
     }

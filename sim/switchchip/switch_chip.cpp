@@ -941,7 +941,7 @@ std::string SwitchChip::dump() const {
 bool SwitchChip::dump_to_file(const std::string& path) const {
     std::string text = dump();
     std::string tmp = path + ".tmp";
-    FILE* f = std::fopen(tmp.c_str(), "w");
+    FILE* f = std::fopen(tmp.c_str(), "we");
     if (!f) return false;
     bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
     ok = (std::fclose(f) == 0) && ok;

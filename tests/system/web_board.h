@@ -35,14 +35,15 @@ inline std::string run(const std::string& cmd) {
 inline bool contains(const std::string& s, const std::string& what) { return s.find(what) != std::string::npos; }
 
 // Logs in as admin with the test password at `base` (curl run behind
-// `prefix`, e.g. an "ip netns exec"); the session cookie, empty when none
-// came. The server starts before the saved password loads, so a refused
-// login is tried again until the server's answer gives a session.
+// `prefix`, e.g. an "ip netns exec"; over HTTPS the board's own certificate
+// is taken); the session cookie, empty when none came. The server starts
+// before the saved password loads, so a refused login is tried again until
+// the server's answer gives a session.
 inline std::string login_cookie(const std::string& base, const std::string& prefix = "") {
     std::string cookie;
     testsupport::eventually(
         [&] {
-            const std::string head = run(prefix + "curl -s -i --max-time 30 -d 'user=admin&pass=" +
+            const std::string head = run(prefix + "curl -sk -i --max-time 30 -d 'user=admin&pass=" +
                                          std::string(testsupport::TEST_PASSWORD) + "&vtime=1' '" + base +
                                          "/login.cgi' 2>/dev/null");
             std::smatch m;

@@ -215,6 +215,37 @@ TEST_F(WebFwCfg, AnImageOfWholeSectorsWritesExactlyThoseSectors) {
     EXPECT_EQ(flash_images().substr(image.size(), kSector), std::string(kSector, '\xff'));
 }
 
+TEST_F(WebFwCfg, AnUpgradeCutOffLeavesNoImageAndTheBootLoaderAndThePageSaySo) {
+    // What an upgrade killed half-way leaves over an installed image: its
+    // header sector erased (the writer's first step), or only the header
+    // sector written.
+    const std::string image = firmware_image(noise(3 * kSector, 5));
+    const std::string blank(kSector, '\xff');
+    const struct {
+        const char* what;
+        std::string slot;
+    } cases[] = {
+        {"header sector erased", blank + image.substr(kSector)},
+        {"only the header sector", image.substr(0, kSector) + blank + blank},
+    };
+    for (const auto& c : cases) {
+        board_.stop();
+        std::string flash = read_file(state_ + "/flash.bin");
+        flash.replace(kImageOffset, c.slot.size(), c.slot);
+        write_file(state_ + "/flash.bin", flash);
+        ASSERT_TRUE(board_.boot(state_)) << c.what << "\n" << board_.console().output();
+        const std::string& out = board_.console().output();
+        const size_t line = out.find("Boot loader: no valid firmware image in flash");
+        ASSERT_NE(line, std::string::npos) << c.what << "\n" << out;
+        EXPECT_TRUE(contains(out.substr(line, out.find('\n', line) - line), "; starting the built-in firmware"))
+            << c.what << "\n" << out;
+        const std::string page = board_.get("/firmware.bin");
+        EXPECT_TRUE(contains(page, "Cannot find firmware starting address in flash! No valid firmware image in "
+                                   "flash; the board starts its built-in firmware."))
+            << c.what << "\n" << page;
+    }
+}
+
 // The text a configuration holds, set through a restore and read back.
 const std::string kRichText = read_file(std::string(CLI_GOLDEN_DIR) + "/backup_lag_lldp.cfg");
 
