@@ -127,9 +127,10 @@ def own_network_namespace(flag):
 
 
 class Board:
-    """switchfw on a state folder seeded with `seed` settings."""
+    """switchfw on a state folder seeded with `seed` settings; it is up once
+    its plain port answers `ready_path`."""
 
-    def __init__(self, seed, time_scale=1, extra=()):
+    def __init__(self, seed, time_scale=1, extra=(), ready_path="/login_win.htm"):
         self.dir = tempfile.mkdtemp(prefix="webbrowser")
         self.state = os.path.join(self.dir, "state")
         subprocess.run([ARGS.seed, self.state] + list(seed), check=True, stdout=subprocess.DEVNULL)
@@ -138,6 +139,7 @@ class Board:
         self.args = [ARGS.switchfw, "--state", self.state, "--exit-on-reset", "--port-offset", str(self.offset),
                      "--time-scale", str(time_scale)] + list(extra)
         self.base = "http://127.0.0.1:%d" % (self.offset + 80)
+        self.ready_path = ready_path
         self.start()
 
     def start(self):
@@ -145,7 +147,7 @@ class Board:
         deadline = time.monotonic() + 60
         while True:
             try:
-                urllib.request.urlopen(self.base + "/login_win.htm", timeout=2).read()
+                urllib.request.urlopen(self.base + self.ready_path, timeout=2).read()
                 break
             except OSError:
                 if time.monotonic() > deadline or self.proc.poll() is not None:
