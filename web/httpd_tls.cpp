@@ -16,7 +16,6 @@
 #include <arpa/inet.h>
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -49,13 +48,22 @@ bool write_file(const char* name, const std::string& text) {
     return sal_fclose(f) == 0 && ok;
 }
 
+// The management address while "eth1" is up with one; "" while it is not
+// known (during the start, before a DHCP lease). The other interface, which
+// the pages fall back on meanwhile, is not what clients are given.
+std::string management_address() {
+    net_if_info info{};
+    in_addr a{};
+    if (net_util_if_info_get("eth1", &info, 0) != 0 || info.state < 2 || inet_pton(AF_INET, info.ipaddr, &a) != 1 ||
+        a.s_addr == 0)
+        return "";
+    return info.ipaddr;
+}
+
 // The names a client checks the certificate against: the management
 // address and "switch".
-std::string subject_alt_names(const char* addr) {
-    in_addr a{};
-    std::string names = "DNS:" + std::string(CERT_NAME);
-    if (addr && inet_pton(AF_INET, addr, &a) == 1 && a.s_addr != 0) names = "IP:" + std::string(addr) + "," + names;
-    return names;
+std::string subject_alt_names(const std::string& addr) {
+    return "IP:" + addr + ",DNS:" + std::string(CERT_NAME);
 }
 
 // A self-signed certificate of the key for the names; none on failure.
@@ -143,10 +151,11 @@ SSL_CTX* context_from(EVP_PKEY* key, X509* cert) {
 }
 
 // The context for the management address: the stored key, with the stored
-// certificate while it names that address, else with a new one (a new key
-// too when none is stored), written back to the file first.
-SSL_CTX* make_context(const char* addr) {
-    const std::string names = subject_alt_names(addr);
+// certificate while it names that address (or the address is not known),
+// else with a new one (a new key too when none is stored), written back to
+// the file first.
+SSL_CTX* make_context(const std::string& addr) {
+    const std::string names = addr.empty() ? "DNS:" + std::string(CERT_NAME) : subject_alt_names(addr);
     std::string pem;
     EVP_PKEY* key = nullptr;
     X509* cert = nullptr;
@@ -156,7 +165,7 @@ SSL_CTX* make_context(const char* addr) {
         cert = key ? PEM_read_bio_X509(in, nullptr, nullptr, nullptr) : nullptr;
         BIO_free(in);
     }
-    if (cert && !names_match(cert, names)) {
+    if (cert && !addr.empty() && !names_match(cert, names)) {
         X509_free(cert);
         cert = nullptr;
     }
@@ -183,14 +192,13 @@ SSL_CTX* httpd_tls_context() {
     // Only "httpd" calls: a connection keeps the context it was made with
     // (its own reference) when a new address brings a new one.
     static SSL_CTX* ctx = nullptr;
-    static char ctx_addr[16] = "";
-    net_if_info info;
-    web_mgmt_if(&info);
-    if (ctx && std::strcmp(info.ipaddr, ctx_addr) == 0) return ctx;
-    SSL_CTX* made = make_context(info.ipaddr);
+    static std::string ctx_addr;
+    const std::string addr = management_address();
+    if (ctx && (addr == ctx_addr || addr.empty())) return ctx;
+    SSL_CTX* made = make_context(addr);
     if (!made) return ctx;  // the old names rather than none
     SSL_CTX_free(ctx);
     ctx = made;
-    std::snprintf(ctx_addr, sizeof ctx_addr, "%s", info.ipaddr);
+    ctx_addr = addr;
     return ctx;
 }

@@ -293,21 +293,27 @@ class PeersThatGoAway(BoardCase):
 
 
 class SlowHeads(BoardCase):
-    def served_while_trickled(self):
-        """Normal requests while 200 clients trickle their heads: how many
-        of them got their page."""
+    # The board's clock at the host's pace: only the slot given to a new
+    # client, not the bound on heads or the idle limit, can end a slow
+    # client while the pages are asked for.
+    TIME_SCALE = 1
+
+    def test_slow_heads_shut_no_one_out(self):
         flood = Trickler(self.port, self.HTTPS)
         flood.start()
         self.addCleanup(flood.stop)
         until(lambda: flood.rounds >= 2, "the slow clients", 120)
         answered = sum(self.get("/login_win.htm", timeout=60)[0] == 200 for _ in range(30))
+        self.assertEqual(answered, 30)
         self.assertGreaterEqual(flood.opened, 200)
         self.assert_running()
-        return answered
 
-    def test_slow_heads_shut_no_one_out(self):
-        self.assertEqual(self.served_while_trickled(), 30)
 
+class SlowHeadsOverTls(SlowHeads):
+    HTTPS = True
+
+
+class EndlessHead(BoardCase):
     def test_a_head_that_never_ends_is_closed(self):
         s = socket.create_connection(("127.0.0.1", self.port), timeout=60)
         self.addCleanup(s.close)
@@ -328,7 +334,7 @@ class SlowHeads(BoardCase):
         self.assertTrue(closed)
 
 
-class SlowHeadsOverTls(SlowHeads):
+class EndlessHeadOverTls(EndlessHead):
     HTTPS = True
 
 

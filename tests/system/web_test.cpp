@@ -163,10 +163,13 @@ protected:
         return false;
     }
     // Waits until more than the server's idle limit (44 s of board time)
-    // has passed: a silent connection opened now is closed by then.
+    // has passed: a request whose body never comes, sent now, is closed by
+    // then.
     void let_idle_limit_pass() {
         const int fd = raw_connect(off_ + 80);
         ASSERT_GE(fd, 0);
+        const std::string head = "POST /login_win.htm HTTP/1.0\r\nContent-Length: 1\r\n\r\n";
+        ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
         EXPECT_TRUE(closed_by_peer(fd, 60000));
         close(fd);
     }
