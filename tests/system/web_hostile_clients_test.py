@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Careless and hostile clients of a booted switchfw (default mode), with
-Python's sockets and ssl module, curl and the switch's own telnet client:
+Python's sockets and ssl module and the switch's own telnet client:
 peers that reset TLS handshakes and answers halfway, and the connections of
 every other TCP service (telnet, SSH, the outgoing telnet, TACACS+, with a
 syslog server that is not there); 200 clients that trickle their request
@@ -19,7 +19,6 @@ import select
 import socket
 import ssl
 import struct
-import subprocess
 import sys
 import tempfile
 import threading
@@ -190,7 +189,8 @@ class BoardCase(unittest.TestCase):
         self.board = web_browser.Board(seed, self.TIME_SCALE, ready_path="/l2devicedesc.xml")
         self.addCleanup(self.board.stop)
         self.port = self.board.offset + (443 if self.HTTPS else 80)
-        until(lambda: self.get("/login_win.htm")[0] == 200, "the web server", 120)
+        # The web server answers before the saved password is loaded.
+        until(lambda: self.login()[0], "the first login", 120)
 
     def get(self, path, **kw):
         try:
