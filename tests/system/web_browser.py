@@ -88,12 +88,24 @@ def until(condition, what, timeout=60):
         time.sleep(0.1)
 
 
-def http_request(port, path, form=None, cookie=None):
+def unchecked_tls():
+    """A TLS client context that takes any certificate."""
+    import ssl
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_NONE
+    return ctx
+
+
+def http_request(port, path, form=None, cookie=None, tls=False, timeout=60):
     """One HTTP/1.0 request to the board's web port as a form sends it (a
-    POST with `form`, else a GET), with the session cookie when given:
-    (status, headers, body)."""
+    POST with `form`, else a GET), with the session cookie when given, over
+    TLS (the certificate unchecked) when asked: (status, headers, body)."""
     import http.client
-    c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+    if tls:
+        c = http.client.HTTPSConnection("127.0.0.1", port, timeout=timeout, context=unchecked_tls())
+    else:
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
     headers = {}
     if cookie:
         headers["Cookie"] = "Switch=" + cookie

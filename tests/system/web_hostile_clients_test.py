@@ -27,18 +27,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
 from web_admin_pages_test import TelnetText  # noqa: E402
-from web_browser import until  # noqa: E402
+from web_browser import unchecked_tls, until  # noqa: E402
 
 PASSWORD = "sesame"
 BIG_STATIC = "/sw_logo_bexoran.gif"  # several output blocks, no session needed
 TACACS_PORT = 4949
-
-
-def unverified():
-    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
-    ctx.check_hostname = False
-    ctx.verify_mode = ssl.CERT_NONE
-    return ctx
 
 
 def reset(sock):
@@ -48,23 +41,6 @@ def reset(sock):
     except OSError:
         pass
     sock.close()
-
-
-def fetch(port, path, tls, form=None, cookie=None, timeout=30):
-    """One request as a browser sends it: (status, headers, body)."""
-    if tls:
-        c = http.client.HTTPSConnection("127.0.0.1", port, timeout=timeout, context=unverified())
-    else:
-        c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
-    try:
-        headers = {"Cookie": "Switch=" + cookie} if cookie else {}
-        if form is not None:
-            headers["Content-Type"] = "application/x-www-form-urlencoded"
-        c.request("POST" if form is not None else "GET", path, body=form, headers=headers)
-        r = c.getresponse()
-        return r.status, r.getheaders(), r.read()
-    finally:
-        c.close()
 
 
 def said(telnet, what):
@@ -132,7 +108,7 @@ class Trickler(threading.Thread):
 
     def client_hello(self):
         outgoing = ssl.MemoryBIO()
-        tls = unverified().wrap_bio(ssl.MemoryBIO(), outgoing)
+        tls = unchecked_tls().wrap_bio(ssl.MemoryBIO(), outgoing)
         try:
             tls.do_handshake()
         except ssl.SSLWantReadError:
@@ -146,7 +122,7 @@ class Trickler(threading.Thread):
         if i % 2:
             return s, self.client_hello()
         try:
-            return unverified().wrap_socket(s), self.head()
+            return unchecked_tls().wrap_socket(s), self.head()
         except OSError:
             s.close()
             raise
@@ -194,7 +170,7 @@ class BoardCase(unittest.TestCase):
 
     def get(self, path, **kw):
         try:
-            return fetch(self.port, path, self.HTTPS, **kw)
+            return web_browser.http_request(self.port, path, tls=self.HTTPS, **kw)
         except (OSError, http.client.HTTPException):
             return None, [], b""
 
@@ -226,7 +202,7 @@ class PeersThatGoAway(BoardCase):
         reset before their answers are read."""
         for _ in range(count):
             s = socket.create_connection(("127.0.0.1", self.port), timeout=30)
-            t = unverified().wrap_socket(s, do_handshake_on_connect=False)
+            t = unchecked_tls().wrap_socket(s, do_handshake_on_connect=False)
             t.setblocking(False)
             try:
                 t.do_handshake()
@@ -234,7 +210,7 @@ class PeersThatGoAway(BoardCase):
                 select.select([t], [], [], 30)
             reset(t)
         for _ in range(count):
-            t = unverified().wrap_socket(socket.create_connection(("127.0.0.1", self.port), timeout=30))
+            t = unchecked_tls().wrap_socket(socket.create_connection(("127.0.0.1", self.port), timeout=30))
             t.sendall(("GET %s HTTP/1.0\r\n\r\n" % BIG_STATIC).encode())
             reset(t)
 
@@ -286,7 +262,7 @@ class PeersThatGoAway(BoardCase):
         # Still serving, over TLS, plain and telnet.
         self.assert_running()
         self.assertEqual(self.get(BIG_STATIC)[0], 200)
-        self.assertEqual(fetch(self.board.offset + 80, "/", False)[0], 302)
+        self.assertEqual(web_browser.http_request(self.board.offset + 80, "/")[0], 302)
         t.send(b"\r\n")
         self.assertTrue(said(t, b"Switch# "), t.got)
         self.assert_running()
@@ -318,7 +294,7 @@ class EndlessHead(BoardCase):
         s = socket.create_connection(("127.0.0.1", self.port), timeout=60)
         self.addCleanup(s.close)
         if self.HTTPS:
-            s = unverified().wrap_socket(s)
+            s = unchecked_tls().wrap_socket(s)
         # A byte every second of the host's time (ten of the board's), each
         # well within the idle limit; the switch ends the connection all the
         # same, long before two minutes.
