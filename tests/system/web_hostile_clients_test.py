@@ -292,9 +292,9 @@ class SlowHeadsOverTls(SlowHeads):
 class EndlessHead(BoardCase):
     def test_a_head_that_never_ends_is_closed(self):
         s = socket.create_connection(("127.0.0.1", self.port), timeout=60)
-        self.addCleanup(s.close)
         if self.HTTPS:
             s = unchecked_tls().wrap_socket(s)
+        self.addCleanup(s.close)
         # A byte every second of the host's time (ten of the board's), each
         # well within the idle limit; the switch ends the connection all the
         # same, long before two minutes.
