@@ -2,6 +2,7 @@
 #include "platform/eth_drv.h"
 
 #include <atomic>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -127,6 +128,10 @@ void cyg_net_init() {
     Stack& s = S();
     std::lock_guard<std::recursive_mutex> g(s.mu);
     if (!s.wake_init) {
+        // The stack reports a write on a connection its peer has closed or
+        // reset as an error of that write, never as a signal: no peer can
+        // stop the process, whichever service it talks to.
+        std::signal(SIGPIPE, SIG_IGN);
         cyg_semaphore_init(&s.wake, 0);
         s.wake_init = true;
         s.stop = false;

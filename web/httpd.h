@@ -167,6 +167,8 @@ const url_row* httpd_url_lookup(const url_dir* dirs, const char* url, const url_
 const page_segment* httpd_page_lookup(http_request* request, const char* name, uint32_t* flags_out);
 // The request's socket (-1 without one); *tls = 1 on a TLS service.
 int httpd_req_socket(http_request* request, int* tls);
+// The attributes every cookie the server sets carries after its path.
+const char* httpd_cookie_attributes(http_request* request);
 
 // The request path's pieces, as the connection feeds them. A request is
 // made from its request line; none when the line is refused.

@@ -71,12 +71,14 @@ bool single_literal(const page_segment* p) { return p && (p->kind & SEG_TYPE_MAS
 // "Set-Cookie" and extra header answers: a line when name and value are
 // given and the name is a plain token; none otherwise. Values with a line
 // break are refused, so no answer can add header lines of its own.
-const char* answer_line(bool cookie, const http_event& ev) {
+const char* answer_line(http_request* r, bool cookie, const http_event& ev) {
     if (!ev.name || !ev.name[0] || !ev.value) return nullptr;
     for (const char* p = ev.name; *p; ++p)
         if (!std::isgraph(static_cast<unsigned char>(*p)) || *p == ':') return nullptr;
     if (std::strpbrk(ev.value, "\r\n")) return nullptr;
-    if (cookie) std::snprintf(answer_text, sizeof answer_text, "Set-Cookie: %s=%s; path=/", ev.name, ev.value);
+    if (cookie)
+        std::snprintf(answer_text, sizeof answer_text, "Set-Cookie: %s=%s; path=/%s", ev.name, ev.value,
+                      httpd_cookie_attributes(r));
     else std::snprintf(answer_text, sizeof answer_text, "%s: %s", ev.name, ev.value);
     return answer_text;
 }
@@ -106,6 +108,14 @@ const page_segment* httpd_page_lookup(http_request* r, const char* name, uint32_
     if (!row) return nullptr;
     if (flags_out) *flags_out = row->flags;
     return row->page;
+}
+
+// Scripts never read the cookies, other sites never send them, and over
+// TLS they never travel in plain text.
+const char* httpd_cookie_attributes(http_request* r) {
+    int tls = 0;
+    httpd_req_socket(r, &tls);
+    return tls ? "; HttpOnly; SameSite=Strict; Secure" : "; HttpOnly; SameSite=Strict";
 }
 
 int httpd_req_socket(http_request* r, int* tls) {
@@ -420,19 +430,19 @@ const char* httpd_resp_headers(http_request* r) {
             http_event ev{};
             ev.code = HTTP_EV_SET_COOKIE;
             if (to_hook(r, ev) == 1)
-                if (const char* l = answer_line(true, ev)) return l;
+                if (const char* l = answer_line(r, true, ev)) return l;
         }
         if (has_hook(r, HTTP_F_EV_HEADER_OUT)) {
             http_event ev{};
             ev.code = HTTP_EV_HEADER_OUT;
             if (to_hook(r, ev) == 1)
-                if (const char* l = answer_line(false, ev)) return l;
+                if (const char* l = answer_line(r, false, ev)) return l;
         }
         if (has_handler(r, HTTP_F_EV_SET_COOKIE)) {
             http_event ev{};
             ev.code = HTTP_EV_SET_COOKIE;
             if (to_handler(r, ev) == 1)
-                if (const char* l = answer_line(true, ev)) return l;
+                if (const char* l = answer_line(r, true, ev)) return l;
         }
         if (has_handler(r, HTTP_F_EV_ATTACH)) {
             r->flags &= ~HTTP_F_EV_ATTACH;
@@ -449,7 +459,7 @@ const char* httpd_resp_headers(http_request* r) {
             http_event ev{};
             ev.code = HTTP_EV_HEADER_OUT;
             if (to_handler(r, ev) == 1)
-                if (const char* l = answer_line(false, ev)) return l;
+                if (const char* l = answer_line(r, false, ev)) return l;
         }
         if (r->flags == before) return nullptr;
     }

@@ -1,7 +1,13 @@
 // The web server's thread "httpd": its listening services, up to 32
 // connections with their state machine, read and written without blocking
 // under one poll() loop, plain or through TLS. Times are the firmware
-// clock's, so a scaled clock scales the idle time-out too.
+// clock's, so a scaled clock scales the idle time-out and the head bound
+// too.
+//
+// Slow clients cannot shut others out: a request's head (and on TLS the
+// handshake before it) must be complete within HEAD_LIMIT_S of the accept,
+// however slowly it trickles in, and when every slot is taken a new client
+// takes the slot of the one that has waited longest for its request.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -28,6 +34,7 @@ namespace {
 
 constexpr int CONNS = 32;
 constexpr uint64_t IDLE_LIMIT_S = 44;     // more than this without a read or write closes
+constexpr uint64_t HEAD_LIMIT_S = 20;     // from the accept to the end of the request's head
 constexpr uint64_t TICK_US = 500000;      // idle checks
 constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
 constexpr int OUT_SIZE = 4096;            // room for the status and header lines
@@ -53,6 +60,7 @@ struct http_conn {
     http_request* req = nullptr;
     long body_left = 0;
     uint64_t last_activity = 0;  // firmware seconds
+    uint64_t accepted_us = 0;    // firmware time of the accept
     const http_service* service = nullptr;
     SSL* tls = nullptr;
     bool tls_wants_write = false;
@@ -319,16 +327,30 @@ void handshake(http_conn& c) {
     else httpd_conn_close(c);
 }
 
+// Still waiting for the end of its request's head (TLS handshake included).
+bool awaits_head(const http_conn& c) { return c.state != ST_FREE && c.state < ST_BODY; }
+
+// A slot for a new connection: a free one, else the one that has waited
+// longest for its request's head, else the one that has waited longest for
+// its body; none when every slot is already answering.
+http_conn* slot_for_new() {
+    http_conn* best = nullptr;
+    for (http_conn& k : conns) {
+        if (k.state == ST_FREE) return &k;
+        if (k.state >= ST_STATUS) continue;
+        if (!best || awaits_head(k) > awaits_head(*best) ||
+            (awaits_head(k) == awaits_head(*best) && k.accepted_us < best->accepted_us))
+            best = &k;
+    }
+    if (best) httpd_conn_close(*best);
+    return best;
+}
+
 void accept_on(http_service& s) {
     const int fd = accept4(s.sock, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    http_conn* c = nullptr;
-    for (http_conn& k : conns)
-        if (k.state == ST_FREE) {
-            c = &k;
-            break;
-        }
-    if (!c) {  // all in use: accepted and closed at once
+    http_conn* c = slot_for_new();
+    if (!c) {  // all answering: accepted and closed at once
         close(fd);
         return;
     }
@@ -340,6 +362,7 @@ void accept_on(http_service& s) {
     c->body_left = 0;
     c->in_len = c->out_len = c->out_pos = 0;
     c->last_activity = now_s();
+    c->accepted_us = plat_time_us();
     c->tls_wants_write = false;
     if (s.tls) {
         SSL_CTX* ctx = httpd_tls_context();
@@ -355,10 +378,23 @@ void accept_on(http_service& s) {
     }
 }
 
+// What has arrived counts before a limit is judged: the thread may have
+// been busy with another connection while the bytes came.
+void take_pending(http_conn& c) {
+    if (c.state == ST_ACCEPTED) handshake(c);
+    else if (c.state != ST_FREE && c.state < ST_STATUS) on_readable(c);
+}
+
 void tick() {
-    const uint64_t now = now_s();
-    for (http_conn& c : conns)
-        if (c.state != ST_FREE && now - c.last_activity > IDLE_LIMIT_S) httpd_conn_close(c);
+    for (http_conn& c : conns) {
+        if (c.state == ST_FREE) continue;
+        const bool idle = now_s() - c.last_activity > IDLE_LIMIT_S;
+        const bool head_late = awaits_head(c) && (plat_time_us() - c.accepted_us) / 1000000 >= HEAD_LIMIT_S;
+        if (!idle && !head_late) continue;
+        take_pending(c);
+        if (c.state == ST_FREE) continue;
+        if (now_s() - c.last_activity > IDLE_LIMIT_S || (head_late && awaits_head(c))) httpd_conn_close(c);
+    }
 }
 
 bool open_service(http_service& s) {

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "core/loggers.h"
+#include "netservices/net_util.h"
 #include "platform/board.h"
 #include "web/httpd_internal.h"
 #include "web/web_system.h"
@@ -211,4 +212,12 @@ void (*auth_trap)() = nullptr;
 void web_auth_failure_trap_set(void (*send)()) { auth_trap = send; }
 void web_auth_failure_trap() {
     if (auth_trap) auth_trap();
+}
+
+const char* web_mgmt_if(net_if_info* info) {
+    *info = net_if_info{};
+    if (net_util_if_info_get("eth1", info, 0) == 0 && info->state >= 2) return "eth1";
+    *info = net_if_info{};
+    net_util_if_info_get("eth0", info, 0);
+    return "eth0";
 }

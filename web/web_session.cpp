@@ -49,7 +49,6 @@ char key_login_switch; // login/logout: the "Switch" cookie received
 char key_login_vyx;    // login: the "VYXHID" cookie received
 char key_login_owner;  // login: the browser id to send back
 char key_leave;        // leave_page: the leave mark
-char key_cookie_text;  // the "Set-Cookie" value built for the answer
 char key_host;         // the "Host" header, for the "Origin" check
 char key_location;     // the "Location" value built for the answer
 char key_vyx_text;     // login: the "VYXHID" cookie line built for the answer
@@ -97,21 +96,9 @@ void keep_index(http_request* r, int index) {
     if (int* i = static_cast<int*>(httpd_reqdata_alloc(r, &key_session, sizeof(int)))) *i = index;
 }
 
-// The "Switch" value to set: the session's cookie with its attributes.
-const char* cookie_text(http_request* r, const char* value) {
-    int tls = 0;
-    httpd_req_socket(r, &tls);
-    char text[128];
-    std::snprintf(text, sizeof text, "%s; HttpOnly; SameSite=Strict%s", value, tls ? "; Secure" : "");
-    return httpd_reqdata_text(r, &key_cookie_text, text);
-}
-
 void management_address(char* out) {
-    net_if_info info{};
-    if (net_util_if_info_get("eth1", &info, 0) < 0 || info.state < 2) {
-        info = net_if_info{};
-        net_util_if_info_get("eth0", &info, 0);
-    }
+    net_if_info info;
+    web_mgmt_if(&info);
     std::snprintf(out, 16, "%.15s", info.ipaddr);
 }
 
@@ -314,7 +301,7 @@ int web_dir_check(http_event* ev, http_request* r) {
         case HTTP_EV_SET_COOKIE:
             if (!(ev->flags & HTTP_F_COOKIE_SEEN)) return 0;
             ev->name = "Switch";
-            ev->value = (ev->flags & HTTP_F_NOLOGIN) ? cookie_text(r, session_refresh(r)) : INVALID_COOKIE;
+            ev->value = (ev->flags & HTTP_F_NOLOGIN) ? session_refresh(r) : INVALID_COOKIE;
             ev->flags &= ~HTTP_F_COOKIE_SEEN;
             return 1;
         default: return 0;
@@ -380,8 +367,8 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
             const uint32_t* owner = static_cast<const uint32_t*>(httpd_reqdata_find(r, &key_login_owner));
             if (!owner) return 0;
             char text[128];
-            std::snprintf(text, sizeof text, "VYXHID=%X; expires=Sun, 16-Dec-%u 11:11:11 GMT; path=/login.cgi; HttpOnly; SameSite=Strict",
-                          *owner, *owner / 63072000u + 1980u);
+            std::snprintf(text, sizeof text, "VYXHID=%X; expires=Sun, 16-Dec-%u 11:11:11 GMT; path=/login.cgi%s",
+                          *owner, *owner / 63072000u + 1980u, httpd_cookie_attributes(r));
             ev->name = "Set-Cookie";
             ev->value = httpd_reqdata_text(r, &key_vyx_text, text);
             ev->flags &= ~HTTP_F_EV_HEADER_OUT;
@@ -390,7 +377,7 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
         }
         case HTTP_EV_SET_COOKIE:
             ev->name = "Switch";
-            ev->value = cookie_text(r, session_refresh(r));
+            ev->value = session_refresh(r);
             ev->flags &= ~HTTP_F_EV_SET_COOKIE;
             return 1;
         default: return 0;

@@ -18,6 +18,7 @@
 #include "netservices/net_util.h"
 #include "netservices/upnp.h"
 #include "protocols/lldp/lldp_sysgroup.h"
+#include "web/httpd_internal.h"
 #include "web/web_forms.h"
 #include "web/web_system.h"
 
@@ -63,12 +64,6 @@ sal_mutex_t change_lock() {
 
 void copy_text(char (&to)[16], const char* from) { std::snprintf(to, sizeof to, "%s", from); }
 
-// The interface the tags describe: "eth1", or "eth0" while "eth1" is not up.
-const char* shown_if(net_if_info* info) {
-    if (net_util_if_info_get(MGMT_IF, info, 0) == 0 && info->state >= 2) return MGMT_IF;
-    net_util_if_info_get("eth0", info, 0);
-    return "eth0";
-}
 
 bool mode_is_dhcp(int mode) { return mode == NET_MODE_DHCP || mode == NET_MODE_DHCP_FALLBACK; }
 
@@ -301,7 +296,7 @@ int ssphandler_ssl_cgi(http_event* ev, http_request* r) {
 
 void web_setip_tag_more(const uint16_t* args, tag_result* result, http_request* r) {
     net_if_info info{};
-    const char* ifname = shown_if(&info);
+    const char* ifname = web_mgmt_if(&info);
     switch (args[0]) {
     case 1:
         if (const char* v = nvram_get("HW_VERSION")) web_tag_escaped(result, r, &key_tag_text, v, WEB_ESC_HTML);

@@ -88,12 +88,24 @@ def until(condition, what, timeout=60):
         time.sleep(0.1)
 
 
-def http_request(port, path, form=None, cookie=None):
+def unchecked_tls():
+    """A TLS client context that takes any certificate."""
+    import ssl
+    ctx = ssl.SSLContext(ssl.PROTOCOL_TLS_CLIENT)
+    ctx.check_hostname = False
+    ctx.verify_mode = ssl.CERT_NONE
+    return ctx
+
+
+def http_request(port, path, form=None, cookie=None, tls=False, timeout=60):
     """One HTTP/1.0 request to the board's web port as a form sends it (a
-    POST with `form`, else a GET), with the session cookie when given:
-    (status, headers, body)."""
+    POST with `form`, else a GET), with the session cookie when given, over
+    TLS (the certificate unchecked) when asked: (status, headers, body)."""
     import http.client
-    c = http.client.HTTPConnection("127.0.0.1", port, timeout=60)
+    if tls:
+        c = http.client.HTTPSConnection("127.0.0.1", port, timeout=timeout, context=unchecked_tls())
+    else:
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
     headers = {}
     if cookie:
         headers["Cookie"] = "Switch=" + cookie
@@ -127,9 +139,10 @@ def own_network_namespace(flag):
 
 
 class Board:
-    """switchfw on a state folder seeded with `seed` settings."""
+    """switchfw on a state folder seeded with `seed` settings; it is up once
+    its plain port answers `ready_path`."""
 
-    def __init__(self, seed, time_scale=1, extra=()):
+    def __init__(self, seed, time_scale=1, extra=(), ready_path="/login_win.htm"):
         self.dir = tempfile.mkdtemp(prefix="webbrowser")
         self.state = os.path.join(self.dir, "state")
         subprocess.run([ARGS.seed, self.state] + list(seed), check=True, stdout=subprocess.DEVNULL)
@@ -138,6 +151,7 @@ class Board:
         self.args = [ARGS.switchfw, "--state", self.state, "--exit-on-reset", "--port-offset", str(self.offset),
                      "--time-scale", str(time_scale)] + list(extra)
         self.base = "http://127.0.0.1:%d" % (self.offset + 80)
+        self.ready_path = ready_path
         self.start()
 
     def start(self):
@@ -145,7 +159,7 @@ class Board:
         deadline = time.monotonic() + 60
         while True:
             try:
-                urllib.request.urlopen(self.base + "/login_win.htm", timeout=2).read()
+                urllib.request.urlopen(self.base + self.ready_path, timeout=2).read()
                 break
             except OSError:
                 if time.monotonic() > deadline or self.proc.poll() is not None:

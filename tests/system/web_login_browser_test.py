@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Chromium on the web interface: the home page sends a browser without a
 session to the login page; logging in by typing brings the home frameset
-back with the menu, whose hidden sections stay hidden."""
+back with the menu, whose hidden sections stay hidden and whose entries open
+pages with something to use."""
 import web_browser
 
 HIDDEN = ["User Account", "MAC Lock", "MLD Snooping", "ACL", "Auto DoS", "Auto VoIP", "Dynamic ARP", "Web Guard"]
@@ -35,6 +36,24 @@ class LoginInBrowser(web_browser.BrowserTest):
         self.frame("main")
         self.assertNotIn("login", d.current_url)
         self.screenshot("menu")
+
+    def test_menu_entries_open_pages_with_something_to_use(self):
+        from selenium.webdriver.common.by import By
+        d = self.driver
+        self.login()
+        # entry, what its page must offer
+        table = [("VLAN", '//a[@href="showvlan.cgi?port=1"]'),
+                 ("Restart", '//input[@name="res" and @value="1"]'),
+                 ("Factory Defaults", '//input[@name="res" and @value="3"]')]
+        for entry, offered in table:
+            self.frame("left", "menu")
+            d.find_element(By.LINK_TEXT, entry).click()
+
+            def shown():
+                self.frame("main")
+                return d.find_elements(By.XPATH, offered)
+            self.wait_for(shown, "the page of " + entry)
+            self.screenshot("menu-" + entry.replace(" ", "-"))
 
     def test_a_wrong_password_shows_the_error_page(self):
         from selenium.webdriver.common.by import By

@@ -163,10 +163,13 @@ protected:
         return false;
     }
     // Waits until more than the server's idle limit (44 s of board time)
-    // has passed: a silent connection opened now is closed by then.
+    // has passed: a request whose body never comes, sent now, is closed by
+    // then.
     void let_idle_limit_pass() {
         const int fd = raw_connect(off_ + 80);
         ASSERT_GE(fd, 0);
+        const std::string head = "POST /login_win.htm HTTP/1.0\r\nContent-Length: 1\r\n\r\n";
+        ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
         EXPECT_TRUE(closed_by_peer(fd, 60000));
         close(fd);
     }
@@ -221,7 +224,7 @@ TEST_F(WebBoard, WithoutASessionProtectedRowsRedirectAndChangeNothing) {
     Answer stale = with_cookie("/home.htm", "0123456789ABCDEF01234567");
     EXPECT_TRUE(stale.status("302 Found"));
     ASSERT_EQ(stale.cookies().size(), 1u);
-    EXPECT_EQ(stale.cookies()[0], "Switch=INVALID; expires=Tue, 15-Jan-1980 10:10:10 GMT; path=/");
+    EXPECT_EQ(stale.cookies()[0], "Switch=INVALID; expires=Tue, 15-Jan-1980 10:10:10 GMT; path=/; HttpOnly; SameSite=Strict");
     // A "Host" with markup comes back escaped, and stays out of "Location".
     Answer host = get("/home.htm", "-H 'Host: <b>x\"y</b>'");
     EXPECT_TRUE(contains(host.body, "href=\"http://&lt;b&gt;x&quot;y&lt;/b&gt;/login_nb_timeout.htm\"")) << host.body;
@@ -247,7 +250,7 @@ TEST_F(WebBoard, LoginSessionsAndTheirLimits) {
     EXPECT_EQ(a.header("Location"), base() + "/login_in.htm");
     bool vyx = false, sw = false;
     for (const std::string& c : a.cookies()) {
-        if (c.rfind("Switch=", 0) == 0) sw = c == "Switch=" + cookie + "; HttpOnly; SameSite=Strict; path=/";
+        if (c.rfind("Switch=", 0) == 0) sw = c == "Switch=" + cookie + "; path=/; HttpOnly; SameSite=Strict";
         if (c.rfind("VYXHID=4D2;", 0) == 0) vyx = contains(c, "path=/login.cgi");
     }
     EXPECT_TRUE(sw && vyx) << a.head;
@@ -354,20 +357,14 @@ TEST_F(WebBoard, SlowSilentAndSurplusConnections) {
         EXPECT_EQ(got.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << got;
         close(fd);
     }
-    // 32 silent connections; the 33rd is closed at once while they wait.
+    // 32 silent connections hold every slot; a client that asks takes the
+    // slot of the one that has waited longest, again and again.
     std::vector<int> silent;
     for (int i = 0; i < 32; ++i) silent.push_back(raw_connect(off_ + 80));
-    // The server has taken all 32 once a 33rd is refused; try until then.
-    bool refused = false;
-    for (int tries = 0; tries < 50 && !refused; ++tries) {
-        const int extra = raw_connect(off_ + 80);
-        refused = closed_by_peer(extra, 300);
-        close(extra);
-    }
-    EXPECT_TRUE(refused);
-    for (int fd : silent) EXPECT_TRUE(closed_by_peer(fd, 60000));  // the idle limit closes them
+    for (int i = 0; i < 8; ++i) EXPECT_TRUE(get("/login_win.htm").status("200 OK")) << i;
+    EXPECT_TRUE(closed_by_peer(silent[0], 60000));
+    for (int fd : silent) EXPECT_TRUE(closed_by_peer(fd, 60000));  // none waits for ever
     for (int fd : silent) close(fd);
-    EXPECT_TRUE(get("/login_win.htm").status("200 OK"));  // served again
 }
 
 // ---- HTTPS
