@@ -176,11 +176,11 @@ bool within(F cond, int ms) {
 }
 
 // lldpd on port 1 hears the switch once "lldp enable" is typed, with the
-// factory per-port settings (no port advertises its management address):
-// within two intervals, after a link flap, again after "lldp disable" and
-// "lldp enable", and after "save" and a restart with nothing typed.
-// "lldp disable" ends the transmission. The firmware's clock runs ten times
-// faster than lldpd's, so its 30 s interval is 3 s of lldpd's.
+// factory per-port settings (no port advertises its management address);
+// again after a link flap, after "lldp disable" and "lldp enable", and after
+// "save" and a restart with nothing typed. "lldp disable" ends the
+// transmission. The firmware's clock runs ten times faster than lldpd's, so
+// its 30 s interval is 3 s of lldpd's.
 TEST_F(CliLab, LldpEnableSendsLldpdusThatLldpdHears) {
     if (sh("command -v lldpd") != 0 || sh("command -v lldpcli") != 0) GTEST_SKIP() << "lldpd is not installed";
     const std::string h = add_host("t", {1}, "02:00:00:00:4a:0");
