@@ -234,8 +234,9 @@ void FG_LLDP_TxStateMachine(uint16_t p, uint32_t kind, uintptr_t data3, uint32_t
         FL_LLDP_TxShutdownFrame(p);
     } else if (state == TX_IDLE && kind == LLDP_EV_TXFRAME) {
         if (!tx_due(p, local_changed)) return;
-        uint32_t enabled = 0;
-        if (FE_LLDP_GetPortEnableTxManAddr(p, &enabled) == 0 && enabled == 1 && !FL_LLDP_TxInfoFrame(p)) {
+        // The admin state alone decides whether a port sends: the port's
+        // management-address bit only adds that TLV to what it sends.
+        if (!FL_LLDP_TxInfoFrame(p)) {
             FL_LLDP_TxRetryLater(p);
             return;
         }

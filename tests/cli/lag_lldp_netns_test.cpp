@@ -1,13 +1,18 @@
 // The LAG and LLDP commands of a booted switchfw against real peers on its
 // front ports: an Open vSwitch LACP bond on ports 9 and 10, lldpd on ports
-// 3 and g1. Needs root, network namespaces, Open vSwitch and lldpd.
+// 3 and g1, and lldpd on port 1 hearing the switch as "lldp enable" and the
+// saved setting switch it on. Needs root, network namespaces, Open vSwitch
+// and lldpd.
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <bitset>
+#include <chrono>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/cli_lab.h"
@@ -144,6 +149,100 @@ TEST_F(CliLab, LldpdNeighboursOnPortsThreeAndG1) {
     EXPECT_GT(received("   3"), 0) << stats;
     EXPECT_GT(received("  g1"), 0) << stats;
     EXPECT_EQ(received("   4"), 0) << stats;
+}
+
+// The firmware's clock in seconds within its month, from the local time of
+// "show sntp"; -1 when not shown.
+long firmware_seconds(testsupport::Child& c) {
+    const std::string info = command(c, "show sntp", kGlobal);
+    const size_t at = info.find("Local time  :");
+    int day = 0, h = 0, m = 0, s = 0;
+    if (at == std::string::npos ||
+        std::sscanf(info.c_str() + at, "Local time  : %*s %*s %d %d:%d:%d", &day, &h, &m, &s) != 4)
+        return -1;
+    return ((day * 24L + h) * 60 + m) * 60 + s;
+}
+
+// Waits until cond holds, up to ms of host time: for conditions that run a
+// command each time, which a count of tries would stretch far past ms.
+template <class F>
+bool within(F cond, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return cond();
+}
+
+// lldpd on port 1 hears the switch once "lldp enable" is typed, with the
+// factory per-port settings (no port advertises its management address);
+// again after a link flap, after "lldp disable" and "lldp enable", and after
+// "save" and a restart with nothing typed. "lldp disable" ends the
+// transmission. The firmware's clock runs ten times faster than lldpd's, so
+// its 30 s interval is 3 s of lldpd's.
+TEST_F(CliLab, LldpEnableSendsLldpdusThatLldpdHears) {
+    if (sh("command -v lldpd") != 0 || sh("command -v lldpcli") != 0) GTEST_SKIP() << "lldpd is not installed";
+    const std::string h = add_host("t", {1}, "02:00:00:00:4a:0");
+    const std::string sw = "p1" + tag_;
+    ASSERT_NO_FATAL_FAILURE(boot({"--time-scale", "10"}));
+    const std::string cli = start_lldpd(h, "-i");
+    // LLDPDUs lldpd has received from the switch so far.
+    auto heard = [&] {
+        const std::string kv = sh_out(in(h, cli + "-f keyvalue show statistics"));
+        const size_t at = kv.find("lldp.eth0.rx.rx=");
+        return at == std::string::npos ? -1 : std::atoi(kv.c_str() + at + 16);
+    };
+    auto configure = [&](const std::string& line) {
+        command(*board_, "configuration", kConfig);
+        const std::string out = command(*board_, line, kConfig);
+        command(*board_, "exit", kGlobal);
+        return out;
+    };
+    // Waits until lldpd has heard `more` LLDPDUs beyond `from`.
+    auto hears = [&](int from, int more) { return within([&] { return heard() >= from + more; }, kWaitMs); };
+
+    EXPECT_EQ(heard(), 0);
+    EXPECT_EQ(configure("lldp enable"), "");
+    std::string neighbours;
+    ASSERT_TRUE(within(
+        [&] { return (neighbours = sh_out(in(h, cli + "show neighbors"))).find("Interface:    eth0") != std::string::npos; },
+        kWaitMs))
+        << neighbours;
+
+    // A link flap the switch sees: the port sends again once the link is back.
+    auto link_is = [&](const std::string& state) {
+        return within(
+            [&] { return command(*board_, "show port port-index 1", kGlobal).find("\n1\t" + state) != std::string::npos; },
+            kWaitMs);
+    };
+    ASSERT_EQ(sh(ip_ + " link set " + sw + " down"), 0);
+    ASSERT_TRUE(link_is("Down"));
+    int before = heard();
+    ASSERT_EQ(sh(ip_ + " link set " + sw + " up"), 0);
+    ASSERT_TRUE(link_is("Up"));
+    EXPECT_TRUE(hears(before, 1)) << heard();
+
+    // Disabled: nothing more in three intervals of the firmware's clock
+    // (counted from a few seconds after the command, past a frame in flight).
+    EXPECT_EQ(configure("lldp disable"), "");
+    const long off = firmware_seconds(*board_);
+    ASSERT_GE(off, 0);
+    ASSERT_TRUE(within([&] { return firmware_seconds(*board_) >= off + 5; }, kWaitMs));
+    before = heard();
+    ASSERT_TRUE(within([&] { return firmware_seconds(*board_) >= off + 95; }, kWaitMs));
+    EXPECT_EQ(heard(), before);
+
+    EXPECT_EQ(configure("lldp enable"), "");
+    EXPECT_TRUE(hears(before, 1)) << heard();
+
+    // Saved on, restarted: the board sends with nothing typed.
+    command(*board_, "save", kGlobal);
+    board_->send_line("reload");
+    ASSERT_EQ(board_->wait_exit(60000), 3) << board_->output();
+    before = heard();
+    ASSERT_NO_FATAL_FAILURE(boot({"--time-scale", "10"}));
+    EXPECT_TRUE(hears(before, 2)) << heard();
 }
 
 }  // namespace

@@ -253,18 +253,20 @@ TEST_F(Lldp, SettingsHoldTheirRanges) {
 
 // ---------------------------------------------------------------- transmit
 
-TEST_F(Lldp, WithDefaultsNoPortSendsAndTheEnableBitSendsEveryInterval) {
+// With the defaults a port sends every interval; its management-address
+// bit only adds that TLV.
+TEST_F(Lldp, WithDefaultsAPortSendsEveryIntervalAndTheBitAddsTheManagementAddress) {
     start();
-    run_s(60);
-    ASSERT_TRUE(sent(1).empty()) << "no port sends with the defaults";
-    ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(0, 1), 0);
     run_s(29);
     EXPECT_TRUE(sent(1).empty());
     run_s(1);
     ASSERT_TRUE(wait_sent(1, 1));
+    EXPECT_EQ(pdu_of(sent(1)[0]), cat({{0x02, 0x07, 0x04}, mac(0), {0x04, 0x07, 0x03}, mac(1), {0x06, 0x02, 0x00, 0x78},
+                                       kEnd}));
+    ASSERT_EQ(FE_LLDP_SetPortEnableTxManAddr(0, 1), 0);
     run_s(30);
     ASSERT_TRUE(wait_sent(1, 2));
-    const Frame f = sent(1)[0];
+    const Frame f = sent(1)[1];
     ASSERT_EQ(f.size(), 61u);
     EXPECT_EQ(Bytes(f.begin(), f.begin() + 14), cat({{0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E}, mac(1), {0x88, 0xCC}}));
     uint8_t oid[16];

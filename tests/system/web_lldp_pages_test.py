@@ -234,13 +234,13 @@ class Neighbours(unittest.TestCase):
         return until(listed, "the neighbour behind port %d" % port, 120)
 
     def test_lldpd_neighbours_behind_port_3_and_g1_and_a_crafted_lldpdu(self):
-        # LLDP switched on from the page; a port sends its LLDPDUs while it
-        # advertises the management address.
-        tx = "".join("1" if p + 1 in self.PORTS else "0" for p in range(N))
-        self.web.post("/lldp_cfgset.cgi", system_form(tx=tx))
+        # LLDP switched on from the page, with only G1 advertising the
+        # management address: every port sends its LLDPDUs all the same.
+        self.web.post("/lldp_cfgset.cgi", system_form(tx="0" * 24 + "10"))
         # Those ports send every basic TLV (a group save; their links are up).
+        ports = "".join("1" if p + 1 in self.PORTS else "0" for p in range(N))
         self.web.post("/lldp_grppcfgset.cgi", "Ports=%s&AdminState=Tx+and+Rx&Notifications=00&TLVsBasicSet=1111"
-                      "&TLVs8021Set=1010&TLVs8023Set=1011&TLVsMedSet=0000" % tx)
+                      "&TLVs8021Set=1010&TLVs8023Set=1011&TLVsMedSet=0000" % ports)
         rows = port_rows(self.web.get("/lldp_cfg.htm"))
         self.assertEqual(rows["3"][3:6], ["-PNDC-", "-PN-", "-MLF-"])
         self.assertEqual(rows["G1"][3], "-PNDC-")
