@@ -82,6 +82,7 @@ struct StpCase {
     const char* version;
     int bpdu_version;
 };
+void PrintTo(const StpCase& c, std::ostream* os) { *os << c.version; }
 class SpanningTree : public ProtoRestart, public ::testing::WithParamInterface<StpCase> {};
 
 TEST_P(SpanningTree, BpdusFromTheCommandAndFromTheSavedSetting) {
