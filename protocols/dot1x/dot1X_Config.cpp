@@ -277,8 +277,15 @@ int FL_Dot1X_DeleteSession(int p) {
 void FL_Dot1X_LinkScanCallback(bcmx_lport_t lport, bcm_port_info_t* info) {
     int uport = 0;
     if (info == nullptr || ulpm_to_uport(lport, &uport) != 0) return;
-    if (FL_Dot1X_SystemAuthControl() == 1)
-        FL_Dot1X_PortLinkChange(uport - 1, uint8_t(info->enable != 0), uint8_t(info->link_status != 0));
+    if (FL_Dot1X_SystemAuthControl() != 1) return;
+    // A down report while the link still reads up is the link scan
+    // re-reading the port after a speed write (the port settings loaded at
+    // boot write every port's speed), not a lost link: the session goes on
+    // rather than starting a second time at the up report that follows.
+    int state = 0;
+    if (info->enable != 0 && info->link_status == 0 && FE_PalGetPortState(uport - 1, &state) == 0 && state != 0)
+        return;
+    FL_Dot1X_PortLinkChange(uport - 1, uint8_t(info->enable != 0), uint8_t(info->link_status != 0));
 }
 
 void FL_Dot1X_PortLinkChange(int p, uint8_t enable, uint8_t link) {

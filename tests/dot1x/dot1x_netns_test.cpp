@@ -825,16 +825,10 @@ void Dot1XSavedLab::first_frames_after_boot(bool plugged_at_boot) {
             const Bytes f = cap.next(50);
             if (f.size() >= 22) seen.push_back(eap_kind(f));
         }
-        if (!plugged_at_boot) {
-            EXPECT_EQ(seen, std::vector<std::string>({"4 id 0", "1/1 id 1"}))
-                << "EAP Failure 0, then Request/Identity 1, and nothing else";
-        } else {
-            // The boot's port set-up may take the link down and up once
-            // more: each link-up gives the same two frames.
-            ASSERT_FALSE(seen.empty());
-            EXPECT_EQ(seen.size() % 2, 0u);
-            for (size_t i = 0; i < seen.size(); ++i) EXPECT_EQ(seen[i], i % 2 ? "1/1 id 1" : "4 id 0") << i;
-        }
+        // Plugged in during the boot too: the port settings that the boot
+        // loads after 802.1X started do not start the port a second time.
+        EXPECT_EQ(seen, std::vector<std::string>({"4 id 0", "1/1 id 1"}))
+            << "EAP Failure 0, then Request/Identity 1, and nothing else";
         // The same settings loaded again: nothing sent, nothing changed.
         const uint32_t state_before = pae(0);
         ASSERT_EQ(settings_load_item("8021xconf"), 1);

@@ -8,10 +8,12 @@
 #include <linux/if_packet.h>
 #include <net/ethernet.h>
 #include <net/if.h>
+#include <poll.h>
 #include <sched.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +68,34 @@ inline int packet_socket(const std::string& ns, const std::string& ifname) {
         else if (s >= 0) close(s);
     });
     return fd;
+}
+
+// The next frame arriving on packet socket fd (frames it sent itself are
+// skipped) for which match(frame) holds, within ms; empty when none does.
+template <class Match>
+std::vector<uint8_t> next_frame(int fd, int ms, Match match) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    std::vector<uint8_t> buf(2048);
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return {};
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, int(left)) <= 0) continue;
+        sockaddr_ll from{};
+        socklen_t fl = sizeof from;
+        const ssize_t n = recvfrom(fd, buf.data(), buf.size(), 0, reinterpret_cast<sockaddr*>(&from), &fl);
+        if (n <= 0 || from.sll_pkttype == PACKET_OUTGOING) continue;
+        std::vector<uint8_t> f(buf.begin(), buf.begin() + n);
+        if (match(f)) return f;
+    }
+}
+
+// Drops what is queued on fd.
+inline void drain(int fd) {
+    uint8_t buf[2048];
+    while (recv(fd, buf, sizeof buf, MSG_DONTWAIT) > 0) {
+    }
 }
 
 inline std::string find_ip() {
