@@ -26,6 +26,7 @@ using clitest::read_file;
 using nstest::sh;
 using nstest::sh_out;
 using testsupport::eventually;
+using testsupport::within;
 
 constexpr const char* kGlobal = clitest::kLabGlobal;
 constexpr const char* kConfig = clitest::kLabConfig;
@@ -163,15 +164,6 @@ long firmware_seconds(testsupport::Child& c) {
     return ((day * 24L + h) * 60 + m) * 60 + s;
 }
 
-// Waits until cond holds, up to ms of host time: for conditions that run a
-// command each time, which a count of tries would stretch far past ms.
-template <class F>
-bool within(F cond, int ms) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
     return cond();
 }
 

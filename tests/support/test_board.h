@@ -42,6 +42,19 @@ bool eventually(F cond, int ms = 5000) {
     return cond();
 }
 
+// Waits until cond holds, up to ms of host time, trying every 100 ms: for
+// conditions that run a command or ask a peer each time, which a count of
+// tries (eventually) would stretch far past ms.
+template <class F>
+bool within(F cond, int ms) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    while (std::chrono::steady_clock::now() < end) {
+        if (cond()) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return cond();
+}
+
 // Moves the firmware clock one tick, once no other thread of the process is
 // running or ready to run: on a loaded machine virtual time then slows down
 // with the threads it wakes instead of outrunning them (a time-out of 10 s

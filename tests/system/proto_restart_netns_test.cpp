@@ -23,6 +23,7 @@ using nstest::drain;
 using nstest::next_frame;
 using nstest::sh;
 using testsupport::eventually;
+using testsupport::within;
 
 using Frame = std::vector<uint8_t>;
 constexpr const char* kGlobal = clitest::kLabGlobal;
@@ -102,18 +103,6 @@ INSTANTIATE_TEST_SUITE_P(Versions, SpanningTree, ::testing::Values(StpCase{"8021
 
 // ---------------------------------------------------------------- LACP
 
-// Asks cond until it holds or ms of host time have passed: each ask of the
-// bond runs ovs-appctl, far longer than the steps eventually() counts.
-template <class F>
-bool within(int ms, F cond) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    for (;;) {
-        if (cond()) return true;
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-}
-
 TEST_F(ProtoRestart, LacpBondNegotiatesFromTheCommandAndFromTheSavedSetting) {
     if (sh("command -v ovs-vswitchd") != 0) GTEST_SKIP() << "Open vSwitch (openvswitch-switch) is needed for the bond";
     const std::string hb = add_host("b", {9, 10}, "02:00:00:00:5b:0");
@@ -131,15 +120,15 @@ TEST_F(ProtoRestart, LacpBondNegotiatesFromTheCommandAndFromTheSavedSetting) {
         for (size_t at = 0; (at = shown.find(state, at)) != std::string::npos; ++at) ++members;
         return members == 2 && shown.find("status: active negotiated") != std::string::npos;
     };
-    EXPECT_TRUE(within(kWaitMs, [&] { return !negotiated() && shown.find("eth1: defaulted") != std::string::npos; }))
+    EXPECT_TRUE(within([&] { return !negotiated() && shown.find("eth1: defaulted") != std::string::npos; }, kWaitMs))
         << "no partner before the command\n" << shown;
     configure({"link-aggregation addport lag 1 port 9-10"});
-    EXPECT_TRUE(within(kWaitMs, negotiated)) << shown;
+    EXPECT_TRUE(within(negotiated, kWaitMs)) << shown;
 
     // The bond loses its partner while the board is down, and finds it
     // again once the saved setting is back.
-    ASSERT_NO_FATAL_FAILURE(save_and_reload({}, [&] { EXPECT_TRUE(within(kWaitMs, [&] { return !negotiated(); })); }));
-    EXPECT_TRUE(within(kWaitMs, negotiated)) << "after the restart\n" << shown;
+    ASSERT_NO_FATAL_FAILURE(save_and_reload({}, [&] { EXPECT_TRUE(within([&] { return !negotiated(); }, kWaitMs)); }));
+    EXPECT_TRUE(within(negotiated, kWaitMs)) << "after the restart\n" << shown;
 }
 
 // ---------------------------------------------------------------- 802.1X
