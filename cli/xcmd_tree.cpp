@@ -702,17 +702,20 @@ constexpr xcmd_node c_net_relay_pairs[] = {{&xcmd_t_kwf, &c_net_relay_mode}, {&x
 constexpr xcmd_alt_desc c_net_relay_alt{c_net_relay_pairs, 3};
 constexpr xcmd_kwf_desc c_net_relay{"dhcp-relay", "Configure switch DHCP relay functions", XCMD_F_CONFIG,
                                     {&xcmd_t_alt, &c_net_relay_alt}};
-constexpr xcmd_word_desc c_net_name{7, "WORD", "Enter system name. Max number of characters is 128", 1, 128, 0,
-                                    {&xcmd_t_action, &c_net_name_act}};
-constexpr xcmd_word_desc c_net_locate{8, "WORD", "Enter system location. Max number of characters is 128", 1, 128, 0,
-                                      {&xcmd_t_action, &c_net_locate_act}};
-constexpr xcmd_word_desc c_net_contact{9, "WORD", "Enter system contact information. Max number of characters is 128",
-                                       1, 128, 0, {&xcmd_t_action, &c_net_contact_act}};
-constexpr xcmd_kwf_desc c_net_namekw{"sysname", "Configure system name", XCMD_F_CONFIG, {&xcmd_t_word, &c_net_name}};
+// Free texts: the web and the agent store any text the item holds, which
+// the running configuration writes quoted where it is not one word.
+constexpr xcmd_typed_desc c_net_name{7, "WORD", "Enter system name. Max number of characters is 128", &xcmd_conv_text,
+                                     XCMD_TEXT_ARG, {&xcmd_t_action, &c_net_name_act}};
+constexpr xcmd_typed_desc c_net_locate{8, "WORD", "Enter system location. Max number of characters is 128",
+                                       &xcmd_conv_text, XCMD_TEXT_ARG, {&xcmd_t_action, &c_net_locate_act}};
+constexpr xcmd_typed_desc c_net_contact{9, "WORD",
+                                        "Enter system contact information. Max number of characters is 128",
+                                        &xcmd_conv_text, XCMD_TEXT_ARG, {&xcmd_t_action, &c_net_contact_act}};
+constexpr xcmd_kwf_desc c_net_namekw{"sysname", "Configure system name", XCMD_F_CONFIG, {&xcmd_t_typed, &c_net_name}};
 constexpr xcmd_kwf_desc c_net_locatekw{"syslocate", "Configure system location", XCMD_F_CONFIG,
-                                       {&xcmd_t_word, &c_net_locate}};
+                                       {&xcmd_t_typed, &c_net_locate}};
 constexpr xcmd_kwf_desc c_net_contactkw{"syscontact", "Configure system contact information.", XCMD_F_CONFIG,
-                                        {&xcmd_t_word, &c_net_contact}};
+                                        {&xcmd_t_typed, &c_net_contact}};
 constexpr xcmd_node c_net_sys_pairs[] = {{&xcmd_t_kwf, &c_net_namekw}, {&xcmd_t_kwf, &c_net_locatekw},
                                          {&xcmd_t_kwf, &c_net_contactkw}};
 constexpr xcmd_alt_desc c_net_sys_alt{c_net_sys_pairs, 3};
@@ -1109,17 +1112,21 @@ C_RMON_ACT(c_rmon_alarm_act, 101)
 C_RMON_ACT(c_rmon_del_event_act, 63)
 C_RMON_ACT(c_rmon_del_alarm_act, 35)
 #undef C_RMON_ACT
-constexpr xcmd_word_desc c_rmon_owner{4, "WORD", "The entry creator", 1, 20, 0, {&xcmd_t_action, &c_rmon_event_act}};
-constexpr xcmd_kwf_desc c_rmon_ownerkw{"owner", "The entry creator", XCMD_F_CONFIG, {&xcmd_t_word, &c_rmon_owner}};
-constexpr xcmd_word_desc c_rmon_community{3, "WORD", "Community of SNMP trap", 1, 20, 0,
-                                          {&xcmd_t_kwf, &c_rmon_ownerkw}};
+// The texts are free (an SNMP manager or the web sets any): a word, or
+// quoted.
+constexpr xcmd_typed_desc c_rmon_owner{4, "WORD", "The entry creator", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                       {&xcmd_t_action, &c_rmon_event_act}};
+constexpr xcmd_kwf_desc c_rmon_ownerkw{"owner", "The entry creator", XCMD_F_CONFIG, {&xcmd_t_typed, &c_rmon_owner}};
+constexpr xcmd_typed_desc c_rmon_community{3, "WORD", "Community of SNMP trap", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                           {&xcmd_t_kwf, &c_rmon_ownerkw}};
 constexpr xcmd_kwf_desc c_rmon_communitykw{"community", "Community of SNMP trap", XCMD_F_CONFIG,
-                                           {&xcmd_t_word, &c_rmon_community}};
+                                           {&xcmd_t_typed, &c_rmon_community}};
 constexpr xcmd_num_desc c_rmon_type{2, "<1-4>", "1:None, 2:Log, 3:SNMP-Trap, 4:Log and Trap", 1, 4, 0, 10,
                                     {&xcmd_t_kwf, &c_rmon_communitykw}};
 constexpr xcmd_kwf_desc c_rmon_typekw{"event_type", "Type of the event", XCMD_F_CONFIG, {&xcmd_t_num, &c_rmon_type}};
-constexpr xcmd_word_desc c_rmon_desc{1, "WORD", "Description of the event", 1, 50, 0, {&xcmd_t_kwf, &c_rmon_typekw}};
-constexpr xcmd_kwf_desc c_rmon_desckw{"desc", "Description of the event", XCMD_F_CONFIG, {&xcmd_t_word, &c_rmon_desc}};
+constexpr xcmd_typed_desc c_rmon_desc{1, "WORD", "Description of the event", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                      {&xcmd_t_kwf, &c_rmon_typekw}};
+constexpr xcmd_kwf_desc c_rmon_desckw{"desc", "Description of the event", XCMD_F_CONFIG, {&xcmd_t_typed, &c_rmon_desc}};
 constexpr xcmd_num_desc c_rmon_event_idx{0, "<1-65535>", "The event index", 1, 65535, 0, 10,
                                          {&xcmd_t_kwf, &c_rmon_desckw}};
 constexpr xcmd_kwf_desc c_rmon_event_idxkw{"index", "The event index", XCMD_F_CONFIG,
@@ -1127,9 +1134,10 @@ constexpr xcmd_kwf_desc c_rmon_event_idxkw{"index", "The event index", XCMD_F_CO
 constexpr xcmd_kwf_desc c_rmon_event{"event", "RMON event creation", XCMD_F_CONFIG,
                                      {&xcmd_t_kwf, &c_rmon_event_idxkw}};
 
-constexpr xcmd_word_desc c_rmon_al_owner{4, "WORD", "The entry creator", 1, 20, 0, {&xcmd_t_action, &c_rmon_alarm_act}};
+constexpr xcmd_typed_desc c_rmon_al_owner{4, "WORD", "The entry creator", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                          {&xcmd_t_action, &c_rmon_alarm_act}};
 constexpr xcmd_kwf_desc c_rmon_al_ownerkw{"owner", "The entry creator", XCMD_F_CONFIG,
-                                          {&xcmd_t_word, &c_rmon_al_owner}};
+                                          {&xcmd_t_typed, &c_rmon_al_owner}};
 constexpr xcmd_num_desc c_rmon_feindex{13, "<0-65535>", "The index of the event, 0 means none", 0, 65535, 0, 10,
                                        {&xcmd_t_kwf, &c_rmon_al_ownerkw}};
 constexpr xcmd_kwf_desc c_rmon_feindexkw{"feindex", "Falling Event Index", XCMD_F_CONFIG,
