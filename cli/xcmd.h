@@ -159,6 +159,10 @@ constexpr const char* XCMD_SECRET_MASK = "********";
 constexpr int XCMD_TEXT_MAX = 255;
 constexpr int XCMD_TEXT_ARG = 2;
 extern const xcmd_converter xcmd_conv_text;
+// The same for a secret free text (a community name): masked as a secret.
+extern const xcmd_converter xcmd_conv_secret_text;
+// Whether the display masks what the converter writes.
+bool xcmd_conv_is_secret(const xcmd_converter* conv);
 
 // The number converter's checks: 0, 10 (not a number of the node's base)
 // or 13 (outside the range); the value in *v when v is not null.

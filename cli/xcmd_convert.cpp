@@ -252,3 +252,8 @@ const xcmd_converter xcmd_conv_number = {number_from, number_to, nullptr, releas
 const xcmd_converter xcmd_conv_choice = {nullptr, choice_to, nullptr, nullptr};
 const xcmd_converter xcmd_conv_secret = {secret_from, secret_to, release_value, release_text};
 const xcmd_converter xcmd_conv_text = {text_from, free_text_to, release_value, release_text};
+const xcmd_converter xcmd_conv_secret_text = {text_from, free_text_to, release_value, release_text};
+
+bool xcmd_conv_is_secret(const xcmd_converter* conv) {
+    return conv == &xcmd_conv_secret || conv == &xcmd_conv_secret_text;
+}

@@ -846,12 +846,13 @@ constexpr xcmd_kwf_desc c_snmp_com_ipkw{"mgmt-ip", "Add SNMP Management Station 
                                         {&xcmd_t_typed, &c_snmp_com_ip}};
 constexpr xcmd_word_desc c_snmp_com_grp{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_com_ipkw}};
 constexpr xcmd_kwf_desc c_snmp_com_grpkw{"group", "Select a group", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_com_grp}};
-constexpr xcmd_typed_desc c_snmp_com_name{10, "WORD", "Enter a community name", &xcmd_conv_secret, 0,
+// Community names are free texts (the web stores any): a word, or quoted.
+constexpr xcmd_typed_desc c_snmp_com_name{10, "WORD", "Enter a community name", &xcmd_conv_secret_text, XCMD_TEXT_ARG,
                                           {&xcmd_t_kwf, &c_snmp_com_grpkw}};
 constexpr xcmd_kwf_desc c_snmp_com_add{"add", "Create a community name", XCMD_F_CONFIG,
                                        {&xcmd_t_typed, &c_snmp_com_name}};
-constexpr xcmd_typed_desc c_snmp_com_del_name{10, "WORD", "Enter a community name", &xcmd_conv_secret, 0,
-                                              {&xcmd_t_action, &c_snmp_com_del_act}};
+constexpr xcmd_typed_desc c_snmp_com_del_name{10, "WORD", "Enter a community name", &xcmd_conv_secret_text,
+                                              XCMD_TEXT_ARG, {&xcmd_t_action, &c_snmp_com_del_act}};
 constexpr xcmd_kwf_desc c_snmp_com_del{"delete", "Delete a community name", XCMD_F_CONFIG,
                                        {&xcmd_t_typed, &c_snmp_com_del_name}};
 constexpr xcmd_node c_snmp_com_pairs[] = {{&xcmd_t_kwf, &c_snmp_com_add}, {&xcmd_t_kwf, &c_snmp_com_del}};
@@ -874,7 +875,7 @@ constexpr xcmd_node c_snmp_trap_type_ch[] = {{&xcmd_t_entry, &c_snmp_trap_boot},
 constexpr xcmd_choice_desc c_snmp_trap_type_choice{12, c_snmp_trap_type_ch, 4, {&xcmd_t_kwf, &c_snmp_trap_ver}};
 constexpr xcmd_kwf_desc c_snmp_trap_type{"type", "Select trap types", XCMD_F_CONFIG,
                                          {&xcmd_t_choice, &c_snmp_trap_type_choice}};
-constexpr xcmd_typed_desc c_snmp_trap_com{10, "WORD", "Add a community name", &xcmd_conv_secret, 0,
+constexpr xcmd_typed_desc c_snmp_trap_com{10, "WORD", "Add a community name", &xcmd_conv_secret_text, XCMD_TEXT_ARG,
                                           {&xcmd_t_kwf, &c_snmp_trap_type}};
 constexpr xcmd_kwf_desc c_snmp_trap_comkw{"community", "Add a community name", XCMD_F_CONFIG,
                                           {&xcmd_t_typed, &c_snmp_trap_com}};
