@@ -531,10 +531,12 @@ constexpr xcmd_entry_desc c_log_srv_en{"enable", "Enable server logging on error
 constexpr xcmd_entry_desc c_log_srv_dis{"disable", "Disable server logging on error level", 7};
 constexpr xcmd_node c_log_srv_ch[] = {{&xcmd_t_entry, &c_log_srv_en}, {&xcmd_t_entry, &c_log_srv_dis}};
 constexpr xcmd_choice_desc c_log_srv_choice{7, c_log_srv_ch, 2, {&xcmd_t_kwf, &c_log_srv_loglevel}};
-constexpr xcmd_word_desc c_log_srv_name{0, "WORD", "Enter a name, up to 12 characters", 1, 12, 0,
-                                        {&xcmd_t_choice, &c_log_srv_choice}};
+// Server names are free texts (the logging page stores any): a word, or
+// quoted; the handlers keep them to 12 characters.
+constexpr xcmd_typed_desc c_log_srv_name{0, "WORD", "Enter a name, up to 12 characters", &xcmd_conv_text,
+                                         XCMD_TEXT_ARG, {&xcmd_t_choice, &c_log_srv_choice}};
 constexpr xcmd_kwf_desc c_log_srv_namekw{"name", "Specify log server name", XCMD_F_CONFIG,
-                                         {&xcmd_t_word, &c_log_srv_name}};
+                                         {&xcmd_t_typed, &c_log_srv_name}};
 constexpr xcmd_kwf_desc c_log_srv{"server", "Specify console log notify-level", XCMD_F_CONFIG,
                                   {&xcmd_t_kwf, &c_log_srv_namekw}};
 constexpr xcmd_node c_log_target_pairs[] = {{&xcmd_t_kwf, &c_log_mem}, {&xcmd_t_kwf, &c_log_flash},
@@ -555,9 +557,9 @@ constexpr xcmd_kwf_desc c_log_addkw{"add", "Add a log server", XCMD_F_CONFIG, {&
 constexpr xcmd_kwf_desc c_log_delkw{"delete", "Delete a log server", XCMD_F_CONFIG, {&xcmd_t_action, &c_log_del_act}};
 constexpr xcmd_node c_log_name_next[] = {{&xcmd_t_kwf, &c_log_addkw}, {&xcmd_t_kwf, &c_log_delkw}};
 constexpr xcmd_alt_desc c_log_name_alt{c_log_name_next, 2};
-constexpr xcmd_word_desc c_log_name{0, "WORD", "Enter a name, up to 12 characters", 1, 12, 0,
-                                    {&xcmd_t_alt, &c_log_name_alt}};
-constexpr xcmd_kwf_desc c_log_namekw{"name", "Specify log server name", XCMD_F_CONFIG, {&xcmd_t_word, &c_log_name}};
+constexpr xcmd_typed_desc c_log_name{0, "WORD", "Enter a name, up to 12 characters", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                     {&xcmd_t_alt, &c_log_name_alt}};
+constexpr xcmd_kwf_desc c_log_namekw{"name", "Specify log server name", XCMD_F_CONFIG, {&xcmd_t_typed, &c_log_name}};
 constexpr xcmd_kwf_desc c_log_server{"log-server", "Configure log server", XCMD_F_CONFIG,
                                      {&xcmd_t_kwf, &c_log_namekw}};
 constexpr xcmd_node c_log_pairs[] = {{&xcmd_t_kwf, &c_log_server}, {&xcmd_t_kwf, &c_log_target}};
@@ -1608,9 +1610,12 @@ constexpr xcmd_kwf_desc c_set_smc_del{"delete", "Delete a static multicast group
                                       {&xcmd_t_action, &c_set_smc_del_act}};
 constexpr xcmd_node c_set_smc_next[] = {{&xcmd_t_kwf, &c_set_smc_add}, {&xcmd_t_kwf, &c_set_smc_del}};
 constexpr xcmd_alt_desc c_set_smc_next_alt{c_set_smc_next, 2};
-constexpr xcmd_word_desc c_set_smc_name{6, "WORD", "Enter a group name, up to 8 characters", 1, 8, 0,
-                                        {&xcmd_t_alt, &c_set_smc_next_alt}};
-constexpr xcmd_kwf_desc c_set_smc_namekw{"name", "Specify a group name", XCMD_F_CONFIG, {&xcmd_t_word, &c_set_smc_name}};
+// Group names are free texts (the page stores any): a word, or quoted; the
+// handlers keep them to 8 characters.
+constexpr xcmd_typed_desc c_set_smc_name{6, "WORD", "Enter a group name, up to 8 characters", &xcmd_conv_text,
+                                         XCMD_TEXT_ARG, {&xcmd_t_alt, &c_set_smc_next_alt}};
+constexpr xcmd_kwf_desc c_set_smc_namekw{"name", "Specify a group name", XCMD_F_CONFIG,
+                                         {&xcmd_t_typed, &c_set_smc_name}};
 constexpr xcmd_kwf_desc c_set_smc{"static-mcast", "Configure static mutlicast", XCMD_F_CONFIG,
                                   {&xcmd_t_kwf, &c_set_smc_namekw}};
 constexpr xcmd_node c_set_pairs[] = {{&xcmd_t_kwf, &c_set_igmp}, {&xcmd_t_kwf, &c_set_querier},

@@ -656,6 +656,12 @@ int xcmd_arg_get(xcmd_ctx* ctx, int id, void* out) {
     return 0;
 }
 
+int xcmd_text_arg_get(xcmd_ctx* ctx, int id, char** text, int max_len) {
+    if (int r = xcmd_arg_get(ctx, id, text)) return r;
+    const size_t n = std::strlen(*text);
+    return n < 1 || n > size_t(max_len) ? XCMD_E_LENGTH : 0;
+}
+
 int xcmd_call_handler(xcmd_handler_fn handler, xcmd_ctx* ctx, int id) {
     if (!handler || !ctx) return XCMD_E_MISSING;
     for (int i = 0; i < ctx->nargs; ++i) ctx->stack[i].fetched = false;

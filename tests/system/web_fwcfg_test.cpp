@@ -276,8 +276,8 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
 
 TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     // The system page's names: blanks, quotes, a backslash, 200 characters,
-    // bytes outside ASCII; an RMON event's texts, quoted on the console; a
-    // trap station's community with blanks.
+    // bytes outside ASCII; an RMON event's texts, quoted on the console;
+    // names with blanks of other pages.
     command(board_.console(), "configuration", kConfig);
     const std::string event = "rmon event index 5 desc \"link down, uplink\" event_type 2 community public owner \"ops team\"";
     EXPECT_EQ(command(board_.console(), event, kConfig), "");
@@ -288,14 +288,19 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     const std::string form = "sysname=core%20sw%20%22A%22%20%5C%201&syslocation=" +
                              std::regex_replace(location, std::regex(" "), "%20") + "&syscontact=ops%01team%E9";
     board_.post("/sys_set.cgi", form);
-    // A trap station's community, from its page.
+    // A trap station's community, a log server's name and a static
+    // multicast group's name, from their pages.
     board_.post("/snmp_trap_new.cgi", "snmp_trap_ip=10.0.0.9&snmp_trap_cstring=pub%20lic%20%22one%22&snmp_trap_boot=en");
+    board_.post("/logger_add.cgi", "name=lab%20log&ip=10.0.0.7&port=514&fac=17");
+    board_.post("/mcastadd.cgi", "mcname=tv%20one&vlan=1&macaddr=01:00:5E:01:02:03&portlist=1,2");
     const std::string text = board_.get("/switch.cfg");
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo sysname \"core sw \\\"A\\\" \\\\ 1\"\n")) << text;
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo syslocate \"" + location + "\"\n")) << text;
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo syscontact \"ops\\x01team\\xe9\"\n")) << text;
     EXPECT_TRUE(contains(text, "\n" + event + "\n")) << text;
     EXPECT_TRUE(contains(text, " 10.0.0.9 community \"pub lic \\\"one\\\"\" ")) << text;
+    EXPECT_TRUE(contains(text, " name \"lab log\" ")) << text;
+    EXPECT_TRUE(contains(text, " name \"tv one\" ")) << text;
     EXPECT_FALSE(contains(text, "ERROR")) << text;
 
     write_file(file("names.cfg"), text);
