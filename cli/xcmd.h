@@ -261,9 +261,10 @@ int xcmd_node_op(int op, const xcmd_node* node, xcmd_ctx* ctx);
 int xcmd_line_walk(int kind, const xcmd_mode* mode, char* line, int len, int capacity, xcmd_session* session,
                    xcmd_pcmem_list* mem);
 int xcmd_arg_get(xcmd_ctx* ctx, int id, void* out);
-// A free-text argument (xcmd_conv_text) that a name of 1 to max_len
-// characters must fit: XCMD_E_LENGTH otherwise.
-int xcmd_text_arg_get(xcmd_ctx* ctx, int id, char** text, int max_len);
+// A free-text argument (xcmd_conv_text) that holds a name of 1 to max_len
+// characters: 0, else XCMD_E_LENGTH. Handlers check it once every argument
+// is fetched (an unfetched one ends the session).
+int xcmd_text_length_check(const char* text, int max_len);
 int xcmd_call_handler(xcmd_handler_fn handler, xcmd_ctx* ctx, int id);
 // Keyword rule: the keyword in full, case-sensitive, then a delimiter; "ex"
 // at the very end of the text stands for "exit". Moves the cursor past it.

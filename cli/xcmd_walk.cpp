@@ -656,9 +656,8 @@ int xcmd_arg_get(xcmd_ctx* ctx, int id, void* out) {
     return 0;
 }
 
-int xcmd_text_arg_get(xcmd_ctx* ctx, int id, char** text, int max_len) {
-    if (int r = xcmd_arg_get(ctx, id, text)) return r;
-    const size_t n = std::strlen(*text);
+int xcmd_text_length_check(const char* text, int max_len) {
+    const size_t n = text ? std::strlen(text) : 0;
     return n < 1 || n > size_t(max_len) ? XCMD_E_LENGTH : 0;
 }
 
