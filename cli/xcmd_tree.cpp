@@ -803,12 +803,15 @@ constexpr xcmd_node c_snmp_grp_ver_pairs[] = {{&xcmd_t_kwf, &c_snmp_grp_v1}, {&x
 constexpr xcmd_alt_desc c_snmp_grp_ver_alt{c_snmp_grp_ver_pairs, 3};
 constexpr xcmd_kwf_desc c_snmp_grp_ver{"version", "Select new group SNMP version", XCMD_F_CONFIG,
                                        {&xcmd_t_alt, &c_snmp_grp_ver_alt}};
-constexpr xcmd_word_desc c_snmp_grp_name{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_grp_ver}};
-constexpr xcmd_kwf_desc c_snmp_grp_add{"add", "Create a group name", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_grp_name}};
-constexpr xcmd_word_desc c_snmp_grp_del_name{3, "WORD", "Enter a group name", 1, 34, 0,
+// Group and user names are free texts (the pages store any): a word, or
+// quoted; the handlers keep them to 34 characters.
+constexpr xcmd_typed_desc c_snmp_grp_name{3, "WORD", "Enter a group name", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                          {&xcmd_t_kwf, &c_snmp_grp_ver}};
+constexpr xcmd_kwf_desc c_snmp_grp_add{"add", "Create a group name", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_grp_name}};
+constexpr xcmd_typed_desc c_snmp_grp_del_name{3, "WORD", "Enter a group name", &xcmd_conv_text, XCMD_TEXT_ARG,
                                              {&xcmd_t_action, &c_snmp_grp_del_act}};
 constexpr xcmd_kwf_desc c_snmp_grp_del{"delete", "Delete a SNMP group", XCMD_F_CONFIG,
-                                       {&xcmd_t_word, &c_snmp_grp_del_name}};
+                                       {&xcmd_t_typed, &c_snmp_grp_del_name}};
 constexpr xcmd_node c_snmp_grp_pairs[] = {{&xcmd_t_kwf, &c_snmp_grp_add}, {&xcmd_t_kwf, &c_snmp_grp_del}};
 constexpr xcmd_alt_desc c_snmp_grp_alt{c_snmp_grp_pairs, 2};
 constexpr xcmd_kwf_desc c_snmp_grp{"group", "Create a SNMP group", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_grp_alt}};
@@ -830,14 +833,16 @@ constexpr xcmd_node c_snmp_usr_ver_pairs[] = {{&xcmd_t_kwf, &c_snmp_usr_v1}, {&x
 constexpr xcmd_alt_desc c_snmp_usr_ver_alt{c_snmp_usr_ver_pairs, 3};
 constexpr xcmd_kwf_desc c_snmp_usr_ver{"version", "Select new user SNMP version", XCMD_F_CONFIG,
                                        {&xcmd_t_alt, &c_snmp_usr_ver_alt}};
-constexpr xcmd_word_desc c_snmp_usr_grp{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_usr_ver}};
-constexpr xcmd_kwf_desc c_snmp_usr_grpkw{"group", "Belong to a group", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_usr_grp}};
-constexpr xcmd_word_desc c_snmp_usr_name{8, "WORD", "Enter a username", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_usr_grpkw}};
-constexpr xcmd_kwf_desc c_snmp_usr_add{"add", "Create a username", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_usr_name}};
-constexpr xcmd_word_desc c_snmp_usr_del_name{8, "WORD", "Enter a username", 1, 34, 0,
+constexpr xcmd_typed_desc c_snmp_usr_grp{3, "WORD", "Enter a group name", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                         {&xcmd_t_kwf, &c_snmp_usr_ver}};
+constexpr xcmd_kwf_desc c_snmp_usr_grpkw{"group", "Belong to a group", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_usr_grp}};
+constexpr xcmd_typed_desc c_snmp_usr_name{8, "WORD", "Enter a username", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                          {&xcmd_t_kwf, &c_snmp_usr_grpkw}};
+constexpr xcmd_kwf_desc c_snmp_usr_add{"add", "Create a username", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_usr_name}};
+constexpr xcmd_typed_desc c_snmp_usr_del_name{8, "WORD", "Enter a username", &xcmd_conv_text, XCMD_TEXT_ARG,
                                              {&xcmd_t_action, &c_snmp_usr_del_act}};
 constexpr xcmd_kwf_desc c_snmp_usr_del{"delete", "Delete a SNMP user", XCMD_F_CONFIG,
-                                       {&xcmd_t_word, &c_snmp_usr_del_name}};
+                                       {&xcmd_t_typed, &c_snmp_usr_del_name}};
 constexpr xcmd_node c_snmp_usr_pairs[] = {{&xcmd_t_kwf, &c_snmp_usr_add}, {&xcmd_t_kwf, &c_snmp_usr_del}};
 constexpr xcmd_alt_desc c_snmp_usr_alt{c_snmp_usr_pairs, 2};
 constexpr xcmd_kwf_desc c_snmp_usr{"user", "Create a SNMP member ship", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_usr_alt}};
@@ -846,8 +851,9 @@ constexpr xcmd_typed_desc c_snmp_com_ip{11, "A.B.C.D", "Enter a IP address", &xc
                                         {&xcmd_t_action, &c_snmp_com_add_act}};
 constexpr xcmd_kwf_desc c_snmp_com_ipkw{"mgmt-ip", "Add SNMP Management Station IP", XCMD_F_CONFIG,
                                         {&xcmd_t_typed, &c_snmp_com_ip}};
-constexpr xcmd_word_desc c_snmp_com_grp{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_com_ipkw}};
-constexpr xcmd_kwf_desc c_snmp_com_grpkw{"group", "Select a group", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_com_grp}};
+constexpr xcmd_typed_desc c_snmp_com_grp{3, "WORD", "Enter a group name", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                         {&xcmd_t_kwf, &c_snmp_com_ipkw}};
+constexpr xcmd_kwf_desc c_snmp_com_grpkw{"group", "Select a group", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_com_grp}};
 // Community names are free texts (the web stores any): a word, or quoted.
 constexpr xcmd_typed_desc c_snmp_com_name{10, "WORD", "Enter a community name", &xcmd_conv_secret_text, XCMD_TEXT_ARG,
                                           {&xcmd_t_kwf, &c_snmp_com_grpkw}};

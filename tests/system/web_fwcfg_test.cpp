@@ -288,11 +288,13 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     const std::string form = "sysname=core%20sw%20%22A%22%20%5C%201&syslocation=" +
                              std::regex_replace(location, std::regex(" "), "%20") + "&syscontact=ops%01team%E9";
     board_.post("/sys_set.cgi", form);
-    // A trap station's community, a log server's name and a static
-    // multicast group's name, from their pages.
+    // Names from other pages: a trap station's community, a log server, a
+    // static multicast group, an SNMP group and user.
     board_.post("/snmp_trap_new.cgi", "snmp_trap_ip=10.0.0.9&snmp_trap_cstring=pub%20lic%20%22one%22&snmp_trap_boot=en");
     board_.post("/logger_add.cgi", "name=lab%20log&ip=10.0.0.7&port=514&fac=17");
     board_.post("/mcastadd.cgi", "mcname=tv%20one&vlan=1&macaddr=01:00:5E:01:02:03&portlist=1,2");
+    board_.post("/snmp_group_new.cgi", "snmp_group_name=ops%20team&snmp_ver=1&read_state=en&write_state=en");
+    board_.post("/snmp_user_new.cgi", "snmp_user_name=jo%20smith&snmp_group_name=0&snmp_ver=1");
     const std::string text = board_.get("/switch.cfg");
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo sysname \"core sw \\\"A\\\" \\\\ 1\"\n")) << text;
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo syslocate \"" + location + "\"\n")) << text;
@@ -301,6 +303,8 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     EXPECT_TRUE(contains(text, " 10.0.0.9 community \"pub lic \\\"one\\\"\" ")) << text;
     EXPECT_TRUE(contains(text, " name \"lab log\" ")) << text;
     EXPECT_TRUE(contains(text, " name \"tv one\" ")) << text;
+    for (const char* part : {"\nsnmp group add \"ops team\" ", "\nsnmp user add \"jo smith\" group \"ops team\" "})
+        EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
     EXPECT_FALSE(contains(text, "ERROR")) << text;
 
     write_file(file("names.cfg"), text);
