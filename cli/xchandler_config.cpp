@@ -76,6 +76,8 @@ int log_level(int id, xcmd_ctx* ctx) {
         if (int r = xcmd_arg_get(ctx, 0, &name)) return r;
     int choice = 0;
     if (int r = xcmd_arg_get(ctx, kChoiceArg[target], &choice)) return r;
+    if (target == 3)
+        if (int r = xcmd_text_length_check(name, SYSLOG_NAME_MAX)) return r;
     const int enable = target == 3 ? 6 : kTargets[target].enable;
     if (choice != enable && choice != enable + 1) return XCMD_E_CHOICE;
     logger* l = nullptr;
@@ -111,6 +113,7 @@ int log_server_add(xcmd_ctx* ctx) {
     if (int r = xcmd_arg_get(ctx, 1, addr)) return r;
     if (int r = xcmd_arg_get(ctx, 2, &port)) return r;
     if (int r = xcmd_arg_get(ctx, 3, &facility)) return r;
+    if (int r = xcmd_text_length_check(name, SYSLOG_NAME_MAX)) return r;
     logger* l = nullptr;
     if (server_slot(name, &l) >= 0) {
         cons_printf("Warning : This name has existed!\n\n");
@@ -124,6 +127,7 @@ int log_server_add(xcmd_ctx* ctx) {
 int log_server_delete(xcmd_ctx* ctx) {
     char* name = nullptr;
     if (int r = xcmd_arg_get(ctx, 0, &name)) return r;
+    if (int r = xcmd_text_length_check(name, SYSLOG_NAME_MAX)) return r;
     bool removed = false;
     for (int i = 0; i < SYSLOG_SLOTS; ++i) {
         char n[SYSLOG_NAME_MAX + 1] = {};

@@ -68,7 +68,7 @@ struct restore_text {
 };
 
 void restore_run(restore_text* job) {
-    if (xcmd_run_restore_script(job->text, job->length) == 0) settings_save_all();
+    xcmd_restore_config(job->text, job->length);
     sal_free(job->text);
     sal_free(job);
 }

@@ -155,6 +155,7 @@ int static_mcast_add(xcmd_ctx* ctx) {
     if (int r = xcmd_arg_get(ctx, 7, &vid)) return r;
     if (int r = xcmd_arg_get(ctx, 8, mac)) return r;
     if (int r = xcmd_arg_get(ctx, 5, &list)) return r;
+    if (int r = xcmd_text_length_check(name, MCASTMGR_NAME_SIZE)) return r;
     mcastmgr_addr_t rec{};
     std::strncpy(rec.name, name, MCASTMGR_NAME_SIZE);
     rec.vid = int32_t(vid);
@@ -203,6 +204,7 @@ int static_mcast_add(xcmd_ctx* ctx) {
 int static_mcast_delete(xcmd_ctx* ctx) {
     char* name = nullptr;
     if (int r = xcmd_arg_get(ctx, 6, &name)) return r;
+    if (int r = xcmd_text_length_check(name, MCASTMGR_NAME_SIZE)) return r;
     char want[MCASTMGR_NAME_SIZE] = {};
     std::strncpy(want, name, MCASTMGR_NAME_SIZE);
     bool found = false;

@@ -337,11 +337,7 @@ constexpr speed_row kSpeeds[] = {
 
 bool xc_gig_copper_1000fd(bcmx_lport_t l) {
     bcm_phy_config_t c{};
-    if (bcmx_port_medium_config_get(l, kCopper, &c) != 0 || c.force_speed != 1000 || c.force_duplex != 1) return false;
-    // What "speed 1000fd" leaves: 1000 full advertised with the slower
-    // modes but not 1000 half, or nothing advertised without
-    // autonegotiation.
-    return (c.autoneg_advert & kAdvertSpeeds) == (c.autoneg_enable ? 0x2fu : 0u);
+    return bcmx_port_medium_config_get(l, kCopper, &c) == 0 && portconf_copper_1000fd(c);
 }
 
 // ---------------------------------------------------------------- handlers
@@ -440,9 +436,7 @@ int xchandler_interface_speed(int id, xcmd_ctx* ctx) {
         }
         bcm_phy_config_t c{};
         if (bcmx_port_medium_config_get(l, kCopper, &c) != 0) return 0;
-        c.force_speed = 1000;
-        c.force_duplex = 1;
-        c.autoneg_advert = (c.autoneg_advert & ~kAdvertSpeeds) | (c.autoneg_enable ? 0x2fu : 0u);
+        portconf_copper_1000fd_set(&c, true);
         bcmx_port_medium_config_set(l, kCopper, &c);
         return 0;
     }

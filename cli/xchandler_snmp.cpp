@@ -125,6 +125,7 @@ int group_add(int id, xcmd_ctx* ctx) {
     if (f->model == 3)
         if (int r = xcmd_arg_get(ctx, 6, &auth)) return r;
     if (int r = xcmd_arg_get(ctx, f->access_arg, &access)) return r;
+    if (int r = xcmd_text_length_check(name, int(TEXT_MAX))) return r;
     const int a = access - f->access_ro;
     if (a < 0 || a > 3 || (auth != 12 && auth != 13)) return XCMD_E_CHOICE;
     snmpmgr_group_entry e{};
@@ -182,6 +183,8 @@ int user_add(int id, xcmd_ctx* ctx) {
     if (id == 45)
         if (int r = xcmd_arg_get(ctx, 9, &key)) return r;
     if (key && (std::strlen(key) < KEY_MIN || std::strlen(key) > TEXT_MAX)) return XCMD_E_LENGTH;
+    if (int r = xcmd_text_length_check(name, int(TEXT_MAX))) return r;
+    if (int r = xcmd_text_length_check(group, int(TEXT_MAX))) return r;
     snmpmgr_user_entry u{};
     u.model = id == 143 ? 1 : id == 130 ? 2 : 3;
     u.auth = id == 45 ? 1 : 0;
@@ -246,6 +249,7 @@ int community_add(xcmd_ctx* ctx) {
     if (int r = xcmd_arg_get(ctx, 3, &group)) return r;
     if (int r = xcmd_arg_get(ctx, 11, address)) return r;
     if (std::strlen(community) > TEXT_MAX) return XCMD_E_LENGTH;
+    if (int r = xcmd_text_length_check(group, int(TEXT_MAX))) return r;
     snmpmgr_guard g;
     if (count(&snmpmgr_tables_t::community_count) >= uint32_t(SNMPMGR_ROWS)) {
         warn("Warning : Created Community Exceed Max. Number.");

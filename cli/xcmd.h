@@ -31,7 +31,8 @@ enum : int {
     XCMD_E_NOT_APPLICABLE = 26,
     XCMD_E_STATE = 27,
     XCMD_E_NO_LINE = 28,
-    XCMD_E_LINES_REFUSED = 29,  // a checked restore ran, but refused a line
+    XCMD_E_LINES_REFUSED = 29,  // a restore ran, but refused a line
+    XCMD_E_NOT_TEXT = 30,       // a restore's text is empty or binary
 };
 
 // Walk kinds.
@@ -118,7 +119,7 @@ struct xcmd_typed_desc {          // 8
     const char* name;
     const char* help;
     const xcmd_converter* conv;
-    int rest_of_line;
+    int rest_of_line;             // 1: the rest of the line; XCMD_TEXT_ARG: a word or a quoted text
     xcmd_node next;
 };
 struct xcmd_entry_desc {          // 10
@@ -149,6 +150,19 @@ extern const xcmd_converter xcmd_conv_word, xcmd_conv_word_variant, xcmd_conv_li
 // backup keeps it.
 extern const xcmd_converter xcmd_conv_secret;
 constexpr const char* XCMD_SECRET_MASK = "********";
+// A free text for typed nodes: a plain word, or a quoted text (a backslash escapes '"' and itself, and "\xHH" stands
+// for any other byte outside printable ASCII), so that every value a page
+// or the agent stores reads back. The value is the text (at most
+// XCMD_TEXT_MAX bytes).
+// Typed nodes with it take rest_of_line XCMD_TEXT_ARG. The quoted form may
+// be empty ("").
+constexpr int XCMD_TEXT_MAX = 255;
+constexpr int XCMD_TEXT_ARG = 2;
+extern const xcmd_converter xcmd_conv_text;
+// The same for a secret free text (a community name): masked as a secret.
+extern const xcmd_converter xcmd_conv_secret_text;
+// Whether the display masks what the converter writes.
+bool xcmd_conv_is_secret(const xcmd_converter* conv);
 
 // The number converter's checks: 0, 10 (not a number of the node's base)
 // or 13 (outside the range); the value in *v when v is not null.
@@ -247,6 +261,10 @@ int xcmd_node_op(int op, const xcmd_node* node, xcmd_ctx* ctx);
 int xcmd_line_walk(int kind, const xcmd_mode* mode, char* line, int len, int capacity, xcmd_session* session,
                    xcmd_pcmem_list* mem);
 int xcmd_arg_get(xcmd_ctx* ctx, int id, void* out);
+// A free-text argument (xcmd_conv_text) that holds a name of 1 to max_len
+// characters: 0, else XCMD_E_LENGTH. Handlers check it once every argument
+// is fetched (an unfetched one ends the session).
+int xcmd_text_length_check(const char* text, int max_len);
 int xcmd_call_handler(xcmd_handler_fn handler, xcmd_ctx* ctx, int id);
 // Keyword rule: the keyword in full, case-sensitive, then a delimiter; "ex"
 // at the very end of the text stands for "exit". Moves the cursor past it.
@@ -309,13 +327,13 @@ int xcmd_config_walk_core(const xcmd_mode* mode, xcmd_out_session* out, xcmd_pcm
 // to_string form (a number or choice as a pointer to its 32-bit value, a
 // word or line as its text).
 int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
-// Factory defaults of every item but the interface address and the boot
-// line, then the text as configure-mode commands. 0 when read to its end.
-int xcmd_run_restore_script(char* text, int length);
-// The same, but 0 only when no line was refused (XCMD_E_LINES_REFUSED
-// otherwise, after every line has run): the web's restore saves only a
-// text whose every line succeeded.
-int xcmd_run_restore_script_checked(char* text, int length);
+// The restore of a configuration text: factory defaults of every item but
+// the interface addresses, the boot line and the login password, then the
+// text as configure-mode commands. Saves every item when every line ran (0);
+// otherwise loads the saved settings back (running and saved agree) and
+// answers the code: XCMD_E_LINES_REFUSED for a refused line, XCMD_E_NOT_TEXT
+// for an empty or binary text (nothing changed). One log line tells which.
+int xcmd_restore_config(char* text, int length);
 // Prints the running configuration on the caller's console from the thread
 // "show_running_config" and returns when it has finished.
 void console_show_running_config();

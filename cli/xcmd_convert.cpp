@@ -137,6 +137,107 @@ int secret_to(const void* value, const void*, char** out) {
     return *out ? 0 : XCMD_E_MEMORY;
 }
 
+// Free texts (names a page or the agent set): a plain word, or a quoted
+// text that may hold anything. In quotes a backslash escapes '"' and
+// itself, and "\xHH" stands for a byte outside printable ASCII; blanks after
+// the text are allowed. The value holds at most XCMD_TEXT_MAX bytes (none
+// only in quotes), never a NUL.
+bool plain_char(unsigned char c) { return c > ' ' && c < 0x7f; }
+
+int hex_digit(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+
+// Decodes text[0..len) into out (XCMD_TEXT_MAX + 1 bytes, terminated).
+int text_decode(const char* text, int len, char* out) {
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t')) --len;
+    if (len < 1) return XCMD_E_INCOMPLETE;
+    int n = 0;
+    if (text[0] != '"') {
+        if (len > XCMD_TEXT_MAX) return XCMD_E_LENGTH;
+        for (int i = 0; i < len; ++i) {
+            if (!plain_char(static_cast<unsigned char>(text[i]))) return XCMD_E_INVALID;
+            out[n++] = text[i];
+        }
+        out[n] = 0;
+        return 0;
+    }
+    int i = 1;
+    for (;;) {
+        if (i >= len) return XCMD_E_INVALID;  // no closing quote
+        char c = text[i++];
+        if (c == '"') break;
+        if (c == '\\') {
+            if (i >= len) return XCMD_E_INVALID;
+            c = text[i++];
+            if (c == 'x') {
+                const int hi = i + 1 < len ? hex_digit(text[i]) : -1;
+                const int lo = hi >= 0 ? hex_digit(text[i + 1]) : -1;
+                if (lo < 0 || (hi == 0 && lo == 0)) return XCMD_E_INVALID;
+                c = char(hi << 4 | lo);
+                i += 2;
+            } else if (c != '"' && c != '\\') {
+                return XCMD_E_INVALID;
+            }
+        }
+        if (n >= XCMD_TEXT_MAX) return XCMD_E_LENGTH;
+        out[n++] = c;
+    }
+    if (i != len) return XCMD_E_INVALID;  // text after the closing quote
+    out[n] = 0;
+    return 0;
+}
+
+int text_from(const char* text, int len, const void*, void* out) {
+    if (!text) return XCMD_E_MISSING;
+    char value[XCMD_TEXT_MAX + 1];
+    if (int r = text_decode(text, len, value)) return r;
+    if (!out) return 0;
+    char* copy = copy_text(value, std::strlen(value), "xc_strarg_from_string");
+    if (!copy) return XCMD_E_MEMORY;
+    *static_cast<char**>(out) = copy;
+    return 0;
+}
+
+// A plain word where the value is one (so such texts read as before),
+// quoted otherwise.
+int free_text_to(const void* value, const void*, char** out) {
+    if (!value) return XCMD_E_TO_STRING;
+    auto v = static_cast<const unsigned char*>(value);
+    const size_t n = std::strlen(static_cast<const char*>(value));
+    if (n > size_t(XCMD_TEXT_MAX)) return XCMD_E_TO_STRING;
+    bool plain = n > 0 && v[0] != '"';
+    for (size_t i = 0; i < n && plain; ++i) plain = plain_char(v[i]);
+    if (!out) return 0;
+    if (plain) {
+        *out = copy_text(static_cast<const char*>(value), n, "xcmd_to_string");
+        return *out ? 0 : XCMD_E_MEMORY;
+    }
+    // Worst case every byte as "\xHH", plus the quotes.
+    auto* q = static_cast<char*>(sal_alloc(4 * n + 3, "xcmd_to_string"));
+    if (!q) return XCMD_E_MEMORY;
+    size_t k = 0;
+    q[k++] = '"';
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = v[i];
+        if (c == '"' || c == '\\') {
+            q[k++] = '\\';
+            q[k++] = char(c);
+        } else if (c >= ' ' && c < 0x7f) {
+            q[k++] = char(c);
+        } else {
+            k += size_t(std::snprintf(q + k, 5, "\\x%02x", c));
+        }
+    }
+    q[k++] = '"';
+    q[k] = 0;
+    *out = q;
+    return 0;
+}
+
 }  // namespace
 
 int xcmd_number_check(const char* text, int len, const xcmd_num_desc* d, uint32_t* v) {
@@ -150,3 +251,9 @@ const xcmd_converter xcmd_conv_line_variant = {word_variant_from, line_to, nullp
 const xcmd_converter xcmd_conv_number = {number_from, number_to, nullptr, release_text};
 const xcmd_converter xcmd_conv_choice = {nullptr, choice_to, nullptr, nullptr};
 const xcmd_converter xcmd_conv_secret = {secret_from, secret_to, release_value, release_text};
+const xcmd_converter xcmd_conv_text = {text_from, free_text_to, release_value, release_text};
+const xcmd_converter xcmd_conv_secret_text = {text_from, free_text_to, release_value, release_text};
+
+bool xcmd_conv_is_secret(const xcmd_converter* conv) {
+    return conv == &xcmd_conv_secret || conv == &xcmd_conv_secret_text;
+}

@@ -127,7 +127,7 @@ int write_line(xcmd_ctx* ctx, int* session_result) {
     xcmd_out_session* o = ctx->out;
     for (int i = 0; i < ctx->ngen; ++i) {
         const char* t = ctx->gen[i].text;
-        if (t && o->mask_secrets && ctx->gen[i].conv == &xcmd_conv_secret) t = XCMD_SECRET_MASK;
+        if (t && o->mask_secrets && xcmd_conv_is_secret(ctx->gen[i].conv)) t = XCMD_SECRET_MASK;
         if (!t) {
             *session_result = write_error(ctx, XCMD_E_GEN_SLOT);
             return XCMD_E_GEN_SLOT;

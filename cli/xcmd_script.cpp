@@ -7,8 +7,10 @@
 #include "cli/xc.h"
 #include "cli/xcmd.h"
 #include "cli/xcmd_tree.h"
+#include "core/log.h"
 #include "core/sal.h"
 #include "core/settings.h"
+#include "netservices/login.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ void script_close(xcmd_session* s) { s->depth--; }
 
 void script_report_error(xcmd_session*, int, const char*, int) {}
 
-// Lines the engine refused in the checked restore running on this thread.
+// Lines the engine refused in the restore running on this thread.
 thread_local int t_refused_lines = 0;
 void script_count_error(xcmd_session*, int, const char*, int) { ++t_refused_lines; }
 
@@ -147,13 +149,22 @@ int build_text(char* buffer, int* length, bool mask_secrets) {
 int xcmd_build_running_config(char* buffer, int* length) { return build_text(buffer, length, false); }
 
 namespace {
-// Factory defaults, then the text as configure-mode commands; `checked`
-// also answers XCMD_E_LINES_REFUSED when the engine refused a line.
-int run_restore_script(char* text, int length, bool checked) {
-    settings_factory_restore_group(0x3fffffff);
+// Every item but the interface addresses and the boot line: what a restore
+// returns to factory defaults before it runs the text.
+constexpr uint32_t RESTORE_GROUPS = 0x3fffffff;
+
+// A configuration text is not empty and holds no NUL (a binary file).
+bool config_text(const char* text, int length) {
+    return length > 0 && std::memchr(text, 0, size_t(length)) == nullptr;
+}
+
+// Factory defaults (the login password kept: the text carries none), then
+// the text as configure-mode commands. XCMD_E_LINES_REFUSED when the engine
+// refused a line, after every line has run.
+int run_restore_script(char* text, int length) {
+    login_password_kept(settings_factory_restore_group, RESTORE_GROUPS);
     xcmd_session s;
     if (int r = xcmd_script_session_init(&s, text, length)) return r;
-    if (!checked) return xcmd_session_run("", &s, &xcmd_mode_configure);
     s.ops.report_error = script_count_error;
     t_refused_lines = 0;
     const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
@@ -161,9 +172,26 @@ int run_restore_script(char* text, int length, bool checked) {
 }
 }  // namespace
 
-int xcmd_run_restore_script(char* text, int length) { return run_restore_script(text, length, false); }
-
-int xcmd_run_restore_script_checked(char* text, int length) { return run_restore_script(text, length, true); }
+int xcmd_restore_config(char* text, int length) {
+    if (!text || length < 0) return XCMD_E_MISSING;
+    if (!config_text(text, length)) {
+        log_text(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: not a configuration text, nothing changed");
+        return XCMD_E_NOT_TEXT;
+    }
+    const int r = run_restore_script(text, length);
+    if (r == 0) {
+        settings_save_all();
+        log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: every line ran, the settings are saved");
+        return 0;
+    }
+    // Half a configuration is not kept: the saved settings come back, so the
+    // running ones agree with them and a later "save" writes nothing of it.
+    settings_load_group(RESTORE_GROUPS);
+    log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE,
+               "Restore settings: %s (code %d), the saved settings are back in use",
+               r == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped", r);
+    return r;
+}
 
 void console_show_running_config() {
     runcfg_job job{cons_get_thread_socket(), sal_sem_create("show_running_config", sal_sem_BINARY, 0)};

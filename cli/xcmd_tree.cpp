@@ -531,10 +531,12 @@ constexpr xcmd_entry_desc c_log_srv_en{"enable", "Enable server logging on error
 constexpr xcmd_entry_desc c_log_srv_dis{"disable", "Disable server logging on error level", 7};
 constexpr xcmd_node c_log_srv_ch[] = {{&xcmd_t_entry, &c_log_srv_en}, {&xcmd_t_entry, &c_log_srv_dis}};
 constexpr xcmd_choice_desc c_log_srv_choice{7, c_log_srv_ch, 2, {&xcmd_t_kwf, &c_log_srv_loglevel}};
-constexpr xcmd_word_desc c_log_srv_name{0, "WORD", "Enter a name, up to 12 characters", 1, 12, 0,
-                                        {&xcmd_t_choice, &c_log_srv_choice}};
+// Server names are free texts (the logging page stores any): a word, or
+// quoted; the handlers keep them to 12 characters.
+constexpr xcmd_typed_desc c_log_srv_name{0, "WORD", "Enter a name, up to 12 characters", &xcmd_conv_text,
+                                         XCMD_TEXT_ARG, {&xcmd_t_choice, &c_log_srv_choice}};
 constexpr xcmd_kwf_desc c_log_srv_namekw{"name", "Specify log server name", XCMD_F_CONFIG,
-                                         {&xcmd_t_word, &c_log_srv_name}};
+                                         {&xcmd_t_typed, &c_log_srv_name}};
 constexpr xcmd_kwf_desc c_log_srv{"server", "Specify console log notify-level", XCMD_F_CONFIG,
                                   {&xcmd_t_kwf, &c_log_srv_namekw}};
 constexpr xcmd_node c_log_target_pairs[] = {{&xcmd_t_kwf, &c_log_mem}, {&xcmd_t_kwf, &c_log_flash},
@@ -555,9 +557,9 @@ constexpr xcmd_kwf_desc c_log_addkw{"add", "Add a log server", XCMD_F_CONFIG, {&
 constexpr xcmd_kwf_desc c_log_delkw{"delete", "Delete a log server", XCMD_F_CONFIG, {&xcmd_t_action, &c_log_del_act}};
 constexpr xcmd_node c_log_name_next[] = {{&xcmd_t_kwf, &c_log_addkw}, {&xcmd_t_kwf, &c_log_delkw}};
 constexpr xcmd_alt_desc c_log_name_alt{c_log_name_next, 2};
-constexpr xcmd_word_desc c_log_name{0, "WORD", "Enter a name, up to 12 characters", 1, 12, 0,
-                                    {&xcmd_t_alt, &c_log_name_alt}};
-constexpr xcmd_kwf_desc c_log_namekw{"name", "Specify log server name", XCMD_F_CONFIG, {&xcmd_t_word, &c_log_name}};
+constexpr xcmd_typed_desc c_log_name{0, "WORD", "Enter a name, up to 12 characters", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                     {&xcmd_t_alt, &c_log_name_alt}};
+constexpr xcmd_kwf_desc c_log_namekw{"name", "Specify log server name", XCMD_F_CONFIG, {&xcmd_t_typed, &c_log_name}};
 constexpr xcmd_kwf_desc c_log_server{"log-server", "Configure log server", XCMD_F_CONFIG,
                                      {&xcmd_t_kwf, &c_log_namekw}};
 constexpr xcmd_node c_log_pairs[] = {{&xcmd_t_kwf, &c_log_server}, {&xcmd_t_kwf, &c_log_target}};
@@ -702,17 +704,20 @@ constexpr xcmd_node c_net_relay_pairs[] = {{&xcmd_t_kwf, &c_net_relay_mode}, {&x
 constexpr xcmd_alt_desc c_net_relay_alt{c_net_relay_pairs, 3};
 constexpr xcmd_kwf_desc c_net_relay{"dhcp-relay", "Configure switch DHCP relay functions", XCMD_F_CONFIG,
                                     {&xcmd_t_alt, &c_net_relay_alt}};
-constexpr xcmd_word_desc c_net_name{7, "WORD", "Enter system name. Max number of characters is 128", 1, 128, 0,
-                                    {&xcmd_t_action, &c_net_name_act}};
-constexpr xcmd_word_desc c_net_locate{8, "WORD", "Enter system location. Max number of characters is 128", 1, 128, 0,
-                                      {&xcmd_t_action, &c_net_locate_act}};
-constexpr xcmd_word_desc c_net_contact{9, "WORD", "Enter system contact information. Max number of characters is 128",
-                                       1, 128, 0, {&xcmd_t_action, &c_net_contact_act}};
-constexpr xcmd_kwf_desc c_net_namekw{"sysname", "Configure system name", XCMD_F_CONFIG, {&xcmd_t_word, &c_net_name}};
+// Free texts: the web and the agent store any text the item holds, which
+// the running configuration writes quoted where it is not one word.
+constexpr xcmd_typed_desc c_net_name{7, "WORD", "Enter system name. Max number of characters is 128", &xcmd_conv_text,
+                                     XCMD_TEXT_ARG, {&xcmd_t_action, &c_net_name_act}};
+constexpr xcmd_typed_desc c_net_locate{8, "WORD", "Enter system location. Max number of characters is 128",
+                                       &xcmd_conv_text, XCMD_TEXT_ARG, {&xcmd_t_action, &c_net_locate_act}};
+constexpr xcmd_typed_desc c_net_contact{9, "WORD",
+                                        "Enter system contact information. Max number of characters is 128",
+                                        &xcmd_conv_text, XCMD_TEXT_ARG, {&xcmd_t_action, &c_net_contact_act}};
+constexpr xcmd_kwf_desc c_net_namekw{"sysname", "Configure system name", XCMD_F_CONFIG, {&xcmd_t_typed, &c_net_name}};
 constexpr xcmd_kwf_desc c_net_locatekw{"syslocate", "Configure system location", XCMD_F_CONFIG,
-                                       {&xcmd_t_word, &c_net_locate}};
+                                       {&xcmd_t_typed, &c_net_locate}};
 constexpr xcmd_kwf_desc c_net_contactkw{"syscontact", "Configure system contact information.", XCMD_F_CONFIG,
-                                        {&xcmd_t_word, &c_net_contact}};
+                                        {&xcmd_t_typed, &c_net_contact}};
 constexpr xcmd_node c_net_sys_pairs[] = {{&xcmd_t_kwf, &c_net_namekw}, {&xcmd_t_kwf, &c_net_locatekw},
                                          {&xcmd_t_kwf, &c_net_contactkw}};
 constexpr xcmd_alt_desc c_net_sys_alt{c_net_sys_pairs, 3};
@@ -798,12 +803,15 @@ constexpr xcmd_node c_snmp_grp_ver_pairs[] = {{&xcmd_t_kwf, &c_snmp_grp_v1}, {&x
 constexpr xcmd_alt_desc c_snmp_grp_ver_alt{c_snmp_grp_ver_pairs, 3};
 constexpr xcmd_kwf_desc c_snmp_grp_ver{"version", "Select new group SNMP version", XCMD_F_CONFIG,
                                        {&xcmd_t_alt, &c_snmp_grp_ver_alt}};
-constexpr xcmd_word_desc c_snmp_grp_name{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_grp_ver}};
-constexpr xcmd_kwf_desc c_snmp_grp_add{"add", "Create a group name", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_grp_name}};
-constexpr xcmd_word_desc c_snmp_grp_del_name{3, "WORD", "Enter a group name", 1, 34, 0,
+// Group and user names are free texts (the pages store any): a word, or
+// quoted; the handlers keep them to 34 characters.
+constexpr xcmd_typed_desc c_snmp_grp_name{3, "WORD", "Enter a group name", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                          {&xcmd_t_kwf, &c_snmp_grp_ver}};
+constexpr xcmd_kwf_desc c_snmp_grp_add{"add", "Create a group name", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_grp_name}};
+constexpr xcmd_typed_desc c_snmp_grp_del_name{3, "WORD", "Enter a group name", &xcmd_conv_text, XCMD_TEXT_ARG,
                                              {&xcmd_t_action, &c_snmp_grp_del_act}};
 constexpr xcmd_kwf_desc c_snmp_grp_del{"delete", "Delete a SNMP group", XCMD_F_CONFIG,
-                                       {&xcmd_t_word, &c_snmp_grp_del_name}};
+                                       {&xcmd_t_typed, &c_snmp_grp_del_name}};
 constexpr xcmd_node c_snmp_grp_pairs[] = {{&xcmd_t_kwf, &c_snmp_grp_add}, {&xcmd_t_kwf, &c_snmp_grp_del}};
 constexpr xcmd_alt_desc c_snmp_grp_alt{c_snmp_grp_pairs, 2};
 constexpr xcmd_kwf_desc c_snmp_grp{"group", "Create a SNMP group", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_grp_alt}};
@@ -825,14 +833,16 @@ constexpr xcmd_node c_snmp_usr_ver_pairs[] = {{&xcmd_t_kwf, &c_snmp_usr_v1}, {&x
 constexpr xcmd_alt_desc c_snmp_usr_ver_alt{c_snmp_usr_ver_pairs, 3};
 constexpr xcmd_kwf_desc c_snmp_usr_ver{"version", "Select new user SNMP version", XCMD_F_CONFIG,
                                        {&xcmd_t_alt, &c_snmp_usr_ver_alt}};
-constexpr xcmd_word_desc c_snmp_usr_grp{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_usr_ver}};
-constexpr xcmd_kwf_desc c_snmp_usr_grpkw{"group", "Belong to a group", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_usr_grp}};
-constexpr xcmd_word_desc c_snmp_usr_name{8, "WORD", "Enter a username", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_usr_grpkw}};
-constexpr xcmd_kwf_desc c_snmp_usr_add{"add", "Create a username", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_usr_name}};
-constexpr xcmd_word_desc c_snmp_usr_del_name{8, "WORD", "Enter a username", 1, 34, 0,
+constexpr xcmd_typed_desc c_snmp_usr_grp{3, "WORD", "Enter a group name", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                         {&xcmd_t_kwf, &c_snmp_usr_ver}};
+constexpr xcmd_kwf_desc c_snmp_usr_grpkw{"group", "Belong to a group", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_usr_grp}};
+constexpr xcmd_typed_desc c_snmp_usr_name{8, "WORD", "Enter a username", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                          {&xcmd_t_kwf, &c_snmp_usr_grpkw}};
+constexpr xcmd_kwf_desc c_snmp_usr_add{"add", "Create a username", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_usr_name}};
+constexpr xcmd_typed_desc c_snmp_usr_del_name{8, "WORD", "Enter a username", &xcmd_conv_text, XCMD_TEXT_ARG,
                                              {&xcmd_t_action, &c_snmp_usr_del_act}};
 constexpr xcmd_kwf_desc c_snmp_usr_del{"delete", "Delete a SNMP user", XCMD_F_CONFIG,
-                                       {&xcmd_t_word, &c_snmp_usr_del_name}};
+                                       {&xcmd_t_typed, &c_snmp_usr_del_name}};
 constexpr xcmd_node c_snmp_usr_pairs[] = {{&xcmd_t_kwf, &c_snmp_usr_add}, {&xcmd_t_kwf, &c_snmp_usr_del}};
 constexpr xcmd_alt_desc c_snmp_usr_alt{c_snmp_usr_pairs, 2};
 constexpr xcmd_kwf_desc c_snmp_usr{"user", "Create a SNMP member ship", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_usr_alt}};
@@ -841,14 +851,16 @@ constexpr xcmd_typed_desc c_snmp_com_ip{11, "A.B.C.D", "Enter a IP address", &xc
                                         {&xcmd_t_action, &c_snmp_com_add_act}};
 constexpr xcmd_kwf_desc c_snmp_com_ipkw{"mgmt-ip", "Add SNMP Management Station IP", XCMD_F_CONFIG,
                                         {&xcmd_t_typed, &c_snmp_com_ip}};
-constexpr xcmd_word_desc c_snmp_com_grp{3, "WORD", "Enter a group name", 1, 34, 0, {&xcmd_t_kwf, &c_snmp_com_ipkw}};
-constexpr xcmd_kwf_desc c_snmp_com_grpkw{"group", "Select a group", XCMD_F_CONFIG, {&xcmd_t_word, &c_snmp_com_grp}};
-constexpr xcmd_typed_desc c_snmp_com_name{10, "WORD", "Enter a community name", &xcmd_conv_secret, 0,
+constexpr xcmd_typed_desc c_snmp_com_grp{3, "WORD", "Enter a group name", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                         {&xcmd_t_kwf, &c_snmp_com_ipkw}};
+constexpr xcmd_kwf_desc c_snmp_com_grpkw{"group", "Select a group", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_com_grp}};
+// Community names are free texts (the web stores any): a word, or quoted.
+constexpr xcmd_typed_desc c_snmp_com_name{10, "WORD", "Enter a community name", &xcmd_conv_secret_text, XCMD_TEXT_ARG,
                                           {&xcmd_t_kwf, &c_snmp_com_grpkw}};
 constexpr xcmd_kwf_desc c_snmp_com_add{"add", "Create a community name", XCMD_F_CONFIG,
                                        {&xcmd_t_typed, &c_snmp_com_name}};
-constexpr xcmd_typed_desc c_snmp_com_del_name{10, "WORD", "Enter a community name", &xcmd_conv_secret, 0,
-                                              {&xcmd_t_action, &c_snmp_com_del_act}};
+constexpr xcmd_typed_desc c_snmp_com_del_name{10, "WORD", "Enter a community name", &xcmd_conv_secret_text,
+                                              XCMD_TEXT_ARG, {&xcmd_t_action, &c_snmp_com_del_act}};
 constexpr xcmd_kwf_desc c_snmp_com_del{"delete", "Delete a community name", XCMD_F_CONFIG,
                                        {&xcmd_t_typed, &c_snmp_com_del_name}};
 constexpr xcmd_node c_snmp_com_pairs[] = {{&xcmd_t_kwf, &c_snmp_com_add}, {&xcmd_t_kwf, &c_snmp_com_del}};
@@ -871,7 +883,7 @@ constexpr xcmd_node c_snmp_trap_type_ch[] = {{&xcmd_t_entry, &c_snmp_trap_boot},
 constexpr xcmd_choice_desc c_snmp_trap_type_choice{12, c_snmp_trap_type_ch, 4, {&xcmd_t_kwf, &c_snmp_trap_ver}};
 constexpr xcmd_kwf_desc c_snmp_trap_type{"type", "Select trap types", XCMD_F_CONFIG,
                                          {&xcmd_t_choice, &c_snmp_trap_type_choice}};
-constexpr xcmd_typed_desc c_snmp_trap_com{10, "WORD", "Add a community name", &xcmd_conv_secret, 0,
+constexpr xcmd_typed_desc c_snmp_trap_com{10, "WORD", "Add a community name", &xcmd_conv_secret_text, XCMD_TEXT_ARG,
                                           {&xcmd_t_kwf, &c_snmp_trap_type}};
 constexpr xcmd_kwf_desc c_snmp_trap_comkw{"community", "Add a community name", XCMD_F_CONFIG,
                                           {&xcmd_t_typed, &c_snmp_trap_com}};
@@ -1109,17 +1121,21 @@ C_RMON_ACT(c_rmon_alarm_act, 101)
 C_RMON_ACT(c_rmon_del_event_act, 63)
 C_RMON_ACT(c_rmon_del_alarm_act, 35)
 #undef C_RMON_ACT
-constexpr xcmd_word_desc c_rmon_owner{4, "WORD", "The entry creator", 1, 20, 0, {&xcmd_t_action, &c_rmon_event_act}};
-constexpr xcmd_kwf_desc c_rmon_ownerkw{"owner", "The entry creator", XCMD_F_CONFIG, {&xcmd_t_word, &c_rmon_owner}};
-constexpr xcmd_word_desc c_rmon_community{3, "WORD", "Community of SNMP trap", 1, 20, 0,
-                                          {&xcmd_t_kwf, &c_rmon_ownerkw}};
+// The texts are free (an SNMP manager or the web sets any): a word, or
+// quoted.
+constexpr xcmd_typed_desc c_rmon_owner{4, "WORD", "The entry creator", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                       {&xcmd_t_action, &c_rmon_event_act}};
+constexpr xcmd_kwf_desc c_rmon_ownerkw{"owner", "The entry creator", XCMD_F_CONFIG, {&xcmd_t_typed, &c_rmon_owner}};
+constexpr xcmd_typed_desc c_rmon_community{3, "WORD", "Community of SNMP trap", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                           {&xcmd_t_kwf, &c_rmon_ownerkw}};
 constexpr xcmd_kwf_desc c_rmon_communitykw{"community", "Community of SNMP trap", XCMD_F_CONFIG,
-                                           {&xcmd_t_word, &c_rmon_community}};
+                                           {&xcmd_t_typed, &c_rmon_community}};
 constexpr xcmd_num_desc c_rmon_type{2, "<1-4>", "1:None, 2:Log, 3:SNMP-Trap, 4:Log and Trap", 1, 4, 0, 10,
                                     {&xcmd_t_kwf, &c_rmon_communitykw}};
 constexpr xcmd_kwf_desc c_rmon_typekw{"event_type", "Type of the event", XCMD_F_CONFIG, {&xcmd_t_num, &c_rmon_type}};
-constexpr xcmd_word_desc c_rmon_desc{1, "WORD", "Description of the event", 1, 50, 0, {&xcmd_t_kwf, &c_rmon_typekw}};
-constexpr xcmd_kwf_desc c_rmon_desckw{"desc", "Description of the event", XCMD_F_CONFIG, {&xcmd_t_word, &c_rmon_desc}};
+constexpr xcmd_typed_desc c_rmon_desc{1, "WORD", "Description of the event", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                      {&xcmd_t_kwf, &c_rmon_typekw}};
+constexpr xcmd_kwf_desc c_rmon_desckw{"desc", "Description of the event", XCMD_F_CONFIG, {&xcmd_t_typed, &c_rmon_desc}};
 constexpr xcmd_num_desc c_rmon_event_idx{0, "<1-65535>", "The event index", 1, 65535, 0, 10,
                                          {&xcmd_t_kwf, &c_rmon_desckw}};
 constexpr xcmd_kwf_desc c_rmon_event_idxkw{"index", "The event index", XCMD_F_CONFIG,
@@ -1127,9 +1143,10 @@ constexpr xcmd_kwf_desc c_rmon_event_idxkw{"index", "The event index", XCMD_F_CO
 constexpr xcmd_kwf_desc c_rmon_event{"event", "RMON event creation", XCMD_F_CONFIG,
                                      {&xcmd_t_kwf, &c_rmon_event_idxkw}};
 
-constexpr xcmd_word_desc c_rmon_al_owner{4, "WORD", "The entry creator", 1, 20, 0, {&xcmd_t_action, &c_rmon_alarm_act}};
+constexpr xcmd_typed_desc c_rmon_al_owner{4, "WORD", "The entry creator", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                          {&xcmd_t_action, &c_rmon_alarm_act}};
 constexpr xcmd_kwf_desc c_rmon_al_ownerkw{"owner", "The entry creator", XCMD_F_CONFIG,
-                                          {&xcmd_t_word, &c_rmon_al_owner}};
+                                          {&xcmd_t_typed, &c_rmon_al_owner}};
 constexpr xcmd_num_desc c_rmon_feindex{13, "<0-65535>", "The index of the event, 0 means none", 0, 65535, 0, 10,
                                        {&xcmd_t_kwf, &c_rmon_al_ownerkw}};
 constexpr xcmd_kwf_desc c_rmon_feindexkw{"feindex", "Falling Event Index", XCMD_F_CONFIG,
@@ -1599,9 +1616,12 @@ constexpr xcmd_kwf_desc c_set_smc_del{"delete", "Delete a static multicast group
                                       {&xcmd_t_action, &c_set_smc_del_act}};
 constexpr xcmd_node c_set_smc_next[] = {{&xcmd_t_kwf, &c_set_smc_add}, {&xcmd_t_kwf, &c_set_smc_del}};
 constexpr xcmd_alt_desc c_set_smc_next_alt{c_set_smc_next, 2};
-constexpr xcmd_word_desc c_set_smc_name{6, "WORD", "Enter a group name, up to 8 characters", 1, 8, 0,
-                                        {&xcmd_t_alt, &c_set_smc_next_alt}};
-constexpr xcmd_kwf_desc c_set_smc_namekw{"name", "Specify a group name", XCMD_F_CONFIG, {&xcmd_t_word, &c_set_smc_name}};
+// Group names are free texts (the page stores any): a word, or quoted; the
+// handlers keep them to 8 characters.
+constexpr xcmd_typed_desc c_set_smc_name{6, "WORD", "Enter a group name, up to 8 characters", &xcmd_conv_text,
+                                         XCMD_TEXT_ARG, {&xcmd_t_alt, &c_set_smc_next_alt}};
+constexpr xcmd_kwf_desc c_set_smc_namekw{"name", "Specify a group name", XCMD_F_CONFIG,
+                                         {&xcmd_t_typed, &c_set_smc_name}};
 constexpr xcmd_kwf_desc c_set_smc{"static-mcast", "Configure static mutlicast", XCMD_F_CONFIG,
                                   {&xcmd_t_kwf, &c_set_smc_namekw}};
 constexpr xcmd_node c_set_pairs[] = {{&xcmd_t_kwf, &c_set_igmp}, {&xcmd_t_kwf, &c_set_querier},

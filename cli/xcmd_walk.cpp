@@ -36,6 +36,19 @@ int word_token(const xcmd_ctx* ctx) {
     return k;
 }
 
+// One word, or a text in quotes up to its closing quote (a backslash
+// escapes the next character), blanks and all.
+int text_token(const xcmd_ctx* ctx) {
+    if (peek(ctx) != '"') return word_token(ctx);
+    int k = 1;
+    while (!at_end(ctx, k) && !is_eol(peek(ctx, k))) {
+        const char c = peek(ctx, k++);
+        if (c == '"') return k;
+        if (c == '\\' && !at_end(ctx, k) && !is_eol(peek(ctx, k))) ++k;
+    }
+    return k;  // unclosed: the converter refuses it
+}
+
 int line_token(const xcmd_ctx* ctx) {
     int k = 0;
     while (!at_end(ctx, k) && !is_eol(peek(ctx, k))) ++k;
@@ -448,7 +461,7 @@ int num_complete(xcmd_ctx* ctx, const void* dv) {
 
 int typed_execute(xcmd_ctx* ctx, const void* dv) {
     auto d = static_cast<const xcmd_typed_desc*>(dv);
-    int len = d->rest_of_line == 1 ? line_token(ctx) : word_token(ctx);
+    int len = d->rest_of_line == 1 ? line_token(ctx) : d->rest_of_line == XCMD_TEXT_ARG ? text_token(ctx) : word_token(ctx);
     if (len == 0) return XCMD_E_INCOMPLETE;
     int r = typed_check(d, ctx->line + ctx->cursor, len);
     if (r) return r;
@@ -641,6 +654,11 @@ int xcmd_arg_get(xcmd_ctx* ctx, int id, void* out) {
         a->converted = true;
     }
     return 0;
+}
+
+int xcmd_text_length_check(const char* text, int max_len) {
+    const size_t n = text ? std::strlen(text) : 0;
+    return n < 1 || n > size_t(max_len) ? XCMD_E_LENGTH : 0;
 }
 
 int xcmd_call_handler(xcmd_handler_fn handler, xcmd_ctx* ctx, int id) {

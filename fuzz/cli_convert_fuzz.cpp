@@ -1,11 +1,12 @@
 // The typed argument converters (MAC address, IP address as text and as
-// bytes, user-port list) and the port names, on text that is not
+// bytes, user-port list, free text) and the port names, on text that is not
 // terminated: each may read only the length it is given.
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "cli/xc.h"
+#include "cli/xcmd.h"
 #include "core/board_info.h"
 #include "managers/uport_map.h"
 
@@ -48,6 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             xc_text_free(out, &node);
         }
         xc_uportlist_free(ports, &node);
+    }
+    // A free text reads back as the same value from the text it writes.
+    char* value = nullptr;
+    if (xcmd_conv_text.from_string(t, len, &node, &value) == 0) {
+        char* out = nullptr;
+        if (xcmd_conv_text.to_string(value, &node, &out) != 0) __builtin_trap();
+        char* again = nullptr;
+        if (xcmd_conv_text.from_string(out, int(std::strlen(out)), &node, &again) != 0 || std::strcmp(again, value) != 0)
+            __builtin_trap();
+        xcmd_conv_text.free_value(again, &node);
+        xcmd_conv_text.free_text(out, &node);
+        xcmd_conv_text.free_value(value, &node);
     }
     // Port names are terminated texts of any length.
     std::vector<char> name(data, data + (size < 8 ? size : 8));

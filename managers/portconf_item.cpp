@@ -55,6 +55,24 @@ int portconf_flowctrl_get(int port_index) {
 namespace {
 constexpr int COMBO_FIRST = 25;
 constexpr uint32_t ADVERT_PAUSE = 0xc00;
+constexpr uint32_t ADVERT_SPEEDS = 0x3f;
+constexpr uint32_t ADVERT_1000FD = 0x2f;  // every mode but 1000 half
+constexpr uint8_t COPPER_1000FD = 0x80;   // byte 0: "speed 1000fd" on a combo port
+}  // namespace
+
+bool portconf_copper_1000fd(const bcm_phy_config_t& c) {
+    return c.force_speed == 1000 && c.force_duplex == 1 &&
+           (c.autoneg_advert & ADVERT_SPEEDS) == (c.autoneg_enable ? ADVERT_1000FD : 0u);
+}
+
+void portconf_copper_1000fd_set(bcm_phy_config_t* c, bool on) {
+    c->force_speed = 1000;
+    c->force_duplex = 1;
+    const uint32_t speeds = on ? (c->autoneg_enable ? ADVERT_1000FD : 0u) : ADVERT_SPEEDS;
+    c->autoneg_advert = (c->autoneg_advert & ~ADVERT_SPEEDS) | speeds;
+}
+
+namespace {
 constexpr uint32_t advert_for_code[6] = {0x1, 0x1, 0x3, 0x7, 0xf, 0x2f};
 
 void code_to_speed(int code, int* speed, int* duplex) {
@@ -100,14 +118,16 @@ int portconf_serializer(int op, const serialize_access* a) {
                 bcmx_port_discard_get(lp, &discard);
                 bcmx_port_ifilter_get(lp, &ifilter);
                 int pvid = portmgr_pvid_get(u - 1);
-                bool fibre1000 = false;
+                bool fibre1000 = false, copper1000fd = false;
                 if (combo) {
-                    bcm_phy_config_t fi{};
+                    bcm_phy_config_t fi{}, cu{};
                     bcmx_port_medium_config_get(lp, BCM_PORT_MEDIUM_FIBER, &fi);
                     fibre1000 = fi.force_speed == 1000;
+                    copper1000fd = bcmx_port_medium_config_get(lp, BCM_PORT_MEDIUM_COPPER, &cu) == 0 &&
+                                   portconf_copper_1000fd(cu);
                 }
                 im.u8(uint8_t((en ? 1 : 0) | (an ? 2 : 0) | (speed_to_code(speed, duplex) << 2) | (flow ? 0x20 : 0) |
-                              (fibre1000 ? 0x40 : 0)));
+                              (fibre1000 ? 0x40 : 0) | (copper1000fd ? COPPER_1000FD : 0)));
                 im.u8(uint8_t((prio & 7) | (pvid & 0x1f) << 3));
                 im.u8(uint8_t((pvid >> 5) & 0x7f));
                 im.u8(uint8_t(((discard & 3) | (ifilter ? 4 : 0)) & ~8));
@@ -160,6 +180,12 @@ int portconf_serializer(int op, const serialize_access* a) {
                     bcmx_port_medium_config_get(lp, BCM_PORT_MEDIUM_FIBER, &fi);
                     fi.force_speed = (b0 & 0x40) ? 1000 : 100;
                     bcmx_port_medium_config_set(lp, BCM_PORT_MEDIUM_FIBER, &fi);
+                }
+                // The advertisement above went to the side in use; the copper
+                // side's own one at 1000 full says whether "speed 1000fd" ran.
+                if (combo && code == 5 && bcmx_port_medium_config_get(lp, BCM_PORT_MEDIUM_COPPER, &cu) == 0) {
+                    portconf_copper_1000fd_set(&cu, (b0 & COPPER_1000FD) != 0);
+                    bcmx_port_medium_config_set(lp, BCM_PORT_MEDIUM_COPPER, &cu);
                 }
             }
             return true;

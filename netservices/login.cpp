@@ -85,6 +85,22 @@ void login_password_factory_image(uint8_t image[LOGIN_PASSWORD_IMAGE]) {
     std::memcpy(image, factory, LOGIN_PASSWORD_IMAGE);
 }
 
+int login_password_kept(int (*fn)(uint32_t), uint32_t arg) {
+    login_store held;
+    {
+        sal_mutex_guard g(userinfo_lock());
+        held = g_login;
+    }
+    const int r = fn(arg);
+    {
+        sal_mutex_guard g(userinfo_lock());
+        std::memcpy(g_login.image, held.image, LOGIN_PASSWORD_IMAGE);
+        g_login.image_set = held.image_set;
+    }
+    OPENSSL_cleanse(held.image, sizeof held.image);
+    return r;
+}
+
 int net_util_username_set(const char* text) {
     if (!text_ok(text)) return 0;
     sal_mutex_guard g(userinfo_lock());

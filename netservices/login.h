@@ -33,6 +33,11 @@ int net_util_password_is_empty();
 
 // The factory image of the "password" item: the hash of the empty password.
 void login_password_factory_image(uint8_t image[LOGIN_PASSWORD_IMAGE]);
+// Runs fn(arg) and then puts back the password held before it, so that a
+// reset of other settings that sweeps the "password" item along (the
+// configuration restore: the text carries no password) keeps the login.
+// Answers fn's result.
+int login_password_kept(int (*fn)(uint32_t), uint32_t arg);
 
 // Where a login comes from: the serial console, or the network.
 enum : int {

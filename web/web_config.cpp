@@ -210,9 +210,9 @@ void cfg_restore_job(void* argument) {
     auto* job = static_cast<cfg_restore_text*>(argument);
     if (!job) return;
     const web_fwcfg_calls* c = web_fwcfg_calls_get();
-    // Saved only when every line succeeded; otherwise what ran stays in
-    // memory and the saved settings are untouched.
-    if (c && c->config_restore && c->config_restore(job->text, job->length) == 0) settings_save_all();
+    // The restore saves when every line ran and otherwise puts the saved
+    // settings back; it logs which.
+    if (c && c->config_restore) c->config_restore(job->text, job->length);
     sal_free(job->text);
     sal_free(job);
 }

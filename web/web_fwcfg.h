@@ -16,8 +16,9 @@ struct web_fwcfg_calls {
     // The running configuration into buffer (capacity *length, plus the
     // NUL); *length becomes the text's length. 0 on success.
     int (*config_build)(char* buffer, int* length);
-    // Factory defaults, then the text as configure-mode commands: 0 when
-    // every line succeeded.
+    // Factory defaults, then the text as configure-mode commands; saved
+    // when every line succeeded (0), else the saved settings are loaded
+    // back.
     int (*config_restore)(char* text, int length);
     void (*console_write)(const char* text);
 };

@@ -82,6 +82,15 @@ inline std::string run_lines(testsupport::Child& c, std::initializer_list<const 
     return transcript;
 }
 
+// The RAM log as "show logging memory-log" prints it on the global mode's
+// prompt, newest first, a blank at each of its pager's prompts.
+inline std::string memory_log(testsupport::Child& c, const std::string& prompt = "Switch# ") {
+    size_t from = c.output().size();
+    c.send_line("show logging memory-log");
+    while (c.expect_any({" --- More <space> --   or (q)uit ---\n", prompt}, 60000) == 0) c.send(" ");
+    return c.output().substr(from);
+}
+
 inline void expect_golden(const std::string& name, const std::string& actual) {
     const std::string path = std::string(CLI_GOLDEN_DIR) + "/" + name;
     if (std::getenv("SWFW_UPDATE_GOLDEN")) {

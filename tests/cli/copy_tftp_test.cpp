@@ -54,11 +54,34 @@ protected:
     std::string state_;
 };
 
+// Bound of a wait whose every try is a console command.
+constexpr int kTries = 1000;
+
+// Occurrences of `what` in `text`.
+int count(const std::string& text, const std::string& what) {
+    int n = 0;
+    for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + what.size())) ++n;
+    return n;
+}
+
 TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     auto c = boot();
-    command(*c, "configuration", kConfig);
-    command(*c, "bridge aging-time 77", kConfig);
-    command(*c, "exit", kGlobal);
+    auto aging = [&](int seconds) {
+        command(*c, "configuration", kConfig);
+        command(*c, "bridge aging-time " + std::to_string(seconds), kConfig);
+        command(*c, "exit", kGlobal);
+    };
+    auto aging_is = [&](int seconds) {
+        return testsupport::eventually(
+            [&] {
+                return command(*c, "show switch age-time", kGlobal) ==
+                       "switch aging-time is " + std::to_string(seconds) + " seconds\n";
+            },
+            kTries);
+    };
+    aging(66);
+    command(*c, "save", kGlobal);
+    aging(77);
     const std::string server = nettest::PEER_ADDR;
     EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file sw.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
@@ -67,25 +90,41 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file no/such/dir/sw.cfg", kGlobal),
               "Please wait...\rFailed to backup current settings!\n");
 
+    // Each restore says in the log how it ended. An empty or binary file is
+    // no configuration: nothing changes. A text with a refused line (out of
+    // its range) is not saved, and the saved settings are back at once.
+    auto restore = [&](const std::string& file, const std::string& logged) {
+        const int before = count(clitest::memory_log(*c), logged);
+        EXPECT_EQ(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal), "") << file;
+        EXPECT_TRUE(testsupport::eventually([&] { return count(clitest::memory_log(*c), logged) > before; }, kTries))
+            << file << "\n" << c->output();
+    };
+    write_file(peer("empty.cfg"), "");
+    write_file(peer("binary.cfg"), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\n\x03", 10));
+    for (const char* file : {"empty.cfg", "binary.cfg"}) {
+        restore(file, "Restore settings: not a configuration text, nothing changed");
+        EXPECT_TRUE(aging_is(77)) << file << "\n" << c->output();
+    }
     c->send_line("clear config");
     ASSERT_TRUE(c->expect("Keep current IP address?Y/N", 30000)) << c->output();
     c->send("N");
     ASSERT_TRUE(c->expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c->output();
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
-
-    // The backup with a line out of its range: that line is skipped.
-    write_file(peer("sw.cfg"), read_file(peer("sw.cfg")) + "bridge aging-time 9999999\n!\n");
-    EXPECT_EQ(command(*c, "copy tftp " + server + " file sw.cfg nvram_config", kGlobal), "");
-    ASSERT_TRUE(testsupport::eventually(
-        [&] { return command(*c, "show switch age-time", kGlobal) == "switch aging-time is 77 seconds\n"; }, 60000))
-        << c->output();
+    write_file(peer("range.cfg"), read_file(peer("sw.cfg")) + "bridge aging-time 9999999\n!\n");
+    restore("range.cfg", "Restore settings: a line was refused");
+    EXPECT_TRUE(aging_is(66)) << c->output();
     EXPECT_EQ(command(*c, "copy tftp " + server + " file missing.cfg nvram_config", kGlobal),
               // The first line is the TFTP client's own on the server's error packet.
               "error\nWarning :Internal server error. You may need to restart the system.\n");
-    // Saved: a new start keeps it.
+
+    // The backup itself: every line runs and it is saved, the login
+    // password with it (the text carries none).
+    restore("sw.cfg", "Restore settings: every line ran, the settings are saved");
+    EXPECT_TRUE(aging_is(77)) << c->output();
     c->send_line("reload");
     ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
     c = boot();
+    EXPECT_EQ(c->output().find("New Password: "), std::string::npos) << c->output();
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nbridge aging-time 77\n!\nssh enable\n!\n\n");
 }
 

@@ -18,21 +18,13 @@ namespace {
 using clitest::board_args;
 using clitest::command;
 using clitest::expect_golden;
+using clitest::memory_log;
 using clitest::show_run;
 using clitest::read_file;
 using testsupport::Child;
 
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
-
-
-// The RAM log, newest first, a blank at each of its pager's prompts.
-std::string memory_log(Child& c) {
-    size_t from = c.output().size();
-    c.send_line("show logging memory-log");
-    while (c.expect_any({" --- More <space> --   or (q)uit ---\n", kGlobal}, 60000) == 0) c.send(" ");
-    return c.output().substr(from);
-}
 
 class PortBackup : public nettest::TftpPeerNet {
 protected:
@@ -107,9 +99,8 @@ TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
     c.send("N");
     ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
-    // The gigabit ports' medium settings belong to no settings item: the
-    // factory restore leaves g1's copper side as it was.
-    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\ninterface g1\n speed 1000fd\n!\n\n");
+    // Every port back at its factory settings, g1's copper side too.
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
 
     const size_t restore_from = c.output().size();
     EXPECT_EQ(command(c, "copy tftp " + server + " file ports.cfg nvram_config", kGlobal), "");

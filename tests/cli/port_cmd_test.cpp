@@ -152,6 +152,43 @@ TEST(PortCommands, SpeedAndFlowControlLines) {
               "OUTPUT:\n!\nbridge aging-time 0\n!\ninterface 1\n speed 10hd\n flow-control enable\n!\n\n");
 }
 
+// Forced speeds of a 10/100 port and of both combo ports (one of them
+// without autonegotiation) are saved and come back after a restart; the
+// factory restore takes every one of them back.
+TEST(PortCommands, SpeedsSurviveSaveAndRestartAndClearConfigResetsThem) {
+    testsupport::TempDir dir;
+    const std::string state = dir.path() + "/state";
+    std::string before;
+    {
+        Child c(board_args(state), true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        command(c, "configuration", kConfig);
+        const std::pair<const char*, std::vector<const char*>> blocks[] = {
+            {"2", {"speed 10fd"}}, {"g1", {"speed 1000fd"}}, {"g2", {"auto-negotiate disable", "speed 1000fd"}}};
+        for (const auto& [port, lines] : blocks) {
+            command(c, std::string("interface ") + port, iface_prompt(port));
+            for (const char* line : lines) EXPECT_EQ(command(c, line, iface_prompt(port)), "") << port << ": " << line;
+            command(c, "exit", kConfig);
+        }
+        command(c, "exit", kGlobal);
+        before = show_run(c);
+        for (const char* block : {"interface 2\n speed 10fd\n", "interface g1\n speed 1000fd\n",
+                                  "interface g2\n auto-negotiate disable\n speed 1000fd\n"})
+            EXPECT_NE(before.find(block), std::string::npos) << block << before;
+        command(c, "save", kGlobal);
+        c.send_line("reload");
+        ASSERT_EQ(c.wait_exit(60000), 3) << c.output();
+    }
+    Child c(board_args(state), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    EXPECT_EQ(show_run(c), before);
+    c.send_line("clear config");
+    ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
+    c.send("N");
+    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
+}
+
 // Port security: three addresses come back newest first; the lock mode of
 // g1 is applied and written; g1 takes no address.
 TEST(PortSecurity, AddressesAndLockModes) {

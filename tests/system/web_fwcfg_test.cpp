@@ -61,7 +61,10 @@ public:
                                          "--port-offset", std::to_string(off_)};
         argv.insert(argv.end(), extra.begin(), extra.end());
         child_ = std::make_unique<Child>(argv, true);
-        if (!testsupport::console_enable(*child_)) return false;
+        return testsupport::console_enable(*child_) && login();
+    }
+    // A new web session with the test password (it ends the one before).
+    bool login() {
         cookie_ = webtest::login_cookie(base());
         return !cookie_.empty();
     }
@@ -95,6 +98,13 @@ public:
         std::smatch m;
         if (!std::regex_search(page, m, std::regex("var written = (-?[0-9]+), total = ([0-9]+);"))) return "?";
         return m[1].str() + " " + m[2].str();
+    }
+    // Lines of the settings' log (the log page's file) that hold `text`.
+    int logged(const std::string& text) const {
+        const std::string csv = post("/events.csv", "cat=39&mask=0xffffffff&target=0");
+        int n = 0;
+        for (size_t at = csv.find(text); at != std::string::npos; at = csv.find(text, at + text.size())) ++n;
+        return n;
     }
     std::string status_cell(const std::string& page, const std::string& id) const {
         std::smatch m;
@@ -263,6 +273,8 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
     EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("rich.cfg")), "Restoring Configuration"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries))
         << board_.get("/switch.cfg");
+    // The restore keeps the login password, which the text does not carry.
+    EXPECT_TRUE(board_.login());
     const std::string head = board_.download("/switch.cfg", file("switch.cfg"));
     EXPECT_TRUE(contains(head, "Content-Disposition: attachment; filename=\"switch.cfg\"")) << head;
     EXPECT_TRUE(contains(head, "Content-Length: " + std::to_string(kRichText.size()) + "\r\n")) << head;
@@ -273,14 +285,67 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
     board_.upload("/restore.cgi", "config", file("switch.cfg"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries));
 
-    // A text with a failing line: the others run, nothing is saved.
+
+    // A text with a failing line, and a file that is no text: nothing is
+    // saved, and the saved settings are back in use at once.
     write_file(file("failing.cfg"), "!\nbridge aging-time 55\n!\nno such command\n!\n");
-    board_.upload("/restore.cgi", "config", file("failing.cfg"));
-    ASSERT_TRUE(testsupport::eventually([&] { return contains(board_.get("/switch.cfg"), "bridge aging-time 55"); }, kCurlTries));
+    write_file(file("binary.cfg"), std::string("\x1f\x8b\x08\x00\n\x03\x00", 7));
+    const std::pair<const char*, const char*> refused[] = {
+        {"failing.cfg", "Restore settings: a line was refused"},
+        {"binary.cfg", "Restore settings: not a configuration text, nothing changed"}};
+    for (const auto& [name, line] : refused) {
+        const int before = board_.logged(line);
+        board_.upload("/restore.cgi", "config", file(name));
+        ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(line) > before; }, kCurlTries)) << name;
+        EXPECT_EQ(board_.get("/switch.cfg"), kRichText) << name;
+    }
     board_.console().send_line("reload");
     ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
     ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
     EXPECT_EQ(board_.get("/switch.cfg"), kRichText);
+}
+
+TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
+    // The system page's names: blanks, quotes, a backslash, 200 characters,
+    // bytes outside ASCII; an RMON event's texts, quoted on the console;
+    // names with blanks of other pages.
+    command(board_.console(), "configuration", kConfig);
+    const std::string event = "rmon event index 5 desc \"link down, uplink\" event_type 2 community public owner \"ops team\"";
+    EXPECT_EQ(command(board_.console(), event, kConfig), "");
+    command(board_.console(), "exit", kGlobal);
+    std::string location;
+    while (location.size() < 200) location += "rack 7 row 3 ";
+    location.resize(200);
+    const std::string form = "sysname=core%20sw%20%22A%22%20%5C%201&syslocation=" +
+                             std::regex_replace(location, std::regex(" "), "%20") + "&syscontact=ops%01team%E9";
+    board_.post("/sys_set.cgi", form);
+    // Names from other pages: a trap station's community, a log server, a
+    // static multicast group, an SNMP group and user.
+    board_.post("/snmp_trap_new.cgi", "snmp_trap_ip=10.0.0.9&snmp_trap_cstring=pub%20lic%20%22one%22&snmp_trap_boot=en");
+    board_.post("/logger_add.cgi", "name=lab%20log&ip=10.0.0.7&port=514&fac=17");
+    board_.post("/mcastadd.cgi", "mcname=tv%20one&vlan=1&macaddr=01:00:5E:01:02:03&portlist=1,2");
+    board_.post("/snmp_group_new.cgi", "snmp_group_name=ops%20team&snmp_ver=1&read_state=en&write_state=en");
+    board_.post("/snmp_user_new.cgi", "snmp_user_name=jo%20smith&snmp_group_name=0&snmp_ver=1");
+    const std::string text = board_.get("/switch.cfg");
+    EXPECT_TRUE(contains(text, "\nnetwork sysinfo sysname \"core sw \\\"A\\\" \\\\ 1\"\n")) << text;
+    EXPECT_TRUE(contains(text, "\nnetwork sysinfo syslocate \"" + location + "\"\n")) << text;
+    EXPECT_TRUE(contains(text, "\nnetwork sysinfo syscontact \"ops\\x01team\\xe9\"\n")) << text;
+    EXPECT_TRUE(contains(text, "\n" + event + "\n")) << text;
+    EXPECT_TRUE(contains(text, " 10.0.0.9 community \"pub lic \\\"one\\\"\" ")) << text;
+    EXPECT_TRUE(contains(text, " name \"lab log\" ")) << text;
+    EXPECT_TRUE(contains(text, " name \"tv one\" ")) << text;
+    for (const char* part : {"\nsnmp group add \"ops team\" ", "\nsnmp user add \"jo smith\" group \"ops team\" "})
+        EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
+    EXPECT_FALSE(contains(text, "ERROR")) << text;
+
+    write_file(file("names.cfg"), text);
+    board_.post("/sys_set.cgi", "sysname=a&syslocation=b&syscontact=c");
+    ASSERT_NE(board_.get("/switch.cfg"), text);
+    const std::string done = "Restore settings: every line ran, the settings are saved";
+    const int before = board_.logged(done);
+    board_.upload("/restore.cgi", "config", file("names.cfg"));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(done) > before; }, kCurlTries));
+    EXPECT_EQ(board_.get("/switch.cfg"), text);
 }
 
 TEST_F(WebFwCfg, FactoryDefaultsKeepTheManagementAddressOrResetIt) {
