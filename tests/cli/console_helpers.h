@@ -36,7 +36,9 @@ inline std::string command(testsupport::Child& c, const std::string& cmd, const 
     c.send_line(cmd);
     if (!c.expect(prompt, timeout_ms)) return "<no prompt after " + cmd + ">\n" + c.output().substr(from);
     std::string out = c.output().substr(from);
-    size_t eol = out.find("\n");
+    // After the echo of the line: another thread may print before it.
+    const size_t echo = out.find(cmd);
+    size_t eol = out.find("\n", echo == std::string::npos ? 0 : echo);
     out = eol == std::string::npos ? out : out.substr(eol + 1);
     return out.substr(0, out.rfind(prompt));
 }

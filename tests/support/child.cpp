@@ -104,6 +104,13 @@ size_t ConsoleText::bare_line_feeds(const std::string& raw) {
     return n;
 }
 
+std::string ConsoleText::read_plain(int fd) {
+    ConsoleText t;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) t.add(buf, size_t(n));
+    return plain_of(t.raw_);
+}
+
 Child::Child(const std::vector<std::string>& argv, bool use_pty) : pty_(use_pty) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));

@@ -20,6 +20,9 @@ public:
     // Line feeds with no CR next to them: on a terminal the next line
     // would start where this one ended.
     static size_t bare_line_feeds(const std::string& raw);
+    // Reads `fd` until a read gives nothing more (end, or would block): the
+    // text, line ends as LF.
+    static std::string read_plain(int fd);
 
 private:
     std::string raw_, plain_;
