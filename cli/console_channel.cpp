@@ -48,12 +48,16 @@ std::atomic<int> g_idle_timeout_s{180};
 // Timeout of the timed read (control code 7), milliseconds; per thread as
 // every thread has its own console.
 thread_local int t_read_timeout_ms = 0;
+// The last byte the thread wrote was a CR: a LF that comes next needs none.
+thread_local bool t_last_cr = false;
 
 // ---- the serial line's receive ring
 // Invariant: empty when rd == wr, full when wr + 1 == rd (mod size); the
 // reader thread alone moves wr, readers move rd, both under g_ring_mu.
+// The reader thread never overwrites: it waits for room.
 std::mutex g_ring_mu;
 std::condition_variable g_ring_cv;
+std::condition_variable g_room_cv;  // a reader took a character
 unsigned char g_ring[CONS_RING_SIZE];
 int g_ring_rd = 0, g_ring_wr = 0;
 bool g_ring_ended = false;  // standard input has ended
@@ -90,17 +94,22 @@ void serial_reader() {
         unsigned char buf[64];
         ssize_t n = ::read(0, buf, sizeof buf);
         if (n < 0 && errno == EINTR) continue;
-        std::lock_guard<std::mutex> g(g_ring_mu);
+        std::unique_lock<std::mutex> lk(g_ring_mu);
         if (n <= 0) {
             g_ring_ended = true;
             g_ring_cv.notify_all();
             return;
         }
         for (ssize_t i = 0; i < n; ++i) {
-            int next = (g_ring_wr + 1) % CONS_RING_SIZE;
-            if (next == g_ring_rd) break;  // full: the rest is dropped
+            // A full ring holds the line back (the receive interrupt stays
+            // masked) until a reader has taken a character: a pasted line
+            // longer than the ring loses nothing, its Enter included.
+            if ((g_ring_wr + 1) % CONS_RING_SIZE == g_ring_rd) {
+                g_ring_cv.notify_all();
+                plat_wait(lk, g_room_cv, [] { return (g_ring_wr + 1) % CONS_RING_SIZE != g_ring_rd; });
+            }
             g_ring[g_ring_wr] = buf[i];
-            g_ring_wr = next;
+            g_ring_wr = (g_ring_wr + 1) % CONS_RING_SIZE;
         }
         g_ring_cv.notify_all();
     }
@@ -132,19 +141,25 @@ int serial_getc(char* c, int timeout_ms) {
     if (g_ring_rd == g_ring_wr) return g_ring_ended ? -1 : 0;
     *c = char(g_ring[g_ring_rd]);
     g_ring_rd = (g_ring_rd + 1) % CONS_RING_SIZE;
+    g_room_cv.notify_one();
     return 1;
 }
 
 void serial_write(const char* text, size_t len) { diag_write(text, len); }
 
+// The wait of one socket read or write: the idle time. With 0 (no limit)
+// a read waits in slices of an hour, and a write gives up after one.
+uint64_t idle_wait_us() {
+    const int idle = g_idle_timeout_s.load();
+    return idle > 0 ? uint64_t(idle) * 1000000u : 3600u * 1000000u;
+}
+
 // One byte from the socket, CONS_END_OF_SESSION when none can come.
 char sock_getc(int fd) {
     if (t_over_fd == fd) return CONS_END_OF_SESSION;
     for (;;) {
-        int idle = g_idle_timeout_s.load();
-        // An idle time of 0 is no limit.
-        uint64_t wait_us = idle > 0 ? uint64_t(idle) * 1000000u : 3600u * 1000000u;
-        int r = plat_fd_wait(fd, POLLIN, wait_us);
+        const int idle = g_idle_timeout_s.load();
+        int r = plat_fd_wait(fd, POLLIN, idle_wait_us());
         if (r > 0) break;
         if (r < 0 || idle > 0) {
             t_over_fd = fd;
@@ -163,9 +178,8 @@ struct sock_ctx {
     int fd;
 };
 char sock_io_get(void* ctx) { return sock_getc(static_cast<sock_ctx*>(ctx)->fd); }
-void sock_io_reply(void* ctx, const uint8_t* bytes, size_t len) {
-    int fd = static_cast<sock_ctx*>(ctx)->fd;
-    send(fd, bytes, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+void sock_io_reply(void*, const uint8_t* bytes, size_t len) {
+    cons_chan_write_raw(reinterpret_cast<const char*>(bytes), len);
 }
 
 // One read attempt on the calling thread's console.
@@ -313,12 +327,15 @@ bool cons_input_ended() {
     return g_ring_ended && g_ring_rd == g_ring_wr;
 }
 
-void cons_chan_write(const char* text, size_t len) {
+void cons_chan_write_raw(const char* text, size_t len) {
     int fd = cons_get_thread_socket();
     if (fd >= 0) {
-        // A stalled peer costs the session, not the board: writes are
-        // dropped after the idle time, as a closed peer's are.
-        plat_fd_send_all(fd, text, len, uint64_t(g_idle_timeout_s.load()) * 1000000u);
+        // A stalled peer costs the session, not the board: a write that
+        // fails, or waits out the idle time, ends the session as a closed
+        // peer does; later writes are dropped at once and the next read
+        // delivers the end mark.
+        if (t_over_fd == fd) return;
+        if (!plat_fd_send_all(fd, text, len, idle_wait_us())) t_over_fd = fd;
         return;
     }
     if (g_installed.load()) {
@@ -327,6 +344,28 @@ void cons_chan_write(const char* text, size_t len) {
     }
     std::fwrite(text, 1, len, stdout);
     std::fflush(stdout);
+}
+
+void cons_chan_write(const char* text, size_t len) {
+    // Terminals and telnet's virtual terminal end a line with CR LF; the
+    // texts end theirs with LF alone. A LF with a CR on either side is a
+    // line end already ("\n\r" included).
+    char out[512];
+    size_t n = 0;
+    for (size_t i = 0; i < len; ++i) {
+        if (text[i] == '\n') {
+            const bool cr_before = i > 0 ? text[i - 1] == '\r' : t_last_cr;
+            const bool cr_after = i + 1 < len && text[i + 1] == '\r';
+            if (!cr_before && !cr_after) out[n++] = '\r';
+        }
+        out[n++] = text[i];
+        if (n >= sizeof out - 1) {
+            cons_chan_write_raw(out, n);
+            n = 0;
+        }
+    }
+    if (n) cons_chan_write_raw(out, n);
+    if (len) t_last_cr = text[len - 1] == '\r';
 }
 
 void cons_chan_putc(char c) { cons_chan_write(&c, 1); }

@@ -40,7 +40,7 @@ int cons_chan_getc_timed(char* c);
 bool cons_input_ended();
 
 // Bytes of the serial line's receive ring: it holds at most this less one;
-// a character that arrives while it is full is dropped.
+// while it is full the line's input waits where it is.
 constexpr int CONS_RING_SIZE = 512;
 
 // The telnet filter of socket input. One read attempt takes bytes from
@@ -54,8 +54,12 @@ struct cons_byte_io {
 };
 int cons_telnet_read(const cons_byte_io& io, char* c);
 
+// Every line goes out ending in CR LF: a CR is put before each LF that has
+// none next to it.
 void cons_chan_putc(char c);
 void cons_chan_write(const char* text, size_t len);
+// The bytes as they are (option answers, a remote host's relayed stream).
+void cons_chan_write_raw(const char* text, size_t len);
 int cons_vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));
 int cons_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 // puts: the text and a newline.

@@ -65,20 +65,22 @@ struct editor {
         remember();
         return CLI_EDIT_LINE;
     }
+    // A line longer than the buffer is refused whole when it ends: cut
+    // off, it would run as a command nobody typed. It comes back empty.
+    int refuse_long() {
+        e.buf[0] = 0;
+        cons_chan_write("\r\n", 2);
+        cons_printf("%% Error: Line too long (at most %d characters)\n", e.size - 1);
+        return CLI_EDIT_LINE;
+    }
 };
+
+// The last character the thread's editor read was a CR: a remote client's
+// CR LF is one line end, while a LF alone (piped input) ends a line too.
+thread_local bool t_after_cr = false;
 
 // A character; false when the input is over.
 bool next_char(char* c) { return cons_chan_getc_timeout(c, -1) > 0; }
-
-// The rest of a line that filled its buffer, up to its end, is dropped:
-// cut off, it would run as a command nobody typed.
-void discard_rest(bool remote) {
-    char c;
-    while (next_char(&c)) {
-        if (c == '\r' || c == '\n') return;
-        if (c == CONS_END_OF_SESSION && remote) return;
-    }
-}
 
 }  // namespace
 
@@ -99,19 +101,17 @@ int cli_line_edit(const cli_edit& e) {
         std::lock_guard<std::mutex> g(e.history->mu);
         browse = e.history->index;
     }
+    bool too_long = false;
     for (;;) {
-        if (ed.end >= e.size - 1) {
-            int r = ed.accept();
-            discard_rest(remote);
-            return r;
-        }
         char c;
         if (!next_char(&c)) return CLI_EDIT_END;
+        const bool after_cr = t_after_cr;
+        t_after_cr = c == '\r';
         switch (c) {
-        case '\r': return ed.accept();
+        case '\r': return too_long ? ed.refuse_long() : ed.accept();
         case '\n':
-            if (!remote) return ed.accept();
-            continue;
+            if (remote && after_cr) continue;
+            return too_long ? ed.refuse_long() : ed.accept();
         case CONS_END_OF_SESSION:
             if (remote) return CLI_EDIT_END;
             continue;
@@ -120,6 +120,7 @@ int cli_line_edit(const cli_edit& e) {
         case '?':
         case '\t':
             if (!e.help_keys) break;
+            if (too_long) return ed.refuse_long();
             e.buf[ed.end] = 0;
             cons_chan_write("\r\n", 2);
             return c == '?' ? CLI_EDIT_HELP : CLI_EDIT_COMPLETE;
@@ -147,6 +148,12 @@ int cli_line_edit(const cli_edit& e) {
             continue;
         }
         default: break;
+        }
+        if (ed.end >= e.size - 1) {
+            // Full: what follows is not taken; one bell says so.
+            if (!too_long) cons_chan_putc('\a');
+            too_long = true;
+            continue;
         }
         ed.insert(c);
     }

@@ -18,7 +18,7 @@ struct cli_history {
 
 struct cli_edit {
     char* buf;
-    int size;                 // bytes of buf; a line of size - 1 characters is accepted at once
+    int size;                 // bytes of buf; a longer line than size - 1 is refused at its end
     bool hidden = false;      // echo '*', keep out of the history
     bool help_keys = false;   // '?' and TAB end the edit (engine)
     bool keep = false;        // buf holds text to show and go on editing

@@ -42,6 +42,8 @@ constexpr size_t PASSWORD_MAX = 23;
 // One host-time slice of the connection's poll: firmware-time limits are
 // checked between slices.
 constexpr int POLL_SLICE_MS = 50;
+// Client input held for a shell that has not read it yet.
+constexpr size_t SHELL_QUEUE_MAX = 65536;
 
 std::atomic<int> g_enable{1};
 // Open connections (0 or 1). Raised by the listener before the connection's
@@ -91,6 +93,12 @@ struct ssh_conn {
     // The shell: the relay's end of the socket pair, -1 before the shell.
     int relay = -1;
     std::atomic<bool> shell_ended{false};
+    // What the client sent that the shell has not taken yet, and whether
+    // the client's input has ended: the shell reads all of it first, then
+    // sees the end.
+    std::string to_shell;
+    bool input_ended = false;
+    bool shell_input_closed = false;
 };
 
 struct shell_arg {
@@ -155,25 +163,44 @@ int auth_none(ssh_session, const char* user, void* userdata) {
     return SSH_AUTH_SUCCESS;
 }
 
+// Hands the shell what it can take now of the client's input; once the
+// input has ended and all of it is taken, the shell's input ends too.
+void feed_shell(ssh_conn* c) {
+    if (c->relay < 0 || c->shell_input_closed) return;
+    while (!c->to_shell.empty()) {
+        ssize_t n = send(c->relay, c->to_shell.data(), c->to_shell.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n > 0) {
+            c->to_shell.erase(0, size_t(n));
+            continue;
+        }
+        if (n < 0 && (errno == EAGAIN || errno == EINTR)) return;  // the rest when the shell has read
+        c->end = true;
+        return;
+    }
+    if (c->input_ended) {
+        shutdown(c->relay, SHUT_WR);
+        c->shell_input_closed = true;
+    }
+}
+
 int channel_data(ssh_session, ssh_channel, void* data, uint32_t len, int, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
     if (c->relay < 0) return int(len);  // no shell yet: dropped
-    const auto* p = static_cast<const uint8_t*>(data);
-    uint32_t done = 0;
-    while (done < len) {
-        ssize_t n = send(c->relay, p + done, len - done, MSG_NOSIGNAL | MSG_DONTWAIT);
-        if (n > 0) {
-            done += uint32_t(n);
-            continue;
-        }
-        if (n < 0 && (errno == EAGAIN || errno == EINTR)) break;  // the rest comes again later
-        c->end = true;
-        break;
-    }
-    return int(done);
+    // Taken only while the queue is short; libssh keeps the rest (and the
+    // client's window stays shut) until the shell has read.
+    const size_t room = c->to_shell.size() < SHELL_QUEUE_MAX ? SHELL_QUEUE_MAX - c->to_shell.size() : 0;
+    const uint32_t take = len < room ? len : uint32_t(room);
+    c->to_shell.append(static_cast<const char*>(data), take);
+    feed_shell(c);
+    return int(take);
 }
 
-void channel_eof(ssh_session, ssh_channel, void* userdata) { static_cast<ssh_conn*>(userdata)->end = true; }
+void channel_eof(ssh_session, ssh_channel, void* userdata) {
+    auto* c = static_cast<ssh_conn*>(userdata);
+    c->input_ended = true;
+    if (c->relay < 0) c->end = true;  // no shell to finish
+    feed_shell(c);
+}
 void channel_close(ssh_session, ssh_channel, void* userdata) { static_cast<ssh_conn*>(userdata)->end = true; }
 int channel_pty(ssh_session, ssh_channel, const char*, int, int, int, int, void*) { return 0; }
 int channel_window(ssh_session, ssh_channel, int, int, int, int, void*) { return 0; }
@@ -205,7 +232,8 @@ int start_shell(ssh_conn* c) {
         return 1;
     }
     auto* a = new shell_arg{sp[1]};
-    if (!sal_thread_create("shell thread", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, ssh_shell_thread, a)) {
+    if (sal_thread_create("shell thread", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, ssh_shell_thread, a) ==
+        SAL_THREAD_ERROR) {
         delete a;
         close(sp[0]);
         close(sp[1]);
@@ -280,6 +308,7 @@ void run_protocol(ssh_conn* c) {
                 const uint64_t grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
                 while (!c->end) {
                     if (ssh_event_dopoll(c->event, POLL_SLICE_MS) == SSH_ERROR) break;
+                    feed_shell(c);
                     if (!ssh_is_connected(c->session)) break;
                     if (c->relay < 0 && plat_time_us() > grace_end) break;
                 }
@@ -355,7 +384,7 @@ void sshd_listener_main() {
     sa.sin_port = htons(uint16_t(plat_listen_port(SSH_PORT)));
     sa.sin_addr.s_addr = htonl(plat_listen_addr());
     char port[8], host[INET_ADDRSTRLEN] = "0.0.0.0";
-    std::snprintf(port, sizeof port, "%d", SSH_PORT);
+    std::snprintf(port, sizeof port, "%d", plat_listen_port(SSH_PORT));
     inet_ntop(AF_INET, &sa.sin_addr, host, sizeof host);
     if (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) {
         log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "Bind to port %s on %s failed: %.200s.", port, host,
@@ -402,7 +431,8 @@ void sshd_listener_main() {
         }
         auto* c = new ssh_conn;
         c->sock = s;
-        if (!sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread, c)) {
+        if (sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread, c) ==
+            SAL_THREAD_ERROR) {
             log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
             close(s);
             delete c;
@@ -423,7 +453,9 @@ void sshd_start() {
     static std::once_flag once;
     std::call_once(once, [] {
         ssh_init();
-        sal_thread_create("sshd", REMOTE_LISTENER_STACK, REMOTE_THREAD_PRIO, sshd_thread, nullptr);
+        if (sal_thread_create("sshd", REMOTE_LISTENER_STACK, REMOTE_THREAD_PRIO, sshd_thread, nullptr) ==
+            SAL_THREAD_ERROR)
+            log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Failed to create the sshd thread!");
     });
 }
 

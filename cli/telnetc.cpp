@@ -186,9 +186,12 @@ void telnetc_run(const char* address) {
     relay.console_sock = cons_get_thread_socket();
     relay.remote = fd;
     const bool relaying =
-        sal_thread_create("handleconsole", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetc_relay_thread, &relay) != 0;
-    const char* end_text = nullptr;
-    for (;;) {
+        sal_thread_create("handleconsole", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetc_relay_thread, &relay) !=
+        SAL_THREAD_ERROR;
+    // Without the thread that sends the user's keys the session could only
+    // be watched: it ends at once.
+    const char* end_text = relaying ? nullptr : "Connection Closed.\r\n";
+    while (!end_text) {
         const int r = plat_fd_wait(fd, POLLIN, SILENCE_LIMIT_US);
         if (r < 0) continue;
         if (r == 0) {
@@ -201,7 +204,7 @@ void telnetc_run(const char* address) {
             break;
         }
         const int data = telnetc_rx_process(&st, int(got));
-        cons_chan_write(reinterpret_cast<const char*>(st.rx), size_t(data));
+        cons_chan_write_raw(reinterpret_cast<const char*>(st.rx), size_t(data));
     }
     // The relay is stopped and gone before the user's next key: it must
     // not take it.

@@ -84,8 +84,10 @@ void telnetd_thread(void*) {
     for (;;) {
         int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (s >= 0) {
-            if (!sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
-                                   reinterpret_cast<void*>(intptr_t(s)))) {
+            // No thread, no session: the connection is closed at once
+            // rather than left unserved.
+            if (sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
+                                  reinterpret_cast<void*>(intptr_t(s))) == SAL_THREAD_ERROR) {
                 log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
                 close(s);
             }
@@ -108,7 +110,9 @@ void telnetd_thread(void*) {
 void telnetd_start() {
     log_text(LOG_LEVEL_INFO, LOG_TELNETD, "telnet daemon inited");
     if (g_listen.load() != -1 || g_running.exchange(true)) return;
-    if (!sal_thread_create("telnetd", REMOTE_LISTENER_STACK, REMOTE_THREAD_PRIO, telnetd_thread, nullptr)) g_running = false;
+    if (sal_thread_create("telnetd", REMOTE_LISTENER_STACK, REMOTE_THREAD_PRIO, telnetd_thread, nullptr) ==
+        SAL_THREAD_ERROR)
+        g_running = false;
 }
 
 void telnetd_stop() {
@@ -176,8 +180,11 @@ void telnetd_client_thread(void* arg) {
     remote_peer_addr(sock, a);
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     cons_set_thread_socket(sock);
-    const char will_echo[3] = {char(0xFF), char(0xFB), 0x01};
-    cons_chan_write(will_echo, 3);
+    // We echo (WILL ECHO) and need no go-ahead (WILL SUPPRESS-GO-AHEAD):
+    // with both, clients send each key as it is typed, so TAB and '?' work
+    // at once instead of after Enter.
+    const char will_echo_sga[6] = {char(0xFF), char(0xFB), 0x01, char(0xFF), char(0xFB), 0x03};
+    cons_chan_write_raw(will_echo_sga, sizeof will_echo_sga);
     std::fflush(stdout);
     if (telnetd_login()) {
         console_command_loop(1);

@@ -309,18 +309,12 @@ int kw_execute(xcmd_ctx* ctx, const void* dv) {
     return xcmd_node_op(0, &d->next, ctx);
 }
 
-int kwf_help(xcmd_ctx* ctx, const void* dv) {
-    auto d = static_cast<const xcmd_kwf_desc*>(dv);
-    if (!d->keyword) return XCMD_E_TREE;
-    if (!xcmd_keyword_match(ctx, d->keyword, true)) return XCMD_E_NOT_APPLICABLE;
-    skip_blanks(ctx);
-    return xcmd_node_op(0, &d->next, ctx);
-}
-
-int kwf_complete(xcmd_ctx* ctx, const void* dv) { return kwf_help(ctx, dv); }
-
+// Help and completion treat both keyword types alike: a keyword that must
+// follow is listed or completed, and a wrong word is invalid input. None of
+// these ends the session, whatever is typed before the '?' or TAB.
+template <class D, const xcmd_node_ops* Self>
 int kw_help(xcmd_ctx* ctx, const void* dv) {
-    auto d = static_cast<const xcmd_kw_desc*>(dv);
+    auto d = static_cast<const D*>(dv);
     if (!d->keyword) return XCMD_E_TREE;
     skip_blanks(ctx);
     if (at_eol(ctx)) {
@@ -339,8 +333,9 @@ int kw_help(xcmd_ctx* ctx, const void* dv) {
     return 0;
 }
 
+template <class D, const xcmd_node_ops* Self>
 int kw_complete(xcmd_ctx* ctx, const void* dv) {
-    auto d = static_cast<const xcmd_kw_desc*>(dv);
+    auto d = static_cast<const D*>(dv);
     if (!d->keyword) return XCMD_E_TREE;
     skip_blanks(ctx);
     if (at_eol(ctx)) return 0;
@@ -350,7 +345,7 @@ int kw_complete(xcmd_ctx* ctx, const void* dv) {
         skip_blanks(ctx);
         return xcmd_node_op(0, &d->next, ctx);
     }
-    xcmd_node self{&xcmd_t_kw, d};
+    xcmd_node self{Self, d};
     return complete_against(ctx, &self, 1, tok);
 }
 
@@ -569,9 +564,11 @@ int choice_complete(xcmd_ctx* ctx, const void* dv) {
 // Slot order: execute, complete, help, running configuration.
 const xcmd_node_ops xcmd_t_alt = {0, alt_execute, alt_complete, alt_help, xcmd_runcfg_alt};
 const xcmd_node_ops xcmd_t_action_alt = {1, action_execute, not_applicable, not_applicable, xcmd_runcfg_action_alt};
-const xcmd_node_ops xcmd_t_kwf = {2, kw_execute<xcmd_kwf_desc>, kwf_complete, kwf_help, xcmd_runcfg_kwf};
+const xcmd_node_ops xcmd_t_kwf = {2, kw_execute<xcmd_kwf_desc>, kw_complete<xcmd_kwf_desc, &xcmd_t_kwf>,
+                                   kw_help<xcmd_kwf_desc, &xcmd_t_kwf>, xcmd_runcfg_kwf};
 const xcmd_node_ops xcmd_t_action = {3, action_execute, nothing, action_help, xcmd_runcfg_action};
-const xcmd_node_ops xcmd_t_kw = {4, kw_execute<xcmd_kw_desc>, kw_complete, kw_help, xcmd_runcfg_kw};
+const xcmd_node_ops xcmd_t_kw = {4, kw_execute<xcmd_kw_desc>, kw_complete<xcmd_kw_desc, &xcmd_t_kw>,
+                                  kw_help<xcmd_kw_desc, &xcmd_t_kw>, xcmd_runcfg_kw};
 const xcmd_node_ops xcmd_t_word = {5, word_execute, word_complete, word_help, xcmd_runcfg_word};
 const xcmd_node_ops xcmd_t_line = {6, line_execute, nothing, line_help, xcmd_runcfg_line};
 const xcmd_node_ops xcmd_t_num = {7, num_execute, num_complete, num_help, xcmd_runcfg_num};

@@ -36,8 +36,10 @@ inline std::string command(testsupport::Child& c, const std::string& cmd, const 
     c.send_line(cmd);
     if (!c.expect(prompt, timeout_ms)) return "<no prompt after " + cmd + ">\n" + c.output().substr(from);
     std::string out = c.output().substr(from);
-    size_t eol = out.find("\r\n");
-    out = eol == std::string::npos ? out : out.substr(eol + 2);
+    // After the echo of the line: another thread may print before it.
+    const size_t echo = out.find(cmd);
+    size_t eol = out.find("\n", echo == std::string::npos ? 0 : echo);
+    out = eol == std::string::npos ? out : out.substr(eol + 1);
     return out.substr(0, out.rfind(prompt));
 }
 
@@ -51,7 +53,7 @@ inline std::string paged(testsupport::Child& c, const std::string& cmd, const st
         c.send(" ");
     }
     std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
+    out = out.substr(out.find("\n") + 1);
     return out.substr(0, out.rfind(prompt));
 }
 
@@ -62,7 +64,7 @@ inline std::string show_run(testsupport::Child& c, const std::string& prompt = "
     c.send_line("show running-config");
     while (c.expect_any({"\n--- More <space>--- or (q)uit \n", prompt}, 60000) == 0) c.send(" ");
     std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
+    out = out.substr(out.find("\n") + 1);
     return out.substr(0, out.rfind(prompt));
 }
 
@@ -97,7 +99,9 @@ inline void expect_golden(const std::string& name, const std::string& actual) {
         std::ofstream(path, std::ios::binary) << actual;
         return;
     }
-    EXPECT_EQ(actual, read_file(path)) << "golden file " << path;
+    // Line ends compare as LF: the console ends its lines with CR LF.
+    using testsupport::ConsoleText;
+    EXPECT_EQ(ConsoleText::plain_of(actual), ConsoleText::plain_of(read_file(path))) << "golden file " << path;
 }
 
 }  // namespace clitest

@@ -161,9 +161,10 @@ TEST(EntryConsole, HelpSplittingAndQuotes) {
               "Too many arguments - stopped at: '16'\n" + help);
     EXPECT_EQ(command(c, "help \"open"), "Unbalanced string!\n" + help);
     EXPECT_EQ(command(c, "helpx"), "**Error: Illegal command:\"helpx\"\n");
-    // A line that fills the 255 characters of the buffer is taken there; the
-    // rest of it up to its end never runs.
-    EXPECT_EQ(command(c, "help" + std::string(251, ' ') + ";bcm"), help);
+    // A line over the 255 characters of the buffer is refused whole: no
+    // part of it runs.
+    EXPECT_EQ(command(c, "help" + std::string(251, ' ') + ";bcm"),
+              "% Error: Line too long (at most 255 characters)\n");
     EXPECT_EQ(command(c, "ping"), "usage: ping <host>\n");
     EXPECT_EQ(command(c, "ping 127.000.0.1"), "Invalid IP address!\n");
     EXPECT_EQ(command(c, "ping \"127.0.0.1 x"), "Unbalanced string!\nInvalid IP address!\n");
@@ -205,6 +206,49 @@ TEST(CommandLine, ModesPromptsAndErrors) {
     step("ex\r", "Switch# ");
     step("exit\r", "COMMAND> ");
     expect_golden("modes.txt", c.output().substr(from));
+}
+
+TEST(CommandLine, HelpAndCompletionAfterAnArgumentKeepTheSessionAndTheLine) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    const size_t from = c.raw_output().size();
+    c.send_line("configuration");
+    ASSERT_TRUE(c.expect("Switch(Config)# ")) << c.output();
+    // A keyword follows the argument: '?' lists it, TAB completes what is
+    // begun of it, and the line stays for more typing.
+    struct Case {
+        std::string typed, listed, completed;
+    } cases[] = {
+        {"static-address add 00-11-22-33-44-55 ", "  vid ", "static-address add 00-11-22-33-44-55 "},
+        {"spanning-tree port cost 100 ", "  ports ", "spanning-tree port cost 100 "},
+        {"spanning-tree port cost 100 po", "ports  \n", "spanning-tree port cost 100 ports "},
+    };
+    for (const Case& k : cases) {
+        c.send(k.typed + "?");
+        ASSERT_TRUE(c.expect(k.listed)) << k.typed << c.output();
+        ASSERT_TRUE(c.expect("Switch(Config)# " + k.typed)) << k.typed << c.output();
+        c.send("\t");
+        ASSERT_TRUE(c.expect("Switch(Config)# " + k.completed)) << k.typed << c.output();
+        c.send("\r");
+        ASSERT_TRUE(c.expect("% Error: ")) << k.typed << c.output();  // not whole yet
+        ASSERT_TRUE(c.expect("Switch(Config)# ")) << k.typed << c.output();
+    }
+    EXPECT_EQ(c.output().find("code 26"), std::string::npos) << c.output();
+    // Every line of it ends as a terminal needs: CR LF.
+    EXPECT_EQ(testsupport::ConsoleText::bare_line_feeds(c.raw_output().substr(from)), 0u)
+        << testing::PrintToString(c.raw_output().substr(from));
+}
+
+TEST(CommandLine, ALineOverTheLimitIsRefusedOnceAndTheNextLineRuns) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    // Pasted at once, the next line with it: more than the receive ring.
+    c.send(std::string(700, 'y') + "\r" + "exit\r");
+    ASSERT_TRUE(c.expect("% Error: Line too long (at most 502 characters)\nSwitch# ")) << c.output();
+    ASSERT_TRUE(c.expect("COMMAND> ")) << c.output();
+    EXPECT_EQ(c.output().find("Error", c.output().find("Line too long") + 1), std::string::npos) << c.output();
 }
 
 TEST(CommandLine, AnIdleSessionEndsAtItsNextLineUnrun) {

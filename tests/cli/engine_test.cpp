@@ -17,6 +17,7 @@
 #include "cli/xcmd.h"
 #include "core/board_info.h"
 #include "core/loggers.h"
+#include "tests/support/child.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -220,13 +221,7 @@ protected:
         std::strncpy(line_, text.c_str(), sizeof line_ - 1);
         return xcmd_line_walk(XCMD_COMPLETE, &test_mode, line_, int(std::strlen(line_)), capacity, &session_, nullptr);
     }
-    std::string output() {
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fds_[1], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-        return out;
-    }
+    std::string output() { return testsupport::ConsoleText::read_plain(fds_[1]); }
     void keys(const std::string& k) { ASSERT_EQ(write(fds_[1], k.data(), k.size()), ssize_t(k.size())); }
 
     int fds_[2] = {-1, -1};

@@ -62,7 +62,7 @@ struct Transcript {
             break;
         }
         std::string out = c.output().substr(from);
-        out = out.substr(out.find("\r\n") + 2);
+        out = out.substr(out.find("\n") + 1);
         out = without_stamps(out.substr(0, out.rfind(prompt)));
         text += "> " + line + "\n" + out;
         return out;

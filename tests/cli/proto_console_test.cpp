@@ -37,7 +37,7 @@ std::string show_run(Child& c) {
         c.send(" ");
     }
     std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
+    out = out.substr(out.find("\n") + 1);
     return out.substr(0, out.rfind(kGlobal));
 }
 
@@ -51,7 +51,7 @@ std::string show_paged(Child& c, const std::string& cmd, const std::string& more
         c.send(" ");
     }
     std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
+    out = out.substr(out.find("\n") + 1);
     return out.substr(0, out.rfind(kGlobal));
 }
 constexpr const char* kShortPager = "--- Press <space> to continue, <q> to quit ---\n";
@@ -142,7 +142,7 @@ TEST(IgmpCommands, SnoopingQuerierRouterPortsAndStaticGroups) {
     testsupport::TempDir dir;
     Child c(board_args(dir.path() + "/state"), true);
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
-    EXPECT_EQ(command(c, "show igmpsnooping groups", kGlobal), "Warning : Please enable igmp first! \r\n");
+    EXPECT_EQ(command(c, "show igmpsnooping groups", kGlobal), "Warning : Please enable igmp first! \n");
     command(c, "configuration", kConfig);
     const std::string t = transcript(
         c, {

@@ -85,7 +85,7 @@ protected:
         c.send_line(cmd);
         while (c.expect_any({kShortPager, kGlobal}, 60000) == 0) c.send(" ");
         std::string out = c.output().substr(from);
-        out = out.substr(out.find("\r\n") + 2);
+        out = out.substr(out.find("\n") + 1);
         return out.substr(0, out.rfind(kGlobal));
     }
 

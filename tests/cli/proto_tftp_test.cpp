@@ -31,7 +31,7 @@ std::string running(Child& c) {
     const std::string more = "\n--- More <space>--- or (q)uit \n";
     while (c.expect_any({more, kGlobal}, 60000) == 0) c.send(" ");
     std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
+    out = out.substr(out.find("\n") + 1);
     out = out.substr(0, out.rfind(kGlobal));
     for (size_t at; (at = out.find(more)) != std::string::npos;) out.erase(at, more.size());
     return out;

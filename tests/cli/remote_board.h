@@ -44,11 +44,12 @@ public:
         if (fd_ >= 0) (void)::send(fd_, s.data(), s.size(), MSG_NOSIGNAL);
     }
     // Reads until `text` is in what came after the mark (the mark moves past
-    // it), the board closes, or `ms` pass.
-    bool expect(const std::string& text, int ms = 30000) {
+    // it), the board closes, or `ms` pass. Line ends compare as LF.
+    bool expect(const std::string& expected, int ms = 30000) {
+        const std::string text = testsupport::ConsoleText::plain_of(expected);
         const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
         for (;;) {
-            const size_t at = got_.find(text, mark_);
+            const size_t at = got_.plain().find(text, mark_);
             if (at != std::string::npos) {
                 mark_ = at + text.size();
                 return true;
@@ -63,10 +64,12 @@ public:
         while (!closed_ && std::chrono::steady_clock::now() < end) pump(100);
         return closed_;
     }
-    // Everything read so far; what came after the mark.
-    const std::string& all() const { return got_; }
-    std::string rest() const { return got_.substr(mark_); }
-    void skip() { mark_ = got_.size(); }
+    // Everything read so far (line ends as LF, and as they came); what came
+    // after the mark.
+    const std::string& all() const { return got_.plain(); }
+    const std::string& raw() const { return got_.raw(); }
+    std::string rest() const { return got_.plain().substr(mark_); }
+    void skip() { mark_ = got_.plain().size(); }
 
 private:
     void pump(int ms) {
@@ -82,10 +85,10 @@ private:
             closed_ = true;
             return;
         }
-        got_.append(buf, size_t(n));
+        got_.add(buf, size_t(n));
     }
     int fd_ = -1;
-    std::string got_;
+    testsupport::ConsoleText got_;
     size_t mark_ = 0;
     bool closed_ = false;
 };

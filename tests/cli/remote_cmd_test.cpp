@@ -37,8 +37,8 @@ std::string run(Conn& t, const std::string& line, const std::string& prompt = "S
     t.send(line + "\r\n");
     if (!t.expect(prompt)) return "<no prompt>" + t.rest();
     std::string out = t.all().substr(from);
-    const size_t eol = out.find("\r\n");
-    out = eol == std::string::npos ? out : out.substr(eol + 2);
+    const size_t eol = out.find("\n");
+    out = eol == std::string::npos ? out : out.substr(eol + 1);
     return out.substr(0, out.rfind(prompt));
 }
 

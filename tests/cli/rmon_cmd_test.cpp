@@ -54,7 +54,7 @@ std::string show_run(Child& c) {
         c.send(" ");
     }
     std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
+    out = out.substr(out.find("\n") + 1);
     return out.substr(0, out.rfind(kGlobal));
 }
 
@@ -203,7 +203,7 @@ TEST(RmonCommands, TwoSessionsListingAlarmsAtOnceEachSeeEveryAlarmOnce) {
         } else {
             ASSERT_TRUE(c.expect(kGlobal, 60000)) << c.output();
             std::string con = c.output().substr(from);
-            con = con.substr(con.find("\r\n") + 2);
+            con = con.substr(con.find("\n") + 1);
             EXPECT_EQ(con.substr(0, con.rfind(kGlobal)), expected) << "round " << round;
         }
     }

@@ -64,11 +64,7 @@ protected:
         std::strncpy(line, text.c_str(), sizeof line - 1);
         int r = xcmd_line_walk(XCMD_EXECUTE, &m, line, int(std::strlen(line)), 0, &session_, nullptr);
         EXPECT_EQ(r, code) << text;
-        std::string out;
-        char buf[4096];
-        ssize_t n;
-        while ((n = read(fds_[1], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-        return out;
+        return testsupport::ConsoleText::read_plain(fds_[1]);
     }
     std::string config(const std::string& text) { return run(xcmd_mode_configure, text); }
     std::string show(const std::string& text, int code = 0) { return run(xcmd_mode_global, text, code); }
@@ -161,11 +157,7 @@ TEST_F(RmonForms, ListingsAtOnceEachSeeEveryAlarmOnce) {
         for (int round = 0; round < 200; ++round) {
             char line[] = "show rmon alarm";
             xcmd_line_walk(XCMD_EXECUTE, &xcmd_mode_global, line, int(sizeof line - 1), 0, &session, nullptr);
-            std::string out;
-            char buf[4096];
-            ssize_t n;
-            while ((n = read(fds[1], buf, sizeof buf)) > 0) out.append(buf, size_t(n));
-            if (out != expected) ++wrong;
+            if (testsupport::ConsoleText::read_plain(fds[1]) != expected) ++wrong;
             ++done;
         }
         cons_clear_thread_socket();

@@ -22,6 +22,7 @@
 #include "core/settings_holders.h"
 #include "netservices/login.h"
 #include "platform/clock.h"
+#include "tests/support/child.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -64,9 +65,10 @@ public:
         return testsupport::eventually(
             [&] {
                 pump();
-                size_t at = out_.find(text, mark_);
+                const std::string want = testsupport::ConsoleText::plain_of(text);
+                size_t at = out_.plain().find(want, mark_);
                 if (at == std::string::npos) return false;
-                mark_ = at + text.size();
+                mark_ = at + want.size();
                 return true;
             },
             10000);
@@ -80,14 +82,14 @@ public:
         fd_ = -1;
     }
     bool returned() const { return st_.returned; }
-    const std::string& out() const { return out_; }
+    const std::string& out() const { return out_.plain(); }
     void login_enable() {
         line("enable");
         ASSERT_TRUE(expect("Username: "));
         line("admin");
         ASSERT_TRUE(expect("Password: "));
         line("secret1");
-        ASSERT_TRUE(expect("Switch# ")) << out_;
+        ASSERT_TRUE(expect("Switch# ")) << out_.plain();
     }
 
 private:
@@ -97,7 +99,7 @@ private:
         for (;;) {
             ssize_t n = read(fd_, buf, sizeof buf);
             if (n > 0) {
-                out_.append(buf, size_t(n));
+                out_.add(buf, size_t(n));
                 continue;
             }
             if (n == 0) eof_ = true;
@@ -107,7 +109,7 @@ private:
     int fd_ = -1;
     session_thread st_;
     sal_thread_t thread_;
-    std::string out_;
+    testsupport::ConsoleText out_;
     size_t mark_ = 0;
     bool eof_ = false;
 };
@@ -250,10 +252,11 @@ public:
             [&] {
                 char buf[1024];
                 ssize_t n;
-                while ((n = read(from_, buf, sizeof buf)) > 0) out_.append(buf, size_t(n));
-                size_t at = out_.find(text, mark_);
+                while ((n = read(from_, buf, sizeof buf)) > 0) out_.add(buf, size_t(n));
+                const std::string want = testsupport::ConsoleText::plain_of(text);
+                size_t at = out_.plain().find(want, mark_);
                 if (at == std::string::npos) return false;
-                mark_ = at + text.size();
+                mark_ = at + want.size();
                 return true;
             },
             10000);
@@ -262,11 +265,11 @@ public:
         close(to_);
         to_ = -1;
     }
-    const std::string& out() const { return out_; }
+    const std::string& out() const { return out_.plain(); }
 
 private:
     int saved_in_ = -1, saved_out_ = -1, to_ = -1, from_ = -1;
-    std::string out_;
+    testsupport::ConsoleText out_;
     size_t mark_ = 0;
 };
 

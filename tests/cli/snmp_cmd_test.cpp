@@ -41,7 +41,7 @@ std::string show_run(Child& c) {
         c.send(" ");
     }
     std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
+    out = out.substr(out.find("\n") + 1);
     return out.substr(0, out.rfind(kGlobal));
 }
 

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 
 #include "tests/cli/remote_board.h"
@@ -19,16 +20,17 @@ bool have_clients() {
     return std::system("command -v ssh >/dev/null 2>&1 && command -v sshpass >/dev/null 2>&1") == 0;
 }
 
-// An interactive ssh client on a terminal, logging in with `password`.
+// An interactive ssh client on a terminal (or with its input on a pipe),
+// logging in with `password`.
 std::unique_ptr<testsupport::Child> ssh_client(Board& b, const std::string& user, const std::string& password,
-                                                std::vector<std::string> extra = {}) {
+                                                std::vector<std::string> extra = {}, bool terminal = true) {
     std::vector<std::string> a = {"/usr/bin/sshpass", "-p", password, "/usr/bin/ssh", "-tt", "-p",
                                   std::to_string(b.port(22)), "-o", "StrictHostKeyChecking=no", "-o",
                                   "UserKnownHostsFile=" + b.dir() + "/known_hosts", "-o", "ConnectTimeout=60",
                                   "-o", "NumberOfPasswordPrompts=1"};
     a.insert(a.end(), extra.begin(), extra.end());
     a.push_back(user + "@127.0.0.1");
-    return std::make_unique<testsupport::Child>(a, true);
+    return std::make_unique<testsupport::Child>(a, terminal);
 }
 
 // Waits until the SSH port takes connections that answer with a version
@@ -50,7 +52,7 @@ TEST(SshServer, PasswordLoginOfferingPasswordOnlyAndAnEd25519Key) {
     auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD, {"-v"});
     ASSERT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
     EXPECT_NE(s->output().find("Server host key: ssh-ed25519"), std::string::npos) << s->output();
-    EXPECT_NE(s->output().find("Authentications that can continue: password\r"), std::string::npos) << s->output();
+    EXPECT_NE(s->output().find("Authentications that can continue: password\n"), std::string::npos) << s->output();
     s->send("help\r");
     ASSERT_TRUE(s->expect("Enter XCLI interface")) << s->output();
     s->send("logout\r");
@@ -113,6 +115,95 @@ TEST(SshServer, OneConnectionAtATime) {
     ASSERT_TRUE(ssh_ready(b));
     auto again = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
     EXPECT_TRUE(again->expect("COMMAND> ", 60000)) << again->output();
+}
+
+TEST(SshServer, InputThatComesAtOnceRunsBeforeItsEndEndsTheSession) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    Board b(SEED_PATH, {});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(ssh_ready(b));
+    // The start-up line names the port it listens on.
+    b.console().send_line("");
+    ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
+    EXPECT_NE(b.console().output().find("Server listening on 127.0.0.1 port " + std::to_string(b.port(22)) + "\n"),
+              std::string::npos)
+        << b.why();
+    // As `printf '...' | ssh -tt admin@switch`: the lines (ending in LF) and
+    // the end of input are all there before the first prompt.
+    auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD, {}, false);
+    s->send("enable\nadmin\n" + std::string(testsupport::TEST_PASSWORD) + "\nshow switch age-time\n");
+    s->close_input();
+    EXPECT_TRUE(s->expect("Switch# show switch age-time\n", 60000)) << s->output();
+    EXPECT_TRUE(s->expect("Switch# ", 60000)) << s->output();
+    s->wait_exit();
+    // Every line ended as a terminal needs.
+    EXPECT_EQ(testsupport::ConsoleText::bare_line_feeds(s->raw_output()), 0u)
+        << testing::PrintToString(s->raw_output());
+}
+
+// A socket of the board's still waiting for its close (CLOSE-WAIT) on
+// these ports.
+int close_waits(const std::vector<int>& ports) {
+    std::string filter;
+    for (int p : ports) filter += std::string(filter.empty() ? "" : " or ") + "sport = :" + std::to_string(p);
+    FILE* f = popen(("ss -Htn state close-wait '( " + filter + " )' | wc -l").c_str(), "r");
+    if (!f) return -1;
+    int n = -1;
+    if (fscanf(f, "%d", &n) != 1) n = -1;
+    pclose(f);
+    return n;
+}
+
+TEST(SshServer, ConnectionsBeyondTheSessionThreadsAreClosedAndLoginsWorkAfter) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    Board b(SEED_PATH, {});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(b.telnet());
+    ASSERT_TRUE(ssh_ready(b));
+    {
+        // Idle telnet clients take every session thread there is; the SSH
+        // handshakes that follow stall.
+        std::vector<std::unique_ptr<Conn>> held;
+        for (int i = 0; i < 100; ++i) held.push_back(std::make_unique<Conn>(b.port(23)));
+        // One that gets no session is closed at once, not left unserved.
+        EXPECT_TRUE(held.back()->closed(60000));
+        for (int i = 0; i < 30; ++i) held.push_back(std::make_unique<Conn>(b.port(22)));
+        // The last SSH client has been dealt with (closed: one at a time).
+        EXPECT_TRUE(held.back()->closed(60000));
+    }
+    // All closed: the console, telnet and SSH log in again.
+    b.console().send_line("enable");
+    ASSERT_TRUE(b.console().expect("Username: ")) << b.why();
+    b.console().send_line("admin");
+    ASSERT_TRUE(b.console().expect("Password: ")) << b.why();
+    b.console().send_line(testsupport::TEST_PASSWORD);
+    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
+    bool telnet_in = false;
+    for (int i = 0; i < 600 && !telnet_in; ++i) {
+        auto t = b.telnet();
+        if (!t->expect("Login: ", 5000)) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the held sessions still end
+            continue;
+        }
+        t->send("admin\r\n" + std::string(testsupport::TEST_PASSWORD) + "\r\n");
+        telnet_in = t->expect("COMMAND> ");
+        t->send("logout\r\n");
+        EXPECT_TRUE(t->closed());
+    }
+    EXPECT_TRUE(telnet_in);
+    ASSERT_TRUE(ssh_ready(b));
+    auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+    ASSERT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
+    s->send("logout\r");
+    EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
+    s->wait_exit();
+    // No socket is left half closed.
+    int left = -1;
+    for (int i = 0; i < 600 && left != 0; ++i) {
+        left = close_waits({b.port(22), b.port(23)});
+        if (left != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    EXPECT_EQ(left, 0);
 }
 
 TEST(SshServer, TheIdleTimeoutEndsTheConnection) {

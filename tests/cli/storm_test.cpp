@@ -12,6 +12,7 @@
 #include "core/board_info.h"
 #include "lport/bcmx.h"
 #include "lport/bcmx_stg_rate.h"
+#include "tests/support/child.h"
 #include "tests/switchapi/port_fixture.h"
 
 namespace {
@@ -80,9 +81,7 @@ TEST_F(Storm, ShowFormMarksAFailedRead) {
     EXPECT_EQ(xc_show_storm(&ctx), 0);
     cons_clear_thread_socket();
     shutdown(fds[0], SHUT_WR);
-    std::string out;
-    char buf[4096];
-    for (ssize_t n; (n = read(fds[1], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    const std::string out = testsupport::ConsoleText::read_plain(fds[1]);
     close(fds[0]);
     close(fds[1]);
     EXPECT_NE(out.find("   2       Broadcast Only                                1024kbps\n"), std::string::npos) << out;

@@ -15,11 +15,12 @@ using remotetest::Board;
 using remotetest::Conn;
 using remotetest::Tacacs;
 
-const std::string WILL_ECHO = "\xff\xfb\x01";
+// The server's offer: it echoes, and needs no go-ahead.
+const std::string OFFER = "\xff\xfb\x01\xff\xfb\x03";
 
 // Logs a raw connection in: true at "COMMAND> ".
 bool raw_login(Conn& t, const std::string& user, const std::string& password) {
-    if (!t.expect(WILL_ECHO + "\nLogin: ")) return false;
+    if (!t.expect(OFFER + "\nLogin: ")) return false;
     t.send(user + "\r\n");
     if (!t.expect("Password: ")) return false;
     t.send(password + "\r\n");
@@ -31,7 +32,7 @@ TEST(TelnetServer, TheFactoryPasswordLogsWhyOnTheSerialLineOnly) {
     ASSERT_TRUE(b.ready()) << b.why();
     auto t = b.telnet();
     ASSERT_TRUE(t);
-    ASSERT_TRUE(t->expect(WILL_ECHO + "\nLogin: ")) << t->all();
+    ASSERT_TRUE(t->expect(OFFER + "\nLogin: ")) << t->all();
     t->send("admin\r\n");
     ASSERT_TRUE(t->expect("Password: ")) << t->all();
     t->send("\r\n");
@@ -49,8 +50,8 @@ TEST(TelnetServer, OptionAnswersLineRulesLoginAndLogout) {
     {
         auto t = b.telnet();
         ASSERT_TRUE(t);
-        ASSERT_TRUE(t->expect(WILL_ECHO + "\nLogin: ")) << t->all();
-        EXPECT_EQ(t->all(), WILL_ECHO + "\nLogin: ");  // nothing before
+        ASSERT_TRUE(t->expect(OFFER + "\nLogin: ")) << t->all();
+        EXPECT_EQ(t->raw(), OFFER + "\r\nLogin: ");  // nothing before; a line ends in CR LF
         // A client that refuses every option sees the negotiation end: each
         // refusal gets one refusal, nothing more.
         struct Case {
@@ -83,10 +84,16 @@ TEST(TelnetServer, OptionAnswersLineRulesLoginAndLogout) {
     {
         auto t = b.telnet();
         ASSERT_TRUE(raw_login(*t, "admin", testsupport::TEST_PASSWORD)) << t->all();
-        // No CR/LF translation: the entry console's own line ends come as
-        // they are.
+        // The entry console's own line ends come as they are; every other
+        // line ends in CR LF.
         t->send("help\r\n");
         ASSERT_TRUE(t->expect("help\t\t  Displays Help information\n\r")) << t->rest();
+        ASSERT_TRUE(t->expect("COMMAND> "));
+        t->send("enable\r\nadmin\r\n" + std::string(testsupport::TEST_PASSWORD) + "\r\n?");
+        ASSERT_TRUE(t->expect("Switch# ")) << t->rest();
+        ASSERT_TRUE(t->expect("Switch# ")) << t->rest();
+        EXPECT_EQ(testsupport::ConsoleText::bare_line_feeds(t->raw()), 0u) << testing::PrintToString(t->raw());
+        t->send("\r\nexit\r\n");
         ASSERT_TRUE(t->expect("COMMAND> "));
         // Two sessions at once: no cap.
         auto second = b.telnet();
@@ -122,6 +129,15 @@ TEST(TelnetServer, DebiansTelnetClientRunsASession) {
     ASSERT_TRUE(c.expect("Password: ")) << c.output();
     c.send_line(testsupport::TEST_PASSWORD);
     ASSERT_TRUE(c.expect("Switch# ")) << c.output();
+    // The client sends each key as it is typed: TAB and '?' answer before
+    // any Enter.
+    c.send("show swi\t");
+    ASSERT_TRUE(c.expect("Switch# show switch ")) << c.output();
+    c.send("?");
+    ASSERT_TRUE(c.expect("  age-time")) << c.output();
+    ASSERT_TRUE(c.expect("Switch# show switch ")) << c.output();
+    c.send("\r");
+    ASSERT_TRUE(c.expect("% Error: Invalid command input\nSwitch# ")) << c.output();
     c.send_line("exit");
     ASSERT_TRUE(c.expect("COMMAND> ")) << c.output();
     c.send_line("logout");

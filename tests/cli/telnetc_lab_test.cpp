@@ -50,7 +50,7 @@ TEST(OutgoingTelnetLab, ScriptedPeerOptionsCrNulAndTheClose) {
     ASSERT_TRUE(sw.expect("peer says hi\r\n", 30000)) << sw.output();
     // Nothing of the negotiation reaches the console; the peer's ECHO turns
     // the line once.
-    EXPECT_EQ(sw.output().substr(from), "\r\npeer says hi\r\n");
+    EXPECT_EQ(sw.output().substr(from), "\npeer says hi\n");
     sw.send("ab\r");
     ASSERT_TRUE(sw.expect("bye\r\n", 30000)) << sw.output();
     ASSERT_TRUE(sw.expect("Connection Closed.\r\n", 30000)) << sw.output();

@@ -38,7 +38,7 @@ std::string show_run(Child& c) {
         c.send(" ");
     }
     std::string out = c.output().substr(from);
-    out = out.substr(out.find("\r\n") + 2);
+    out = out.substr(out.find("\n") + 1);
     out = out.substr(0, out.rfind(kGlobal));
     // The pager's prompts are no part of the text.
     for (size_t at; (at = out.find(more)) != std::string::npos;) out.erase(at, more.size());

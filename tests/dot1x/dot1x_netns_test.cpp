@@ -390,10 +390,7 @@ std::string command_line(const std::string& line) {
     // The output is drained while the form runs: a socket pair holds only
     // so many small writes.
     std::string out;
-    std::thread reader([&] {
-        char buf[4096];
-        for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
-    });
+    std::thread reader([&] { out = testsupport::ConsoleText::read_plain(sv[1]); });
     cons_set_thread_socket(sv[0]);
     std::string text = line;
     xcmd_session session{};

@@ -65,6 +65,52 @@ int free_port_offset() {
     throw std::runtime_error("no free port offset");
 }
 
+void ConsoleText::add(const char* bytes, size_t n) {
+    raw_.append(bytes, n);
+    size_t i = done_;
+    while (i < raw_.size()) {
+        if (raw_[i] != '\r') {
+            plain_ += raw_[i++];
+            continue;
+        }
+        size_t j = i;
+        while (j < raw_.size() && raw_[j] == '\r') ++j;
+        if (j == raw_.size()) break;  // a LF may follow
+        if (raw_[j] == '\n') {
+            plain_ += '\n';
+            i = j + 1;
+        } else {
+            plain_.append(raw_, i, j - i);
+            i = j;
+        }
+    }
+    done_ = i;
+}
+
+std::string ConsoleText::plain_of(const std::string& text) {
+    ConsoleText t;
+    t.add(text.data(), text.size());
+    t.plain_.append(t.raw_, t.done_, std::string::npos);
+    return t.plain_;
+}
+
+size_t ConsoleText::bare_line_feeds(const std::string& raw) {
+    size_t n = 0;
+    for (size_t i = 0; i < raw.size(); ++i) {
+        if (raw[i] != '\n') continue;
+        const bool cr = (i > 0 && raw[i - 1] == '\r') || (i + 1 < raw.size() && raw[i + 1] == '\r');
+        if (!cr) ++n;
+    }
+    return n;
+}
+
+std::string ConsoleText::read_plain(int fd) {
+    ConsoleText t;
+    char buf[4096];
+    for (ssize_t n; (n = read(fd, buf, sizeof buf)) > 0;) t.add(buf, size_t(n));
+    return plain_of(t.raw_);
+}
+
 Child::Child(const std::vector<std::string>& argv, bool use_pty) : pty_(use_pty) {
     std::vector<char*> args;
     for (auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
@@ -118,7 +164,7 @@ void Child::pump(int timeout_ms) {
     for (;;) {
         ssize_t n = read(out_fd_, buf, sizeof buf);
         if (n > 0) {
-            out_.append(buf, static_cast<size_t>(n));
+            out_.add(buf, static_cast<size_t>(n));
             continue;
         }
         if (n == 0 || (errno != EAGAIN && errno != EINTR)) {
@@ -134,10 +180,11 @@ void Child::pump(int timeout_ms) {
     }
 }
 
-bool Child::expect(const std::string& text, int timeout_ms) {
+bool Child::expect(const std::string& expected, int timeout_ms) {
+    const std::string text = ConsoleText::plain_of(expected);
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
-        size_t at = out_.find(text, mark_);
+        size_t at = out_.plain().find(text, mark_);
         if (at != std::string::npos) {
             mark_ = at + text.size();
             return true;
@@ -148,13 +195,15 @@ bool Child::expect(const std::string& text, int timeout_ms) {
     }
 }
 
-int Child::expect_any(const std::vector<std::string>& texts, int timeout_ms) {
+int Child::expect_any(const std::vector<std::string>& expected, int timeout_ms) {
+    std::vector<std::string> texts;
+    for (const std::string& e : expected) texts.push_back(ConsoleText::plain_of(e));
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     for (;;) {
         size_t best = std::string::npos;
         int which = -1;
         for (size_t i = 0; i < texts.size(); ++i) {
-            size_t at = out_.find(texts[i], mark_);
+            size_t at = out_.plain().find(texts[i], mark_);
             if (at < best) {
                 best = at;
                 which = int(i);

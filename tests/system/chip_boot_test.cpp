@@ -21,10 +21,10 @@ TEST(ChipBoot, ProbesAttachesAndRestartsThroughTheWatchdog) {
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--port-offset",
                           std::to_string(testsupport::free_port_offset())},
                          true);
-    ASSERT_TRUE(c.expect(" eth0 configured\r", 30000)) << c.output();
-    EXPECT_TRUE(c.expect("SPI unit 0: Dev 0xbc20, Rev 0x01, Chip BCM5324_A1, Driver BCM5324_A1\r")) << c.output();
-    EXPECT_TRUE(c.expect("Attaching SOC unit 0... SPI device BCM5324_A1 attached as unit 0.\r")) << c.output();
-    EXPECT_TRUE(c.expect("Attaching SOC unit 1... Broadcom BCM47xx 10/100 Mbps Ethernet Controller 2002.9.27.0\r"))
+    ASSERT_TRUE(c.expect(" eth0 configured\n", 30000)) << c.output();
+    EXPECT_TRUE(c.expect("SPI unit 0: Dev 0xbc20, Rev 0x01, Chip BCM5324_A1, Driver BCM5324_A1\n")) << c.output();
+    EXPECT_TRUE(c.expect("Attaching SOC unit 0... SPI device BCM5324_A1 attached as unit 0.\n")) << c.output();
+    EXPECT_TRUE(c.expect("Attaching SOC unit 1... Broadcom BCM47xx 10/100 Mbps Ethernet Controller 2002.9.27.0\n"))
         << c.output();
     EXPECT_TRUE(c.expect("Loading factory defaults")) << c.output();
     ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();

@@ -16,6 +16,7 @@
 #include "managers/trunkmgr.h"
 #include "managers/vlanmgr.h"
 #include "protocols/lacp/lacp.h"
+#include "tests/support/child.h"
 #include "tests/system/firmware_lab.h"
 
 namespace {
@@ -46,9 +47,7 @@ std::string configure(const std::string& line) {
     s.ops = {open_ok, no_more_lines, report, close_ok};
     xcmd_line_walk(XCMD_EXECUTE, &xcmd_mode_configure, area, int(std::strlen(area)), 0, &s, nullptr);
     cons_clear_thread_socket();
-    std::string out;
-    char buf[512];
-    for (ssize_t n; (n = read(sv[1], buf, sizeof buf)) > 0;) out.append(buf, size_t(n));
+    const std::string out = testsupport::ConsoleText::read_plain(sv[1]);
     close(sv[0]);
     close(sv[1]);
     return out;
