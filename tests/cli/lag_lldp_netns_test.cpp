@@ -164,9 +164,6 @@ long firmware_seconds(testsupport::Child& c) {
     return ((day * 24L + h) * 60 + m) * 60 + s;
 }
 
-    return cond();
-}
-
 // lldpd on port 1 hears the switch once "lldp enable" is typed, with the
 // factory per-port settings (no port advertises its management address);
 // again after a link flap, after "lldp disable" and "lldp enable", and after
