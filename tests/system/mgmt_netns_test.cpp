@@ -205,7 +205,8 @@ TEST_F(LabInProcess, DhcpFallsBackWithoutAServerThenTakesTheLeaseAndSntpRunsThro
     ASSERT_EQ(net_util_config_set("eth1", NET_MODE_DHCP, nullptr, nullptr, nullptr), 1);
     ASSERT_TRUE(log.wait_for("BOOTP/DHCP progress failed;\n Fallback to STATIC Address!\n", 1, 60));
     ASSERT_TRUE(testsupport::eventually([] { return eth1().state == 3; }, 20000));
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("BOOTP/DHCP failed!\n"), std::string::npos);
+    // The booted firmware's console ends its lines with CR LF.
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("BOOTP/DHCP failed!\r\n"), std::string::npos);
     plat_clock_set_scale(1);
     EXPECT_STREQ(eth1().ipaddr, "192.168.1.253");
     EXPECT_NE(sh_out(lab("ip -4 addr show dev eth1")).find("inet 192.168.1.253/24 brd 192.168.1.255 "), std::string::npos);

@@ -163,7 +163,9 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
     {
         Child slow(board_.slow_upload(file("good.img"), "200k"));
         ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() != "0 0"; }, kCurlTries)) << board_.progress();
-        EXPECT_EQ(board_.progress().substr(board_.progress().find(' ') + 1), std::to_string(good.size()));
+        // One read: the written count moves between two.
+        const std::string now = board_.progress();
+        EXPECT_EQ(now.substr(now.find(' ') + 1), std::to_string(good.size())) << now;
         EXPECT_TRUE(contains(board_.get("/fupgrade.htm"), kBusy));
         const std::string page = board_.upload("/fupgrade.cgi", "firmware", file("small.img"));
         EXPECT_TRUE(contains(page, kBusy)) << page;
