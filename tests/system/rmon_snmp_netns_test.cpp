@@ -117,10 +117,13 @@ TEST_F(RmonLab, TablesRefusalsAndAnAlarmThatLogsAndTraps) {
         << get(RMON + "9.2.1.4.1.1") << get(RMON + "1.1.1.5.1") << get(RMON + "3.1.1.5.3");
     // SNMPv1 traps, enterprise 1.3.6.1.2.1.16, specific 1, five bindings:
     // alarm 3's at both stations, alarm 4's at "x" only.
-    EXPECT_TRUE(eventually([&] { return text(alog).find(".1.3.6.1.2.1.16.3.1.1.1.3 = INTEGER: 3") != std::string::npos; },
+    // Waited for by their last bindings: snmptrapd writes a trap's lines
+    // one by one, so a read can see the first while the rest are coming.
+    EXPECT_TRUE(eventually([&] { return text(alog).find(".1.3.6.1.2.1.16.3.1.1.7.3 = INTEGER: 100") != std::string::npos; },
                            20000))
         << text(alog);
-    EXPECT_TRUE(eventually([&] { return text(blog).find(".1.3.6.1.2.1.16.3.1.1.1.4 = INTEGER: 4") != std::string::npos; },
+    EXPECT_TRUE(eventually([&] { return text(blog).find(".1.3.6.1.2.1.16.3.1.1.7.4 = INTEGER: 100") != std::string::npos &&
+                                        text(blog).find(".1.3.6.1.2.1.16.3.1.1.7.3 = INTEGER: 100") != std::string::npos; },
                            20000))
         << text(blog);
     const std::string at_a = text(alog), at_b = text(blog);

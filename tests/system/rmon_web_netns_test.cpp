@@ -82,9 +82,16 @@ TEST_F(RmonPagesLab, StatisticsAnAlarmAndAnEventMadeOnThePagesMeetTheSnmpToolsAn
     ASSERT_TRUE(eventually([&] { return snmpget(RMON + "1.1.1.5.3").find("Counter32: 0") != std::string::npos; },
                            10000));
     ASSERT_NO_FATAL_FAILURE(burst(sender, 40));
-    ASSERT_TRUE(eventually([&] { return snmpget(RMON + "1.1.1.5.3").find("Counter32: 40") != std::string::npos; },
-                           20000))
-        << snmpget(RMON + "1.1.1.5.3");
+    // Packets, broadcasts and the 65-127 octet frames: the counter thread
+    // may move them in different passes.
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const char* column : {"5", "6", "15"})
+                if (snmpget(RMON + "1.1.1." + column + ".3").find("Counter32: 40") == std::string::npos) return false;
+            return true;
+        },
+        20000))
+        << snmpget(RMON + "1.1.1.5.3") << snmpget(RMON + "1.1.1.15.3");
     const std::string counted = post("/rmonlite_stat_port.cgi", "port_id=03&set_row_sts=0");
     EXPECT_EQ(cell(counted, "Packets"), "40") << counted;
     EXPECT_EQ(cell(counted, "65-127 Bytes Frames"), "40") << counted;
