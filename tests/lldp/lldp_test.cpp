@@ -8,6 +8,7 @@
 #include <cstring>
 #include <functional>
 #include <initializer_list>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -86,8 +87,13 @@ protected:
         drain();
     }
     // Every event queued so far has been handled: an admin change of the
-    // spare last port goes through the event queue behind them.
+    // spare last port goes through the event queue behind them. One drain
+    // at a time: a report's callback drains from the notification thread
+    // while the test thread may be draining, and a second flip of the one
+    // barrier port could hide the first one's value from its waiter.
     void drain() {
+        static std::mutex one_at_a_time;
+        std::lock_guard<std::mutex> g(one_at_a_time);
         uint32_t now = 0;
         ASSERT_EQ(FE_LLDP_GetPortAdminState(kBarrierPort, &now), 0);
         const uint32_t next = now == LLDP_TX_AND_RX ? LLDP_TX_ONLY : LLDP_TX_AND_RX;

@@ -210,7 +210,20 @@ class BrowserTest(unittest.TestCase):
         shutil.rmtree(cls.profile, ignore_errors=True)
 
     def open(self, path):
+        """Goes to a page by its address. The front page (after the login)
+        and its top frame tell the board when they are unloaded that the
+        user leaves, and the board then ends the session 10 s after that
+        notice unless another page is asked for; the browser sends it only
+        once the next page has arrived, so a test that works on that page
+        for more than 10 s without a request (a loaded machine) would find
+        itself logged out. Going to a page by address here is not leaving:
+        the notices are taken off first."""
         self.driver.switch_to.default_content()
+        self.driver.execute_script("""
+            (function quiet(w) {
+                try { w.onunload = null; if (w.document.body) w.document.body.onunload = null; } catch (e) { return; }
+                for (var i = 0; i < w.frames.length; i++) quiet(w.frames[i]);
+            })(window);""")
         self.driver.get(self.board.base + path)
 
     def login(self, password="sesame"):
