@@ -66,6 +66,13 @@ int offset_of(const std::vector<std::string>& args) {
     return 0;
 }
 
+// In configure mode: community "c2" reads from 127.0.0.1 (SNMPv2c).
+void add_read_community(Child& c) {
+    command(c, "snmp group add g1 version 2 access ro", kConfig);
+    command(c, "snmp user add u1 group g1 version 2", kConfig);
+    command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig);
+}
+
 constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
 constexpr const char* kEngineId = "1.3.6.1.6.3.10.2.1.1.0";
 
@@ -204,9 +211,7 @@ TEST(SnmpCommands, TrapStationGetsLinkDownAndLinkUp) {
     command(c, "configuration", kConfig);
     EXPECT_EQ(command(c, "snmp trapstation add 127.0.0.1 community tc type both trap-version 2", kConfig), "");
     // Read access, to see the port's link come up before it goes down.
-    command(c, "snmp group add g1 version 2 access ro", kConfig);
-    command(c, "snmp user add u1 group g1 version 2", kConfig);
-    command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig);
+    add_read_community(c);
     const int offset = offset_of(args);
     ASSERT_TRUE(testsupport::eventually(
         [&] { return snmptest::v2c("get", "c2", agent(offset), "1.3.6.1.2.1.2.2.1.8.5").find("INTEGER: 1") != std::string::npos; },
@@ -407,9 +412,7 @@ TEST(SnmpCommands, MediaAvailableOfAPortWithoutLinkKeepsItsDiagnosis) {
     Child c(args, true);
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
     command(c, "configuration", kConfig);
-    command(c, "snmp group add g1 version 2 access ro", kConfig);
-    command(c, "snmp user add u1 group g1 version 2", kConfig);
-    command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig);
+    add_read_community(c);
     command(c, "exit", kGlobal);
     const std::string media5 = "1.3.6.1.2.1.26.2.1.1.5.5";
     std::string answer;
