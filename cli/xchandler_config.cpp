@@ -162,9 +162,12 @@ int gen_levels(int id, int index, xcmd_ctx* ctx) {
     const log_target& t = kTargets[target];
     logger* l = t.get();
     if (!l) return -2;
-    bool on = l->get_mask(l) & (1u << bit);
-    bool def = t.defaults & (1u << bit);
-    if (on == def) return -2;
+    // The level's bit of the mask and of the factory mask compared as words:
+    // GCC 12 at -O2 folds an equality of two bools taken from variable bit
+    // tests, when one of them is used again, into a test of the other alone.
+    const uint32_t b = 1u << bit;
+    const uint32_t on = l->get_mask(l) & b;
+    if (on == (t.defaults & b)) return -2;
     int choice = on ? t.enable : t.disable;
     if (int r = xcmd_gen_arg_get(ctx, kChoiceArg[target], &choice)) return r;
     return 0;

@@ -157,7 +157,7 @@ int static_mcast_add(xcmd_ctx* ctx) {
     if (int r = xcmd_arg_get(ctx, 5, &list)) return r;
     if (int r = xcmd_text_length_check(name, MCASTMGR_NAME_SIZE)) return r;
     mcastmgr_addr_t rec{};
-    std::strncpy(rec.name, name, MCASTMGR_NAME_SIZE);
+    mcastmgr_name_set(rec.name, name);
     rec.vid = int32_t(vid);
     std::memcpy(rec.mac, mac, 6);
     const int mode = vyx_vlanmgr_mode_get();
@@ -206,7 +206,7 @@ int static_mcast_delete(xcmd_ctx* ctx) {
     if (int r = xcmd_arg_get(ctx, 6, &name)) return r;
     if (int r = xcmd_text_length_check(name, MCASTMGR_NAME_SIZE)) return r;
     char want[MCASTMGR_NAME_SIZE] = {};
-    std::strncpy(want, name, MCASTMGR_NAME_SIZE);
+    mcastmgr_name_set(want, name);
     bool found = false;
     int32_t vid = 0;
     uint8_t mac[6] = {};

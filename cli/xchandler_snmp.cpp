@@ -277,11 +277,11 @@ int community_add(xcmd_ctx* ctx) {
         warn("Warning : No User defined in the Group.");
         return 0;
     }
-    if (!address_valid(address)) {
+    // A text that parses but does not fit would be stored cut.
+    if (!address_valid(address) || std::snprintf(c.source, sizeof c.source, "%s", address) >= int(sizeof c.source)) {
         warn("Warning : Invalid IP format.");
         return 0;
     }
-    std::snprintf(c.source, sizeof c.source, "%s", address);
     int i = 0;
     if (snmpmgr_community_add(c, &i) != 0) return 0;
     if (snmp_on()) snmpmgr_community_apply(i);
@@ -323,11 +323,10 @@ int trap_add(xcmd_ctx* ctx) {
         warn("Warning : Created Trap Exceed Max. Number.");
         return 0;
     }
-    if (!address_valid(address)) {
+    if (!address_valid(address) || std::snprintf(t.host, sizeof t.host, "%s", address) >= int(sizeof t.host)) {
         warn("Warning : Invalid IP format.");
         return 0;
     }
-    std::snprintf(t.host, sizeof t.host, "%s", address);
     std::snprintf(t.community, sizeof t.community, "%s", community);
     if (snmpmgr_entry_exists(SNMPMGR_KIND_TRAP, t.community, t.host) != 0) {
         warn("Warning : Trap station already exist in the list.");

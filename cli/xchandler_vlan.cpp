@@ -63,7 +63,7 @@ uint64_t lag_mask(int k) {
 bool lag_refused(uint64_t mask) {
     for (int p = 1; p <= nports(); ++p) {
         if (!(mask & bit(p)) || !port_in_lag(p)) continue;
-        char name[8];
+        char name[16];  // any int
         port_name(p, name, sizeof name);
         cons_printf("Warning :Port %s belongs to a lag.\n", name);
         return true;
@@ -539,7 +539,7 @@ int vlan_cli_members_apply(const char* s, int vid) {
     auto put_ports = [&](uint64_t mask) {
         for (int p = 1; p <= nports(); ++p) {
             if (!(mask & bit(p))) continue;
-            char name[12];
+            char name[16];  // a blank and any int
             port_name(p, name + 1, sizeof name - 2);
             name[0] = ' ';
             put(name);

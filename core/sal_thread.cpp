@@ -1,6 +1,7 @@
 // Threads of the abstraction layer: a 31-row table over kernel threads and
 // the "monitor" thread that reaps the rows of exited threads.
 #include <atomic>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -202,8 +203,7 @@ char* sal_thread_name(sal_thread_t thread, char* buf, int len) {
         if (h != thread) continue;
         cyg_thread_info info{};
         if (!cyg_thread_get_info(h, id, &info) || !info.name || !info.name[0]) return nullptr;
-        std::strncpy(buf, info.name, static_cast<size_t>(len));
-        buf[len - 1] = 0;
+        std::snprintf(buf, static_cast<size_t>(len), "%s", info.name);
         return buf;
     }
     return nullptr;

@@ -241,7 +241,7 @@ void fdbmgr_show() {
     std::printf("Item %3c Source MAC %10c VLAN ID %3c Port %3c Status\n", ' ', ' ', ' ', ' ');
     for (int i = 0; i < snapshot_total; ++i) {
         const bcmx_l2_addr_t& a = snapshot[size_t(i)].addr;
-        char port[8];
+        char port[16];  // "g" and any int
         port_name(a.lport, port, sizeof port);
         std::printf("%3d %4c %02x-%02x-%02x-%02x-%02x-%02x %3c %-2d %8c %-2s %5c %-10s\n", i, ' ', a.mac[0], a.mac[1],
                     a.mac[2], a.mac[3], a.mac[4], a.mac[5], ' ', a.vid, ' ', port, ' ',

@@ -167,6 +167,15 @@ int modify_ports(int i, const mcastmgr_addr_t* r) {
 
 }  // namespace
 
+void mcastmgr_name_set(char (&field)[MCASTMGR_NAME_SIZE], const char* name) {
+    size_t n = 0;
+    if (name) {
+        n = strnlen(name, MCASTMGR_NAME_SIZE);
+        std::memcpy(field, name, n);
+    }
+    std::memset(field + n, 0, MCASTMGR_NAME_SIZE - n);
+}
+
 int mcastmgr_count_get() { return g_group_count; }
 
 int mcastmgr_get_by_index(int index, mcastmgr_addr_t* rec) {

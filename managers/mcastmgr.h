@@ -20,6 +20,10 @@ struct mcastmgr_addr_t {
     upbmp ports;
 };
 
+// Stores a name text in a record's name field: NUL-padded, the first
+// MCASTMGR_NAME_SIZE bytes without a terminator when it is that long.
+void mcastmgr_name_set(char (&field)[MCASTMGR_NAME_SIZE], const char* name);
+
 int mcastmgr_count_get();
 // 0 with a fresh copy of the ports (the caller frees it); -11 past count.
 int mcastmgr_get_by_index(int index, mcastmgr_addr_t* rec);

@@ -79,10 +79,18 @@ struct tac_session {
     }
 };
 
+// A stored text field copied whole; false when it holds no terminator.
+template <size_t N>
+bool field_copy(char (&to)[N], const char (&from)[N]) {
+    const size_t n = strnlen(from, N);
+    if (n == N) return false;
+    std::memcpy(to, from, n + 1);
+    return true;
+}
+
 // Connects without blocking for longer than the server's time-out.
 bool tac_connect(tac_session& s, const tacacs_server& server) {
-    std::snprintf(s.address, sizeof s.address, "%s", server.address);
-    std::snprintf(s.key, sizeof s.key, "%s", server.key);
+    if (!field_copy(s.address, server.address) || !field_copy(s.key, server.key)) return false;
     sockaddr_in sa{};
     sa.sin_family = AF_INET;
     sa.sin_port = htons(server.port ? server.port : TACACS_DEFAULT_PORT);

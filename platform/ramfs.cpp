@@ -391,10 +391,10 @@ int fs_mkdir(const char* path) {
 
 void drop_dir(uint32_t parent, uint32_t off, uint32_t dir) {
     remove_entry_at(parent, off, dir);
+    // An entry that cannot be read names no node to unlink.
     if (long o = find_entry(dir, ".."); o >= 0) {
         DirEntry e;
-        read_entry(dir, static_cast<uint32_t>(o), &e);
-        remove_entry_at(dir, static_cast<uint32_t>(o), e.node);
+        if (read_entry(dir, static_cast<uint32_t>(o), &e)) remove_entry_at(dir, static_cast<uint32_t>(o), e.node);
     }
     set_nlink(dir, 0);
     release_if_unused(dir);

@@ -167,22 +167,39 @@ void mau_fail(snmpprov_request* r) {
     for (int i = 0; i < 5; ++i) r->oid[i] = 0;
 }
 
+// A port without link answers from its last cable diagnosis while that is
+// younger than this (kernel ticks): a diagnosis takes tens of milliseconds
+// and stops link scanning of the port, so a manager polling the column or
+// walking the tree must not keep the cable under test.
+constexpr uint64_t MEDIA_HOLD_TICKS = 30 * 1000000 / SAL_USECS_PER_TICK;
+struct media_result {
+    bool taken;
+    int value;
+    uint64_t tick;  // when the diagnosis ended
+};
+media_result g_media[MAU_PORTS];  // under g_cable_diag_busy
+
 // One cable diagnosis at a time; link scanning of the port is restored on
 // every path out.
 std::atomic_flag g_cable_diag_busy = ATOMIC_FLAG_INIT;
-int media_available(bcmx_lport_t lp) {
+int media_available(int p, bcmx_lport_t lp) {
     int up = 0;
     if (bcmx_port_link_status_get(lp, &up) == 0 && up) return 3;
     if (g_cable_diag_busy.test_and_set()) return 4;
-    int unit = 0;
-    bcm_port_t port = 0;
-    int result = 4;
-    if (bcmx_lport_to_unit_port(lp, &unit, &port) == 0) {
-        bcm_linkscan_mode_set(unit, port, 0);
-        phy_cable_diag_t diag{};
-        if (bcmx_port_cable_diag(lp, &diag) == 0) result = diag.state == 5 ? 2 : diag.state == 0 ? 3 : 4;
-        bcm_linkscan_mode_set(unit, port, 1);
+    media_result& last = g_media[p];
+    if (!last.taken || cyg_current_time() - last.tick >= MEDIA_HOLD_TICKS) {
+        int unit = 0;
+        bcm_port_t port = 0;
+        int result = 4;
+        if (bcmx_lport_to_unit_port(lp, &unit, &port) == 0) {
+            bcm_linkscan_mode_set(unit, port, 0);
+            phy_cable_diag_t diag{};
+            if (bcmx_port_cable_diag(lp, &diag) == 0) result = diag.state == 5 ? 2 : diag.state == 0 ? 3 : 4;
+            bcm_linkscan_mode_set(unit, port, 1);
+        }
+        last = media_result{true, result, cyg_current_time()};
     }
+    const int result = last.value;
     g_cable_diag_busy.clear();
     return result;
 }
@@ -190,6 +207,7 @@ int media_available(bcmx_lport_t lp) {
 }  // namespace
 
 void snmpprov_mau_init() {
+    for (media_result& r : g_media) r = media_result{};
     for (mau_entry& m : g_mau) {
         m = mau_entry{};
         for (int t : {10, 11, 15, 16, 21, 22}) m.supported[(t - 1) / 32] |= 1u << ((t - 1) % 32);
@@ -243,7 +261,7 @@ unsigned snmpprov_mau_request(snmpprov_request* r) {
             r->value = 36;
             return 0;
         }
-        case 87: r->value = media_available(lp); return 0;
+        case 87: r->value = media_available(p, lp); return 0;
         case 88: {
             int32_t sum = 0;
             for (int t = 1; t <= 20; ++t)

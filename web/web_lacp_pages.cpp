@@ -466,7 +466,7 @@ void sspvar_lag_tag_group(const uint16_t* a, tag_result* res, http_request* r) {
     lag_row* row = row_state(r);
     if (!row) return;
     const bool last = c == n - 1;
-    char name[8];
+    char name[16];  // "G" and any int
     switch (a[0]) {
     case 9:
         if (c >= 0 && c < n && lag_member(c, number)) {

@@ -141,7 +141,7 @@ int ssphandler_mcastadd_cgi(http_event* ev, http_request* r) {
     const size_t name_len = std::strlen(name);
     if (name_len == 0 || name_len > size_t(MCASTMGR_NAME_SIZE)) return web_mcast_error_page(ev, r, BCM_E_PARAM);
     mc_group rec;
-    std::strncpy(rec.g.name, name, MCASTMGR_NAME_SIZE);
+    mcastmgr_name_set(rec.g.name, name);
     for (int i = 0; i < mcastmgr_count_get(); ++i) {
         mc_group other;
         if (mcastmgr_get_by_index(i, &other.g) == 0 && std::strncmp(other.g.name, rec.g.name, MCASTMGR_NAME_SIZE) == 0) {

@@ -299,7 +299,7 @@ int FL_RadDeleteServer(const char* addr) {
         // stored address names another server.
         if (std::strcmp(g_rad.servers[i].address, addr) != 0) continue;
         log_printf(LOG_LEVEL_INFO, LOG_MODULE_DOT1X, "Remove Radius Server entry at indx = %ld", long(i));
-        for (int j = i; j + 1 < g_rad.serverCount; ++j) g_rad.servers[j] = g_rad.servers[j + 1];
+        for (int j = i; j + 1 < g_rad.serverCount && j + 1 < kRadServersMax; ++j) g_rad.servers[j] = g_rad.servers[j + 1];
         OPENSSL_cleanse(&g_rad.servers[g_rad.serverCount - 1], sizeof(RadServerEntry));
         --g_rad.serverCount;
         break;

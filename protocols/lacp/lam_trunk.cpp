@@ -10,6 +10,7 @@
 // id, so that adding a port to the id builds the trunk again. Aggregator
 // locks are given up before attach, detach and LACP enable or disable,
 // which take them again.
+#include <algorithm>
 #include <cstring>
 
 #include "core/helpers.h"
@@ -37,7 +38,7 @@ RememberedTrunk* remembered(int tid) { return tid >= 0 && tid < REMEMBERED_TRUNK
 
 void copy_name(char (&to)[LAM_NAME_LEN], const char* from, size_t max_len) {
     std::memset(to, 0, sizeof to);
-    if (from) std::strncpy(to, from, max_len);
+    if (from) std::memcpy(to, from, strnlen(from, std::min(max_len, sizeof to - 1)));
 }
 
 bool in_range(int port) { return port >= 0 && port < g_lam.count; }

@@ -57,7 +57,7 @@ struct port_list_text {
     explicit port_list_text(const uint8_t* set) {
         size_t used = 0;
         for (int i = bitmap_find_next(set, 0, g_lam.count); i >= 0; i = bitmap_find_next(set, i + 1, g_lam.count)) {
-            char name[8];
+            char name[16];  // "G" and any int
             FL_LamPortName(i, name, sizeof name);
             const int w = std::snprintf(text + used, sizeof text - used, "%s%s", used ? "," : "", name);
             if (w < 0 || size_t(w) >= sizeof text - used) {

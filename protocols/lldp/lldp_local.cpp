@@ -64,14 +64,13 @@ void walk_vlans(uint16_t p, int n, uint16_t* count, uint16_t* vid) {
 
 // "%s, Port #%d" (or "#G%d" for the gigabit ports), cut to 255 characters.
 void port_description(uint16_t p, char* out) {
-    char desc[SNMP_SYSDESCR_MAX + 1];
-    snmp_sysdescr_get(desc, sizeof desc);
+    snmp_sysdescr_get(out, LLDP_TEXT_LEN);
+    const size_t n = std::strlen(out);
     const int u = p + 1;
     const int fe = board_info.uport_count - board_info.gig_port_count;
-    // A long description is cut on purpose: the length is not needed.
-    const int len = u <= fe ? std::snprintf(out, LLDP_TEXT_LEN, "%s, Port #%d", desc, u)
-                            : std::snprintf(out, LLDP_TEXT_LEN, "%s, Port #G%d", desc, u - fe);
-    (void)len;
+    // The port after the description; a long description leaves it cut.
+    if (u <= fe) std::snprintf(out + n, LLDP_TEXT_LEN - n, ", Port #%d", u);
+    else std::snprintf(out + n, LLDP_TEXT_LEN - n, ", Port #G%d", u - fe);
 }
 
 // The firmware version: the second field of "firmware_version".

@@ -441,7 +441,15 @@ void FrontPorts::refresh_links() {
             if (ports_[cp].carrier == int(up)) continue;
             ports_[cp].carrier = int(up);
         }
-        chip_.set_link(cp, up, cp >= 25 ? 1000 : 100, true);
+        // The interface stands for an autonegotiating partner with every
+        // mode of its port: the link comes up at the best mode the port
+        // advertises, or at the mode it forces (parallel detection).
+        switchchip::LinkPartner partner;
+        partner.present = up;
+        partner.abilities = switchchip::kAb10Half | switchchip::kAb10Full | switchchip::kAb100Half |
+                            switchchip::kAb100Full | switchchip::kAbPause;
+        if (cp >= switchchip::kFirstGePort) partner.abilities |= switchchip::kAb1000Half | switchchip::kAb1000Full;
+        chip_.set_link_partner(cp, partner);
     }
 }
 

@@ -534,6 +534,7 @@ void Phy::write(unsigned reg, uint16_t value) {
 }
 
 void Phy::start_fe_cable_test() {
+    ++cable_tests_;
     // A hung engine reports "running" for as long as anyone asks.
     fe_test_polls_ = cable_.test_hangs ? std::numeric_limits<int>::max() : 2;
     fe_test_lengths_next_ = false;
@@ -549,6 +550,7 @@ void Phy::start_fe_cable_test() {
 
 void Phy::start_ge_cable_test(uint16_t start) {
     (void)start;
+    ++cable_tests_;
     if (!cable_.test_valid) {
         ge_r11_ = 0;  // never completes
         return;

@@ -102,6 +102,8 @@ public:
     unsigned write_count(unsigned reg, bool shadow = false) const {
         return (shadow ? shadow_writes_ : writes_)[reg & 0x1F];
     }
+    // Cable tests started on the PHY's engines since the model was made.
+    unsigned cable_test_count() const { return cable_tests_; }
 
 private:
     uint16_t id0() const;
@@ -144,6 +146,7 @@ private:
     std::map<uint16_t, uint16_t> dsp15_, dsp16_;  // selector (0x17) -> data (0x15 / 0x16)
 
     std::array<unsigned, 32> writes_{}, shadow_writes_{};
+    unsigned cable_tests_ = 0;
 
     // 10/100 cable test: polls left while running, and which word a read gives.
     int fe_test_polls_ = -1;

@@ -927,6 +927,12 @@ std::string SwitchChip::dump() const {
                       static_cast<int>(2 * l.len), l.value);
         out += buf;
     }
+    // The cable tests each PHY ran, so that a test can tell a fresh
+    // diagnosis from a kept result.
+    for (unsigned p = 0; p < kNumPorts; ++p) {
+        std::snprintf(buf, sizeof buf, "phy %02u cable tests = %u\n", p, phys_[p].cable_test_count());
+        out += buf;
+    }
     // The VLAN table after the registers: one line per entry in use, so a
     // test from outside can read memberships as the chip forwards them.
     for (unsigned vid = 0; vid < 4096; ++vid) {

@@ -180,7 +180,8 @@ public:
     void run_timers();
 
     // ---- Register dump -----------------------------------------------------
-    // Every register as "page:offset = value" lines in address order.
+    // Every register as "page:offset = value" lines in address order, then
+    // "phy P cable tests = N" per port and "vlan V = entry" per VLAN in use.
     std::string dump() const;
     bool dump_to_file(const std::string& path) const;
 

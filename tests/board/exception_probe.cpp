@@ -20,7 +20,10 @@ int main(int argc, char** argv) {
     std::ifstream(board.state_path("boots")) >> boots;
     std::ofstream(board.state_path("boots")) << ++boots;
     if (boots >= 2) return 0;
-    volatile int* bad = reinterpret_cast<volatile int*>(static_cast<uintptr_t>(0x10));
+    // An address in the unmapped first page, read at run time as a bus
+    // address would be, so that the store is made and faults.
+    volatile uintptr_t address = 0x10;
+    volatile int* bad = reinterpret_cast<volatile int*>(address);
     *bad = 1;
     return 1;
 }

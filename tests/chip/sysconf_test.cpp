@@ -3,7 +3,7 @@
 // on the emulated PCI bus.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <cstdio>
 #include <string>
 
 #include "board/board_init.h"
@@ -56,8 +56,15 @@ TEST_F(SysconfTest, ProbesAndAttachesTheSwitchAndTheCpuMac) {
     std::string out = boot();
     EXPECT_NE(out.find("SPI unit 0: Dev 0xbc20, Rev 0x01, Chip BCM5324_A1, Driver BCM5324_A1\n"), std::string::npos);
     EXPECT_NE(out.find("Attaching SOC unit 0... SPI device BCM5324_A1 attached as unit 0.\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(out, std::regex("PCI unit 1: Dev 0x4713, Rev 0x[0-9a-f]{2}, Chip BCM4713_A[09], "
-                                                  "Driver BCM4713_A0\n")));
+    // The CPU MAC's revision: two hex digits, chip step A0 or A9.
+    const size_t pci = out.find("PCI unit 1: ");
+    ASSERT_NE(pci, std::string::npos) << out;
+    unsigned rev = 0;
+    char step = 0;
+    int end = 0;
+    std::sscanf(out.c_str() + pci, "PCI unit 1: Dev 0x4713, Rev 0x%2x, Chip BCM4713_A%c, Driver BCM4713_A0%n", &rev, &step,
+                &end);
+    EXPECT_TRUE(end > 0 && (step == '0' || step == '9') && out[pci + size_t(end)] == '\n') << out;
     EXPECT_NE(out.find("Attaching SOC unit 1... "), std::string::npos);
 
     ASSERT_EQ(soc_cm_device_count, 2);

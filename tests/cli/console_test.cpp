@@ -11,7 +11,6 @@
 #include <fstream>
 #include <iterator>
 #include <netinet/in.h>
-#include <regex>
 #include <string>
 #include <sys/socket.h>
 #include <thread>
@@ -21,6 +20,7 @@
 #include "tests/cli/console_helpers.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
+#include "tests/support/regex.h"
 #include "tests/support/test_board.h"
 
 namespace {

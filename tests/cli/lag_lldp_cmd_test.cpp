@@ -4,12 +4,12 @@
 // switch without neighbours.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
+#include "tests/support/regex.h"
 #include "tests/support/test_board.h"
 
 namespace {

@@ -8,7 +8,6 @@
 
 #include <csignal>
 #include <cstdlib>
-#include <regex>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "tests/cli/console_helpers.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
+#include "tests/support/regex.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -350,6 +350,41 @@ TEST(PortSecurity, LockedPortPassesOnlyItsAddresses) {
     EXPECT_EQ(command(c, "port-security delete 02:00:00:33:00:0b", iface_prompt("3")), "");
     h3.set_mac("02:00:00:33:00:0b");
     EXPECT_FALSE(h3.reaches("10.233.0.4")) << "the deleted address left the chip";
+}
+
+// A port wired to a host links at every speed: with auto-negotiation at the
+// mode it advertises, without at the mode it forces (the host's end meets it
+// by parallel detection). Traffic passes each time and "show port" names the
+// mode.
+TEST(PortCommands, EverySpeedLinksToAHost) {
+    if (geteuid() != 0 || std::system("ip netns list >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and ip";
+    WiredHost h5("5", "10.234.0.5"), h6("6", "10.234.0.6");
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state", {"--port", "5=" + h5.sw_if, "--port", "6=" + h6.sw_if}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    const auto in_port5 = [&](const std::string& line) {
+        command(c, "configuration", kConfig);
+        command(c, "interface 5", iface_prompt("5"));
+        command(c, line, iface_prompt("5"));
+        command(c, "exit", kConfig);
+        command(c, "exit", kGlobal);
+    };
+    const struct {
+        const char* speed;
+        const char* shown;
+    } modes[] = {{"10hd", "10Mbps Half"}, {"10fd", "10Mbps Full"}, {"100hd", "100Mbps Half"}, {"100fd", "100Mbps Full"}};
+    for (const char* an : {"enable", "disable"}) {
+        in_port5(std::string("auto-negotiate ") + an);
+        for (const auto& m : modes) {
+            in_port5(std::string("speed ") + m.speed);
+            std::string shown;
+            EXPECT_TRUE(testsupport::eventually([&] {
+                shown = command(c, "show port port-index 5", kGlobal);
+                return shown.find(std::string("\n5\tUp\t\t") + m.shown + "\t") != std::string::npos;
+            }, 600)) << an << " " << m.speed << ": " << shown;
+            EXPECT_TRUE(h5.reaches("10.234.0.6")) << an << " " << m.speed;
+        }
+    }
 }
 
 // The port-all forms act on every port: the 10/100 PHYs advertise what

@@ -2,13 +2,14 @@
 // on a booted switchfw's console. Output is compared with golden files.
 #include <gtest/gtest.h>
 
-#include <regex>
+#include <algorithm>
 #include <sched.h>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
+#include "tests/support/regex.h"
 #include "tests/support/test_board.h"
 
 namespace {
@@ -36,6 +37,37 @@ TEST(RunningConfig, FactoryTextThenOneChangedSetting) {
     // The default value writes nothing again.
     command(c, "configuration", kConfig);
     command(c, "bridge aging-time 300", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
+}
+
+// A level switched away from its factory setting on each log target gives
+// its line, and switched back gives none, in the optimised build as well.
+TEST(RunningConfig, LogLevelLinesFollowTheCurrentMasks) {
+    testsupport::TempDir dir;
+    Child c(board_args(dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    // Not debug on the console: its messages would fill the display.
+    const char* const lines[] = {
+        "log logging-target console enable log-level info",
+        "log logging-target flash enable log-level debug",
+        "log logging-target memory disable log-level warning",
+        "log logging-target memory enable log-level debug",
+    };
+    command(c, "configuration", kConfig);
+    for (const char* line : lines) EXPECT_EQ(command(c, line, kConfig), "") << line;
+    command(c, "exit", kGlobal);
+    // Lines in the tree's order: memory, flash, console. The INFO messages
+    // that building the text logs come before it.
+    const std::string shown = show_run(c);
+    const std::string text = shown.substr(std::min(shown.find("OUTPUT:\n"), shown.size()));
+    EXPECT_EQ(text, std::string("OUTPUT:\n!\n") + lines[2] + "\n!\n" + lines[3] + "\n!\n" + lines[1] + "\n!\n" + lines[0] +
+                        "\n!\nssh enable\n!\n\n");
+    command(c, "configuration", kConfig);
+    command(c, "log logging-target console disable log-level info", kConfig);
+    command(c, "log logging-target flash disable log-level debug", kConfig);
+    command(c, "log logging-target memory enable log-level warning", kConfig);
+    command(c, "log logging-target memory disable log-level debug", kConfig);
     command(c, "exit", kGlobal);
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
 }

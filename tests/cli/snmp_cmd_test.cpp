@@ -8,6 +8,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -63,6 +64,13 @@ int offset_of(const std::vector<std::string>& args) {
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == "--port-offset") return std::stoi(args[i + 1]);
     return 0;
+}
+
+// In configure mode: community "c2" reads from 127.0.0.1 (SNMPv2c).
+void add_read_community(Child& c) {
+    command(c, "snmp group add g1 version 2 access ro", kConfig);
+    command(c, "snmp user add u1 group g1 version 2", kConfig);
+    command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig);
 }
 
 constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
@@ -203,9 +211,7 @@ TEST(SnmpCommands, TrapStationGetsLinkDownAndLinkUp) {
     command(c, "configuration", kConfig);
     EXPECT_EQ(command(c, "snmp trapstation add 127.0.0.1 community tc type both trap-version 2", kConfig), "");
     // Read access, to see the port's link come up before it goes down.
-    command(c, "snmp group add g1 version 2 access ro", kConfig);
-    command(c, "snmp user add u1 group g1 version 2", kConfig);
-    command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig);
+    add_read_community(c);
     const int offset = offset_of(args);
     ASSERT_TRUE(testsupport::eventually(
         [&] { return snmptest::v2c("get", "c2", agent(offset), "1.3.6.1.2.1.2.2.1.8.5").find("INTEGER: 1") != std::string::npos; },
@@ -392,6 +398,35 @@ TEST_F(SnmpBackup, RestoredBackupBringsTheMd5UserBack) {
     EXPECT_TRUE(testsupport::eventually(
         [&] { return v3get(offset, "v3u", kPhrase34, kSysDescr).find("STRING") != std::string::npos; }, 60000))
         << c.output();
+}
+
+// ifMauMediaAvailable of a port without link: a station reading it again and
+// again gets the answer of one cable diagnosis, not a test of the cable at
+// every request.
+TEST(SnmpCommands, MediaAvailableOfAPortWithoutLinkKeepsItsDiagnosis) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    testsupport::TempDir dir;
+    const std::string dump = dir.path() + "/chip.txt";
+    const auto args = board_args(dir.path() + "/state", {"--chip-dump", dump});
+    const int offset = offset_of(args);
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    command(c, "configuration", kConfig);
+    add_read_community(c);
+    command(c, "exit", kGlobal);
+    const std::string media5 = "1.3.6.1.2.1.26.2.1.1.5.5";
+    std::string answer;
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            answer = snmptest::v2c("get", "c2", agent(offset), media5);
+            return answer.find(" = INTEGER: ") != std::string::npos;
+        },
+        100))
+        << answer;
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(snmptest::v2c("get", "c2", agent(offset), media5), answer);
+    // User port 5 is chip port 9.
+    const std::string text = testsupport::request_chip_dump(c.pid(), dump);
+    EXPECT_NE(text.find("phy 09 cable tests = 1\n"), std::string::npos) << text.substr(std::min(text.find("phy 00"), text.size()));
 }
 
 }  // namespace

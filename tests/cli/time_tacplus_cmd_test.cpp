@@ -3,12 +3,12 @@
 // backup over TFTP that keeps the TACACS+ keys and restores them.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
 #include "tests/netservices/peer_net.h"
 #include "tests/support/console_login.h"
+#include "tests/support/regex.h"
 
 namespace {
 

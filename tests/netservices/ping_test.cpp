@@ -2,12 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 
 #include "core/sal.h"
 #include "netservices/ping.h"
 #include "platform/clock.h"
 #include "tests/netservices/peer_net.h"
+#include "tests/support/regex.h"
 
 namespace {
 

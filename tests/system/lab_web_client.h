@@ -2,11 +2,11 @@
 // lab mode (192.168.1.254): a login with the password the test sets, then
 // pages fetched and forms posted with the session's cookie.
 #pragma once
-#include <regex>
 #include <string>
 #include <utility>
 
 #include "netservices/login.h"
+#include "tests/support/regex.h"
 #include "tests/system/lab_inprocess.h"
 
 namespace nstest {

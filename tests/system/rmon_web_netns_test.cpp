@@ -8,10 +8,10 @@
 // the snmp tools.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "netservices/login.h"
+#include "tests/support/regex.h"
 #include "tests/system/snmp_lab.h"
 
 namespace {

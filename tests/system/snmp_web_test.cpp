@@ -8,7 +8,6 @@
 #include <chrono>
 #include <cstdio>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "tests/snmp/snmp_tools.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
+#include "tests/support/regex.h"
 #include "tests/support/test_board.h"
 
 namespace {

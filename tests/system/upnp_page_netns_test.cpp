@@ -5,11 +5,11 @@
 // curl, gssdp-discover, stdbuf and tcpdump.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "core/settings.h"
 #include "netservices/upnp.h"
+#include "tests/support/regex.h"
 #include "tests/system/lab_inprocess.h"
 
 namespace {

@@ -10,13 +10,13 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
+#include "tests/support/regex.h"
 #include "tests/support/test_board.h"
 
 namespace webtest {

@@ -11,13 +11,13 @@
 #include <fstream>
 #include <memory>
 #include <random>
-#include <regex>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
 #include "tests/netservices/peer_net.h"
 #include "tests/support/console_login.h"
 #include "tests/support/fw_image.h"
+#include "tests/support/regex.h"
 #include "tests/system/web_board.h"
 
 namespace {

@@ -9,13 +9,13 @@
 
 #include <cctype>
 #include <fstream>
-#include <regex>
 #include <string>
 
 #include "core/nvram.h"
 #include "lport/bcmx.h"
 #include "managers/mcastmgr.h"
 #include "netservices/login.h"
+#include "tests/support/regex.h"
 #include "tests/system/lab_inprocess.h"
 
 namespace {

@@ -4,9 +4,9 @@
 // groups (member texts, refusals, modify and delete, restarts).
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
+#include "tests/support/regex.h"
 #include "tests/system/web_board.h"
 
 namespace {

@@ -5,10 +5,10 @@
 // curl.
 #include <gtest/gtest.h>
 
-#include <regex>
 #include <string>
 
 #include "netservices/login.h"
+#include "tests/support/regex.h"
 #include "tests/system/lab_inprocess.h"
 
 namespace {

@@ -8,11 +8,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "netservices/login.h"
 #include "sim/switchchip/switch_chip.h"
+#include "tests/support/regex.h"
 #include "tests/system/lab_inprocess.h"
 
 namespace {

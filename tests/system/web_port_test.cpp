@@ -12,12 +12,12 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "tests/support/child.h"
+#include "tests/support/regex.h"
 #include "tests/system/web_board.h"
 #include "tests/support/console_login.h"
 #include "tests/support/test_board.h"

@@ -11,13 +11,13 @@
 
 #include <fstream>
 #include <memory>
-#include <regex>
 #include <string>
 
 #include "managers/lockport.h"
 #include "managers/macguard.h"
 #include "managers/uport_map.h"
 #include "sim/switchchip/switch_chip.h"
+#include "tests/support/regex.h"
 #include "tests/system/lab_inprocess.h"
 #include "tests/system/lab_web_client.h"
 

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <regex>
 #include <string>
 #include <vector>
 
+#include "tests/support/regex.h"
 #include "tests/system/web_board.h"
 
 namespace {

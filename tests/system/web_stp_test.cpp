@@ -5,11 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
-#include <regex>
 #include <thread>
 #include <string>
 #include <vector>
 
+#include "tests/support/regex.h"
 #include "tests/system/web_board.h"
 
 namespace {

@@ -7,10 +7,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
-#include <regex>
 #include <string>
 
 #include "netservices/login.h"
+#include "tests/support/regex.h"
 #include "tests/system/lab_inprocess.h"
 
 namespace {

@@ -6,11 +6,11 @@
 #include <strings.h>
 
 #include <map>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "tests/support/regex.h"
 #include "web/httpd.h"
 #include "web/web_fwcfg.h"
 #include "web/web_security.h"
