@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <chrono>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
@@ -21,7 +22,12 @@ namespace testsupport {
 #define SWITCHFW_PATH "switchfw"
 #endif
 
-std::string switchfw_path() { return SWITCHFW_PATH; }
+// SWFW_SWITCHFW points the booted-board tests at another build of switchfw:
+// the test command runs them a second time against the optimised board.
+std::string switchfw_path() {
+    const char* other = std::getenv("SWFW_SWITCHFW");
+    return other && *other ? other : SWITCHFW_PATH;
+}
 
 namespace {
 bool port_free(int port, int type) {

@@ -289,6 +289,9 @@ def board_args(*required):
     for name in ("--switchfw", "--seed") + required:
         ap.add_argument(name, required=True)
     ARGS, rest = ap.parse_known_args()
+    # The test command's second pass runs the board users run.
+    if os.environ.get("SWFW_SWITCHFW"):
+        ARGS.switchfw = os.environ["SWFW_SWITCHFW"]
     return ARGS, [sys.argv[0]] + rest
 
 
