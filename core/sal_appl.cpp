@@ -505,9 +505,12 @@ int sal_expand_file(const char* name, char* out, int size) {
     if (name[0] == '/') {
         full = name;
     } else if (const char* colon = std::strchr(name, ':')) {
-        full = std::string("/") + (colon[1] == '/' ? colon + 2 : colon + 1);
+        full.push_back('/');
+        full.append(colon[1] == '/' ? colon + 2 : colon + 1);
     } else {
-        full = g_cwd == "/" ? "/" + std::string(name) : g_cwd + "/" + name;
+        full = g_cwd;
+        if (full != "/") full.push_back('/');
+        full.append(name);
     }
     // A name that does not fit is refused, never cut.
     if (full.size() + 1 > static_cast<size_t>(size)) return -1;
@@ -688,7 +691,7 @@ char* sal_getcwd(char* buf, int size) {
 }
 
 int sal_homedir_set(const char* path) {
-    g_home = path ? path : "/";
+    g_home = std::string(path ? path : "/");
     return 0;
 }
 

@@ -58,7 +58,7 @@ bool normalise(const char* path, std::string* out) {
     }
     std::string r;
     for (auto& p : parts) r += "/" + p;
-    if (r.empty()) r = "/";
+    if (r.empty()) r.push_back('/');
     if (r.size() >= FIO_PATH_MAX) return false;
     *out = r;
     return true;
@@ -104,7 +104,7 @@ void fio_forget_all() {
     Guard g(lock());
     g_mounts.clear();
     for (auto& f : g_files) f = File{};
-    g_cwd = "/";
+    g_cwd.assign(1, '/');
 }
 
 void fio_lock() { lock().lock(); }
