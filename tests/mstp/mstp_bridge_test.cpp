@@ -22,15 +22,10 @@ namespace {
 
 using namespace mstplab;
 
-// Waits (host time) until cond holds, polling every 100 ms.
+// Waits (host time) until cond holds, up to `seconds`.
 template <class F>
 bool until(F cond, int seconds) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        if (cond()) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return cond();
+    return testsupport::within(cond, seconds * 1000);
 }
 
 // A bridge identifier as Linux shows it: "8000.0010185836a1".
