@@ -27,9 +27,12 @@ cleanup() {
 trap cleanup EXIT
 
 "$SEED" "$WORK/state" 00:11:22:33:44:55 127.0.0.1 benchpass1 >/dev/null
-# The console's input stays open (its end would switch the board off); $! is
+# The console's input stays open (its end would switch the board off): a
+# FIFO this shell holds open, so no helper process outlives the run; $! is
 # switchfw itself, so the clean-up ends it.
-"$SWFW" --state "$WORK/state" --port-offset "$OFFSET" < <(sleep 100000) >"$WORK/switchfw.log" 2>&1 &
+mkfifo "$WORK/console"
+exec 3<>"$WORK/console"
+"$SWFW" --state "$WORK/state" --port-offset "$OFFSET" <"$WORK/console" >"$WORK/switchfw.log" 2>&1 &
 SWPID=$!
 printf 'rocommunity pubtest 127.0.0.1\nagentaddress udp:127.0.0.1:%s\n' "$D_PORT" >"$WORK/snmpd.conf"
 snmpd -f -Lf "$WORK/snmpd.log" -C -c "$WORK/snmpd.conf" -p "$WORK/snmpd.pid" &
