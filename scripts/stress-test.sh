@@ -12,7 +12,7 @@ BUILD=${BUILD_DIR:-build-test}
 JOBS=${JOBS:-$(nproc)}
 RUNS=${RUNS:-3}
 
-cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Debug -DSWFW_TESTS=ON -DSWFW_SANITIZE=ON -DSWFW_TSAN=OFF
+cmake -S . -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSWFW_TESTS=ON -DSWFW_SANITIZE=ON -DSWFW_TSAN=OFF
 cmake --build "$BUILD" -j "$JOBS"
 
 stress-ng --cpu 0 --quiet &
