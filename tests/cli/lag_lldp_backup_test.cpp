@@ -31,13 +31,12 @@ protected:
     }
     // Backs the configuration up into `file` on the peer; its text. A
     // restore running meanwhile prints its lines' warnings on the console
-    // too, so only the end of the output is the backup's.
+    // too, before or after the backup's own lines.
     std::string backup(Child& c, const std::string& file) {
         const std::string out =
             command(c, "copy nvram_config tftp " + std::string(nettest::PEER_ADDR) + " file " + file, kGlobal);
-        const std::string done = "Current Setting Backup process completed\n";
-        EXPECT_TRUE(out.rfind("Please wait...\r", 0) == 0 && out.size() >= done.size() &&
-                    out.compare(out.size() - done.size(), done.size(), done) == 0)
+        EXPECT_TRUE(out.rfind("Please wait...\r", 0) == 0 &&
+                    out.find("Current Setting Backup process completed\n") != std::string::npos)
             << out;
         return read_file(peer_file(file));
     }

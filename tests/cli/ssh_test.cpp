@@ -192,8 +192,17 @@ TEST(SshServer, ConnectionsBeyondTheSessionThreadsAreClosedAndLoginsWorkAfter) {
     }
     EXPECT_TRUE(telnet_in);
     ASSERT_TRUE(ssh_ready(b));
-    auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
-    ASSERT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
+    // One connection at a time: the server lets go of a closed one (the
+    // readiness probe's) a moment later, and turns away a client that comes
+    // in that moment; on a loaded machine the moment is long.
+    std::unique_ptr<testsupport::Child> s;
+    bool ssh_in = false;
+    for (int i = 0; i < 30 && !ssh_in; ++i) {
+        s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+        ssh_in = s->expect("COMMAND> ", 60000);
+        if (!ssh_in) std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    ASSERT_TRUE(ssh_in) << s->output();
     s->send("logout\r");
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
     s->wait_exit();

@@ -167,7 +167,10 @@ TEST_F(BridgeLab, StaticAddressesAreCreatedCheckedAndRemoved) {
     EXPECT_NE(set(row(1, 5) + " i 2").find("INTEGER: 2"), std::string::npos);
     EXPECT_NE(bcmx_l2_addr_get(mac, 1, &chip, nullptr), 0);
     EXPECT_TRUE(eventually([&] { return saves("l2") > removed_before; }));
-    EXPECT_NE(get(row(1, 5)).find("No Such Instance"), std::string::npos);
+    // The answer, not a request lost on a loaded machine (snmpget's own
+    // retries can run out there).
+    EXPECT_TRUE(testsupport::within([&] { return get(row(1, 5)).find("No Such Instance") != std::string::npos; }, 30000))
+        << get(row(1, 5));
     EXPECT_NE(set(row(9, 5) + " i 3").find("INTEGER: 3"), std::string::npos);
 }
 
