@@ -178,41 +178,38 @@ TEST(SshServer, ConnectionsBeyondTheSessionThreadsAreClosedAndLoginsWorkAfter) {
     ASSERT_TRUE(b.console().expect("Password: ")) << b.why();
     b.console().send_line(testsupport::TEST_PASSWORD);
     ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
-    bool telnet_in = false;
-    for (int i = 0; i < 600 && !telnet_in; ++i) {
-        auto t = b.telnet();
-        if (!t->expect("Login: ", 5000)) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));  // the held sessions still end
-            continue;
-        }
-        t->send("admin\r\n" + std::string(testsupport::TEST_PASSWORD) + "\r\n");
-        telnet_in = t->expect("COMMAND> ");
-        t->send("logout\r\n");
-        EXPECT_TRUE(t->closed());
-    }
-    EXPECT_TRUE(telnet_in);
+    // Each try waits on the server's answer; the held sessions may still be
+    // ending, so a try can be turned away.
+    EXPECT_TRUE(testsupport::within(
+        [&] {
+            auto t = b.telnet();
+            if (!t->expect("Login: ", 5000)) return false;
+            t->send("admin\r\n" + std::string(testsupport::TEST_PASSWORD) + "\r\n");
+            const bool in = t->expect("COMMAND> ");
+            t->send("logout\r\n");
+            EXPECT_TRUE(t->closed());
+            return in;
+        },
+        120000));
     ASSERT_TRUE(ssh_ready(b));
     // One connection at a time: the server lets go of a closed one (the
     // readiness probe's) a moment later, and turns away a client that comes
     // in that moment; on a loaded machine the moment is long.
     std::unique_ptr<testsupport::Child> s;
-    bool ssh_in = false;
-    for (int i = 0; i < 30 && !ssh_in; ++i) {
-        s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
-        ssh_in = s->expect("COMMAND> ", 60000);
-        if (!ssh_in) std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    ASSERT_TRUE(ssh_in) << s->output();
+    ASSERT_TRUE(testsupport::within(
+        [&] {
+            s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+            return s->expect("COMMAND> ", 60000);
+        },
+        120000))
+        << s->output();
     s->send("logout\r");
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
     s->wait_exit();
     // No socket is left half closed.
     int left = -1;
-    for (int i = 0; i < 600 && left != 0; ++i) {
-        left = close_waits({b.port(22), b.port(23)});
-        if (left != 0) std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    EXPECT_EQ(left, 0);
+    EXPECT_TRUE(testsupport::within([&] { return (left = close_waits({b.port(22), b.port(23)})) == 0; }, 60000))
+        << left << " sockets in CLOSE-WAIT";
 }
 
 TEST(SshServer, TheIdleTimeoutEndsTheConnection) {

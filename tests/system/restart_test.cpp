@@ -21,6 +21,7 @@
 
 #include "tests/snmp/snmp_tools.h"
 #include "tests/support/console_login.h"
+#include "tests/support/test_board.h"
 #include "tests/system/web_board.h"
 
 namespace {
@@ -29,20 +30,11 @@ using testsupport::Child;
 using testsupport::TEST_PASSWORD;
 using webtest::contains;
 using webtest::run;
+using testsupport::within;
 
 constexpr const char* kSysDescr = "1.3.6.1.2.1.1.1.0";
 constexpr const char* kGlobal = "Switch# ";
 constexpr const char* kConfig = "Switch(Config)# ";
-
-// Tries `cond` until it holds; only a failure waits the whole bound.
-bool within(int seconds, const std::function<bool()>& cond) {
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (!cond()) {
-        if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return true;
-}
 
 // The descriptors of `pid` above standard error: number and target (one
 // closed meanwhile is left out).
@@ -127,20 +119,20 @@ protected:
     }
     // Every management service answers its client.
     void services_answer(const std::string& after) {
-        EXPECT_TRUE(within(120, [&] {
+        EXPECT_TRUE(within([&] {
             return contains(snmptest::v2c("get", "c2", "udp:127.0.0.1:" + port(161), kSysDescr), "STRING");
-        })) << after << ": SNMP\n" << sw_->output();
-        EXPECT_TRUE(within(120, [&] {
+        }, 120000)) << after << ": SNMP\n" << sw_->output();
+        EXPECT_TRUE(within([&] {
             return curl("-o /dev/null -w '%{http_code}' '" + web_base() + "/login_win.htm'") == "200";
-        })) << after << ": " << web_base();
-        EXPECT_TRUE(within(120, [&] { return console_over({"/usr/bin/telnet", "127.0.0.1", port(23)}, true); }))
+        }, 120000)) << after << ": " << web_base();
+        EXPECT_TRUE(within([&] { return console_over({"/usr/bin/telnet", "127.0.0.1", port(23)}, true); }, 120000))
             << after << ": telnet";
-        EXPECT_TRUE(within(120, [&] {
+        EXPECT_TRUE(within([&] {
             return console_over({"/usr/bin/sshpass", "-p", TEST_PASSWORD, "/usr/bin/ssh", "-tt", "-p", port(22), "-o",
                                  "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null", "-o",
                                  "ConnectTimeout=30", "admin@127.0.0.1"},
                                 false);
-        })) << after << ": SSH";
+        }, 120000)) << after << ": SSH";
     }
 
     testsupport::TempDir dir_;
