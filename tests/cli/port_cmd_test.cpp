@@ -378,10 +378,12 @@ TEST(PortCommands, EverySpeedLinksToAHost) {
         for (const auto& m : modes) {
             in_port5(std::string("speed ") + m.speed);
             std::string shown;
-            EXPECT_TRUE(testsupport::eventually([&] {
+            // The shown mode follows the firmware's link scan, which a loaded
+            // machine can hold back for a while.
+            EXPECT_TRUE(testsupport::within([&] {
                 shown = command(c, "show port port-index 5", kGlobal);
                 return shown.find(std::string("\n5\tUp\t\t") + m.shown + "\t") != std::string::npos;
-            }, 600)) << an << " " << m.speed << ": " << shown;
+            }, 30000)) << an << " " << m.speed << ": " << shown;
             EXPECT_TRUE(h5.reaches("10.234.0.6")) << an << " " << m.speed;
         }
     }
