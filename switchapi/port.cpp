@@ -329,16 +329,19 @@ int bcm_robo_port_autoneg_get(int unit, bcm_port_t port, int* autoneg) {
     return BCM_E_NONE;
 }
 
-// A new advertisement restarts a negotiating port's negotiation, which
-// takes a real link down and up again: link scan reads the port afresh, or
-// the MAC would keep the mode the old advertisement gave while the PHY runs
-// the new one.
+// A changed advertisement renegotiates a negotiating port, which takes a
+// real link down and up again: link scan reads the port afresh, or the MAC
+// would keep the mode the old advertisement gave while the PHY runs the new
+// one.
 int bcm_robo_port_advert_set(int unit, bcm_port_t port, uint32_t ability) {
     trace(__func__);
     PORT_CHECK(unit, port);
+    uint32_t before = 0, an = 0;
+    const bool known = prop_get(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, &before) >= 0;
     int rv = prop_set(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, ability);
-    uint32_t an = 0;
-    if (rv >= 0 && !(sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE) &&
+    uint32_t after = ability;
+    if (rv >= 0 && prop_get(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, &after) < 0) after = ability;
+    if (rv >= 0 && (!known || after != before) && !(sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE) &&
         prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &an) >= 0 && an == DRV_PORT_STATUS_AUTONEG_ENABLE)
         link_change_request(unit, port);
     return rv;

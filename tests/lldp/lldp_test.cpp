@@ -61,6 +61,8 @@ protected:
     void SetUp() override {
         ManagerTest::SetUp();
         if (HasFatalFailure()) return;
+        quiet_link_scan();
+        if (HasFatalFailure()) return;
         vyx_vlanmgr_init();
         held_upbmp all(N);
         for (int p = 1; p <= N; ++p) upbmp_add(&all.b, p);
@@ -81,6 +83,20 @@ protected:
             FE_TimerApiTerm();
         }
         ManagerTest::TearDown();
+    }
+    // Link scan's first reports (every linked port coming up) have reached
+    // their handlers, and it scans no more: on a loaded machine a report
+    // could otherwise reach the agent late, as a link-up that takes back a
+    // neighbour the test has just stored. The cases change links on the
+    // chip model and read them from the PHY.
+    void quiet_link_scan() {
+        bcm_pbmp_t linked = 0;
+        for (int p = 0; p < 27; ++p)
+            if (p != 24) linked |= bcm_pbmp_t(1) << p;
+        bcm_pbmp_t up = linked;
+        ASSERT_EQ(bcm_link_wait(unit, &up, 60000000), BCM_E_NONE) << std::hex << (linked & ~up);
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), BCM_E_NONE);
+        bcm_linkscan_update(unit, linked);  // hands on what the stopped thread left queued
     }
     void start() {
         ASSERT_EQ(FE_LLDP_Start(), 1);
