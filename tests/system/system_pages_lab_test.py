@@ -74,8 +74,8 @@ class Host:
     def run(self, command):
         return sh(self.cmd(command))
 
-    def curl(self, url, form=None, head=False, cookie=True):
-        args = ["ip", "netns", "exec", self.ns, "curl", "-s", "--max-time", "60"]
+    def curl(self, url, form=None, head=False, cookie=True, max_time=60):
+        args = ["ip", "netns", "exec", self.ns, "curl", "-s", "--max-time", str(max_time)]
         if head:
             args.append("-i")
         if cookie and self.cookie:
@@ -163,7 +163,10 @@ class Lab(unittest.TestCase):
         until(lambda: self.a.answers("192.168.1.200"), "the new address after a restart")
 
     def test_dhcp_without_a_server_falls_back_to_the_static_address(self):
-        page = self.a.curl("http://%s/setip.cgi" % SWITCH, setip_form(dhcp=1, original_dhcp=0))
+        # The answer reaches the client only after the exchange, which takes
+        # the address away meanwhile: on a loaded machine it can come as late
+        # as TCP's backed-off retransmission after the fall-back address.
+        page = self.a.curl("http://%s/setip.cgi" % SWITCH, setip_form(dhcp=1, original_dhcp=0), max_time=400)
         self.assertIn("<h2>DHCP enable</h2>", page)
         self.assertIn('<a href="http://192.168.1.254/"', page)
         until(lambda: "BOOTP/DHCP failed!" in self.console(), "the failed exchange")
