@@ -154,7 +154,17 @@ class Board:
         self.ready_path = ready_path
         self.start()
 
+    # Printed once the saved settings are loaded: the web server answers a
+    # moment before, while the settings (the password, the access list) are
+    # still the factory ones.
+    BOOTED = b"Network interface status:"
+
+    def boots(self):
+        with open(os.path.join(self.dir, "console.txt"), "rb") as f:
+            return f.read().count(self.BOOTED)
+
     def start(self):
+        before = self.boots()
         self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
         deadline = time.monotonic() + 60
         while True:
@@ -165,6 +175,7 @@ class Board:
                 if time.monotonic() > deadline or self.proc.poll() is not None:
                     raise RuntimeError("the web server of the board does not answer")
                 time.sleep(0.1)
+        until(lambda: self.boots() > before or self.proc.poll() is not None, "the saved settings loaded", 60)
 
     def restart(self):
         """Ends the board and boots it again on the same state."""
