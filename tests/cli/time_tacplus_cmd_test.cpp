@@ -3,6 +3,7 @@
 // backup over TFTP that keeps the TACACS+ keys and restores them.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
@@ -146,15 +147,21 @@ TEST_F(TacplusBackup, KeysAndTheEmptyKeyComeBackFromARestore) {
     ASSERT_EQ(command(c, "show tacplus", kGlobal), "Authentication type: LOCAL ONLY\nWARNING:Tacplus server list is empty!\n");
     EXPECT_EQ(command(c, "copy tftp " + server + " file tac.cfg nvram_config", kGlobal), "");
     // The restore runs after the answer; the mode line is refused (no
-    // server yet) and the servers are added.
-    std::string shown;
-    EXPECT_TRUE(testsupport::eventually(
-        [&] {
-            shown = command(c, "show tacplus", kGlobal);
-            return shown.find("10.0.0.1") != std::string::npos;
-        },
-        60000))
-        << shown;
+    // server yet) and the servers are added. It writes to the console while
+    // it runs, so the listing is read once the log says it has ended, and
+    // from its first line on.
+    EXPECT_TRUE(testsupport::within(
+                    [&] {
+                        const std::string log = clitest::memory_log(c);
+                        for (const char* end : {"every line ran, the settings are saved",
+                                                "the saved settings are back in use", "nothing changed"})
+                            if (log.find(end) != std::string::npos) return true;
+                        return false;
+                    },
+                    60000))
+        << c.output();
+    std::string shown = command(c, "show tacplus", kGlobal);
+    shown.erase(0, std::min(shown.find("Authentication type:"), shown.size()));
     expect_golden("show_tacplus_restored.txt", shown);
     // A second backup gives the same text: the keys survived.
     ASSERT_EQ(command(c, "copy nvram_config tftp " + server + " file tac2.cfg", kGlobal),
