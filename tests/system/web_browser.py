@@ -155,8 +155,7 @@ class Board:
         self.start()
 
     # Printed once the saved settings are loaded: the web server answers a
-    # moment before, while the settings (the password, the access list) are
-    # still the factory ones.
+    # moment before, while the saved access list is not yet in force.
     BOOTED = b"Network interface status:"
 
     def boots(self):
