@@ -7,6 +7,7 @@
 #include <atomic>
 
 #include "core/sal.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -30,6 +31,10 @@ void dpc_exit(void*, void*, void*, void*, void*) {
 
 void dpc_thread(void*) {
     for (;;) {
+        // The sleep ends at a tick read before the clock: a clock that steps
+        // between the reading and the sleep (a test's virtual clock steps
+        // at once) can then only wake it early, never late.
+        uint64_t tick = plat_ticks();
         int s = sal_splhi();
         bool empty = g_queue == nullptr;
         auto wait = empty ? 0 : static_cast<int32_t>(g_queue->due - sal_time_usecs());
@@ -37,7 +42,7 @@ void dpc_thread(void*) {
         if (empty) {
             sal_sem_take(g_sem, sal_sem_FOREVER);
         } else if (wait > 0) {
-            sal_sem_take(g_sem, wait);
+            sal_sem_take_until(g_sem, tick + sal_usecs_to_ticks(static_cast<uint32_t>(wait)));
         }
 
         uint32_t now = sal_time_usecs();

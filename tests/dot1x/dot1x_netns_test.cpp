@@ -128,8 +128,7 @@ protected:
         for (int i = 1; i <= 2; ++i) sh(ip_ + " netns del " + host(i));
         dir_.reset();
         if (booted_) {
-            std::fflush(stdout);
-            std::_Exit(HasFailure() ? 1 : 0);
+            testsupport::end_booted_process(HasFailure());
         }
     }
     // The board's state folder: empty for a fresh one.

@@ -47,7 +47,7 @@ protected:
         for (const std::string& ns : namespaces_) sh(ip_ + " netns del " + ns);
         if (peer_) peer_->kill_now();
         // The firmware's threads run for ever: a booted process ends here.
-        if (booted_) fwtest::end_booted_process(HasFailure());
+        if (booted_) testsupport::end_booted_process(HasFailure());
     }
 
     // A network namespace "<tag><name>" that goes with the test, IPv6 off

@@ -178,8 +178,7 @@ protected:
         // The firmware's threads run for ever on the process's globals: a
         // booted process ends here, with the verdict.
         if (booted_) {
-            std::fflush(stdout);
-            std::_Exit(HasFailure() ? 1 : 0);
+            testsupport::end_booted_process(HasFailure());
         }
     }
     void inject(int port, const std::vector<uint8_t>& frame) {

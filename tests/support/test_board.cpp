@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <dirent.h>
 #include <mutex>
+#include <set>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -23,15 +24,41 @@
 
 namespace testsupport {
 
+namespace {
+// The folders of the TempDirs alive, for a process that ends without
+// running destructors.
+std::mutex g_dirs_mu;
+std::set<std::string> g_dirs;
+}  // namespace
+
 TempDir::TempDir() {
     std::string tmpl = (std::filesystem::temp_directory_path() / "swfw-XXXXXX").string();
     if (!mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
     path_ = tmpl;
+    std::lock_guard<std::mutex> lock(g_dirs_mu);
+    g_dirs.insert(path_);
 }
 
 TempDir::~TempDir() {
+    {
+        std::lock_guard<std::mutex> lock(g_dirs_mu);
+        g_dirs.erase(path_);
+    }
     std::error_code ec;
     std::filesystem::remove_all(path_, ec);
+}
+
+void end_booted_process(bool failed) {
+    std::fflush(stdout);
+    std::fflush(stderr);
+    {
+        std::lock_guard<std::mutex> lock(g_dirs_mu);
+        for (const std::string& d : g_dirs) {
+            std::error_code ec;
+            std::filesystem::remove_all(d, ec);
+        }
+    }
+    std::_Exit(failed ? 1 : 0);
 }
 
 namespace {

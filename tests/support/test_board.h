@@ -16,16 +16,24 @@
 namespace testsupport {
 
 // A new empty folder under the system's temporary directory, removed at exit
-// of the owning object.
+// of the owning object, or by end_booted_process.
 class TempDir {
 public:
     TempDir();
     ~TempDir();
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
     const std::string& path() const { return path_; }
 
 private:
     std::string path_;
 };
+
+// Ends a process that booted the firmware, with the verdict as its status.
+// The firmware's threads run until the process ends and use its globals, so
+// nothing is torn down under them; only the folders of the TempDirs still
+// alive are removed (each holds a flash image of megabytes).
+[[noreturn]] void end_booted_process(bool failed);
 
 struct TestBoardOptions {
     bool frozen_clock = true;  // only advance() moves time

@@ -1,8 +1,5 @@
 #include "tests/system/firmware_boot.h"
 
-#include <cstdio>
-#include <cstdlib>
-
 #include "app/startup.h"
 #include "board/board_init.h"
 #include "board/if_eth0.h"
@@ -20,12 +17,6 @@ void firmware_boot() {
     cyg_netdevtab_add(&dev_et0);
     cyg_net_init();
     app_start_up();
-}
-
-void end_booted_process(bool failed) {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    std::_Exit(failed ? 1 : 0);
 }
 
 }  // namespace fwtest

@@ -6,8 +6,4 @@
 
 namespace fwtest {
 void firmware_boot();
-// Ends a process that booted the firmware, with the verdict as its status:
-// the firmware's threads run until the process ends and use its globals, so
-// nothing may be torn down under them.
-[[noreturn]] void end_booted_process(bool failed);
 }

@@ -47,7 +47,7 @@ protected:
         for (const Host& h : hosts_) sh(ip_ + " netns del " + h.ns);
         // The firmware's threads run for ever and use the board and the
         // process's globals: a booted process ends here, with the verdict.
-        if (booted_) fwtest::end_booted_process(HasFailure());
+        if (booted_) testsupport::end_booted_process(HasFailure());
     }
 
     // A host "<tag><name>" whose eth<i> is wired to front port ports[i],

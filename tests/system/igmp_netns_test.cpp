@@ -72,8 +72,7 @@ protected:
         for (const Host& h : hosts_) sh(ip_ + " netns del " + h.ns);
         sh("rm -rf " + dir_);
         if (booted_) {
-            std::fflush(stdout);
-            std::_Exit(HasFailure() ? 1 : 0);
+            testsupport::end_booted_process(HasFailure());
         }
     }
 

@@ -159,8 +159,7 @@ protected:
         // The firmware's threads run for ever: a booted process ends here.
         if (booted_) {
             host_.~NetnsHost();
-            std::fflush(stdout);
-            std::_Exit(HasFailure() ? 1 : 0);
+            testsupport::end_booted_process(HasFailure());
         }
     }
     // Starts a daemon in the host namespace whose pid file is `pid`.

@@ -137,7 +137,7 @@ protected:
         // The firmware's threads run on until the process ends; only the
         // namespaces are given back.
         lab->down();
-        if (lab->booted) fwtest::end_booted_process(::testing::UnitTest::GetInstance()->failed_test_count() > 0);
+        if (lab->booted) testsupport::end_booted_process(::testing::UnitTest::GetInstance()->failed_test_count() > 0);
     }
     void SetUp() override {
         if (!lab->why_not.empty()) GTEST_SKIP() << lab->why_not;
