@@ -59,6 +59,12 @@ int FE_ProtoSupUpdatePortInfo(int uport, const bcm_port_info_t* info) {
     return 0;
 }
 
+DevicePortRec FE_ProtoSupPortRec(int uport) {
+    if (uport < 1 || uport > cvar_switch.config.num_ports || cvar_switch.ports == nullptr) return DevicePortRec{};
+    FE_PDEP_GUARD(cvar_switch.lock);
+    return cvar_switch.ports[uport - 1];
+}
+
 int FE_ProtoSupSetPortStpState(int stg, int uport, int state) {
     bcmx_lport_t lp = BCMX_LPORT_INVALID;
     if (uport_to_ulpm(uport, &lp) != 0) return 0;

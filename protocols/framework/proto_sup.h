@@ -45,6 +45,9 @@ constexpr int32_t PROTO_DEFAULT_PATH_COST = 10;
 void FE_ProtoSupInit();
 int FE_ProtoSupDeviceDbInit(int num_ports);
 int FE_ProtoSupUpdatePortInfo(int uport, const bcm_port_info_t* info);
+// A copy of a port's record, read under the "DeviceDB" lock that its writers
+// hold (a zeroed record for a port out of range).
+DevicePortRec FE_ProtoSupPortRec(int uport);
 int FE_ProtoSupSetPortStpState(int stg, int uport, int state);
 int FE_ProtoSupSetStpState(int stg, int uport, int state);
 void FE_ProtoSupForwardAllPorts();

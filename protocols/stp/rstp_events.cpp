@@ -75,7 +75,7 @@ void FL_RstpLinkScanCallback(bcmx_lport_t lport, bcm_port_info_t* info) {
     if (ulpm_to_uport(lport, &p) != 0 || info == nullptr) return;
     FE_ProtoSupUpdatePortInfo(p, info);
     if (cvar_switch.mode != PROTO_MODE_RSTP) return;
-    if (cvar_switch.ports[p - 1].rstp_enabled == 0) {
+    if (FE_ProtoSupPortRec(p).rstp_enabled == 0) {
         set_plain_port_state(p, *info);
         return;
     }
@@ -202,7 +202,7 @@ int FE_Rstp_PortRefresh(int mask) {
         bcmx_lport_t lp = BCMX_LPORT_INVALID;
         if (uport_to_ulpm(p, &lp) != 0 || bcmx_port_selective_get(lp, &info) < 0) info = bcm_port_info_t{};
         FE_ProtoSupUpdatePortInfo(p, &info);
-        if (cvar_switch.ports[p - 1].rstp_enabled == 0) {
+        if (FE_ProtoSupPortRec(p).rstp_enabled == 0) {
             set_plain_port_state(p, info);
             continue;
         }
@@ -212,9 +212,9 @@ int FE_Rstp_PortRefresh(int mask) {
         if (FE_Rstp_GetPortInfo(0, p, &st) != RSTP_OK) continue;
         if ((mask & 4) && st.admin_path_cost == 0) {
             FL_RstpUpdateAutoPathCost(p);
-            if (st.path_cost != uint32_t(cvar_switch.ports[p - 1].rstp_path_cost)) FE_Rstp_SetPortPathCost(p, 0);
+            if (st.path_cost != uint32_t(FE_ProtoSupPortRec(p).rstp_path_cost)) FE_Rstp_SetPortPathCost(p, 0);
         }
-        if ((mask & 8) && st.admin_p2p == RSTP_P2P_AUTO && st.oper_p2p != cvar_switch.ports[p - 1].duplex)
+        if ((mask & 8) && st.admin_p2p == RSTP_P2P_AUTO && st.oper_p2p != info.duplex)
             FE_Rstp_SetPortAdminP2P(p, RSTP_P2P_AUTO);
     }
     return RSTP_OK;
