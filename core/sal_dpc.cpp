@@ -85,13 +85,11 @@ int sal_dpc_time(uint32_t usec, sal_dpc_fn_t fn, void* owner, void* a1, void* a2
     while (*pp && !later((*pp)->due, e->due)) pp = &(*pp)->next;
     e->next = *pp;
     *pp = e;
-    // The thread sleeps for a time it worked out before it slept; a clock
-    // that moved in between (a test's virtual clock steps at once) can
-    // leave a due head waiting for that whole time. So any post that finds
-    // the head due wakes it too, not only a new head.
-    bool wake = g_queue == e || !later(g_queue->due, now);
+    // Only a new head changes when the thread must wake: it sleeps until the
+    // old head's tick, which a moving clock reaches on its own.
+    bool head = g_queue == e;
     sal_spl(s);
-    if (wake) sal_sem_give(g_sem);
+    if (head) sal_sem_give(g_sem);
     return 0;
 }
 
