@@ -6,6 +6,7 @@
 #include <cstdarg>
 #include <cstdio>
 #include <map>
+#include <mutex>
 #include <string>
 
 #include "chip/cm.h"
@@ -20,10 +21,14 @@ inline std::string g_out;
 inline uint32_t g_debug_flags = DK_ERR | DK_WARN;
 inline std::map<std::string, std::string> g_props;
 
+// The chip's own threads (ARL, counters) print too, beside the test's.
+inline std::mutex g_out_mu;
+
 inline int out_hook(uint32_t flags, const char* fmt, va_list ap) {
     if (flags != 0 && (g_debug_flags & flags) != flags) return 0;
     char buf[1024];
     int n = std::vsnprintf(buf, sizeof buf, fmt, ap);
+    std::lock_guard<std::mutex> lock(g_out_mu);
     g_out += buf;
     return n;
 }
