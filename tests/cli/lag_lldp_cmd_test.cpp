@@ -248,7 +248,7 @@ TEST(Lldp, QueriesWithoutNeighboursLeaveTheMemoryLogClean) {
     command(c, "lldp enable", kConfig);
     command(c, "exit", kGlobal);
     views();  // running, no neighbour
-    const std::string log = paged(c, "show logging memory-log", kGlobal);
+    const std::string log = clitest::memory_log(c);
     for (const char* text : {"No MSAP info", "802.1AB not Started", "FE_LLDP_"})
         EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log.substr(0, 2000);
 }
