@@ -248,6 +248,12 @@ TEST(Lldp, QueriesWithoutNeighboursLeaveTheMemoryLogClean) {
     command(c, "lldp enable", kConfig);
     command(c, "exit", kGlobal);
     views();  // running, no neighbour
+    // The local port page shows the IEEE capability bits of a 10/100 port
+    // (0x6C00: 10BASE-T and 100BASE-TX, half and full duplex each).
+    const std::string local = webtest::run("curl -s --max-time 30 -b Switch=" + cookie + " '" + base +
+                                           "/lldp_localport.htm?port=1'");
+    EXPECT_TRUE(webtest::contains(local, "<td>PMD Auto-Negotiation Advertised Capability</td><td>27648</td>"))
+        << local;
     const std::string log = clitest::memory_log(c);
     for (const char* text : {"No MSAP info", "802.1AB not Started", "FE_LLDP_"})
         EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log.substr(0, 2000);
