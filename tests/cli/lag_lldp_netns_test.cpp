@@ -239,8 +239,10 @@ TEST_F(CliLab, LldpEnableSendsLldpdusThatLldpdHears) {
 // lldpd behind ports 1, 2 and 3 hears the switch again after "lldp state
 // rx" and then "lldp state tx_rx" on its port, whether the second command
 // comes within the re-initialisation delay (2 s) that follows the shutdown
-// LLDPDU or after it: the LLDPDUs of three intervals reach the peer within
-// 97 s of the firmware's clock.
+// LLDPDU or after it: within 97 s of the firmware's clock the peer has the
+// switch as its neighbour again, having heard at least three more LLDPDUs
+// (the shutdown one and those of the intervals after it; a port that stays
+// silent sends the shutdown one only).
 TEST_F(CliLab, BackToTxRxAfterRxTheSwitchTransmitsAgain) {
     if (sh("command -v lldpd") != 0 || sh("command -v lldpcli") != 0) GTEST_SKIP() << "lldpd is not installed";
     constexpr int kScale = 5;
@@ -281,8 +283,8 @@ TEST_F(CliLab, BackToTxRxAfterRxTheSwitchTransmitsAgain) {
         command(*board_, "exit", kConfig);
     }
     command(*board_, "exit", kGlobal);
-    // The shutdown LLDPDU and the three intervals' LLDPDUs, at most 93 s
-    // after the last command.
+    // The first interval's LLDPDU leaves 30 s after the port is idle again
+    // (at most 3 s after its "tx_rx"), the third one 90 s after.
     auto resumed = [&](const Case& c) { return heard(c) >= c.before + 3 && listed(c); };
     const long last = firmware_seconds(*board_);
     ASSERT_GE(last, 0);
