@@ -253,7 +253,8 @@ TEST_F(CliLab, BackToTxRxAfterRxTheSwitchTransmitsAgain) {
         int before = 0;
     };
     std::vector<Case> cases = {{"1", 500, "", ""}, {"2", 1900, "", ""}, {"3", 3000, "", ""}};
-    for (Case& c : cases) c.ns = add_host(std::string("r") + c.port, {std::atoi(c.port)}, "02:00:00:00:5" + std::string(c.port) + ":0");
+    for (Case& c : cases)
+        c.ns = add_host(std::string("r") + c.port, {std::atoi(c.port)}, "02:00:00:00:5" + std::string(c.port) + ":0");
     ASSERT_NO_FATAL_FAILURE(boot({"--time-scale", std::to_string(kScale)}));
     command(*board_, "configuration", kConfig);
     EXPECT_EQ(command(*board_, "lldp enable", kConfig), "");

@@ -476,8 +476,10 @@ TEST_F(Lldp, LocalIeee8023DataFollowsLinkAndTrunk) {
 
 // The MAC/PHY TLV carries the advertised capability as the IEEE bit
 // string (bit 0 the top bit of the first octet: 1 10BASE-T, 2 10BASE-T FD,
-// 4 100BASE-TX, 5 100BASE-TX FD, 8 PAUSE, 14 and 15 1000BASE-T), not the switch API's ability mask, on the wire and in the
-// local record that the MIB, the pages and the commands read.
+// 4 100BASE-TX, 5 100BASE-TX FD, 8 PAUSE, 14 and 15 1000BASE-T), not the
+// switch API's ability mask, on the wire and in the local record that the
+// MIB, the pages and the commands read. (The chip advertises pause in both
+// directions or not at all.)
 TEST_F(Lldp, TheMacPhyTlvAdvertisesTheIeeeCapabilityBits) {
     start();
     ASSERT_EQ(FE_LLDP_SetPortEnable8023TxTLVs(0, 0x01), 0);
