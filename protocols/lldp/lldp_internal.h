@@ -31,9 +31,9 @@
 // ---------------------------------------------------------------- helpers
 
 // Levels of FG_LLDP_DebugPrint: 0 and 1 failures (logged as ERROR and
-// WARNING), 2 refused management calls (INFO), 3 traces (DEBUG). What a
-// received frame is found to lack is LLDP_FRAME_DIAG: anyone on the wire
-// can send such frames, so they are DEBUG too.
+// WARNING), 2 refused management calls and missing neighbours, 3 traces
+// (both DEBUG). What a received frame is found to lack is LLDP_FRAME_DIAG:
+// anyone on the wire can send such frames, so they are DEBUG too.
 constexpr int LLDP_FRAME_DIAG = 3;
 void FG_LLDP_DebugPrint(int level, const char* fmt, ...) __attribute__((format(printf, 2, 3)));
 void* FG_LLDP_Alloc(size_t size);

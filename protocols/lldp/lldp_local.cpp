@@ -98,6 +98,36 @@ uint16_t mau_type(int speed, int duplex, int medium) {
     return full ? 16 : 15;
 }
 
+// The PMD auto-negotiation advertised capability of the IEEE 802.3
+// MAC/PHY TLV and of the LLDP MIB: the bit string of RFC 3636's
+// ifMauAutoNegCapAdvertisedBits (bit 0 the most significant bit of the
+// first octet), made from the switch API's ability mask, whose bits a peer
+// would read as other capabilities. The gigabit modes are 1000BASE-T on
+// copper and 1000BASE-X on fibre. The pause abilities are advertised as the
+// PAUSE and ASM_DIR bits of the base page: both directions are symmetric
+// PAUSE, receive only adds ASM_DIR, transmit only is ASM_DIR alone.
+uint16_t ieee_autoneg_cap(uint32_t ability, int medium) {
+    constexpr auto bit = [](int n) { return uint16_t(0x8000u >> n); };
+    const bool fibre = medium == BCM_PORT_MEDIUM_FIBER;
+    static constexpr struct {
+        uint32_t ability;
+        int copper;
+        int fibre;
+    } kModes[] = {
+        {BCM_PORT_ABIL_10MB_HD, 1, -1},    {BCM_PORT_ABIL_10MB_FD, 2, -1},    {BCM_PORT_ABIL_100MB_HD, 4, -1},
+        {BCM_PORT_ABIL_100MB_FD, 5, -1},   {BCM_PORT_ABIL_1000MB_HD, 14, 12}, {BCM_PORT_ABIL_1000MB_FD, 15, 13},
+    };
+    uint16_t cap = 0;
+    for (const auto& m : kModes) {
+        const int n = fibre && m.fibre >= 0 ? m.fibre : m.copper;
+        if (ability & m.ability) cap |= bit(n);
+    }
+    const bool tx = ability & BCM_PORT_ABIL_PAUSE_TX, rx = ability & BCM_PORT_ABIL_PAUSE_RX;
+    if (rx) cap |= bit(8);        // fdxPause
+    if (tx != rx) cap |= bit(9);  // fdxAPause
+    return cap;
+}
+
 }  // namespace
 
 int FE_LLDP_GetLocalSystemData(LldpLocalSystemData* out) {
@@ -238,7 +268,11 @@ int FE_LLDP_GetLocal8023Data(uint16_t p, Lldp8023Set* out) {
     out->AutoNeg = 1;
     if (bcmx_port_autoneg_get(lport, &an) == 0 && an) out->AutoNeg |= 2;
     uint32_t ability = 0;
-    if (bcmx_port_advert_get(lport, &ability) == 0) out->PmdAutoNegAdvCap = uint16_t(ability);
+    if (bcmx_port_advert_get(lport, &ability) == 0) {
+        int medium = BCM_PORT_MEDIUM_COPPER;
+        if (ability & (BCM_PORT_ABIL_1000MB_HD | BCM_PORT_ABIL_1000MB_FD)) bcmx_port_medium_get(lport, &medium);
+        out->PmdAutoNegAdvCap = ieee_autoneg_cap(ability, medium);
+    }
     out->OperMauType = 0;
     int up = 0;
     if (bcmx_port_link_status_get(lport, &up) == 0 && up == 1) {

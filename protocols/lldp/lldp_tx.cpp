@@ -181,6 +181,14 @@ void FL_LLDP_TxShutdownFrame(uint16_t p) {
     lldp.PortState[p].TxState = TX_SHUTDOWN_FRAME;
 }
 
+// Whether the port's link is up as the machines last heard: the receive
+// machine waits for it in RX_WAIT_PORT_OPERATIONAL (DELETE_AGED_INFO is
+// passed through on the way back there). Event thread only.
+bool port_operational(uint16_t p) {
+    const uint32_t rx = lldp.PortState[p].RxState;
+    return rx != RX_WAIT_PORT_OPERATIONAL && rx != DELETE_AGED_INFO;
+}
+
 // Whether the port may send an information LLDPDU at this TXFRAME.
 bool tx_due(uint16_t p, uint32_t local_changed) {
     lldp_sem_guard g(lldp.DataLock);
@@ -242,7 +250,12 @@ void FG_LLDP_TxStateMachine(uint16_t p, uint32_t kind, uintptr_t data3, uint32_t
         }
         FL_LLDP_TxIdle(p);
     } else if (state == TX_SHUTDOWN_FRAME && kind == LLDP_EV_SHUTDOWN) {
+        // An admin change back to transmitting during the shutdown was
+        // held over (its event arrived in TX_SHUTDOWN_FRAME): the port
+        // reinitialises, then transmits again as the admin state says,
+        // unless its link is down (then its link-up will).
         FG_LLDP_TxInitialize(p);
+        if (lldp_admin_tx(admin) && port_operational(p)) FL_LLDP_TxIdle(p);
     }
 }
 

@@ -17,7 +17,11 @@
 void FG_LLDP_DebugPrint(int level, const char* fmt, ...) {
     // Through the log core, under its level masks, never to the console
     // directly: what a peer sends must not be able to fill the console.
-    static constexpr int kLogLevel[] = {LOG_LEVEL_ERROR, LOG_LEVEL_WARNING, LOG_LEVEL_INFO, LOG_LEVEL_DEBUG};
+    // Levels 2 and 3 are the engine's debug prints: a refused call or a
+    // query of a port without a neighbour is an ordinary answer (every view
+    // of the neighbour pages makes dozens), so they go out at DEBUG, which
+    // the default masks leave out, not into the log that keeps real events.
+    static constexpr int kLogLevel[] = {LOG_LEVEL_ERROR, LOG_LEVEL_WARNING, LOG_LEVEL_DEBUG, LOG_LEVEL_DEBUG};
     const int log_level = kLogLevel[level < 0 ? 0 : level > 3 ? 3 : level];
     if (!(log_core_mask() & 1u << log_level)) return;
     char text[LOG_TEXT_MAX + 1];

@@ -5,12 +5,14 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "tests/cli/console_helpers.h"
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
 #include "tests/support/regex.h"
 #include "tests/support/test_board.h"
+#include "tests/system/web_board.h"
 
 namespace {
 
@@ -216,6 +218,45 @@ TEST(Lldp, ShowFormsWithoutNeighbours) {
               "\nMSAP_Entry  Local_Port  Chassis_ID_SubType   Chassis_ID       Port_ID_SubType  Port_ID           \n" +
                   std::string(98, '-') + "\n");
     EXPECT_EQ(command(*c, "show lldp msap-entry 1", kGlobal), "Warning : This Msap_entry is not existed!\n");
+}
+
+
+// Neighbour queries of ports without a neighbour, and the agent's refusals
+// while it is stopped, are ordinary answers: the show forms and the pages
+// that make dozens of them leave the memory log to real events.
+TEST(Lldp, QueriesWithoutNeighboursLeaveTheMemoryLogClean) {
+    testsupport::TempDir dir;
+    const std::vector<std::string> args = board_args(dir.path() + "/state");
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    const std::string base = "http://127.0.0.1:" + std::to_string(std::stoi(args[5]) + 80);  // "--port-offset" N
+    const std::string cookie = webtest::login_cookie(base);
+    ASSERT_FALSE(cookie.empty());
+    auto views = [&] {
+        for (const char* page : {"/lldp_msap.htm?port=1&msap=0", "/lldp_remote.htm", "/lldp_stat.htm",
+                                 "/lldp_localport.htm?port=1"})
+            EXPECT_TRUE(webtest::contains(webtest::run("curl -s --max-time 30 -b Switch=" + cookie + " '" + base +
+                                                       page + "'"),
+                                          "</html>"))
+                << page;
+        command(c, "show lldp msap", kGlobal);
+        command(c, "show lldp msap-entry 1", kGlobal);
+        paged(c, "show lldp statistic", kGlobal);
+    };
+    views();  // stopped
+    command(c, "configuration", kConfig);
+    command(c, "lldp enable", kConfig);
+    command(c, "exit", kGlobal);
+    views();  // running, no neighbour
+    // The local port page shows the IEEE capability bits of a 10/100 port
+    // (0x6C00: 10BASE-T and 100BASE-TX, half and full duplex each).
+    const std::string local = webtest::run("curl -s --max-time 30 -b Switch=" + cookie + " '" + base +
+                                           "/lldp_localport.htm?port=1'");
+    EXPECT_TRUE(webtest::contains(local, "<td>PMD Auto-Negotiation Advertised Capability</td><td>27648</td>"))
+        << local;
+    const std::string log = clitest::memory_log(c);
+    for (const char* text : {"No MSAP info", "802.1AB not Started", "FE_LLDP_"})
+        EXPECT_EQ(log.find(text), std::string::npos) << text << "\n" << log.substr(0, 2000);
 }
 
 }  // namespace

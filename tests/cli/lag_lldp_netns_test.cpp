@@ -7,6 +7,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bitset>
 #include <chrono>
 #include <cstdio>
@@ -232,6 +233,94 @@ TEST_F(CliLab, LldpEnableSendsLldpdusThatLldpdHears) {
     before = heard();
     ASSERT_NO_FATAL_FAILURE(boot({"--time-scale", "10"}));
     EXPECT_TRUE(hears(before, 2)) << heard();
+}
+
+
+// lldpd behind ports 1, 2 and 3 hears the switch again after "lldp state
+// rx" and then "lldp state tx_rx" on its port, whether the second command
+// comes within the re-initialisation delay (2 s) that follows the shutdown
+// LLDPDU or after it: within 97 s of the firmware's clock the peer has the
+// switch as its neighbour again, having heard at least three more LLDPDUs
+// (the shutdown one and those of the intervals after it; a port that stays
+// silent sends the shutdown one only).
+TEST_F(CliLab, BackToTxRxAfterRxTheSwitchTransmitsAgain) {
+    if (sh("command -v lldpd") != 0 || sh("command -v lldpcli") != 0) GTEST_SKIP() << "lldpd is not installed";
+    constexpr int kScale = 5;
+    struct Case {
+        const char* port;
+        int delay_ms;  // of the firmware's clock, from "rx" to "tx_rx"
+        std::string ns, cli;
+        int before = 0;
+    };
+    std::vector<Case> cases = {{"1", 500, "", ""}, {"2", 1900, "", ""}, {"3", 3000, "", ""}};
+    for (Case& c : cases)
+        c.ns = add_host(std::string("r") + c.port, {std::atoi(c.port)}, "02:00:00:00:5" + std::string(c.port) + ":0");
+    ASSERT_NO_FATAL_FAILURE(boot({"--time-scale", std::to_string(kScale)}));
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "lldp enable", kConfig), "");
+    for (Case& c : cases) c.cli = start_lldpd(c.ns, "-i");
+    // LLDPDUs lldpd has received from the switch so far, and whether it
+    // lists the switch as its neighbour now.
+    auto heard = [&](const Case& c) {
+        const std::string kv = sh_out(in(c.ns, c.cli + "-f keyvalue show statistics"));
+        const size_t at = kv.find("lldp.eth0.rx.rx=");
+        return at == std::string::npos ? -1 : std::atoi(kv.c_str() + at + 16);
+    };
+    auto listed = [&](const Case& c) {
+        return sh_out(in(c.ns, c.cli + "show neighbors")).find("Interface:    eth0") != std::string::npos;
+    };
+    for (Case& c : cases) {
+        ASSERT_TRUE(within([&] { return listed(c); }, kWaitMs)) << c.port;
+        c.before = heard(c);
+    }
+    for (const Case& c : cases) {
+        const std::string prompt = std::string("Switch(Interface ") + c.port + ")# ";
+        command(*board_, std::string("interface ") + c.port, prompt);
+        EXPECT_EQ(command(*board_, "lldp state rx", prompt), "Warning : the FE_LLDP_GetPortAdminState set finish! ");
+        // The delay between the two commands is what the case is about, not
+        // a wait for anything: host time, scaled to the firmware's clock.
+        std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms / kScale));
+        EXPECT_EQ(command(*board_, "lldp state tx_rx", prompt), "Warning : the FE_LLDP_GetPortAdminState set finish! ");
+        command(*board_, "exit", kConfig);
+    }
+    command(*board_, "exit", kGlobal);
+    // The first interval's LLDPDU leaves 30 s after the port is idle again
+    // (at most 3 s after its "tx_rx"), the third one 90 s after.
+    auto resumed = [&](const Case& c) { return heard(c) >= c.before + 3 && listed(c); };
+    const long last = firmware_seconds(*board_);
+    ASSERT_GE(last, 0);
+    within(
+        [&] {
+            return std::all_of(cases.begin(), cases.end(), resumed) || firmware_seconds(*board_) >= last + 97;
+        },
+        kWaitMs);
+    for (const Case& c : cases)
+        EXPECT_TRUE(resumed(c)) << "port " << c.port << ", " << c.delay_ms << " ms: heard " << heard(c) << " from "
+                                << c.before;
+}
+
+// lldpd hears a 10/100 port advertise 10BASE-T and 100BASE-TX, half and
+// full duplex each, and no gigabit mode, in the MAC/PHY TLV.
+TEST_F(CliLab, LldpdSeesTheAdvertisedModesOfATenHundredPort) {
+    if (sh("command -v lldpd") != 0 || sh("command -v lldpcli") != 0) GTEST_SKIP() << "lldpd is not installed";
+    const std::string h = add_host("m", {4}, "02:00:00:00:4b:0");
+    ASSERT_NO_FATAL_FAILURE(boot({"--time-scale", "10"}));
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "lldp enable", kConfig), "");
+    command(*board_, "interface 4", "Switch(Interface 4)# ");
+    EXPECT_EQ(command(*board_, "lldp tlvs-tx enable option 8023 mac-phy", "Switch(Interface 4)# "), "");
+    command(*board_, "exit", kConfig);
+    command(*board_, "exit", kGlobal);
+    const std::string cli = start_lldpd(h, "-i");
+    std::string seen;
+    ASSERT_TRUE(within(
+        [&] { return (seen = sh_out(in(h, cli + "show neighbors details"))).find("Adv:") != std::string::npos; },
+        kWaitMs))
+        << seen;
+    EXPECT_NE(seen.find("Adv:          10Base-T, HD: yes, FD: yes\n"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("Adv:          100Base-TX, HD: yes, FD: yes\n"), std::string::npos) << seen;
+    EXPECT_EQ(seen.find("1000Base"), std::string::npos) << seen;
+    EXPECT_NE(seen.find("MAU oper type: 100BaseTXFD"), std::string::npos) << seen;
 }
 
 }  // namespace

@@ -359,9 +359,8 @@ TEST_F(Lldp, RxOnlySendsOneShutdownLldpduAndRestsUntilReEnabled) {
     EXPECT_EQ(pdu_of(f), cat({{0x02, 0x07, 0x04}, mac(0), {0x04, 0x07, 0x03}, mac(1), {0x06, 0x02, 0x00, 0x00}, kEnd}));
     EXPECT_EQ(pdu_of(f).size(), 24u);
     EXPECT_EQ(tx_frames(0), 2u);
-    // Re-enabled during the shutdown: ignored; after ReInitDelay the port
-    // rests until the next admin change.
-    ASSERT_EQ(FE_LLDP_SetPortAdminState(0, LLDP_TX_AND_RX), 0);
+    // Still receive only: after ReInitDelay the port rests until the next
+    // admin change.
     run_s(2);
     EXPECT_EQ(lldp.PortState[0].TxState, TX_INITIALIZE);
     run_s(40);
@@ -371,6 +370,41 @@ TEST_F(Lldp, RxOnlySendsOneShutdownLldpduAndRestsUntilReEnabled) {
     EXPECT_EQ(lldp.PortState[0].TxState, TX_IDLE);
     run_s(30);
     EXPECT_TRUE(wait_sent(1, 3)) << "transmits again after a new admin change";
+}
+
+// Receive only, then back to transmit and receive some time after the
+// shutdown LLDPDU: within ReInitDelay (2 s) the change waits for the
+// shutdown's end, after it the port is idle already; either way the port
+// transmits again, an interval after it became idle, and goes on doing so.
+TEST_F(Lldp, BackToTransmittingDuringOrAfterTheShutdownThePortTransmitsAgain) {
+    start();
+    const struct {
+        uint16_t p;
+        uint32_t delay_ms;  // from the shutdown LLDPDU to the change back
+    } cases[] = {{1, 500}, {2, 1900}, {3, 3000}};
+    // The TTL of a captured LLDPDU.
+    const auto ttl_of = [](const Frame& f) { return f.size() >= 36 ? f[34] << 8 | f[35] : -1; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.delay_ms);
+        const int uport = c.p + 1;
+        const uint32_t base = tx_frames(c.p);
+        ASSERT_EQ(lldp.PortState[c.p].TxState, TX_IDLE);
+        ASSERT_EQ(FE_LLDP_SetPortAdminState(c.p, LLDP_RX_ONLY), 0);
+        drain();
+        ASSERT_EQ(tx_frames(c.p), base + 1);
+        ASSERT_TRUE(wait_sent(uport, base + 1));
+        EXPECT_EQ(ttl_of(sent(uport)[base]), 0) << "the shutdown LLDPDU";
+        FL_TimerTick(c.delay_ms);
+        drain();
+        ASSERT_EQ(FE_LLDP_SetPortAdminState(c.p, LLDP_TX_AND_RX), 0);
+        drain();
+        // 97 s: the shutdown's end, then three intervals.
+        run_s(97);
+        EXPECT_EQ(lldp.PortState[c.p].TxState, TX_IDLE);
+        EXPECT_EQ(tx_frames(c.p), base + 4) << "the shutdown LLDPDU and three more";
+        ASSERT_TRUE(wait_sent(uport, base + 4));
+        for (size_t i = base + 1; i < base + 4; ++i) EXPECT_EQ(ttl_of(sent(uport)[i]), 120) << i;
+    }
 }
 
 TEST_F(Lldp, OptionalBasicTlvsCarryTheLocalTexts) {
@@ -438,6 +472,53 @@ TEST_F(Lldp, LocalIeee8023DataFollowsLinkAndTrunk) {
     }));
     ASSERT_EQ(FE_LLDP_GetLocal8023Data(1, &d), 0);
     EXPECT_EQ(d.OperMauType, 0) << "link down";
+}
+
+// The MAC/PHY TLV carries the advertised capability as the IEEE bit
+// string (bit 0 the top bit of the first octet: 1 10BASE-T, 2 10BASE-T FD,
+// 4 100BASE-TX, 5 100BASE-TX FD, 8 PAUSE, 14 and 15 1000BASE-T), not the
+// switch API's ability mask, on the wire and in the local record that the
+// MIB, the pages and the commands read. (The chip advertises pause in both
+// directions or not at all.)
+TEST_F(Lldp, TheMacPhyTlvAdvertisesTheIeeeCapabilityBits) {
+    start();
+    ASSERT_EQ(FE_LLDP_SetPortEnable8023TxTLVs(0, 0x01), 0);
+    run_s(30);
+    ASSERT_TRUE(wait_sent(1, 1));
+    const Bytes pdu = pdu_of(sent(1)[0]);
+    // A 10/100 port advertising its four modes, no pause, linked at 100
+    // Mbit/s full duplex (MAU type 16).
+    const Bytes macphy = {0xFE, 0x09, 0x00, 0x12, 0x0F, 0x01, 0x03, 0x6C, 0x00, 0x00, 0x10};
+    EXPECT_NE(std::search(pdu.begin(), pdu.end(), macphy.begin(), macphy.end()), pdu.end());
+
+    const struct {
+        const char* name;
+        int uport;
+        uint32_t ability;  // the switch API's
+        uint16_t cap;
+    } cases[] = {
+        {"10/100, both directions", 1, 0x00F, 0x6C00},
+        {"flow control on", 1, 0xC0F, 0x6C80},
+        {"10 Mbit/s only", 2, 0x003, 0x6000},
+        {"100 Mbit/s full duplex only", 3, 0x008, 0x0400},
+        {"gigabit copper", 25, 0x02F, 0x6C01},
+        {"gigabit copper, both duplexes", 26, 0x03F, 0x6C03},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(bcmx_port_advert_set(uport_lport(c.uport), c.ability), 0);
+        uint32_t raw = 0;
+        ASSERT_EQ(bcmx_port_advert_get(uport_lport(c.uport), &raw), 0);
+        ASSERT_EQ(raw, c.ability);
+        Lldp8023Set d{};
+        ASSERT_EQ(FE_LLDP_GetLocal8023Data(uint16_t(c.uport - 1), &d), 0);
+        EXPECT_EQ(d.PmdAutoNegAdvCap, c.cap) << std::hex << d.PmdAutoNegAdvCap;
+        ASSERT_EQ(FE_LLDP_SetPortEnable8023TxTLVs(uint16_t(c.uport - 1), 0x01), 0);
+        uint8_t tlv[16] = {};
+        ASSERT_EQ(FG_LLDP_Set8023TLV(uint16_t(c.uport - 1), tlv, sizeof tlv), 11);
+        EXPECT_EQ(Bytes(tlv, tlv + 9), (Bytes{0xFE, 0x09, 0x00, 0x12, 0x0F, 0x01, d.AutoNeg, uint8_t(c.cap >> 8),
+                                              uint8_t(c.cap)}));
+    }
 }
 
 // ---------------------------------------------------------------- receive

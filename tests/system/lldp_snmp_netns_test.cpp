@@ -111,6 +111,11 @@ TEST_F(LldpSnmpLab, LocalObjectsAndTheWritePaths) {
     ASSERT_EQ(FE_LLDP_Start(), 1);
     const std::string started = walk("1.0.8802.1.1.2");
     EXPECT_TRUE(has(started, ".1.0.8802.1.1.2.1.1.1.0 = INTEGER: 30")) << started;
+    // A 10/100 port's advertised capability is the IEEE bit string:
+    // 10BASE-T and 100BASE-TX, half and full duplex each (not the switch
+    // API's ability mask, 00 0F).
+    const std::string cap = get(DOT3 + "1.2.1.1.3.1");
+    EXPECT_TRUE(has(cap, "Hex-STRING: 6C 00")) << cap;
 
     // The management address: one row, instance subtype 1 and the four
     // octets of 192.168.1.254; its length 5 and the agent's sysObjectID.
