@@ -6,6 +6,7 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <fstream>
 #include <string>
@@ -227,15 +228,18 @@ TEST_F(Lab, BulkTcpFromHostsWithDefaultOffloadsLosesNoFrame) {
     ASSERT_EQ(before.size(), drops.size());
 
     const std::string dir = dir_->path(), src = dir + "/sent", dst = dir + "/received";
-    ASSERT_EQ(sh("head -c 20000000 /dev/urandom > " + src), 0);
+    constexpr uintmax_t kBytes = 20000000;
+    ASSERT_EQ(sh("dd if=/dev/urandom of=" + src + " bs=1000000 count=20 iflag=fullblock status=none"), 0);
+    ASSERT_EQ(std::filesystem::file_size(src), kBytes);
     testsupport::Child server({ip_, "netns", "exec", host(2), "socat", "-u", "TCP-LISTEN:5301,reuseaddr",
                                "OPEN:" + dst + ",creat,trunc"});
     ASSERT_TRUE(testsupport::eventually(
         [&] { return !sh_out(in(host(2), "ss -Hltn sport = :5301")).empty(); }, 20000));
     // Both directions: the data one way, its acknowledgements the other.
-    EXPECT_EQ(sh(in(host(1), "timeout 300 socat -u OPEN:" + src + " TCP:10.221.0.2:5301")), 0);
-    EXPECT_EQ(server.wait_exit(), 0);
-    EXPECT_EQ(sh("cmp -s " + src + " " + dst), 0) << sh_out("ls -l " + dst);
+    EXPECT_EQ(sh(in(host(1), "timeout 90 socat -u OPEN:" + src + " TCP:10.221.0.2:5301")), 0);
+    EXPECT_EQ(server.wait_exit(20000), 0);
+    EXPECT_EQ(std::filesystem::file_size(dst), kBytes);
+    EXPECT_EQ(sh("cmp -s " + src + " " + dst), 0);
 
     const std::vector<uint64_t> after = dump_values(drops);
     ASSERT_EQ(after.size(), drops.size());
