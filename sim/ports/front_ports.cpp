@@ -505,7 +505,8 @@ bool FrontPorts::receive_ring(unsigned cp) {
                     arrive(cp, vh, slot + h->tp_mac, len, kRingSlot - h->tp_mac, tagged, tpid, h->tp_vlan_tci);
                 } else if (whole) {
                     arrive(cp, scratch.data(), sf, len, sroom, tagged, tpid, h->tp_vlan_tci);
-                } else if (snap == len || vh[1] == kGsoNone) {
+                } else if (VnetHeader cut; vnet_header_read(vh, kVnetHdr, &cut) &&
+                                               (snap == len || cut.gso_type == kGsoNone)) {
                     std::memcpy(scratch.data(), vh, kVnetHdr + snap);
                     std::memset(sf + snap, 0, len - snap);
                     arrive(cp, scratch.data(), sf, len, sroom, tagged, tpid, h->tp_vlan_tci);
