@@ -5,6 +5,8 @@
 #    frames, broadcast and learnt unicast), and what switchfw delivers when
 #    offered what the bridge was offered;
 #  - ping round trip (p50 of 1,000) through either;
+#  - TCP throughput of one iperf3 stream through either, the hosts' veths
+#    with their default offloads (TSO/GSO on);
 #  - the CPU receive path (cpu_path_bench, 64-byte frames);
 #  - the CPU an idle board with factory settings uses over 30 s, beside
 #    what the host charges for bare threads that wake as often (wake_floor);
@@ -66,6 +68,20 @@ ping_p50() {  # round trip in microseconds, median of 1,000 pings a -> b
     awk '{v[NR] = $1} END { if (NR) printf "%.0f\n", 1000 * v[int((NR + 1) / 2)]; else print 0 }'
 }
 
+tcp_mbps() {  # Mbit/s of one TCP stream a -> b received, and the sender's retransmits
+  ip netns exec ${T}b iperf3 -s -1 -p 5299 >/dev/null 2>&1 &
+  local sp=$!
+  for _ in $(seq 100); do
+    ip netns exec ${T}b ss -Hltn 'sport = :5299' | grep -q . && break
+    sleep 0.1
+  done
+  ip netns exec ${T}a iperf3 -c 10.98.0.2 -p 5299 -t "$SECS" -f m 2>/dev/null | awk '
+    / sender$/ { for (i = 1; i < NF; ++i) if ($i == "Mbits/sec") r = $(i + 1) }
+    / receiver$/ { for (i = 2; i < NF; ++i) if ($i == "Mbits/sec") v = $(i - 1) }
+    END { print v + 0, r + 0 }'
+  wait $sp 2>/dev/null || true
+}
+
 start_switchfw() {
   rm -rf "$STATE/state"
   ip netns exec ${T}sw "$SWFW" --state "$STATE/state" --port-offset 39000 --port 1=pa --port 2=pb \
@@ -92,6 +108,7 @@ declare -A S_SENT S_RECV B_SENT B_RECV P_SENT P_RECV
 start_switchfw
 for c in $CASES; do read -r S_SENT[$c] S_RECV[$c] < <(fwd "${c%:*}" "${c#*:}"); done
 S_PING=$(ping_p50)
+read -r S_TCP S_RETR < <(tcp_mbps)
 stop_switchfw
 start_switchfw
 THREADS=$(for t in /proc/$SWPID/task/*; do cat "$t/comm"; done)
@@ -113,6 +130,7 @@ ip netns exec ${T}sw ip link set br0 up
 sleep 1
 for c in $CASES; do read -r B_SENT[$c] B_RECV[$c] < <(fwd "${c%:*}" "${c#*:}"); done
 B_PING=$(ping_p50)
+read -r B_TCP B_RETR < <(tcp_mbps)
 ip netns exec ${T}sw ip link del br0
 
 # switchfw offered what the bridge was offered.
@@ -144,6 +162,10 @@ CPU_FPS=$(for _ in 1 2 3; do "$CPUPATH" 3 64 | sed -n 's/^cpu_path_bench: \([0-9
   done
   awk -v s="$S_PING" -v b="$B_PING" 'BEGIN {
     printf "%-36s %14d %14d %8.2f  %s\n", "ping round trip p50 (us)", s, b, b ? s / b : 0, "ratio <= 2.0 (peer: bridge)" }'
+  awk -v s="$S_TCP" -v b="$B_TCP" 'BEGIN {
+    printf "%-36s %14.0f %14.0f %8.2f  %s\n", "TCP Mbit/s, iperf3, offloads on", s, b, b ? s / b : 0,
+           ">= 100, the port speed (peer: bridge)" }'
+  printf "%-36s %14s %14s %8s  %s\n" "  TCP retransmits" "$S_RETR" "$B_RETR" "" "0 (peer: bridge)"
   printf "%-36s %14s %14s %8s  %s\n" "CPU receive path fps (64B)" "$CPU_FPS" "200000" \
     "$(awk -v s="$CPU_FPS" 'BEGIN { printf "%.2f", s / 200000 }')" ">= 200000 (peer: target)"
   printf "%-36s %13s%% %13s%% %8s  %s\n" "idle CPU, ${IDLE_SECS} s, factory settings" "$IDLE" "$FLOOR" \

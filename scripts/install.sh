@@ -15,7 +15,8 @@ PACKAGES=(
 [ "$WHAT" = run ] || PACKAGES+=(
   libgtest-dev libgmock-dev libbenchmark-dev
   iputils-ping openvswitch-switch tcpdump
-  # IGMP snooping's hosts, sender and router side (tests/system/igmp_netns_test.cpp)
+  # IGMP snooping's hosts, sender and router side (tests/system/igmp_netns_test.cpp); socat also moves
+  # bulk TCP through the front ports (tests/system/forwarding_netns_test.cpp)
   socat python3-scapy
   # DHCP server and NTP server peers of the management network tests (tests/netservices, tests/system/mgmt_netns_test)
   dnsmasq-base chrony
@@ -23,7 +24,7 @@ PACKAGES=(
   wpasupplicant freeradius
   # TFTP client tests (tests/netservices/tftp_test.cpp); netbase gives getprotobyname("icmp") to ping
   tftpd-hpa netbase
-  # traffic over the LACP trunk to the Open vSwitch bond (tests/system/lacp_netns_test.cpp)
+  # traffic over the LACP trunk to the Open vSwitch bond (tests/system/lacp_netns_test.cpp), TCP in bench/
   iperf3
   # LLDP peer of the LLDP system test (tests/system/lldp_netns_test.cpp)
   lldpd

@@ -20,41 +20,23 @@
 
 #include "platform/kernel.h"
 #include "sim/bytes.h"
+#include "sim/ports/offload.h"
 #include "sim/switchchip/switch_chip.h"
 
 namespace sim {
 
 namespace {
 constexpr unsigned kPorts = 27;
-// The virtio net header that leads every frame on the socket (host byte
-// order): flags, GSO type, header length, GSO size, checksum start and offset.
-constexpr size_t kVnetHdr = 10;
-constexpr uint8_t kNeedsCsum = 1;
-uint16_t host16(const uint8_t* p) {
-    uint16_t v;
-    std::memcpy(&v, p, 2);
-    return v;
-}
-constexpr size_t kMaxFrame = 16384;  // larger frames (offloaded segments) are not Ethernet frames
-// Receive ring: slots big enough for any Ethernet frame with its headers;
-// longer ones arrive cut and are completed with zeros (the chip drops them
-// as oversized by their length alone).
+// The virtio net header that leads every frame on the socket (offload.h).
+constexpr size_t kVnetHdr = kVnetHeaderLen;
+// The longest frame a socket hands over: a GSO frame of a 64 KiB IP packet
+// with its Ethernet header and a tag.
+constexpr size_t kMaxFrame = 65536 + 64;
+// Receive ring: slots big enough for any Ethernet frame with its headers.
+// A longer one (a GSO frame) arrives cut there, and whole through the
+// socket's queue, where the kernel puts a copy of each frame it cut
+// (PACKET_COPY_THRESH); without a copy the frame is lost, as in a full queue.
 constexpr unsigned kRingSlot = 2048, kRingBlock = 1u << 16, kRingBlocks = 16;
-
-// Finishes a checksum the sending host left to the (virtual) hardware: the
-// ones' complement sum from `start` to the end, stored at start + offset.
-bool complete_checksum(uint8_t* f, size_t len, size_t start, size_t offset) {
-    if (start > len || offset + 2 > len - start) return false;
-    uint32_t sum = 0;
-    ByteReader r(f + start, len - start);
-    uint16_t word = 0;
-    uint8_t odd = 0;
-    while (r.be16(word)) sum += word;
-    if (r.u8(odd)) sum += static_cast<uint32_t>(odd) << 8;  // an odd last byte, padded with zero
-    while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
-    ByteWriter w(f + start, len - start);
-    return w.seek(offset) && w.be16(static_cast<uint16_t>(~sum));
-}
 }  // namespace
 
 int user_port_to_chip(int user_port) {
@@ -168,30 +150,25 @@ bool FrontPorts::attach(int user_port, const std::string& ifname, std::string* e
     if (running_) return fail("ports are already running", -1);
     if (ports_[cp].fd >= 0) return fail("port already attached to " + ports_[cp].ifname, -1);
     if (ifname.empty() || ifname.size() >= IFNAMSIZ) return fail("bad interface name", -1);
-    int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, htons(ETH_P_ALL));
+    // Protocol 0: the socket takes no frame before bind(), so the socket's
+    // queue holds only the copies of cut frames, in ring order.
+    int fd = socket(AF_PACKET, SOCK_RAW | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
     if (fd < 0) return fail(std::string("packet socket: ") + std::strerror(errno), -1);
     unsigned idx = if_nametoindex(ifname.c_str());
     if (idx == 0) return fail(std::strerror(errno), fd);
     int one = 1;
     // Tags the kernel takes off come back through the auxiliary data; the
-    // virtio header tells about checksums a sending host left undone.
+    // virtio header tells about checksums and segmentation a sending host
+    // left undone (offload.h).
     if (setsockopt(fd, SOL_PACKET, PACKET_AUXDATA, &one, sizeof one) < 0 ||
         setsockopt(fd, SOL_PACKET, PACKET_VNET_HDR, &one, sizeof one) < 0)
         return fail(std::string("socket options: ") + std::strerror(errno), fd);
     setsockopt(fd, SOL_PACKET, PACKET_IGNORE_OUTGOING, &one, sizeof one);  // older kernels: filtered below
-    sockaddr_ll sll{};
-    sll.sll_family = AF_PACKET;
-    sll.sll_protocol = htons(ETH_P_ALL);
-    sll.sll_ifindex = static_cast<int>(idx);
-    if (bind(fd, reinterpret_cast<sockaddr*>(&sll), sizeof sll) < 0)
-        return fail(std::string("bind: ") + std::strerror(errno), fd);
-    packet_mreq mr{};
-    mr.mr_ifindex = static_cast<int>(idx);
-    mr.mr_type = PACKET_MR_PROMISC;
-    if (setsockopt(fd, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &mr, sizeof mr) < 0)
-        return fail(std::string("promiscuous mode: ") + std::strerror(errno), fd);
+    // The copies of cut GSO frames wait in the socket's queue: room for a
+    // burst of them (root may pass the host's limit).
     int buf = 4 << 20;
-    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
+    if (setsockopt(fd, SOL_SOCKET, SO_RCVBUFFORCE, &buf, sizeof buf) < 0)
+        setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buf, sizeof buf);
     setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buf, sizeof buf);
     // Frames land in a ring the receive thread reads without a system call
     // per batch; where the kernel refuses one, recvmmsg does the work.
@@ -199,9 +176,25 @@ bool FrontPorts::attach(int user_port, const std::string& ifname, std::string* e
     int v2 = TPACKET_V2;
     tpacket_req req{kRingBlock, kRingBlocks, kRingSlot, kRingBlock / kRingSlot * kRingBlocks};
     if (setsockopt(fd, SOL_PACKET, PACKET_VERSION, &v2, sizeof v2) == 0 &&
+        setsockopt(fd, SOL_PACKET, PACKET_COPY_THRESH, &one, sizeof one) == 0 &&
         setsockopt(fd, SOL_PACKET, PACKET_RX_RING, &req, sizeof req) == 0) {
         void* m = mmap(nullptr, size_t(kRingBlock) * kRingBlocks, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
         if (m != MAP_FAILED) ring = static_cast<uint8_t*>(m);
+    }
+    sockaddr_ll sll{};
+    sll.sll_family = AF_PACKET;
+    sll.sll_protocol = htons(ETH_P_ALL);
+    sll.sll_ifindex = static_cast<int>(idx);
+    if (bind(fd, reinterpret_cast<sockaddr*>(&sll), sizeof sll) < 0) {
+        if (ring) munmap(ring, size_t(kRingBlock) * kRingBlocks);
+        return fail(std::string("bind: ") + std::strerror(errno), fd);
+    }
+    packet_mreq mr{};
+    mr.mr_ifindex = static_cast<int>(idx);
+    mr.mr_type = PACKET_MR_PROMISC;
+    if (setsockopt(fd, SOL_PACKET, PACKET_ADD_MEMBERSHIP, &mr, sizeof mr) < 0) {
+        if (ring) munmap(ring, size_t(kRingBlock) * kRingBlocks);
+        return fail(std::string("promiscuous mode: ") + std::strerror(errno), fd);
     }
     {
         std::lock_guard<std::mutex> g(mu_);
@@ -453,19 +446,23 @@ void FrontPorts::refresh_links() {
     }
 }
 
-void FrontPorts::arrive(unsigned cp, const uint8_t* vh, uint8_t* f, size_t len, bool tag_valid, uint16_t tpid,
-                        uint16_t tci) {
-    if (vh[0] & kNeedsCsum) {
-        if (!complete_checksum(f, len, host16(vh + 6), host16(vh + 8))) return;
-    }
-    // Put back the 802.1Q tag the kernel took off into its metadata.
-    if (tag_valid) {
-        std::memmove(f + 16, f + 12, len - 12);
-        len += 4;  // the caller left room
-        ByteWriter w(f, len);
-        if (!(w.seek(12) && w.be16(tpid) && w.be16(tci))) return;
-    }
-    chip_.receive_frame(cp, f, len);
+void FrontPorts::arrive(unsigned cp, const uint8_t* vh, uint8_t* f, size_t len, size_t room, bool tag_valid,
+                        uint16_t tpid, uint16_t tci) {
+    VnetHeader h;
+    if (!vnet_header_read(vh, kVnetHdr, &h)) return;
+    // The checksums and segments the sender left to its hardware are done,
+    // and the tag the kernel took off into its metadata is put back, before
+    // the chip sees the frames.
+    struct Into {
+        SwitchChip& chip;
+        unsigned cp;
+    } into{chip_, cp};
+    offload_frames(h, f, len, room, OffloadTag{tag_valid, tpid, tci},
+                   [](void* ctx, const uint8_t* frame, size_t n) {
+                       auto* to = static_cast<Into*>(ctx);
+                       to->chip.receive_frame(to->cp, frame, n);
+                   },
+                   &into);
 }
 
 // Works through the frames waiting in the port's ring, a batch at a time,
@@ -475,27 +472,44 @@ bool FrontPorts::receive_ring(unsigned cp) {
     Port& port = ports_[cp];
     if (!port.ring) return false;
     static thread_local std::vector<uint8_t> scratch(kVnetHdr + kMaxFrame + 4);
+    uint8_t* const sf = scratch.data() + kVnetHdr;  // the frame in the scratch buffer
+    const size_t sroom = scratch.size() - kVnetHdr;
     for (;;) {
         unsigned n = 0;
         for (; n < kBatch; ++n) {
             uint8_t* slot = port.ring + size_t(port.ring_next) * kRingSlot;
             auto* h = reinterpret_cast<tpacket2_hdr*>(slot);
-            if (!(__atomic_load_n(&h->tp_status, __ATOMIC_ACQUIRE) & TP_STATUS_USER)) break;
+            const uint32_t status = __atomic_load_n(&h->tp_status, __ATOMIC_ACQUIRE);
+            if (!(status & TP_STATUS_USER)) break;
             const auto* from = reinterpret_cast<const sockaddr_ll*>(slot + TPACKET_ALIGN(sizeof(tpacket2_hdr)));
             const size_t len = h->tp_len, snap = h->tp_snaplen;
             const bool outgoing = from->sll_pkttype == PACKET_OUTGOING;
+            // A cut frame's whole copy waits in the socket's queue: taken
+            // for every such slot, so that the next copy is the next one's.
+            bool whole = false;
+            if (status & TP_STATUS_COPY) {
+                ssize_t got = recv(port.fd, scratch.data(), scratch.size() - 4, MSG_DONTWAIT | MSG_TRUNC);
+                whole = got >= 0 && size_t(got) == kVnetHdr + len && len <= kMaxFrame;
+            }
             if (!outgoing && len >= 14 && len <= kMaxFrame && h->tp_mac >= kVnetHdr &&
                 h->tp_mac + snap <= kRingSlot) {
-                const bool tagged = (h->tp_status & TP_STATUS_VLAN_VALID) != 0;
-                const uint16_t tpid = (h->tp_status & TP_STATUS_VLAN_TPID_VALID) ? h->tp_vlan_tpid : 0x8100;
+                const bool tagged = (status & TP_STATUS_VLAN_VALID) != 0;
+                const uint16_t tpid = (status & TP_STATUS_VLAN_TPID_VALID) ? h->tp_vlan_tpid : 0x8100;
+                const uint8_t* vh = slot + h->tp_mac - kVnetHdr;
                 // The frame is worked on in place when it and a tag fit the
-                // slot; else (a cut frame, or no room) in the scratch buffer.
+                // slot; else in the scratch buffer: its copy, or what the
+                // slot holds of it, completed with zeros when no copy came
+                // (the chip drops it as oversized by its length alone; a
+                // GSO frame without its payload is lost).
                 if (snap == len && h->tp_mac + len + 4 <= kRingSlot) {
-                    arrive(cp, slot + h->tp_mac - kVnetHdr, slot + h->tp_mac, len, tagged, tpid, h->tp_vlan_tci);
-                } else {
-                    std::memcpy(scratch.data(), slot + h->tp_mac - kVnetHdr, kVnetHdr + snap);
-                    std::memset(scratch.data() + kVnetHdr + snap, 0, len - snap);
-                    arrive(cp, scratch.data(), scratch.data() + kVnetHdr, len, tagged, tpid, h->tp_vlan_tci);
+                    arrive(cp, vh, slot + h->tp_mac, len, kRingSlot - h->tp_mac, tagged, tpid, h->tp_vlan_tci);
+                } else if (whole) {
+                    arrive(cp, scratch.data(), sf, len, sroom, tagged, tpid, h->tp_vlan_tci);
+                } else if (VnetHeader cut; vnet_header_read(vh, kVnetHdr, &cut) &&
+                                               (snap == len || cut.gso_type == kGsoNone)) {
+                    std::memcpy(scratch.data(), vh, kVnetHdr + snap);
+                    std::memset(sf + snap, 0, len - snap);
+                    arrive(cp, scratch.data(), sf, len, sroom, tagged, tpid, h->tp_vlan_tci);
                 }
             }
             __atomic_store_n(&h->tp_status, TP_STATUS_KERNEL, __ATOMIC_RELEASE);
@@ -556,7 +570,7 @@ void FrontPorts::receive_one(unsigned cp) {
                 }
             }
             // The slot has room for a tag: longer frames were refused above.
-            arrive(cp, vh, f, n - kVnetHdr, tagged, tpid, tci);
+            arrive(cp, vh, f, n - kVnetHdr, kSlot - kVnetHdr, tagged, tpid, tci);
         }
         flush_tx();
         if (static_cast<unsigned>(got) < kBatch) return;

@@ -1,11 +1,10 @@
 // Front-panel port back ends: each user port of the board is either
 // unattached (no link) or wired to a Linux network interface through a
 // packet socket, so that hosts in network namespaces, bridges and other
-// boards can sit at the other end of its cable. Checksums that a sending
-// host left to its (virtual) hardware are finished here; segmentation
-// offload is not undone: frames longer than Ethernet allows are dropped as
-// the chip would, so hosts that send TCP through the switch want TSO/GSO
-// off on their interfaces (ethtool -K IF tso off gso off).
+// boards can sit at the other end of its cable. Checksums and segmentation
+// that a sending host left to its (virtual) hardware (TSO/GSO, on by
+// default) are done here, as a real link partner does them before the
+// wire: the chip sees the frames the wire would carry (offload.h).
 #pragma once
 #include <array>
 #include <atomic>
@@ -75,9 +74,10 @@ private:
     bool receive_ring(unsigned chip_port);
     void poll_rings(const std::vector<unsigned>& chip_ports);
     // One frame from the wire of chip port `cp`, as the socket gave it: the
-    // virtio header `vh`, the frame `f` (with room for a tag behind it) and
-    // the tag the kernel took off, if any.
-    void arrive(unsigned cp, const uint8_t* vh, uint8_t* f, size_t len, bool tag_valid, uint16_t tpid, uint16_t tci);
+    // virtio header `vh`, the frame `f` (`room` bytes writable, at least
+    // len + 4 for a tag) and the tag the kernel took off, if any.
+    void arrive(unsigned cp, const uint8_t* vh, uint8_t* f, size_t len, size_t room, bool tag_valid, uint16_t tpid,
+                uint16_t tci);
 
     SwitchChip& chip_;
     std::array<Port, 27> ports_{};

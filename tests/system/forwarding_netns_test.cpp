@@ -6,10 +6,12 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <thread>
 #include <fstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "tests/support/child.h"
 #include "tests/support/console_login.h"
@@ -65,20 +67,33 @@ protected:
         return std::atol(sh_out(in(host(i), "cat /sys/class/net/eth0/statistics/rx_packets")).c_str());
     }
 
-    // The chip's link status register (LNKSTS) from a fresh register dump.
-    uint32_t link_status() {
+    // The value of each register line "pp:oo" of `want` in a fresh register
+    // dump, in that order; empty when no dump came.
+    std::vector<uint64_t> dump_values(const std::vector<std::string>& want) {
         std::string path = dir_->path() + "/chip.txt";
         std::remove(path.c_str());
         kill(sw_proc_->pid(), SIGUSR1);
         for (int i = 0; i < 200; ++i) {
             std::ifstream f(path);
             std::string line;
+            std::vector<uint64_t> got(want.size());
+            size_t found = 0;
             while (std::getline(f, line))
-                if (line.rfind("01:10 = ", 0) == 0) return static_cast<uint32_t>(std::stoul(line.substr(8), nullptr, 16));
+                for (size_t k = 0; k < want.size(); ++k)
+                    if (line.rfind(want[k] + " = ", 0) == 0) {
+                        got[k] = std::stoull(line.substr(want[k].size() + 3), nullptr, 16);
+                        ++found;
+                    }
+            if (found == want.size()) return got;
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         ADD_FAILURE() << "no register dump";
-        return 0;
+        return {};
+    }
+    // The chip's link status register (LNKSTS) from a fresh register dump.
+    uint32_t link_status() {
+        std::vector<uint64_t> v = dump_values({"01:10"});
+        return v.empty() ? 0 : static_cast<uint32_t>(v[0]);
     }
 
     std::string ip_, tag_, sw_;
@@ -193,6 +208,42 @@ TEST_F(Lab, LinkFollowsTheCarrier) {
     }
     EXPECT_TRUE(up);
     EXPECT_EQ(sh(in(host(1), "ping -c 1 -W 2 10.221.0.2")), 0);
+}
+
+// Bulk TCP between hosts whose veths keep their default offloads (TSO and
+// GSO on: the kernel hands the port frames of up to 64 KiB): the port takes
+// them as the segments they stand for, so 20 MB cross without a frame lost
+// for its size, and no receive or transmit drop counter of the chip moves.
+TEST_F(Lab, BulkTcpFromHostsWithDefaultOffloadsLosesNoFrame) {
+    if (sh("command -v socat") != 0) GTEST_SKIP() << "socat is not installed";
+    // The MIB counters (page 0x50 + chip port) that a dropped frame moves:
+    // transmit drops, oversize, jabbers, alignment and FCS errors, receive
+    // drops, fragments, excess size discards; user ports 1 and 2 are chip
+    // ports 1 and 3.
+    std::vector<std::string> drops;
+    for (const char* page : {"51", "53"})
+        for (const char* reg : {"08", "6c", "70", "74", "78", "84", "98", "9c"}) drops.push_back(std::string(page) + ":" + reg);
+    ASSERT_EQ(sh(in(host(1), "ping -c 1 -W 2 10.221.0.2")), 0) << sw_proc_->output();
+    const std::vector<uint64_t> before = dump_values(drops);
+    ASSERT_EQ(before.size(), drops.size());
+
+    const std::string dir = dir_->path(), src = dir + "/sent", dst = dir + "/received";
+    constexpr uintmax_t kBytes = 20000000;
+    ASSERT_EQ(sh("dd if=/dev/urandom of=" + src + " bs=1000000 count=20 iflag=fullblock status=none"), 0);
+    ASSERT_EQ(std::filesystem::file_size(src), kBytes);
+    testsupport::Child server({ip_, "netns", "exec", host(2), "socat", "-u", "TCP-LISTEN:5301,reuseaddr",
+                               "OPEN:" + dst + ",creat,trunc"});
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return !sh_out(in(host(2), "ss -Hltn sport = :5301")).empty(); }, 20000));
+    // Both directions: the data one way, its acknowledgements the other.
+    EXPECT_EQ(sh(in(host(1), "timeout 90 socat -u OPEN:" + src + " TCP:10.221.0.2:5301")), 0);
+    EXPECT_EQ(server.wait_exit(20000), 0);
+    EXPECT_EQ(std::filesystem::file_size(dst), kBytes);
+    EXPECT_EQ(sh("cmp -s " + src + " " + dst), 0);
+
+    const std::vector<uint64_t> after = dump_values(drops);
+    ASSERT_EQ(after.size(), drops.size());
+    for (size_t k = 0; k < drops.size(); ++k) EXPECT_EQ(after[k], before[k]) << "counter " << drops[k];
 }
 
 TEST(LabOptions, AMissingInterfaceIsRefused) {
