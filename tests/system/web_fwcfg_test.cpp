@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/cli/console_helpers.h"
 #include "tests/netservices/peer_net.h"
@@ -71,6 +72,7 @@ public:
     void stop() { child_.reset(); }
     Child& console() { return *child_; }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(off_ + 80); }
+    std::string snmp_agent() const { return "udp:127.0.0.1:" + std::to_string(off_ + 161); }
     std::string curl(const std::string& args) const {
         return webtest::run("curl -s --max-time 300 -b 'Switch=" + cookie_ + "' " + args + " 2>/dev/null");
     }
@@ -347,6 +349,62 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     const int before = board_.logged(done);
     board_.upload("/restore.cgi", "config", file("names.cfg"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(done) > before; }, kCurlTries));
+    EXPECT_EQ(board_.get("/switch.cfg"), text);
+}
+
+TEST_F(WebFwCfg, SnmpNamesAndKeysWithBlanksOrQuotesWorkInTheAgentAndSurviveABackupAndRestore) {
+    if (std::system("command -v snmpget >/dev/null") != 0) GTEST_SKIP() << "snmpget (snmp) is not installed";
+    // As a user types them: a key with blanks to the end of the line, and
+    // names and a key quoted, with quotes and a backslash inside.
+    const std::vector<std::string> lines = {
+        "snmp group add \"ops team\" version 3 v3-auth yes access ro",
+        "snmp user add usha group \"ops team\" version 3 md5 key Another-Pass-2 with blanks",
+        "snmp user add \"jo \\\"q\\\" smith\" group \"ops team\" version 3 md5 key \"say \\\"hi\\\" \\\\ bye\"",
+        "snmp group add \"v2 group\" version 2 access ro",
+        "snmp user add \"v2 user\" group \"v2 group\" version 2",
+        "snmp community add \"pub lic\" group \"v2 group\" mgmt-ip 127.0.0.1",
+    };
+    // Each manager's request (shell-quoted), as the snmp tools take it.
+    const std::string get = "snmpget -On -m '' -t 2 -r 1 ";
+    const std::string tail = " " + board_.snmp_agent() + " 1.3.6.1.2.1.1.1.0";
+    const std::vector<std::string> managers = {
+        get + "-v3 -l authNoPriv -a MD5 -u usha -A 'Another-Pass-2 with blanks'" + tail,
+        get + "-v3 -l authNoPriv -a MD5 -u 'jo \"q\" smith' -A 'say \"hi\" \\ bye'" + tail,
+        get + "-v2c -c 'pub lic'" + tail,
+    };
+    auto answered = [&](const std::string& m) { return contains(webtest::run(m + " 2>&1"), "STRING: "); };
+    auto all_answer = [&] {
+        for (const std::string& m : managers)
+            EXPECT_TRUE(testsupport::eventually([&] { return answered(m); }, 20000)) << m;
+    };
+
+    command(board_.console(), "configuration", kConfig);
+    for (const std::string& line : lines) EXPECT_EQ(command(board_.console(), line, kConfig), "") << line;
+    command(board_.console(), "exit", kGlobal);
+    all_answer();
+    EXPECT_FALSE(contains(board_.console().output(), "not pushed")) << board_.console().output();
+    const std::string shown = command(board_.console(), "show running-config", kGlobal);
+    EXPECT_FALSE(contains(shown, "ERROR")) << shown;
+    const std::string text = board_.get("/switch.cfg");
+    EXPECT_FALSE(contains(text, "ERROR")) << text;
+    EXPECT_TRUE(contains(text, "\nsnmp user add usha group \"ops team\" version 3 md5 key \"Another-Pass-2 with blanks\"\n"))
+        << text;
+    for (const std::string& line : {lines[0], lines[2], lines[3], lines[4], lines[5]})
+        EXPECT_TRUE(contains(text, "\n" + line + "\n")) << line << "\n" << text;
+
+    // Gone from the agent with their groups, back from the backup.
+    write_file(file("snmp.cfg"), text);
+    command(board_.console(), "configuration", kConfig);
+    for (const char* line : {"snmp group delete \"ops team\"", "snmp group delete \"v2 group\""})
+        EXPECT_EQ(command(board_.console(), line, kConfig), "") << line;
+    command(board_.console(), "exit", kGlobal);
+    for (const std::string& m : managers)
+        EXPECT_TRUE(testsupport::eventually([&] { return !answered(m); }, 20000)) << m;
+    const std::string done = "Restore settings: every line ran, the settings are saved";
+    const int before = board_.logged(done);
+    board_.upload("/restore.cgi", "config", file("snmp.cfg"));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(done) > before; }, kCurlTries));
+    all_answer();
     EXPECT_EQ(board_.get("/switch.cfg"), text);
 }
 
