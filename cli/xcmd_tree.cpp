@@ -1794,9 +1794,12 @@ constexpr xcmd_node c_stp_fv_ch[] = {{&xcmd_t_entry, &c_stp_fv_s}, {&xcmd_t_entr
 constexpr xcmd_choice_desc c_stp_fv_choice{0, c_stp_fv_ch, 3, {&xcmd_t_action, &c_stp_fv_act}};
 constexpr xcmd_kwf_desc c_stp_fv{"forceversion", "Configure spanning tree protocol version", XCMD_F_CONFIG,
                                  {&xcmd_t_choice, &c_stp_fv_choice}};
-constexpr xcmd_word_desc c_stp_name_arg{1, "WORD", "Enter region name", 1, 32, 0, {&xcmd_t_action, &c_stp_name_act}};
+// A free text: the web page stores any name, which is written out quoted
+// when it is not a word.
+constexpr xcmd_typed_desc c_stp_name_arg{1, "WORD", "Enter region name", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                         {&xcmd_t_action, &c_stp_name_act}};
 constexpr xcmd_kwf_desc c_stp_name{"name", "Configure region name  (Max. 32 chars)", XCMD_F_CONFIG,
-                                   {&xcmd_t_word, &c_stp_name_arg}};
+                                   {&xcmd_t_typed, &c_stp_name_arg}};
 constexpr xcmd_num_desc c_stp_rev_arg{2, "<0..65535>", "Enter revision level(0-65535)", 0, 65535, 0, 10,
                                       {&xcmd_t_action, &c_stp_rev_act}};
 constexpr xcmd_kwf_desc c_stp_rev{"revision", "Configure revision level", XCMD_F_CONFIG, {&xcmd_t_num, &c_stp_rev_arg}};

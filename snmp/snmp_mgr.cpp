@@ -229,6 +229,20 @@ void refused(const char* what, int i) {
                what, i + 1);
 }
 
+// The agent's access control takes names of 32 characters at most; a
+// group's name is its own business (users and access entries meet by it),
+// so a longer one goes in as its first 23 characters, "~" and 8 hex digits
+// of a hash of the whole name.
+std::string vacm_group(const char* name) {
+    const size_t n = std::strlen(name);
+    if (n <= SNMPMGR_VACM_NAME_MAX) return name;
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(name[i])) * 16777619u;
+    char tail[10];
+    std::snprintf(tail, sizeof tail, "~%08x", h);
+    return std::string(name, SNMPMGR_VACM_NAME_MAX - 9) + tail;
+}
+
 const char* model_word(uint32_t m) { return m == 1 ? "v1" : m == 2 ? "v2c" : "usm"; }
 
 void post_line(int (*fn)(const char*), std::string line) {
@@ -326,7 +340,7 @@ int snmpmgr_group_apply(int i) {
         return 0;
     }
     if (g.model == 1 || g.model == 2) snmpmgr_comgroup_add(i);
-    std::string line = quoted(g.name) + " \"\" " + model_word(g.model) + " " +
+    std::string line = quoted(vacm_group(g.name).c_str()) + " \"\" " + model_word(g.model) + " " +
                        (g.level == 2 ? "auth" : "noauth") + " exact " + (g.read == 1 ? "default" : "no_read") +
                        " " + (g.write == 1 ? "default" : "no_write") + " default";
     post_line(snmpglue_access_add, line);
@@ -335,7 +349,7 @@ int snmpmgr_group_apply(int i) {
 }
 
 int snmpmgr_group_unapply(const snmpmgr_group_entry& g) {
-    std::string name = g.name;
+    std::string name = vacm_group(g.name);
     const int model = int(g.model), level = int(g.level);
     snmpagent_post([name, model, level] { snmpglue_access_delete(name.c_str(), "", model, level); });
     return 0;
@@ -400,7 +414,7 @@ int snmpmgr_user_apply(int i) {
         refused("user", i);
         return 0;
     }
-    post_line(snmpglue_group_add, quoted(g.name) + " " + model_word(u.model) + " " + quoted(u.name));
+    post_line(snmpglue_group_add, quoted(vacm_group(g.name).c_str()) + " " + model_word(u.model) + " " + quoted(u.name));
     post_line(snmpglue_user_add, user_line(u));
     return 0;
 }

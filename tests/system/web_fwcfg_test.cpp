@@ -330,6 +330,7 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     board_.post("/mcastadd.cgi", "mcname=tv%20one&vlan=1&macaddr=01:00:5E:01:02:03&portlist=1,2");
     board_.post("/snmp_group_new.cgi", "snmp_group_name=ops%20team&snmp_ver=1&read_state=en&write_state=en");
     board_.post("/snmp_user_new.cgi", "snmp_user_name=jo%20smith&snmp_group_name=0&snmp_ver=1");
+    board_.post("/mstpset.cgi", "mstpen=1&RNAME=lab%20region&RLEVEL=0&mage=20&fdelay=15&mhop=7");
     const std::string text = board_.get("/switch.cfg");
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo sysname \"core sw \\\"A\\\" \\\\ 1\"\n")) << text;
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo syslocate \"" + location + "\"\n")) << text;
@@ -338,6 +339,7 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     EXPECT_TRUE(contains(text, " 10.0.0.9 community \"pub lic \\\"one\\\"\" ")) << text;
     EXPECT_TRUE(contains(text, " name \"lab log\" ")) << text;
     EXPECT_TRUE(contains(text, " name \"tv one\" ")) << text;
+    EXPECT_TRUE(contains(text, "\nspanning-tree configuration name \"lab region\"\n")) << text;
     for (const char* part : {"\nsnmp group add \"ops team\" ", "\nsnmp user add \"jo smith\" group \"ops team\" "})
         EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
     EXPECT_FALSE(contains(text, "ERROR")) << text;
@@ -354,8 +356,10 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
 
 TEST_F(WebFwCfg, SnmpNamesAndKeysWithBlanksOrQuotesWorkInTheAgentAndSurviveABackupAndRestore) {
     if (std::system("command -v snmpget >/dev/null") != 0) GTEST_SKIP() << "snmpget (snmp) is not installed";
-    // As a user types them: a key with blanks to the end of the line, and
-    // names and a key quoted, with quotes and a backslash inside.
+    // As a user types them: a key with blanks to the end of the line,
+    // names and a key quoted, with quotes and a backslash inside, and a
+    // group name of the full 34 characters.
+    const std::string group34 = "ops team on the second floor, west";
     const std::vector<std::string> lines = {
         "snmp group add \"ops team\" version 3 v3-auth yes access ro",
         "snmp user add usha group \"ops team\" version 3 md5 key Another-Pass-2 with blanks",
@@ -363,6 +367,8 @@ TEST_F(WebFwCfg, SnmpNamesAndKeysWithBlanksOrQuotesWorkInTheAgentAndSurviveABack
         "snmp group add \"v2 group\" version 2 access ro",
         "snmp user add \"v2 user\" group \"v2 group\" version 2",
         "snmp community add \"pub lic\" group \"v2 group\" mgmt-ip 127.0.0.1",
+        "snmp group add \"" + group34 + "\" version 3 v3-auth yes access ro",
+        "snmp user add lg group \"" + group34 + "\" version 3 md5 key abcdefghij0123456789ABCDEFGHIJ-._~",
     };
     // Each manager's request (shell-quoted), as the snmp tools take it.
     const std::string get = "snmpget -On -m '' -t 2 -r 1 ";
@@ -371,6 +377,7 @@ TEST_F(WebFwCfg, SnmpNamesAndKeysWithBlanksOrQuotesWorkInTheAgentAndSurviveABack
         get + "-v3 -l authNoPriv -a MD5 -u usha -A 'Another-Pass-2 with blanks'" + tail,
         get + "-v3 -l authNoPriv -a MD5 -u 'jo \"q\" smith' -A 'say \"hi\" \\ bye'" + tail,
         get + "-v2c -c 'pub lic'" + tail,
+        get + "-v3 -l authNoPriv -a MD5 -u lg -A 'abcdefghij0123456789ABCDEFGHIJ-._~'" + tail,
     };
     auto answered = [&](const std::string& m) { return contains(webtest::run(m + " 2>&1"), "STRING: "); };
     auto all_answer = [&] {
@@ -380,6 +387,10 @@ TEST_F(WebFwCfg, SnmpNamesAndKeysWithBlanksOrQuotesWorkInTheAgentAndSurviveABack
 
     command(board_.console(), "configuration", kConfig);
     for (const std::string& line : lines) EXPECT_EQ(command(board_.console(), line, kConfig), "") << line;
+    // A user name the agent cannot serve is refused, with why.
+    EXPECT_EQ(command(board_.console(), "snmp user add " + std::string(33, 'u') + " group \"ops team\" version 3 none",
+                      kConfig),
+              "Warning : User name is longer than 32 characters, the most the SNMP agent takes.\n");
     command(board_.console(), "exit", kGlobal);
     all_answer();
     EXPECT_FALSE(contains(board_.console().output(), "not pushed")) << board_.console().output();
@@ -389,13 +400,15 @@ TEST_F(WebFwCfg, SnmpNamesAndKeysWithBlanksOrQuotesWorkInTheAgentAndSurviveABack
     EXPECT_FALSE(contains(text, "ERROR")) << text;
     EXPECT_TRUE(contains(text, "\nsnmp user add usha group \"ops team\" version 3 md5 key \"Another-Pass-2 with blanks\"\n"))
         << text;
-    for (const std::string& line : {lines[0], lines[2], lines[3], lines[4], lines[5]})
+    for (const std::string& line : {lines[0], lines[2], lines[3], lines[4], lines[5], lines[6], lines[7]})
         EXPECT_TRUE(contains(text, "\n" + line + "\n")) << line << "\n" << text;
 
     // Gone from the agent with their groups, back from the backup.
     write_file(file("snmp.cfg"), text);
     command(board_.console(), "configuration", kConfig);
-    for (const char* line : {"snmp group delete \"ops team\"", "snmp group delete \"v2 group\""})
+    for (const std::string& line : {std::string("snmp group delete \"ops team\""),
+                                    std::string("snmp group delete \"v2 group\""),
+                                    "snmp group delete \"" + group34 + "\""})
         EXPECT_EQ(command(board_.console(), line, kConfig), "") << line;
     command(board_.console(), "exit", kGlobal);
     for (const std::string& m : managers)
