@@ -59,6 +59,7 @@ class Host:
         self.cookie = None
         sh("ip netns del %s" % self.ns)
         if sh("ip netns add %s" % self.ns) or sh("ip link add %s type veth peer name eth0 netns %s" % (self.link, self.ns)):
+            self.remove()
             raise RuntimeError("cannot make host " + self.ns)
         sh("sysctl -q -w net.ipv6.conf.%s.disable_ipv6=1" % self.link)
         sh("ip link set %s up" % self.link)

@@ -207,6 +207,8 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
     ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
     EXPECT_TRUE(contains(board_.console().output(), "Boot loader: starting the firmware image at flash offset 0x80000"))
         << board_.console().output();
+    // The unpacked image runs under the board's name, as ps and ss show it.
+    EXPECT_EQ(read_file("/proc/" + std::to_string(board_.console().pid()) + "/comm"), "switchfw\n");
 }
 
 TEST_F(WebFwCfg, AnImageOfWholeSectorsWritesExactlyThoseSectors) {
