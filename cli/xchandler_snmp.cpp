@@ -185,6 +185,10 @@ int user_add(int id, xcmd_ctx* ctx) {
     if (key && (std::strlen(key) < KEY_MIN || std::strlen(key) > TEXT_MAX)) return XCMD_E_LENGTH;
     if (int r = xcmd_text_length_check(name, int(TEXT_MAX))) return r;
     if (int r = xcmd_text_length_check(group, int(TEXT_MAX))) return r;
+    if (std::strlen(name) > SNMPMGR_VACM_NAME_MAX) {
+        warn("Warning : User name is longer than 32 characters, the most the SNMP agent takes.");
+        return 0;
+    }
     snmpmgr_user_entry u{};
     u.model = id == 143 ? 1 : id == 130 ? 2 : 3;
     u.auth = id == 45 ? 1 : 0;

@@ -127,6 +127,7 @@ void force_version(int choice) {
 int region_name(xcmd_ctx* ctx) {
     char* name = nullptr;
     if (int r = xcmd_arg_get(ctx, 1, &name)) return r;
+    if (int r = xcmd_text_length_check(name, MSTP_NAME_MAX)) return r;
     if (!mstp_on()) return warn(kMstpOff);
     char cur[MSTP_NAME_MAX + 1] = {};
     uint32_t rev = 0;

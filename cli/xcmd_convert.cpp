@@ -117,9 +117,23 @@ int choice_to(const void* value, const void* desc, char** out) {
     return XCMD_E_TO_STRING;
 }
 
-// Secret words: any token without blanks, at most 128 characters.
+// Secrets: the token as typed (a word, or for a key that takes the rest of
+// the line, anything up to its end), at most 128 characters; or a quoted
+// text as free texts have it, which is how a secret that is not a plain
+// word is written out, so that it reads back whole. A quoted form that
+// does not decode, or decodes to nothing ("" is a word of its own), is the
+// token as typed.
+int text_decode(const char* text, int len, char* out);
+bool plain_char(unsigned char c);
+int free_text_to(const void* value, const void*, char** out);
+
 int secret_from(const char* text, int len, const void*, void* out) {
     if (!text) return XCMD_E_MISSING;
+    char value[XCMD_TEXT_MAX + 1];
+    if (len > 0 && text[0] == '"' && text_decode(text, len, value) == 0 && value[0] && std::strlen(value) <= 128) {
+        text = value;
+        len = int(std::strlen(value));
+    }
     if (len < 1 || len > 128) return XCMD_E_LENGTH;
     if (!out) return 0;
     char* copy = copy_text(text, size_t(len), "xcmd_secret");
@@ -131,7 +145,11 @@ int secret_to(const void* value, const void*, char** out) {
     if (!value) return XCMD_E_TO_STRING;
     auto v = static_cast<const char*>(value);
     size_t n = std::strlen(v);
-    if (n < 1 || n > 128 || std::strpbrk(v, " \t\r\n")) return XCMD_E_TO_STRING;
+    if (n < 1 || n > 128) return XCMD_E_TO_STRING;
+    // A plain word reads back as itself; "" stays the word it is.
+    bool plain = v[0] != '"' || std::strcmp(v, "\"\"") == 0;
+    for (size_t i = 0; i < n && plain; ++i) plain = plain_char(static_cast<unsigned char>(v[i]));
+    if (!plain) return free_text_to(value, nullptr, out);
     if (!out) return 0;
     *out = copy_text(v, n, "xcmd_to_string");
     return *out ? 0 : XCMD_E_MEMORY;

@@ -573,7 +573,8 @@ constexpr xcmd_num_desc c_radius_udp{2, "<1..65534>", "Enter a service port numb
                                      {&xcmd_t_action, &c_radius_act}};
 constexpr xcmd_kwf_desc c_radius_udpkw{"udpport", "Specify radius server UDP service port", XCMD_F_CONFIG,
                                        {&xcmd_t_num, &c_radius_udp}};
-constexpr xcmd_typed_desc c_radius_key{1, "WORD", "Enter secret key", &xcmd_conv_secret, 0,
+// Keys are words, or quoted (how one that is not a word is written out).
+constexpr xcmd_typed_desc c_radius_key{1, "WORD", "Enter secret key", &xcmd_conv_secret, XCMD_TEXT_ARG,
                                        {&xcmd_t_kwf, &c_radius_udpkw}};
 constexpr xcmd_kwf_desc c_radius_keykw{"key", "Specify radius server secret key", XCMD_F_CONFIG,
                                        {&xcmd_t_typed, &c_radius_key}};
@@ -815,7 +816,8 @@ constexpr xcmd_kwf_desc c_snmp_grp_del{"delete", "Delete a SNMP group", XCMD_F_C
 constexpr xcmd_node c_snmp_grp_pairs[] = {{&xcmd_t_kwf, &c_snmp_grp_add}, {&xcmd_t_kwf, &c_snmp_grp_del}};
 constexpr xcmd_alt_desc c_snmp_grp_alt{c_snmp_grp_pairs, 2};
 constexpr xcmd_kwf_desc c_snmp_grp{"group", "Create a SNMP group", XCMD_F_CONFIG, {&xcmd_t_alt, &c_snmp_grp_alt}};
-// user add <user> group <group> version 1|2|3 none|3 md5 key <LINE>
+// user add <user> group <group> version 1|2|3 none|3 md5 key <LINE>; a key
+// that is not a plain word is written out quoted.
 constexpr xcmd_typed_desc c_snmp_usr_key{9, "LINE", "Input MD5 key", &xcmd_conv_secret, 1,
                                          {&xcmd_t_action, &c_snmp_usr_md5_act}};
 constexpr xcmd_kwf_desc c_snmp_usr_keykw{"key", "Input MD5 key", XCMD_F_CONFIG, {&xcmd_t_typed, &c_snmp_usr_key}};
@@ -1492,7 +1494,8 @@ constexpr xcmd_kwf_desc c_tac_timeoutkw{"timeout", "Tac_plus timeout", XCMD_F_CO
 constexpr xcmd_num_desc c_tac_port{4, "<0-65535>", "Enter the authentication port, port 49 recommended", 0, 65535, 0,
                                    10, {&xcmd_t_kwf, &c_tac_timeoutkw}};
 constexpr xcmd_kwf_desc c_tac_portkw{"port", "Tac_plus server port", XCMD_F_CONFIG, {&xcmd_t_num, &c_tac_port}};
-constexpr xcmd_typed_desc c_tac_key{3, "WORD", "Enter the key string, or \"\" for an empty key", &xcmd_conv_secret, 0,
+constexpr xcmd_typed_desc c_tac_key{3, "WORD", "Enter the key string, or \"\" for an empty key", &xcmd_conv_secret,
+                                    XCMD_TEXT_ARG,
                                     {&xcmd_t_kwf, &c_tac_portkw}};
 constexpr xcmd_kwf_desc c_tac_keykw{"key", "Tac_plus key string", XCMD_F_CONFIG, {&xcmd_t_typed, &c_tac_key}};
 constexpr xcmd_num_desc c_tac_prio{2, "<0-65535>", "Enter the priority value", 0, 65535, 0, 10,
@@ -1791,9 +1794,12 @@ constexpr xcmd_node c_stp_fv_ch[] = {{&xcmd_t_entry, &c_stp_fv_s}, {&xcmd_t_entr
 constexpr xcmd_choice_desc c_stp_fv_choice{0, c_stp_fv_ch, 3, {&xcmd_t_action, &c_stp_fv_act}};
 constexpr xcmd_kwf_desc c_stp_fv{"forceversion", "Configure spanning tree protocol version", XCMD_F_CONFIG,
                                  {&xcmd_t_choice, &c_stp_fv_choice}};
-constexpr xcmd_word_desc c_stp_name_arg{1, "WORD", "Enter region name", 1, 32, 0, {&xcmd_t_action, &c_stp_name_act}};
+// A free text: the web page stores any name, which is written out quoted
+// when it is not a word.
+constexpr xcmd_typed_desc c_stp_name_arg{1, "WORD", "Enter region name", &xcmd_conv_text, XCMD_TEXT_ARG,
+                                         {&xcmd_t_action, &c_stp_name_act}};
 constexpr xcmd_kwf_desc c_stp_name{"name", "Configure region name  (Max. 32 chars)", XCMD_F_CONFIG,
-                                   {&xcmd_t_word, &c_stp_name_arg}};
+                                   {&xcmd_t_typed, &c_stp_name_arg}};
 constexpr xcmd_num_desc c_stp_rev_arg{2, "<0..65535>", "Enter revision level(0-65535)", 0, 65535, 0, 10,
                                       {&xcmd_t_action, &c_stp_rev_act}};
 constexpr xcmd_kwf_desc c_stp_rev{"revision", "Configure revision level", XCMD_F_CONFIG, {&xcmd_t_num, &c_stp_rev_arg}};

@@ -12,6 +12,7 @@
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/eth_drv.h"
+#include "platform/kernel.h"
 #include "platform/netif.h"
 #include "sim/board.h"
 #include "sim/boot_loader.h"
@@ -19,6 +20,11 @@
 #include "sim/state_dir.h"
 
 int main(int argc, char** argv) {
+    // A restart executes /proc/self/exe and the boot loader its unpacked
+    // image; the kernel names the process after the file executed ("exe",
+    // "boot-image"). The board keeps its program's name, which ps, ss and
+    // pidof show.
+    plat_name_this_thread("switchfw");
     sim::BoardOptions opts;
     std::string err;
     // Every refusal is one line on standard error and status 2.

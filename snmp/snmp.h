@@ -2,6 +2,7 @@
 // data providers and the SNMP settings manager with its tables.
 #pragma once
 #include "core/settings.h"
+#include <cstddef>
 #include <cstdint>
 
 constexpr int SNMPMGR_ROWS = 10;
@@ -10,6 +11,9 @@ constexpr int SNMPMGR_USER_SIZE = 124;
 constexpr int SNMPMGR_COMMUNITY_SIZE = 64;
 constexpr int SNMPMGR_TRAP_SIZE = 56;
 constexpr int SNMPMGR_ENGINEID_MAX = 33;
+// The longest user name the agent serves: its access control takes
+// security names of 32 characters at most.
+constexpr size_t SNMPMGR_VACM_NAME_MAX = 32;
 
 // The settings manager's tables as the "snmp" item moves them.
 struct snmpmgr_tables_t {

@@ -2,7 +2,9 @@
 // library's own line parsers (as if read from a configuration file the
 // switch does not have) and its remove functions. Agent thread only.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <string>
 
 #include "snmp/snmp_internal.h"
@@ -24,6 +26,16 @@ int g_link_word = 1;
 void push_line(const char* token, const std::string& rest) {
     std::string line = std::string(token) + " " + rest;
     netsnmp_config(line.data());
+}
+
+// 1 + the place of `word` in `words`, 0 when it is none of them.
+int word_index(const char* word, std::initializer_list<const char*> words) {
+    int i = 1;
+    for (const char* w : words) {
+        if (std::strcmp(word, w) == 0) return i;
+        ++i;
+    }
+    return 0;
 }
 
 int model_arg(int model) { return model >= 1 && model <= 3 ? model : 0; }
@@ -59,8 +71,37 @@ void snmpglue_engineid_startup() {
     if (n > 0) set_exact_engineID(id, size_t(n));
 }
 
+// The library's own "access" parser splits its line at blanks only, while
+// group names may hold any character: the line's words are read as the
+// library's other parsers read theirs (a word, or a quoted text in which a
+// backslash escapes the next character) and the entry is made here, as
+// that parser makes it.
 int snmpglue_access_add(const char* line) {
-    push_line("access", line);
+    std::string buf = line ? line : "";
+    char w[8][VACMSTRINGLEN + 1] = {};
+    char* p = buf.data();
+    for (auto& word : w) p = p && *p ? copy_nword(p, word, sizeof word) : nullptr;
+    const char* name = w[0];
+    const int model = word_index(w[2], {"v1", "v2c", "usm"});
+    const int level = word_index(w[3], {"noauth", "auth", "priv"});
+    const int match = word_index(w[4], {"exact", "prefix"});
+    if (*name == 0 || model == 0 || level == 0 || match == 0 || *w[7] == 0) {
+        std::fprintf(stderr, "access: a group name, security model, level, match and three views are needed\n");
+        return 0;
+    }
+    vacm_accessEntry* ap = vacm_getAccessEntry(name, w[1], model, level);
+    if (ap == nullptr) ap = vacm_createAccessEntry(name, w[1], model, level);
+    if (ap == nullptr) {
+        std::fprintf(stderr, "access: the group name or context is too long\n");
+        return 0;
+    }
+    ap->contextMatch = match;
+    for (int v : {VACM_VIEW_READ, VACM_VIEW_WRITE, VACM_VIEW_NOTIFY})
+        std::snprintf(ap->views[v], sizeof ap->views[v], "%s", w[5 + v]);
+    ap->storageType = SNMP_STORAGE_PERMANENT;
+    ap->status = SNMP_ROW_ACTIVE;
+    std::free(ap->reserved);
+    ap->reserved = nullptr;
     return 0;
 }
 

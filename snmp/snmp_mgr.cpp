@@ -207,23 +207,40 @@ int delete_row(int kind, int n) {
     return 0;
 }
 
-// Texts go into configuration lines whose words are split at blanks: a
-// text that is empty where a word is needed, or holds a blank, a control
-// character, a quote or a backslash, would change what the line says, so
-// its record is left out of the agent (and logged).
-bool word_ok(const char* s, bool may_be_empty = false) {
-    if (*s == 0) return may_be_empty;
-    for (const char* p = s; *p; ++p)
-        if (*p <= 0x20 || *p >= 0x7f || *p == '"' || *p == '\\' || *p == '\'') return false;
-    return true;
+// Texts go into configuration lines whose words the library reads as a
+// word or a quoted text in which a backslash escapes the next character:
+// every text goes in quotes, so blanks, quotes and any other byte reach
+// the agent as they are. Only a name that is empty where one is needed is
+// left out of the agent (and logged).
+std::string quoted(const char* s) {
+    std::string q = "\"";
+    for (const char* p = s; *p; ++p) {
+        if (*p == '"' || *p == '\\') q += '\\';
+        q += *p;
+    }
+    return q + "\"";
 }
 bool address_ok(const char* s) {
     uint32_t a = 0;
     return net_util_ipaddr_parse(s, &a) >= 0;
 }
 void refused(const char* what, int i) {
-    log_printf(LOG_LEVEL_ERROR, LOG_SNMP, "snmpd: %s %d not pushed: a text does not fit a configuration line\n",
+    log_printf(LOG_LEVEL_ERROR, LOG_SNMP, "snmpd: %s %d not pushed: a name is empty or an address is not valid\n",
                what, i + 1);
+}
+
+// The agent's access control takes names of 32 characters at most; a
+// group's name is its own business (users and access entries meet by it),
+// so a longer one goes in as its first 23 characters, "~" and 8 hex digits
+// of a hash of the whole name.
+std::string vacm_group(const char* name) {
+    const size_t n = std::strlen(name);
+    if (n <= SNMPMGR_VACM_NAME_MAX) return name;
+    uint32_t h = 2166136261u;  // FNV-1a
+    for (size_t i = 0; i < n; ++i) h = (h ^ uint8_t(name[i])) * 16777619u;
+    char tail[10];
+    std::snprintf(tail, sizeof tail, "~%08x", h);
+    return std::string(name, SNMPMGR_VACM_NAME_MAX - 9) + tail;
 }
 
 const char* model_word(uint32_t m) { return m == 1 ? "v1" : m == 2 ? "v2c" : "usm"; }
@@ -233,8 +250,8 @@ void post_line(int (*fn)(const char*), std::string line) {
 }
 
 std::string user_line(const snmpmgr_user_entry& u) {
-    std::string line = u.name;
-    if (u.auth != 0) line += std::string(" ") + (u.auth == 1 ? "MD5" : "SHA") + " " + u.phrase;
+    std::string line = quoted(u.name);
+    if (u.auth != 0) line += std::string(" ") + (u.auth == 1 ? "MD5" : "SHA") + " " + quoted(u.phrase);
     return line;
 }
 
@@ -318,12 +335,12 @@ int snmpmgr_group_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_group_entry g;
     if (!used_row(SNMPMGR_KIND_GROUP, i, &g)) return 0;
-    if (!word_ok(g.name)) {
+    if (*g.name == 0) {
         refused("group", i);
         return 0;
     }
     if (g.model == 1 || g.model == 2) snmpmgr_comgroup_add(i);
-    std::string line = std::string(g.name) + " \"\" " + model_word(g.model) + " " +
+    std::string line = quoted(vacm_group(g.name).c_str()) + " \"\" " + model_word(g.model) + " " +
                        (g.level == 2 ? "auth" : "noauth") + " exact " + (g.read == 1 ? "default" : "no_read") +
                        " " + (g.write == 1 ? "default" : "no_write") + " default";
     post_line(snmpglue_access_add, line);
@@ -332,7 +349,7 @@ int snmpmgr_group_apply(int i) {
 }
 
 int snmpmgr_group_unapply(const snmpmgr_group_entry& g) {
-    std::string name = g.name;
+    std::string name = vacm_group(g.name);
     const int model = int(g.model), level = int(g.level);
     snmpagent_post([name, model, level] { snmpglue_access_delete(name.c_str(), "", model, level); });
     return 0;
@@ -393,11 +410,11 @@ int snmpmgr_user_apply(int i) {
     snmpmgr_group_entry g{};
     if (!used_row(SNMPMGR_KIND_USER, i, &u)) return 0;
     snmpmgr_group_get(int(u.group), &g);
-    if (!word_ok(u.name) || !word_ok(g.name) || (u.auth != 0 && !word_ok(u.phrase))) {
+    if (*u.name == 0 || *g.name == 0 || (u.auth != 0 && *u.phrase == 0)) {
         refused("user", i);
         return 0;
     }
-    post_line(snmpglue_group_add, std::string(g.name) + " " + model_word(u.model) + " " + u.name);
+    post_line(snmpglue_group_add, quoted(vacm_group(g.name).c_str()) + " " + model_word(u.model) + " " + quoted(u.name));
     post_line(snmpglue_user_add, user_line(u));
     return 0;
 }
@@ -435,12 +452,11 @@ int snmpmgr_community_apply(int i) {
         snmpmgr_user_get(int(k), &u);
         if (u.group == c.group) secname = u.name;
     }
-    if (!word_ok(secname.c_str(), true) || !word_ok(c.community) || !address_ok(c.source)) {
+    if (*c.community == 0 || !address_ok(c.source)) {
         refused("community", i);
         return 0;
     }
-    post_line(snmpglue_community_add, (secname.empty() ? std::string("\"\"") : secname) + " " + c.source + " " +
-                                          c.community);
+    post_line(snmpglue_community_add, quoted(secname.c_str()) + " " + c.source + " " + quoted(c.community));
     return 0;
 }
 
@@ -467,7 +483,7 @@ int snmpmgr_trap_apply(int i) {
     std::lock_guard lk(g_mu);
     snmpmgr_trap_entry t;
     if (!used_row(SNMPMGR_KIND_TRAP, i, &t)) return 0;
-    if (!address_ok(t.host) || !word_ok(t.community, true)) {
+    if (!address_ok(t.host)) {
         refused("trap station", i);
         return 0;
     }

@@ -81,7 +81,9 @@ int key_refused(http_event* ev, http_request* r, const char* title, const char* 
 // The fields a create or edit form shares; 1 after a refusal.
 int name_field(http_event* ev, http_request* r, const char* title, const char* value, const char* old_name,
                snmpmgr_user_entry* u) {
-    if (std::strlen(value) > TEXT_MAX) return refuse(ev, r, title, "Exceed max user name length.");
+    // The agent serves names of 32 characters at most.
+    if (std::strlen(value) > TEXT_MAX || std::strlen(value) > SNMPMGR_VACM_NAME_MAX)
+        return refuse(ev, r, title, "Exceed max user name length.");
     std::memset(u->name, 0, sizeof u->name);
     std::memcpy(u->name, value, std::strlen(value));
     const bool taken = snmpmgr_entry_exists(SNMPMGR_KIND_USER, u->name, nullptr) != 0;

@@ -2,10 +2,12 @@
 // MAC, IP text and port-list converters and of the port names, as tables.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "cli/xc.h"
+#include "cli/xcmd.h"
 #include "core/board_info.h"
 #include "managers/uport_map.h"
 
@@ -107,3 +109,37 @@ TEST_F(Converters, PortListsAndNames) {
 }
 
 }  // namespace
+
+// A secret written out reads back as itself: a plain word as it is, any
+// other (blanks, quotes, a backslash, a control byte, a leading quote)
+// quoted; a key that takes the rest of the line reads blanks as typed.
+TEST(SecretConverter, EveryKeyReadsBackFromItsTextAndTypedFormsKeepTheirMeaning) {
+    struct Case {
+        std::string value, text;
+    } cases[] = {
+        {"s3cret", "s3cret"},
+        {"Another-Pass-2 with blanks", "\"Another-Pass-2 with blanks\""},
+        {"say \"hi\" \\ bye", "\"say \\\"hi\\\" \\\\ bye\""},
+        {"tab\there\x01", "\"tab\\x09here\\x01\""},
+        {"\"x", "\"\\\"x\""},
+        {"\"\"", "\"\""},  // the TACACS+ word for an empty key
+    };
+    const int node = 0;
+    for (const Case& c : cases) {
+        char* text = nullptr;
+        ASSERT_EQ(xcmd_conv_secret.to_string(c.value.c_str(), &node, &text), 0) << c.value;
+        EXPECT_EQ(std::string(text), c.text);
+        char* back = nullptr;
+        ASSERT_EQ(xcmd_conv_secret.from_string(text, int(std::strlen(text)), &node, &back), 0) << c.text;
+        EXPECT_EQ(std::string(back), c.value);
+        xcmd_conv_secret.free_text(text, &node);
+        xcmd_conv_secret.free_value(back, &node);
+    }
+    // As typed to the end of the line, and a quote that does not close.
+    for (const std::string typed : {"Another-Pass-2 with blanks", "\"not closed"}) {
+        char* value = nullptr;
+        ASSERT_EQ(xcmd_conv_secret.from_string(typed.data(), int(typed.size()), &node, &value), 0) << typed;
+        EXPECT_EQ(std::string(value), typed);
+        xcmd_conv_secret.free_value(value, &node);
+    }
+}

@@ -35,7 +35,8 @@ TEST(OutgoingTelnetLab, ScriptedPeerOptionsCrNulAndTheClose) {
     testsupport::Child peer({"/bin/sh", "-c", host.in_host("python3 " + std::string(TELNET_PEER_PATH) + " --record " + record)});
     ASSERT_TRUE(peer.expect("ready", 60000)) << peer.output();
 
-    const std::string ns = "tcsw" + std::to_string(getpid() % 100000);
+    const nstest::BoardNetns board_ns("tcsw" + std::to_string(getpid() % 100000));
+    const std::string& ns = board_ns.name();
     testsupport::Child sw({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--netns", ns, "--port",
                            "1=" + host.switch_if()},
                           true);

@@ -92,7 +92,8 @@ TEST(LabMode, HostPingsTheSwitchInItsVlanOnlyAndTheStopLeavesNothing) {
     if (sh("command -v ping") != 0) GTEST_SKIP() << "ping (iputils-ping) is not installed";
     ASSERT_EQ(host.host_ip("addr add 192.168.1.10/24 dev eth0"), 0);
     testsupport::TempDir dir;
-    const std::string ns = "mgsw" + std::to_string(getpid() % 100000);
+    const nstest::BoardNetns board_ns("mgsw" + std::to_string(getpid() % 100000));
+    const std::string& ns = board_ns.name();
     testsupport::Child sw({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--netns", ns, "--port",
                            "1=" + host.switch_if()},
                           true);

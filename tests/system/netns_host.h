@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace nstest {
@@ -116,6 +117,25 @@ inline std::string enter_lab_namespace(std::string* ip, const char* tool) {
     if (unshare(CLONE_NEWNET) != 0) return "cannot create a network namespace";
     return "";
 }
+
+// The namespace a board started with "--netns NAME" makes. The board
+// removes it when it stops, but not when it is killed (a failing test's
+// Child kills it): the guard removes it too. Declare it before the board's
+// Child, so that it goes after the board.
+class BoardNetns {
+public:
+    explicit BoardNetns(std::string name) : name_(std::move(name)) {}
+    BoardNetns(const BoardNetns&) = delete;
+    BoardNetns& operator=(const BoardNetns&) = delete;
+    ~BoardNetns() {
+        const std::string ip = find_ip();
+        if (!ip.empty()) sh(ip + " netns del " + name_);
+    }
+    const std::string& name() const { return name_; }
+
+private:
+    std::string name_;
+};
 
 class NetnsHost {
 public:

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <set>
 #include <string>
 #include <thread>
@@ -72,6 +73,11 @@ std::string kept_over_exec(pid_t pid) {
         if (info >> std::oct >> flags && !(flags & O_CLOEXEC)) out += std::to_string(fd) + " -> " + target + "\n";
     }
     return out;
+}
+
+std::string read_text(const std::string& path) {
+    std::ifstream in(path);
+    return std::string(std::istreambuf_iterator<char>(in), {});
 }
 
 class Restart : public ::testing::Test {
@@ -191,6 +197,11 @@ TEST_F(Restart, EveryRestartPathLeavesEveryServiceReachableAndNoDescriptorOfTheO
             if (old.count(s)) left += s + "\n";
         EXPECT_EQ(left, "") << name;
         EXPECT_EQ(kept_over_exec(sw_->pid()), "") << name;
+        // The restarted board keeps its program's name: ps and ss show the
+        // process name, pidof finds it.
+        EXPECT_EQ(read_text("/proc/" + std::to_string(sw_->pid()) + "/comm"), "switchfw\n") << name;
+        const std::string pids = " " + run("pidof switchfw") + " ", pid = std::to_string(sw_->pid());
+        EXPECT_TRUE(contains(pids, " " + pid + " ") || contains(pids, " " + pid + "\n")) << name << ": " << pids;
     }
 }
 

@@ -230,7 +230,8 @@ TEST(State, OneDamagedByteNeverChangesTheBoardsIdentity) {
         if (p.both) img[p.off + 0x10000] ^= 0x01;
         write_file(flash, img);
         nstest::sh(host.in_host(nstest::find_ip() + " neigh flush dev eth0"));
-        const std::string ns = "stlsw" + std::to_string(getpid() % 100000) + "n" + std::to_string(run++);
+        const nstest::BoardNetns board_ns("stlsw" + std::to_string(getpid() % 100000) + "n" + std::to_string(run++));
+        const std::string& ns = board_ns.name();
         testsupport::Child c(board_args(state, {"--netns", ns, "--port", "1=" + host.switch_if()}), true);
         ASSERT_TRUE(testsupport::console_to_shell(c)) << c.output();
         EXPECT_TRUE(testsupport::eventually(

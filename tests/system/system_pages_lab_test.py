@@ -59,6 +59,7 @@ class Host:
         self.cookie = None
         sh("ip netns del %s" % self.ns)
         if sh("ip netns add %s" % self.ns) or sh("ip link add %s type veth peer name eth0 netns %s" % (self.link, self.ns)):
+            self.remove()
             raise RuntimeError("cannot make host " + self.ns)
         sh("sysctl -q -w net.ipv6.conf.%s.disable_ipv6=1" % self.link)
         sh("ip link set %s up" % self.link)
@@ -112,6 +113,10 @@ class Lab(unittest.TestCase):
         subprocess.run([ARGS.seed, state, "password=" + PASSWORD], check=True, stdout=subprocess.DEVNULL)
         self.log = open(os.path.join(self.dir, "console.txt"), "wb")
         self.addCleanup(self.log.close)
+        # The board removes the namespace it made when it stops, not when it
+        # is killed: the test removes it too, after the board (cleanups run
+        # last first).
+        self.addCleanup(sh, "ip netns del %ssw" % self.tag)
         self.args = [ARGS.switchfw, "--state", state, "--exit-on-reset", "--time-scale", "4",
                      "--netns", self.tag + "sw", "--port", "1=" + self.a.link, "--port", "2=" + self.b.link]
         self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)

@@ -12,6 +12,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <vector>
 
 #include "tests/cli/console_helpers.h"
 #include "tests/netservices/peer_net.h"
@@ -71,6 +72,7 @@ public:
     void stop() { child_.reset(); }
     Child& console() { return *child_; }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(off_ + 80); }
+    std::string snmp_agent() const { return "udp:127.0.0.1:" + std::to_string(off_ + 161); }
     std::string curl(const std::string& args) const {
         return webtest::run("curl -s --max-time 300 -b 'Switch=" + cookie_ + "' " + args + " 2>/dev/null");
     }
@@ -205,6 +207,8 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
     ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
     EXPECT_TRUE(contains(board_.console().output(), "Boot loader: starting the firmware image at flash offset 0x80000"))
         << board_.console().output();
+    // The unpacked image runs under the board's name, as ps and ss show it.
+    EXPECT_EQ(read_file("/proc/" + std::to_string(board_.console().pid()) + "/comm"), "switchfw\n");
 }
 
 TEST_F(WebFwCfg, AnImageOfWholeSectorsWritesExactlyThoseSectors) {
@@ -328,6 +332,7 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     board_.post("/mcastadd.cgi", "mcname=tv%20one&vlan=1&macaddr=01:00:5E:01:02:03&portlist=1,2");
     board_.post("/snmp_group_new.cgi", "snmp_group_name=ops%20team&snmp_ver=1&read_state=en&write_state=en");
     board_.post("/snmp_user_new.cgi", "snmp_user_name=jo%20smith&snmp_group_name=0&snmp_ver=1");
+    board_.post("/mstpset.cgi", "mstpen=1&RNAME=lab%20region&RLEVEL=0&mage=20&fdelay=15&mhop=7");
     const std::string text = board_.get("/switch.cfg");
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo sysname \"core sw \\\"A\\\" \\\\ 1\"\n")) << text;
     EXPECT_TRUE(contains(text, "\nnetwork sysinfo syslocate \"" + location + "\"\n")) << text;
@@ -336,6 +341,7 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     EXPECT_TRUE(contains(text, " 10.0.0.9 community \"pub lic \\\"one\\\"\" ")) << text;
     EXPECT_TRUE(contains(text, " name \"lab log\" ")) << text;
     EXPECT_TRUE(contains(text, " name \"tv one\" ")) << text;
+    EXPECT_TRUE(contains(text, "\nspanning-tree configuration name \"lab region\"\n")) << text;
     for (const char* part : {"\nsnmp group add \"ops team\" ", "\nsnmp user add \"jo smith\" group \"ops team\" "})
         EXPECT_TRUE(contains(text, part)) << part << "\n" << text;
     EXPECT_FALSE(contains(text, "ERROR")) << text;
@@ -347,6 +353,73 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     const int before = board_.logged(done);
     board_.upload("/restore.cgi", "config", file("names.cfg"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(done) > before; }, kCurlTries));
+    EXPECT_EQ(board_.get("/switch.cfg"), text);
+}
+
+TEST_F(WebFwCfg, SnmpNamesAndKeysWithBlanksOrQuotesWorkInTheAgentAndSurviveABackupAndRestore) {
+    if (std::system("command -v snmpget >/dev/null") != 0) GTEST_SKIP() << "snmpget (snmp) is not installed";
+    // As a user types them: a key with blanks to the end of the line,
+    // names and a key quoted, with quotes and a backslash inside, and a
+    // group name of the full 34 characters.
+    const std::string group34 = "ops team on the second floor, west";
+    const std::vector<std::string> lines = {
+        "snmp group add \"ops team\" version 3 v3-auth yes access ro",
+        "snmp user add usha group \"ops team\" version 3 md5 key Another-Pass-2 with blanks",
+        "snmp user add \"jo \\\"q\\\" smith\" group \"ops team\" version 3 md5 key \"say \\\"hi\\\" \\\\ bye\"",
+        "snmp group add \"v2 group\" version 2 access ro",
+        "snmp user add \"v2 user\" group \"v2 group\" version 2",
+        "snmp community add \"pub lic\" group \"v2 group\" mgmt-ip 127.0.0.1",
+        "snmp group add \"" + group34 + "\" version 3 v3-auth yes access ro",
+        "snmp user add lg group \"" + group34 + "\" version 3 md5 key abcdefghij0123456789ABCDEFGHIJ-._~",
+    };
+    // Each manager's request (shell-quoted), as the snmp tools take it.
+    const std::string get = "snmpget -On -m '' -t 2 -r 1 ";
+    const std::string tail = " " + board_.snmp_agent() + " 1.3.6.1.2.1.1.1.0";
+    const std::vector<std::string> managers = {
+        get + "-v3 -l authNoPriv -a MD5 -u usha -A 'Another-Pass-2 with blanks'" + tail,
+        get + "-v3 -l authNoPriv -a MD5 -u 'jo \"q\" smith' -A 'say \"hi\" \\ bye'" + tail,
+        get + "-v2c -c 'pub lic'" + tail,
+        get + "-v3 -l authNoPriv -a MD5 -u lg -A 'abcdefghij0123456789ABCDEFGHIJ-._~'" + tail,
+    };
+    auto answered = [&](const std::string& m) { return contains(webtest::run(m + " 2>&1"), "STRING: "); };
+    auto all_answer = [&] {
+        for (const std::string& m : managers)
+            EXPECT_TRUE(testsupport::eventually([&] { return answered(m); }, 20000)) << m;
+    };
+
+    command(board_.console(), "configuration", kConfig);
+    for (const std::string& line : lines) EXPECT_EQ(command(board_.console(), line, kConfig), "") << line;
+    // A user name the agent cannot serve is refused, with why.
+    EXPECT_EQ(command(board_.console(), "snmp user add " + std::string(33, 'u') + " group \"ops team\" version 3 none",
+                      kConfig),
+              "Warning : User name is longer than 32 characters, the most the SNMP agent takes.\n");
+    command(board_.console(), "exit", kGlobal);
+    all_answer();
+    EXPECT_FALSE(contains(board_.console().output(), "not pushed")) << board_.console().output();
+    const std::string shown = command(board_.console(), "show running-config", kGlobal);
+    EXPECT_FALSE(contains(shown, "ERROR")) << shown;
+    const std::string text = board_.get("/switch.cfg");
+    EXPECT_FALSE(contains(text, "ERROR")) << text;
+    EXPECT_TRUE(contains(text, "\nsnmp user add usha group \"ops team\" version 3 md5 key \"Another-Pass-2 with blanks\"\n"))
+        << text;
+    for (const std::string& line : {lines[0], lines[2], lines[3], lines[4], lines[5], lines[6], lines[7]})
+        EXPECT_TRUE(contains(text, "\n" + line + "\n")) << line << "\n" << text;
+
+    // Gone from the agent with their groups, back from the backup.
+    write_file(file("snmp.cfg"), text);
+    command(board_.console(), "configuration", kConfig);
+    for (const std::string& line : {std::string("snmp group delete \"ops team\""),
+                                    std::string("snmp group delete \"v2 group\""),
+                                    "snmp group delete \"" + group34 + "\""})
+        EXPECT_EQ(command(board_.console(), line, kConfig), "") << line;
+    command(board_.console(), "exit", kGlobal);
+    for (const std::string& m : managers)
+        EXPECT_TRUE(testsupport::eventually([&] { return !answered(m); }, 20000)) << m;
+    const std::string done = "Restore settings: every line ran, the settings are saved";
+    const int before = board_.logged(done);
+    board_.upload("/restore.cgi", "config", file("snmp.cfg"));
+    ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(done) > before; }, kCurlTries));
+    all_answer();
     EXPECT_EQ(board_.get("/switch.cfg"), text);
 }
 
