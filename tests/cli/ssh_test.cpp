@@ -265,7 +265,7 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
             s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
             return s->expect("COMMAND> ", 60000);
         },
-        300000))
+        120000))
         << s->output();
     std::unique_ptr<Conn> t;
     ASSERT_TRUE(testsupport::within(
@@ -275,7 +275,7 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
             t->send("admin\r\n" + std::string(testsupport::TEST_PASSWORD) + "\r\n");
             return t->expect("COMMAND> ");
         },
-        300000))
+        120000))
         << t->all();
     // The logged-in sessions have no login deadline; the held connections
     // were ended by theirs.
