@@ -45,6 +45,8 @@ thread_local int t_sock_slot = 0;
 // so at once: the socket, or -1.
 thread_local int t_over_fd = -1;
 std::atomic<int> g_idle_timeout_s{180};
+// The thread's deadline on the board's clock, microseconds; 0: none.
+thread_local uint64_t t_deadline_us = 0;
 // Timeout of the timed read (control code 7), milliseconds; per thread as
 // every thread has its own console.
 thread_local int t_read_timeout_ms = 0;
@@ -154,14 +156,30 @@ uint64_t idle_wait_us() {
     return idle > 0 ? uint64_t(idle) * 1000000u : 3600u * 1000000u;
 }
 
+// The idle wait cut at the thread's deadline (*cut tells); 0 once it passed.
+uint64_t io_wait_us(bool* cut) {
+    uint64_t wait = idle_wait_us();
+    *cut = false;
+    if (t_deadline_us == 0) return wait;
+    const uint64_t now = plat_time_us();
+    const uint64_t left = t_deadline_us > now ? t_deadline_us - now : 0;
+    if (left < wait) {
+        wait = left;
+        *cut = true;
+    }
+    return wait;
+}
+
 // One byte from the socket, CONS_END_OF_SESSION when none can come.
 char sock_getc(int fd) {
     if (t_over_fd == fd) return CONS_END_OF_SESSION;
     for (;;) {
         const int idle = g_idle_timeout_s.load();
-        int r = plat_fd_wait(fd, POLLIN, idle_wait_us());
+        bool cut = false;
+        const uint64_t wait = io_wait_us(&cut);
+        int r = wait > 0 ? plat_fd_wait(fd, POLLIN, wait) : 0;
         if (r > 0) break;
-        if (r < 0 || idle > 0) {
+        if (r < 0 || idle > 0 || cut) {
             t_over_fd = fd;
             return CONS_END_OF_SESSION;
         }
@@ -293,6 +311,7 @@ void cons_set_thread_socket(int sock) {
     if (sock != t_over_fd) t_over_fd = -1;
 }
 void cons_set_idle_timeout(int seconds) { g_idle_timeout_s = seconds < 0 ? 0 : seconds; }
+void cons_set_thread_deadline(uint64_t board_us) { t_deadline_us = board_us; }
 
 int cons_chan_getc_timeout(char* c, int timeout_ms) {
     for (;;) {
@@ -335,7 +354,9 @@ void cons_chan_write_raw(const char* text, size_t len) {
         // peer does; later writes are dropped at once and the next read
         // delivers the end mark.
         if (t_over_fd == fd) return;
-        if (!plat_fd_send_all(fd, text, len, idle_wait_us())) t_over_fd = fd;
+        bool cut = false;
+        const uint64_t wait = io_wait_us(&cut);
+        if (wait == 0 || !plat_fd_send_all(fd, text, len, wait)) t_over_fd = fd;
         return;
     }
     if (g_installed.load()) {

@@ -19,6 +19,10 @@ void cons_clear_thread_socket();
 void cons_set_thread_socket(int sock);
 // The wait limit of every socket read, in seconds (all threads; 180 at start).
 void cons_set_idle_timeout(int seconds);
+// The calling thread's socket reads and writes end at this time of the
+// board's clock (plat_time_us) as at the idle time, and later ones at once;
+// 0: no deadline. A login's limit.
+void cons_set_thread_deadline(uint64_t board_us);
 
 // The character code a socket read delivers when its session is over: the
 // peer closed, the read failed or the idle time passed.

@@ -36,7 +36,7 @@
 namespace {
 
 constexpr int SSH_PORT = 22;
-constexpr int LOGIN_GRACE_S = 120;
+constexpr int LOGIN_GRACE_S = REMOTE_LOGIN_GRACE_S;
 // Longest password handed on; a longer one is refused, not cut.
 constexpr size_t PASSWORD_MAX = 23;
 // One host-time slice of the connection's poll: firmware-time limits are
@@ -109,6 +109,7 @@ void ssh_shell_thread(void* arg) {
     auto* a = static_cast<shell_arg*>(arg);
     const int sock = a->sock;
     delete a;
+    sal_thread_spare_set(REMOTE_SPARE_SESSION);
     cons_set_idle_timeout(remote_idle_seconds());
     cons_set_thread_socket(sock);
     console_command_loop(1);
@@ -270,6 +271,20 @@ ssh_channel channel_open(ssh_session session, void* userdata) {
     return c->channel;
 }
 
+// The key exchange, in slices of host time until it is done or has failed,
+// or the login grace on the board's clock has passed.
+bool key_exchange(ssh_session session, uint64_t grace_end) {
+    long slice_s = 0, slice_us = POLL_SLICE_MS * 1000L, grace = LOGIN_GRACE_S, none = 0;
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &slice_s);
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &slice_us);
+    int rc = SSH_AGAIN;
+    while (plat_time_us() <= grace_end && (rc = ssh_handle_key_exchange(session)) == SSH_AGAIN) {
+    }
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &grace);
+    ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &none);
+    return rc == SSH_OK;
+}
+
 // The protocol on an accepted socket, until the shell ends or the peer goes.
 void run_protocol(ssh_conn* c) {
     ssh_bind bind = ssh_bind_new();
@@ -295,17 +310,16 @@ void run_protocol(ssh_conn* c) {
     cb.auth_none_function = auth_none;
     cb.channel_open_request_session_function = channel_open;
     ssh_callbacks_init(&cb);
-    long grace = LOGIN_GRACE_S;
+    // The login grace, from the connection on, covers the key exchange.
+    const uint64_t grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
     // Without a host key the key exchange fails, as it must.
     if (ssh_bind_accept_fd(bind, c->session, c->sock) == SSH_OK) {
         c->sock_owned = true;
         ssh_set_server_callbacks(c->session, &cb);
         ssh_set_auth_methods(c->session, SSH_AUTH_METHOD_PASSWORD);
-        ssh_options_set(c->session, SSH_OPTIONS_TIMEOUT, &grace);
-        if (keyed && ssh_handle_key_exchange(c->session) == SSH_OK) {
+        if (keyed && key_exchange(c->session, grace_end)) {
             c->event = ssh_event_new();
             if (c->event && ssh_event_add_session(c->event, c->session) == SSH_OK) {
-                const uint64_t grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
                 while (!c->end) {
                     if (ssh_event_dopoll(c->event, POLL_SLICE_MS) == SSH_ERROR) break;
                     feed_shell(c);
@@ -340,6 +354,8 @@ void run_protocol(ssh_conn* c) {
 
 void sshd_connection_thread(void* arg) {
     auto* c = static_cast<ssh_conn*>(arg);
+    // The shell thread leaves the console's row and its command thread's.
+    sal_thread_spare_set(REMOTE_SPARE_SSH_SHELL);
     const int on = 1;
     if (setsockopt(c->sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
         log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "setsockopt SO_KEEPALIVE: %.100s", std::strerror(errno));
@@ -400,6 +416,9 @@ void sshd_listener_main() {
         close(fd);
         return;
     }
+    // A connection thread leaves the console's row, its shell thread's and
+    // the shell's command thread's.
+    sal_thread_spare_set(REMOTE_SPARE_SSH_CONN);
     for (;;) {
         const int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (s < 0) {

@@ -18,6 +18,7 @@
 #include "core/sal.h"
 #include "netservices/login.h"
 #include "platform/board.h"
+#include "platform/clock.h"
 #include "platform/netif.h"
 
 namespace {
@@ -30,6 +31,10 @@ std::atomic<int> g_listen{-1};
 // Set from the start until the listener ends, so two starts cannot make two
 // listeners before the first has its socket.
 std::atomic<bool> g_running{false};
+// Sessions that have a thread and have not logged in (at most
+// TELNET_PRELOGIN_MAX): raised by the listener before the thread starts,
+// lowered by the session once it is logged in or at its end.
+std::atomic<int> g_prelogin{0};
 
 void telnetd_putc(char c) { cons_chan_putc(c); }
 void print(const char* text) { cons_chan_write(text, std::strlen(text)); }
@@ -81,13 +86,21 @@ void telnetd_thread(void*) {
         if (g_listen.load() != fd) return listener_stop(fd);
         sal_sleep(2);
     }
+    // Sessions that have not logged in leave the rows of the console, an SSH
+    // login and a session's command thread free.
+    sal_thread_spare_set(REMOTE_SPARE_TELNET_CONN);
     for (;;) {
         int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
         if (s >= 0) {
-            // No thread, no session: the connection is closed at once
-            // rather than left unserved.
-            if (sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
-                                  reinterpret_cast<void*>(intptr_t(s))) == SAL_THREAD_ERROR) {
+            // Too many waiting for their login, or no thread: the connection
+            // is closed at once rather than left unserved.
+            if (g_prelogin.fetch_add(1) >= TELNET_PRELOGIN_MAX) {
+                g_prelogin.fetch_sub(1);
+                close(s);
+            } else if (sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO,
+                                         telnetd_client_thread,
+                                         reinterpret_cast<void*>(intptr_t(s))) == SAL_THREAD_ERROR) {
+                g_prelogin.fetch_sub(1);
                 log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
                 close(s);
             }
@@ -180,6 +193,8 @@ void telnetd_client_thread(void* arg) {
     remote_peer_addr(sock, a);
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     cons_set_thread_socket(sock);
+    // The login has its grace time whatever the idle setting.
+    cons_set_thread_deadline(plat_time_us() + uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u);
     // We echo (WILL ECHO) and need no go-ahead (WILL SUPPRESS-GO-AHEAD):
     // with both, clients send each key as it is typed, so TAB and '?' work
     // at once instead of after Enter.
@@ -187,9 +202,14 @@ void telnetd_client_thread(void* arg) {
     cons_chan_write_raw(will_echo_sga, sizeof will_echo_sga);
     std::fflush(stdout);
     if (telnetd_login()) {
+        // Logged in: no deadline, and only the console's row is left free.
+        cons_set_thread_deadline(0);
+        sal_thread_spare_set(REMOTE_SPARE_SESSION);
+        g_prelogin.fetch_sub(1);
         console_command_loop(1);
     } else {
         sal_sleep(1);
+        g_prelogin.fetch_sub(1);
     }
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client dis-connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     cons_clear_thread_socket();

@@ -25,7 +25,16 @@ constexpr uint32_t SAL_MONITOR_STACK = 1024;
 typedef void (*sal_thread_func_t)(void* arg);
 
 // The requested priority is ignored: the kernel priority follows the name.
+// Fails while taking a row would leave fewer rows free than the calling
+// thread's spare count (sal_thread_spare_set).
 sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, sal_thread_func_t func, void* arg);
+// The rows that the threads the calling thread creates must leave free; a
+// new thread starts with its creator's count (0 for threads made outside
+// the layer). Threads that serve outside peers set it, so neither they nor
+// the threads they start can take the rows that the serial console and a
+// login need.
+void sal_thread_spare_set(int rows);
+int sal_thread_spare_get();
 int sal_thread_destroy(sal_thread_t thread);
 [[noreturn]] void sal_thread_exit(int code);
 sal_thread_t sal_thread_self();

@@ -14,6 +14,7 @@ struct thread_row {
     sal_thread_func_t func = nullptr;
     void* arg = nullptr;
     int free = 1;
+    int spare = 0;  // the creator's spare count, handed to the new thread
     cyg_handle_t handle = 0;
     void* stack = nullptr;
     cyg_thread thread{};
@@ -28,6 +29,8 @@ struct thread_table {
 thread_table g_threads;
 std::once_flag g_table_once;
 std::atomic<sal_thread_t> g_main_thread{0};
+// Rows that this thread's creations leave free (sal_thread_spare_set).
+thread_local int t_spare = 0;
 
 constexpr uint64_t kMonitorPauseUs = 50000;
 
@@ -95,6 +98,7 @@ void thread_boot(cyg_addrword_t row) {
     cyg_mutex_lock(&g_threads.lock);
     func = g_threads.rows[row].func;
     arg = g_threads.rows[row].arg;
+    t_spare = g_threads.rows[row].spare;
     cyg_mutex_unlock(&g_threads.lock);
     func(arg);
 }
@@ -139,13 +143,14 @@ sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, s
 
     cyg_mutex_lock(&g_threads.lock);
     int row = 0;
+    int free_rows = 0;
     for (int i = 1; i < SAL_THREAD_ROWS; ++i) {
-        if (g_threads.rows[i].free) {
-            row = i;
-            break;
-        }
+        if (!g_threads.rows[i].free) continue;
+        ++free_rows;
+        if (row == 0) row = i;
     }
-    if (row == 0) {
+    // The caller's spare rows stay free for others.
+    if (row == 0 || free_rows - 1 < t_spare) {
         cyg_mutex_unlock(&g_threads.lock);
         return SAL_THREAD_ERROR;
     }
@@ -153,6 +158,7 @@ sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, s
     r.func = func;
     r.arg = arg;
     r.free = 0;
+    r.spare = t_spare;
     r.stack = sal_alloc(static_cast<size_t>(stack_size ? stack_size : 1), "SAL_THREAD");
     if (!r.stack) {
         r.free = 1;
@@ -188,6 +194,9 @@ void sal_thread_exit(int code) {
     if (own_row(cyg_thread_self())) wake_monitor();
     cyg_thread_exit();
 }
+
+void sal_thread_spare_set(int rows) { t_spare = rows < 0 ? 0 : rows > SAL_THREAD_MAX ? SAL_THREAD_MAX : rows; }
+int sal_thread_spare_get() { return t_spare; }
 
 sal_thread_t sal_thread_self() { return cyg_thread_self(); }
 void sal_thread_yield() { cyg_thread_yield(); }

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "cli/console_channel.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -117,6 +118,36 @@ TEST(ConsoleChannel, SocketReadsAnswerOptionsAndEndWithThePeer) {
     EXPECT_EQ(c, CONS_END_OF_SESSION);
     cons_clear_thread_socket();
     close(fds[0]);
+}
+
+// A login's deadline ends the thread's socket reads and writes whatever the
+// idle time (none here): a silent peer, one that stops inside a telnet
+// command, one whose deadline has passed already.
+TEST(ConsoleChannel, AThreadDeadlineEndsReadsAndWritesWithoutAnIdleLimit) {
+    cons_set_idle_timeout(0);
+    struct Case {
+        std::string sent;
+        uint64_t after_us;  // the deadline from now, on the board's clock
+    } cases[] = {{"", 200000}, {"\xff", 200000}, {"\xff\xfd", 200000}, {"", 0}};
+    for (const Case& k : cases) {
+        int fds[2];
+        ASSERT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, fds), 0);
+        ASSERT_EQ(write(fds[1], k.sent.data(), k.sent.size()), ssize_t(k.sent.size()));
+        cons_set_thread_socket(fds[0]);
+        cons_set_thread_deadline(plat_time_us() + k.after_us);
+        char c = 0;
+        ASSERT_EQ(cons_chan_getc_timeout(&c, -1), 1) << testing::PrintToString(k.sent);
+        EXPECT_EQ(c, CONS_END_OF_SESSION) << testing::PrintToString(k.sent);
+        // Past the deadline nothing more is sent.
+        cons_chan_write("late", 4);
+        char back[8];
+        EXPECT_EQ(recv(fds[1], back, sizeof back, MSG_DONTWAIT), -1) << testing::PrintToString(k.sent);
+        cons_set_thread_deadline(0);
+        cons_clear_thread_socket();
+        close(fds[0]);
+        close(fds[1]);
+    }
+    cons_set_idle_timeout(180);
 }
 
 }  // namespace

@@ -212,6 +212,85 @@ TEST(SshServer, ConnectionsBeyondTheSessionThreadsAreClosedAndLoginsWorkAfter) {
         << left << " sockets in CLOSE-WAIT";
 }
 
+TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    // No idle limit, so only the login grace ends what never logs in; board
+    // time runs ten times as fast.
+    Board b(SEED_PATH, {"timeout=0"}, true, {"--time-scale", "10"});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(b.telnet());
+    ASSERT_TRUE(ssh_ready(b));
+    // Ways to stall at the login: silence, half a telnet command, a name
+    // without its password, an option request cut short.
+    const std::string stalls[] = {"", "\xff", "admin\r\n", "\xff\xfd"};
+    std::vector<std::unique_ptr<Conn>> telnets, sshs;
+    for (int i = 0; i < 40; ++i) {
+        telnets.push_back(std::make_unique<Conn>(b.port(23)));
+        ASSERT_TRUE(telnets.back()->ok());
+        telnets.back()->send(stalls[i % 4]);
+    }
+    for (int i = 0; i < 10; ++i) {
+        sshs.push_back(std::make_unique<Conn>(b.port(22)));
+        ASSERT_TRUE(sshs.back()->ok());
+        sshs.back()->send("SSH-2.0-stalled\r\n");
+    }
+    // Each connection is served (waits at its login) or closed at once.
+    std::vector<Conn*> waiting;
+    for (auto& t : telnets) {
+        if (t->expect("Login: ")) waiting.push_back(t.get());
+        else ASSERT_TRUE(t->closed(0)) << t->all();
+    }
+    for (auto& s : sshs) {
+        if (s->expect("SSH-2.0")) waiting.push_back(s.get());
+        else ASSERT_TRUE(s->closed(0)) << s->all();
+    }
+    EXPECT_GT(waiting.size(), 1u);
+    EXPECT_LT(waiting.size(), telnets.size()) << "no bound on connections at the login";
+    // While they are held, the console's commands have what they need.
+    b.console().send_line("enable");
+    ASSERT_TRUE(b.console().expect("Username: ")) << b.why();
+    b.console().send_line("admin");
+    ASSERT_TRUE(b.console().expect("Password: ")) << b.why();
+    b.console().send_line(testsupport::TEST_PASSWORD);
+    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
+    b.console().send_line("show running-config");
+    const int shown = b.console().expect_any({"OUTPUT:\n!", "Warning: out of memory!"}, 60000);
+    EXPECT_EQ(shown, 0) << b.why();
+    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
+    // An SSH login and a telnet login get in once the login grace of the
+    // held connections has passed (SSH serves one connection at a time).
+    std::unique_ptr<testsupport::Child> s;
+    ASSERT_TRUE(testsupport::within(
+        [&] {
+            s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+            return s->expect("COMMAND> ", 60000);
+        },
+        120000))
+        << s->output();
+    std::unique_ptr<Conn> t;
+    ASSERT_TRUE(testsupport::within(
+        [&] {
+            t = b.telnet();
+            if (!t->expect("Login: ", 5000)) return false;
+            t->send("admin\r\n" + std::string(testsupport::TEST_PASSWORD) + "\r\n");
+            return t->expect("COMMAND> ");
+        },
+        120000))
+        << t->all();
+    // The logged-in sessions have no login deadline; the held connections
+    // were ended by theirs.
+    for (Conn* w : waiting) EXPECT_TRUE(w->closed()) << w->all();
+    t->send("help\r\n");
+    EXPECT_TRUE(t->expect("Displays Help information")) << t->all();
+    s->send("help\r");
+    EXPECT_TRUE(s->expect("Enter XCLI interface")) << s->output();
+    t->send("logout\r\n");
+    EXPECT_TRUE(t->closed());
+    s->send("logout\r");
+    EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
+    s->wait_exit();
+}
+
 TEST(SshServer, TheIdleTimeoutEndsTheConnection) {
     if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
     Board b(SEED_PATH, {"timeout=5"}, true, {"--time-scale", "10"});

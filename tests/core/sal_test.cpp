@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <climits>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <string>
@@ -96,6 +97,36 @@ TEST_F(Sal, ThirtySecondThreadFailsUntilOneExitsAndTheMonitorReapsIt) {
         return again != SAL_THREAD_ERROR;
     }));
     for (int i = 0; i < SAL_THREAD_MAX; ++i) sal_sem_give(g_go);
+}
+
+// Rows a thread's creations leave free: its creations stop while that many
+// are free, other threads still get those, and a new thread starts with
+// its creator's count. Run in a process of its own, so that no earlier
+// test's exited thread is reaped in between.
+sal_sem_t g_hold;
+std::atomic<int> g_started_spare{-1};
+void hold(void*) {
+    g_started_spare = sal_thread_spare_get();
+    sal_sem_take(g_hold, sal_sem_FOREVER);
+    sal_thread_exit(0);
+}
+
+int spare_rows_check() {
+    g_hold = sal_sem_create("hold", sal_sem_COUNTING, 0);
+    sal_thread_spare_set(3);
+    int made = 0;
+    while (sal_thread_create("spare3", 4096, 50, hold, nullptr) != SAL_THREAD_ERROR) ++made;
+    if (made == 0) return 1;
+    if (!eventually([] { return g_started_spare.load() == 3; })) return 2;
+    sal_thread_spare_set(0);
+    for (int i = 0; i < 3; ++i)
+        if (sal_thread_create("spare0", 4096, 50, hold, nullptr) == SAL_THREAD_ERROR) return 3;
+    if (sal_thread_create("extra", 4096, 50, hold, nullptr) != SAL_THREAD_ERROR) return 4;
+    return 0;
+}
+
+TEST_F(Sal, SpareRowsStayFreeForOtherThreadsAndPassToNewThreads) {
+    EXPECT_EXIT(std::_Exit(spare_rows_check()), testing::ExitedWithCode(0), "");
 }
 
 void sleep_forever(void*) {
