@@ -9,6 +9,13 @@
 
 serializer_entry g_serializers[MAX_NUMBER_SERIALIZERS];
 
+// Items register from wherever their owners start, before any settings
+// init: the lock is made once, by whichever thread needs it first.
+sal_mutex_t serialize_lock() {
+    static const sal_mutex_t m = sal_mutex_create("serialize");
+    return m;
+}
+
 namespace {
 
 constexpr uint32_t SERIALIZE_LOCK_WAIT_US = 600000000;
@@ -23,13 +30,6 @@ int current_count = 0;
     do {                       \
         if (!(cond)) _sal_assert(text, "serialize", __LINE__); \
     } while (0)
-
-// Items register from wherever their owners start, before any settings
-// init: the lock is made once, by whichever thread needs it first.
-sal_mutex_t serialize_lock() {
-    static const sal_mutex_t m = sal_mutex_create("serialize");
-    return m;
-}
 
 // Holds the lock for one operation; an operation that could not take it in
 // time does nothing and fails.
