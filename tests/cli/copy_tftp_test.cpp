@@ -95,7 +95,9 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     // its range) is not saved, and the saved settings are back at once.
     auto restore = [&](const std::string& file, const std::string& logged, const std::string& said) {
         const int before = count(clitest::memory_log(*c), logged);
-        EXPECT_EQ(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal), said) << file;
+        EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal)),
+                  said)
+            << file;
         EXPECT_TRUE(testsupport::eventually([&] { return count(clitest::memory_log(*c), logged) > before; }, kTries))
             << file << "\n" << c->output();
     };
@@ -150,7 +152,7 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
 
     // The command says that the restore was refused and which line; the log
     // names it too; NVRAM is byte for byte what it was, in memory too.
-    EXPECT_EQ(command(*c, "copy tftp " + server + " file restore_refused.cfg nvram_config", kGlobal),
+    EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_refused.cfg nvram_config", kGlobal)),
               "Restore refused at " + std::string(kRefusedLine) + "; the settings are unchanged.\n");
     EXPECT_EQ(count(clitest::memory_log(*c), "Restore settings: a line was refused, " + std::string(kRefusedLine) +
                                                  "; the saved settings are back in use"),
@@ -164,7 +166,8 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     EXPECT_EQ(command(*c, "show running-config", kGlobal), running);
 
     // Without the refused line every line runs and all of it is saved.
-    EXPECT_EQ(command(*c, "copy tftp " + server + " file restore_changes.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_changes.cfg nvram_config", kGlobal)),
+              "");
     const std::string restored = command(*c, "show running-config", kGlobal);
     for (const char* line : {"\nnetwork sysinfo sysname restored-name\n", "\nnetwork sysinfo syslocate restored-rack\n",
                              "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n"})
