@@ -9,13 +9,6 @@
 
 serializer_entry g_serializers[MAX_NUMBER_SERIALIZERS];
 
-// Items register from wherever their owners start, before any settings
-// init: the lock is made once, by whichever thread needs it first.
-sal_mutex_t serialize_lock() {
-    static const sal_mutex_t m = sal_mutex_create("serialize");
-    return m;
-}
-
 namespace {
 
 constexpr uint32_t SERIALIZE_LOCK_WAIT_US = 600000000;
@@ -31,15 +24,20 @@ int current_count = 0;
         if (!(cond)) _sal_assert(text, "serialize", __LINE__); \
     } while (0)
 
+// Items register from wherever their owners start, before any settings
+// init: the lock is made once, by whichever thread needs it first.
+sal_mutex_t serialize_lock() {
+    static const sal_mutex_t m = sal_mutex_create("serialize");
+    return m;
+}
+
 // Holds the lock for one operation; an operation that could not take it in
 // time does nothing and fails.
 class OpLock {
 public:
-    OpLock() : held_(sal_mutex_take(serialize_lock(), SERIALIZE_LOCK_WAIT_US) == 0) {
-        if (!held_) log_printf(1, LOG_PERSISTENCE, "Timed out waiting for the settings lock");
-    }
+    OpLock() : held_(serialize_lock_take()) {}
     ~OpLock() {
-        if (held_) sal_mutex_give(serialize_lock());
+        if (held_) serialize_lock_give();
     }
     OpLock(const OpLock&) = delete;
     OpLock& operator=(const OpLock&) = delete;
@@ -48,6 +46,18 @@ public:
 private:
     bool held_;
 };
+
+}  // namespace
+
+bool serialize_lock_take() {
+    if (sal_mutex_take(serialize_lock(), SERIALIZE_LOCK_WAIT_US) == 0) return true;
+    log_printf(1, LOG_PERSISTENCE, "Timed out waiting for the settings lock");
+    return false;
+}
+
+void serialize_lock_give() { sal_mutex_give(serialize_lock()); }
+
+namespace {
 
 bool check_get(bool string_kind) {
     SER_ASSERT(pmedium != nullptr, "pmedium != NULL");

@@ -6,7 +6,6 @@
 #include <cstdint>
 
 #include "core/log.h"
-#include "core/sal.h"
 #include "core/settings_media.h"
 
 // Log module of the settings engine and its media.
@@ -71,8 +70,10 @@ int serialize_run_named(const char* name, int op, settings_medium* med);
 int serialize_validate(settings_medium* med, int defaults);
 int serialize_count(uint32_t groups, int defaults);
 const char* serialize_op_name(int op);
-// The store's recursive lock, held by every engine call.
-sal_mutex_t serialize_lock();
+// The store's recursive lock, held by every engine call: take waits at
+// most 600 s and logs when it gives up (false).
+bool serialize_lock_take();
+void serialize_lock_give();
 
 // Operations for callers (1 success, 0 failure unless said otherwise).
 // settings_init opens the NVRAM medium and registers the given item table
