@@ -61,16 +61,21 @@ int config_backup(const copy_args& a) {
     return 0;
 }
 
-// The restore text a job owns until it has run.
+// The restore text a job owns until it has run; the command waits on
+// `done` for the outcome and frees the rest.
 struct restore_text {
     char* text;
     int length;
+    sal_sem_t done;
+    int result;
+    char message[256];
 };
 
 void restore_run(restore_text* job) {
-    xcmd_restore_config(job->text, job->length);
+    job->result = xcmd_restore_config(job->text, job->length, job->message, int(sizeof job->message));
     sal_free(job->text);
-    sal_free(job);
+    job->text = nullptr;
+    sal_sem_give(job->done);
 }
 
 void restore_job(void* arg) {
@@ -85,12 +90,18 @@ void restore_thread(void* arg) {
     sal_thread_exit(0);
 }
 
+void restore_free(restore_text* job) {
+    if (job && job->done) sal_sem_destroy(job->done);
+    sal_free(job);
+}
+
 int config_restore(const copy_args& a) {
     auto* buf = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX + 1, "xchandler_global_copy_config"));
     auto* job = static_cast<restore_text*>(sal_alloc(sizeof(restore_text), "xchandler_global_copy_config"));
-    if (!buf || !job) {
+    if (job) *job = {nullptr, 0, sal_sem_create("restore", sal_sem_BINARY, 0), 0, ""};
+    if (!buf || !job || !job->done) {
         sal_free(buf);
-        sal_free(job);
+        restore_free(job);
         cons_puts("Warning :Havn't enough resources!");
         return 0;
     }
@@ -98,20 +109,26 @@ int config_restore(const copy_args& a) {
     int got = tftp_get(a.file, &a.addr, reinterpret_cast<uint8_t*>(buf), XCMD_CONFIG_TEXT_MAX, 1, &error);
     if (error != 0 || got < 0) {
         sal_free(buf);
-        sal_free(job);
+        restore_free(job);
         cons_puts("Warning :Internal server error. You may need to restart the system.");
         return 0;
     }
     buf[got] = 0;
-    *job = {buf, got};
+    job->text = buf;
+    job->length = got;
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
     const cli_job_calls* calls = cli_job_calls_get();
-    if (calls && calls->add(1, restore_job, job)) return 0;
-    if (sal_thread_create("restore", 65535, 127, restore_thread, job) == SAL_THREAD_ERROR) {
+    if ((!calls || !calls->add(1, restore_job, job)) &&
+        sal_thread_create("restore", 65535, 127, restore_thread, job) == SAL_THREAD_ERROR) {
         sal_free(buf);
-        sal_free(job);
+        restore_free(job);
         cons_puts("Warning :Havn't enough resources!");
+        return 0;
     }
+    // The restore runs on the job thread; the command tells how it ended.
+    sal_sem_take(job->done, sal_sem_FOREVER);
+    if (job->result != 0) cons_puts(job->message);
+    restore_free(job);
     return 0;
 }
 

@@ -329,11 +329,14 @@ int xcmd_config_walk_core(const xcmd_mode* mode, xcmd_out_session* out, xcmd_pcm
 int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
 // The restore of a configuration text: factory defaults of every item but
 // the interface addresses, the boot line and the login password, then the
-// text as configure-mode commands. Saves every item when every line ran (0);
-// otherwise loads the saved settings back (running and saved agree) and
-// answers the code: XCMD_E_LINES_REFUSED for a refused line, XCMD_E_NOT_TEXT
-// for an empty or binary text (nothing changed). One log line tells which.
-int xcmd_restore_config(char* text, int length);
+// text as configure-mode commands, with every save held meanwhile. Saves
+// every item when every line ran (0); otherwise loads the saved settings
+// back (running and saved as before, NVRAM untouched) and answers the code:
+// XCMD_E_LINES_REFUSED for a refused line, XCMD_E_NOT_TEXT for an empty or
+// binary text (nothing changed). One log line tells which, naming the first
+// refused line (number and text); on a refusal `message` (when given)
+// receives the same for the user, cut to `capacity`.
+int xcmd_restore_config(char* text, int length, char* message = nullptr, int capacity = 0);
 // Prints the running configuration on the caller's console from the thread
 // "show_running_config" and returns when it has finished.
 void console_show_running_config();

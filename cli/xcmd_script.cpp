@@ -1,6 +1,8 @@
 // The configuration text both ways: built from the configure mode into a
 // buffer, printed by the thread "show_running_config", and run back as a
 // script session (restore).
+#include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "cli/console_channel.h"
@@ -29,11 +31,34 @@ void script_close(xcmd_session* s) { s->depth--; }
 
 void script_report_error(xcmd_session*, int, const char*, int) {}
 
-// Lines the engine refused in the restore running on this thread.
-thread_local int t_refused_lines = 0;
-void script_count_error(xcmd_session*, int, const char*, int) { ++t_refused_lines; }
-
 bool line_end_char(char c) { return c == '\r' || c == '\n' || c == 0; }
+
+// The first line the engine refused in the restore running on this thread:
+// its number in the text (from 1; 0 while none was refused), the engine's
+// code, and its text cut to a display line with control bytes shown as '?'.
+constexpr int REFUSED_TEXT_MAX = 80;
+struct refused_line {
+    int count;
+    int number;
+    int code;
+    char text[REFUSED_TEXT_MAX + 1];
+};
+thread_local refused_line t_refused{};
+
+void script_count_error(xcmd_session* s, int code, const char* line, int len) {
+    if (t_refused.count++ != 0) return;
+    t_refused.code = code;
+    // The line "exit" that leaves a block is the reader's own, not the text's.
+    const bool in_text = line >= s->script && line < s->script + s->script_len;
+    const int at = in_text ? int(line - s->script) : s->script_pos;
+    t_refused.number = 1 + int(std::count(s->script, s->script + at, '\n'));
+    int n = 0;
+    for (; n < len && n < REFUSED_TEXT_MAX && !line_end_char(line[n]); ++n) {
+        const auto c = static_cast<unsigned char>(line[n]);
+        t_refused.text[n] = c < 0x20 || c == 0x7f ? '?' : char(c);
+    }
+    t_refused.text[n] = 0;
+}
 
 int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
     static char exit_line[] = "exit";
@@ -166,30 +191,54 @@ int run_restore_script(char* text, int length) {
     xcmd_session s;
     if (int r = xcmd_script_session_init(&s, text, length)) return r;
     s.ops.report_error = script_count_error;
-    t_refused_lines = 0;
+    t_refused = refused_line{};
     const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
-    return r != 0 ? r : t_refused_lines != 0 ? XCMD_E_LINES_REFUSED : 0;
+    return r != 0 ? r : t_refused.count != 0 ? XCMD_E_LINES_REFUSED : 0;
+}
+
+// One restore at a time: each holds the saved settings and puts them back.
+sal_mutex_t restore_lock() {
+    static const sal_mutex_t m = sal_mutex_create("restore");
+    return m;
+}
+
+void say(char* message, int capacity, const char* text) {
+    if (message && capacity > 0) std::snprintf(message, size_t(capacity), "%s", text);
 }
 }  // namespace
 
-int xcmd_restore_config(char* text, int length) {
+int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     if (!text || length < 0) return XCMD_E_MISSING;
     if (!config_text(text, length)) {
         log_text(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: not a configuration text, nothing changed");
+        say(message, capacity, "Restore refused: the file is not a configuration text, nothing changed.");
         return XCMD_E_NOT_TEXT;
     }
+    sal_mutex_guard one(restore_lock());
+    // The commands that save at once write nothing while the script runs:
+    // NVRAM changes once, for a whole text, or not at all.
+    settings_saves_hold();
     const int r = run_restore_script(text, length);
     if (r == 0) {
-        settings_save_all();
+        settings_saves_release(1);
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: every line ran, the settings are saved");
         return 0;
     }
-    // Half a configuration is not kept: the saved settings come back, so the
-    // running ones agree with them and a later "save" writes nothing of it.
+    // Half a configuration is not kept: the saved settings come back while
+    // saves are still held, so the running ones agree with them and NVRAM
+    // stays as it was.
     settings_load_group(RESTORE_GROUPS);
-    log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE,
-               "Restore settings: %s (code %d), the saved settings are back in use",
-               r == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped", r);
+    settings_saves_release(0);
+    char line[REFUSED_TEXT_MAX + 48] = "";
+    if (t_refused.count != 0)
+        std::snprintf(line, sizeof line, "line %d \"%s\" (code %d)", t_refused.number, t_refused.text, t_refused.code);
+    else
+        std::snprintf(line, sizeof line, "code %d", r);
+    const char* what = r == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped";
+    log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: %s, %s; the saved settings are back in use", what,
+               line);
+    if (message && capacity > 0)
+        std::snprintf(message, size_t(capacity), "Restore refused at %s; the settings are unchanged.", line);
     return r;
 }
 

@@ -35,11 +35,9 @@ sal_mutex_t serialize_lock() {
 // time does nothing and fails.
 class OpLock {
 public:
-    OpLock() : held_(sal_mutex_take(serialize_lock(), SERIALIZE_LOCK_WAIT_US) == 0) {
-        if (!held_) log_printf(1, LOG_PERSISTENCE, "Timed out waiting for the settings lock");
-    }
+    OpLock() : held_(serialize_lock_take()) {}
     ~OpLock() {
-        if (held_) sal_mutex_give(serialize_lock());
+        if (held_) serialize_lock_give();
     }
     OpLock(const OpLock&) = delete;
     OpLock& operator=(const OpLock&) = delete;
@@ -48,6 +46,18 @@ public:
 private:
     bool held_;
 };
+
+}  // namespace
+
+bool serialize_lock_take() {
+    if (sal_mutex_take(serialize_lock(), SERIALIZE_LOCK_WAIT_US) == 0) return true;
+    log_printf(1, LOG_PERSISTENCE, "Timed out waiting for the settings lock");
+    return false;
+}
+
+void serialize_lock_give() { sal_mutex_give(serialize_lock()); }
+
+namespace {
 
 bool check_get(bool string_kind) {
     SER_ASSERT(pmedium != nullptr, "pmedium != NULL");

@@ -70,6 +70,10 @@ int serialize_run_named(const char* name, int op, settings_medium* med);
 int serialize_validate(settings_medium* med, int defaults);
 int serialize_count(uint32_t groups, int defaults);
 const char* serialize_op_name(int op);
+// The store's recursive lock, held by every engine call: take waits at
+// most 600 s and logs when it gives up (false).
+bool serialize_lock_take();
+void serialize_lock_give();
 
 // Operations for callers (1 success, 0 failure unless said otherwise).
 // settings_init opens the NVRAM medium and registers the given item table
@@ -84,6 +88,14 @@ int settings_load_all();
 int settings_save_all();
 int settings_commit_group(uint32_t groups);
 int settings_commit_all();
+// A configuration restore holds the saved settings while its script runs:
+// every save of the calls above (item, group, all, commit) then writes
+// nothing and answers success, so the commands that save at once cannot
+// put half a configuration into NVRAM, whatever thread they run on.
+// settings_saves_release ends the hold; with save_all 1 it first saves
+// every item, under the store's lock so that no other save comes between.
+void settings_saves_hold();
+int settings_saves_release(int save_all);
 int settings_validate_saved();
 int settings_factory_validate();
 int settings_factory_restore_all();

@@ -16,6 +16,26 @@ nvram_medium g_nvram;
 
 settings_medium* nvram() { return &g_nvram.base; }
 
+// Set while a configuration restore holds the saved settings; read and
+// changed only under the store's lock, which every save takes first, so a
+// save either ran before the hold or writes nothing.
+bool g_saves_held = false;
+
+// The store's lock around a save's look at the hold and the save itself.
+class SaveLock {
+public:
+    SaveLock() : held_(serialize_lock_take()) {}
+    ~SaveLock() {
+        if (held_) serialize_lock_give();
+    }
+    SaveLock(const SaveLock&) = delete;
+    SaveLock& operator=(const SaveLock&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+};
+
 // Logs the outcome of an operation (literal formats) and answers 1 or 0.
 #define REPORT(ok, done, failed, ...)                                      \
     ((ok) ? (log_printf(2, LOG_PERSISTENCE, done __VA_OPT__(, ) __VA_ARGS__), 1) \
@@ -47,7 +67,9 @@ int settings_load_item(const char* name) {
 }
 
 int settings_save_item(const char* name) {
-    return REPORT(serialize_run_named(name, SERIALIZE_OP_SAVE, nvram()) == 1,
+    SaveLock lock;
+    if (lock.held() && g_saves_held) return 1;
+    return REPORT(lock.held() && serialize_run_named(name, SERIALIZE_OP_SAVE, nvram()) == 1,
                       "Current settings for item '%s' saved", "Failed to save current settings for item '%s'", name);
 }
 
@@ -58,7 +80,9 @@ int settings_load_group(uint32_t groups) {
 }
 
 int settings_save_group(uint32_t groups) {
-    return REPORT(serialize_run_groups(groups, SERIALIZE_OP_SAVE, nvram()) == 0,
+    SaveLock lock;
+    if (lock.held() && g_saves_held) return 1;
+    return REPORT(lock.held() && serialize_run_groups(groups, SERIALIZE_OP_SAVE, nvram()) == 0,
                       "Current settings for group 0x%x saved", "Failed to save current settings for group 0x%x",
                       unsigned(groups));
 }
@@ -67,6 +91,19 @@ int settings_load_all() { return settings_load_group(ALL_GROUPS); }
 int settings_save_all() { return settings_save_group(ALL_GROUPS); }
 int settings_commit_group(uint32_t groups) { return settings_save_group(groups); }
 int settings_commit_all() { return settings_save_all(); }
+
+// Neither waits for the lock for ever: the hold's flag is one word, and a
+// release that could not take the lock in time still ends the hold.
+void settings_saves_hold() {
+    SaveLock lock;
+    g_saves_held = true;
+}
+
+int settings_saves_release(int save_all) {
+    SaveLock lock;
+    g_saves_held = false;
+    return save_all ? settings_save_all() : 1;
+}
 
 int settings_validate_saved() {
     if (serialize_validate(nvram(), 0) == 0) return 1;

@@ -1,8 +1,9 @@
 // The configuration pages: the command line's running-configuration text
 // downloaded or sent by TFTP, a text uploaded or fetched by TFTP and run by
-// the command line's restore script, and the factory defaults. Restores and
-// resets run as jobs a second later, so the answer reaches the browser
-// first.
+// the command line's restore script, and the factory defaults. A restore
+// runs in its request, so that the answer can tell a refused text; the
+// factory resets run as jobs a second later, so the answer reaches the
+// browser first.
 #include <cstdio>
 #include <cstring>
 
@@ -32,12 +33,6 @@ struct cfg_download_cursor {
     char length_text[12];
 };
 
-// A text handed to the restore job, which owns it.
-struct cfg_restore_text {
-    char* text;
-    int length;
-};
-
 const void* cfg_key_cursor() { return reinterpret_cast<const void*>(ssphandler_switch_cfg); }
 const void* cfg_key_text() { return reinterpret_cast<const void*>(cfg_text_next_line); }
 const void* cfg_key_upload() { return reinterpret_cast<const void*>(ssphandler_restore_cgi); }
@@ -55,17 +50,15 @@ int cfg_restore_error_page(http_event* ev, http_request* r, const char* message)
     return web_error_page(ev, r, "Restore Settings", message, " Retry ", "history.go(-1)");
 }
 
-// Hands the text (sal_alloc'd, NUL at `length`) to the restore job; false
-// when the job cannot be added (the text is freed).
-bool cfg_restore_schedule(char* text, int length) {
-    auto* job = static_cast<cfg_restore_text*>(sal_alloc(sizeof(cfg_restore_text), "restore"));
-    if (job) {
-        *job = {text, length};
-        if (httpd_timer_add(1, cfg_restore_job, job)) return true;
-    }
-    sal_free(job);
+// Runs the restore of a text (sal_alloc'd, NUL at `length`; freed here) in
+// the request, so that the answer tells how it ended: the row's page on
+// success, the refusal (which line, and that nothing changed) otherwise.
+int cfg_restore_run(http_event* ev, http_request* r, char* text, int length) {
+    const web_fwcfg_calls* c = web_fwcfg_calls_get();
+    char message[256] = "Restore refused; the settings are unchanged.";
+    const int result = c && c->config_restore ? c->config_restore(text, length, message, int(sizeof message)) : -1;
     sal_free(text);
-    return false;
+    return result == 0 ? 0 : cfg_restore_error_page(ev, r, message);
 }
 
 struct cfg_upload_entry {
@@ -198,23 +191,7 @@ int ssphandler_restore_cgi(http_event* ev, http_request* r) {
     text[length] = 0;
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
     httpd_reqdata_free(r, cfg_key_upload());
-    if (!cfg_restore_schedule(text, length)) {
-        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
-        return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
-    }
-    return 0;
-}
-
-void cfg_restore_job(void* argument) {
-    httpd_timer_remove(cfg_restore_job);
-    auto* job = static_cast<cfg_restore_text*>(argument);
-    if (!job) return;
-    const web_fwcfg_calls* c = web_fwcfg_calls_get();
-    // The restore saves when every line ran and otherwise puts the saved
-    // settings back; it logs which.
-    if (c && c->config_restore) c->config_restore(job->text, job->length);
-    sal_free(job->text);
-    sal_free(job);
+    return cfg_restore_run(ev, r, text, length);
 }
 
 // ---------------------------------------------------------------- factory defaults
@@ -302,12 +279,10 @@ int ssphandler_tftprestore_cgi(http_event* ev, http_request* r) {
     }
     text[got] = 0;
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
-    g_copy_bytes = got;
-    if (!cfg_restore_schedule(text, got)) {
-        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
-        return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
-    }
-    return 0;
+    const int answer = cfg_restore_run(ev, r, text, got);
+    // The status page counts a restore that was carried out.
+    if (answer == 0) g_copy_bytes = got;
+    return answer;
 }
 
 void sspvar_cfgcopy_tag_status(const uint16_t* args, tag_result* result, http_request*) {

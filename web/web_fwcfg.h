@@ -18,8 +18,9 @@ struct web_fwcfg_calls {
     int (*config_build)(char* buffer, int* length);
     // Factory defaults, then the text as configure-mode commands; saved
     // when every line succeeded (0), else the saved settings are loaded
-    // back.
-    int (*config_restore)(char* text, int length);
+    // back (NVRAM untouched) and `message` (capacity bytes) tells the user
+    // which line was refused.
+    int (*config_restore)(char* text, int length, char* message, int capacity);
     void (*console_write)(const char* text);
 };
 void web_fwcfg_calls_set(const web_fwcfg_calls* calls);
@@ -72,7 +73,6 @@ int ssphandler_restore_cgi(http_event* event, http_request* request);
 int ssphandler_restored_cgi(http_event* event, http_request* request);
 int ssphandler_tftpbackup_cgi(http_event* event, http_request* request);
 int ssphandler_tftprestore_cgi(http_event* event, http_request* request);
-void cfg_restore_job(void* text);
 void cfg_factory_job_keep_ip(void* argument);
 void cfg_factory_job_all(void* argument);
 // The command line's configuration text, split for the download page:

@@ -8,6 +8,7 @@
 #include <fstream>
 #include <initializer_list>
 #include <iterator>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -26,6 +27,16 @@ inline std::vector<std::string> board_args(const std::string& state, std::vector
 inline std::string read_file(const std::string& path) {
     std::ifstream f(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(f), {});
+}
+
+// A command's output without the console log's lines (their time stamps
+// follow the clock).
+inline std::string without_log(const std::string& text) {
+    std::istringstream in(text);
+    std::string line, out;
+    while (std::getline(in, line))
+        if (line.rfind("*** ", 0) != 0) out += line + "\n";
+    return out;
 }
 
 // The output of one command: what follows the echo of its line up to the

@@ -93,16 +93,19 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     // Each restore says in the log how it ended. An empty or binary file is
     // no configuration: nothing changes. A text with a refused line (out of
     // its range) is not saved, and the saved settings are back at once.
-    auto restore = [&](const std::string& file, const std::string& logged) {
+    auto restore = [&](const std::string& file, const std::string& logged, const std::string& said) {
         const int before = count(clitest::memory_log(*c), logged);
-        EXPECT_EQ(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal), "") << file;
+        EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal)),
+                  said)
+            << file;
         EXPECT_TRUE(testsupport::eventually([&] { return count(clitest::memory_log(*c), logged) > before; }, kTries))
             << file << "\n" << c->output();
     };
     write_file(peer("empty.cfg"), "");
     write_file(peer("binary.cfg"), std::string("\x1f\x8b\x08\x00\x00\x00\x00\x00\n\x03", 10));
     for (const char* file : {"empty.cfg", "binary.cfg"}) {
-        restore(file, "Restore settings: not a configuration text, nothing changed");
+        restore(file, "Restore settings: not a configuration text, nothing changed",
+                "Restore refused: the file is not a configuration text, nothing changed.\n");
         EXPECT_TRUE(aging_is(77)) << file << "\n" << c->output();
     }
     c->send_line("clear config");
@@ -111,7 +114,8 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     ASSERT_TRUE(c->expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c->output();
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
     write_file(peer("range.cfg"), read_file(peer("sw.cfg")) + "bridge aging-time 9999999\n!\n");
-    restore("range.cfg", "Restore settings: a line was refused");
+    restore("range.cfg", "Restore settings: a line was refused",
+            "Restore refused at line 6 \"bridge aging-time 9999999\" (code 13); the settings are unchanged.\n");
     EXPECT_TRUE(aging_is(66)) << c->output();
     EXPECT_EQ(command(*c, "copy tftp " + server + " file missing.cfg nvram_config", kGlobal),
               // The first line is the TFTP client's own on the server's error packet.
@@ -119,13 +123,59 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
 
     // The backup itself: every line runs and it is saved, the login
     // password with it (the text carries none).
-    restore("sw.cfg", "Restore settings: every line ran, the settings are saved");
+    restore("sw.cfg", "Restore settings: every line ran, the settings are saved", "");
     EXPECT_TRUE(aging_is(77)) << c->output();
     c->send_line("reload");
     ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
     c = boot();
     EXPECT_EQ(c->output().find("New Password: "), std::string::npos) << c->output();
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nbridge aging-time 77\n!\nssh enable\n!\n\n");
+}
+
+// The refused line of restore_refused.cfg, which first sets the system name
+// and location and adds a static address (commands that save at once).
+constexpr const char* kRefusedLine = "line 8 \"bridge aging-time 9999999\" (code 13)";
+
+TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodOneSavesAll) {
+    auto c = boot();
+    command(*c, "configuration", kConfig);
+    command(*c, "network sysinfo sysname before-name", kConfig);
+    command(*c, "exit", kGlobal);
+    command(*c, "save", kGlobal);
+    const std::string running = command(*c, "show running-config", kGlobal);
+    ASSERT_NE(running.find("sysname before-name\n"), std::string::npos) << running;
+    const std::string nvram = testsupport::nvram_region(read_file(state_ + "/flash.bin"));
+    ASSERT_FALSE(nvram.empty());
+    const std::string server = nettest::PEER_ADDR;
+    for (const char* f : {"restore_refused.cfg", "restore_changes.cfg"})
+        write_file(peer(f), read_file(std::string(CLI_GOLDEN_DIR) + "/" + f));
+
+    // The command says that the restore was refused and which line; the log
+    // names it too; NVRAM is byte for byte what it was, in memory too.
+    EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_refused.cfg nvram_config", kGlobal)),
+              "Restore refused at " + std::string(kRefusedLine) + "; the settings are unchanged.\n");
+    EXPECT_EQ(count(clitest::memory_log(*c), "Restore settings: a line was refused, " + std::string(kRefusedLine) +
+                                                 "; the saved settings are back in use"),
+              1)
+        << clitest::memory_log(*c);
+    EXPECT_TRUE(testsupport::nvram_region(read_file(state_ + "/flash.bin")) == nvram);
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), running);
+    c->send_line("reload");
+    ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
+    c = boot();
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), running);
+
+    // Without the refused line every line runs and all of it is saved.
+    EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_changes.cfg nvram_config", kGlobal)),
+              "");
+    const std::string restored = command(*c, "show running-config", kGlobal);
+    for (const char* line : {"\nnetwork sysinfo sysname restored-name\n", "\nnetwork sysinfo syslocate restored-rack\n",
+                             "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n"})
+        EXPECT_NE(restored.find(line), std::string::npos) << line << restored;
+    c->send_line("reload");
+    ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
+    c = boot();
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), restored);
 }
 
 TEST_F(CopyTftp, WithoutTheWebServerTheRestoreRunsOnItsOwn) {

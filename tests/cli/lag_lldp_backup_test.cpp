@@ -82,8 +82,10 @@ TEST_F(LagLldpBackup, EveryLineComesBackFromTheBackup) {
     ASSERT_TRUE(c->expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c->output();
     ASSERT_EQ(backup(*c, "cleared.cfg"), "!\nssh enable\n!\n");
 
-    // The restore runs on its own and saves when every line succeeded.
-    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file sw.cfg nvram_config", kGlobal), "");
+    // The restore saves when every line succeeded; the command ends with it
+    // and shows what its commands wrote.
+    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file sw.cfg nvram_config", kGlobal),
+              "Warning : the FE_LLDP_GetPortAdminState set finish! ");
     std::string restored;
     EXPECT_TRUE(testsupport::eventually([&] { return (restored = backup(*c, "restored.cfg")) == saved; }, 90000))
         << restored;

@@ -19,6 +19,7 @@ using clitest::board_args;
 using clitest::command;
 using clitest::expect_golden;
 using clitest::show_run;
+using clitest::without_log;
 using testsupport::Child;
 
 constexpr const char* kGlobal = "Switch# ";
@@ -55,16 +56,6 @@ std::string table_row(Child& c, const std::string& mac) {
     if (testsupport::eventually([&] { return (last = table_row(c, mac)) == want; }, 30000))
         return ::testing::AssertionSuccess();
     return ::testing::AssertionFailure() << mac << " reads \"" << last << "\", not \"" << want << "\"";
-}
-
-// A command's output without the console log's lines (their time stamps
-// follow the clock).
-std::string without_log(const std::string& text) {
-    std::istringstream in(text);
-    std::string line, out;
-    while (std::getline(in, line))
-        if (line.rfind("*** ", 0) != 0) out += line + "\n";
-    return out;
 }
 
 std::string run_config(Child& c, std::initializer_list<std::string> lines) {

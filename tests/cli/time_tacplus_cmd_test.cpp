@@ -145,11 +145,12 @@ TEST_F(TacplusBackup, KeysAndTheEmptyKeyComeBackFromARestore) {
     c.send("N");
     ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
     ASSERT_EQ(command(c, "show tacplus", kGlobal), "Authentication type: LOCAL ONLY\nWARNING:Tacplus server list is empty!\n");
-    EXPECT_EQ(command(c, "copy tftp " + server + " file tac.cfg nvram_config", kGlobal), "");
-    // The restore runs after the answer; the mode line is refused (no
-    // server yet) and the servers are added. It writes to the console while
-    // it runs, so the listing is read once the log says it has ended, and
+    // The command ends with the restore, whose commands write to the
+    // console: the mode line's handler warns (no server yet), the servers
+    // are added. The listing is read once the log says it has ended, and
     // from its first line on.
+    EXPECT_EQ(command(c, "copy tftp " + server + " file tac.cfg nvram_config", kGlobal),
+              "WARNING:Please add tacacs+ server first!\n");
     EXPECT_TRUE(testsupport::within(
                     [&] {
                         const std::string log = clitest::memory_log(c);

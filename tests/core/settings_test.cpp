@@ -191,6 +191,34 @@ TEST_F(Settings, NvramRoundTrip) {
     EXPECT_EQ(settings_load_item("no_such_item"), 1);
 }
 
+// A restore holds the saved settings: every save, from any thread, answers
+// success and writes nothing until the hold ends, with one save of
+// everything or none.
+TEST_F(Settings, HeldSavesWriteNothingUntilReleasedWithASave) {
+    set_values();
+    ASSERT_EQ(settings_save_all(), 1);
+    settings_saves_hold();
+    v.s = "held";
+    EXPECT_EQ(settings_save_item("t_str"), 1);
+    EXPECT_EQ(settings_save_group(0xffffffff), 1);
+    EXPECT_EQ(settings_commit_all(), 1);
+    std::thread([] { EXPECT_EQ(settings_save_all(), 1); }).join();
+    EXPECT_STREQ(nvram_get("t_str"), "lab-switch");
+    EXPECT_EQ(settings_saves_release(0), 1);
+    EXPECT_STREQ(nvram_get("t_str"), "lab-switch");
+
+    settings_saves_hold();
+    v.s = "restored";
+    EXPECT_EQ(settings_save_item("t_str"), 1);
+    EXPECT_STREQ(nvram_get("t_str"), "lab-switch");
+    EXPECT_EQ(settings_saves_release(1), 1);
+    EXPECT_STREQ(nvram_get("t_str"), "restored");
+    // No hold left: a save writes at once again.
+    v.s = "after";
+    EXPECT_EQ(settings_save_item("t_str"), 1);
+    EXPECT_STREQ(nvram_get("t_str"), "after");
+}
+
 TEST_F(Settings, NvramKeepsItsValueWhenTheOwnerCannotTellIt) {
     set_values();
     ASSERT_EQ(settings_save_all(), 1);

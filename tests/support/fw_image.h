@@ -14,6 +14,12 @@ namespace testsupport {
 constexpr uint32_t kImageOffset = 0x80000;
 constexpr uint32_t kSector = 0x10000;
 constexpr uint32_t kNvram = 0x7e0000;
+constexpr uint32_t kNvramSize = 0x20000;
+
+// The settings' region of a flash file's bytes (empty when it is shorter).
+inline std::string nvram_region(const std::string& flash) {
+    return flash.size() >= kNvram + kNvramSize ? flash.substr(kNvram, kNvramSize) : std::string();
+}
 
 inline std::string firmware_image(const std::string& payload, const std::string& tag = "Dorvix-k7q") {
     std::string out = {'\x1f', '\x8b', '\x08', '\x18', 0, 0, 0, 0, 0, '\x03'};

@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <random>
 #include <string>
@@ -467,6 +468,61 @@ protected:
     std::string state_;
     Board board_;
 };
+
+// restore_refused.cfg sets the system name and location and adds a static
+// address (commands that save at once), and further down has a refused
+// line; restore_changes.cfg is the same without it.
+TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine) {
+    const std::string server = nettest::PEER_ADDR;
+    for (const char* f : {"restore_refused.cfg", "restore_changes.cfg"})
+        write_file(peer_file(f), read_file(std::string(CLI_GOLDEN_DIR) + "/" + f));
+    board_.post("/sys_set.cgi", "sysname=before-name&syslocation=before-rack&syscontact=ops");
+    const std::string text = board_.get("/switch.cfg");
+    ASSERT_TRUE(contains(text, "\nnetwork sysinfo sysname before-name\n")) << text;
+    const std::string nvram = testsupport::nvram_region(read_file(state_ + "/flash.bin"));
+    ASSERT_FALSE(nvram.empty());
+    struct Way {
+        const char* name;
+        std::function<std::string(const std::string&)> restore;
+    };
+    const Way ways[] = {
+        {"restore.cgi", [&](const std::string& f) { return board_.upload("/restore.cgi", "config", peer_file(f)); }},
+        {"tftprestore.cgi", [&](const std::string& f) { return board_.post("/tftprestore.cgi", tftp_form(server, f)); }},
+    };
+    const std::string logged = "Restore settings: a line was refused, line 8 \"bridge aging-time 9999999\" (code 13); "
+                               "the saved settings are back in use";
+    for (const Way& w : ways) {
+        const int before = board_.logged("Restore settings: a line was refused, line 8 ");
+        const std::string page = w.restore("restore_refused.cfg");
+        EXPECT_TRUE(contains(page, "Restore refused at line 8 ")) << w.name << "\n" << page;
+        EXPECT_TRUE(contains(page, "bridge aging-time 9999999")) << w.name << "\n" << page;
+        EXPECT_FALSE(contains(page, "Restoring Configuration")) << w.name;
+        EXPECT_EQ(board_.logged("Restore settings: a line was refused, line 8 "), before + 1) << w.name;
+        EXPECT_TRUE(contains(clitest::memory_log(board_.console()), logged)) << w.name;
+        EXPECT_TRUE(testsupport::nvram_region(read_file(state_ + "/flash.bin")) == nvram) << w.name;
+        EXPECT_EQ(board_.get("/switch.cfg"), text) << w.name;
+    }
+    board_.console().send_line("reload");
+    ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
+    ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    EXPECT_EQ(board_.get("/switch.cfg"), text);
+
+    // Without the refused line the whole text is restored and saved.
+    std::string restored;
+    for (const Way& w : ways) {
+        board_.post("/sys_set.cgi", "sysname=before-name&syslocation=before-rack&syscontact=ops");
+        const std::string page = w.restore("restore_changes.cfg");
+        EXPECT_FALSE(contains(page, "Restore refused")) << w.name << "\n" << page;
+        restored = board_.get("/switch.cfg");
+        for (const char* line : {"\nnetwork sysinfo sysname restored-name\n", "\nnetwork sysinfo syslocate restored-rack\n",
+                                 "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n"})
+            EXPECT_TRUE(contains(restored, line)) << w.name << line << restored;
+    }
+    board_.console().send_line("reload");
+    ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
+    ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    EXPECT_EQ(board_.get("/switch.cfg"), restored);
+}
 
 TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {
     const std::string server = nettest::PEER_ADDR;
