@@ -19,6 +19,9 @@ void cons_clear_thread_socket();
 void cons_set_thread_socket(int sock);
 // The wait limit of every socket read, in seconds (all threads; 180 at start).
 void cons_set_idle_timeout(int seconds);
+// True when the calling thread's session on its socket ended because a read
+// waited out the idle time (not because the peer closed or a read failed).
+bool cons_idle_ended();
 
 // The character code a socket read delivers when its session is over: the
 // peer closed, the read failed or the idle time passed.
