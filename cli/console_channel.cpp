@@ -44,6 +44,8 @@ thread_local int t_sock_slot = 0;
 // idle time passed), every further read of the thread on that socket says
 // so at once: the socket, or -1.
 thread_local int t_over_fd = -1;
+// That end came from the idle time passing (not from the peer or a failure).
+thread_local bool t_over_idle = false;
 std::atomic<int> g_idle_timeout_s{180};
 // The thread's deadline on the board's clock, microseconds; 0: none.
 thread_local uint64_t t_deadline_us = 0;
@@ -181,12 +183,14 @@ char sock_getc(int fd) {
         if (r > 0) break;
         if (r < 0 || idle > 0 || cut) {
             t_over_fd = fd;
+            t_over_idle = r == 0;
             return CONS_END_OF_SESSION;
         }
     }
     unsigned char b = 0;
     if (recv(fd, &b, 1, 0) <= 0) {
         t_over_fd = fd;
+        t_over_idle = false;
         return CONS_END_OF_SESSION;
     }
     return char(b);
@@ -308,8 +312,12 @@ void cons_set_thread_socket(int sock) {
     // The logger gives a thread its socket back after each line: the
     // session's end mark stays; another socket starts afresh.
     t_sock_slot = sock < 0 ? -1 : sock + 1;
-    if (sock != t_over_fd) t_over_fd = -1;
+    if (sock != t_over_fd) {
+        t_over_fd = -1;
+        t_over_idle = false;
+    }
 }
+bool cons_idle_ended() { return t_over_fd >= 0 && t_over_idle; }
 void cons_set_idle_timeout(int seconds) { g_idle_timeout_s = seconds < 0 ? 0 : seconds; }
 void cons_set_thread_deadline(uint64_t board_us) { t_deadline_us = board_us; }
 

@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
+#include <memory>
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
@@ -44,6 +45,14 @@ constexpr size_t PASSWORD_MAX = 23;
 constexpr int POLL_SLICE_MS = 50;
 // Client input held for a shell that has not read it yet.
 constexpr size_t SHELL_QUEUE_MAX = 65536;
+// Firmware-time wait, once the session's channel is closed, for the client's
+// close and disconnect: the longest a client that never closes keeps the one
+// connection after its session.
+constexpr int CLOSE_WAIT_S = 30;
+// The exit status the client gets: the user logged out (or the input ended),
+// or the idle time passed.
+constexpr int SHELL_EXIT_OK = 0;
+constexpr int SHELL_EXIT_IDLE = 1;
 
 std::atomic<int> g_enable{1};
 // Open connections (0 or 1). Raised by the listener before the connection's
@@ -76,6 +85,13 @@ bool sshd_hostkey_generate(std::string* out) {
 
 // ---- one connection
 
+// How the shell ended, shared by the shell thread and the connection: either
+// may end first. Written before the shell closes its socket, read after the
+// relay has seen that close.
+struct shell_end {
+    std::atomic<int> status{SHELL_EXIT_OK};
+};
+
 struct ssh_conn {
     int sock = -1;
     bool sock_owned = false;    // the libssh session closes it
@@ -93,6 +109,8 @@ struct ssh_conn {
     // The shell: the relay's end of the socket pair, -1 before the shell.
     int relay = -1;
     std::atomic<bool> shell_ended{false};
+    std::shared_ptr<shell_end> shell;
+    bool client_closed = false;  // the client closed the channel
     // What the client sent that the shell has not taken yet, and whether
     // the client's input has ended: the shell reads all of it first, then
     // sees the end.
@@ -103,16 +121,19 @@ struct ssh_conn {
 
 struct shell_arg {
     int sock;
+    std::shared_ptr<shell_end> end;
 };
 
 void ssh_shell_thread(void* arg) {
     auto* a = static_cast<shell_arg*>(arg);
     const int sock = a->sock;
+    const std::shared_ptr<shell_end> end = std::move(a->end);
     delete a;
     sal_thread_spare_set(REMOTE_SPARE_SESSION);
     cons_set_idle_timeout(remote_idle_seconds());
     cons_set_thread_socket(sock);
     console_command_loop(1);
+    if (cons_idle_ended()) end->status = SHELL_EXIT_IDLE;
     cons_clear_thread_socket();
     // Closing our end tells the relay that the shell has ended.
     shutdown(sock, SHUT_RDWR);
@@ -202,7 +223,11 @@ void channel_eof(ssh_session, ssh_channel, void* userdata) {
     if (c->relay < 0) c->end = true;  // no shell to finish
     feed_shell(c);
 }
-void channel_close(ssh_session, ssh_channel, void* userdata) { static_cast<ssh_conn*>(userdata)->end = true; }
+void channel_close(ssh_session, ssh_channel, void* userdata) {
+    auto* c = static_cast<ssh_conn*>(userdata);
+    c->client_closed = true;
+    c->end = true;
+}
 int channel_pty(ssh_session, ssh_channel, const char*, int, int, int, int, void*) { return 0; }
 int channel_window(ssh_session, ssh_channel, int, int, int, int, void*) { return 0; }
 
@@ -232,7 +257,8 @@ int start_shell(ssh_conn* c) {
         c->end = true;
         return 1;
     }
-    auto* a = new shell_arg{sp[1]};
+    auto end = std::make_shared<shell_end>();
+    auto* a = new shell_arg{sp[1], end};
     if (sal_thread_create("shell thread", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, ssh_shell_thread, a) ==
         SAL_THREAD_ERROR) {
         delete a;
@@ -243,6 +269,7 @@ int start_shell(ssh_conn* c) {
         return 1;
     }
     c->relay = sp[0];
+    c->shell = std::move(end);
     ssh_event_add_fd(c->event, c->relay, POLLIN, relay_out, c);
     return 0;
 }
@@ -283,6 +310,36 @@ bool key_exchange(ssh_session session, uint64_t grace_end) {
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &grace);
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &none);
     return rc == SSH_OK;
+}
+
+// Ends the shell's side: a shell still running (the peer closed the channel
+// or went) ends on its socket's close.
+void close_relay(ssh_conn* c) {
+    if (c->relay < 0) return;
+    if (c->event) ssh_event_remove_fd(c->event, c->relay);
+    shutdown(c->relay, SHUT_RDWR);
+    close(c->relay);
+    c->relay = -1;
+}
+
+// Ends the session channel as the client expects: the shell's exit status
+// (when the shell ended), EOF and close; then waits for the client's close
+// and its disconnect, which OpenSSH sends once its channel is closed. A
+// connection closed before then makes the client fail ("closed by remote
+// host", or a broken pipe as it says goodbye). The wait is bounded on the
+// board's clock: a client that never closes keeps the one connection only
+// that long.
+void close_channel(ssh_conn* c) {
+    if (!c->channel || !c->event || !ssh_is_connected(c->session)) return;
+    if (!c->client_closed) {
+        if (c->shell_ended && c->shell) ssh_channel_request_send_exit_status(c->channel, c->shell->status.load());
+        ssh_channel_send_eof(c->channel);
+    }
+    ssh_channel_close(c->channel);
+    const uint64_t until = plat_time_us() + uint64_t(CLOSE_WAIT_S) * 1000000u;
+    do {
+        if (ssh_event_dopoll(c->event, POLL_SLICE_MS) == SSH_ERROR) break;
+    } while (ssh_is_connected(c->session) && plat_time_us() < until);
 }
 
 // The protocol on an accepted socket, until the shell ends or the peer goes.
@@ -326,24 +383,16 @@ void run_protocol(ssh_conn* c) {
                     if (!ssh_is_connected(c->session)) break;
                     if (c->relay < 0 && plat_time_us() > grace_end) break;
                 }
-                if (c->relay >= 0) ssh_event_remove_fd(c->event, c->relay);
+                close_relay(c);
+                close_channel(c);
                 ssh_event_remove_session(c->event, c->session);
             }
         }
     }
+    close_relay(c);
     if (c->channel) {
-        if (ssh_channel_is_open(c->channel)) {
-            ssh_channel_send_eof(c->channel);
-            ssh_channel_close(c->channel);
-        }
         ssh_channel_free(c->channel);
         c->channel = nullptr;
-    }
-    if (c->relay >= 0) {
-        // Ends the shell's session, should it still run (the peer went).
-        shutdown(c->relay, SHUT_RDWR);
-        close(c->relay);
-        c->relay = -1;
     }
     if (c->event) ssh_event_free(c->event);
     ssh_disconnect(c->session);

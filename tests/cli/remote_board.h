@@ -155,6 +155,18 @@ inline int closed_port() {
     return ntohs(a.sin_port);
 }
 
+// How an ssh client's session ended, as a script sees it: "" when the client
+// exited with `status` (the exit status the server sent) and saw no
+// connection dropped under it; else what went wrong, with its output.
+inline std::string ssh_end_fault(testsupport::Child& s, int status) {
+    const int got = s.wait_exit();
+    std::string fault;
+    if (got != status) fault += "exit status " + std::to_string(got) + ", not " + std::to_string(status) + "; ";
+    for (const char* bad : {"closed by remote host", "Broken pipe"})
+        if (s.output().find(bad) != std::string::npos) fault += std::string("said \"") + bad + "\"; ";
+    return fault.empty() ? fault : fault + "output:\n" + s.output();
+}
+
 // The TACACS+ test server on a free loopback port.
 class Tacacs {
 public:

@@ -163,7 +163,7 @@ TEST(RemoteCommands, SshDisableAndChangekeyRespectTheOpenSession) {
     EXPECT_TRUE(s.expect("Enter XCLI interface")) << s.output();
     s.send("logout\r");
     EXPECT_TRUE(s.expect("Connection to 127.0.0.1 closed")) << s.output();
-    s.wait_exit();
+    EXPECT_EQ(remotetest::ssh_end_fault(s, 0), "");
     // New clients are shut out before any version line.
     bool shut_out = false;
     for (int i = 0; i < 100 && !shut_out; ++i) {

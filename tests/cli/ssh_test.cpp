@@ -14,6 +14,7 @@ namespace {
 
 using remotetest::Board;
 using remotetest::Conn;
+using remotetest::ssh_end_fault;
 using remotetest::Tacacs;
 
 bool have_clients() {
@@ -57,7 +58,7 @@ TEST(SshServer, PasswordLoginOfferingPasswordOnlyAndAnEd25519Key) {
     ASSERT_TRUE(s->expect("Enter XCLI interface")) << s->output();
     s->send("logout\r");
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
-    s->wait_exit();
+    EXPECT_EQ(ssh_end_fault(*s, 0), "");
     // The connection's log lines, in the RAM log.
     b.console().send_line("bcm");
     ASSERT_TRUE(b.console().expect("BCM.0> ")) << b.why();
@@ -111,7 +112,7 @@ TEST(SshServer, OneConnectionAtATime) {
     }
     first->send("logout\r");
     EXPECT_TRUE(first->expect("Connection to 127.0.0.1 closed")) << first->output();
-    first->wait_exit();
+    EXPECT_EQ(ssh_end_fault(*first, 0), "");
     ASSERT_TRUE(ssh_ready(b));
     auto again = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
     EXPECT_TRUE(again->expect("COMMAND> ", 60000)) << again->output();
@@ -135,7 +136,8 @@ TEST(SshServer, InputThatComesAtOnceRunsBeforeItsEndEndsTheSession) {
     s->close_input();
     EXPECT_TRUE(s->expect("Switch# show switch age-time\n", 60000)) << s->output();
     EXPECT_TRUE(s->expect("Switch# ", 60000)) << s->output();
-    s->wait_exit();
+    // The end of input ends the session as a logout does.
+    EXPECT_EQ(ssh_end_fault(*s, 0), "");
     // Every line ended as a terminal needs.
     EXPECT_EQ(testsupport::ConsoleText::bare_line_feeds(s->raw_output()), 0u)
         << testing::PrintToString(s->raw_output());
@@ -205,7 +207,7 @@ TEST(SshServer, ConnectionsBeyondTheSessionThreadsAreClosedAndLoginsWorkAfter) {
         << s->output();
     s->send("logout\r");
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
-    s->wait_exit();
+    EXPECT_EQ(ssh_end_fault(*s, 0), "");
     // No socket is left half closed.
     int left = -1;
     EXPECT_TRUE(testsupport::within([&] { return (left = close_waits({b.port(22), b.port(23)})) == 0; }, 60000))
@@ -290,6 +292,8 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
     s->wait_exit();
 }
+// The exit status the server sends when the idle time ends a session.
+constexpr int IDLE_EXIT_STATUS = 1;
 
 TEST(SshServer, TheIdleTimeoutEndsTheConnection) {
     if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
@@ -299,7 +303,20 @@ TEST(SshServer, TheIdleTimeoutEndsTheConnection) {
     auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
     ASSERT_TRUE(s->expect("COMMAND> ", 60000)) << s->output();
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed", 60000)) << s->output();
-    s->wait_exit();
+    EXPECT_EQ(ssh_end_fault(*s, IDLE_EXIT_STATUS), "");
+}
+
+// As `printf '...\nlogout\n' | ssh -tt switch` in a script: the logout
+// ends the session with exit status 0, before the input ends.
+TEST(SshServer, ALogoutInPipedInputEndsWithExitStatus0) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    Board b(SEED_PATH, {});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(ssh_ready(b));
+    auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD, {}, false);
+    s->send("help\nlogout\n");
+    EXPECT_TRUE(s->expect("Enter XCLI interface", 60000)) << s->output();
+    EXPECT_EQ(ssh_end_fault(*s, 0), "");
 }
 
 
