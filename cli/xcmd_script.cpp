@@ -178,15 +178,20 @@ int xcmd_restore_config(char* text, int length) {
         log_text(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: not a configuration text, nothing changed");
         return XCMD_E_NOT_TEXT;
     }
+    // The restore passes through factory values (no access list, no
+    // TACACS+): no new login is taken until its end.
+    login_settings_in_force_set(0);
     const int r = run_restore_script(text, length);
     if (r == 0) {
         settings_save_all();
+        login_settings_in_force_set(1);
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: every line ran, the settings are saved");
         return 0;
     }
     // Half a configuration is not kept: the saved settings come back, so the
     // running ones agree with them and a later "save" writes nothing of it.
     settings_load_group(RESTORE_GROUPS);
+    login_settings_in_force_set(1);
     log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE,
                "Restore settings: %s (code %d), the saved settings are back in use",
                r == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped", r);
