@@ -122,11 +122,12 @@ protected:
     std::string curl(const std::string& from, const std::string& args) {
         return nstest::sh_out(host_.in_host("curl -s -i --max-time 20 --interface " + from + " " + args));
     }
-    // A web login from `from`: the session cookie, or empty (`page` holds
-    // the answer).
-    std::string web_login(const std::string& from, std::string* page) {
-        *page = curl(from, std::string("-d 'user=admin&pass=") + TEST_PASSWORD + "&vtime=1' http://" + SWITCH_IP +
-                               "/login.cgi");
+    // A web login from `from` by the browser `browser` (a new login of the
+    // same browser ends its last session): the session cookie, or empty
+    // (`page` holds the answer).
+    std::string web_login(const std::string& from, int browser, std::string* page) {
+        *page = curl(from, std::string("-d 'user=admin&pass=") + TEST_PASSWORD + "&vtime=" + std::to_string(browser) +
+                               "' http://" + SWITCH_IP + "/login.cgi");
         std::smatch m;
         return std::regex_search(*page, m, std::regex("Switch=([0-9A-F]{24});")) ? std::string(m[1]) : "";
     }
@@ -158,11 +159,15 @@ TEST_F(AccessLab, TheListHoldsForTelnetSshAndTheWebAndEndsWebSessionsItNoLongerA
     } cases[] = {{UNLISTED, false}, {LISTED, true}};
     for (const Case& c : cases) {
         EXPECT_EQ(telnet_login(c.from, &out), c.admitted) << c.from << "\n" << out;
-        if (!c.admitted) EXPECT_EQ(out.find("Login:"), std::string::npos) << out;
+        if (!c.admitted) {
+            EXPECT_EQ(out.find("Login:"), std::string::npos) << out;
+        }
         EXPECT_EQ(ssh_login(c.from, &out), c.admitted) << c.from << "\n" << out;
         std::string page;
-        EXPECT_EQ(!web_login(c.from, &page).empty(), c.admitted) << c.from << "\n" << page;
-        if (!c.admitted) EXPECT_NE(page.find("IP ERROR!Please check!"), std::string::npos) << page;
+        EXPECT_EQ(!web_login(c.from, 1, &page).empty(), c.admitted) << c.from << "\n" << page;
+        if (!c.admitted) {
+            EXPECT_NE(page.find("IP ERROR!Please check!"), std::string::npos) << page;
+        }
     }
 
     // Off: both addresses hold web sessions; on again without UNLISTED:
@@ -170,7 +175,7 @@ TEST_F(AccessLab, TheListHoldsForTelnetSshAndTheWebAndEndsWebSessionsItNoLongerA
     ASSERT_NO_FATAL_FAILURE(console("configuration", "Switch(Config)# "));
     ASSERT_NO_FATAL_FAILURE(console("mgmt-accesslist disable", "Switch(Config)# "));
     std::string page;
-    const std::string listed = web_login(LISTED, &page), unlisted = web_login(UNLISTED, &page);
+    const std::string listed = web_login(LISTED, 2, &page), unlisted = web_login(UNLISTED, 3, &page);
     ASSERT_FALSE(listed.empty());
     ASSERT_FALSE(unlisted.empty()) << page;
     ASSERT_TRUE(web_session_valid(UNLISTED, unlisted));
