@@ -28,8 +28,10 @@
 #include "core/settings_holders.h"
 #include "lport/bcmx.h"
 #include "managers/managers.h"
+#include "netservices/login.h"
 #include "netservices/net_util.h"
 #include "netservices/tftp.h"
+#include "platform/board.h"
 #include "platform/cpuload.h"
 #include "platform/diag_shell.h"
 #include "platform/kernel.h"
@@ -336,12 +338,15 @@ void app_start_up() {
     // switch MAC they read as they start (LACP's system id, the bridge id).
     const int saved_valid = settings_validate_saved();
     if (!saved_valid) settings_factory_restore_item("macaddr");
+    // No login is taken until the saved management settings are in force.
+    login_settings_in_force_set(0);
     app_services_start();
     sal_usleep(10000);
     if (!settings_factory_validate()) {
         std::printf("*BUG* - Data for Factory Defaults are invalid!\n");
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "*BUG* - Data for Factory Defaults are invalid!\n");
     }
+    plat_settings_hold();
     if (saved_valid) {
         app_for_each_boot_group(settings_load_group);
     } else {
@@ -352,6 +357,7 @@ void app_start_up() {
         app_for_each_boot_group(settings_load_group);
         settings_save_all();
     }
+    login_settings_in_force_set(1);
     sal_usleep(10000);
     if (soc_imp_prot_set(0, 256, 512, 640) != 0) std::printf("soc_imp_prot_set : failed! \n");
     std::printf("Network interface status: \n");

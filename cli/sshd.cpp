@@ -163,6 +163,9 @@ bool user_check(ssh_conn* c, const char* user) {
 // password included); over PASSWORD_MAX characters is refused.
 bool ssh_check_password(ssh_conn* c, const char* password) {
     if (!password || std::strlen(password) > PASSWORD_MAX) return false;
+    in_addr client{};
+    if (inet_pton(AF_INET, c->peer, &client) != 1) return false;
+    if (net_util_login_admitted(client.s_addr, LOGIN_CHANNEL_SSH) != LOGIN_ADMITTED) return false;
     return net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) == LOGIN_ACCEPTED;
 }
 
@@ -436,6 +439,9 @@ void sshd_listener_main() {
         g_hostkey = ok ? key : std::string();
         if (!ok) log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Could not generate host key\n");
     }
+    // The saved settings may switch SSH off: no answer before they are in
+    // force.
+    login_settings_in_force_wait();
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Cannot bind any address.");

@@ -173,6 +173,12 @@ char* telnetd_read_line(char* buffer, int size, int n, int mask) {
 int telnetd_login() {
     char user[LOGIN_TEXT_SIZE] = {};
     wiped_text pw;
+    // No prompt for a peer that may not log in (the refusal is logged).
+    uint8_t a[4];
+    remote_peer_addr(cons_get_thread_socket(), a);
+    uint32_t client = 0;
+    std::memcpy(&client, a, sizeof client);
+    if (net_util_login_admitted(client, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) return 0;
     print("\nLogin: ");
     if (!telnetd_read_line(user, sizeof user, 0, 0)) return 0;
     print("\n");

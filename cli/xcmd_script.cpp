@@ -218,9 +218,13 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     // The commands that save at once write nothing while the script runs:
     // NVRAM changes once, for a whole text, or not at all.
     settings_saves_hold();
+    // The restore passes through factory values (no access list, no
+    // TACACS+): no new login is taken until its end.
+    login_settings_in_force_set(0);
     const int r = run_restore_script(text, length);
     if (r == 0) {
         settings_saves_release(1);
+        login_settings_in_force_set(1);
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: every line ran, the settings are saved");
         return 0;
     }
@@ -229,6 +233,7 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     // stays as it was.
     settings_load_group(RESTORE_GROUPS);
     settings_saves_release(0);
+    login_settings_in_force_set(1);
     char line[REFUSED_TEXT_MAX + 48] = "";
     if (t_refused.count != 0)
         std::snprintf(line, sizeof line, "line %d \"%s\" (code %d)", t_refused.number, t_refused.text, t_refused.code);

@@ -5,10 +5,14 @@
 #include <openssl/evp.h>
 #include <openssl/rand.h>
 
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <mutex>
 
 #include "core/log.h"
 #include "core/sal.h"
+#include "core/settings_holders.h"
 #include "netservices/tacacs.h"
 
 namespace {
@@ -75,7 +79,71 @@ int local_check(const char* user, const char* password, int channel) {
     return LOGIN_REJECTED;
 }
 
+// The management settings gate; closed until start-up opens it.
+std::mutex g_in_force_mu;
+std::condition_variable g_in_force_cv;
+bool g_in_force = false;
+
+const char* channel_name(int channel) {
+    switch (channel) {
+        case LOGIN_CHANNEL_CONSOLE: return "Console";
+        case LOGIN_CHANNEL_TELNET: return "Telnet";
+        case LOGIN_CHANNEL_SSH: return "SSH";
+        case LOGIN_CHANNEL_WEB: return "Web";
+        default: return "Management";
+    }
+}
+
 }  // namespace
+
+void login_settings_in_force_set(int on) {
+    {
+        std::lock_guard<std::mutex> g(g_in_force_mu);
+        g_in_force = on != 0;
+    }
+    if (on) g_in_force_cv.notify_all();
+}
+
+int login_settings_in_force() {
+    std::lock_guard<std::mutex> g(g_in_force_mu);
+    return g_in_force ? 1 : 0;
+}
+
+void login_settings_in_force_wait() {
+    std::unique_lock<std::mutex> g(g_in_force_mu);
+    g_in_force_cv.wait(g, [] { return g_in_force; });
+}
+
+int net_util_access_list_admits(uint32_t client) {
+    uint32_t on = 0;
+    ipaccess_enable_get(&on);
+    if (on != 1) return 1;
+    char list[IPACCESS_LIST_SIZE] = {};
+    ipaccess_list_get(list);
+    const auto* b = reinterpret_cast<const uint8_t*>(&client);
+    char text[16];
+    std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
+    for (int i = 0; i < IPACCESS_LIST_SIZE / 16; ++i)
+        if (std::strncmp(list + 16 * i, text, 16) == 0) return 1;
+    return 0;
+}
+
+int net_util_login_admitted(uint32_t client, int channel) {
+    const auto* b = reinterpret_cast<const uint8_t*>(&client);
+    if (!login_settings_in_force()) {
+        log_printf(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE,
+                   "%s login from %u.%u.%u.%u refused: the saved settings are not in force yet", channel_name(channel),
+                   b[0], b[1], b[2], b[3]);
+        return LOGIN_NOT_IN_FORCE;
+    }
+    if (!net_util_access_list_admits(client)) {
+        log_printf(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE,
+                   "%s login from %u.%u.%u.%u refused: the address is not in the management access list",
+                   channel_name(channel), b[0], b[1], b[2], b[3]);
+        return LOGIN_NOT_LISTED;
+    }
+    return LOGIN_ADMITTED;
+}
 
 void login_password_factory_image(uint8_t image[LOGIN_PASSWORD_IMAGE]) {
     // Computed once: every board's factory image is the same.
@@ -147,6 +215,11 @@ int net_util_login_check(const char* user, const char* password, int channel, in
     int& local = local_checked ? *local_checked : local_dummy;
     local = 0;
     if (!user || !password) return LOGIN_REJECTED;
+    if (!login_settings_in_force()) {
+        log_printf(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE, "%s login of %s refused: the saved settings are not in force yet",
+                   channel_name(channel), user);
+        return LOGIN_REJECTED;
+    }
     switch (tacacs_auth_mode_get()) {
         case TACACS_MODE_ONLY: return tacacs_authenticate(user, password) == TACACS_ACCEPT ? LOGIN_ACCEPTED : LOGIN_REJECTED;
         case TACACS_MODE_FIRST: {

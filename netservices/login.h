@@ -59,7 +59,33 @@ enum : int {
 // reached (the web: whenever TACACS+ did not accept). Network logins are
 // refused while the local password is empty. *local_checked, when given,
 // tells whether the local account decided (telnet says so on a refusal).
+// Refused too while the management settings are not in force (below).
 int net_util_login_check(const char* user, const char* password, int channel, int* local_checked = nullptr);
+
+// The management settings in force: closed from the board's start until
+// "Main App" has loaded the saved settings (password, user, access list,
+// service switches, TACACS+, timeouts), and while a restore replaces them.
+// No login is accepted while it is closed: what the saved settings forbid
+// must not be allowed before they are loaded.
+void login_settings_in_force_set(int on);
+int login_settings_in_force();
+// Returns once the gate is open (a service that the saved settings may
+// switch off starts answering only then).
+void login_settings_in_force_wait();
+
+// Whether the management access list admits `client` (IPv4, network
+// order): always while the list is off.
+int net_util_access_list_admits(uint32_t client);
+// What net_util_login_admitted answers.
+enum : int {
+    LOGIN_ADMITTED = 0,
+    LOGIN_NOT_IN_FORCE = 1,   // the saved settings are not in force yet
+    LOGIN_NOT_LISTED = 2,     // outside the enabled management access list
+};
+// Whether a management login from `client` (IPv4, network order) over
+// `channel` may go on; telnet, SSH and the web ask before they take a
+// login. A refusal is logged with the address.
+int net_util_login_admitted(uint32_t client, int channel);
 
 int username_serializer(int op, const serialize_access* access);
 int password_serializer(int op, const serialize_access* access);

@@ -75,7 +75,14 @@ namespace {
 std::atomic<void (*)(void*)> g_sync_fn{nullptr};
 std::atomic<void*> g_sync_ctx{nullptr};
 std::atomic<void (*)()> g_power_off{nullptr};
+std::atomic<void (*)()> g_settings_hold{nullptr};
 }  // namespace
+
+void plat_set_settings_hold(void (*fn)()) { g_settings_hold = fn; }
+
+void plat_settings_hold() {
+    if (auto fn = g_settings_hold.load()) fn();
+}
 
 void plat_set_storage_sync(void (*fn)(void*), void* ctx) {
     g_sync_fn = nullptr;

@@ -47,3 +47,10 @@ void plat_storage_sync();
 // process exits with status 0.
 void plat_set_power_off(void (*fn)());
 [[noreturn]] void plat_power_off();
+
+// A test's hold on the start-up: "Main App" calls plat_settings_hold right
+// before it loads the saved settings, and a handler the board sets for
+// tests only may keep it there, so that what answers in that window can be
+// shown. Without a handler it returns at once.
+void plat_set_settings_hold(void (*fn)());
+void plat_settings_hold();

@@ -1,5 +1,6 @@
 // switchfw: the simulated board and the firmware in one process.
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -50,6 +51,20 @@ int main(int argc, char** argv) {
         unsigned long long us = std::strtoull(v, &end, 10);
         if (errno || *end || *v == '-') return refuse("bad SWFW_CLOCK_START_US (microseconds)");
         plat_clock_start_at(us);
+    }
+    // A test setting too: "Main App" waits before it loads the saved
+    // settings until a writer has opened and closed the FIFO it names.
+    if (const char* v = std::getenv("SWFW_HOLD_SETTINGS_FIFO"); v && *v) {
+        static std::string fifo = v;
+        plat_set_settings_hold([] {
+            std::printf("Start-up held before the saved settings load\n");
+            std::fflush(stdout);
+            const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+            char c;
+            while (fd >= 0 && read(fd, &c, 1) > 0) {
+            }
+            if (fd >= 0) close(fd);
+        });
     }
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);

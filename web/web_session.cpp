@@ -167,21 +167,6 @@ int session_find(const char* value, uint32_t client) {
     return found;
 }
 
-bool access_list_admits(uint32_t client) {
-    uint32_t on = 0;
-    ipaccess_enable_get(&on);
-    if (on != 1) return true;
-    char list[IPACCESS_LIST_SIZE] = {};
-    ipaccess_list_get(list);
-    unsigned b[4];
-    addr_bytes(client, b);
-    char text[16];
-    std::snprintf(text, sizeof text, "%u.%u.%u.%u", b[0], b[1], b[2], b[3]);
-    for (int i = 0; i < IPACCESS_LIST_SIZE / 16; ++i)
-        if (std::strncmp(list + 16 * i, text, 16) == 0) return true;
-    return false;
-}
-
 }  // namespace
 
 int web_session_check(const char* name, const char* value, http_request* r) {
@@ -192,6 +177,13 @@ int web_session_check(const char* name, const char* value, http_request* r) {
     if (i < 0) return -1;
     if (expired(sessions[i], session_now_s())) {
         log_client("User session from ", client, " has expired.");
+        session_free(sessions[i]);
+        return -1;
+    }
+    // The access list holds at every request: a session from an address it
+    // no longer admits ends.
+    if (!net_util_access_list_admits(client)) {
+        log_client("User session from ", client, " has ended: the address is not in the management access list.");
         session_free(sessions[i]);
         return -1;
     }
@@ -325,11 +317,18 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
             const uint32_t client = web_peer_addr(r);
             unsigned b[4];
             addr_bytes(client, b);
-            if (!access_list_admits(client)) {
-                web_error_page(ev, r, "Login", "IP ERROR!Please check!", " Retry ", "history.go(-1)");
-                web_auth_failure_trap();
-                ev->flags &= ~HTTP_F_EV_SET_COOKIE;
-                return 1;
+            switch (net_util_login_admitted(client, LOGIN_CHANNEL_WEB)) {
+                case LOGIN_ADMITTED: break;
+                case LOGIN_NOT_LISTED:
+                    web_error_page(ev, r, "Login", "IP ERROR!Please check!", " Retry ", "history.go(-1)");
+                    web_auth_failure_trap();
+                    ev->flags &= ~HTTP_F_EV_SET_COOKIE;
+                    return 1;
+                default:
+                    web_error_page(ev, r, "Login", "The switch is starting, please retry later!", " Retry ",
+                                   "history.go(-1)");
+                    ev->flags &= ~HTTP_F_EV_SET_COOKIE;
+                    return 1;
             }
             if (net_util_login_check(user, password, LOGIN_CHANNEL_WEB) != LOGIN_ACCEPTED) {
                 const char* msg = tacacs_auth_mode_get() == TACACS_MODE_ONLY ? "Incorrect username or password"

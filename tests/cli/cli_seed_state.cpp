@@ -2,6 +2,7 @@
 // firmware in this process on the folder, sets what the arguments name,
 // saves those items and ends.
 // Usage: cli_seed_state DIR [timeout=SECONDS] [tacacs=MODE,ADDRESS,PORT] [web=0] [vlan=VID,PORT]
+//        [password=TEXT] [ssh=0] [accesslist=ADDRESS]
 //        [lacp=KEY,FIRST-LAST] (link aggregation on those ports with that admin key)
 //        [trunk=TID,FIRST-LAST] (a static trunk of those ports)
 #include <cstdio>
@@ -17,6 +18,8 @@
 #include "managers/trunkmgr.h"
 #include "managers/uport_map.h"
 #include "managers/vlanmgr.h"
+#include "cli/sshd.h"
+#include "netservices/login.h"
 #include "netservices/tacacs.h"
 #include "protocols/lacp/lacp.h"
 #include "tests/support/test_board.h"
@@ -80,6 +83,18 @@ int main(int argc, char** argv) {
             bcmx_trunk_add_info_free(&info);
             upbmp_free(&members);
             ok = ok && settings_save_item("trunk") == 1;
+        } else if (a.rfind("password=", 0) == 0) {
+            ok = ok && net_util_password_set(a.c_str() + 9) == 1 && settings_save_item("password") == 1;
+        } else if (a == "ssh=0") {
+            sshd_enable_set(0);
+            ok = ok && settings_save_item("ssh") == 1;
+        } else if (a.rfind("accesslist=", 0) == 0) {
+            // accesslist=ADDRESS: the management access list on, holding
+            // only that address.
+            char list[IPACCESS_LIST_SIZE] = {};
+            std::snprintf(list, 16, "%.15s", a.c_str() + 11);
+            ok = ok && ipaccess_list_set(list) == 1 && ipaccess_enable_set(1) == 1;
+            ok = ok && settings_save_item("ipaccesslist") == 1 && settings_save_item("ipaccessifenabled") == 1;
         } else if (a == "web=0") {
             httpd_enable_set(0);
             ok = ok && settings_save_item("httpd") == 1;

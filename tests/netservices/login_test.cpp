@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <string>
 
+#include <arpa/inet.h>
+
+#include "core/settings_holders.h"
 #include "netservices/login.h"
 #include "netservices/tacacs.h"
 #include "tests/core/log_capture.h"
@@ -83,6 +86,7 @@ TEST(LoginStore, FactoryPasswordIsTheHashOfTheEmptyOne) {
 
 TEST(LoginDecision, EmptyPasswordOpensTheConsoleOnly) {
     logtest::Capture log;
+    login_settings_in_force_set(1);
     struct Case {
         int channel;
         int answer;
@@ -103,6 +107,7 @@ TEST(LoginDecision, EmptyPasswordOpensTheConsoleOnly) {
 
 TEST(LoginDecision, ModesWithoutAnyServer) {
     logtest::Capture log;
+    login_settings_in_force_set(1);
     ASSERT_EQ(net_util_password_set("pw1"), 1);
     struct Case {
         uint8_t mode;
@@ -122,6 +127,50 @@ TEST(LoginDecision, ModesWithoutAnyServer) {
         EXPECT_EQ(logged, c.fallback_logged) << int(c.mode);
     }
     tacacs_auth_mode_set(TACACS_MODE_LOCAL);
+}
+
+bool logged(const logtest::Capture& log, const std::string& text) {
+    return std::any_of(log.records.begin(), log.records.end(),
+                       [&](const logtest::Record& r) { return r.text.find(text) != std::string::npos; });
+}
+
+// Until the saved settings are in force no channel takes a login, however
+// right the password; after that the access list decides for every network
+// channel alike, and each refusal names the address.
+TEST(LoginDecision, NothingUntilTheSettingsAreInForceThenTheAccessListForEveryChannel) {
+    logtest::Capture log;
+    ASSERT_EQ(net_util_password_set("pw2"), 1);
+    const uint32_t listed = inet_addr("10.0.0.5"), other = inet_addr("10.0.0.6");
+    const int channels[] = {LOGIN_CHANNEL_CONSOLE, LOGIN_CHANNEL_TELNET, LOGIN_CHANNEL_SSH, LOGIN_CHANNEL_WEB};
+    login_settings_in_force_set(0);
+    for (int ch : channels) {
+        EXPECT_EQ(net_util_login_check("admin", "pw2", ch), LOGIN_REJECTED) << ch;
+        EXPECT_EQ(net_util_login_admitted(listed, ch), LOGIN_NOT_IN_FORCE) << ch;
+    }
+    EXPECT_TRUE(logged(log, "Telnet login from 10.0.0.5 refused: the saved settings are not in force yet"));
+    login_settings_in_force_set(1);
+    login_settings_in_force_wait();  // open: returns at once
+
+    char list[IPACCESS_LIST_SIZE] = {};
+    std::snprintf(list, 16, "10.0.0.5");
+    ASSERT_EQ(ipaccess_list_set(list), 1);
+    struct Case {
+        uint32_t on;
+        uint32_t client;
+        int answer;
+    };
+    const Case cases[] = {{0, other, LOGIN_ADMITTED}, {1, listed, LOGIN_ADMITTED}, {1, other, LOGIN_NOT_LISTED}};
+    for (const Case& c : cases) {
+        ASSERT_EQ(ipaccess_enable_set(c.on), 1);
+        for (int ch : channels) {
+            EXPECT_EQ(net_util_login_admitted(c.client, ch), c.answer) << c.on << " " << ch;
+            EXPECT_EQ(net_util_login_check("admin", "pw2", ch), LOGIN_ACCEPTED) << ch;
+        }
+    }
+    for (const char* ch : {"Telnet", "SSH", "Web"})
+        EXPECT_TRUE(logged(log, std::string(ch) + " login from 10.0.0.6 refused: the address is not in the management access list")) << ch;
+    EXPECT_FALSE(logged(log, "login from 10.0.0.5 refused: the address"));
+    ipaccess_enable_set(0);
 }
 
 }  // namespace

@@ -202,6 +202,7 @@ protected:
         PeerNet::SetUp();
         if (IsSkipped() || HasFatalFailure()) return;
         clear_servers();
+        login_settings_in_force_set(1);
         record_ = "/tmp/tacrec_" + std::to_string(getpid());
         std::remove(record_.c_str());
     }

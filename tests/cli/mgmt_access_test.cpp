@@ -1,0 +1,264 @@
+// Who may log in to a booted switchfw, over telnet, SSH and the web alike:
+// the management access list holds for all three (lab mode: one host on a
+// front port with two addresses, one listed and one not, real clients bound
+// to each), a web session from an address the list stops admitting ends,
+// and nothing logs in while the start-up has not yet loaded the saved
+// settings (the board held there through its test-only FIFO).
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/cli/remote_board.h"
+#include "tests/system/netns_host.h"
+
+namespace {
+
+using remotetest::Conn;
+using testsupport::Child;
+using testsupport::TEST_PASSWORD;
+
+bool have_clients() {
+    return std::system("command -v telnet >/dev/null 2>&1 && command -v ssh >/dev/null 2>&1 && "
+                       "command -v sshpass >/dev/null 2>&1 && command -v curl >/dev/null 2>&1") == 0;
+}
+
+// Saves `settings` into a new state folder (tests/cli/cli_seed_state.cpp).
+bool seed(const std::string& state, const std::vector<std::string>& settings, std::string* why) {
+    std::vector<std::string> a = {SEED_PATH, state};
+    a.insert(a.end(), settings.begin(), settings.end());
+    Child s(a);
+    if (s.wait_exit(120000) == 0) return true;
+    *why = s.output();
+    return false;
+}
+
+// Prints the RAM log on the console, from "COMMAND> " into the shell.
+std::string ram_log(Child& sw) {
+    sw.send_line("bcm");
+    if (!sw.expect("BCM.0> ", 30000)) return "";
+    const size_t from = sw.output().size();
+    sw.send_line("log");
+    sw.expect("BCM.0> ", 30000);
+    return sw.output().substr(from);
+}
+
+constexpr const char* SWITCH_IP = "192.168.1.254";
+constexpr const char* LISTED = "192.168.1.10";
+constexpr const char* UNLISTED = "192.168.1.11";
+
+// A booted switchfw in lab mode with one host on port 1 that holds both
+// addresses; the clients run in the host, bound to one of them.
+class AccessLab : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (!have_clients()) GTEST_SKIP() << "telnet, ssh, sshpass or curl is not installed";
+        if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
+        std::string why = host_.create("mac", "02:00:00:00:5a:01");
+        if (!why.empty()) GTEST_SKIP() << why;
+        ASSERT_EQ(host_.host_ip(std::string("addr add ") + LISTED + "/24 dev eth0"), 0);
+        ASSERT_EQ(host_.host_ip(std::string("addr add ") + UNLISTED + "/24 dev eth0"), 0);
+        ns_ = "macsw" + std::to_string(getpid() % 100000);
+    }
+    void boot(const std::vector<std::string>& settings) {
+        const std::string state = dir_.path() + "/state";
+        std::string why;
+        ASSERT_TRUE(seed(state, settings, &why)) << why;
+        sw_ = std::make_unique<Child>(std::vector<std::string>{testsupport::switchfw_path(), "--state", state,
+                                                               "--exit-on-reset", "--netns", ns_, "--port",
+                                                               "1=" + host_.switch_if()},
+                                      true);
+        ASSERT_TRUE(testsupport::console_enable(*sw_)) << sw_->output();
+        ASSERT_TRUE(testsupport::eventually(
+            [&] { return nstest::sh(host_.in_host(std::string("ping -c 1 -W 1 ") + SWITCH_IP)) == 0; }, 60000));
+    }
+    void TearDown() override {
+        if (sw_) sw_->kill_now();
+    }
+    // A client command line run in the host, on a terminal.
+    std::unique_ptr<Child> client(const std::string& cmd) {
+        return std::make_unique<Child>(std::vector<std::string>{"/bin/sh", "-c", "exec " + host_.in_host(cmd)}, true);
+    }
+    // A telnet client from `from`: true when it reached "COMMAND> ".
+    bool telnet_login(const std::string& from, std::string* out) {
+        auto t = client("telnet -b " + from + " " + SWITCH_IP);
+        bool in = t->expect("Login: ", 30000);
+        if (in) {
+            t->send("admin\r");
+            in = t->expect("Password: ", 30000);
+            t->send(std::string(TEST_PASSWORD) + "\r");
+            in = in && t->expect("COMMAND> ", 30000);
+        }
+        if (!in) t->wait_exit(30000);
+        *out = t->output();
+        return in;
+    }
+    // An SSH client from `from`: true when it reached "COMMAND> ". The
+    // server takes one connection at a time, so a connection it closed
+    // before the password (the last one still ending) is tried again.
+    bool ssh_login(const std::string& from, std::string* out) {
+        for (int i = 0; i < 20; ++i) {
+            auto s = client(std::string("/usr/bin/sshpass -p ") + TEST_PASSWORD + " /usr/bin/ssh -tt -b " + from +
+                            " -o StrictHostKeyChecking=no -o UserKnownHostsFile=" + dir_.path() +
+                            "/known_hosts -o ConnectTimeout=60 -o NumberOfPasswordPrompts=1 admin@" + SWITCH_IP);
+            const int got = s->expect_any({"COMMAND> ", "Permission denied"}, 60000);
+            if (got < 0) s->wait_exit(30000);
+            *out = s->output();
+            if (got == 0) {
+                s->send("logout\r");
+                s->wait_exit(30000);
+            }
+            if (got >= 0) return got == 0;
+        }
+        return false;
+    }
+    std::string curl(const std::string& from, const std::string& args) {
+        return nstest::sh_out(host_.in_host("curl -s -i --max-time 20 --interface " + from + " " + args));
+    }
+    // A web login from `from` by the browser `browser` (a new login of the
+    // same browser ends its last session): the session cookie, or empty
+    // (`page` holds the answer).
+    std::string web_login(const std::string& from, int browser, std::string* page) {
+        *page = curl(from, std::string("-d 'user=admin&pass=") + TEST_PASSWORD + "&vtime=" + std::to_string(browser) +
+                               "' http://" + SWITCH_IP + "/login.cgi");
+        std::smatch m;
+        return std::regex_search(*page, m, std::regex("Switch=([0-9A-F]{24});")) ? std::string(m[1]) : "";
+    }
+    bool web_session_valid(const std::string& from, const std::string& cookie) {
+        return curl(from, "-b Switch=" + cookie + " http://" + SWITCH_IP + "/home.htm").find("200 OK") !=
+               std::string::npos;
+    }
+    void console(const std::string& line, const std::string& prompt) {
+        sw_->send_line(line);
+        ASSERT_TRUE(sw_->expect(prompt, 30000)) << line << "\n" << sw_->output();
+    }
+
+    nstest::NetnsHost host_;
+    testsupport::TempDir dir_;
+    std::string ns_;
+    std::unique_ptr<Child> sw_;
+};
+
+// Saved on, holding only LISTED: the other address gets no telnet prompt,
+// no SSH login and no web session, and each refusal is logged with it; the
+// listed one logs in on all three. A web session made while the list was
+// off ends once the list is on without its address.
+TEST_F(AccessLab, TheListHoldsForTelnetSshAndTheWebAndEndsWebSessionsItNoLongerAdmits) {
+    ASSERT_NO_FATAL_FAILURE(boot({std::string("accesslist=") + LISTED}));
+    std::string out;
+    struct Case {
+        const char* from;
+        bool admitted;
+    } cases[] = {{UNLISTED, false}, {LISTED, true}};
+    for (const Case& c : cases) {
+        EXPECT_EQ(telnet_login(c.from, &out), c.admitted) << c.from << "\n" << out;
+        if (!c.admitted) {
+            EXPECT_EQ(out.find("Login:"), std::string::npos) << out;
+        }
+        EXPECT_EQ(ssh_login(c.from, &out), c.admitted) << c.from << "\n" << out;
+        std::string page;
+        EXPECT_EQ(!web_login(c.from, 1, &page).empty(), c.admitted) << c.from << "\n" << page;
+        if (!c.admitted) {
+            EXPECT_NE(page.find("IP ERROR!Please check!"), std::string::npos) << page;
+        }
+    }
+
+    // Off: both addresses hold web sessions; on again without UNLISTED:
+    // its session ends at its next request, LISTED's goes on.
+    ASSERT_NO_FATAL_FAILURE(console("configuration", "Switch(Config)# "));
+    ASSERT_NO_FATAL_FAILURE(console("mgmt-accesslist disable", "Switch(Config)# "));
+    std::string page;
+    const std::string listed = web_login(LISTED, 2, &page), unlisted = web_login(UNLISTED, 3, &page);
+    ASSERT_FALSE(listed.empty());
+    ASSERT_FALSE(unlisted.empty()) << page;
+    ASSERT_TRUE(web_session_valid(UNLISTED, unlisted));
+    ASSERT_NO_FATAL_FAILURE(console("mgmt-accesslist enable", "Switch(Config)# "));
+    EXPECT_FALSE(web_session_valid(UNLISTED, unlisted));
+    EXPECT_TRUE(web_session_valid(LISTED, listed));
+    // Ended, not only refused while the list is on.
+    ASSERT_NO_FATAL_FAILURE(console("mgmt-accesslist disable", "Switch(Config)# "));
+    EXPECT_FALSE(web_session_valid(UNLISTED, unlisted));
+
+    ASSERT_NO_FATAL_FAILURE(console("exit", "Switch# "));
+    ASSERT_NO_FATAL_FAILURE(console("exit", "COMMAND> "));
+    const std::string log = ram_log(*sw_);
+    for (const char* ch : {"Telnet", "SSH", "Web"})
+        EXPECT_NE(log.find(std::string(ch) + " login from " + UNLISTED +
+                           " refused: the address is not in the management access list"),
+                  std::string::npos)
+            << ch << "\n" << log;
+    EXPECT_EQ(log.find(std::string("login from ") + LISTED + " refused"), std::string::npos) << log;
+    EXPECT_NE(log.find(std::string("User session from ") + UNLISTED +
+                       " has ended: the address is not in the management access list."),
+              std::string::npos)
+        << log;
+}
+
+// Held before the saved settings load (password set, SSH switched off):
+// telnet closes without a prompt, the web takes no login and SSH does not
+// answer at all. Let go: the saved password logs in, and SSH stays silent.
+TEST(StartUpWindow, NoLoginIsTakenAndNoSwitchedOffServiceAnswersBeforeTheSavedSettingsAreInForce) {
+    if (!have_clients()) GTEST_SKIP() << "telnet, ssh, sshpass or curl is not installed";
+    testsupport::TempDir dir;
+    const std::string state = dir.path() + "/state", fifo = dir.path() + "/hold";
+    std::string why;
+    ASSERT_TRUE(seed(state, {std::string("password=") + TEST_PASSWORD, "ssh=0"}, &why)) << why;
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    const int off = testsupport::free_port_offset();
+    setenv("SWFW_HOLD_SETTINGS_FIFO", fifo.c_str(), 1);
+    Child sw({testsupport::switchfw_path(), "--state", state, "--exit-on-reset", "--port-offset", std::to_string(off)},
+             true);
+    unsetenv("SWFW_HOLD_SETTINGS_FIFO");
+    ASSERT_TRUE(sw.expect("Start-up held before the saved settings load", 120000)) << sw.output();
+    auto curl_login = [&] {
+        return nstest::sh_out("curl -s -i --max-time 20 -d 'user=admin&pass=" + std::string(TEST_PASSWORD) +
+                              "&vtime=1' http://127.0.0.1:" + std::to_string(off + 80) + "/login.cgi");
+    };
+
+    // Telnet: once it listens, a connection closes before "Login:".
+    std::unique_ptr<Conn> t;
+    ASSERT_TRUE(testsupport::eventually([&] { return (t = std::make_unique<Conn>(off + 23))->ok(); }, 60000));
+    EXPECT_TRUE(t->closed());
+    EXPECT_EQ(t->all().find("Login:"), std::string::npos) << t->all();
+    // The web: once it answers, the login is refused.
+    std::string page;
+    ASSERT_TRUE(testsupport::eventually([&] { return !(page = curl_login()).empty(); }, 60000));
+    EXPECT_EQ(page.find("Switch="), std::string::npos) << page;
+    EXPECT_NE(page.find("The switch is starting, please retry later!"), std::string::npos) << page;
+    // SSH: nothing listens yet.
+    EXPECT_FALSE(Conn(off + 22).ok());
+    EXPECT_EQ(sw.output().find("Server listening on"), std::string::npos) << sw.output();
+
+    // Let go: the start-up goes on.
+    {
+        const int w = open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        ASSERT_GE(w, 0);
+        close(w);
+    }
+    ASSERT_TRUE(sw.expect("Server listening on", 120000)) << sw.output();
+    ASSERT_TRUE(testsupport::console_login(sw)) << sw.output();
+    EXPECT_NE(curl_login().find("Switch="), std::string::npos);
+    Conn again(off + 23);
+    ASSERT_TRUE(again.ok());
+    EXPECT_TRUE(again.expect("Login: "));
+    // Switched off: the listener closes every connection without a word.
+    Conn ssh(off + 22);
+    ASSERT_TRUE(ssh.ok());
+    EXPECT_TRUE(ssh.closed());
+    EXPECT_EQ(ssh.all(), "");
+
+    const std::string log = ram_log(sw);
+    for (const char* ch : {"Telnet", "Web"})
+        EXPECT_NE(log.find(std::string(ch) + " login from 127.0.0.1 refused: the saved settings are not in force yet"),
+                  std::string::npos)
+            << ch << "\n" << log;
+}
+
+}  // namespace
