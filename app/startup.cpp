@@ -336,6 +336,9 @@ void app_start_up() {
     // switch MAC they read as they start (LACP's system id, the bridge id).
     const int saved_valid = settings_validate_saved();
     if (!saved_valid) settings_factory_restore_item("macaddr");
+    // The services hear each link come up once, in the mode the loaded
+    // settings give it: link scan holds its reports until they are in.
+    bcmx_linkscan_reports_hold(1);
     app_services_start();
     sal_usleep(10000);
     if (!settings_factory_validate()) {
@@ -352,6 +355,7 @@ void app_start_up() {
         app_for_each_boot_group(settings_load_group);
         settings_save_all();
     }
+    bcmx_linkscan_reports_hold(0);
     sal_usleep(10000);
     if (soc_imp_prot_set(0, 256, 512, 640) != 0) std::printf("soc_imp_prot_set : failed! \n");
     std::printf("Network interface status: \n");
