@@ -65,14 +65,14 @@ protected:
         if (!why.empty()) GTEST_SKIP() << why;
         ASSERT_EQ(host_.host_ip(std::string("addr add ") + LISTED + "/24 dev eth0"), 0);
         ASSERT_EQ(host_.host_ip(std::string("addr add ") + UNLISTED + "/24 dev eth0"), 0);
-        ns_ = "macsw" + std::to_string(getpid() % 100000);
+        board_ns_ = std::make_unique<nstest::BoardNetns>("macsw" + std::to_string(getpid() % 100000));
     }
     void boot(const std::vector<std::string>& settings) {
         const std::string state = dir_.path() + "/state";
         std::string why;
         ASSERT_TRUE(seed(state, settings, &why)) << why;
         sw_ = std::make_unique<Child>(std::vector<std::string>{testsupport::switchfw_path(), "--state", state,
-                                                               "--exit-on-reset", "--netns", ns_, "--port",
+                                                               "--exit-on-reset", "--netns", board_ns_->name(), "--port",
                                                                "1=" + host_.switch_if()},
                                       true);
         ASSERT_TRUE(testsupport::console_enable(*sw_)) << sw_->output();
@@ -81,6 +81,7 @@ protected:
     }
     void TearDown() override {
         if (sw_) sw_->kill_now();
+        board_ns_.reset();
     }
     // A client command line run in the host, on a terminal.
     std::unique_ptr<Child> client(const std::string& cmd) {
@@ -142,7 +143,8 @@ protected:
 
     nstest::NetnsHost host_;
     testsupport::TempDir dir_;
-    std::string ns_;
+    // Removed after the board is killed (the killed board cannot remove it).
+    std::unique_ptr<nstest::BoardNetns> board_ns_;
     std::unique_ptr<Child> sw_;
 };
 
