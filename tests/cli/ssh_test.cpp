@@ -45,6 +45,18 @@ bool ssh_ready(Board& b) {
     return false;
 }
 
+// Logs "admin" in over SSH, trying again while the server still lets go of
+// the last connection (it serves one at a time, and turns away a client
+// that comes in that moment; on a loaded machine the moment is long).
+bool ssh_login_within(Board& b, std::unique_ptr<testsupport::Child>* s) {
+    return testsupport::within(
+        [&] {
+            *s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
+            return (*s)->expect("COMMAND> ", 60000);
+        },
+        120000);
+}
+
 TEST(SshServer, PasswordLoginOfferingPasswordOnlyAndAnEd25519Key) {
     if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
     Board b(SEED_PATH, {});
@@ -194,17 +206,8 @@ TEST(SshServer, ConnectionsBeyondTheSessionThreadsAreClosedAndLoginsWorkAfter) {
         },
         120000));
     ASSERT_TRUE(ssh_ready(b));
-    // One connection at a time: the server lets go of a closed one (the
-    // readiness probe's) a moment later, and turns away a client that comes
-    // in that moment; on a loaded machine the moment is long.
     std::unique_ptr<testsupport::Child> s;
-    ASSERT_TRUE(testsupport::within(
-        [&] {
-            s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
-            return s->expect("COMMAND> ", 60000);
-        },
-        120000))
-        << s->output();
+    ASSERT_TRUE(ssh_login_within(b, &s)) << s->output();
     s->send("logout\r");
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
     EXPECT_EQ(ssh_end_fault(*s, 0), "");
@@ -262,13 +265,7 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
     // An SSH login and a telnet login get in once the login grace of the
     // held connections has passed (SSH serves one connection at a time).
     std::unique_ptr<testsupport::Child> s;
-    ASSERT_TRUE(testsupport::within(
-        [&] {
-            s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
-            return s->expect("COMMAND> ", 60000);
-        },
-        120000))
-        << s->output();
+    ASSERT_TRUE(ssh_login_within(b, &s)) << s->output();
     std::unique_ptr<Conn> t;
     ASSERT_TRUE(testsupport::within(
         [&] {
