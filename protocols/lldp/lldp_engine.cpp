@@ -108,6 +108,8 @@ int FG_LLDP_Init(uint16_t count) {
             return -17;
         }
         lldp.NumPorts = count;
+        // The machines start from the configured admin states.
+        for (uint16_t p = 0; p < count; ++p) lldp.PortState[p].AdminStatus = lldp.PortConfig[p].AdminStatus;
     }
     lldp.ThreadSync = sal_sem_create("LLDP_COUNT_LOCK", sal_sem_COUNTING, 0);
     if (lldp.ThreadSync == nullptr) return init_failed(false);
@@ -316,8 +318,8 @@ void FL_LLDP_EventHandler(void*) {
                 bool changed = false;
                 {
                     lldp_sem_guard g(lldp.DataLock);
-                    changed = lldp.PortConfig[p].AdminStatus != uint32_t(e->Data3);
-                    if (changed) lldp.PortConfig[p].AdminStatus = uint32_t(e->Data3);
+                    changed = lldp.PortState[p].AdminStatus != uint32_t(e->Data3);
+                    if (changed) lldp.PortState[p].AdminStatus = uint32_t(e->Data3);
                 }
                 if (changed) {
                     FG_LLDP_RxStateMachine(p, e->kind, e->Data3, e->Data2);

@@ -13,8 +13,13 @@
 //   during a stop never meets a destroyed semaphore.
 // - Lock order: ApiLock, DataLock, a queue's QueueLock or a list's ListLock,
 //   the framework's timer locks.
-// - RxState, TxState, RxChanges, BadFrame and MedTxActive are written only
-//   by the event thread.
+// - RxState, TxState, RxChanges, BadFrame, MedTxActive and the port
+//   state's AdminStatus are written only by the event thread (and by the
+//   start before it runs).
+// - PortConfig's AdminStatus is the configured state, stored by the set
+//   call itself, so a save right after the set has it; the port state's
+//   AdminStatus is the one the machines act on, and catches up when the
+//   event that the set queued is handled.
 // - A management call tests Started under ApiLock; the stop clears Started
 //   under ApiLock before it frees anything. The event thread never takes
 //   ApiLock (the stop holds it while it waits for the thread).
@@ -259,6 +264,7 @@ struct LldpPortState {
     uint32_t RxChanges;
     uint32_t BadFrame;
     uint32_t MedTxActive;
+    uint32_t AdminStatus;  // as the machines last took it from an admin event
 };
 
 struct LldpAgeoutCookie {

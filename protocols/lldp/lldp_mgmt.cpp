@@ -267,7 +267,12 @@ int FE_LLDP_SetPortAdminState(uint16_t p, uint32_t state) {
     const int rv = FL_LLDP_QueueEvent(LLDP_EV_ADMIN_STATE, p, 0, state);
     if (rv == -1) FG_LLDP_DebugPrint(1, "%s: Memory Allocation Failed\n", __func__);
     if (rv == -2) FG_LLDP_DebugPrint(1, "%s: Failed to Enqueue Admin Port State Event\n", __func__);
-    return rv == 0 ? 0 : -2;
+    if (rv != 0) return -2;
+    // Stored here, not by the event thread, so that the getter and a save
+    // made right after this call have it; the machines act on it when the
+    // event is handled.
+    lldp.PortConfig[p].AdminStatus = state;
+    return 0;
 }
 
 int FE_LLDP_GetPortAdminState(uint16_t p, uint32_t* state) {

@@ -362,7 +362,7 @@ void FG_LLDP_RxStateMachine(uint16_t p, uint32_t kind, uintptr_t data3, uint32_t
     uint32_t admin;
     {
         lldp_sem_guard g(lldp.DataLock);
-        admin = lldp.PortConfig[p].AdminStatus;
+        admin = lldp.PortState[p].AdminStatus;
     }
     LldpRemoteSystemData* record = nullptr;
     for (;;) {

@@ -227,7 +227,7 @@ void FG_LLDP_TxStateMachine(uint16_t p, uint32_t kind, uintptr_t data3, uint32_t
     uint32_t admin, local_changed;
     {
         lldp_sem_guard g(lldp.DataLock);
-        admin = lldp.PortConfig[p].AdminStatus;
+        admin = lldp.PortState[p].AdminStatus;
         local_changed = lldp.LocalChanged;
     }
     const uint32_t state = lldp.PortState[p].TxState;

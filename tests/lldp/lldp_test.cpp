@@ -103,7 +103,8 @@ protected:
         drain();
     }
     // Every event queued so far has been handled: an admin change of the
-    // spare last port goes through the event queue behind them. One drain
+    // spare last port goes through the event queue behind them, and the
+    // machines' copy of the port's admin state shows it handled. One drain
     // at a time: a report's callback drains from the notification thread
     // while the test thread may be draining, and a second flip of the one
     // barrier port could hide the first one's value from its waiter.
@@ -114,10 +115,12 @@ protected:
         ASSERT_EQ(FE_LLDP_GetPortAdminState(kBarrierPort, &now), 0);
         const uint32_t next = now == LLDP_TX_AND_RX ? LLDP_TX_ONLY : LLDP_TX_AND_RX;
         ASSERT_EQ(FE_LLDP_SetPortAdminState(kBarrierPort, next), 0);
-        ASSERT_TRUE(until([&] {
-            uint32_t v = 0;
-            return FE_LLDP_GetPortAdminState(kBarrierPort, &v) == 0 && v == next;
-        }));
+        ASSERT_TRUE(until([&] { return machines_admin(kBarrierPort) == next; }));
+    }
+    // The admin state the port's machines act on.
+    static uint32_t machines_admin(uint16_t p) {
+        lldp_sem_guard g(lldp.DataLock);
+        return lldp.PortState[p].AdminStatus;
     }
     static bool until(const std::function<bool()>& cond) {
         for (int i = 0; i < 20000; ++i) {
@@ -152,17 +155,22 @@ protected:
         return p;
     }
     // Hands an LLDP frame with the LLDPDU to the receive callback as
-    // "bcmRX" would for the user port it came in on.
+    // "bcmRX" would for the user port it came in on, and waits for the
+    // event thread to have handled it.
     int deliver(int uport, const Bytes& pdu, bool tagged = false, uint16_t type = 0x88CC) {
+        const int rv = hand(uport, pdu, tagged, type);
+        drain();
+        return rv;
+    }
+    // The same without waiting: the frame is queued for the event thread.
+    int hand(int uport, const Bytes& pdu, bool tagged = false, uint16_t type = 0x88CC) {
         Bytes f = cat({{0x01, 0x80, 0xC2, 0x00, 0x00, 0x0E}, kPeerMac});
         if (tagged) f.insert(f.end(), {0x81, 0x00, 0x00, 0x01});
         f.insert(f.end(), {uint8_t(type >> 8), uint8_t(type)});
         f.insert(f.end(), pdu.begin(), pdu.end());
         bcm_pkt_t pkt;
         pkttest::fill_rx_pkt(&pkt, f.data(), f.size(), chip_port(uport));
-        const int rv = FL_LLDP_RxHandler(0, &pkt, nullptr);
-        drain();
-        return rv;
+        return FL_LLDP_RxHandler(0, &pkt, nullptr);
     }
     static LldpRxStats rx_stats(uint16_t p) {
         LldpRxStats s{};
@@ -921,6 +929,50 @@ TEST_F(Lldp, ItemSavesLoadsAndRefusesAWrongTag) {
     EXPECT_EQ(mask, 0x0F);
     ASSERT_EQ(FE_LLDP_GetPortMedNotifyEnable(0, &note), 0);
     EXPECT_EQ(note, 1u);
+}
+
+// A port's admin state is its setting as soon as the set call returns,
+// though the machines act on it later, from the event thread: the getter
+// and a save made at once (a restore's closing save, a "save" typed right
+// after the command) have it, whether it came from a management set or
+// from the item's load. Received LLDPDUs queued ahead keep the event
+// thread behind while the saves run.
+TEST_F(Lldp, AnAdminStateIsSavedTheMomentItIsSet) {
+    start();
+    constexpr uint16_t kPorts = 20;     // the ports the cases set
+    constexpr int kBusyPort = 23;       // user port of the LLDPDUs that keep the thread busy
+    const uint32_t states[] = {LLDP_TX_ONLY, LLDP_RX_ONLY, LLDP_DISABLED, LLDP_TX_AND_RX};
+    const auto admin_byte = [](const Bytes& image, uint16_t p) { return uint32_t(image.at(15 + 6 * p)); };
+    const auto keep_busy = [&] {
+        for (int i = 0; i < 20; ++i) ASSERT_EQ(hand(kBusyPort, lldpdu(120)), BCM_RX_HANDLED);
+    };
+    uint32_t wanted[kPorts] = {};
+    for (int round = 0; round < 4; ++round) {
+        for (uint16_t p = 0; p < kPorts; ++p) {
+            SCOPED_TRACE(testing::Message() << "set, round " << round << ", port " << p);
+            wanted[p] = states[(p + round) % 4];
+            keep_busy();
+            ASSERT_EQ(FE_LLDP_SetPortAdminState(p, wanted[p]), 0);
+            EXPECT_EQ(admin_byte(nettest::save_item(FE_LLDP_Serializer), p), wanted[p]);
+            uint32_t v = 0;
+            ASSERT_EQ(FE_LLDP_GetPortAdminState(p, &v), 0);
+            EXPECT_EQ(v, wanted[p]);
+        }
+    }
+    drain();
+    for (uint16_t p = 0; p < kPorts; ++p) EXPECT_EQ(machines_admin(p), wanted[p]) << p;
+
+    // A restore: the loaded image, saved again at once, is the same image.
+    Bytes image = nettest::save_item(FE_LLDP_Serializer);
+    for (uint16_t p = 0; p < kPorts; ++p) {
+        wanted[p] = states[(p + 1) % 4];
+        image.at(15 + 6 * p) = uint8_t(wanted[p]);
+    }
+    keep_busy();
+    ASSERT_EQ(nettest::load_item(FE_LLDP_Serializer, image), 188);
+    EXPECT_EQ(nettest::save_item(FE_LLDP_Serializer), image);
+    drain();
+    for (uint16_t p = 0; p < kPorts; ++p) EXPECT_EQ(machines_admin(p), wanted[p]) << p;
 }
 
 }  // namespace

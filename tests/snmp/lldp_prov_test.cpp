@@ -84,7 +84,8 @@ protected:
         drain();
     }
     // Every event queued so far has been handled (an admin change of the
-    // spare port 24 goes through the event queue behind them).
+    // spare port 24 goes through the event queue behind them, and the
+    // machines' copy of its admin state shows it handled).
     void drain() {
         uint32_t now = 0;
         ASSERT_EQ(FE_LLDP_GetPortAdminState(kBarrierPort, &now), 0);
@@ -92,8 +93,8 @@ protected:
         ASSERT_EQ(FE_LLDP_SetPortAdminState(kBarrierPort, next), 0);
         ASSERT_TRUE(testsupport::eventually(
             [&] {
-                uint32_t v = 0;
-                return FE_LLDP_GetPortAdminState(kBarrierPort, &v) == 0 && v == next;
+                lldp_sem_guard g(lldp.DataLock);
+                return lldp.PortState[kBarrierPort].AdminStatus == next;
             },
             10000));
     }
