@@ -31,21 +31,7 @@ sal_mutex_t serialize_lock() {
     return m;
 }
 
-// Holds the lock for one operation; an operation that could not take it in
-// time does nothing and fails.
-class OpLock {
-public:
-    OpLock() : held_(serialize_lock_take()) {}
-    ~OpLock() {
-        if (held_) serialize_lock_give();
-    }
-    OpLock(const OpLock&) = delete;
-    OpLock& operator=(const OpLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
-};
+using OpLock = serialize_lock_guard;
 
 }  // namespace
 

@@ -74,6 +74,21 @@ const char* serialize_op_name(int op);
 // most 600 s and logs when it gives up (false).
 bool serialize_lock_take();
 void serialize_lock_give();
+// Holds the store's lock for one operation; an operation that could not
+// take it in time does nothing and fails (held() false).
+class serialize_lock_guard {
+public:
+    serialize_lock_guard() : held_(serialize_lock_take()) {}
+    ~serialize_lock_guard() {
+        if (held_) serialize_lock_give();
+    }
+    serialize_lock_guard(const serialize_lock_guard&) = delete;
+    serialize_lock_guard& operator=(const serialize_lock_guard&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+};
 
 // Operations for callers (1 success, 0 failure unless said otherwise).
 // settings_init opens the NVRAM medium and registers the given item table

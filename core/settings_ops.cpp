@@ -22,19 +22,7 @@ settings_medium* nvram() { return &g_nvram.base; }
 bool g_saves_held = false;
 
 // The store's lock around a save's look at the hold and the save itself.
-class SaveLock {
-public:
-    SaveLock() : held_(serialize_lock_take()) {}
-    ~SaveLock() {
-        if (held_) serialize_lock_give();
-    }
-    SaveLock(const SaveLock&) = delete;
-    SaveLock& operator=(const SaveLock&) = delete;
-    bool held() const { return held_; }
-
-private:
-    bool held_;
-};
+using SaveLock = serialize_lock_guard;
 
 // Logs the outcome of an operation (literal formats) and answers 1 or 0.
 #define REPORT(ok, done, failed, ...)                                      \

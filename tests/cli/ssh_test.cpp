@@ -45,6 +45,16 @@ bool ssh_ready(Board& b) {
     return false;
 }
 
+// "enable" and its login on a console at "COMMAND> ": true at "Switch# ".
+bool console_enable_from_entry(Board& b) {
+    b.console().send_line("enable");
+    if (!b.console().expect("Username: ")) return false;
+    b.console().send_line("admin");
+    if (!b.console().expect("Password: ")) return false;
+    b.console().send_line(testsupport::TEST_PASSWORD);
+    return b.console().expect("Switch# ");
+}
+
 // Logs "admin" in over SSH, trying again while the server still lets go of
 // the last connection (it serves one at a time, and turns away a client
 // that comes in that moment; on a loaded machine the moment is long).
@@ -186,12 +196,7 @@ TEST(SshServer, ConnectionsBeyondTheSessionThreadsAreClosedAndLoginsWorkAfter) {
         EXPECT_TRUE(held.back()->closed(60000));
     }
     // All closed: the console, telnet and SSH log in again.
-    b.console().send_line("enable");
-    ASSERT_TRUE(b.console().expect("Username: ")) << b.why();
-    b.console().send_line("admin");
-    ASSERT_TRUE(b.console().expect("Password: ")) << b.why();
-    b.console().send_line(testsupport::TEST_PASSWORD);
-    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
+    ASSERT_TRUE(console_enable_from_entry(b)) << b.why();
     // Each try waits on the server's answer; the held sessions may still be
     // ending, so a try can be turned away.
     EXPECT_TRUE(testsupport::within(
@@ -252,12 +257,7 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
     EXPECT_GT(waiting.size(), 1u);
     EXPECT_LT(waiting.size(), telnets.size()) << "no bound on connections at the login";
     // While they are held, the console's commands have what they need.
-    b.console().send_line("enable");
-    ASSERT_TRUE(b.console().expect("Username: ")) << b.why();
-    b.console().send_line("admin");
-    ASSERT_TRUE(b.console().expect("Password: ")) << b.why();
-    b.console().send_line(testsupport::TEST_PASSWORD);
-    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
+    ASSERT_TRUE(console_enable_from_entry(b)) << b.why();
     b.console().send_line("show running-config");
     const int shown = b.console().expect_any({"OUTPUT:\n!", "Warning: out of memory!"}, 60000);
     EXPECT_EQ(shown, 0) << b.why();
