@@ -340,6 +340,9 @@ void app_start_up() {
     if (!saved_valid) settings_factory_restore_item("macaddr");
     // No login is taken until the saved management settings are in force.
     login_settings_in_force_set(0);
+    // The services hear each link come up once, in the mode the loaded
+    // settings give it: link scan holds its reports until they are in.
+    bcmx_linkscan_reports_hold(1);
     app_services_start();
     sal_usleep(10000);
     if (!settings_factory_validate()) {
@@ -358,6 +361,7 @@ void app_start_up() {
         settings_save_all();
     }
     login_settings_in_force_set(1);
+    bcmx_linkscan_reports_hold(0);
     sal_usleep(10000);
     if (soc_imp_prot_set(0, 256, 512, 640) != 0) std::printf("soc_imp_prot_set : failed! \n");
     std::printf("Network interface status: \n");

@@ -103,6 +103,11 @@ int bcmx_linkscan_enable_port_get(bcmx_lport_t lport) {
     return bcmx_lport_op<bcm_linkscan_enable_port_get, BCM_E_PARAM>(lport);
 }
 
+int bcmx_linkscan_reports_hold(int hold) {
+    return bcmx_units_set(BCMX_SET_ALL_COUNT, BCM_E_NONE,
+                          [&](int unit) { return _bcm_robo_link_reports_hold(unit, hold); });
+}
+
 void bcmx_linkscan_reset() {
     ls_list.reset();
     ls_interval.store(-1);

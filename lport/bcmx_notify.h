@@ -18,6 +18,10 @@ int bcmx_linkscan_unregister(bcmx_linkscan_cb callback);
 int bcmx_linkscan_enable_set(int us);
 int bcmx_linkscan_enable_get(int* us, int* consistent);
 int bcmx_linkscan_enable_port_get(bcmx_lport_t lport);
+// Holds the link reports of every unit from the callbacks, or lets them go:
+// each port that is up is then reported up once (the start-up, while the
+// services register and the saved settings are loaded).
+int bcmx_linkscan_reports_hold(int hold);
 // The layer's handler on one unit, at attach and detach.
 int bcmx_linkscan_unit_add(int unit);
 int bcmx_linkscan_unit_remove(int unit);

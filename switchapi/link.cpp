@@ -31,6 +31,10 @@ constexpr int INTERVAL_MIN_US = 10000;
 constexpr uint32_t START_TIMEOUT_US = 3000000;
 constexpr uint32_t STOP_TIMEOUT_US = 10000000;
 constexpr int THREAD_STACK = 16384;
+// A port whose mode changed renegotiates, as a real PHY does, before the
+// scan thread reads it again: mode writes that follow at once (a speed and
+// then its duplex) end in one renegotiation, not one each.
+constexpr uint32_t RENEGOTIATE_US = 200000;
 // Handlers per unit (the logical-port layer registers one) and reports
 // waiting for them: a pass over every port up and down twice fits.
 constexpr int MAX_HANDLERS = 16;
@@ -63,6 +67,16 @@ struct link_control_t {
     bcm_pbmp_t change_pbmp;
     bcm_pbmp_t override_pbmp;
     bcm_pbmp_t override_link_pbmp;
+    // Ports of `change_pbmp` asked for by a change of their mode, and ports
+    // renegotiating after such a forced down: the thread reads them again
+    // once `renegotiate_end` has passed.
+    bcm_pbmp_t mode_change_pbmp;
+    bcm_pbmp_t renegotiate_pbmp;
+    // Ports whose reports reach no handler (the start-up holds them until
+    // the saved settings are in), and held ports let go, whose next read
+    // reports an up link once.
+    bcm_pbmp_t held_pbmp;
+    bcm_pbmp_t release_pbmp;
     ls_handler_t* handlers;
     int handler_count;
     // Reports not yet handed to the handlers, oldest at `report_head`; a
@@ -80,6 +94,7 @@ struct link_control_t {
     std::atomic<bool> starting;
     sal_sem_t sleep_sem;  // "bcm_link_SLEEP"
     ls_errors_t port_errors[LINK_PORTS];
+    uint32_t renegotiate_end[LINK_PORTS];
     bcm_linkscan_port_handler_t port_link_fn[LINK_PORTS];
 };
 
@@ -113,6 +128,7 @@ void state_reset(int unit, link_control_t* lc) {
     lc->link_pbmp = si.all.bitmap;
     lc->change_pbmp = si.port.bitmap;
     lc->override_pbmp = lc->override_link_pbmp = bit(si.cmic_port);
+    lc->mode_change_pbmp = lc->renegotiate_pbmp = 0;
 }
 
 // The port family's link read.
@@ -124,8 +140,9 @@ int port_link_read(int unit, int port, bool* up) {
 }
 
 // Queues a report for the handlers; the caller holds the lock and has
-// made room (report_room).
+// made room (report_room). A held port's report reaches no one.
 void queue_report(link_control_t* lc, int port, const bcm_port_info_t* info) {
+    if (SOC_PBMP_MEMBER(lc->held_pbmp, port)) return;
     ls_report_t& r = lc->reports[(lc->report_head + lc->report_count) % MAX_REPORTS];
     r.port = port;
     r.info = *info;
@@ -164,8 +181,14 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
     const bool old_up = SOC_PBMP_MEMBER(lc->link_pbmp, port);
     bool up = false;
     int rv = BCM_E_NONE;
-    if (SOC_PBMP_MEMBER(lc->change_pbmp, port)) {
+    const bool forced = SOC_PBMP_MEMBER(lc->change_pbmp, port);
+    if (forced) {
         lc->change_pbmp &= ~bit(port);
+        if (SOC_PBMP_MEMBER(lc->mode_change_pbmp, port)) {
+            lc->mode_change_pbmp &= ~bit(port);
+            lc->renegotiate_pbmp |= bit(port);
+            lc->renegotiate_end[port] = sal_time_usecs() + RENEGOTIATE_US;
+        }
         up = false;
     } else if (SOC_PBMP_MEMBER(lc->override_pbmp, port)) {
         up = SOC_PBMP_MEMBER(lc->override_link_pbmp, port);
@@ -187,7 +210,15 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
         soc_cm_debug(DK_ERR, "Port %s: Failed to recover link status: %s\n", port_name(unit, port), bcm_errmsg(rv));
         return rv;
     }
-    if (up == old_up) return BCM_E_NONE;
+    if (!forced) lc->renegotiate_pbmp &= ~bit(port);
+    // A held port let go reports its link, when up, once; a forced down
+    // leaves that to the read after it.
+    const bool released = !forced && SOC_PBMP_MEMBER(lc->release_pbmp, port);
+    if (released) {
+        lc->release_pbmp &= ~bit(port);
+        lc->held_pbmp &= ~bit(port);
+    }
+    if (up == old_up && !(released && up)) return BCM_E_NONE;
 
     bcm_port_info_t info{};
     rv = bcm_port_info_get(unit, port, &info);
@@ -232,12 +263,23 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
     return BCM_E_NONE;
 }
 
+// Whether the thread leaves a renegotiating port alone for now.
+bool renegotiating(link_control_t* lc, int port) {
+    if (!SOC_PBMP_MEMBER(lc->renegotiate_pbmp, port)) return false;
+    if (int32_t(sal_time_usecs() - lc->renegotiate_end[port]) < 0) return true;
+    lc->renegotiate_pbmp &= ~bit(port);
+    return false;
+}
+
 // One update pass over the ports of a bitmap, under the lock; its reports
-// reach the handlers after the lock is given (deliver_reports).
-void update_pass(int unit, link_control_t* lc, bcm_pbmp_t pbmp) {
+// reach the handlers after the lock is given (deliver_reports). The scan
+// thread's passes (`scan`) skip ports still renegotiating; a pass a caller
+// asks for reads every port.
+void update_pass(int unit, link_control_t* lc, bcm_pbmp_t pbmp, bool scan = false) {
     lock_guard g(lc);
     for (int port = 0; port < 64; port++) {
         if (!SOC_PBMP_MEMBER(pbmp, port) || !bcm_robo_port_valid(unit, port) || port >= LINK_PORTS) continue;
+        if (scan && !SOC_PBMP_MEMBER(lc->change_pbmp, port) && renegotiating(lc, port)) continue;
         // No room for its reports: the port is read again by the next pass.
         if (!report_room(lc)) break;
         ls_errors_t& r = lc->port_errors[port];
@@ -264,8 +306,8 @@ void update_pass(int unit, link_control_t* lc, bcm_pbmp_t pbmp) {
     }
 }
 
-void _bcm_robo_linkscan_update(int unit, link_control_t* lc, bcm_pbmp_t pbmp) {
-    update_pass(unit, lc, pbmp);
+void _bcm_robo_linkscan_update(int unit, link_control_t* lc, bcm_pbmp_t pbmp, bool scan = false) {
+    update_pass(unit, lc, pbmp, scan);
     deliver_reports(unit, lc);
 }
 
@@ -307,7 +349,7 @@ void bcm_robo_linkscan_thread(void* arg) {
             lock_guard g(lc);
             pending = lc->change_pbmp;
         }
-        _bcm_robo_linkscan_update(unit, lc, si.port.bitmap);
+        _bcm_robo_linkscan_update(unit, lc, si.port.bitmap, true);
         if (pending != 0) continue;
         bcm_pbmp_t sw;
         {
@@ -595,6 +637,23 @@ int bcm_robo_link_change(int unit, bcm_pbmp_t pbmp) {
     {
         lock_guard g(lc);
         lc->change_pbmp |= pbmp & SOC_INFO(unit).port.bitmap;
+        lc->mode_change_pbmp |= pbmp & SOC_INFO(unit).port.bitmap;
+    }
+    sal_sem_give(lc->sleep_sem);
+    return BCM_E_NONE;
+}
+
+int _bcm_robo_link_reports_hold(int unit, int hold) {
+    link_control_t* lc = lc_of(unit);
+    if (lc == nullptr) return BCM_E_INIT;
+    {
+        lock_guard g(lc);
+        if (hold) {
+            lc->held_pbmp = SOC_INFO(unit).port.bitmap;
+            lc->release_pbmp = 0;
+        } else {
+            lc->release_pbmp = lc->held_pbmp;
+        }
     }
     sal_sem_give(lc->sleep_sem);
     return BCM_E_NONE;

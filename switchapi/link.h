@@ -46,6 +46,13 @@ int bcm_robo_linkscan_register(int unit, bcm_linkscan_handler_t f);
 int bcm_robo_linkscan_unregister(int unit, bcm_linkscan_handler_t f);
 int bcm_robo_linkscan_update(int unit, bcm_pbmp_t pbmp);
 
+// Holds the link reports of every front port from the handlers (hold
+// non-zero), or lets them go: each held port's next read then reports its
+// link once when it is up, with no down before it. The start-up holds them
+// while the services register and the saved settings are loaded, so that
+// they hear each link come up once, in the mode the settings gave.
+int _bcm_robo_link_reports_hold(int unit, int hold);
+
 // Forces a port's link state in link scan (force non-zero, link non-zero =
 // up) or gives it back to the hardware (force 0); used around loopback.
 int _bcm_robo_link_force(int unit, bcm_port_t port, int force, int link);

@@ -18,7 +18,7 @@ namespace {
 
 bcm_robo_port_db_t* port_db[BCM_UNITS_MAX];
 
-// Boot flags under which a speed change does not ask link scan to look again.
+// Boot flags under which a mode change does not ask link scan to look again.
 constexpr uint32_t BOOT_F_NO_LINK_CHANGE = 0xB0000;
 constexpr uint32_t PORT_ABIL_SPEEDS_10G = 0x300;
 constexpr uint32_t PORT_ABIL_SPEEDS_1G = 0x30;
@@ -96,6 +96,29 @@ void for_each_port(bcm_pbmp_t bmp, F f) {
 }
 
 }  // namespace
+
+namespace portfam {
+
+port_mode port_mode_get(int unit, int port) {
+    port_mode m;
+    m.known = prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &m.an) >= 0 &&
+              prop_get(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, &m.advert) >= 0 &&
+              prop_get(unit, port, DRV_PORT_PROP_SPEED, &m.speed) >= 0 &&
+              prop_get(unit, port, DRV_PORT_PROP_DUPLEX, &m.duplex) >= 0;
+    return m;
+}
+
+void port_mode_settle(int unit, int port, const port_mode& before) {
+    if (sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE) return;
+    const port_mode after = port_mode_get(unit, port);
+    bool changed = !before.known || !after.known || before.an != after.an || before.speed != after.speed ||
+                   before.duplex != after.duplex;
+    // The advertisement counts only while the port negotiates.
+    if (!changed && after.an == DRV_PORT_STATUS_AUTONEG_ENABLE) changed = before.advert != after.advert;
+    if (changed) link_change_request(unit, port);
+}
+
+}  // namespace portfam
 
 bcm_robo_port_db_t* bcm_robo_port_db(int unit) {
     if (unit < 0 || unit >= BCM_UNITS_MAX) return nullptr;
@@ -267,8 +290,9 @@ int bcm_robo_port_speed_set(int unit, bcm_port_t port, int speed) {
     uint32_t ability = 0;
     SOC_IF_ERROR_RETURN(_port_ability_get(unit, port, &ability));
     if (!(ability & needs)) return BCM_E_PARAM;
+    const port_mode before = port_mode_get(unit, port);
     int rv = prop_set(unit, port, DRV_PORT_PROP_SPEED, drv);
-    if (rv >= 0 && !(sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE)) link_change_request(unit, port);
+    if (rv >= 0) port_mode_settle(unit, port, before);
     return rv;
 }
 
@@ -301,8 +325,11 @@ int bcm_robo_port_speed_max(int unit, bcm_port_t port, int* speed) {
 int bcm_robo_port_duplex_set(int unit, bcm_port_t port, int duplex) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    return prop_set(unit, port, DRV_PORT_PROP_DUPLEX,
-                    duplex ? DRV_PORT_STATUS_DUPLEX_FULL : DRV_PORT_STATUS_DUPLEX_HALF);
+    const port_mode before = port_mode_get(unit, port);
+    int rv = prop_set(unit, port, DRV_PORT_PROP_DUPLEX,
+                      duplex ? DRV_PORT_STATUS_DUPLEX_FULL : DRV_PORT_STATUS_DUPLEX_HALF);
+    if (rv >= 0) port_mode_settle(unit, port, before);
+    return rv;
 }
 
 int bcm_robo_port_duplex_get(int unit, bcm_port_t port, int* duplex) {
@@ -317,7 +344,10 @@ int bcm_robo_port_duplex_get(int unit, bcm_port_t port, int* duplex) {
 int bcm_robo_port_autoneg_set(int unit, bcm_port_t port, int autoneg) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    return prop_set(unit, port, DRV_PORT_PROP_AUTONEG, uintptr_t(uint32_t(autoneg)));
+    const port_mode before = port_mode_get(unit, port);
+    int rv = prop_set(unit, port, DRV_PORT_PROP_AUTONEG, uintptr_t(uint32_t(autoneg)));
+    if (rv >= 0) port_mode_settle(unit, port, before);
+    return rv;
 }
 
 int bcm_robo_port_autoneg_get(int unit, bcm_port_t port, int* autoneg) {
@@ -336,14 +366,9 @@ int bcm_robo_port_autoneg_get(int unit, bcm_port_t port, int* autoneg) {
 int bcm_robo_port_advert_set(int unit, bcm_port_t port, uint32_t ability) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    uint32_t before = 0, an = 0;
-    const bool known = prop_get(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, &before) >= 0;
+    const port_mode before = port_mode_get(unit, port);
     int rv = prop_set(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, ability);
-    uint32_t after = ability;
-    if (rv >= 0 && prop_get(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, &after) < 0) after = ability;
-    if (rv >= 0 && (!known || after != before) && !(sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE) &&
-        prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &an) >= 0 && an == DRV_PORT_STATUS_AUTONEG_ENABLE)
-        link_change_request(unit, port);
+    if (rv >= 0) port_mode_settle(unit, port, before);
     return rv;
 }
 

@@ -137,7 +137,12 @@ int bcm_robo_port_medium_get(int unit, bcm_port_t port, int* medium) {
 int bcm_robo_port_medium_config_set(int unit, bcm_port_t port, int medium, phy_medium_config_t* config) {
     PORT_CHECK(unit, port);
     trace(__func__);
-    return prop_set(unit, port, medium_prop(medium), reinterpret_cast<uintptr_t>(config));
+    // The medium in use takes its new configuration at once: a changed mode
+    // renegotiates like any other mode write.
+    const port_mode before = port_mode_get(unit, port);
+    int rv = prop_set(unit, port, medium_prop(medium), reinterpret_cast<uintptr_t>(config));
+    if (rv >= 0) port_mode_settle(unit, port, before);
+    return rv;
 }
 
 int bcm_robo_port_medium_config_get(int unit, bcm_port_t port, int medium, phy_medium_config_t* config) {

@@ -9,6 +9,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <cstdio>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -385,6 +386,142 @@ TEST(PortCommands, EverySpeedLinksToAHost) {
                 return shown.find(std::string("\n5\tUp\t\t") + m.shown + "\t") != std::string::npos;
             }, 30000)) << an << " " << m.speed << ": " << shown;
             EXPECT_TRUE(h5.reaches("10.234.0.6")) << an << " " << m.speed;
+        }
+    }
+}
+
+// Link changes as the console logs them ("log logging-target console"):
+// counts of a text in the console's output so far.
+struct LinkLog {
+    Child& c;
+    int count(const std::string& text) const {
+        const std::string& out = c.output();
+        int n = 0;
+        for (size_t at = out.find(text); at != std::string::npos; at = out.find(text, at + 1)) ++n;
+        return n;
+    }
+    static std::string up(const std::string& port) { return "Link change UP, port " + port + ", "; }
+    static std::string down(const std::string& port) { return "Link change DOWN, port " + port + ".\n"; }
+    // Waits until `text` has been logged `n` times (the console is read
+    // while waiting).
+    bool wait(const std::string& text, int n) const {
+        return testsupport::within([&] {
+            c.expect("\x01", 10);  // reads what came; the text never does
+            return count(text) >= n;
+        }, 60000);
+    }
+};
+
+constexpr const char* kConsoleLog = "log logging-target console enable log-level info";
+
+// Loading the saved port settings at a restart writes every port's mode
+// unchanged: each linked port is reported up once, none down.
+TEST(PortCommands, RestartReportsEachLinkUpOnce) {
+    if (geteuid() != 0 || std::system("ip netns list >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and ip";
+    WiredHost h1("1", "10.235.0.1"), h2("2", "10.235.0.2"), h3("3", "10.235.0.3"), hg("25", "10.235.0.25");
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state", {"--port", "1=" + h1.sw_if, "--port", "2=" + h2.sw_if, "--port",
+                                                         "3=" + h3.sw_if, "--port", "25=" + hg.sw_if});
+    {
+        Child c(args, true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        command(c, "configuration", kConfig);
+        command(c, kConsoleLog, kConfig);
+        const std::pair<const char*, std::vector<const char*>> blocks[] = {
+            {"1", {"speed 10fd"}},
+            {"2", {"speed 100fd"}},
+            {"3", {"auto-negotiate disable", "speed 100hd"}},
+            {"g1", {"speed 1000fd"}}};
+        for (const auto& [port, lines] : blocks) {
+            command(c, std::string("interface ") + port, iface_prompt(port));
+            for (const char* line : lines) command(c, line, iface_prompt(port));
+            command(c, "exit", kConfig);
+        }
+        command(c, "exit", kGlobal);
+        command(c, "save", kGlobal);
+        c.send_line("reload");
+        ASSERT_EQ(c.wait_exit(60000), 3) << c.output();
+    }
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    LinkLog log{c};
+    const std::pair<const char*, const char*> ups[] = {
+        {"1", "10Mb Full Duplex."}, {"2", "100Mb Full Duplex."}, {"3", "100Mb Half Duplex."}, {"G1", "1000Mb Full Duplex."}};
+    // A port reported down at the load would be reported so before its up.
+    for (const auto& [port, mode] : ups) EXPECT_TRUE(log.wait(LinkLog::up(port) + mode, 1)) << port << c.output();
+    for (const auto& [port, mode] : ups) EXPECT_EQ(log.count(LinkLog::up(port)), 1) << port << c.output();
+    EXPECT_EQ(log.count("Link change DOWN"), 0) << c.output();
+}
+
+// A command that changes a port's mode renegotiates its link: it is logged
+// down once and up once, in the new mode, on a 10/100 port and on the combo
+// port alike; a command that leaves the mode as it is logs nothing.
+TEST(PortCommands, ModeChangesRenegotiateTheLinkOnce) {
+    if (geteuid() != 0 || std::system("ip netns list >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and ip";
+    struct Step {
+        const char* line;
+        const char* mode;  // the mode of the link it brings up; null: no change
+    };
+    // Each walk ends with a change, so that a late extra report of the
+    // steps before it is counted.
+    const Step fe_walk[] = {
+        {"auto-negotiate disable", "100Mb Full Duplex."}, {"speed 10hd", "10Mb Half Duplex."},
+        {"speed 10hd", nullptr},                          {"speed 100fd", "100Mb Full Duplex."},
+        {"speed 100fd", nullptr},                         {"auto-negotiate disable", nullptr},
+        {"speed 10fd", "10Mb Full Duplex."},              {"auto-negotiate enable", "10Mb Full Duplex."},
+        {"speed 100fd", "100Mb Full Duplex."},            {"speed 100fd", nullptr},
+        {"auto-negotiate enable", nullptr},               {"speed 10hd", "10Mb Half Duplex."},
+    };
+    const Step ge_walk[] = {
+        {"speed 10fd", "10Mb Full Duplex."},        {"speed 1000fd", "1000Mb Full Duplex."},
+        {"speed 1000fd", nullptr},                  {"speed 100fd", "100Mb Full Duplex."},
+        {"speed 1000fd", "1000Mb Full Duplex."},    {"auto-negotiate disable", "1000Mb Full Duplex."},
+        {"auto-negotiate disable", nullptr},        {"speed 10hd", "10Mb Half Duplex."},
+        {"speed 10hd", nullptr},                    {"speed 100fd", "100Mb Full Duplex."},
+        {"speed 1000fd", "1000Mb Full Duplex."},    {"speed 1000fd", nullptr},
+        {"auto-negotiate enable", "1000Mb Full Duplex."},
+    };
+    struct Walk {
+        const char* port;  // as typed
+        const char* name;  // as logged
+        const Step* steps;
+        size_t count;
+    };
+    const Walk walks[] = {{"5", "5", fe_walk, std::size(fe_walk)}, {"g1", "G1", ge_walk, std::size(ge_walk)}};
+    WiredHost h5("5", "10.236.0.5"), hg("25", "10.236.0.25");
+    for (const char* phy : {"5482", "5461", "5421S"}) {
+        SCOPED_TRACE(phy);
+        testsupport::TempDir dir;
+        Child c(board_args(dir.path() + "/state", {"--ge-phy", phy, "--port", "5=" + h5.sw_if, "--port", "25=" + hg.sw_if}),
+                true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        LinkLog log{c};
+        // Both links up, before the console logs link changes.
+        for (const Walk& w : walks) {
+            ASSERT_TRUE(testsupport::within([&] {
+                const std::string shown = command(c, std::string("show port port-index ") + w.port, kGlobal);
+                return shown.find(std::string("\n") + w.port + "\tUp\t") != std::string::npos;
+            }, 60000)) << c.output();
+        }
+        command(c, "configuration", kConfig);
+        command(c, kConsoleLog, kConfig);
+        for (const Walk& w : walks) {
+            const std::string prompt = iface_prompt(w.port);
+            const int downs0 = log.count(LinkLog::down(w.name)), ups0 = log.count(LinkLog::up(w.name));
+            int changes = 0;
+            command(c, std::string("interface ") + w.port, prompt);
+            for (size_t i = 0; i < w.count; ++i) {
+                const Step& s = w.steps[i];
+                const std::string up = LinkLog::up(w.name) + (s.mode ? s.mode : "");
+                const int before = log.count(up);
+                command(c, s.line, prompt);
+                if (!s.mode) continue;
+                ++changes;
+                EXPECT_TRUE(log.wait(up, before + 1)) << w.port << " step " << i << ": " << s.line << c.output();
+                EXPECT_EQ(log.count(LinkLog::down(w.name)) - downs0, changes) << w.port << " step " << i << ": " << s.line;
+                EXPECT_EQ(log.count(LinkLog::up(w.name)) - ups0, changes) << w.port << " step " << i << ": " << s.line;
+            }
+            command(c, "exit", kConfig);
         }
     }
 }
