@@ -33,6 +33,14 @@ int admin_item(int uport, int item) {
     return v;
 }
 
+// Whether the engine has the port's link up.
+bool port_operational(int uport) {
+    if (uport < 1 || uport > RSTP_MAX_PORTS) return false;
+    RstpBridge& b = rstp_bridge();
+    FE_PDEP_GUARD(b.B_lock);
+    return VG_RstpRunning == 1 && rstp_port(uport).B_macOperational;
+}
+
 // Brings a former trunk member down and up again as a port of its own.
 void relink_port(int uport) {
     const DevicePortRec& r = cvar_switch.ports[uport - 1];
@@ -84,6 +92,11 @@ void FL_RstpLinkScanCallback(bcmx_lport_t lport, bcm_port_info_t* info) {
         FE_Rstp_SetPortPathCost(p, 0);
     }
     if (admin_item(p, RSTP_ITEM_ADMIN_P2P) == RSTP_P2P_AUTO) FE_Rstp_SetPortAdminP2P(p, RSTP_P2P_AUTO);
+    // Link scan reports only changes, so an up report for a port the engine
+    // already runs means the engine read the link itself before (RSTP
+    // starting while the start-up held the reports, before the saved port
+    // settings were in): the port starts again, as after a down and up.
+    if (info->link_status && port_operational(p)) FL_RstpPortLinkEvent(0, p, 0);
     FL_RstpPortLinkEvent(0, p, info->link_status);
 }
 
