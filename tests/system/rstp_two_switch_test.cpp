@@ -1,7 +1,8 @@
-// Two switchfw boards running RSTP, joined by two links, with a host on
-// each: one link's non-root end discards, broadcasts do not loop, and when
-// the root link fails the alternate takes over at once. The boards' saved
-// settings run RSTP from boot (made by rstp_seed_state). Needs root,
+// Two switchfw boards running RSTP (and again MSTP), joined by two links,
+// with a host on each: one link's non-root end discards, broadcasts do not
+// loop, and when the root link fails the alternate takes over at once. The
+// boards' saved settings run the engine from boot (made by rstp_seed_state),
+// so its ports start with the settings the start-up loads. Needs root,
 // network namespaces and iproute2.
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -51,7 +52,7 @@ void send_frame(int fd, const std::vector<uint8_t>& f) { ASSERT_EQ(send(fd, f.da
 struct Received {
     int probes = 0;      // probes with the marker, arriving (not sent here)
     int bpdus_in = 0;    // BPDUs arriving
-    int forwarding = 0;  // of them, RST BPDUs with the Forwarding flag
+    int forwarding = 0;  // of them, RST or MST BPDUs with the Forwarding flag
 };
 
 // Reads what arrives on fd within `window_ms`, then what is already queued.
@@ -72,13 +73,13 @@ Received drain(int fd, uint8_t marker, int window_ms) {
             r.probes++;
         if (buf[0] == 0x01 && buf[1] == 0x80 && buf[2] == 0xC2 && n >= 22) {
             r.bpdus_in++;
-            if (buf[19] == 2 && (buf[21] & 0x20)) r.forwarding++;
+            if (buf[19] >= 2 && (buf[21] & 0x20)) r.forwarding++;
         }
     }
     return r;  // a storm: the caller's counts show it
 }
 
-class RstpTwoSwitches : public ::testing::Test {
+class RstpTwoSwitches : public ::testing::TestWithParam<const char*> {
 protected:
     void SetUp() override {
         if (geteuid() != 0) GTEST_SKIP() << "needs root for network namespaces";
@@ -118,7 +119,7 @@ protected:
     std::string ns(const std::string& n) const { return tag_ + n; }
     std::string in(const std::string& n, const std::string& cmd) const { return ip_ + " netns exec " + n + " " + cmd; }
     void seed(const std::string& name, const std::string& priority) {
-        testsupport::Child c({RSTP_SEED_PATH, dir_->path() + "/" + name, priority, "40", "2", "30"});
+        testsupport::Child c({RSTP_SEED_PATH, dir_->path() + "/" + name, priority, "40", "2", "30", GetParam()});
         ASSERT_EQ(c.wait_exit(120000), 0) << c.output();
     }
     void start(const std::string& name, const std::string& p1, const std::string& p2, const std::string& p3) {
@@ -150,7 +151,7 @@ protected:
     int h1_ = -1, h2_ = -1;
 };
 
-TEST_F(RstpTwoSwitches, AlternateDiscardsNoLoopAndTakesOverAtOnce) {
+TEST_P(RstpTwoSwitches, AlternateDiscardsNoLoopAndTakesOverAtOnce) {
     h1_ = packet_socket(ns("h1"), "eth0");
     h2_ = packet_socket(ns("h2"), "eth0");
     const int tap1 = packet_socket(ns("sw"), "l1a"), tap2 = packet_socket(ns("sw"), "l2a");
@@ -196,5 +197,8 @@ TEST_F(RstpTwoSwitches, AlternateDiscardsNoLoopAndTakesOverAtOnce) {
     EXPECT_LT(hellos, 15);
     for (int fd : {h1_, h2_, tap1, tap2, watch2}) close(fd);
 }
+
+INSTANTIATE_TEST_SUITE_P(Engines, RstpTwoSwitches, ::testing::Values("rstp", "mstp"),
+                         [](const testing::TestParamInfo<const char*>& i) { return std::string(i.param); });
 
 }  // namespace
