@@ -230,10 +230,14 @@ TEST_F(VlanRestore, TheRestoredPlanGivesTheSameTextAndChipState) {
     }
     // The registers the plan changed (PVIDs, protected ports, the drop of
     // untagged frames) hold the same values again. Page 5 is the address
-    // table's access window, which any lookup moves.
+    // table's access window, which any lookup moves; the CPU port's (24)
+    // egress limit moves with the load toward the CPU (the CPU-port
+    // protection), so a busy machine or the restore's own TFTP moves it.
+    constexpr unsigned kCpuPortEgressLimit = 0x4280 + 2 * 24;
     int footprint = 0;
     for (const auto& [reg, value] : planned) {
-        if (reg >> 8 == 0x05 || (factory.count(reg) && factory.at(reg) == value)) continue;
+        if (reg >> 8 == 0x05 || reg == kCpuPortEgressLimit || (factory.count(reg) && factory.at(reg) == value))
+            continue;
         ++footprint;
         EXPECT_TRUE(restored.count(reg) && restored.at(reg) == value)
             << "register " << std::hex << reg << " planned " << value << " restored "
