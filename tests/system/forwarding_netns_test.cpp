@@ -125,6 +125,7 @@ s = socket.socket(socket.AF_PACKET, socket.SOCK_RAW, socket.htons(3))
 s.bind(('eth0', 0))
 s.setsockopt(263, 8, 1)
 s.settimeout(0.5)
+print('ready', flush=True)
 end = time.time() + 5
 while time.time() < end:
     try:
@@ -173,12 +174,14 @@ TEST_F(Lab, TaggedFramesFollowTheVlanTable) {
     for (const auto& k : cases) {
         FILE* recv = popen(in(host(2), "python3 " + dir + "/recv.py").c_str(), "r");
         ASSERT_NE(recv, nullptr);
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        sh(in(host(1), "python3 " + dir + "/send.py " + std::to_string(k.vid)));
-        std::string out;
+        // The receiver listens before the first frame is sent.
         char buf[128];
+        const bool ready = fgets(buf, sizeof buf, recv) && std::string(buf) == "ready\n";
+        if (ready) sh(in(host(1), "python3 " + dir + "/send.py " + std::to_string(k.vid)));
+        std::string out;
         while (fgets(buf, sizeof buf, recv)) out += buf;
         pclose(recv);
+        ASSERT_TRUE(ready) << out;
         EXPECT_EQ(out, k.want) << "VLAN " << k.vid;
     }
 }

@@ -87,6 +87,18 @@ protected:
     std::map<unsigned, uint64_t> dump() {
         return testsupport::parse_chip_dump(testsupport::request_chip_dump(sw_->pid(), dump_path()));
     }
+    // A dump two in a row agree on for `uport`'s registers: link scan's poll
+    // of a combo port selects its PHY's other register bank (copper, fibre)
+    // for a moment, and a dump taken then shows that bank.
+    std::map<unsigned, uint64_t> settled_dump(int uport) {
+        auto last = dump();
+        for (int i = 0; i < 20; ++i) {
+            auto next = dump();
+            if (changed(last, next, uport).empty()) return next;
+            last = std::move(next);
+        }
+        return last;
+    }
     // Whether the RAM log holds `text` (the diagnostic shell's "log").
     bool logged(const std::string& text) {
         for (int i = 0; i < 50; ++i) {
@@ -262,10 +274,10 @@ TEST_F(WebPort, FiberportsetWithFivePairsChangesOnlyAdminFlowAndFibreSpeed) {
     EXPECT_EQ(shown(after, "document.combo.f_speed.value = \""), "5");
 
     // Fewer than five: nothing changes.
-    const auto regs = dump();
+    const auto regs = settled_dump(25);
     page = post("/fiberportset.cgi", "port=25&admin=0&c_autonego=1&c_speed=4");
     EXPECT_TRUE(contains(page, "cxt-&gt;count is a wrong value")) << page;
-    EXPECT_EQ(changed(regs, dump(), 25), std::vector<unsigned>{});
+    EXPECT_EQ(changed(regs, settled_dump(25), 25), std::vector<unsigned>{});
     EXPECT_EQ(get("/setport.cgi?port=25"), after);
 }
 
