@@ -228,6 +228,72 @@ TEST(SnmpCommands, TrapStationGetsLinkDownAndLinkUp) {
     EXPECT_NE(station.text().find(".1.3.6.1.2.1.2.2.1.1.5 = INTEGER: 5", before), std::string::npos) << station.text();
 }
 
+// A restart with saved port settings sends one linkUp per linked port and no
+// linkDown: loading the settings writes each port's mode, unchanged, and
+// that renegotiates nothing.
+TEST(SnmpCommands, ARestartWithSavedPortSettingsSendsOneLinkUpPerPortAndNoLinkDown) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    if (geteuid() != 0 || unshare(CLONE_NEWNET) != 0 || std::system("ip link set lo up") != 0)
+        GTEST_SKIP() << "needs a network namespace";
+    for (const char* l : {"lr5", "lr6", "lr7"})
+        ASSERT_EQ(std::system((std::string("ip link add ") + l + "a type veth peer name " + l + "b && ip link set " + l +
+                               "a up && ip link set " + l + "b up")
+                                  .c_str()),
+                  0);
+    snmptest::TrapStation station("127.0.0.1", "tc", "snmprestart-" + std::to_string(getpid()));
+    ASSERT_TRUE(station.ready());
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state", {"--port", "5=lr5a", "--port", "6=lr6a", "--port", "7=lr7a"});
+    const auto trap = [](const char* kind, int port) {
+        const std::string p = std::to_string(port);
+        return std::string("OID: .1.3.6.1.6.3.1.1.5.") + kind + "\t.1.3.6.1.2.1.2.2.1.1." + p + " = INTEGER: " + p;
+    };
+    const char* kDown = "3";
+    const char* kUp = "4";
+    {
+        Child c(args, true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        command(c, "configuration", kConfig);
+        for (const char* port : {"5", "6"}) {
+            const std::string prompt = std::string("Switch(Interface ") + port + ")# ";
+            command(c, std::string("interface ") + port, prompt);
+            EXPECT_EQ(command(c, port == std::string("5") ? "speed 100fd" : "speed 10fd", prompt), "");
+            command(c, "exit", kConfig);
+        }
+        command(c, "exit", kGlobal);
+        ASSERT_NO_FATAL_FAILURE(save_station_and_community(c, "both"));
+        c.send_line("reload");
+        ASSERT_EQ(c.wait_exit(60000), 3) << c.output();
+    }
+    const size_t before = station.text().size();
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            const std::string t = station.text();
+            return t.find(trap(kUp, 5), before) != std::string::npos && t.find(trap(kUp, 6), before) != std::string::npos &&
+                   t.find(trap(kUp, 7), before) != std::string::npos;
+        },
+        60000))
+        << station.text().substr(before);
+    // Traps leave in order: once port 7's linkDown is in, every trap of the
+    // start-up is.
+    ASSERT_EQ(std::system("ip link set lr7b down"), 0);
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return station.text().find(trap(kDown, 7), before) != std::string::npos; }, 30000))
+        << station.text().substr(before);
+    const std::string t = station.text().substr(before);
+    const auto count = [&](const std::string& what) {
+        size_t n = 0;
+        for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
+        return n;
+    };
+    for (int port : {5, 6, 7}) {
+        EXPECT_EQ(count(trap(kUp, port)), 1u) << port << "\n" << t;
+        if (port != 7) EXPECT_EQ(count(trap(kDown, port)), 0u) << port << "\n" << t;
+    }
+}
+
 // A port whose ifLinkUpDownTrapEnable is set to disabled over SNMP sends no
 // link traps while port 6 goes on sending them; the set is not saved on its
 // own, so after a restart the saved flag (enabled) is back.
