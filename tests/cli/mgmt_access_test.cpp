@@ -244,17 +244,18 @@ TEST(StartUpWindow, NoLoginIsTakenAndNoSwitchedOffServiceAnswersBeforeTheSavedSe
         ASSERT_GE(w, 0);
         close(w);
     }
-    ASSERT_TRUE(sw.expect("Server listening on", 120000)) << sw.output();
+    // The console's prompt and the SSH listener's line come in either order.
     ASSERT_TRUE(testsupport::console_login(sw)) << sw.output();
     EXPECT_NE(curl_login().find("Switch="), std::string::npos);
     Conn again(off + 23);
     ASSERT_TRUE(again.ok());
     EXPECT_TRUE(again.expect("Login: "));
-    // Switched off: the listener closes every connection without a word.
-    Conn ssh(off + 22);
-    ASSERT_TRUE(ssh.ok());
-    EXPECT_TRUE(ssh.closed());
-    EXPECT_EQ(ssh.all(), "");
+    // Switched off: once it listens, the listener closes every connection
+    // without a word.
+    std::unique_ptr<Conn> ssh;
+    ASSERT_TRUE(testsupport::eventually([&] { return (ssh = std::make_unique<Conn>(off + 22))->ok(); }, 60000));
+    EXPECT_TRUE(ssh->closed());
+    EXPECT_EQ(ssh->all(), "");
 
     const std::string log = ram_log(sw);
     for (const char* ch : {"Telnet", "Web"})
