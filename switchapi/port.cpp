@@ -99,6 +99,15 @@ void for_each_port(bcm_pbmp_t bmp, F f) {
 
 namespace portfam {
 
+namespace {
+
+// The mode a port runs: auto-negotiation, its advertisement, and the speed
+// and duplex the chip reports.
+struct port_mode {
+    uint32_t an = 0, advert = 0, speed = 0, duplex = 0;
+    bool known = false;
+};
+
 port_mode port_mode_get(int unit, int port) {
     port_mode m;
     m.known = prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &m.an) >= 0 &&
@@ -108,14 +117,19 @@ port_mode port_mode_get(int unit, int port) {
     return m;
 }
 
-void port_mode_settle(int unit, int port, const port_mode& before) {
-    if (sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE) return;
+}  // namespace
+
+int mode_prop_set(int unit, int port, uint32_t prop, uintptr_t value) {
+    const port_mode before = port_mode_get(unit, port);
+    const int rv = prop_set(unit, port, prop, value);
+    if (rv < 0 || (sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE)) return rv;
     const port_mode after = port_mode_get(unit, port);
     bool changed = !before.known || !after.known || before.an != after.an || before.speed != after.speed ||
                    before.duplex != after.duplex;
     // The advertisement counts only while the port negotiates.
     if (!changed && after.an == DRV_PORT_STATUS_AUTONEG_ENABLE) changed = before.advert != after.advert;
     if (changed) link_change_request(unit, port);
+    return rv;
 }
 
 }  // namespace portfam
@@ -290,10 +304,7 @@ int bcm_robo_port_speed_set(int unit, bcm_port_t port, int speed) {
     uint32_t ability = 0;
     SOC_IF_ERROR_RETURN(_port_ability_get(unit, port, &ability));
     if (!(ability & needs)) return BCM_E_PARAM;
-    const port_mode before = port_mode_get(unit, port);
-    int rv = prop_set(unit, port, DRV_PORT_PROP_SPEED, drv);
-    if (rv >= 0) port_mode_settle(unit, port, before);
-    return rv;
+    return mode_prop_set(unit, port, DRV_PORT_PROP_SPEED, drv);
 }
 
 int bcm_robo_port_speed_get(int unit, bcm_port_t port, int* speed) {
@@ -325,11 +336,8 @@ int bcm_robo_port_speed_max(int unit, bcm_port_t port, int* speed) {
 int bcm_robo_port_duplex_set(int unit, bcm_port_t port, int duplex) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    const port_mode before = port_mode_get(unit, port);
-    int rv = prop_set(unit, port, DRV_PORT_PROP_DUPLEX,
-                      duplex ? DRV_PORT_STATUS_DUPLEX_FULL : DRV_PORT_STATUS_DUPLEX_HALF);
-    if (rv >= 0) port_mode_settle(unit, port, before);
-    return rv;
+    return mode_prop_set(unit, port, DRV_PORT_PROP_DUPLEX,
+                         duplex ? DRV_PORT_STATUS_DUPLEX_FULL : DRV_PORT_STATUS_DUPLEX_HALF);
 }
 
 int bcm_robo_port_duplex_get(int unit, bcm_port_t port, int* duplex) {
@@ -344,10 +352,7 @@ int bcm_robo_port_duplex_get(int unit, bcm_port_t port, int* duplex) {
 int bcm_robo_port_autoneg_set(int unit, bcm_port_t port, int autoneg) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    const port_mode before = port_mode_get(unit, port);
-    int rv = prop_set(unit, port, DRV_PORT_PROP_AUTONEG, uintptr_t(uint32_t(autoneg)));
-    if (rv >= 0) port_mode_settle(unit, port, before);
-    return rv;
+    return mode_prop_set(unit, port, DRV_PORT_PROP_AUTONEG, uintptr_t(uint32_t(autoneg)));
 }
 
 int bcm_robo_port_autoneg_get(int unit, bcm_port_t port, int* autoneg) {
@@ -366,10 +371,7 @@ int bcm_robo_port_autoneg_get(int unit, bcm_port_t port, int* autoneg) {
 int bcm_robo_port_advert_set(int unit, bcm_port_t port, uint32_t ability) {
     trace(__func__);
     PORT_CHECK(unit, port);
-    const port_mode before = port_mode_get(unit, port);
-    int rv = prop_set(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, ability);
-    if (rv >= 0) port_mode_settle(unit, port, before);
-    return rv;
+    return mode_prop_set(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, ability);
 }
 
 int bcm_robo_port_advert_get(int unit, bcm_port_t port, uint32_t* ability) {

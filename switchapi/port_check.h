@@ -46,17 +46,12 @@ inline int prop_get_int(int unit, int port, uint32_t prop, int* out) {
     return rv < 0 ? rv : 0;
 }
 
-// The mode a port runs: auto-negotiation, its advertisement, and the speed
-// and duplex the chip reports. A write that changes it renegotiates the
-// link; one that leaves it as it was does not.
-struct port_mode {
-    uint32_t an = 0, advert = 0, speed = 0, duplex = 0;
-    bool known = false;
-};
-port_mode port_mode_get(int unit, int port);
-// After a successful mode write: when the mode is no longer `before`, link
-// scan reports the port down and reads it again after the renegotiation.
-void port_mode_settle(int unit, int port, const port_mode& before);
+// Writes one property of the port's mode (auto-negotiation, advertisement,
+// speed, duplex, a medium's configuration). A write that changes the mode
+// renegotiates the link, as a real PHY does: link scan reports the port down
+// and reads it again after the renegotiation. One that leaves the mode as it
+// was reports nothing.
+int mode_prop_set(int unit, int port, uint32_t prop, uintptr_t value);
 
 inline bool in_ether(int unit, int port) { return SOC_PBMP_MEMBER(SOC_INFO(unit).ether.bitmap, port); }
 

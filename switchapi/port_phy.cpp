@@ -139,10 +139,7 @@ int bcm_robo_port_medium_config_set(int unit, bcm_port_t port, int medium, phy_m
     trace(__func__);
     // The medium in use takes its new configuration at once: a changed mode
     // renegotiates like any other mode write.
-    const port_mode before = port_mode_get(unit, port);
-    int rv = prop_set(unit, port, medium_prop(medium), reinterpret_cast<uintptr_t>(config));
-    if (rv >= 0) port_mode_settle(unit, port, before);
-    return rv;
+    return mode_prop_set(unit, port, medium_prop(medium), reinterpret_cast<uintptr_t>(config));
 }
 
 int bcm_robo_port_medium_config_get(int unit, bcm_port_t port, int medium, phy_medium_config_t* config) {
