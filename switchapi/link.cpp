@@ -28,7 +28,7 @@ namespace {
 constexpr int LINK_PORTS = 27;
 constexpr uint32_t PORT_TYPE_ETHER = 0x0C400C1F;
 constexpr int INTERVAL_MIN_US = 10000;
-constexpr uint32_t START_TIMEOUT_US = 3000000;
+constexpr uint32_t MAX_START_NAP_US = 10000;
 constexpr uint32_t STOP_TIMEOUT_US = 10000000;
 constexpr int THREAD_STACK = 16384;
 // A port whose mode changed renegotiates, as a real PHY does, before the
@@ -450,14 +450,18 @@ int bcm_robo_linkscan_enable_set(int unit, int us) {
             lc->starting = false;
             return BCM_E_MEMORY;
         }
-        soc_timeout_t to;
-        soc_timeout_init(&to, START_TIMEOUT_US, 0);
-        while (lc->thread == NO_THREAD) {
-            if (soc_timeout_check(&to)) {
-                soc_cm_debug(DK_ERR, "%s: Thread did not start\n", lc->name);
-                lc->interval_us = 0;
-                return BCM_E_INTERNAL;
-            }
+        // The thread exists, so only its own set-up can fail: wait for it
+        // however late a loaded host lets it run. Giving up here would stop
+        // it the moment it ran and leave the board without link scan.
+        uint32_t nap = 1;
+        while (lc->starting) {
+            sal_usleep(nap);
+            if (nap < MAX_START_NAP_US) nap *= 2;
+        }
+        if (lc->thread == NO_THREAD) {
+            soc_cm_debug(DK_ERR, "%s: Thread did not start\n", lc->name);
+            lc->interval_us = 0;
+            return BCM_E_INTERNAL;
         }
         return BCM_E_NONE;
     }

@@ -321,9 +321,12 @@ TEST_F(LinkTest, HandlersRunWithoutTheLinkLock) {
     EXPECT_EQ(Gate::held, 1);
 }
 
-TEST_F(LinkTest, AThreadThatStartsLateIsWaitedForAndNeverOutlivesItsState) {
+// A loaded host can leave a new thread waiting for longer than any fixed
+// limit: the start waits for it, and it then scans as if it had been quick.
+TEST_F(LinkTest, AThreadThatStartsLateIsWaitedForAndTakesUpItsWork) {
     ASSERT_EQ(bcm_linkscan_port_register(unit, 3, Gate::port_fn), 0);
     ASSERT_EQ(bcm_linkscan_mode_set(unit, 3, BCM_LINKSCAN_MODE_SW), 0);
+    ASSERT_EQ(bcm_linkscan_mode_set(unit, 4, BCM_LINKSCAN_MODE_SW), 0);
     ASSERT_EQ(bcm_linkscan_update(unit, bmp(3)), 0);  // the start's forced down report
     Gate::closed = true;
     Gate::held = 0;
@@ -332,26 +335,26 @@ TEST_F(LinkTest, AThreadThatStartsLateIsWaitedForAndNeverOutlivesItsState) {
     std::thread updater([this] { bcm_linkscan_update(unit, bmp(3)); });
     ASSERT_TRUE(Gate::wait_held());
     chiptest::with_clock_running([&] {
-        // The start gives up on the held thread...
-        EXPECT_EQ(bcm_linkscan_enable_set(unit, 25000), BCM_E_INTERNAL);
-        // ...and once it is let go, a detach waits for it instead of freeing
-        // the state under it (the late thread leaves at once).
-        Gate::open();
+        // Let go only after 10 s of board time: far longer than a start
+        // ever takes on an idle host.
+        const uint32_t t0 = sal_time_usecs();
+        std::thread opener([t0] {
+            testsupport::eventually([t0] { return sal_time_usecs() - t0 > 10000000; }, 120000);
+            Gate::open();
+        });
+        EXPECT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
+        opener.join();
         updater.join();
+        int us = 0;
+        EXPECT_EQ(bcm_linkscan_enable_get(unit, &us), 0);
+        EXPECT_EQ(us, 25000);
+        clear_events();
+        chip().set_link(4, true, 100, true);
+        EXPECT_TRUE(wait_for([] { return has_event(4, 1); }));
+        // A detach still waits for the thread rather than free its state.
         EXPECT_EQ(bcm_linkscan_detach(unit), 0);
     });
-    // Positive control: a fresh start runs and reports.
     ASSERT_EQ(bcm_linkscan_init(unit), 0);
-    bcm_linkscan_port_unregister(unit, 3);
-    ASSERT_EQ(bcm_linkscan_register(unit, record), 0);
-    ASSERT_EQ(bcm_linkscan_mode_set_pbm(unit, SOC_INFO(unit).fe.bitmap, BCM_LINKSCAN_MODE_SW), 0);
-    clear_events();
-    chip().set_link(3, true, 100, true);
-    chiptest::with_clock_running([&] {
-        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
-        EXPECT_TRUE(wait_for([] { return has_event(3, 1); }));
-        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
-    });
 }
 
 }  // namespace
