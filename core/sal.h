@@ -35,6 +35,9 @@ sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, s
 // login need.
 void sal_thread_spare_set(int rows);
 int sal_thread_spare_get();
+// Fault injection: threads named `name` made from now on wait `usec` of
+// board time before they run, as on a loaded host (null or 0: none).
+void sal_thread_start_delay_set(const char* name, uint32_t usec);
 int sal_thread_destroy(sal_thread_t thread);
 [[noreturn]] void sal_thread_exit(int code);
 sal_thread_t sal_thread_self();

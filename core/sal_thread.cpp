@@ -15,6 +15,7 @@ struct thread_row {
     void* arg = nullptr;
     int free = 1;
     int spare = 0;  // the creator's spare count, handed to the new thread
+    uint32_t start_delay_us = 0;  // sal_thread_start_delay_set
     cyg_handle_t handle = 0;
     void* stack = nullptr;
     cyg_thread thread{};
@@ -29,6 +30,10 @@ struct thread_table {
 thread_table g_threads;
 std::once_flag g_table_once;
 std::atomic<sal_thread_t> g_main_thread{0};
+// Fault injection (sal_thread_start_delay_set); read and written with the
+// table locked.
+char g_delay_name[32] = "";
+uint32_t g_delay_us = 0;
 // Rows that this thread's creations leave free (sal_thread_spare_set).
 thread_local int t_spare = 0;
 
@@ -99,7 +104,9 @@ void thread_boot(cyg_addrword_t row) {
     func = g_threads.rows[row].func;
     arg = g_threads.rows[row].arg;
     t_spare = g_threads.rows[row].spare;
+    const uint32_t delay = g_threads.rows[row].start_delay_us;
     cyg_mutex_unlock(&g_threads.lock);
+    if (delay) sal_usleep(delay);
     func(arg);
 }
 
@@ -159,6 +166,7 @@ sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, s
     r.arg = arg;
     r.free = 0;
     r.spare = t_spare;
+    r.start_delay_us = name && g_delay_name[0] && std::strcmp(name, g_delay_name) == 0 ? g_delay_us : 0;
     r.stack = sal_alloc(static_cast<size_t>(stack_size ? stack_size : 1), "SAL_THREAD");
     if (!r.stack) {
         r.free = 1;
@@ -193,6 +201,14 @@ void sal_thread_exit(int code) {
     // for ever.
     if (own_row(cyg_thread_self())) wake_monitor();
     cyg_thread_exit();
+}
+
+void sal_thread_start_delay_set(const char* name, uint32_t usec) {
+    std::call_once(g_table_once, table_init);
+    cyg_mutex_lock(&g_threads.lock);
+    std::snprintf(g_delay_name, sizeof g_delay_name, "%s", name ? name : "");
+    g_delay_us = usec;
+    cyg_mutex_unlock(&g_threads.lock);
 }
 
 void sal_thread_spare_set(int rows) { t_spare = rows < 0 ? 0 : rows > SAL_THREAD_MAX ? SAL_THREAD_MAX : rows; }

@@ -2,12 +2,15 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <unistd.h>
 
 #include "board/board_init.h"
 #include "board/if_eth0.h"
+#include "core/sal.h"
 #include "chip/robo_eth0.h"
 #include "app/startup.h"
 #include "platform/board.h"
@@ -65,6 +68,17 @@ int main(int argc, char** argv) {
             }
             if (fd >= 0) close(fd);
         });
+    }
+    // A test setting too: "name=usec" makes threads of that name start that
+    // much board time late, as a loaded host can.
+    if (const char* v = std::getenv("SWFW_THREAD_START_DELAY"); v && *v) {
+        const char* eq = std::strchr(v, '=');
+        char* end = nullptr;
+        errno = 0;
+        const unsigned long us = eq ? std::strtoul(eq + 1, &end, 10) : 0;
+        if (!eq || eq == v || errno || !end || *end || eq[1] == '-' || us > UINT32_MAX)
+            return refuse("bad SWFW_THREAD_START_DELAY (name=microseconds)");
+        sal_thread_start_delay_set(std::string(v, eq).c_str(), uint32_t(us));
     }
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);

@@ -453,6 +453,33 @@ TEST(PortCommands, RestartReportsEachLinkUpOnce) {
     EXPECT_EQ(log.count("Link change DOWN"), 0) << c.output();
 }
 
+// A board whose link-scan thread starts late (a loaded host) still scans:
+// the start waits for the thread, and a wired port is reported up.
+TEST(PortCommands, ALinkScanThreadThatStartsLateStillReportsTheLinks) {
+    if (geteuid() != 0 || std::system("ip netns list >/dev/null 2>&1") != 0) GTEST_SKIP() << "needs root and ip";
+    WiredHost h1("1", "10.236.0.1");
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state", {"--port", "1=" + h1.sw_if});
+    {
+        Child c(args, true);
+        ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+        command(c, "configuration", kConfig);
+        command(c, kConsoleLog, kConfig);
+        command(c, "exit", kGlobal);
+        command(c, "save", kGlobal);
+        c.send_line("reload");
+        ASSERT_EQ(c.wait_exit(60000), 3) << c.output();
+    }
+    // 10 s of board time: far past any start on an idle host.
+    setenv("SWFW_THREAD_START_DELAY", "bcmLINK.0=10000000", 1);
+    Child c(args, true);
+    unsetenv("SWFW_THREAD_START_DELAY");
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    LinkLog log{c};
+    EXPECT_TRUE(log.wait(LinkLog::up("1"), 1)) << c.output();
+    EXPECT_EQ(c.output().find("Thread did not start"), std::string::npos) << c.output();
+}
+
 // A command that changes a port's mode renegotiates its link: it is logged
 // down once and up once, in the new mode, on a 10/100 port and on the combo
 // port alike; a command that leaves the mode as it is logs nothing.

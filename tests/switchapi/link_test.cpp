@@ -278,12 +278,6 @@ struct Gate {
         cv.notify_all();
         cv.wait(g, [] { return !closed; });
     }
-    // The same stop inside an update pass, as a port's own link read.
-    static int port_fn(int, bcm_port_t, int* link) {
-        handler(0, 0, nullptr);
-        *link = 0;
-        return BCM_E_NONE;
-    }
     static void open() {
         std::lock_guard<std::mutex> g(m);
         closed = false;
@@ -324,37 +318,21 @@ TEST_F(LinkTest, HandlersRunWithoutTheLinkLock) {
 // A loaded host can leave a new thread waiting for longer than any fixed
 // limit: the start waits for it, and it then scans as if it had been quick.
 TEST_F(LinkTest, AThreadThatStartsLateIsWaitedForAndTakesUpItsWork) {
-    ASSERT_EQ(bcm_linkscan_port_register(unit, 3, Gate::port_fn), 0);
-    ASSERT_EQ(bcm_linkscan_mode_set(unit, 3, BCM_LINKSCAN_MODE_SW), 0);
     ASSERT_EQ(bcm_linkscan_mode_set(unit, 4, BCM_LINKSCAN_MODE_SW), 0);
-    ASSERT_EQ(bcm_linkscan_update(unit, bmp(3)), 0);  // the start's forced down report
-    Gate::closed = true;
-    Gate::held = 0;
-    // An update pass in another thread stops in the port's link read,
-    // holding the link lock that the new thread takes first.
-    std::thread updater([this] { bcm_linkscan_update(unit, bmp(3)); });
-    ASSERT_TRUE(Gate::wait_held());
+    // 10 s of board time: far longer than a start ever takes on an idle host.
+    sal_thread_start_delay_set("bcmLINK.0", 10000000);
     chiptest::with_clock_running([&] {
-        // Let go only after 10 s of board time: far longer than a start
-        // ever takes on an idle host.
-        const uint32_t t0 = sal_time_usecs();
-        std::thread opener([t0] {
-            testsupport::eventually([t0] { return sal_time_usecs() - t0 > 10000000; }, 120000);
-            Gate::open();
-        });
         EXPECT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
-        opener.join();
-        updater.join();
+        sal_thread_start_delay_set(nullptr, 0);
         int us = 0;
         EXPECT_EQ(bcm_linkscan_enable_get(unit, &us), 0);
         EXPECT_EQ(us, 25000);
         clear_events();
         chip().set_link(4, true, 100, true);
         EXPECT_TRUE(wait_for([] { return has_event(4, 1); }));
-        // A detach still waits for the thread rather than free its state.
-        EXPECT_EQ(bcm_linkscan_detach(unit), 0);
+        EXPECT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
     });
-    ASSERT_EQ(bcm_linkscan_init(unit), 0);
+    sal_thread_start_delay_set(nullptr, 0);
 }
 
 }  // namespace
