@@ -8,6 +8,7 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <set>
 #include <pthread.h>
 #include <string>
 #include <thread>
@@ -227,6 +228,15 @@ cyg_bool_t cyg_thread_get_next(cyg_handle_t* h, cyg_uint16* id) {
     return true;
 }
 
+// A name handed out by cyg_thread_get_info outlives its thread (a reader may
+// use it after the thread was reaped): names are kept once each, for ever.
+static const char* lasting_name(const std::string& name) {
+    static std::mutex mu;
+    static std::set<std::string> names;
+    std::lock_guard<std::mutex> g(mu);
+    return names.insert(name).first->c_str();
+}
+
 cyg_bool_t cyg_thread_get_info(cyg_handle_t h, cyg_uint16 id, cyg_thread_info* info) {
     std::lock_guard<std::mutex> g(g_threads_mu);
     auto it = std::find(g_threads.begin(), g_threads.end(), thr(h));
@@ -236,7 +246,7 @@ cyg_bool_t cyg_thread_get_info(cyg_handle_t h, cyg_uint16 id, cyg_thread_info* i
     info->handle = h;
     info->id = t->id;
     info->state = t->exited ? CYG_THREAD_EXITED : (t->suspend_count > 0 ? CYG_THREAD_SUSPENDED : CYG_THREAD_RUNNING);
-    info->name = t->name.c_str();
+    info->name = lasting_name(t->name);
     info->set_pri = info->cur_pri = t->priority;
     info->stack_base = 0;
     info->stack_size = t->stack_size;
