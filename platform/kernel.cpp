@@ -233,10 +233,10 @@ cyg_bool_t cyg_thread_get_next(cyg_handle_t* h, cyg_uint16* id) {
 // The store is never destroyed, since threads such as the reaper may still ask
 // for names while the process runs its exit-time destructors.
 static const char* lasting_name(const std::string& name) {
-    static std::mutex* mu = new std::mutex;
-    static std::set<std::string>* names = new std::set<std::string>;
-    std::lock_guard<std::mutex> g(*mu);
-    return names->insert(name).first->c_str();
+    static std::mutex& mu = *new std::mutex;
+    static std::set<std::string>& names = *new std::set<std::string>;
+    std::lock_guard<std::mutex> g(mu);
+    return names.insert(name).first->c_str();
 }
 
 cyg_bool_t cyg_thread_get_info(cyg_handle_t h, cyg_uint16 id, cyg_thread_info* info) {
