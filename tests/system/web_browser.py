@@ -19,6 +19,7 @@ it exits with status 77 (skipped) when Chromium, its driver or selenium is
 missing.
 """
 import argparse
+import http.client
 import os
 import shutil
 import socket
@@ -170,7 +171,9 @@ class Board:
             try:
                 urllib.request.urlopen(self.base + self.ready_path, timeout=2).read()
                 break
-            except OSError:
+            # The board's ports lie in the ephemeral range: before it listens,
+            # a connect can meet itself and read back its own request.
+            except (OSError, http.client.HTTPException):
                 if time.monotonic() > deadline or self.proc.poll() is not None:
                     raise RuntimeError("the web server of the board does not answer")
                 time.sleep(0.1)
