@@ -23,6 +23,14 @@
 #include "sim/switchchip/chip_dump.h"
 #include "sim/state_dir.h"
 
+// The test settings' numbers: decimal, not negative, at most `max`.
+static bool parse_unsigned(const char* v, unsigned long long max, unsigned long long* n) {
+    char* end = nullptr;
+    errno = 0;
+    *n = std::strtoull(v, &end, 10);
+    return !errno && !*end && *v != '-' && *n <= max;
+}
+
 int main(int argc, char** argv) {
     // A restart executes /proc/self/exe and the boot loader its unpacked
     // image; the kernel names the process after the file executed ("exe",
@@ -49,10 +57,8 @@ int main(int argc, char** argv) {
     // already run that many microseconds, so what happens only after hours
     // or weeks of uptime is reached in seconds.
     if (const char* v = std::getenv("SWFW_CLOCK_START_US"); v && *v) {
-        char* end = nullptr;
-        errno = 0;
-        unsigned long long us = std::strtoull(v, &end, 10);
-        if (errno || *end || *v == '-') return refuse("bad SWFW_CLOCK_START_US (microseconds)");
+        unsigned long long us = 0;
+        if (!parse_unsigned(v, UINT64_MAX, &us)) return refuse("bad SWFW_CLOCK_START_US (microseconds)");
         plat_clock_start_at(us);
     }
     // A test setting too: "Main App" waits before it loads the saved
@@ -73,10 +79,8 @@ int main(int argc, char** argv) {
     // much board time late, as a loaded host can.
     if (const char* v = std::getenv("SWFW_THREAD_START_DELAY"); v && *v) {
         const char* eq = std::strchr(v, '=');
-        char* end = nullptr;
-        errno = 0;
-        const unsigned long us = eq ? std::strtoul(eq + 1, &end, 10) : 0;
-        if (!eq || eq == v || errno || !end || *end || eq[1] == '-' || us > UINT32_MAX)
+        unsigned long long us = 0;
+        if (!eq || eq == v || !parse_unsigned(eq + 1, UINT32_MAX, &us))
             return refuse("bad SWFW_THREAD_START_DELAY (name=microseconds)");
         sal_thread_start_delay_set(std::string(v, eq).c_str(), uint32_t(us));
     }
