@@ -16,9 +16,10 @@ constexpr int REMOTE_THREAD_PRIO = 128;
 // Time a connection has to log in, in seconds of the board's clock; then it
 // is closed, whatever the idle setting.
 constexpr int REMOTE_LOGIN_GRACE_S = 120;
-// Telnet connections that may wait for their login at once; more are closed
-// at once, without a thread.
+// Telnet connections that may wait for their login at once, and of them
+// from one peer address; more are closed at once, without a thread.
 constexpr int TELNET_PRELOGIN_MAX = 4;
+constexpr int TELNET_PRELOGIN_PER_PEER = TELNET_PRELOGIN_MAX - 1;
 
 // Thread rows that the threads serving the network leave free
 // (sal_thread_spare_set), so what the network holds can never shut out

@@ -53,6 +53,10 @@ constexpr int CLOSE_WAIT_S = 30;
 // or the idle time passed.
 constexpr int SHELL_EXIT_OK = 0;
 constexpr int SHELL_EXIT_IDLE = 1;
+// Refused authentication requests after which a connection is ended (the
+// first "none", which every client sends, not counted): a guesser has to
+// make a new connection, with its key exchange, every few passwords.
+constexpr int AUTH_FAILURES_MAX = 6;
 
 std::atomic<int> g_enable{1};
 // Open connections (0 or 1). Raised by the listener before the connection's
@@ -103,6 +107,10 @@ struct ssh_conn {
     ssh_channel_callbacks_struct channel_cb{};
     bool authenticated = false;
     bool none_tried = false;
+    int auth_failures = 0;
+    // The peer may not log in (the refusal is logged once): every further
+    // request is refused and the connection ends.
+    bool not_admitted = false;
     bool end = false;           // the connection is to be closed
     std::string user;           // kept whole: a cut name could match another
     bool user_kept = false;
@@ -161,27 +169,44 @@ bool user_check(ssh_conn* c, const char* user) {
 
 // The password check: the login decision for SSH (a refused empty
 // password included); over PASSWORD_MAX characters is refused.
+// The listener admitted the peer; the list may have been switched on or
+// changed since.
 bool ssh_check_password(ssh_conn* c, const char* password) {
-    if (!password || std::strlen(password) > PASSWORD_MAX) return false;
+    if (c->not_admitted || !password || std::strlen(password) > PASSWORD_MAX) return false;
     in_addr client{};
-    if (inet_pton(AF_INET, c->peer, &client) != 1) return false;
-    if (net_util_login_admitted(client.s_addr, LOGIN_CHANNEL_SSH) != LOGIN_ADMITTED) return false;
+    if (inet_pton(AF_INET, c->peer, &client) != 1 ||
+        net_util_login_admitted(client.s_addr, LOGIN_CHANNEL_SSH) != LOGIN_ADMITTED) {
+        c->not_admitted = true;
+        c->end = true;
+        return false;
+    }
     return net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) == LOGIN_ACCEPTED;
 }
 
-int auth_password(ssh_session, const char* user, const char* password, void* userdata) {
+// A refused request; the last one a connection may make ends it.
+int auth_refused(ssh_session session, ssh_conn* c) {
+    if (++c->auth_failures >= AUTH_FAILURES_MAX && !c->end) {
+        log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "Too many authentication failures for %.100s from %.100s",
+                   c->user.c_str(), c->peer);
+        ssh_session_set_disconnect_message(session, "Too many authentication failures");
+        c->end = true;
+    }
+    return SSH_AUTH_DENIED;
+}
+
+int auth_password(ssh_session session, const char* user, const char* password, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
     if (!user_check(c, user)) return SSH_AUTH_DENIED;
-    if (!ssh_check_password(c, password)) return SSH_AUTH_DENIED;
+    if (!ssh_check_password(c, password)) return auth_refused(session, c);
     c->authenticated = true;
     return SSH_AUTH_SUCCESS;
 }
 
 // "none" is tried once a connection: it checks the empty password.
-int auth_none(ssh_session, const char* user, void* userdata) {
+int auth_none(ssh_session session, const char* user, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
     if (!user_check(c, user)) return SSH_AUTH_DENIED;
-    if (c->none_tried) return SSH_AUTH_DENIED;
+    if (c->none_tried) return auth_refused(session, c);
     c->none_tried = true;
     if (!ssh_check_password(c, "")) return SSH_AUTH_DENIED;
     c->authenticated = true;
@@ -251,7 +276,7 @@ int relay_out(socket_t fd, int revents, void* userdata) {
     return 0;
 }
 
-// The shell (any command text is ignored): the socket pair and the thread.
+// The shell: the socket pair and the thread.
 int start_shell(ssh_conn* c) {
     if (c->relay >= 0) return 1;
     int sp[2];
@@ -278,9 +303,10 @@ int start_shell(ssh_conn* c) {
 }
 
 int channel_shell(ssh_session, ssh_channel, void* userdata) { return start_shell(static_cast<ssh_conn*>(userdata)); }
-int channel_exec(ssh_session, ssh_channel, const char*, void* userdata) {
-    return start_shell(static_cast<ssh_conn*>(userdata));
-}
+// A command request is refused: the entry console runs no command line
+// given this way, and a client told it ran (status 0, nothing done) would
+// mislead the script that sent it. The client reports the refusal.
+int channel_exec(ssh_session, ssh_channel, const char*, void*) { return 1; }
 
 ssh_channel channel_open(ssh_session session, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
@@ -475,13 +501,22 @@ void sshd_listener_main() {
     // the shell's command thread's.
     sal_thread_spare_set(REMOTE_SPARE_SSH_CONN);
     for (;;) {
-        const int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peer_len = sizeof peer;
+        const int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
         if (s < 0) {
             if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
                 log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "accept: %.100s", std::strerror(errno));
             continue;
         }
         if (!g_enable.load()) {
+            close(s);
+            continue;
+        }
+        // A peer that may not log in (the refusal is logged) never takes the
+        // one connection, so it cannot keep anyone else out.
+        if (peer.sin_family != AF_INET ||
+            net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_SSH) != LOGIN_ADMITTED) {
             close(s);
             continue;
         }

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <mutex>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -31,10 +32,42 @@ std::atomic<int> g_listen{-1};
 // Set from the start until the listener ends, so two starts cannot make two
 // listeners before the first has its socket.
 std::atomic<bool> g_running{false};
-// Sessions that have a thread and have not logged in (at most
-// TELNET_PRELOGIN_MAX): raised by the listener before the thread starts,
-// lowered by the session once it is logged in or at its end.
-std::atomic<int> g_prelogin{0};
+// The places of the sessions that have a thread and have not logged in:
+// taken by the listener before the thread starts, given back by the
+// session once it is logged in or at its end. One peer address holds at
+// most TELNET_PRELOGIN_PER_PEER of them, so however many connections one
+// host makes, another still gets to its login.
+struct prelogin_place {
+    int sock = -1;  // -1: free
+    uint32_t peer = 0;
+};
+std::mutex g_places_mu;
+prelogin_place g_places[TELNET_PRELOGIN_MAX];
+
+// A place for `sock` from `peer` (IPv4, network order): false when none is
+// free or the peer holds its share.
+bool place_take(int sock, uint32_t peer) {
+    std::lock_guard<std::mutex> g(g_places_mu);
+    prelogin_place* free_place = nullptr;
+    int held = 0;
+    for (prelogin_place& p : g_places) {
+        if (p.sock < 0) {
+            if (!free_place) free_place = &p;
+        } else if (p.peer == peer) {
+            ++held;
+        }
+    }
+    if (!free_place || held >= TELNET_PRELOGIN_PER_PEER) return false;
+    free_place->sock = sock;
+    free_place->peer = peer;
+    return true;
+}
+
+void place_give_back(int sock) {
+    std::lock_guard<std::mutex> g(g_places_mu);
+    for (prelogin_place& p : g_places)
+        if (p.sock == sock) p.sock = -1;
+}
 
 void telnetd_putc(char c) { cons_chan_putc(c); }
 void print(const char* text) { cons_chan_write(text, std::strlen(text)); }
@@ -90,17 +123,22 @@ void telnetd_thread(void*) {
     // login and a session's command thread free.
     sal_thread_spare_set(REMOTE_SPARE_TELNET_CONN);
     for (;;) {
-        int s = accept4(fd, nullptr, nullptr, SOCK_CLOEXEC);
+        sockaddr_in peer{};
+        socklen_t peer_len = sizeof peer;
+        int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
         if (s >= 0) {
-            // Too many waiting for their login, or no thread: the connection
-            // is closed at once rather than left unserved.
-            if (g_prelogin.fetch_add(1) >= TELNET_PRELOGIN_MAX) {
-                g_prelogin.fetch_sub(1);
+            // A peer that may not log in (the refusal is logged), too many
+            // waiting for their login, or no thread: the connection is closed
+            // at once rather than left unserved. A refused peer takes no
+            // place, so it cannot keep anyone else out.
+            if (peer.sin_family != AF_INET ||
+                net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED ||
+                !place_take(s, peer.sin_addr.s_addr)) {
                 close(s);
             } else if (sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO,
                                          telnetd_client_thread,
                                          reinterpret_cast<void*>(intptr_t(s))) == SAL_THREAD_ERROR) {
-                g_prelogin.fetch_sub(1);
+                place_give_back(s);
                 log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
                 close(s);
             }
@@ -173,18 +211,20 @@ char* telnetd_read_line(char* buffer, int size, int n, int mask) {
 int telnetd_login() {
     char user[LOGIN_TEXT_SIZE] = {};
     wiped_text pw;
-    // No prompt for a peer that may not log in (the refusal is logged).
+    // The listener let the peer in; the list may have been switched on or
+    // changed while it typed.
     uint8_t a[4];
     remote_peer_addr(cons_get_thread_socket(), a);
     uint32_t client = 0;
     std::memcpy(&client, a, sizeof client);
-    if (net_util_login_admitted(client, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) return 0;
     print("\nLogin: ");
     if (!telnetd_read_line(user, sizeof user, 0, 0)) return 0;
     print("\n");
     print("Password: ");
     if (!telnetd_read_line(pw.buf, sizeof pw.buf, 0, 1)) return 0;
     print("\n");
+    // Nothing printed: a refused peer learns nothing of the password.
+    if (net_util_login_admitted(client, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) return 0;
     int local = 0;
     if (net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local) == LOGIN_ACCEPTED) return 1;
     // A TACACS+ refusal prints nothing; the local account's says so.
@@ -211,11 +251,12 @@ void telnetd_client_thread(void* arg) {
         // Logged in: no deadline, and only the console's row is left free.
         cons_set_thread_deadline(0);
         sal_thread_spare_set(REMOTE_SPARE_SESSION);
-        g_prelogin.fetch_sub(1);
+        place_give_back(sock);
         console_command_loop(1);
     } else {
+        // A refused login costs the guesser a second, its place held.
         sal_sleep(1);
-        g_prelogin.fetch_sub(1);
+        place_give_back(sock);
     }
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client dis-connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     cons_clear_thread_socket();

@@ -6,10 +6,13 @@
 #include <poll.h>
 #include <csignal>
 #include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <thread>
@@ -21,21 +24,33 @@
 
 namespace remotetest {
 
+// A TCP connection to the board's `port` from the loopback address `from`
+// (every 127.x.y.z is the host's own): the socket, or -1. A connect that
+// gets no answer gives up after `wait_ms`.
+inline int connect_from(int port, const char* from = "127.0.0.1", int wait_ms = 0) {
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0) return -1;
+    if (wait_ms > 0) {
+        timeval tv{wait_ms / 1000, (wait_ms % 1000) * 1000};
+        setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+    }
+    sockaddr_in src{}, sa{};
+    src.sin_family = sa.sin_family = AF_INET;
+    sa.sin_port = htons(uint16_t(port));
+    sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    if (inet_pton(AF_INET, from, &src.sin_addr) != 1 || bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src) != 0 ||
+        connect(fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
+        close(fd);
+        return -1;
+    }
+    return fd;
+}
+
 // A TCP client of the board: what it read so far and whether the board
 // closed the connection.
 class Conn {
 public:
-    explicit Conn(int port) {
-        fd_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_port = htons(uint16_t(port));
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        if (connect(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
-            close(fd_);
-            fd_ = -1;
-        }
-    }
+    explicit Conn(int port, const char* from = "127.0.0.1") : fd_(connect_from(port, from)) {}
     ~Conn() {
         if (fd_ >= 0) close(fd_);
     }
@@ -140,6 +155,51 @@ private:
     int off_ = 0;
     bool seeded_ = true;
     bool booted_ = false;
+};
+
+// The argument list of an ssh client to the board from the loopback address
+// `from` (known hosts in the board's folder), with `extra` options, then
+// the user and host, then `command` when there is one.
+inline std::vector<std::string> ssh_args(const Board& b, const std::string& user, const std::string& from,
+                                         const std::vector<std::string>& extra, const std::string& command = "") {
+    std::vector<std::string> a = {"/usr/bin/ssh", "-b", from, "-p", std::to_string(b.port(22)),
+                                  "-o", "StrictHostKeyChecking=no", "-o",
+                                  "UserKnownHostsFile=" + b.dir() + "/known_hosts", "-o", "ConnectTimeout=60"};
+    a.insert(a.end(), extra.begin(), extra.end());
+    a.push_back(user + "@127.0.0.1");
+    if (!command.empty()) a.push_back(command);
+    return a;
+}
+
+// The password of ssh clients that ask an askpass program for it (no
+// sshpass): each question is counted, and the answer waits until
+// release() (at once when made released).
+class Askpass {
+public:
+    Askpass(const std::string& dir, const std::string& password, bool released = true) : dir_(dir) {
+        std::ofstream(dir_ + "/password") << password << "\n";
+        std::ofstream(dir_ + "/askpass") << "#!/bin/sh\necho >>'" << dir_ << "/asked'\nwhile [ ! -e '" << dir_
+                                         << "/go' ]; do sleep 0.05; done\ncat '" << dir_ << "/password'\n";
+        chmod((dir_ + "/askpass").c_str(), 0700);
+        if (released) release();
+    }
+    void release() { std::ofstream(dir_ + "/go") << "\n"; }
+    // How many times a client asked.
+    int asked() const {
+        std::ifstream f(dir_ + "/asked");
+        int n = 0;
+        for (std::string line; std::getline(f, line);) ++n;
+        return n;
+    }
+    // The client's argument list run with this program as its askpass.
+    std::vector<std::string> wrap(const std::vector<std::string>& ssh) const {
+        std::vector<std::string> a = {"/usr/bin/env", "SSH_ASKPASS=" + dir_ + "/askpass", "SSH_ASKPASS_REQUIRE=force"};
+        a.insert(a.end(), ssh.begin(), ssh.end());
+        return a;
+    }
+
+private:
+    std::string dir_;
 };
 
 // A loopback port that nothing listens on.

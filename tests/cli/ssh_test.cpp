@@ -22,15 +22,13 @@ bool have_clients() {
 }
 
 // An interactive ssh client on a terminal (or with its input on a pipe),
-// logging in with `password`.
+// logging in with `password`; with a command line when `command` is set.
 std::unique_ptr<testsupport::Child> ssh_client(Board& b, const std::string& user, const std::string& password,
-                                                std::vector<std::string> extra = {}, bool terminal = true) {
-    std::vector<std::string> a = {"/usr/bin/sshpass", "-p", password, "/usr/bin/ssh", "-tt", "-p",
-                                  std::to_string(b.port(22)), "-o", "StrictHostKeyChecking=no", "-o",
-                                  "UserKnownHostsFile=" + b.dir() + "/known_hosts", "-o", "ConnectTimeout=60",
-                                  "-o", "NumberOfPasswordPrompts=1"};
-    a.insert(a.end(), extra.begin(), extra.end());
-    a.push_back(user + "@127.0.0.1");
+                                                std::vector<std::string> extra = {}, bool terminal = true,
+                                                const std::string& command = "") {
+    extra.insert(extra.begin(), {"-tt", "-o", "NumberOfPasswordPrompts=1"});
+    std::vector<std::string> a = {"/usr/bin/sshpass", "-p", password};
+    for (std::string& arg : remotetest::ssh_args(b, user, "127.0.0.1", extra, command)) a.push_back(std::move(arg));
     return std::make_unique<testsupport::Child>(a, terminal);
 }
 
@@ -94,24 +92,47 @@ TEST(SshServer, WrongPasswordsNamesAndOldKeyExchangesAreRefused) {
     Board b(SEED_PATH, {});
     ASSERT_TRUE(b.ready()) << b.why();
     ASSERT_TRUE(ssh_ready(b));
+    // A command line (`ssh switch 'show system'`, with a terminal or
+    // without) is refused rather than ignored: the client says so and
+    // exits non-zero, as a script must see.
     struct Case {
         std::string user, password;
         std::vector<std::string> extra;
         std::string says;
+        std::string command;
     } cases[] = {
-        {"admin", "wrong", {}, "Permission denied"},
-        {"root", testsupport::TEST_PASSWORD, {}, "Permission denied"},
+        {"admin", "wrong", {}, "Permission denied", ""},
+        {"root", testsupport::TEST_PASSWORD, {}, "Permission denied", ""},
         {"admin", testsupport::TEST_PASSWORD, {"-o", "KexAlgorithms=diffie-hellman-group1-sha1"},
-         "no matching key exchange method"},
+         "no matching key exchange method", ""},
         {"admin", testsupport::TEST_PASSWORD, {"-o", "PreferredAuthentications=keyboard-interactive"},
-         "Permission denied"},
+         "Permission denied", ""},
+        {"admin", testsupport::TEST_PASSWORD, {}, "exec request failed", "show system"},
+        {"admin", testsupport::TEST_PASSWORD, {"-T"}, "exec request failed", "show system"},
     };
     for (const Case& c : cases) {
-        auto s = ssh_client(b, c.user, c.password, c.extra);
+        auto s = ssh_client(b, c.user, c.password, c.extra, true, c.command);
         EXPECT_TRUE(s->expect(c.says, 60000)) << c.user << " " << s->output();
         EXPECT_NE(s->wait_exit(), 0);
         EXPECT_EQ(s->output().find("COMMAND> "), std::string::npos) << s->output();
         ASSERT_TRUE(ssh_ready(b));  // the connection is over
+    }
+    // One connection takes a few wrong passwords, then ends: the client
+    // would try 20.
+    {
+        testsupport::TempDir dir;
+        remotetest::Askpass wrong(dir.path(), "wrong");
+        testsupport::Child s(wrong.wrap(remotetest::ssh_args(
+            b, "admin", "127.0.0.1", {"-T", "-o", "NumberOfPasswordPrompts=20", "-o", "PreferredAuthentications=password"})));
+        EXPECT_NE(s.wait_exit(), 0);
+        // Each refusal the client saw; it may ask once more as the
+        // connection ends.
+        size_t refused = 0;
+        for (size_t at = 0; (at = s.output().find("Permission denied", at)) != std::string::npos; ++at) ++refused;
+        EXPECT_GE(refused, 1u) << s.output();
+        EXPECT_LE(refused, 6u) << s.output();
+        EXPECT_LE(wrong.asked(), 7) << s.output();
+        ASSERT_TRUE(ssh_ready(b));
     }
     // Positive control on the same board.
     auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
