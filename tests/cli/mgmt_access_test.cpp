@@ -3,14 +3,19 @@
 // front port with two addresses, one listed and one not, real clients bound
 // to each), a web session from an address the list stops admitting ends,
 // and nothing logs in while the start-up has not yet loaded the saved
-// settings (the board held there through its test-only FIFO).
+// settings (the board held there through its test-only FIFO). In default
+// mode, clients bound to loopback addresses in and outside the list: what
+// a refused host's connections can still hold, and a login begun before
+// the list was on.
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 #include <memory>
 #include <regex>
 #include <string>
@@ -21,6 +26,7 @@
 
 namespace {
 
+using remotetest::Board;
 using remotetest::Conn;
 using testsupport::Child;
 using testsupport::TEST_PASSWORD;
@@ -262,6 +268,198 @@ TEST(StartUpWindow, NoLoginIsTakenAndNoSwitchedOffServiceAnswersBeforeTheSavedSe
         EXPECT_NE(log.find(std::string(ch) + " login from 127.0.0.1 refused: the saved settings are not in force yet"),
                   std::string::npos)
             << ch << "\n" << log;
+}
+
+// ---- default mode: the list holds 127.0.0.5; the other loopback
+// addresses are outside it.
+
+constexpr const char* LO_LISTED = "127.0.0.5";
+constexpr const char* LO_FLOODER = "127.0.0.1";
+constexpr const char* LO_UNLISTED = "127.0.0.7";
+
+// Connections from `from` to `port`, each made again as soon as the board
+// closes it (a thread each; what the board sends is read and dropped),
+// until the object goes.
+class Flood {
+public:
+    Flood(int port, const char* from, int count) {
+        for (int i = 0; i < count; ++i) threads_.emplace_back([this, port, from] { run(port, from); });
+    }
+    ~Flood() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+    }
+    int made() const { return made_.load(); }
+
+private:
+    void run(int port, const char* from) {
+        while (!stop_) {
+            const int fd = remotetest::connect_from(port, from, 1000);
+            if (fd < 0) continue;
+            ++made_;
+            char buf[512];
+            for (pollfd p{fd, POLLIN, 0}; !stop_;)
+                if (poll(&p, 1, 100) > 0 && recv(fd, buf, sizeof buf, 0) <= 0) break;
+            close(fd);
+        }
+    }
+    std::atomic<bool> stop_{false};
+    std::atomic<int> made_{0};
+    std::vector<std::thread> threads_;
+};
+
+// A telnet login from `from`, then its logout: true when it got in.
+bool telnet_login_from(Board& b, const char* from) {
+    Conn t(b.port(23), from);
+    if (!t.expect("Login: ")) return false;
+    t.send("admin\r\n");
+    if (!t.expect("Password: ")) return false;
+    t.send(std::string(TEST_PASSWORD) + "\r\n");
+    const bool in = t.expect("COMMAND> ");
+    t.send("logout\r\n");
+    t.closed();
+    return in;
+}
+
+// An ssh client from `from` with the password typed by sshpass.
+std::unique_ptr<Child> ssh_from(Board& b, const char* from) {
+    std::vector<std::string> a = {"/usr/bin/sshpass", "-p", TEST_PASSWORD};
+    for (std::string& arg : remotetest::ssh_args(b, "admin", from, {"-tt", "-o", "NumberOfPasswordPrompts=1"}))
+        a.push_back(std::move(arg));
+    return std::make_unique<Child>(a, true);
+}
+
+// An SSH login from `from`, then its logout: true when it got in. The
+// server takes one connection at a time: one turned away while the last
+// was ending is tried again.
+bool ssh_login_from(Board& b, const char* from) {
+    return testsupport::within(
+        [&] {
+            auto s = ssh_from(b, from);
+            if (!s->expect("COMMAND> ", 60000)) return false;
+            s->send("logout\r");
+            s->wait_exit();
+            return true;
+        },
+        60000);
+}
+
+// Runs f on a thread of its own while the board's console is read, as a
+// terminal on the serial line reads it: a board whose console output nobody
+// reads stalls at its next log line, and a flood of refusals logs many.
+template <class F>
+void with_console_read(Board& b, F f) {
+    std::atomic<bool> done{false};
+    std::thread t([&] {
+        f();
+        done = true;
+    });
+    while (!done) b.console().expect("\x01", 100);  // never printed
+    t.join();
+}
+
+size_t count_of(const std::string& text, const std::string& what) {
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(what, at)) != std::string::npos; at += what.size()) ++n;
+    return n;
+}
+
+std::string refusal(const char* channel, const char* from) {
+    return std::string(channel) + " login from " + from + " refused: the address is not in the management access list";
+}
+
+// One host that keeps connections open, or makes them again as fast as it
+// is refused, shuts a listed host out of neither telnet nor SSH: with the
+// list on, its connections are closed as they come and take nothing; with
+// the list off, it gets no more than its share of telnet's places for those
+// waiting to log in. (SSH serves one connection at a time: with the list
+// off, whoever holds it keeps it.)
+TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNorSsh) {
+    if (!have_clients()) GTEST_SKIP() << "telnet, ssh, sshpass or curl is not installed";
+    Board b(SEED_PATH, {std::string("accesslist=") + LO_LISTED});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(b.telnet());
+    ASSERT_TRUE(remotetest::ssh_ready(b, LO_LISTED));
+    struct Case {
+        bool list_on;
+        int ssh_floods;
+    } cases[] = {{true, 2}, {false, 0}};
+    for (const Case& c : cases) {
+        if (!c.list_on) {
+            ASSERT_TRUE(remotetest::console_enable_from_entry(b)) << b.why();
+            b.console().send_line("configuration");
+            ASSERT_TRUE(b.console().expect("Switch(Config)# ")) << b.why();
+            b.console().send_line("mgmt-accesslist disable");
+            ASSERT_TRUE(b.console().expect("Switch(Config)# ")) << b.why();
+        }
+        Flood telnets(b.port(23), LO_FLOODER, 8), sshs(b.port(22), LO_FLOODER, c.ssh_floods);
+        with_console_read(b, [&] {
+            ASSERT_TRUE(
+                testsupport::within([&] { return telnets.made() >= 8 && sshs.made() >= c.ssh_floods; }, 60000));
+            for (int i = 0; i < 3; ++i)
+                EXPECT_TRUE(telnet_login_from(b, LO_LISTED)) << "list on " << c.list_on << " " << i;
+            if (c.ssh_floods) {
+                EXPECT_TRUE(ssh_login_from(b, LO_LISTED)) << "list on " << c.list_on;
+            }
+        });
+    }
+    b.console().send_line("exit");
+    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
+    b.console().send_line("exit");
+    ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
+    const std::string log = ram_log(b.console());
+    for (const char* ch : {"Telnet", "SSH"}) EXPECT_NE(log.find(refusal(ch, LO_FLOODER)), std::string::npos) << log;
+}
+
+// A telnet connection at "Login: " and an SSH client at its password, both
+// from before the list was switched on, are refused once it is on; an SSH
+// refusal is logged once for its connection.
+TEST(LoopbackAccess, ALoginBegunBeforeTheListWasOnIsRefusedAndEachSshRefusalLoggedOnce) {
+    if (!have_clients()) GTEST_SKIP() << "telnet, ssh, sshpass or curl is not installed";
+    Board b(SEED_PATH, {std::string("accesslist=") + LO_LISTED});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(remotetest::ssh_ready(b, LO_LISTED));
+    auto list = [&](const char* state) {
+        b.console().send_line(std::string("mgmt-accesslist ") + state);
+        return b.console().expect("Switch(Config)# ");
+    };
+    ASSERT_TRUE(remotetest::console_enable_from_entry(b)) << b.why();
+    b.console().send_line("configuration");
+    ASSERT_TRUE(b.console().expect("Switch(Config)# ")) << b.why();
+    ASSERT_TRUE(list("disable")) << b.why();
+
+    Conn t(b.port(23), LO_UNLISTED);
+    ASSERT_TRUE(t.expect("Login: ")) << t.all();
+    testsupport::TempDir dir;
+    remotetest::Askpass held(dir.path(), TEST_PASSWORD, false);
+    Child s(held.wrap(remotetest::ssh_args(b, "admin", LO_UNLISTED,
+                                           {"-tt", "-o", "NumberOfPasswordPrompts=1", "-o",
+                                            "PreferredAuthentications=password"})),
+            true);
+    ASSERT_TRUE(testsupport::within([&] { return held.asked() > 0; }, 60000)) << s.output();
+    ASSERT_TRUE(list("enable")) << b.why();
+
+    t.send("admin\r\n" + std::string(TEST_PASSWORD) + "\r\n");
+    EXPECT_TRUE(t.closed()) << t.all();
+    EXPECT_EQ(t.all().find("COMMAND> "), std::string::npos) << t.all();
+    held.release();
+    EXPECT_NE(s.wait_exit(), 0) << s.output();
+    EXPECT_EQ(s.output().find("COMMAND> "), std::string::npos) << s.output();
+
+    // A client from outside the list from its start.
+    ASSERT_TRUE(remotetest::ssh_ready(b, LO_LISTED));
+    auto refused = ssh_from(b, LO_FLOODER);
+    EXPECT_NE(refused->wait_exit(), 0) << refused->output();
+    EXPECT_EQ(refused->output().find("COMMAND> "), std::string::npos) << refused->output();
+
+    b.console().send_line("exit");
+    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
+    b.console().send_line("exit");
+    ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
+    const std::string log = ram_log(b.console());
+    EXPECT_NE(log.find(refusal("Telnet", LO_UNLISTED)), std::string::npos) << log;
+    EXPECT_EQ(count_of(log, refusal("SSH", LO_UNLISTED)), 1u) << log;
+    EXPECT_EQ(count_of(log, refusal("SSH", LO_FLOODER)), 1u) << log;
 }
 
 }  // namespace

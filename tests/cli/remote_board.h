@@ -157,6 +157,27 @@ private:
     bool booted_ = false;
 };
 
+// Waits until the SSH port takes connections from `from` that answer with
+// a version line (the listener is up and no session is open).
+inline bool ssh_ready(Board& b, const char* from = "127.0.0.1") {
+    for (int i = 0; i < 600; ++i) {
+        Conn c(b.port(22), from);
+        if (c.ok() && c.expect("SSH-2.0", 2000)) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// "enable" and its login on a console at "COMMAND> ": true at "Switch# ".
+inline bool console_enable_from_entry(Board& b) {
+    b.console().send_line("enable");
+    if (!b.console().expect("Username: ")) return false;
+    b.console().send_line("admin");
+    if (!b.console().expect("Password: ")) return false;
+    b.console().send_line(testsupport::TEST_PASSWORD);
+    return b.console().expect("Switch# ");
+}
+
 // The argument list of an ssh client to the board from the loopback address
 // `from` (known hosts in the board's folder), with `extra` options, then
 // the user and host, then `command` when there is one.

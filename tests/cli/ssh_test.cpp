@@ -14,6 +14,8 @@ namespace {
 
 using remotetest::Board;
 using remotetest::Conn;
+using remotetest::console_enable_from_entry;
+using remotetest::ssh_ready;
 using remotetest::ssh_end_fault;
 using remotetest::Tacacs;
 
@@ -32,26 +34,6 @@ std::unique_ptr<testsupport::Child> ssh_client(Board& b, const std::string& user
     return std::make_unique<testsupport::Child>(a, terminal);
 }
 
-// Waits until the SSH port takes connections that answer with a version
-// line (the listener is up and no session is open).
-bool ssh_ready(Board& b) {
-    for (int i = 0; i < 600; ++i) {
-        Conn c(b.port(22));
-        if (c.ok() && c.expect("SSH-2.0", 2000)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
-}
-
-// "enable" and its login on a console at "COMMAND> ": true at "Switch# ".
-bool console_enable_from_entry(Board& b) {
-    b.console().send_line("enable");
-    if (!b.console().expect("Username: ")) return false;
-    b.console().send_line("admin");
-    if (!b.console().expect("Password: ")) return false;
-    b.console().send_line(testsupport::TEST_PASSWORD);
-    return b.console().expect("Switch# ");
-}
 
 // Logs "admin" in over SSH, trying again while the server still lets go of
 // the last connection (it serves one at a time, and turns away a client
