@@ -74,9 +74,27 @@ TEST(SshServer, WrongPasswordsNamesAndOldKeyExchangesAreRefused) {
     Board b(SEED_PATH, {});
     ASSERT_TRUE(b.ready()) << b.why();
     ASSERT_TRUE(ssh_ready(b));
-    // A command line (`ssh switch 'show system'`, with a terminal or
-    // without) is refused rather than ignored: the client says so and
-    // exits non-zero, as a script must see.
+    // One connection takes a few wrong passwords, then ends: the client
+    // would try 20.
+    {
+        testsupport::TempDir dir;
+        remotetest::Askpass wrong(dir.path(), "wrong");
+        testsupport::Child s(wrong.wrap(remotetest::ssh_args(
+            b, "admin", "127.0.0.1",
+            {"-T", "-o", "NumberOfPasswordPrompts=20", "-o", "PreferredAuthentications=password"})));
+        EXPECT_NE(s.wait_exit(), 0);
+        // Each refusal the client saw; it may ask once more as the
+        // connection ends.
+        size_t refused = 0;
+        for (size_t at = 0; (at = s.output().find("Permission denied", at)) != std::string::npos; ++at) ++refused;
+        EXPECT_GE(refused, 1u) << s.output();
+        EXPECT_LE(refused, 6u) << s.output();
+        EXPECT_LE(wrong.asked(), 7) << s.output();
+        ASSERT_TRUE(ssh_ready(b));
+    }
+    // Each refused at once; a command line (`ssh switch 'show system'`,
+    // with a terminal or without) too, rather than ignored: the client says
+    // so and exits non-zero, as a script must see.
     struct Case {
         std::string user, password;
         std::vector<std::string> extra;
@@ -98,23 +116,6 @@ TEST(SshServer, WrongPasswordsNamesAndOldKeyExchangesAreRefused) {
         EXPECT_NE(s->wait_exit(), 0);
         EXPECT_EQ(s->output().find("COMMAND> "), std::string::npos) << s->output();
         ASSERT_TRUE(ssh_ready(b));  // the connection is over
-    }
-    // One connection takes a few wrong passwords, then ends: the client
-    // would try 20.
-    {
-        testsupport::TempDir dir;
-        remotetest::Askpass wrong(dir.path(), "wrong");
-        testsupport::Child s(wrong.wrap(remotetest::ssh_args(
-            b, "admin", "127.0.0.1", {"-T", "-o", "NumberOfPasswordPrompts=20", "-o", "PreferredAuthentications=password"})));
-        EXPECT_NE(s.wait_exit(), 0);
-        // Each refusal the client saw; it may ask once more as the
-        // connection ends.
-        size_t refused = 0;
-        for (size_t at = 0; (at = s.output().find("Permission denied", at)) != std::string::npos; ++at) ++refused;
-        EXPECT_GE(refused, 1u) << s.output();
-        EXPECT_LE(refused, 6u) << s.output();
-        EXPECT_LE(wrong.asked(), 7) << s.output();
-        ASSERT_TRUE(ssh_ready(b));
     }
     // Positive control on the same board.
     auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD);
