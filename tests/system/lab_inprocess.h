@@ -54,6 +54,19 @@ protected:
     void spawn(const Host& h, const std::string& cmd, const std::string& out = "/dev/null") {
         ASSERT_EQ(sh(in(h, "sh -c '" + cmd + " > " + out + " 2>&1 & echo $! >> " + dir_ + "/pids'")), 0);
     }
+    // tcpdump on the host's eth0 (`args`: its options and filter) into
+    // `file`, back once it captures: it names the interface only then.
+    void start_capture(const Host& h, const std::string& args, const std::string& file) {
+        ASSERT_NO_FATAL_FAILURE(spawn(h, "tcpdump -i eth0 -n -l " + args, file));
+        ASSERT_TRUE(eventually([&] { return text(file).find("listening on") != std::string::npos; }, 20000))
+            << text(file);
+    }
+    // Until a socket of the host listens on `port` (`proto` 'u' for UDP,
+    // 't' for TCP): a daemon started in the background is not yet ready.
+    void wait_listening(const Host& h, char proto, int port) {
+        const std::string cmd = in(h, std::string("ss -Hln") + proto + " 'sport = :" + std::to_string(port) + "'");
+        ASSERT_TRUE(eventually([&] { return !sh_out(cmd).empty(); }, 20000)) << cmd;
+    }
     static std::string text(const std::string& file) {
         std::ifstream in(file);
         std::stringstream ss;

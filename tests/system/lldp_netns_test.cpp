@@ -140,7 +140,11 @@ protected:
         const std::string pid = sh_out(in(h, "sh -c 'setsid lldpd -d -u " + sock(h) + " -I eth0 " + options +
                                                " > /tmp/" + h.ns + "lldpd.log 2>&1 & echo $!'"));
         pids_.push_back(pid.substr(0, pid.find('\n')));
-        EXPECT_TRUE(eventually([&] { return sh(in(h, "lldpcli -u " + sock(h) + " show chassis")) == 0; }, kWaitMs));
+        // Ready once it lists eth0 as its own (its LLDP socket open), not
+        // only once its control socket answers.
+        EXPECT_TRUE(eventually([&] {
+            return sh(in(h, "lldpcli -u " + sock(h) + " show interfaces -f keyvalue") + " | grep -q '^lldp.eth0.status='") == 0;
+        }, kWaitMs));
         return pids_.back();
     }
     static void signal_group(const std::string& pgid, const char* sig) {

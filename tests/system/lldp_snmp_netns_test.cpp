@@ -83,7 +83,11 @@ protected:
         const std::string pid = sh_out(in(h, "sh -c 'setsid lldpd -d -u " + sock(h) + " -I eth0 " + options +
                                                  " > /tmp/" + h.ns + "lldpd.log 2>&1 & echo $!'"));
         groups_.push_back(pid.substr(0, pid.find('\n')));
-        EXPECT_TRUE(eventually([&] { return sh(in(h, "lldpcli -u " + sock(h) + " show chassis")) == 0; }, kWaitMs));
+        // Ready once it lists eth0 as its own (its LLDP socket open), not
+        // only once its control socket answers.
+        EXPECT_TRUE(eventually([&] {
+            return sh(in(h, "lldpcli -u " + sock(h) + " show interfaces -f keyvalue") + " | grep -q '^lldp.eth0.status='") == 0;
+        }, kWaitMs));
         lldpcli(h, "configure lldp tx-interval 1");
         lldpcli(h, "configure lldp tx-hold 40");
         lldpcli(h, "configure system hostname " + name);

@@ -187,6 +187,7 @@ protected:
         spawn(*server_, "dnsmasq --keep-in-foreground --user=root --interface=eth0 --bind-interfaces --port=0"
                         " --no-resolv --no-hosts --dhcp-leasefile=" + dir_ + "/leases"
                         " --dhcp-range=192.168.1.100,192.168.1.100,255.255.255.0,1h");
+        ASSERT_NO_FATAL_FAILURE(wait_listening(*server_, 'u', 67));
         const char* mac = nvram_get("et1macaddr");
         ASSERT_NE(mac, nullptr);
         uint8_t m[6];

@@ -243,6 +243,9 @@ class Lab(unittest.TestCase):
                 f.write("authCommunity log trapc\ndisableAuthorization yes\n")
             trap_log = os.path.join(self.dir, "traps.txt")
             self.daemon(self.b, "snmptrapd -f -Lf %s -C -c %s -On udp:192.168.1.11:162" % (trap_log, conf))
+            # It names its version once it listens: the trap cannot come before.
+            until(lambda: os.path.exists(trap_log) and "NET-SNMP version" in open(trap_log).read(),
+                  "snmptrapd listening")
             self.assertEqual(self.telnet(self.a, ["configuration", "snmp functionality enable",
                                                   "snmp notify enable",
                                                   "snmp trapstation add 192.168.1.11 community trapc type none "

@@ -36,8 +36,7 @@ protected:
         ASSERT_NO_FATAL_FAILURE(boot_lab());
         ssdp_ = dir_ + "/ssdp.txt";
         found_ = dir_ + "/found.txt";
-        spawn(*cp_, "tcpdump -i eth0 -n -l -v -A udp port 1900", ssdp_);
-        ASSERT_TRUE(eventually([&] { return text(ssdp_).find("listening on") != std::string::npos; }, 20000));
+        ASSERT_NO_FATAL_FAILURE(start_capture(*cp_, "-v -A udp port 1900", ssdp_));
         spawn(*cp_, "stdbuf -oL gssdp-discover -i eth0 -t upnp:rootdevice -r 1", found_);
         ASSERT_TRUE(eventually([&] { return text(ssdp_).find("M-SEARCH") != std::string::npos; }, 20000))
             << text(ssdp_);

@@ -33,8 +33,7 @@ protected:
         ASSERT_EQ(net_util_password_set("sesame"), 1);
         ssdp_ = dir_ + "/ssdp.txt";
         found_ = dir_ + "/found.txt";
-        spawn(*cp_, "tcpdump -i eth0 -n -l -v -A udp port 1900", ssdp_);
-        ASSERT_TRUE(eventually([&] { return has(text(ssdp_), "listening on"); }, 20000));
+        ASSERT_NO_FATAL_FAILURE(start_capture(*cp_, "-v -A udp port 1900", ssdp_));
         spawn(*cp_, "stdbuf -oL gssdp-discover -i eth0 -t upnp:rootdevice -r 1", found_);
         ASSERT_TRUE(eventually([&] { return has(text(ssdp_), "M-SEARCH"); }, 20000)) << text(ssdp_);
         ASSERT_TRUE(eventually([&] { return has(curl(BASE + "/login_win.htm"), "200 OK"); }, 20000));

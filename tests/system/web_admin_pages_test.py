@@ -2,13 +2,13 @@
 """The logging, TACACS+ and time pages of a booted switchfw, over HTTP as a
 browser's forms post them: the record pages and their navigator, the
 search and the CSV export (read back with python3's csv module), the
-syslog servers (a socat receiver), the TACACS+ table and logins against
+syslog servers (a UDP socket of the test), the TACACS+ table and logins against
 tests/netservices/tacacs_server.py over the web and telnet, and the clock
 from chrony. The whole file runs in a network namespace of its own (the
 board's loopback services, chrony on port 123, the syslog receiver).
 
 Run by CTest with --switchfw, --seed and --tacacs-server; exit status 77
-means skipped (no namespaces, no socat or no chronyd).
+means skipped (no namespaces or no chronyd).
 """
 import csv
 import io
@@ -199,11 +199,13 @@ class LoggingPages(BoardTest):
         self.assertIn('value="67">LOCKPORT', find)
 
     def test_a_syslog_server_added_on_the_page_receives_then_is_removed(self):
-        if not shutil.which("socat"):
-            self.skipTest("needs socat")
-        port = free_port()
-        rx = subprocess.Popen(["socat", "-u", "UDP4-RECV:%d,bind=127.0.0.1" % port, "STDOUT"], stdout=subprocess.PIPE)
-        self.peers.append(rx)
+        # The receiver is bound before the board learns its port: no datagram
+        # can come before it listens.
+        rx = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(rx.close)
+        rx.bind(("127.0.0.1", 0))
+        rx.setblocking(False)
+        port = rx.getsockname()[1]
         self.assertIn("Invalid IP address!", self.web.post("/logger_add.cgi", "name=x&ip=1.2.3&port=514&fac=16"))
         page = self.web.post("/logger_add.cgi", "name=%3Ci%3Elog&ip=127.0.0.1&port=" + str(port) + "&fac=17")
         self.assertIn("Add Logging Server", page)
@@ -212,12 +214,14 @@ class LoggingPages(BoardTest):
         self.assertIn('href="logger_del.cgi?idx=3">DELETE', table)
         self.web.get("/logger_set.cgi?p0=7&p1=1&p2=0&p3=4")
         self.failed_logins(["to-syslog"])
-        os.set_blocking(rx.stdout.fileno(), False)
         got = b""
 
         def received():
             nonlocal got
-            got += rx.stdout.read() or b""
+            try:
+                got += rx.recv(65536)
+            except BlockingIOError:
+                pass
             return b"to-syslog" in got
         until(received, "the syslog datagram")
         self.assertIn(b"<142>", got)  # local1 x 8 + INFO

@@ -81,8 +81,7 @@ TEST_F(WebIgmpLab, SnoopingFromThePageForwardsAGroupToItsMemberOnlyAndOffSwitche
 
     const std::string tag = dir_ + "/";
     const std::string got = tag + "member.txt", heard = tag + "beside.txt";
-    spawn(beside, "tcpdump -i eth0 -n -l udp", heard);
-    ASSERT_TRUE(eventually([&] { return text(heard).find("listening on") != std::string::npos; }, 10000));
+    ASSERT_NO_FATAL_FAILURE(start_capture(beside, "udp", heard));
     spawn(member, "socat -u UDP4-RECV:5000,ip-add-membership=239.1.1.1:192.168.1.3 -", got);
     ASSERT_TRUE(eventually([] { return igmpsnoop_group_count() == 1; }, 10000));
     const std::string groups = web.get("/igmpgrp.htm");

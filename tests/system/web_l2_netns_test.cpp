@@ -67,8 +67,7 @@ protected:
     // tcpdump on the host's eth0 of frames to `dst`, one line each, into a file.
     std::string capture(const nstest::Host& h, const std::string& dst) {
         const std::string f = dir_ + "/" + h.ns + ".txt";
-        spawn(h, "tcpdump -i eth0 -n -e -l ether dst " + dst, f);
-        EXPECT_TRUE(eventually([&] { return text(f).find("listening on") != std::string::npos; }, 10000));
+        EXPECT_NO_FATAL_FAILURE(start_capture(h, "-e ether dst " + dst, f));
         return f;
     }
     void send(const nstest::Host& h, const std::string& dst, const std::string& type, int count,

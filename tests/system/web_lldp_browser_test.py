@@ -71,7 +71,8 @@ class LldpInBrowser(web_browser.BrowserTest):
         type(self).lldpd = subprocess.Popen(["ip", "netns", "exec", NS, "lldpd", "-d", "-u", SOCK, "-I", "eth0"],
                                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         cli = "ip netns exec %s lldpcli -u %s " % (NS, SOCK)
-        self.wait_for(lambda: sh(cli + "show chassis") == 0, "lldpd")
+        # Ready once it lists eth0 as its own (its LLDP socket open).
+        self.wait_for(lambda: sh(cli + "show interfaces -f keyvalue | grep -q '^lldp.eth0.status='") == 0, "lldpd")
         sh(cli + "configure system hostname neighbour-three")
         sh(cli + "configure system capabilities enabled bridge,router")
 

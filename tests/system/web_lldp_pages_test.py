@@ -218,7 +218,9 @@ class Neighbours(unittest.TestCase):
                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         cls.daemons.append(d)
         cli = "ip netns exec %s lldpcli -u %s " % (cls.ns(port), sock)
-        until(lambda: sh(cli + "show chassis") == 0, "lldpd behind port %d" % port)
+        # Ready once it lists eth0 as its own (its LLDP socket open).
+        until(lambda: sh(cli + "show interfaces -f keyvalue | grep -q '^lldp.eth0.status='") == 0,
+              "lldpd behind port %d" % port)
         for c in ("configure system hostname '%s'" % name, "configure system description '%s'" % description,
                   "configure system capabilities enabled bridge,router", "update"):
             subprocess.run(cli + c, shell=True, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)

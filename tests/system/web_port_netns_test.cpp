@@ -133,7 +133,7 @@ TEST_F(WebPortLab, FramesReceivedOnAMirroredPortReachTheMirrorToPort) {
     // What port 2 receives shows up on port 5, whose host is in neither
     // conversation.
     const std::string cap_file = dir_ + "/mirror.txt";
-    spawn(*m5_, "tcpdump -l -n -i eth0 icmp and src host 10.233.0.2", cap_file);
+    ASSERT_NO_FATAL_FAILURE(start_capture(*m5_, "icmp and src host 10.233.0.2", cap_file));
     EXPECT_TRUE(eventually(
         [&] {
             ping(*h2_, "10.233.0.6", 2);
@@ -147,8 +147,7 @@ TEST_F(WebPortLab, FramesReceivedOnAMirroredPortReachTheMirrorToPort) {
     EXPECT_EQ(chip_reg("MIRCAPCTL") >> 31 & 1, 0u);
     EXPECT_EQ(chip_reg("IGMIRCTL") & 0x7ffffff, 0u);
     const std::string off_file = dir_ + "/off.txt";
-    spawn(*m5_, "tcpdump -l -n -i eth0 icmp and src host 10.233.0.2", off_file);
-    ASSERT_TRUE(eventually([&] { return sh(in(*m5_, "pgrep -f 'tcpdump -l -n -i eth0'")) == 0; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(start_capture(*m5_, "icmp and src host 10.233.0.2", off_file));
     ASSERT_TRUE(ping(*h2_, "10.233.0.6", 5));
     EXPECT_EQ(text(off_file).find("ICMP echo request"), std::string::npos) << text(off_file);
 }
