@@ -226,6 +226,14 @@ class BoardCase(unittest.TestCase):
     def assert_running(self):
         self.assertIsNone(self.board.proc.poll(), "the board stopped")
 
+    def curl_login(self):
+        """A login over HTTPS with curl: its exit status and whether the
+        answer set the session cookie."""
+        r = subprocess.run(["curl", "-sk", "--max-time", "120", "-o", "/dev/null", "-D", "-", "-d",
+                            "user=admin&pass=%s&vtime=1" % PASSWORD, "https://127.0.0.1:%d/login.cgi" % self.port],
+                           capture_output=True, text=True)
+        return r.returncode, re.search(r"(?im)^Set-Cookie: Switch=[0-9A-F]{24};", r.stdout) is not None
+
 
 class PeersThatGoAway(BoardCase):
     HTTPS = True
@@ -333,14 +341,6 @@ class SlowPlainClientsBesideHttps(BoardCase):
     TIME_SCALE = 1
     HTTPS = True
 
-    def curl_login(self):
-        """A login over HTTPS with curl: its exit status and whether the
-        answer set the session cookie."""
-        r = subprocess.run(["curl", "-sk", "--max-time", "120", "-o", "/dev/null", "-D", "-", "-d",
-                            "user=admin&pass=%s&vtime=1" % PASSWORD, "https://127.0.0.1:%d/login.cgi" % self.port],
-                           capture_output=True, text=True)
-        return r.returncode, re.search(r"(?im)^Set-Cookie: Switch=[0-9A-F]{24};", r.stdout) is not None
-
     def test_handshakes_outlast_slow_plain_clients(self):
         # The plain port in HTTPS mode serves "/" (a redirect): the slow
         # clients' request lines are taken, their heads never end.
@@ -352,6 +352,24 @@ class SlowPlainClientsBesideHttps(BoardCase):
         self.assertEqual([r for r in results if r != (0, True)], [])
         self.assertGreaterEqual(flood.opened, 250)
         self.assert_running()
+
+
+class SilentHandshakes(BoardCase):
+    HTTPS = True
+
+    def test_silent_tls_clients_hold_no_slot_for_long(self):
+        # A handshake that is only starting keeps its slot for a moment;
+        # clients that never say a word lose theirs all the same.
+        silent = [socket.create_connection(("127.0.0.1", self.port), timeout=60) for _ in range(32)]
+        for s in silent:
+            self.addCleanup(s.close)
+        until(lambda: self.curl_login() == (0, True), "a login beside 32 silent clients", 120)
+        for s in silent:
+            try:
+                closed = bool(select.select([s], [], [], 60)[0]) and s.recv(4096) == b""
+            except OSError:
+                closed = True
+            self.assertTrue(closed)
 
 
 class EndlessHead(BoardCase):
