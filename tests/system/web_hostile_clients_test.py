@@ -7,7 +7,7 @@ syslog server that is not there); 200 clients that trickle their request
 heads over HTTP and over HTTPS while others want their pages; the cookies'
 attributes and the names of the HTTPS certificate, checked by a client that
 verifies it; HTTPS logins with curl while 250 slow clients keep coming
-back to the plain port. The whole file runs in a network namespace of its
+back to the plain port, and beside 32 TLS clients that never speak. The whole file runs in a network namespace of its
 own (the switch's telnet client calls port 23).
 
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
