@@ -12,6 +12,7 @@
 
 #include "core/settings.h"
 #include "fuzz/web_form_request.h"
+#include "netservices/net_util.h"
 #include "web/httpd.h"
 #include "web/web_system.h"
 
@@ -66,13 +67,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         uint8_t list[IPACCESS_ENTRIES * IPACCESS_ENTRY_SIZE];
         std::memset(list, 0xa5, sizeof list);
         if (ipaccess_list_build(values, n < 8 ? n : 8, list) == IPACCESS_BUILT) {
-            // Every entry ends within its 16 bytes; used entries come first.
+            // Every entry ends within its 16 bytes and is an address; used
+            // entries come first.
             bool unused_seen = false;
             for (int e = 0; e < IPACCESS_ENTRIES; ++e) {
                 const uint8_t* entry = list + IPACCESS_ENTRY_SIZE * e;
                 if (entry[IPACCESS_ENTRY_SIZE - 1] != 0) __builtin_trap();
                 if (entry[0] == 0) unused_seen = true;
                 else if (unused_seen) __builtin_trap();
+                if (entry[0] && net_util_ipaddr_parse(reinterpret_cast<const char*>(entry), nullptr) != 0)
+                    __builtin_trap();
             }
         }
     } else {

@@ -13,6 +13,7 @@
 #include "core/log.h"
 #include "core/sal.h"
 #include "core/settings_holders.h"
+#include "netservices/net_util.h"
 #include "netservices/tacacs.h"
 
 namespace {
@@ -96,7 +97,43 @@ const char* channel_name(int channel) {
 
 }  // namespace
 
+namespace {
+
+// Settings saved by earlier firmware may hold access-list entries that are
+// no address: they never match a client, and the running configuration
+// cannot write them back as commands. They are dropped as the settings
+// come into force (the others keep their order); a list left without an
+// address is not enforced, as neither the console nor the page enables an
+// empty one. Flash holds the old list until the next save.
+void access_list_in_order() {
+    char list[IPACCESS_LIST_SIZE] = {};
+    ipaccess_list_get(list);
+    char kept[IPACCESS_LIST_SIZE] = {};
+    int count = 0;
+    for (int i = 0; i < IPACCESS_LIST_SIZE / 16; ++i) {
+        char entry[17] = {};
+        std::memcpy(entry, list + 16 * i, 16);
+        if (!entry[0]) continue;
+        if (net_util_ipaddr_parse(entry, nullptr) == 0) {
+            std::memcpy(kept + 16 * count++, entry, std::strlen(entry));
+            continue;
+        }
+        log_printf(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE,
+                   "Management access list: saved entry %d is no IP address and is dropped", i + 1);
+    }
+    if (std::memcmp(list, kept, sizeof list) != 0) ipaccess_list_set(kept);
+    uint32_t on = 0;
+    ipaccess_enable_get(&on);
+    if (on == 1 && count == 0) {
+        ipaccess_enable_set(0);
+        log_text(LOG_LEVEL_WARNING, LOGIN_LOG_MODULE, "Management access list: no address left, the list is off");
+    }
+}
+
+}  // namespace
+
 void login_settings_in_force_set(int on) {
+    if (on) access_list_in_order();
     {
         std::lock_guard<std::mutex> g(g_in_force_mu);
         g_in_force = on != 0;

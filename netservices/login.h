@@ -66,7 +66,9 @@ int net_util_login_check(const char* user, const char* password, int channel, in
 // "Main App" has loaded the saved settings (password, user, access list,
 // service switches, TACACS+, timeouts), and while a restore replaces them.
 // No login is accepted while it is closed: what the saved settings forbid
-// must not be allowed before they are loaded.
+// must not be allowed before they are loaded. Opening it first drops the
+// access-list entries that are no address (left by earlier firmware), and
+// switches off a list left without one.
 void login_settings_in_force_set(int on);
 int login_settings_in_force();
 // Returns once the gate is open (a service that the saved settings may

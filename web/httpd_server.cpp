@@ -7,7 +7,9 @@
 // Slow clients cannot shut others out: a request's head (and on TLS the
 // handshake before it) must be complete within HEAD_LIMIT_S of the accept,
 // however slowly it trickles in, and when every slot is taken a new client
-// takes the slot of the one that has waited longest for its request.
+// takes the slot of the one that has made no progress for the longest. A
+// TLS handshake that has just taken a step is moving: it keeps its slot,
+// however fast others come and go, for the few round trips it needs.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -35,6 +37,11 @@ namespace {
 constexpr int CONNS = 32;
 constexpr uint64_t IDLE_LIMIT_S = 44;     // more than this without a read or write closes
 constexpr uint64_t HEAD_LIMIT_S = 20;     // from the accept to the end of the request's head
+// A TLS accept or handshake step this recent keeps the slot: time enough
+// for the peer's next flight (a client may set itself up between connect
+// and its first message), short beside HEAD_LIMIT_S, so that the few steps
+// of one handshake cannot hold a slot for long.
+constexpr uint64_t STEP_GRACE_US = 3000000;
 constexpr uint64_t TICK_US = 500000;      // idle checks
 constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
 constexpr int OUT_SIZE = 4096;            // room for the status and header lines
@@ -61,6 +68,12 @@ struct http_conn {
     long body_left = 0;
     uint64_t last_activity = 0;  // firmware seconds
     uint64_t accepted_us = 0;    // firmware time of the accept
+    // Firmware times of the last progress (the accept, bytes read, a
+    // handshake step) and of the accept or last handshake step; whether
+    // nothing was read since that step but what made it.
+    uint64_t progress_us = 0;
+    uint64_t step_us = 0;
+    bool quiet_since_step = false;
     const http_service* service = nullptr;
     SSL* tls = nullptr;
     bool tls_wants_write = false;
@@ -279,6 +292,8 @@ void on_readable(http_conn& c) {
         }
         if (n == 0) return;
         c.last_activity = now_s();
+        c.progress_us = plat_time_us();
+        c.quiet_since_step = false;
         const bool was_reading = c.state < ST_STATUS;
         if (!take_input(c, buf, n)) {
             httpd_conn_close(c);
@@ -312,9 +327,21 @@ void on_writable(http_conn& c) {
 }
 
 // The TLS handshake, without blocking; done moves on to the request line.
+// Bytes taken are progress; a new handshake state is a step (a trickled
+// message makes one step at most, when its header is complete).
 void handshake(http_conn& c) {
     ERR_clear_error();
+    const uint64_t read_before = BIO_number_read(SSL_get_rbio(c.tls));
+    const OSSL_HANDSHAKE_STATE state_before = SSL_get_state(c.tls);
     const int r = SSL_accept(c.tls);
+    const bool stepped = r == 1 || SSL_get_state(c.tls) != state_before;
+    if (stepped) {
+        c.step_us = c.progress_us = plat_time_us();
+        c.quiet_since_step = true;
+    } else if (BIO_number_read(SSL_get_rbio(c.tls)) != read_before) {
+        c.progress_us = plat_time_us();
+        c.quiet_since_step = false;
+    }
     if (r == 1) {
         c.state = ST_LINE;
         c.last_activity = now_s();
@@ -330,16 +357,25 @@ void handshake(http_conn& c) {
 // Still waiting for the end of its request's head (TLS handshake included).
 bool awaits_head(const http_conn& c) { return c.state != ST_FREE && c.state < ST_BODY; }
 
-// A slot for a new connection: a free one, else the one that has waited
-// longest for its request's head, else the one that has waited longest for
-// its body; none when every slot is already answering.
+// A TLS connection in its handshake, or done with it and waiting for its
+// request, whose accept or last step is recent and which has taken no
+// bytes since that made no step: a client that trickles its messages is
+// not moving, one that waits for its peer's answer or the next flight is.
+bool moving_handshake(const http_conn& c) {
+    return c.tls && c.quiet_since_step && c.state <= ST_LINE && plat_time_us() - c.step_us < STEP_GRACE_US;
+}
+
+// A slot for a new connection: a free one, else the one waiting for its
+// request's head that has made no progress for the longest, else likewise
+// one waiting for its body; never one answering or a moving handshake.
+// None when no slot can be had: the new client is turned away.
 http_conn* slot_for_new() {
     http_conn* best = nullptr;
     for (http_conn& k : conns) {
         if (k.state == ST_FREE) return &k;
-        if (k.state >= ST_STATUS) continue;
+        if (k.state >= ST_STATUS || moving_handshake(k)) continue;
         if (!best || awaits_head(k) > awaits_head(*best) ||
-            (awaits_head(k) == awaits_head(*best) && k.accepted_us < best->accepted_us))
+            (awaits_head(k) == awaits_head(*best) && k.progress_us < best->progress_us))
             best = &k;
     }
     if (best) httpd_conn_close(*best);
@@ -350,7 +386,7 @@ void accept_on(http_service& s) {
     const int fd = accept4(s.sock, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
     http_conn* c = slot_for_new();
-    if (!c) {  // all answering: accepted and closed at once
+    if (!c) {  // all answering or moving: accepted and closed at once
         close(fd);
         return;
     }
@@ -362,7 +398,8 @@ void accept_on(http_service& s) {
     c->body_left = 0;
     c->in_len = c->out_len = c->out_pos = 0;
     c->last_activity = now_s();
-    c->accepted_us = plat_time_us();
+    c->accepted_us = c->progress_us = c->step_us = plat_time_us();
+    c->quiet_since_step = true;
     c->tls_wants_write = false;
     if (s.tls) {
         SSL_CTX* ctx = httpd_tls_context();

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
+#include "netservices/net_util.h"
 #include "netservices/ping.h"
 #include "switchapi/bcm_error.h"
 #include "web/web_forms.h"
@@ -103,8 +104,10 @@ void sspvar_ping_tag_result(const uint16_t* args, tag_result* result, http_reque
 
 ipaccess_build ipaccess_list_build(const char* const* fields, int count, uint8_t* list) {
     if (count > IPACCESS_ENTRIES) count = IPACCESS_ENTRIES;
+    // Text that is no address would never match a client, and the list
+    // could not be written back as commands.
     for (int i = 0; i < count; ++i)
-        if (std::strlen(fields[i]) >= size_t(IPACCESS_ENTRY_SIZE)) return IPACCESS_TOO_LONG;
+        if (fields[i][0] && net_util_ipaddr_parse(fields[i], nullptr) != 0) return IPACCESS_NOT_ADDRESS;
     for (int i = 0; i < count; ++i)
         for (int j = i + 1; j < count; ++j)
             if (fields[i][0] && std::strcmp(fields[i], fields[j]) == 0) return IPACCESS_DUPLICATE;

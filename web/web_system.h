@@ -21,14 +21,16 @@ setip_check setip_fields_check(const char* ip, const char* mask, const char* gat
 // Outcome of the eight address fields of ipaccesslist.cgi.
 enum ipaccess_build : int {
     IPACCESS_BUILT = 0,
-    IPACCESS_DUPLICATE = 1,  // two non-empty fields hold the same text
-    IPACCESS_TOO_LONG = 2,   // a field does not fit its 16-byte entry
+    IPACCESS_DUPLICATE = 1,    // two non-empty fields hold the same text
+    IPACCESS_NOT_ADDRESS = 2,  // a non-empty field is no strict dotted quad
 };
 constexpr int IPACCESS_ENTRIES = 8;
 constexpr int IPACCESS_ENTRY_SIZE = 16;
 // Builds the 128-byte list from `count` (at most eight) field texts: the
-// non-empty ones in order, the unused entries zero. The list is written
-// only when the fields are accepted.
+// non-empty ones in order, the unused entries zero. Every entry is an
+// address the console takes too (so that the running configuration can
+// carry it), and fits its 16-byte entry. The list is written only when the
+// fields are accepted.
 ipaccess_build ipaccess_list_build(const char* const* fields, int count, uint8_t* list);
 
 // The IPv4 address (host order) of the ping form's four fields, the first

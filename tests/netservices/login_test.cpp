@@ -4,7 +4,9 @@
 #include <openssl/evp.h>
 
 #include <algorithm>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <arpa/inet.h>
 
@@ -170,6 +172,46 @@ TEST(LoginDecision, NothingUntilTheSettingsAreInForceThenTheAccessListForEveryCh
     for (const char* ch : {"Telnet", "SSH", "Web"})
         EXPECT_TRUE(logged(log, std::string(ch) + " login from 10.0.0.6 refused: the address is not in the management access list")) << ch;
     EXPECT_FALSE(logged(log, "login from 10.0.0.5 refused: the address"));
+    ipaccess_enable_set(0);
+}
+
+// A list saved by earlier firmware with entries that are no address: they
+// are dropped as the settings come into force, and a list left empty is
+// off, so that it shuts no one out.
+TEST(LoginDecision, EntriesThatAreNoAddressAreDroppedAsTheSettingsComeIntoForce) {
+    logtest::Capture log;
+    struct Case {
+        std::vector<std::string> saved;  // slot by slot
+        uint32_t on;
+        std::vector<std::string> kept;
+        uint32_t on_after;
+    };
+    const Case cases[] = {
+        {{"not-an-ip"}, 1, {}, 0},
+        {{"not-an-ip", "10.0.0.5"}, 1, {"10.0.0.5"}, 1},
+        {{"", "10.0.0.5", "010.0.0.5", "1.2.3.4"}, 1, {"10.0.0.5", "1.2.3.4"}, 1},
+        {{"10.0.0.5", "1234567890123456"}, 0, {"10.0.0.5"}, 0},
+        {{"10.0.0.5", "10.0.0.6"}, 1, {"10.0.0.5", "10.0.0.6"}, 1},
+    };
+    for (const Case& c : cases) {
+        char list[IPACCESS_LIST_SIZE] = {};
+        for (size_t i = 0; i < c.saved.size(); ++i)
+            std::memcpy(list + 16 * i, c.saved[i].data(), std::min<size_t>(16, c.saved[i].size()));
+        ASSERT_EQ(ipaccess_list_set(list), 1);
+        ASSERT_EQ(ipaccess_enable_set(c.on), 1);
+        login_settings_in_force_set(1);
+        char got[IPACCESS_LIST_SIZE] = {};
+        ipaccess_list_get(got);
+        char want[IPACCESS_LIST_SIZE] = {};
+        for (size_t i = 0; i < c.kept.size(); ++i) std::memcpy(want + 16 * i, c.kept[i].data(), c.kept[i].size());
+        EXPECT_EQ(std::memcmp(got, want, sizeof got), 0) << c.saved.size() << " " << got;
+        uint32_t on = 0;
+        ipaccess_enable_get(&on);
+        EXPECT_EQ(on, c.on_after) << got;
+        EXPECT_EQ(net_util_login_admitted(inet_addr("10.0.0.5"), LOGIN_CHANNEL_WEB), LOGIN_ADMITTED) << got;
+    }
+    EXPECT_TRUE(logged(log, "Management access list: saved entry 1 is no IP address and is dropped"));
+    EXPECT_TRUE(logged(log, "Management access list: no address left, the list is off"));
     ipaccess_enable_set(0);
 }
 

@@ -115,9 +115,13 @@ class SystemPagesInBrowser(web_browser.BrowserTest):
         d.find_element(By.CSS_SELECTOR, "select[name=mode] option[value='1']").click()
         d.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
         self.alert_says("At least input one Management IP Address!")
-        d.find_element(By.NAME, "ip2").send_keys("10.0.0.300")
-        d.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
-        self.alert_says("IP address error!")
+        # Addresses as the switch takes them: no number above 255, no
+        # leading zero.
+        for wrong in ("10.0.0.300", "010.0.0.5"):
+            d.find_element(By.NAME, "ip2").clear()
+            d.find_element(By.NAME, "ip2").send_keys(wrong)
+            d.find_element(By.CSS_SELECTOR, "input[type=submit]").click()
+            self.alert_says("IP address error!")
         d.find_element(By.NAME, "ip2").clear()
         d.find_element(By.NAME, "ip2").send_keys("127.0.0.1")
         d.find_element(By.NAME, "ip3").send_keys("10.0.0.5")

@@ -41,6 +41,35 @@ def setip_form(dhcp=0, original_dhcp=0, vlanid=1, ip="192.168.1.254", netmask="2
             % (dhcp, original_dhcp, vlanid, ip, netmask, gateway, ifname, original_ip))
 
 
+def running_config(board):
+    """"show running-config" on a telnet session, every page of it."""
+    t = TelnetText(board, 60)
+    try:
+        for prompt, answer in ((b"Login: ", b"admin"), (b"Password: ", PASSWORD.encode()), (b"COMMAND> ", b"enable"),
+                               (b"Username: ", b"admin"), (b"Password: ", PASSWORD.encode()),
+                               (b"Switch# ", b"show running-config")):
+            assert t.wait_for(prompt), t.got
+            t.got = b""
+            t.send(answer + b"\r\n")
+        while not t.got.endswith(b"Switch# "):
+            if t.got.rstrip().endswith(b"(q)uit"):
+                t.send(b" ")
+            chunk = t.sock.recv(4096)
+            assert chunk, t.got
+            t.got += chunk
+        return t.got.decode("latin-1")
+    finally:
+        t.close()
+
+
+def access_list_config(board):
+    """The access-list lines of the running configuration, which must hold
+    no line the console refuses."""
+    config = running_config(board)
+    assert "ERROR" not in config, config
+    return [line for line in config.split("\r\n") if line.startswith("mgmt-accesslist")]
+
+
 def message(page):
     m = re.search(r'<p class="message">(.*?)</p>', page, re.S)
     return html.unescape(m.group(1)) if m else None
@@ -265,7 +294,14 @@ class PingAndAccessList(BoardTest):
             (access_form(1, "1234567890123456"), "IP address error!", ["", "", ""]),
             (access_form(1, "", "10.0.0.5", "", "127.0.0.1"), None, ["10.0.0.5", "127.0.0.1", ""]),
             ("mode=0", None, ["10.0.0.5", "127.0.0.1", ""]),
-            (access_form(1, "127.0.0.1", "", "123456789012345"), None, ["127.0.0.1", "123456789012345", ""]),
+            # Only addresses as the console takes them: anything else is
+            # refused, and the list stays as it was.
+            (access_form(1, "127.0.0.1", "", "not-an-ip"), "IP address error!", ["10.0.0.5", "127.0.0.1", ""]),
+            (access_form(1, "123456789012345"), "IP address error!", ["10.0.0.5", "127.0.0.1", ""]),
+            (access_form(1, "127.0.0.01"), "IP address error!", ["10.0.0.5", "127.0.0.1", ""]),
+            (access_form(1, "10.0.0.256"), "IP address error!", ["10.0.0.5", "127.0.0.1", ""]),
+            (access_form(1, "10.0.0.5+"), "IP address error!", ["10.0.0.5", "127.0.0.1", ""]),
+            (access_form(1, "127.0.0.1", "", "10.0.0.6"), None, ["127.0.0.1", "10.0.0.6", ""]),
         ]
         for form, error, entries in table:
             page = self.web.post("/ipaccesslist.cgi", form)
@@ -273,17 +309,47 @@ class PingAndAccessList(BoardTest):
             page = self.web.get("/ipaccesslist.htm")
             self.assertEqual([field(page, "ip%d" % i) for i in (1, 2, 3)], entries, form)
         self.assertIn('value="1" selected>Enabled', self.web.get("/ipaccesslist.htm"))
+        # The console writes the list back as commands, all taken.
+        self.assertEqual(access_list_config(self.board), ["mgmt-accesslist ipaddr 127.0.0.1",
+                                                          "mgmt-accesslist ipaddr 10.0.0.6", "mgmt-accesslist enable"])
         # Enabled with 127.0.0.1: logins from here go on. With only another
-        # address (not even 127.0.0.01), a login from here is refused.
+        # address, a login from here is refused.
         self.web.cookie = self.web.login()
         self.assertIsNotNone(self.web.cookie)
-        self.web.post("/ipaccesslist.cgi", access_form(1, "127.0.0.01", "10.0.0.5"))
+        self.web.post("/ipaccesslist.cgi", access_form(1, "10.0.0.5"))
         _, _, page = self.web.request("/login.cgi", "user=admin&pass=%s&vtime=1" % PASSWORD, cookie=False)
         self.assertEqual(message(page), "IP ERROR!Please check!")
         self.assertIsNone(self.web.login())
         # The list and the flag are saved.
         self.board.restart()
         self.assertIsNone(self.web.login())
+
+
+class StoredAccessList:
+    """A board whose saved access list, left by earlier firmware, holds
+    entries that are no address: they are dropped as the settings come into
+    force, so that the list shuts no one out and the console can write it
+    back. SAVED is the list as saved (enabled); KEPT the addresses in force,
+    none meaning the list is off."""
+
+    def test_entries_that_are_no_address_are_dropped_at_the_start(self):
+        # The setup logged in over the web from 127.0.0.1.
+        page = self.web.get("/ipaccesslist.htm")
+        self.assertEqual([field(page, "ip%d" % i) for i in (1, 2, 3)], (self.KEPT + ["", "", ""])[:3])
+        self.assertIn('value="%d" selected>' % (1 if self.KEPT else 0), page)
+        self.assertEqual(access_list_config(self.board), ["mgmt-accesslist ipaddr " + a for a in self.KEPT] +
+                         (["mgmt-accesslist enable"] if self.KEPT else []))
+        self.assertIn("saved entry 1 is no IP address and is dropped", self.console())
+
+
+class StoredAccessListWithNoAddress(StoredAccessList, BoardTest):
+    SEED = BoardTest.SEED + ["ipaccess=not-an-ip"]
+    KEPT = []
+
+
+class StoredAccessListWithOneAddress(StoredAccessList, BoardTest):
+    SEED = BoardTest.SEED + ["ipaccess=not-an-ip,127.0.0.1,01.2.3.4"]
+    KEPT = ["127.0.0.1"]
 
 
 class IpSettingsChecks(BoardTest):

@@ -6,8 +6,9 @@ every other TCP service (telnet, SSH, the outgoing telnet, TACACS+, with a
 syslog server that is not there); 200 clients that trickle their request
 heads over HTTP and over HTTPS while others want their pages; the cookies'
 attributes and the names of the HTTPS certificate, checked by a client that
-verifies it. The whole file runs in a network namespace of its own (the
-switch's telnet client calls port 23).
+verifies it; HTTPS logins with curl while 250 slow clients keep coming
+back to the plain port, and beside 32 TLS clients that never speak. The whole file runs in a network namespace of its
+own (the switch's telnet client calls port 23).
 
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 """
@@ -19,6 +20,7 @@ import select
 import socket
 import ssl
 import struct
+import subprocess
 import sys
 import tempfile
 import threading
@@ -90,19 +92,22 @@ class ResettingPeer(threading.Thread):
 
 class Trickler(threading.Thread):
     """`count` clients that each send one byte of a request head that never
-    ends every `interval` seconds, and connect again when closed. Over TLS
-    half finish the handshake first and half trickle their ClientHello."""
+    ends every `interval` seconds, and connect again when closed: at their
+    next byte, or at once when `prompt` (plain only). Over TLS half finish
+    the handshake first and half trickle their ClientHello."""
 
-    def __init__(self, port, tls, count=200, interval=1.0):
+    def __init__(self, port, tls, count=200, interval=1.0, path="/login_win.htm", prompt=False):
         super().__init__(daemon=True)
-        self.port, self.tls, self.count, self.interval = port, tls, count, interval
+        self.port, self.tls, self.count, self.interval, self.path = port, tls, count, interval, path
+        self.prompt = prompt and not tls
         self.done = threading.Event()
         self.rounds = 0
         self.opened = 0
+        self.clients = [None] * count
 
     @staticmethod
-    def head():
-        yield from b"GET /login_win.htm HTTP/1.0\r\n"
+    def head(path="/login_win.htm"):
+        yield from b"GET %s HTTP/1.0\r\n" % path.encode()
         while True:
             yield from b"X-Slow: 1\r\n"
 
@@ -118,36 +123,70 @@ class Trickler(threading.Thread):
     def open(self, i):
         s = socket.create_connection(("127.0.0.1", self.port), timeout=5)
         if not self.tls:
-            return s, self.head()
+            return s, self.head(self.path)
         if i % 2:
             return s, self.client_hello()
         try:
-            return unchecked_tls().wrap_socket(s), self.head()
+            return unchecked_tls().wrap_socket(s), self.head(self.path)
         except OSError:
             s.close()
             raise
 
+    def drop(self, i):
+        if self.clients[i]:
+            self.clients[i][0].close()
+        self.clients[i] = None
+
+    def step(self, i):
+        """Client i's next byte, on a new connection when it has none."""
+        try:
+            if self.clients[i] is None:
+                self.clients[i] = self.open(i)
+                self.opened += 1
+            s, data = self.clients[i]
+            byte = next(data, None)
+            if byte is None or s.send(bytes([byte])) != 1:
+                raise OSError("ended")
+        except (OSError, ValueError):
+            self.drop(i)
+
+    def one_prompt_client(self, i):
+        """Client i alone: a byte every interval, and a new connection as
+        soon as the switch ends the one it has."""
+        while not self.done.is_set():
+            self.step(i)
+            if not self.clients[i]:  # no connection to be had: the next try later
+                self.done.wait(self.interval)
+                continue
+            s = self.clients[i][0]
+            try:
+                ended = bool(select.select([s], [], [], self.interval)[0]) and s.recv(4096) == b""
+            except OSError:
+                ended = True
+            if ended:
+                self.drop(i)
+            if i == 0:
+                self.rounds += 1
+        self.drop(i)
+
     def run(self):
-        clients = [None] * self.count
+        if self.prompt:
+            # One thread each: a connect that waits for the switch's queue
+            # holds up no other client.
+            threads = [threading.Thread(target=self.one_prompt_client, args=(i,), daemon=True)
+                       for i in range(self.count)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            return
         while not self.done.is_set():
             for i in range(self.count):
-                try:
-                    if clients[i] is None:
-                        clients[i] = self.open(i)
-                        self.opened += 1
-                    s, data = clients[i]
-                    byte = next(data, None)
-                    if byte is None or s.send(bytes([byte])) != 1:
-                        raise OSError("ended")
-                except (OSError, ValueError):
-                    if clients[i]:
-                        clients[i][0].close()
-                    clients[i] = None
+                self.step(i)
             self.rounds += 1
             self.done.wait(self.interval)
-        for c in clients:
-            if c:
-                c[0].close()
+        for i in range(self.count):
+            self.drop(i)
 
     def stop(self):
         self.done.set()
@@ -186,6 +225,14 @@ class BoardCase(unittest.TestCase):
 
     def assert_running(self):
         self.assertIsNone(self.board.proc.poll(), "the board stopped")
+
+    def curl_login(self):
+        """A login over HTTPS with curl: its exit status and whether the
+        answer set the session cookie."""
+        r = subprocess.run(["curl", "-sk", "--max-time", "120", "-o", "/dev/null", "-D", "-", "-d",
+                            "user=admin&pass=%s&vtime=1" % PASSWORD, "https://127.0.0.1:%d/login.cgi" % self.port],
+                           capture_output=True, text=True)
+        return r.returncode, re.search(r"(?im)^Set-Cookie: Switch=[0-9A-F]{24};", r.stdout) is not None
 
 
 class PeersThatGoAway(BoardCase):
@@ -287,6 +334,42 @@ class SlowHeads(BoardCase):
 
 class SlowHeadsOverTls(SlowHeads):
     HTTPS = True
+
+
+class SlowPlainClientsBesideHttps(BoardCase):
+    # As SlowHeads: the clock at the host's pace.
+    TIME_SCALE = 1
+    HTTPS = True
+
+    def test_handshakes_outlast_slow_plain_clients(self):
+        # The plain port in HTTPS mode serves "/" (a redirect): the slow
+        # clients' request lines are taken, their heads never end.
+        flood = Trickler(self.board.offset + 80, False, count=250, path="/", prompt=True)
+        flood.start()
+        self.addCleanup(flood.stop)
+        until(lambda: flood.rounds >= 2, "the slow clients", 120)
+        results = [self.curl_login() for _ in range(60)]
+        self.assertEqual([r for r in results if r != (0, True)], [])
+        self.assertGreaterEqual(flood.opened, 250)
+        self.assert_running()
+
+
+class SilentHandshakes(BoardCase):
+    HTTPS = True
+
+    def test_silent_tls_clients_hold_no_slot_for_long(self):
+        # A handshake that is only starting keeps its slot for a moment;
+        # clients that never say a word lose theirs all the same.
+        silent = [socket.create_connection(("127.0.0.1", self.port), timeout=60) for _ in range(32)]
+        for s in silent:
+            self.addCleanup(s.close)
+        until(lambda: self.curl_login() == (0, True), "a login beside 32 silent clients", 120)
+        for s in silent:
+            try:
+                closed = bool(select.select([s], [], [], 60)[0]) and s.recv(4096) == b""
+            except OSError:
+                closed = True
+            self.assertTrue(closed)
 
 
 class EndlessHead(BoardCase):

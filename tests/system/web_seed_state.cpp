@@ -2,8 +2,10 @@
 // from: boots the firmware in this process on the folder, sets what the
 // arguments name, saves those items and ends.
 // Usage: web_seed_state DIR [password=P] [user=U] [https=1] [timeout=S]
-//        [tacacs=MODE:ADDRESS:PORT:KEY] [ipaccess=ADDRESS] [portoff=PORT] (a disabled user port)
+//        [tacacs=MODE:ADDRESS:PORT:KEY] [ipaccess=ADDRESS[,ADDRESS...]] (enabled)
+//        [portoff=PORT] (a disabled user port)
 //        [ip=ADDRESS] (the management interface's static address, mask 255.255.255.0)
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -49,8 +51,15 @@ int main(int argc, char** argv) {
             const bcmx_lport_t l = uport_lport(std::atoi(value.c_str()));
             ok = ok && l >= 0 && bcmx_port_enable_set(l, 0) == 0 && settings_save_item("portconf") == 1;
         } else if (name == "ipaccess") {
+            // Stored as given, even text that is no address (as earlier
+            // firmware could save it), one slot per comma-separated entry.
             char list[IPACCESS_LIST_SIZE] = {};
-            std::snprintf(list, 16, "%s", value.c_str());
+            size_t from = 0;
+            for (int slot = 0; slot < IPACCESS_LIST_SIZE / 16 && from <= value.size(); ++slot) {
+                const size_t comma = std::min(value.find(',', from), value.size());
+                std::snprintf(list + 16 * slot, 16, "%s", value.substr(from, comma - from).c_str());
+                from = comma + 1;
+            }
             ok = ok && ipaccess_list_set(list) == 1 && ipaccess_enable_set(1) == 1 &&
                  settings_save_item("ipaccesslist") == 1 && settings_save_item("ipaccessifenabled") == 1;
         } else if (name == "ip") {
