@@ -172,7 +172,7 @@ class WebSession {
 public:
     explicit WebSession(int offset) : base_("http://127.0.0.1:" + std::to_string(offset + 80)) {}
     bool login() {
-        if (!testsupport::eventually([&] { return run("curl -s -i --max-time 30 '" + base_ + "/login_win.htm'").find("200 OK") != std::string::npos; }, 60000))
+        if (!testsupport::within([&] { return run("curl -s -i --max-time 30 '" + base_ + "/login_win.htm'").find("200 OK") != std::string::npos; }, 60000))
             return false;
         const std::string head = run("curl -s -i --max-time 30 -d 'user=admin&pass=" + std::string(testsupport::TEST_PASSWORD) +
                                      "&vtime=1' '" + base_ + "/login.cgi'");
@@ -234,7 +234,7 @@ TEST(SnmpCommands, AKeyTypedOnTheConsoleOrOnThePagesIsTheSameKey) {
         for (const char* who : {"c", "w"}) {
             const std::string user = who + std::to_string(i);
             std::string got;
-            EXPECT_TRUE(testsupport::eventually(
+            EXPECT_TRUE(testsupport::within(
                 [&] { return (got = v3get(offset, user, keys[i].key, kSysDescr)).find("STRING") != std::string::npos; },
                 30000))
                 << user << " typed [" << keys[i].typed << "]: " << got;
@@ -611,7 +611,7 @@ TEST_F(SnmpBackup, EverySettingOffItsFactoryValueComesBackFromTheBackup) {
     };
     Child c(args, true);
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
-    ASSERT_TRUE(testsupport::eventually([&] { return ssh_on(ssh_answer(offset)); }, 60000)) << ssh_answer(offset);
+    ASSERT_TRUE(testsupport::within([&] { return ssh_on(ssh_answer(offset)); }, 60000)) << ssh_answer(offset);
     command(c, "configuration", kConfig);
     std::string said;
     for (const Row& row : rows) {
@@ -639,9 +639,9 @@ TEST_F(SnmpBackup, EverySettingOffItsFactoryValueComesBackFromTheBackup) {
         const std::string text = show_run(board);
         for (const Row& row : rows) EXPECT_NE(text.find("\n" + row.shown + "\n"), std::string::npos) << row.shown << "\n" << text;
         std::string answer;
-        EXPECT_TRUE(testsupport::eventually([&] { return !ssh_on(answer = ssh_answer(offset)); }, 30000)) << answer;
+        EXPECT_TRUE(testsupport::within([&] { return !ssh_on(answer = ssh_answer(offset)); }, 30000)) << answer;
         std::string got;
-        EXPECT_TRUE(testsupport::eventually(
+        EXPECT_TRUE(testsupport::within(
             [&] { return (got = v3get(offset, "v3k", key, kSysDescr)).find("STRING") != std::string::npos; }, 60000))
             << got;
     };
