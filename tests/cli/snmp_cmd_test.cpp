@@ -181,6 +181,9 @@ public:
         cookie_ = head.substr(at + 19, 24);
         return true;
     }
+    std::string get(const std::string& path) {
+        return run("curl -s -i --max-time 30 -b 'Switch=" + cookie_ + "' '" + base_ + path + "'");
+    }
     // A form of fields posted as they are typed (curl encodes them); the
     // page it answers.
     std::string post(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields) {
@@ -624,7 +627,14 @@ TEST_F(SnmpBackup, EverySettingOffItsFactoryValueComesBackFromTheBackup) {
     EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file all.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
     const std::string backup = read_file(dir_ + "/all.cfg");
-    for (const Row& row : rows) EXPECT_NE(backup.find("\n" + row.backup + "\n"), std::string::npos) << row.backup << "\n" << backup;
+    // The web's backup is the same text.
+    WebSession web(offset);
+    ASSERT_TRUE(web.login());
+    const std::string download = web.get("/switch.cfg");
+    for (const Row& row : rows) {
+        EXPECT_NE(backup.find("\n" + row.backup + "\n"), std::string::npos) << row.backup << "\n" << backup;
+        EXPECT_NE(download.find("\n" + row.backup + "\n"), std::string::npos) << row.backup << "\n" << download;
+    }
 
     c.send_line("clear config");
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
