@@ -56,8 +56,11 @@ int xchandler_configure_ssh(int id, xcmd_ctx*) {
     }
 }
 
+// Both states have their line: a restore starts from the factory setting
+// (on), so a switch without its "ssh disable" would come back with SSH on.
 int xcgen_configure_ssh(int id, int, xcmd_ctx*) {
-    return id == 42 && sshd_enable_get() == 1 ? GEN_LINE_END : GEN_END;
+    const bool on = sshd_enable_get() == 1;
+    return id == (on ? 42 : 136) ? GEN_LINE_END : GEN_END;
 }
 
 int xchandler_configure_https(int id, xcmd_ctx*) {
@@ -69,6 +72,7 @@ int xchandler_configure_https(int id, xcmd_ctx*) {
     return 0;
 }
 
+// HTTPS is off in the factory settings: its enable line is all a restore needs.
 int xcgen_configure_https(int id, int, xcmd_ctx*) {
     return id == 111 && httpd_https_get() == 1 ? GEN_LINE_END : GEN_END;
 }

@@ -254,6 +254,12 @@ int community_add(xcmd_ctx* ctx) {
     if (int r = xcmd_arg_get(ctx, 11, address)) return r;
     if (std::strlen(community) > TEXT_MAX) return XCMD_E_LENGTH;
     if (int r = xcmd_text_length_check(group, int(TEXT_MAX))) return r;
+    // The agent takes no community without a string: refused here, not
+    // listed and left out of the agent.
+    if (!*community) {
+        warn("Warning : Community string can not be empty.");
+        return 0;
+    }
     snmpmgr_guard g;
     if (count(&snmpmgr_tables_t::community_count) >= uint32_t(SNMPMGR_ROWS)) {
         warn("Warning : Created Community Exceed Max. Number.");

@@ -150,6 +150,7 @@ extern const xcmd_converter xcmd_conv_word, xcmd_conv_word_variant, xcmd_conv_li
 // backup keeps it.
 extern const xcmd_converter xcmd_conv_secret;
 constexpr const char* XCMD_SECRET_MASK = "********";
+constexpr int XCMD_SECRET_MAX = 128;  // a secret's value, in bytes
 // A free text for typed nodes: a plain word, or a quoted text (a backslash escapes '"' and itself, and "\xHH" stands
 // for any other byte outside printable ASCII), so that every value a page
 // or the agent stores reads back. The value is the text (at most

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "cli/xcmd.h"
+#include "core/helpers.h"
 #include "core/sal.h"
 
 namespace {
@@ -122,21 +123,17 @@ int choice_to(const void* value, const void* desc, char** out) {
 // text as free texts have it, which is how a secret that is not a plain
 // word is written out, so that it reads back whole. A quoted form that
 // does not decode, or decodes to nothing ("" is a word of its own), is the
-// token as typed.
-int text_decode(const char* text, int len, char* out);
+// token as typed. The web's key fields take keys by the same rule.
 bool plain_char(unsigned char c);
 int free_text_to(const void* value, const void*, char** out);
 
 int secret_from(const char* text, int len, const void*, void* out) {
     if (!text) return XCMD_E_MISSING;
-    char value[XCMD_TEXT_MAX + 1];
-    if (len > 0 && text[0] == '"' && text_decode(text, len, value) == 0 && value[0] && std::strlen(value) <= 128) {
-        text = value;
-        len = int(std::strlen(value));
-    }
-    if (len < 1 || len > 128) return XCMD_E_LENGTH;
+    char value[XCMD_SECRET_MAX + 1];
+    const int n = util_secret_text(text, len, value, XCMD_SECRET_MAX);
+    if (n < 0) return XCMD_E_LENGTH;
     if (!out) return 0;
-    char* copy = copy_text(text, size_t(len), "xcmd_secret");
+    char* copy = copy_text(value, size_t(n), "xcmd_secret");
     if (!copy) return XCMD_E_MEMORY;
     *static_cast<char**>(out) = copy;
     return 0;
@@ -145,7 +142,7 @@ int secret_to(const void* value, const void*, char** out) {
     if (!value) return XCMD_E_TO_STRING;
     auto v = static_cast<const char*>(value);
     size_t n = std::strlen(v);
-    if (n < 1 || n > 128) return XCMD_E_TO_STRING;
+    if (n < 1 || n > size_t(XCMD_SECRET_MAX)) return XCMD_E_TO_STRING;
     // A plain word reads back as itself; "" stays the word it is.
     bool plain = v[0] != '"' || std::strcmp(v, "\"\"") == 0;
     for (size_t i = 0; i < n && plain; ++i) plain = plain_char(static_cast<unsigned char>(v[i]));
@@ -162,20 +159,13 @@ int secret_to(const void* value, const void*, char** out) {
 // only in quotes), never a NUL.
 bool plain_char(unsigned char c) { return c > ' ' && c < 0x7f; }
 
-int hex_digit(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-
 // Decodes text[0..len) into out (XCMD_TEXT_MAX + 1 bytes, terminated).
 int text_decode(const char* text, int len, char* out) {
     while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t')) --len;
     if (len < 1) return XCMD_E_INCOMPLETE;
-    int n = 0;
     if (text[0] != '"') {
         if (len > XCMD_TEXT_MAX) return XCMD_E_LENGTH;
+        int n = 0;
         for (int i = 0; i < len; ++i) {
             if (!plain_char(static_cast<unsigned char>(text[i]))) return XCMD_E_INVALID;
             out[n++] = text[i];
@@ -183,30 +173,8 @@ int text_decode(const char* text, int len, char* out) {
         out[n] = 0;
         return 0;
     }
-    int i = 1;
-    for (;;) {
-        if (i >= len) return XCMD_E_INVALID;  // no closing quote
-        char c = text[i++];
-        if (c == '"') break;
-        if (c == '\\') {
-            if (i >= len) return XCMD_E_INVALID;
-            c = text[i++];
-            if (c == 'x') {
-                const int hi = i + 1 < len ? hex_digit(text[i]) : -1;
-                const int lo = hi >= 0 ? hex_digit(text[i + 1]) : -1;
-                if (lo < 0 || (hi == 0 && lo == 0)) return XCMD_E_INVALID;
-                c = char(hi << 4 | lo);
-                i += 2;
-            } else if (c != '"' && c != '\\') {
-                return XCMD_E_INVALID;
-            }
-        }
-        if (n >= XCMD_TEXT_MAX) return XCMD_E_LENGTH;
-        out[n++] = c;
-    }
-    if (i != len) return XCMD_E_INVALID;  // text after the closing quote
-    out[n] = 0;
-    return 0;
+    const int n = util_unquote(text, len, out, XCMD_TEXT_MAX);
+    return n >= 0 ? 0 : n == -2 ? XCMD_E_LENGTH : XCMD_E_INVALID;
 }
 
 int text_from(const char* text, int len, const void*, void* out) {

@@ -167,6 +167,62 @@ int hex_digit_value(char c) {
     return 0;
 }
 
+// ---------------------------------------------------------------- quoted text
+
+namespace {
+int hex_digit_or_none(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+}
+}  // namespace
+
+int util_unquote(const char* text, int len, char* out, int cap) {
+    while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t')) --len;
+    if (len < 1 || text[0] != '"') return -1;
+    int n = 0;
+    int i = 1;
+    for (;;) {
+        if (i >= len) return -1;  // no closing quote
+        char c = text[i++];
+        if (c == '"') break;
+        if (c == '\\') {
+            if (i >= len) return -1;
+            c = text[i++];
+            if (c == 'x') {
+                const int hi = i + 1 < len ? hex_digit_or_none(text[i]) : -1;
+                const int lo = hi >= 0 ? hex_digit_or_none(text[i + 1]) : -1;
+                if (lo < 0 || (hi == 0 && lo == 0)) return -1;
+                c = char(hi << 4 | lo);
+                i += 2;
+            } else if (c != '"' && c != '\\') {
+                return -1;
+            }
+        }
+        if (n >= cap) return -2;
+        out[n++] = c;
+    }
+    if (i != len) return -1;  // text after the closing quote
+    out[n] = 0;
+    return n;
+}
+
+int util_secret_text(const char* text, int len, char* out, int cap) {
+    while (len > 0 && (*text == ' ' || *text == '\t')) {
+        ++text;
+        --len;
+    }
+    if (len > 0 && text[0] == '"') {
+        const int n = util_unquote(text, len, out, cap);
+        if (n > 0) return n;
+    }
+    if (len < 1 || len > cap) return -1;
+    std::memcpy(out, text, size_t(len));
+    out[len] = 0;
+    return len;
+}
+
 // ---------------------------------------------------------------- number text
 
 char* util_format_u64_hex(uint32_t low, uint32_t high, char* buf) {

@@ -35,6 +35,20 @@ uint8_t util_bit_rev8(uint8_t v);
 uint32_t util_bit_rev_bytes32(uint32_t v);
 int hex_digit_value(char c);
 
+// A text in double quotes as the command line writes one: a backslash
+// escapes '"' and itself, and "\xHH" stands for a byte other than 00;
+// blanks after the closing quote are allowed. Decodes text[0..len) into
+// out (cap + 1 bytes, terminated) and answers the value's length; -1 when
+// the text is not such a text, -2 when its value is longer than cap.
+int util_unquote(const char* text, int len, char* out, int cap);
+// A secret (a key) as typed, by one rule for every entry path: blanks
+// before it only separate it from what came before; a key in double quotes
+// is the text they hold when that is not empty (the form in which a key
+// that is not a plain word is written out, so that it reads back whole);
+// anything else is the text as typed. Writes at most cap bytes and a
+// terminator into out; answers the length, -1 for nothing or too long.
+int util_secret_text(const char* text, int len, char* out, int cap);
+
 // 64-bit values travel as two 32-bit words, low word first.
 char* util_format_u64_hex(uint32_t low, uint32_t high, char* buf);  // 19 bytes
 void format_uint64_dec(char* buf, uint64_t value, char separator);  // 27 bytes

@@ -74,7 +74,9 @@ int read_community(http_event* ev, http_request* r, const char* title, const cha
             c->reserved = uint32_t(k);
         }
     }
-    // A community without its station's address could never be pushed.
+    // A community without a string or its station's address could never
+    // be pushed.
+    if (!c->community[0]) return refuse(ev, r, title, "Community string can not be empty.");
     if (!c->source[0]) return refuse(ev, r, title, "Invalid IP format.");
     return 0;
 }

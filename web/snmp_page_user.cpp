@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "core/helpers.h"
 #include "core/log.h"
 #include "web/snmp_pages.h"
 
@@ -63,6 +64,16 @@ bool same_key(const char* a, const char* b) {
     unsigned diff = unsigned(la ^ lb);
     for (size_t i = 0; i < la && i < lb; ++i) diff |= unsigned(a[i] ^ b[i]);
     return diff == 0;
+}
+
+// The key a field gives, by the command line's rule for keys (blanks
+// before it dropped, a key in quotes the text they hold), so that the same
+// typed key is the same key on the console, on these pages and in a
+// restored backup. Nothing but blanks is no key; a text too long for the
+// buffer stays as posted, for the length check to refuse.
+const char* typed_key(const char* value, char* buffer, size_t size) {
+    if (util_secret_text(value, int(std::strlen(value)), buffer, int(size) - 1) >= 0) return buffer;
+    return value[std::strspn(value, " \t")] ? value : "";
 }
 
 // A key's length check: 0, or 1 after the refusal.
@@ -144,8 +155,10 @@ int ssphandler_snmp_user_new_cgi(http_event* ev, http_request* r) {
         } else if (std::strcmp(name, "auth_type") == 0) {
             u.auth = number(value) == 1 ? 1 : 0;
         } else if (std::strcmp(name, "auth_key") == 0) {
-            if (key_refused(ev, r, kTitle, value, u.auth != 0)) return 1;
-            std::snprintf(u.phrase, sizeof u.phrase, "%s", value);
+            char buffer[KEY_BUFFER];
+            const char* key = typed_key(value, buffer, sizeof buffer);
+            if (key_refused(ev, r, kTitle, key, u.auth != 0)) return 1;
+            std::snprintf(u.phrase, sizeof u.phrase, "%s", key);
         }
     }
     // An authenticating user without its key could never be pushed.
@@ -211,12 +224,18 @@ int ssphandler_edituser_cgi(http_event* ev, http_request* r) {
             if (u.auth == 0) std::memset(u.phrase, 0, sizeof u.phrase);
         } else if (std::strcmp(name, "old_key") == 0) {
             if (!*value && previous != 0) return refuse(ev, r, kTitle, "Missing Old Auth Key.");
-            if (!same_key(value, u.phrase)) return refuse(ev, r, kTitle, "Old Auth Key is Incorrect.");
+            // A key these pages stored as posted, before they read keys
+            // by the rule, is still known by that text.
+            char buffer[KEY_BUFFER];
+            const bool same = same_key(typed_key(value, buffer, sizeof buffer), u.phrase);
+            if (!(same_key(value, u.phrase) | same)) return refuse(ev, r, kTitle, "Old Auth Key is Incorrect.");
             verified = true;
         } else if (std::strcmp(name, "new_key") == 0) {
             if (u.auth == 0) continue;
-            if (key_refused(ev, r, kTitle, value, true)) return 1;
-            if (verified) std::snprintf(u.phrase, sizeof u.phrase, "%s", value);
+            char buffer[KEY_BUFFER];
+            const char* key = typed_key(value, buffer, sizeof buffer);
+            if (key_refused(ev, r, kTitle, key, true)) return 1;
+            if (verified) std::snprintf(u.phrase, sizeof u.phrase, "%s", key);
         }
     }
     if (u.auth != 0 && !u.phrase[0]) return refuse(ev, r, kTitle, "Missing Auth Key.");

@@ -15,6 +15,7 @@ constexpr uint32_t LOG_SNMPD = LOG_MODULE_SNMPD;
 constexpr int ROWS_PER_PAGE = 5;
 constexpr size_t TEXT_MAX = 33;     // names and communities of the pages
 constexpr size_t KEY_MIN = 8, KEY_MAX = 34;
+constexpr size_t KEY_BUFFER = 256;  // a typed key before its length check
 
 extern const char* const kVersionNames[3];
 

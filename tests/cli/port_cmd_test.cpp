@@ -150,7 +150,7 @@ TEST(PortCommands, SpeedAndFlowControlLines) {
     command(c, "exit", kConfig);
     command(c, "exit", kGlobal);
     EXPECT_EQ(show_run(c),
-              "OUTPUT:\n!\nbridge aging-time 0\n!\ninterface 1\n speed 10hd\n flow-control enable\n!\n\n");
+              "OUTPUT:\n!\nbridge aging-time 0\n!\nssh disable\n!\ninterface 1\n speed 10hd\n flow-control enable\n!\n\n");
 }
 
 // Forced speeds of a 10/100 port and of both combo ports (one of them
@@ -226,15 +226,15 @@ TEST(Qos, LinesAndShowForms) {
     command(c, "configuration", kConfig);
     command(c, "ssh disable", kConfig);
     command(c, "exit", kGlobal);
-    EXPECT_EQ(show_run(c), "OUTPUT:\n!\n\n") << "factory QoS writes no line";
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh disable\n!\n\n") << "factory QoS writes no line";
     command(c, "configuration", kConfig);
     command(c, "qos wrr weight 5 queue 3", kConfig);
     command(c, "exit", kGlobal);
-    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nqos wrr weight 5 queue 3\n!\n\n");
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nqos wrr weight 5 queue 3\n!\nssh disable\n!\n\n");
     command(c, "configuration", kConfig);
     command(c, "qos scheduling strict", kConfig);
     command(c, "exit", kGlobal);
-    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nqos scheduling strict\n!\n\n");
+    EXPECT_EQ(show_run(c), "OUTPUT:\n!\nqos scheduling strict\n!\nssh disable\n!\n\n");
     Transcript t{c, ""};
     t.run("show qos queue-settings", kGlobal);
     t.run("configuration", kConfig);

@@ -166,6 +166,118 @@ TEST(SnmpCommands, RefusalsLinesAndTheAgentTheyConfigure) {
     EXPECT_EQ(show_run(c).find("engine-id"), std::string::npos);
 }
 
+// The web interface of a board booted with `args`, through curl with a
+// login session.
+class WebSession {
+public:
+    explicit WebSession(int offset) : base_("http://127.0.0.1:" + std::to_string(offset + 80)) {}
+    bool login() {
+        if (!testsupport::within([&] { return run("curl -s -i --max-time 30 '" + base_ + "/login_win.htm'").find("200 OK") != std::string::npos; }, 60000))
+            return false;
+        const std::string head = run("curl -s -i --max-time 30 -d 'user=admin&pass=" + std::string(testsupport::TEST_PASSWORD) +
+                                     "&vtime=1' '" + base_ + "/login.cgi'");
+        const size_t at = head.find("Set-Cookie: Switch=");
+        if (at == std::string::npos) return false;
+        cookie_ = head.substr(at + 19, 24);
+        return true;
+    }
+    std::string get(const std::string& path) {
+        return run("curl -s -i --max-time 30 -b 'Switch=" + cookie_ + "' '" + base_ + path + "'");
+    }
+    // A form of fields posted as they are typed (curl encodes them); the
+    // page it answers.
+    std::string post(const std::string& path, const std::vector<std::pair<std::string, std::string>>& fields) {
+        std::string cmd = "curl -s -i --max-time 30 -b 'Switch=" + cookie_ + "'";
+        for (const auto& [name, value] : fields) cmd += " --data-urlencode '" + name + "=" + value + "'";
+        return run(cmd + " '" + base_ + path + "'");
+    }
+
+private:
+    std::string base_, cookie_;
+};
+
+// One rule for a typed SNMPv3 key on the console and on the user page:
+// blanks before it are not part of it, and a key in quotes is the text
+// they hold. Each key, typed the same way on both, answers snmpget with
+// the key it stands for.
+TEST(SnmpCommands, AKeyTypedOnTheConsoleOrOnThePagesIsTheSameKey) {
+    if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state");
+    const int offset = offset_of(args);
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    WebSession web(offset);
+    ASSERT_TRUE(web.login());
+    command(c, "configuration", kConfig);
+    // Group index 0: the v3 group the users join.
+    EXPECT_EQ(command(c, "snmp group add g3 version 3 v3-auth yes access ro", kConfig), "");
+    struct Key {
+        std::string typed, key;
+    };
+    const std::vector<Key> keys = {
+        {"plainkey", "plainkey"},
+        {"my key! \"q\" x", "my key! \"q\" x"},
+        {"\"my quoted key!\"", "my quoted key!"},
+        {"\"with \\\"escapes\\\"\"", "with \"escapes\""},
+        {"   leading blanks", "leading blanks"},
+    };
+    for (size_t i = 0; i < keys.size(); ++i) {
+        const std::string n = std::to_string(i);
+        EXPECT_EQ(command(c, "snmp user add c" + n + " group g3 version 3 md5 key " + keys[i].typed, kConfig), "")
+            << keys[i].typed;
+        const std::string page = web.post("/snmp_user_new.cgi", {{"snmp_user_name", "w" + n},
+                                                                  {"snmp_group_name", "0"},
+                                                                  {"snmp_ver", "2"},
+                                                                  {"auth_key", keys[i].typed}});
+        EXPECT_NE(page.find("200 OK"), std::string::npos) << page;
+        EXPECT_EQ(page.find("class=\"message\""), std::string::npos) << page;
+    }
+    for (size_t i = 0; i < keys.size(); ++i)
+        for (const char* who : {"c", "w"}) {
+            const std::string user = who + std::to_string(i);
+            std::string got;
+            EXPECT_TRUE(testsupport::within(
+                [&] { return (got = v3get(offset, user, keys[i].key, kSysDescr)).find("STRING") != std::string::npos; },
+                30000))
+                << user << " typed [" << keys[i].typed << "]: " << got;
+        }
+}
+
+// An empty community string is refused where it is typed, on the console
+// and on the community page, and never listed.
+TEST(SnmpCommands, AnEmptyCommunityIsRefusedOnTheConsoleAndThePage) {
+    testsupport::TempDir dir;
+    const auto args = board_args(dir.path() + "/state");
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    WebSession web(offset_of(args));
+    ASSERT_TRUE(web.login());
+    command(c, "configuration", kConfig);
+    command(c, "snmp group add g1 version 2 access ro", kConfig);
+    command(c, "snmp user add u1 group g1 version 2", kConfig);
+    EXPECT_EQ(command(c, "snmp community add \"\" group g1 mgmt-ip 127.0.0.1", kConfig),
+              "Warning : Community string can not be empty.\n");
+    struct Form {
+        std::string path;
+        std::vector<std::pair<std::string, std::string>> fields;
+    };
+    for (const Form& f : std::vector<Form>{
+             {"/snmp_community_new.cgi", {{"snmp_community_name", ""}, {"snmp_group_name", "0"}, {"snmp_community_ip", "127.0.0.1"}}},
+             {"/snmp_community_new.cgi", {{"snmp_group_name", "0"}, {"snmp_community_ip", "127.0.0.1"}}},
+         }) {
+        const std::string page = web.post(f.path, f.fields);
+        EXPECT_NE(page.find("<p class=\"message\">Community string can not be empty.</p>"), std::string::npos) << page;
+    }
+    // A community that is given goes in, and is the only one listed.
+    EXPECT_EQ(command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig), "");
+    command(c, "exit", kGlobal);
+    const std::string run_text = show_run(c);
+    const size_t first = run_text.find("snmp community add ");
+    ASSERT_NE(first, std::string::npos) << run_text;
+    EXPECT_EQ(run_text.find("snmp community add ", first + 1), std::string::npos) << run_text;
+}
+
 // Restarts the board with "reload" and waits until the agent of the next
 // boot answers `oid` with `want`.
 void expect_after_reload(Child& c, const std::vector<std::string>& args, int offset, const std::string& oid,
@@ -464,6 +576,93 @@ TEST_F(SnmpBackup, RestoredBackupBringsTheMd5UserBack) {
     EXPECT_TRUE(testsupport::eventually(
         [&] { return v3get(offset, "v3u", kPhrase34, kSysDescr).find("STRING") != std::string::npos; }, 60000))
         << c.output();
+}
+
+// The SSH server as openssh-client sees it: it takes the key exchange (and
+// turns down a client without a password) while on, closes at once while off.
+std::string ssh_answer(int offset) {
+    return run("ssh -p " + std::to_string(offset + 22) +
+               " -o BatchMode=yes -o StrictHostKeyChecking=no -o UserKnownHostsFile=/dev/null -o ConnectTimeout=30 "
+               "admin@127.0.0.1 true 2>&1");
+}
+bool ssh_on(const std::string& answer) { return answer.find("Permission denied") != std::string::npos; }
+
+// Each setting switched away from its factory value: the backup carries a
+// line for it, and restored onto factory settings it is back, and still
+// there after a restart. The display masks secrets, so each row gives the
+// line as the display shows it too.
+TEST_F(SnmpBackup, EverySettingOffItsFactoryValueComesBackFromTheBackup) {
+    testsupport::TempDir state;
+    const auto args = board_args(state.path() + "/state");
+    const int offset = offset_of(args);
+    const std::string key = "my key! \"q\" x";
+    struct Row {
+        std::vector<std::string> lines;  // typed in configure mode
+        std::string backup, shown;       // its line in the backup, in the display
+        std::string said = "";           // what its last line prints (a restore prints it too)
+    };
+    const std::vector<Row> rows = {
+        {{"ssh disable"}, "ssh disable", "ssh disable"},
+        {{"https enable"}, "https enable", "https enable", "Please save configuration and reboot the switch!\n"},
+        {{"mgmt-accesslist ipaddr 127.0.0.1", "mgmt-accesslist enable"}, "mgmt-accesslist enable",
+         "mgmt-accesslist enable"},
+        {{"snmp group add g3 version 3 v3-auth yes access rw", "snmp user add v3k group g3 version 3 md5 key " + key},
+         "snmp user add v3k group g3 version 3 md5 key \"my key! \\\"q\\\" x\"",
+         "snmp user add v3k group g3 version 3 md5 key ********"},
+        {{"snmp notify disable"}, "snmp notify disable", "snmp notify disable"},
+        {{"network admin-timeout 0"}, "network admin-timeout 0", "network admin-timeout 0"},
+    };
+    Child c(args, true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
+    ASSERT_TRUE(testsupport::within([&] { return ssh_on(ssh_answer(offset)); }, 60000)) << ssh_answer(offset);
+    command(c, "configuration", kConfig);
+    std::string said;
+    for (const Row& row : rows) {
+        for (const std::string& line : row.lines) EXPECT_EQ(command(c, line, kConfig), line == row.lines.back() ? row.said : "") << line;
+        said += row.said;
+    }
+    command(c, "exit", kGlobal);
+    EXPECT_FALSE(ssh_on(ssh_answer(offset)));
+    const std::string server = nettest::PEER_ADDR;
+    EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file all.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string backup = read_file(dir_ + "/all.cfg");
+    // The web's backup is the same text.
+    WebSession web(offset);
+    ASSERT_TRUE(web.login());
+    const std::string download = web.get("/switch.cfg");
+    for (const Row& row : rows) {
+        EXPECT_NE(backup.find("\n" + row.backup + "\n"), std::string::npos) << row.backup << "\n" << backup;
+        EXPECT_NE(download.find("\n" + row.backup + "\n"), std::string::npos) << row.backup << "\n" << download;
+    }
+
+    c.send_line("clear config");
+    ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
+    c.send("N");
+    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    std::string shown = show_run(c);
+    for (const Row& row : rows) EXPECT_EQ(shown.find(row.shown + "\n"), std::string::npos) << row.shown << "\n" << shown;
+    EXPECT_TRUE(ssh_on(ssh_answer(offset)));
+
+    EXPECT_EQ(command(c, "copy tftp " + server + " file all.cfg nvram_config", kGlobal), said);
+    const auto expect_restored = [&](Child& board) {
+        const std::string text = show_run(board);
+        for (const Row& row : rows) EXPECT_NE(text.find("\n" + row.shown + "\n"), std::string::npos) << row.shown << "\n" << text;
+        std::string answer;
+        EXPECT_TRUE(testsupport::within([&] { return !ssh_on(answer = ssh_answer(offset)); }, 30000)) << answer;
+        std::string got;
+        EXPECT_TRUE(testsupport::within(
+            [&] { return (got = v3get(offset, "v3k", key, kSysDescr)).find("STRING") != std::string::npos; }, 60000))
+            << got;
+    };
+    expect_restored(c);
+    // The restore saved what it ran: a restart keeps it.
+    c.send_line("reload");
+    EXPECT_TRUE(c.expect("Resetting...", 30000)) << c.output();
+    EXPECT_EQ(c.wait_exit(60000), 3);
+    Child again(args, true);
+    ASSERT_TRUE(testsupport::console_enable(again)) << again.output();
+    expect_restored(again);
 }
 
 // ifMauMediaAvailable of a port without link: a station reading it again and

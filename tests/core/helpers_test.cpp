@@ -277,4 +277,37 @@ TEST(Memory, ArrayResizeAndAllocOnce) {
     EXPECT_EQ(dbglog_open("x"), 0);
 }
 
+// A typed key by the one rule of every entry path: blanks before it
+// dropped, a key in quotes the text they hold (not when that is empty or
+// the quotes do not decode), anything else as typed.
+TEST(SecretText, QuotedKeysDecodeOthersStayAsTyped) {
+    struct Case {
+        std::string typed, key;
+        int length;  // -1: refused
+    } cases[] = {
+        {"plainkey", "plainkey", 8},
+        {"  \tlead", "lead", 4},
+        {"\"my key!\"", "my key!", 7},
+        {"\"say \\\"hi\\\" \\\\\"  ", "say \"hi\" \\", 10},
+        {"\"\\x09tab\"", "\ttab", 4},
+        {"\"\"", "\"\"", 2},
+        {"\"not closed", "\"not closed", 11},
+        {"\"bad \\q\"", "\"bad \\q\"", 8},
+        {"\"x\" after", "\"x\" after", 9},
+        {"my key! \"q\" x ", "my key! \"q\" x ", 14},
+        {"   ", "", -1},
+        {std::string(17, 'k'), "", -1},
+    };
+    for (const Case& c : cases) {
+        char out[17];
+        const int n = util_secret_text(c.typed.data(), int(c.typed.size()), out, 16);
+        if (c.length < 0) {
+            EXPECT_EQ(n, -1) << c.typed;
+            continue;
+        }
+        EXPECT_EQ(n, c.length) << c.typed;
+        if (n >= 0) EXPECT_EQ(std::string(out, size_t(n)), c.key) << c.typed;
+    }
+}
+
 }  // namespace
