@@ -565,7 +565,12 @@ int xcgen_configure_network(int id, int index, xcmd_ctx* ctx) {
     case 117: {
         net_if_info info{};
         net_util_if_info_get("eth1", &info, 0);
-        if (info.state != 3 || std::strcmp(info.ipaddr, "192.168.1.254") == 0) return -2;
+        // Left out only when all three are the factory ones: a mask or gateway
+        // set with the factory address must reach the backup too.
+        const bool factory = std::strcmp(info.ipaddr, "192.168.1.254") == 0 &&
+                             std::strcmp(info.netmask, "255.255.255.0") == 0 &&
+                             (!info.gateway[0] || std::strcmp(info.gateway, NET_NO_ADDR) == 0);
+        if (info.state != 3 || factory) return -2;
         int r = xcmd_gen_arg_get(ctx, 1, info.ipaddr);
         if (!r) r = xcmd_gen_arg_get(ctx, 2, info.netmask);
         if (!r) r = xcmd_gen_arg_get(ctx, 3, info.gateway);

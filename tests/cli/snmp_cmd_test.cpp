@@ -611,6 +611,9 @@ TEST_F(SnmpBackup, EverySettingOffItsFactoryValueComesBackFromTheBackup) {
          "snmp user add v3k group g3 version 3 md5 key ********"},
         {{"snmp notify disable"}, "snmp notify disable", "snmp notify disable"},
         {{"network admin-timeout 0"}, "network admin-timeout 0", "network admin-timeout 0"},
+        // The factory address with another mask and a gateway.
+        {{"network parms 192.168.1.254 255.255.0.0 192.168.1.1"}, "network parms 192.168.1.254 255.255.0.0 192.168.1.1",
+         "network parms 192.168.1.254 255.255.0.0 192.168.1.1"},
     };
     Child c(args, true);
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
