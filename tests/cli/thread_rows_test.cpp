@@ -99,8 +99,21 @@ TEST(ThreadRows, RefusedThreadsAndSshChurnLeaveTelnetLoginsTheirThreadsAndTheCon
     Board b(SEED_PATH, {});
     unsetenv("SWFW_THREAD_CREATE_FAIL");
     ASSERT_TRUE(b.ready()) << b.why();
-    ASSERT_TRUE(b.telnet());
-    const size_t refusals_from = b.console().output().size();
+    auto first = b.telnet();
+    ASSERT_TRUE(first);
+    // Each is closed without a prompt, with the system's message; the process
+    // lives on.
+    ASSERT_TRUE(first->closed()) << first->all();
+    EXPECT_EQ(first->all().find("Login:"), std::string::npos) << first->all();
+    for (int i = 1; i < REFUSALS; ++i) {
+        Conn t(b.port(23));
+        ASSERT_TRUE(t.ok()) << i;
+        EXPECT_TRUE(t.closed()) << i << ": " << t.all();
+        b.console().expect("\x01", 1);  // keeps the console read
+    }
+    ASSERT_TRUE(b.console().expect(REFUSED)) << b.why();
+    const size_t refusals_from = b.console().output().rfind(REFUSED);
+
     // Clients that connect to the SSH port and close at once, without a word,
     // once it answers.
     ASSERT_TRUE(testsupport::within(
@@ -129,7 +142,6 @@ TEST(ThreadRows, RefusedThreadsAndSshChurnLeaveTelnetLoginsTheirThreadsAndTheCon
     for (auto& t : churners) t.join();
     EXPECT_EQ(failed, 0) << "last: " << why << "\nconsole:\n" << b.why();
     EXPECT_GT(churned.load(), 0);
-    std::fprintf(stderr, "churned %d\n", churned.load());
 
     // The board still answers on its console; what the refusals and the
     // churn wrote there is a few lines, however many attempts there were.
