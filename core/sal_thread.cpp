@@ -92,6 +92,10 @@ bool reap_ended() {
 void monitor_main(cyg_addrword_t) {
     for (;;) {
         cyg_semaphore_wait(&g_threads.monitor_sem);
+        // One pass serves every thread that ended so far; one that ends
+        // later posts again.
+        while (cyg_semaphore_trywait(&g_threads.monitor_sem)) {
+        }
         bool left = true;
         while (left) {
             sal_usleep(static_cast<uint32_t>(kMonitorPauseUs));
