@@ -150,6 +150,8 @@ int netio_tftp_get(const char* file, uint32_t server, uint8_t* buf, int capacity
 void cyg_user_start() {
     cyg_thread_create(MAIN_APP_PRIO, main_app_entry, 0, "Main App", main_thread_stack, sizeof main_thread_stack,
                       &main_thread_handle, &main_thread_obj);
+    // Without it nothing starts: said on the console, the board stays off.
+    if (!main_thread_handle) std::printf("ERROR: Failed to create the Main App thread\n");
     cyg_thread_resume(main_thread_handle);
 }
 
@@ -160,6 +162,8 @@ void app_for_each_boot_group(int (*op)(uint32_t groups)) {
 void cpuload_start() {
     cyg_thread_create(CPULOAD_PRIO, cpuload_thread, 0, "cpuload", cpuload_thread_stack, sizeof cpuload_thread_stack,
                       &cpuload_thread_handle, &cpuload_thread_obj);
+    // Without it the load figures stay at zero; nothing else depends on it.
+    if (!cpuload_thread_handle) log_text(LOG_LEVEL_ERROR, LOG_MODULE_SYSTEM, "Failed to create the cpuload thread!");
     cyg_thread_resume(cpuload_thread_handle);
 }
 

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstdio>
+#include <cstring>
 #include <mutex>
 
 #include "platform/clock.h"
@@ -24,6 +25,24 @@ constexpr const char* kModuleNames[LOG_MODULE_MAX + 1] = {
     "MACGUARD",  "TIME",        "SNTP",    "LOCKPORT",
 };
 
+// The last line written, so that a burst of the same line is written once
+// and then counted: no peer that makes the board repeat a line (a refused
+// connection, a bad packet) floods the console or wears the flash ring. The
+// count is written as one line of its own before the next different line,
+// or before the same line once kRepeatWindowUs of firmware time have passed
+// since it was last written, and the line is written again (so a steady
+// stream shows as two lines a window, and a line that comes seldom as
+// itself). No timer: a burst's count waits for the next line.
+struct repeat_state {
+    bool have = false;
+    uint32_t level = 0;
+    uint32_t module = 0;
+    uint32_t count = 0;      // the same line since it was last written
+    uint64_t written_us = 0;  // when the line was last written
+    char text[LOG_TEXT_MAX + 1] = {};
+};
+constexpr uint64_t kRepeatWindowUs = 30ull * 1000000;
+
 struct log_core {
     cyg_mutex_t lock{};
     std::atomic<bool> up{false};
@@ -31,6 +50,7 @@ struct log_core {
     int count = 0;
     uint32_t mask = 0;
     char buf[LOG_TEXT_MAX + 1] = {};  // used only under `lock`
+    repeat_state last;                // used only under `lock`
 };
 
 log_core g_core;
@@ -81,6 +101,37 @@ void dispatch(uint32_t level, uint32_t module, const char* text) {
     }
 }
 
+// Caller holds the lock: writes the count of the last line, if any.
+void flush_repeats() {
+    repeat_state& r = g_core.last;
+    if (r.count == 0) return;
+    char line[64];
+    std::snprintf(line, sizeof line, "last message repeated %u times", r.count);
+    r.count = 0;
+    dispatch(r.level, r.module, line);
+}
+
+// Caller holds the lock; the level is wanted by some logger. Writes the
+// line, or only counts it when it repeats the last one.
+void write_line(uint32_t level, uint32_t module, const char* text) {
+    repeat_state& r = g_core.last;
+    const uint64_t now = plat_time_us();
+    const bool same = r.have && r.level == level && r.module == module && std::strcmp(r.text, text) == 0;
+    if (same && now - r.written_us < kRepeatWindowUs) {
+        ++r.count;
+        return;
+    }
+    flush_repeats();
+    dispatch(level, module, text);
+    r.written_us = now;
+    if (same) return;
+    r.have = true;
+    r.level = level;
+    r.module = module;
+    r.written_us = now;
+    std::snprintf(r.text, sizeof r.text, "%s", text);
+}
+
 }  // namespace
 
 const char* log_level_name(int level) { return kLevelNames[api_level(level)]; }
@@ -99,6 +150,7 @@ void log_core_destroy() {
     cyg_mutex_lock(&g_core.lock);
     g_core.count = 0;
     g_core.mask = 0;
+    g_core.last = repeat_state{};
     cyg_mutex_unlock(&g_core.lock);
 }
 
@@ -185,7 +237,7 @@ void log_core_write(uint32_t level, uint32_t module, const char* text) {
     }
     level = core_level(level);
     cyg_mutex_lock(&g_core.lock);
-    if (g_core.mask & (1u << level)) dispatch(level, module, text ? text : "");
+    if (g_core.mask & (1u << level)) write_line(level, module, text ? text : "");
     cyg_mutex_unlock(&g_core.lock);
 }
 
@@ -199,7 +251,7 @@ void log_core_printf(uint32_t level, uint32_t module, const char* fmt, va_list a
     // Nothing is formatted for a level that no logger wants.
     if (g_core.mask & (1u << level)) {
         std::vsnprintf(g_core.buf, sizeof g_core.buf, fmt ? fmt : "", ap);
-        dispatch(level, module, g_core.buf);
+        write_line(level, module, g_core.buf);
     }
     cyg_mutex_unlock(&g_core.lock);
 }

@@ -3,6 +3,7 @@
 
 #include <atomic>
 #include <csignal>
+#include <cstdio>
 #include <cstring>
 #include <map>
 #include <mutex>
@@ -137,7 +138,15 @@ void cyg_net_init() {
         s.stop = false;
         s.exited = false;
         cyg_thread_create(7, net_thread, 0, "Network support", nullptr, 16384, &s.thread, &s.thread_obj);
-        cyg_thread_resume(s.thread);
+        if (s.thread) {
+            cyg_thread_resume(s.thread);
+        } else {
+            // Frames then wait for eth_drv_run_pending; the next init tries
+            // again, and a reset has no thread to stop.
+            std::fprintf(stderr, "Network support: failed to create its thread\n");
+            cyg_semaphore_destroy(&s.wake);
+            s.wake_init = false;
+        }
     }
     for (int i = 0; i < s.count; ++i) {
         cyg_netdevtab_entry* t = s.table[i];

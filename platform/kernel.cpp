@@ -1,6 +1,7 @@
 #include "platform/kernel.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <atomic>
 #include <condition_variable>
 #include <cstring>
@@ -8,9 +9,11 @@
 #include <limits>
 #include <list>
 #include <mutex>
+#include <new>
 #include <set>
 #include <pthread.h>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -103,22 +106,59 @@ void trampoline(plat_thread* t) {
 plat_thread* thr(cyg_handle_t h) { return reinterpret_cast<plat_thread*>(h); }
 }  // namespace
 
+namespace {
+// Fault injection (plat_thread_create_fail_set); under g_threads_mu.
+std::string& g_fail_name = *new std::string;
+unsigned g_fail_left = 0;
+
+bool injected_failure(const std::string& name) {
+    std::lock_guard<std::mutex> g(g_threads_mu);
+    if (g_fail_left == 0 || name != g_fail_name) return false;
+    --g_fail_left;
+    return true;
+}
+
+void unregister_thread(plat_thread* t) {
+    std::lock_guard<std::mutex> g(g_threads_mu);
+    g_threads.remove(t);
+}
+}  // namespace
+
+void plat_thread_create_fail_set(const char* name, unsigned count) {
+    std::lock_guard<std::mutex> g(g_threads_mu);
+    g_fail_name = name ? name : "";
+    g_fail_left = count;
+}
+
+// The host may refuse a thread (EAGAIN at its thread or memory limit): the
+// caller is told by a handle of 0, and the process goes on.
 void cyg_thread_create(cyg_addrword_t sched_info, cyg_thread_entry_t* entry, cyg_addrword_t entry_data,
                        const char* name, void* stack_base, cyg_ucount32 stack_size, cyg_handle_t* handle,
                        cyg_thread* thread) {
-    auto* t = new plat_thread;
+    *handle = 0;
+    if (thread) thread->impl = nullptr;
+    auto* t = new (std::nothrow) plat_thread;
+    if (!t) return;
     t->name = name ? name : "";
     t->priority = static_cast<cyg_priority_t>(sched_info);
     t->entry = entry;
     t->arg = entry_data;
     t->stack_size = stack_size;
     register_thread(t);
+    try {
+        if (injected_failure(t->name)) throw std::system_error(EAGAIN, std::generic_category());
+        t->host = std::thread(trampoline, t);
+    } catch (const std::exception&) {
+        unregister_thread(t);
+        delete t;
+        return;
+    }
     if (thread) thread->impl = t;
     *handle = reinterpret_cast<cyg_handle_t>(t);
-    t->host = std::thread(trampoline, t);
 }
 
 void cyg_thread_resume(cyg_handle_t h) {
+    if (!h) return;
     auto* t = thr(h);
     std::lock_guard<std::mutex> g(t->mu);
     if (t->suspend_count > 0) --t->suspend_count;
@@ -129,6 +169,7 @@ void cyg_thread_resume(cyg_handle_t h) {
 }
 
 void cyg_thread_suspend(cyg_handle_t h) {
+    if (!h) return;
     auto* t = thr(h);
     {
         std::lock_guard<std::mutex> g(t->mu);
@@ -140,6 +181,7 @@ void cyg_thread_suspend(cyg_handle_t h) {
 void cyg_thread_exit() { throw ThreadExit{}; }
 
 void cyg_thread_kill(cyg_handle_t h) {
+    if (!h) return;
     auto* t = thr(h);
     if (t == t_self) throw ThreadExit{};
     std::lock_guard<std::mutex> g(t->mu);
@@ -150,6 +192,7 @@ void cyg_thread_kill(cyg_handle_t h) {
 }
 
 cyg_bool_t cyg_thread_delete(cyg_handle_t h) {
+    if (!h) return true;  // a thread that was never created has nothing to reclaim
     auto* t = thr(h);
     if (t == t_self) return false;
     {
@@ -185,8 +228,10 @@ void cyg_thread_yield() {
     std::this_thread::yield();
 }
 
-cyg_priority_t cyg_thread_get_priority(cyg_handle_t h) { return thr(h)->priority; }
-void cyg_thread_set_priority(cyg_handle_t h, cyg_priority_t p) { thr(h)->priority = p; }
+cyg_priority_t cyg_thread_get_priority(cyg_handle_t h) { return h ? thr(h)->priority : 0; }
+void cyg_thread_set_priority(cyg_handle_t h, cyg_priority_t p) {
+    if (h) thr(h)->priority = p;
+}
 
 cyg_ucount32 cyg_thread_new_data_index() {
     std::lock_guard<std::mutex> g(g_threads_mu);
@@ -212,7 +257,7 @@ void cyg_thread_set_data(cyg_ucount32 index, cyg_addrword_t data) {
     if (index < CYGNUM_KERNEL_THREADS_DATA_MAX) self_thread()->data[index] = data;
 }
 
-cyg_uint16 cyg_thread_get_id(cyg_handle_t h) { return thr(h)->id; }
+cyg_uint16 cyg_thread_get_id(cyg_handle_t h) { return h ? thr(h)->id : 0; }
 
 cyg_bool_t cyg_thread_get_next(cyg_handle_t* h, cyg_uint16* id) {
     std::lock_guard<std::mutex> g(g_threads_mu);

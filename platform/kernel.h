@@ -52,7 +52,9 @@ constexpr int CYGNUM_KERNEL_THREADS_DATA_MAX = 8;
 constexpr int CYGNUM_KERNEL_SYNCH_MBOX_QUEUE_SIZE = 10;
 constexpr int CYGNUM_HAL_ISR_COUNT = 64;
 
-// Threads. A new thread is suspended until cyg_thread_resume.
+// Threads. A new thread is suspended until cyg_thread_resume. A thread
+// that cannot be created leaves *handle (and thread->impl) 0; every thread
+// call takes a handle of 0 as no thread.
 void cyg_thread_create(cyg_addrword_t sched_info, cyg_thread_entry_t* entry, cyg_addrword_t entry_data,
                        const char* name, void* stack_base, cyg_ucount32 stack_size,
                        cyg_handle_t* handle, cyg_thread* thread);
@@ -93,6 +95,9 @@ cyg_bool_t cyg_thread_get_info(cyg_handle_t thread, cyg_uint16 id, cyg_thread_in
 // Names the calling host thread (first 15 characters) so that top -H and
 // ps -L show it; kernel threads get their name this way when they start.
 void plat_name_this_thread(const char* name);
+// Test setting: the next `count` creations of threads named `name` fail as
+// the host's refusal would.
+void plat_thread_create_fail_set(const char* name, unsigned count);
 // Name of a thread (for console prefixes and thread tables).
 const char* cyg_thread_get_name(cyg_handle_t thread);
 

@@ -84,6 +84,15 @@ int main(int argc, char** argv) {
             return refuse("bad SWFW_THREAD_START_DELAY (name=microseconds)");
         sal_thread_start_delay_set(std::string(v, eq).c_str(), uint32_t(us));
     }
+    // A test setting too: "name[=count]" makes the next count (1) creations
+    // of threads of that name fail, as when the host refuses a thread.
+    if (const char* v = std::getenv("SWFW_THREAD_CREATE_FAIL"); v && *v) {
+        const char* eq = std::strchr(v, '=');
+        unsigned long long count = 1;
+        if (eq == v || (eq && !parse_unsigned(eq + 1, UINT32_MAX, &count)))
+            return refuse("bad SWFW_THREAD_CREATE_FAIL (name[=count])");
+        plat_thread_create_fail_set(std::string(v, eq ? eq : v + std::strlen(v)).c_str(), unsigned(count));
+    }
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);
     if (!board.flash_error().empty()) return refuse(board.flash_error());

@@ -173,9 +173,17 @@ void snmpagent_start() {
     bool expected = false;
     if (!g_started.compare_exchange_strong(expected, true)) return;
     g_start_ticks = plat_ticks();
-    agent().wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+    // Kept across a start that failed: a waker may still hold it.
+    if (agent().wake_fd < 0) agent().wake_fd = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
     cyg_thread_create(SNMPD_PRIO, agent_main, 0, "snmpd", g_thread_stack, sizeof g_thread_stack, &g_thread_handle,
                       &g_thread_obj);
+    if (!g_thread_handle) {
+        // No agent runs, so nothing waits for it (snmpagent_sync); a later
+        // start tries again.
+        log_text(LOG_LEVEL_ERROR, LOG_SNMP, "Failed to create the snmpd thread!");
+        g_started = false;
+        return;
+    }
     cyg_thread_resume(g_thread_handle);
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -55,6 +56,28 @@ struct Capture {
         std::lock_guard<std::mutex> g(m);
         int n = 0;
         for (const Record& r : records) n += r.text == text;
+        return n;
+    }
+    // How many times this text was logged: its records, and the counts of
+    // the "last message repeated N times" records that follow them (the log
+    // core writes a burst of one line once, then its count).
+    int times(const std::string& text) {
+        std::lock_guard<std::mutex> g(m);
+        int n = 0;
+        const Record* prev = nullptr;
+        for (const Record& r : records) {
+            unsigned k = 0;
+            if (r.text == text) {
+                ++n;
+                prev = &r;
+                continue;
+            }
+            if (prev && std::sscanf(r.text.c_str(), "last message repeated %u times", &k) == 1 &&
+                r.level == prev->level && r.module == prev->module)
+                n += int(k);
+            else
+                prev = nullptr;
+        }
         return n;
     }
     // Waits (host time) until `n` records have exactly this text.

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/log.h"
@@ -122,7 +124,8 @@ TEST_F(Log, CoreEntriesClampLevelsToThirtyOne) {
     } cases[] = {{5, 5}, {40, 31}, {255, 31}, {0x105, 5}, {31, 31}};
     for (const auto& c : cases) {
         g_msgs.clear();
-        log_core_write(c.level, 1, "t");
+        // A text of its own each time: a repeated line would only be counted.
+        log_core_write(c.level, 1, ("t" + std::to_string(c.level)).c_str());
         ASSERT_EQ(g_msgs.size(), 1u) << c.level;
         EXPECT_EQ(g_msgs[0].level, c.want) << c.level;
     }
@@ -176,6 +179,80 @@ TEST_F(Log, NothingHappensWithoutTheCore) {
     EXPECT_EQ(log_register(&console.base), 0);
     log_core_init();
     EXPECT_EQ(log_core_mask(), 0u) << "a new core starts with no loggers";
+}
+
+// A burst of the same line reaches the loggers once; its count follows as a
+// line of its own, at the line's level and module, when another line comes.
+TEST_F(Log, ABurstOfTheSameLineIsWrittenOnceWithItsCount) {
+    for (int i = 0; i < 1000; ++i) log_text(LOG_LEVEL_WARNING, 44, "refused");
+    EXPECT_EQ(receivers(), (Names{"CONSOLE", "RAM"}));
+    g_msgs.clear();
+    // Another level, module or text is another line.
+    log_text(LOG_LEVEL_ERROR, 44, "refused");
+    log_text(LOG_LEVEL_ERROR, 42, "refused");
+    log_printf(LOG_LEVEL_ERROR, 42, "refused %d", 2);
+    log_printf(LOG_LEVEL_ERROR, 42, "refused %d", 2);
+    log_text(LOG_LEVEL_INFO, 42, "other");
+    std::vector<std::string> got;
+    for (const auto& m : g_msgs)
+        if (m.logger == "RAM") got.push_back(std::to_string(m.level) + " " + std::to_string(m.module) + " " + m.text);
+    EXPECT_EQ(got, (Names{"1 44 last message repeated 999 times", "0 44 refused", "0 42 refused", "0 42 refused 2",
+                          "0 42 last message repeated 1 times", "2 42 other"}));
+    // A level that no logger wants is not a line: it neither ends nor joins
+    // a burst.
+    g_msgs.clear();
+    log_text(LOG_LEVEL_INFO, 42, "other");
+    log_text(LOG_LEVEL_DEBUG, 42, "unwanted");
+    log_text(LOG_LEVEL_INFO, 42, "other");
+    log_text(LOG_LEVEL_ERROR, 42, "next");
+    ASSERT_EQ(g_msgs.size(), 3u);
+    EXPECT_EQ(g_msgs[0].text, "last message repeated 2 times");
+    EXPECT_EQ(g_msgs[1].text, "next");
+}
+
+// Under a steady stream of the same line it is written with its count once
+// per 30 s of firmware time, so the stream still shows and stays bounded;
+// a line that comes seldom is written as itself.
+TEST_F(Log, ASteadyStreamOfOneLineShowsItsCountOncePerWindow) {
+    log_text(LOG_LEVEL_ERROR, 44, "refused");
+    for (int second = 1; second <= 95; ++second) {
+        tb.advance_ticks(100);
+        for (int i = 0; i < 10; ++i) log_text(LOG_LEVEL_ERROR, 44, "refused");
+    }
+    std::vector<std::string> ram;
+    for (const auto& m : g_msgs)
+        if (m.logger == "RAM") ram.push_back(m.text);
+    EXPECT_EQ(ram, (Names{"refused", "last message repeated 290 times", "refused", "last message repeated 299 times",
+                          "refused", "last message repeated 299 times", "refused"}));
+    g_msgs.clear();
+    for (int i = 0; i < 3; ++i) {
+        tb.advance_ticks(3100);
+        log_text(LOG_LEVEL_ERROR, 44, "seldom");
+    }
+    ram.clear();
+    for (const auto& m : g_msgs)
+        if (m.logger == "RAM") ram.push_back(m.text);
+    EXPECT_EQ(ram, (Names{"last message repeated 59 times", "seldom", "seldom", "seldom"}));
+}
+
+// Threads that log the same line at once: every one is counted, none lost.
+TEST_F(Log, RepeatsFromManyThreadsAreAllCounted) {
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([] {
+            for (int i = 0; i < 500; ++i) log_text(LOG_LEVEL_ERROR, 44, "refused");
+        });
+    for (auto& t : threads) t.join();
+    log_text(LOG_LEVEL_ERROR, 44, "done");
+    int total = 0;
+    for (const auto& m : g_msgs) {
+        if (m.logger != "RAM") continue;
+        unsigned n = 0;
+        if (m.text == "refused") ++total;
+        else if (std::sscanf(m.text.c_str(), "last message repeated %u times", &n) == 1) total += int(n);
+    }
+    EXPECT_EQ(total, 2000);
+    EXPECT_EQ(g_msgs.back().text, "done");
 }
 
 }  // namespace

@@ -78,6 +78,18 @@ void wait_then_exit(void*) {
     sal_thread_exit(0);
 }
 void do_nothing(void*) {}
+void sleep_forever(void*) {
+    for (;;) sal_usleep(10000);
+}
+
+bool kernel_knows(cyg_handle_t wanted) {
+    cyg_handle_t h = 0;
+    cyg_uint16 id = 0;
+    while (cyg_thread_get_next(&h, &id))
+        if (h == wanted) return true;
+    return false;
+}
+
 
 TEST_F(Sal, ThirtySecondThreadFailsUntilOneExitsAndTheMonitorReapsIt) {
     g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
@@ -96,6 +108,54 @@ TEST_F(Sal, ThirtySecondThreadFailsUntilOneExitsAndTheMonitorReapsIt) {
         again = sal_thread_create("again", 4096, 50, do_nothing, nullptr);
         return again != SAL_THREAD_ERROR;
     }));
+    for (int i = 0; i < SAL_THREAD_MAX; ++i) sal_sem_give(g_go);
+}
+
+// A thread that has ended holds no row, whether it returned, exited or was
+// destroyed: on a clock that does not move the monitor never wakes from its
+// pause, and yet thread after thread gets a row.
+void exit_at_once(void*) { sal_thread_exit(0); }
+// Ends at its next yield once destroyed (its sleep would not end on a
+// frozen clock).
+void yield_until_killed(void*) {
+    for (;;) sal_thread_yield();
+}
+
+TEST_F(Sal, AnEndedThreadsRowIsFreeBeforeTheMonitorRuns) {
+    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    std::vector<sal_thread_t> waiting;
+    for (int i = 0; i < SAL_THREAD_MAX; ++i) {
+        waiting.push_back(sal_thread_create("waiter", 4096, 50, wait_then_exit, nullptr));
+        ASSERT_NE(waiting.back(), SAL_THREAD_ERROR) << i;
+    }
+    for (int i = 0; i < SAL_THREAD_MAX; ++i) sal_sem_give(g_go);
+    const struct {
+        const char* how;
+        sal_thread_func_t func;
+    } ends[] = {{"returns", do_nothing}, {"exits", exit_at_once}, {"is destroyed", yield_until_killed}};
+    for (const auto& e : ends)
+        for (int i = 0; i < 3 * SAL_THREAD_MAX; ++i) {
+            sal_thread_t t = SAL_THREAD_ERROR;
+            ASSERT_TRUE(eventually([&] {
+                t = sal_thread_create(e.how, 4096, 50, e.func, nullptr);
+                return t != SAL_THREAD_ERROR;
+            })) << e.how << " " << i;
+            if (e.func == yield_until_killed) sal_thread_destroy(t);
+        }
+    // Once the clock runs, the monitor deletes what the kernel kept of them.
+    EXPECT_TRUE(step_until(tb, [&] { return !kernel_knows(waiting.back()); }));
+}
+
+// A thread that the host refuses leaves its row free and the process
+// running; the next creation of the same name works.
+TEST_F(Sal, AThreadTheHostRefusesIsAnErrorAndLeavesItsRowFree) {
+    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    plat_thread_create_fail_set("refused", SAL_THREAD_MAX + 1);
+    for (int i = 0; i <= SAL_THREAD_MAX; ++i)
+        EXPECT_EQ(sal_thread_create("refused", 4096, 50, wait_then_exit, nullptr), SAL_THREAD_ERROR) << i;
+    for (int i = 0; i < SAL_THREAD_MAX; ++i)
+        ASSERT_NE(sal_thread_create("refused", 4096, 50, wait_then_exit, nullptr), SAL_THREAD_ERROR) << i;
+    EXPECT_EQ(sal_thread_create("extra", 4096, 50, wait_then_exit, nullptr), SAL_THREAD_ERROR);
     for (int i = 0; i < SAL_THREAD_MAX; ++i) sal_sem_give(g_go);
 }
 
@@ -127,18 +187,6 @@ int spare_rows_check() {
 
 TEST_F(Sal, SpareRowsStayFreeForOtherThreadsAndPassToNewThreads) {
     EXPECT_EXIT(std::_Exit(spare_rows_check()), testing::ExitedWithCode(0), "");
-}
-
-void sleep_forever(void*) {
-    for (;;) sal_usleep(10000);
-}
-
-bool kernel_knows(cyg_handle_t wanted) {
-    cyg_handle_t h = 0;
-    cyg_uint16 id = 0;
-    while (cyg_thread_get_next(&h, &id))
-        if (h == wanted) return true;
-    return false;
 }
 
 TEST_F(Sal, DestroyedThreadEndsAndIsReaped) {

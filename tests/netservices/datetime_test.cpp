@@ -320,7 +320,10 @@ TEST_F(Sntp, AnswerIsStoredAsLocalTimeAndChecked) {
         }
         EXPECT_EQ(sntp_last_result_get(), c.result) << c.what;
     }
-    EXPECT_EQ(log_.count("SNTP query for server 127.0.0.1 failed"), 6);
+    // The failures repeat one line: written once, then counted (the count
+    // comes with the next line).
+    log_text(LOG_LEVEL_INFO, LOG_MODULE_GENERAL, "cases done");
+    EXPECT_EQ(log_.times("SNTP query for server 127.0.0.1 failed"), 6);
 }
 
 TEST_F(Sntp, ChronySetsUtcPlusZoneAndDaylightSaving) {

@@ -270,6 +270,33 @@ TEST_F(Kernel, ThreadsStartSuspendedAndCarryNameAndData) {
     cyg_thread_free_data_index(idx);
 }
 
+// The host's refusal of a thread (here injected, as EAGAIN) is a handle of
+// 0 for the caller, never the end of the process; the next creation works.
+TEST_F(Kernel, AThreadTheHostRefusesIsAHandleOfZero) {
+    static std::atomic<int> ran{0};
+    ran = 0;
+    plat_thread_create_fail_set("refused", 1);
+    cyg_handle_t h = 1;
+    cyg_thread t{};
+    t.impl = reinterpret_cast<plat_thread*>(1);
+    const auto entry = [](cyg_addrword_t) { ++ran; };
+    cyg_thread_create(8, entry, 0, "refused", nullptr, 4096, &h, &t);
+    EXPECT_EQ(h, 0u);
+    EXPECT_EQ(t.impl, nullptr);
+    // Calls on the missing thread do nothing; the kernel does not list it.
+    cyg_thread_resume(h);
+    cyg_thread_kill(h);
+    EXPECT_TRUE(cyg_thread_delete(h));
+    cyg_handle_t it = 0;
+    cyg_uint16 id = 0;
+    while (cyg_thread_get_next(&it, &id)) EXPECT_STRNE(cyg_thread_get_name(it), "refused");
+    cyg_thread_create(8, entry, 0, "refused", nullptr, 4096, &h, &t);
+    ASSERT_NE(h, 0u);
+    cyg_thread_resume(h);
+    ASSERT_TRUE(eventually([] { return ran == 1; }));
+    ASSERT_TRUE(eventually([&] { return cyg_thread_delete(h) != 0; }));
+}
+
 TEST_F(Kernel, FlagsAndMailboxes) {
     cyg_flag_t f;
     cyg_flag_init(&f);
