@@ -235,8 +235,8 @@ int ssphandler_restored_cgi(http_event* ev, http_request* r) {
 void cfg_factory_job_keep_ip(void*) {
     httpd_timer_remove(cfg_factory_job_keep_ip);
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults except IP : process started");
-    if (settings_factory_restore_group(CFG_GROUPS_BUT_IP) == 1) {
-        settings_save_group(CFG_GROUPS_BUT_IP);
+    // "completed" only when the defaults are saved too.
+    if (settings_factory_restore_group(CFG_GROUPS_BUT_IP) == 1 && settings_save_group(CFG_GROUPS_BUT_IP) == 1) {
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults except IP : process completed");
     } else {
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore factory defaults except IP : error occurred!");
@@ -246,8 +246,7 @@ void cfg_factory_job_keep_ip(void*) {
 void cfg_factory_job_all(void*) {
     httpd_timer_remove(cfg_factory_job_all);
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults: process started");
-    if (settings_factory_restore_all() == 1) {
-        settings_commit_group(CFG_GROUPS_ALL);
+    if (settings_factory_restore_all() == 1 && settings_commit_group(CFG_GROUPS_ALL) == 1) {
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults: process completed");
     } else {
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore factory defaults: error occurred!");
