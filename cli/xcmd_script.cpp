@@ -383,8 +383,8 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
             say_noted(message, capacity, rep);
             return XCMD_E_NOT_SAVED;
         }
-        log_printf(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: every line ran (%d with a warning), the settings are saved",
-                   rep.noted);
+        log_printf(LOG_LEVEL_INFO, LOG_PERSISTENCE,
+                   "Restore settings: every line ran, the settings are saved (%d with a warning)", rep.noted);
         say_noted(message, capacity, rep);
         return 0;
     }
