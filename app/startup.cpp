@@ -240,7 +240,7 @@ void app_web_auth_failure_trap() { snmpmgr_trap_send(SNMPTRAP_AUTH_FAILURE, 0, 0
 // configuration text and restore script, so both interfaces give the same.
 void app_web_console_write(const char* text) { cons_printf("%s", text); }
 constexpr web_fwcfg_calls app_fwcfg_calls = {xcmd_build_running_config, xcmd_restore_config,
-                                             app_web_console_write};
+                                             xcmd_restore_address_move, app_web_console_write};
 // The system pages switch SSH and restart the board through these.
 constexpr web_system_calls app_web_system_calls = {sshd_enable_get, sshd_enable_set, sshd_hostkey_regenerate,
                                                    app_restart, sal_reboot};

@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <poll.h>
 #include <sys/socket.h>
@@ -54,6 +55,31 @@ thread_local uint64_t t_deadline_us = 0;
 thread_local int t_read_timeout_ms = 0;
 // The last byte the thread wrote was a CR: a LF that comes next needs none.
 thread_local bool t_last_cr = false;
+
+// The capture the thread writes to while t_capture_on; the logger's bracket
+// turns it off and on again. g_capture: the one capture begun, for threads
+// that an attached thread starts. Appends and takes under g_capture_mu.
+thread_local cons_capture* t_capture = nullptr;
+thread_local bool t_capture_on = false;
+std::atomic<cons_capture*> g_capture{nullptr};
+std::mutex g_capture_mu;
+
+void capture_append(const char* text, size_t len) {
+    std::lock_guard<std::mutex> g(g_capture_mu);
+    cons_capture* c = t_capture;
+    const size_t room = c->capacity > c->used ? c->capacity - c->used : 0;
+    const size_t n = len < room ? len : room;
+    if (n) std::memcpy(c->text + c->used, text, n);
+    c->used += n;
+    c->dropped += len - n;
+}
+
+// A read of a thread with no keyboard: counted, and the input has ended.
+int capture_read() {
+    std::lock_guard<std::mutex> g(g_capture_mu);
+    ++t_capture->reads;
+    return -1;
+}
 
 // ---- the serial line's receive ring
 // Invariant: empty when rd == wr, full when wr + 1 == rd (mod size); the
@@ -206,6 +232,7 @@ void sock_io_reply(void*, const uint8_t* bytes, size_t len) {
 
 // One read attempt on the calling thread's console.
 int read_attempt(char* c, int timeout_ms) {
+    if (t_capture_on) return capture_read();
     int fd = cons_get_thread_socket();
     if (fd < 0) return serial_getc(c, timeout_ms);
     if (timeout_ms >= 0 && t_over_fd != fd) {
@@ -306,9 +333,22 @@ int cons_telnet_read(const cons_byte_io& io, char* c) {
     }
 }
 
-int cons_get_thread_socket() { return t_sock_slot > 0 ? t_sock_slot - 1 : -1; }
-void cons_clear_thread_socket() { t_sock_slot = 0; }
+int cons_get_thread_socket() {
+    if (t_capture_on) return CONS_CAPTURE;
+    return t_sock_slot > 0 ? t_sock_slot - 1 : -1;
+}
+void cons_clear_thread_socket() {
+    t_sock_slot = 0;
+    t_capture_on = false;
+}
 void cons_set_thread_socket(int sock) {
+    if (sock == CONS_CAPTURE) {
+        if (!t_capture) t_capture = g_capture.load();
+        t_capture_on = t_capture != nullptr;
+        t_sock_slot = 0;
+        return;
+    }
+    t_capture_on = false;
     // The logger gives a thread its socket back after each line: the
     // session's end mark stays; another socket starts afresh.
     t_sock_slot = sock < 0 ? -1 : sock + 1;
@@ -317,6 +357,37 @@ void cons_set_thread_socket(int sock) {
         t_over_idle = false;
     }
 }
+void cons_capture_begin(cons_capture* capture) {
+    t_capture = capture;
+    t_capture_on = capture != nullptr;
+    g_capture = capture;
+}
+
+void cons_capture_end() {
+    cons_capture* mine = t_capture;
+    t_capture = nullptr;
+    t_capture_on = false;
+    g_capture.compare_exchange_strong(mine, nullptr);
+}
+
+unsigned cons_capture_take(char* out, size_t size) {
+    std::lock_guard<std::mutex> g(g_capture_mu);
+    cons_capture* c = t_capture;
+    if (!c) {
+        if (size) out[0] = 0;
+        return 0;
+    }
+    if (size) {
+        const size_t n = c->used < size - 1 ? c->used : size - 1;
+        std::memcpy(out, c->text, n);
+        out[n] = 0;
+    }
+    const unsigned reads = c->reads;
+    c->used = c->dropped = 0;
+    c->reads = 0;
+    return reads;
+}
+
 bool cons_idle_ended() { return t_over_fd >= 0 && t_over_idle; }
 void cons_set_idle_timeout(int seconds) { g_idle_timeout_s = seconds < 0 ? 0 : seconds; }
 void cons_set_thread_deadline(uint64_t board_us) { t_deadline_us = board_us; }
@@ -348,6 +419,7 @@ int cons_chan_getc_timed(char* c) {
 }
 
 bool cons_input_ended() {
+    if (t_capture_on) return true;
     if (cons_get_thread_socket() >= 0) return false;
     if (!g_installed.load()) return std::feof(stdin);
     std::lock_guard<std::mutex> g(g_ring_mu);
@@ -355,6 +427,10 @@ bool cons_input_ended() {
 }
 
 void cons_chan_write_raw(const char* text, size_t len) {
+    if (t_capture_on) {
+        capture_append(text, len);
+        return;
+    }
     int fd = cons_get_thread_socket();
     if (fd >= 0) {
         // A stalled peer costs the session, not the board: a write that
@@ -376,6 +452,10 @@ void cons_chan_write_raw(const char* text, size_t len) {
 }
 
 void cons_chan_write(const char* text, size_t len) {
+    if (t_capture_on) {
+        capture_append(text, len);
+        return;
+    }
     // Terminals and telnet's virtual terminal end a line with CR LF; the
     // texts end theirs with LF alone. A LF with a CR on either side is a
     // line end already ("\n\r" included).

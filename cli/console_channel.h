@@ -14,9 +14,31 @@
 // process's standard input itself.
 void cons_init();
 
-int cons_get_thread_socket();  // -1: the serial line
+int cons_get_thread_socket();  // -1: the serial line; CONS_CAPTURE: a capture
 void cons_clear_thread_socket();
 void cons_set_thread_socket(int sock);
+
+// A console with no keyboard, for a script (a restore): while a thread is
+// attached, what it prints is kept in `text` (at most `capacity` bytes, the
+// rest counted in `dropped`) and never reaches the serial line or a
+// session, and every read it tries finds the input ended at once and is
+// counted in `reads`. The logger's bracket (cons_clear_thread_socket, then
+// cons_set_thread_socket with what cons_get_thread_socket said) prints on
+// the serial line and comes back; a thread handed CONS_CAPTURE by an
+// attached one writes to the same capture. One capture at a time.
+struct cons_capture {
+    char* text;
+    size_t capacity;
+    size_t used;
+    size_t dropped;
+    unsigned reads;
+};
+constexpr int CONS_CAPTURE = -2;
+void cons_capture_begin(cons_capture* capture);
+void cons_capture_end();
+// What the capture holds and counts, taken and emptied in one step:
+// `out` gets the text (NUL-terminated, cut to `size`); answers the reads.
+unsigned cons_capture_take(char* out, size_t size);
 // The wait limit of every socket read, in seconds (all threads; 180 at start).
 void cons_set_idle_timeout(int seconds);
 // The calling thread's socket reads and writes end at this time of the

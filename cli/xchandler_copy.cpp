@@ -61,21 +61,43 @@ int config_backup(const copy_args& a) {
     return 0;
 }
 
-// The restore text a job owns until it has run; the command waits on
-// `done` for the outcome and frees the rest.
+// The restore text a job owns until it has run. The command waits a
+// bounded time for the outcome; whichever of the two ends last frees the
+// job (`waiting` tells, under `mu`).
 struct restore_text {
     char* text;
     int length;
     sal_sem_t done;
+    sal_mutex_t mu;
+    bool waiting;
     int result;
-    char message[256];
+    char message[XCMD_RESTORE_MESSAGE_MAX];
 };
+
+// How long "copy" waits for its restore (the job starts within 2 s; a text
+// of the largest size runs in a few seconds).
+constexpr int RESTORE_WAIT_US = 300 * 1000000;
+
+void restore_free(restore_text* job) {
+    if (!job) return;
+    sal_free(job->text);
+    if (job->done) sal_sem_destroy(job->done);
+    if (job->mu) sal_mutex_destroy(job->mu);
+    sal_free(job);
+}
 
 void restore_run(restore_text* job) {
     job->result = xcmd_restore_config(job->text, job->length, job->message, int(sizeof job->message));
+    sal_mutex_take(job->mu, sal_mutex_FOREVER);
     sal_free(job->text);
     job->text = nullptr;
-    sal_sem_give(job->done);
+    const bool waiting = job->waiting;
+    if (waiting) sal_sem_give(job->done);
+    sal_mutex_give(job->mu);
+    if (waiting) return;
+    // Nobody waits for the answer: the address moves now.
+    if (job->result == 0) xcmd_restore_address_move();
+    restore_free(job);
 }
 
 void restore_job(void* arg) {
@@ -90,44 +112,53 @@ void restore_thread(void* arg) {
     sal_thread_exit(0);
 }
 
-void restore_free(restore_text* job) {
-    if (job && job->done) sal_sem_destroy(job->done);
-    sal_free(job);
-}
-
 int config_restore(const copy_args& a) {
-    auto* buf = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX + 1, "xchandler_global_copy_config"));
     auto* job = static_cast<restore_text*>(sal_alloc(sizeof(restore_text), "xchandler_global_copy_config"));
-    if (job) *job = {nullptr, 0, sal_sem_create("restore", sal_sem_BINARY, 0), 0, ""};
-    if (!buf || !job || !job->done) {
-        sal_free(buf);
+    if (job) {
+        job->text = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX + 1, "xchandler_global_copy_config"));
+        job->length = 0;
+        job->done = sal_sem_create("restore", sal_sem_BINARY, 0);
+        job->mu = sal_mutex_create("restore_job");
+        job->waiting = true;
+        job->result = 0;
+        job->message[0] = 0;
+    }
+    if (!job || !job->text || !job->done || !job->mu) {
         restore_free(job);
         cons_puts("Warning :Havn't enough resources!");
         return 0;
     }
     int error = 0;
-    int got = tftp_get(a.file, &a.addr, reinterpret_cast<uint8_t*>(buf), XCMD_CONFIG_TEXT_MAX, 1, &error);
+    int got = tftp_get(a.file, &a.addr, reinterpret_cast<uint8_t*>(job->text), XCMD_CONFIG_TEXT_MAX, 1, &error);
     if (error != 0 || got < 0) {
-        sal_free(buf);
         restore_free(job);
         cons_puts("Warning :Internal server error. You may need to restart the system.");
         return 0;
     }
-    buf[got] = 0;
-    job->text = buf;
+    job->text[got] = 0;
     job->length = got;
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
     const cli_job_calls* calls = cli_job_calls_get();
     if ((!calls || !calls->add(1, restore_job, job)) &&
         sal_thread_create("restore", 65535, 127, restore_thread, job) == SAL_THREAD_ERROR) {
-        sal_free(buf);
         restore_free(job);
         cons_puts("Warning :Havn't enough resources!");
         return 0;
     }
     // The restore runs on the job thread; the command tells how it ended.
-    sal_sem_take(job->done, sal_sem_FOREVER);
-    if (job->result != 0) cons_puts(job->message);
+    const bool ended = sal_sem_take(job->done, RESTORE_WAIT_US) == 0;
+    sal_mutex_take(job->mu, sal_mutex_FOREVER);
+    // A give that came after the time-out but before this look counts.
+    const bool done = ended || job->text == nullptr;
+    job->waiting = false;
+    sal_mutex_give(job->mu);
+    if (!done) {
+        // The job frees itself and moves the address when it ends.
+        cons_puts("Warning :The restore has not ended yet; the log will tell its outcome.");
+        return 0;
+    }
+    if (job->message[0]) cons_puts(job->message);
+    if (job->result == 0) xcmd_restore_address_move();
     restore_free(job);
     return 0;
 }

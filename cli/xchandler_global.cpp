@@ -269,7 +269,8 @@ int xchandler_global_reload(int id, xcmd_ctx*) {
 
 int xchandler_global_save(int id, xcmd_ctx*) {
     if (id != 28) return XCMD_E_ACTION_ID;
-    settings_save_all();
+    // A save that waited for a restore and could not write says so.
+    if (settings_save_all() != 1) cons_puts("Warning :The settings were not saved!");
     return 0;
 }
 

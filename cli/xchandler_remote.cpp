@@ -105,7 +105,8 @@ int xchandler_configure_user(int id, xcmd_ctx*) {
         xc_say("New password unmatched!");
         return 0;
     }
-    if (net_util_password_set(new_pw.text())) settings_save_item("password");
+    if (net_util_password_set(new_pw.text()) && settings_save_item("password") != 1)
+        xc_say("Warning :The new password is in use but was not saved!");
     return 0;
 }
 

@@ -33,6 +33,8 @@ enum : int {
     XCMD_E_NO_LINE = 28,
     XCMD_E_LINES_REFUSED = 29,  // a restore ran, but refused a line
     XCMD_E_NOT_TEXT = 30,       // a restore's text is empty or binary
+    XCMD_E_INPUT = 31,          // a restore's line asked for input
+    XCMD_E_NOT_SAVED = 32,      // a restore ran but could not be saved
 };
 
 // Walk kinds.
@@ -336,8 +338,20 @@ int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
 // XCMD_E_LINES_REFUSED for a refused line, XCMD_E_NOT_TEXT for an empty or
 // binary text (nothing changed). One log line tells which, naming the first
 // refused line (number and text); on a refusal `message` (when given)
-// receives the same for the user, cut to `capacity`.
+// receives the same for the user, cut to `capacity`. The text runs on a
+// console with no keyboard: a line that asks for input is refused
+// (XCMD_E_INPUT as its code); what the lines print never reaches a
+// console, and the lines that ran but printed a warning are listed in
+// `message` (at most 20, then their count). XCMD_E_NOT_SAVED when every
+// line ran but the save failed. A kept restore that moves the management
+// address leaves the board at the old one (the new one saved) until
+// xcmd_restore_address_move, so that its answer reaches the user.
 int xcmd_restore_config(char* text, int length, char* message = nullptr, int capacity = 0);
+// Moves the management interface to what the last kept restore set: 1 when
+// it moved (and is saved), 0 when nothing was pending, -1 on a failure.
+int xcmd_restore_address_move();
+// Room for the message of xcmd_restore_config.
+constexpr int XCMD_RESTORE_MESSAGE_MAX = 4096;
 // Prints the running configuration on the caller's console from the thread
 // "show_running_config" and returns when it has finished.
 void console_show_running_config();

@@ -104,11 +104,16 @@ int settings_save_all();
 int settings_commit_group(uint32_t groups);
 int settings_commit_all();
 // A configuration restore holds the saved settings while its script runs:
-// every save of the calls above (item, group, all, commit) then writes
-// nothing and answers success, so the commands that save at once cannot
-// put half a configuration into NVRAM, whatever thread they run on.
-// settings_saves_release ends the hold; with save_all 1 it first saves
-// every item, under the store's lock so that no other save comes between.
+// the saves of the calls above (item, group, all, commit) made on the
+// restore's own thread write nothing and answer success, so the commands
+// that save at once cannot put half a configuration into NVRAM; a save of
+// another thread waits for the hold to end (at most 60 s of the board's
+// clock) and then saves, or fails (logged) when the hold outlasts the wait
+// or ended with the restore refused, since the saved settings then came
+// back over the running ones. settings_saves_release ends the hold; with
+// save_all 1 (the restore is kept) it first saves every item, under the
+// store's lock so that no other save comes between, and answers that
+// save's result; with 0 the restore was refused.
 void settings_saves_hold();
 int settings_saves_release(int save_all);
 int settings_validate_saved();
@@ -119,6 +124,9 @@ int settings_factory_restore_item(const char* name);
 // Memory images in the RAM-TXT form; the buffer's length bounds every access.
 int settings_backup_to_memory(char* buffer, uint32_t length);
 int settings_restore_from_memory(char* buffer, uint32_t length);
+// The same for the items of `groups` only.
+int settings_backup_group_to_memory(uint32_t groups, char* buffer, uint32_t length);
+int settings_restore_group_from_memory(uint32_t groups, char* buffer, uint32_t length);
 int settings_validate_memory(char* buffer, uint32_t length);
 int settings_dump_defaults(uint32_t groups);
 int settings_defaults_size(uint32_t groups);

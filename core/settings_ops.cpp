@@ -1,11 +1,15 @@
 // The settings store's operations for callers: load, save, validate, factory
 // restore, memory backup and dump. All log under module PERSISTENCE.
+#include <condition_variable>
 #include <cstdio>
+#include <mutex>
+#include <thread>
 
 #include "core/board_info.h"
 #include "core/log.h"
 #include "core/settings.h"
 #include "core/settings_items.h"
+#include "platform/clock.h"
 
 namespace {
 
@@ -16,13 +20,74 @@ nvram_medium g_nvram;
 
 settings_medium* nvram() { return &g_nvram.base; }
 
-// Set while a configuration restore holds the saved settings; read and
-// changed only under the store's lock, which every save takes first, so a
-// save either ran before the hold or writes nothing.
-bool g_saves_held = false;
+// The hold of a configuration restore. Set and ended under the store's
+// lock, so a save that holds the lock and finds no hold has finished
+// before a restore can begin; read and changed under g_hold_mu. Saves of
+// the holding thread (the script's commands that save at once) write
+// nothing: the restore saves every item once at its end, or nothing. Saves
+// of other threads wait for the end, bounded, and then save, or fail when
+// the hold outlasts the wait or the restore was refused meanwhile (the
+// saved settings were loaded back over what they were to save).
+std::mutex g_hold_mu;
+std::condition_variable g_hold_cv;
+bool g_held = false;
+std::thread::id g_holder;
+unsigned g_hold_count = 0;      // holds begun
+bool g_last_hold_kept = true;   // how the last hold ended
+constexpr uint64_t HOLD_WAIT_US = 60u * 1000000u;
 
 // The store's lock around a save's look at the hold and the save itself.
 using SaveLock = serialize_lock_guard;
+
+enum class gate { save, skip, wait };
+
+gate hold_gate() {
+    std::lock_guard<std::mutex> g(g_hold_mu);
+    if (!g_held) return gate::save;
+    return g_holder == std::this_thread::get_id() ? gate::skip : gate::wait;
+}
+
+// Waits, without the store's lock, for the hold it saw to end: false (and
+// the reason logged) when it did not end in time or the restore was
+// refused.
+bool hold_wait_end(const char* what) {
+    std::unique_lock<std::mutex> lk(g_hold_mu);
+    const unsigned seen = g_hold_count;
+    const uint64_t deadline = plat_ticks() + (HOLD_WAIT_US + PLAT_TICK_US - 1) / PLAT_TICK_US;
+    plat_wait_until(lk, g_hold_cv, deadline, [] { return !g_held; });
+    if (g_held) {
+        log_printf(0, LOG_PERSISTENCE, "Failed to save %s: a configuration restore is still running", what);
+        return false;
+    }
+    if (g_hold_count != seen || !g_last_hold_kept) {
+        log_printf(0, LOG_PERSISTENCE,
+                   "Failed to save %s: a configuration restore was refused meanwhile and the saved settings are back",
+                   what);
+        return false;
+    }
+    return true;
+}
+
+// A save through the hold's gate: save() runs under the store's lock.
+// SAVED or FAILED, or HELD for a save of the restore's own thread.
+enum { FAILED = 0, SAVED = 1, HELD = 2 };
+template <class F>
+int gated_save(const char* what, F save) {
+    for (bool waited = false;;) {
+        {
+            SaveLock lock;
+            if (!lock.held()) return FAILED;
+            switch (hold_gate()) {
+                case gate::save: return save() ? SAVED : FAILED;
+                case gate::skip: return HELD;
+                case gate::wait: break;
+            }
+        }
+        // A second hold right after the first is not waited for again.
+        if (waited || !hold_wait_end(what)) return FAILED;
+        waited = true;
+    }
+}
 
 // Logs the outcome of an operation (literal formats) and answers 1 or 0.
 #define REPORT(ok, done, failed, ...)                                      \
@@ -55,10 +120,11 @@ int settings_load_item(const char* name) {
 }
 
 int settings_save_item(const char* name) {
-    SaveLock lock;
-    if (lock.held() && g_saves_held) return 1;
-    return REPORT(lock.held() && serialize_run_named(name, SERIALIZE_OP_SAVE, nvram()) == 1,
-                      "Current settings for item '%s' saved", "Failed to save current settings for item '%s'", name);
+    char what[80];
+    std::snprintf(what, sizeof what, "item '%s'", name ? name : "");
+    const int r = gated_save(what, [&] { return serialize_run_named(name, SERIALIZE_OP_SAVE, nvram()) == 1; });
+    if (r == HELD) return 1;
+    return REPORT(r == SAVED, "Current settings for item '%s' saved", "Failed to save current settings for item '%s'", name);
 }
 
 int settings_load_group(uint32_t groups) {
@@ -67,12 +133,19 @@ int settings_load_group(uint32_t groups) {
                       unsigned(groups));
 }
 
+namespace {
+bool save_groups_now(uint32_t groups) { return serialize_run_groups(groups, SERIALIZE_OP_SAVE, nvram()) == 0; }
+int report_group_save(bool ok, uint32_t groups) {
+    return REPORT(ok, "Current settings for group 0x%x saved", "Failed to save current settings for group 0x%x",
+                  unsigned(groups));
+}
+}  // namespace
+
 int settings_save_group(uint32_t groups) {
-    SaveLock lock;
-    if (lock.held() && g_saves_held) return 1;
-    return REPORT(lock.held() && serialize_run_groups(groups, SERIALIZE_OP_SAVE, nvram()) == 0,
-                      "Current settings for group 0x%x saved", "Failed to save current settings for group 0x%x",
-                      unsigned(groups));
+    char what[48];
+    std::snprintf(what, sizeof what, "group 0x%x", unsigned(groups));
+    const int r = gated_save(what, [&] { return save_groups_now(groups); });
+    return r == HELD ? 1 : report_group_save(r == SAVED, groups);
 }
 
 int settings_load_all() { return settings_load_group(ALL_GROUPS); }
@@ -80,17 +153,30 @@ int settings_save_all() { return settings_save_group(ALL_GROUPS); }
 int settings_commit_group(uint32_t groups) { return settings_save_group(groups); }
 int settings_commit_all() { return settings_save_all(); }
 
-// Neither waits for the lock for ever: the hold's flag is one word, and a
-// release that could not take the lock in time still ends the hold.
+// Neither waits for the store's lock for ever; a release that could not
+// take it in time still ends the hold (and the save fails).
 void settings_saves_hold() {
     SaveLock lock;
-    g_saves_held = true;
+    std::lock_guard<std::mutex> g(g_hold_mu);
+    g_held = true;
+    g_holder = std::this_thread::get_id();
+    ++g_hold_count;
 }
 
 int settings_saves_release(int save_all) {
-    SaveLock lock;
-    g_saves_held = false;
-    return save_all ? settings_save_all() : 1;
+    int r = 1;
+    {
+        SaveLock lock;
+        // The save comes before the end of the hold: no other save can
+        // come between the restore and its own.
+        if (save_all) r = report_group_save(lock.held() && save_groups_now(ALL_GROUPS), ALL_GROUPS);
+        std::lock_guard<std::mutex> g(g_hold_mu);
+        g_held = false;
+        g_holder = std::thread::id();
+        g_last_hold_kept = save_all != 0;
+    }
+    g_hold_cv.notify_all();
+    return r;
 }
 
 int settings_validate_saved() {
@@ -128,20 +214,26 @@ int settings_factory_restore_item(const char* name) {
                       name);
 }
 
-int settings_backup_to_memory(char* buffer, uint32_t length) {
+int settings_backup_to_memory(char* buffer, uint32_t length) { return settings_backup_group_to_memory(ALL_GROUPS, buffer, length); }
+
+int settings_restore_from_memory(char* buffer, uint32_t length) {
+    return settings_restore_group_from_memory(ALL_GROUPS, buffer, length);
+}
+
+int settings_backup_group_to_memory(uint32_t groups, char* buffer, uint32_t length) {
     if (!buffer) return 0;
     ramtxt_medium m;
-    ramtxt_medium_create(&m, buffer, length, ALL_GROUPS);
-    return REPORT(serialize_run_groups(ALL_GROUPS, SERIALIZE_OP_SAVE, &m.base) == 0,
+    ramtxt_medium_create(&m, buffer, length, groups);
+    return REPORT(serialize_run_groups(groups, SERIALIZE_OP_SAVE, &m.base) == 0,
                       "Current settings backuped to memory %p", "Failed to backup current settings to memory %p",
                       static_cast<void*>(buffer));
 }
 
-int settings_restore_from_memory(char* buffer, uint32_t length) {
+int settings_restore_group_from_memory(uint32_t groups, char* buffer, uint32_t length) {
     if (!buffer) return 0;
     ramtxt_medium m;
-    ramtxt_medium_create(&m, buffer, length, ALL_GROUPS);
-    return REPORT(serialize_run_groups(ALL_GROUPS, SERIALIZE_OP_LOAD, &m.base) == 0,
+    ramtxt_medium_create(&m, buffer, length, groups);
+    return REPORT(serialize_run_groups(groups, SERIALIZE_OP_LOAD, &m.base) == 0,
                       "Current settings restored from memory %p", "Failed to restore current settings from memory %p",
                       static_cast<void*>(buffer));
 }

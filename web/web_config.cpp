@@ -36,6 +36,9 @@ struct cfg_download_cursor {
 const void* cfg_key_cursor() { return reinterpret_cast<const void*>(ssphandler_switch_cfg); }
 const void* cfg_key_text() { return reinterpret_cast<const void*>(cfg_text_next_line); }
 const void* cfg_key_upload() { return reinterpret_cast<const void*>(ssphandler_restore_cgi); }
+// The restore's message for the answer page, and its escaped form.
+const void* cfg_key_notes() { return reinterpret_cast<const void*>(sspvar_cfgrestore_tag_notes); }
+const void* cfg_key_notes_html() { return reinterpret_cast<const void*>(cfg_restore_address_job); }
 
 int cfg_config_build(char* buffer, int* length) {
     const web_fwcfg_calls* c = web_fwcfg_calls_get();
@@ -52,12 +55,22 @@ int cfg_restore_error_page(http_event* ev, http_request* r, const char* message)
 
 // Runs the restore of a text (sal_alloc'd, NUL at `length`; freed here) in
 // the request, so that the answer tells how it ended: the row's page on
-// success, the refusal (which line, and that nothing changed) otherwise.
+// success (with the lines that ran with a warning), the refusal (which
+// line, and that nothing changed) otherwise. A management address the text
+// moves is taken by a job once the answer is out.
 int cfg_restore_run(http_event* ev, http_request* r, char* text, int length) {
     const web_fwcfg_calls* c = web_fwcfg_calls_get();
-    char message[256] = "Restore refused; the settings are unchanged.";
-    const int result = c && c->config_restore ? c->config_restore(text, length, message, int(sizeof message)) : -1;
+    auto* message = static_cast<char*>(httpd_reqdata_alloc(r, cfg_key_notes(), WEB_RESTORE_MESSAGE_MAX));
+    if (!message) {
+        sal_free(text);
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
+        return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
+    }
+    std::snprintf(message, WEB_RESTORE_MESSAGE_MAX, "Restore refused; the settings are unchanged.");
+    const int result =
+        c && c->config_restore ? c->config_restore(text, length, message, WEB_RESTORE_MESSAGE_MAX) : -1;
     sal_free(text);
+    if (result == 0 && c->address_move) httpd_timer_add(1, cfg_restore_address_job, nullptr);
     return result == 0 ? 0 : cfg_restore_error_page(ev, r, message);
 }
 
@@ -194,6 +207,17 @@ int ssphandler_restore_cgi(http_event* ev, http_request* r) {
     return cfg_restore_run(ev, r, text, length);
 }
 
+void sspvar_cfgrestore_tag_notes(const uint16_t*, tag_result* result, http_request* r) {
+    const auto* message = static_cast<const char*>(httpd_reqdata_find(r, cfg_key_notes()));
+    if (message && message[0]) web_tag_escaped(result, r, cfg_key_notes_html(), message, WEB_ESC_HTML);
+}
+
+void cfg_restore_address_job(void*) {
+    httpd_timer_remove(cfg_restore_address_job);
+    const web_fwcfg_calls* c = web_fwcfg_calls_get();
+    if (c && c->address_move) c->address_move();
+}
+
 // ---------------------------------------------------------------- factory defaults
 
 int ssphandler_restored_cgi(http_event* ev, http_request* r) {
@@ -211,8 +235,8 @@ int ssphandler_restored_cgi(http_event* ev, http_request* r) {
 void cfg_factory_job_keep_ip(void*) {
     httpd_timer_remove(cfg_factory_job_keep_ip);
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults except IP : process started");
-    if (settings_factory_restore_group(CFG_GROUPS_BUT_IP) == 1) {
-        settings_save_group(CFG_GROUPS_BUT_IP);
+    // "completed" only when the defaults are saved too.
+    if (settings_factory_restore_group(CFG_GROUPS_BUT_IP) == 1 && settings_save_group(CFG_GROUPS_BUT_IP) == 1) {
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults except IP : process completed");
     } else {
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore factory defaults except IP : error occurred!");
@@ -222,8 +246,7 @@ void cfg_factory_job_keep_ip(void*) {
 void cfg_factory_job_all(void*) {
     httpd_timer_remove(cfg_factory_job_all);
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults: process started");
-    if (settings_factory_restore_all() == 1) {
-        settings_commit_group(CFG_GROUPS_ALL);
+    if (settings_factory_restore_all() == 1 && settings_commit_group(CFG_GROUPS_ALL) == 1) {
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore factory defaults: process completed");
     } else {
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore factory defaults: error occurred!");

@@ -19,8 +19,12 @@ struct web_fwcfg_calls {
     // Factory defaults, then the text as configure-mode commands; saved
     // when every line succeeded (0), else the saved settings are loaded
     // back (NVRAM untouched) and `message` (capacity bytes) tells the user
-    // which line was refused.
+    // which line was refused. On success `message` lists the lines that
+    // ran with a warning (empty when none).
     int (*config_restore)(char* text, int length, char* message, int capacity);
+    // After a restore's answer: the management address the restore set is
+    // taken (nothing when it kept the address).
+    int (*address_move)();
     void (*console_write)(const char* text);
 };
 void web_fwcfg_calls_set(const web_fwcfg_calls* calls);
@@ -33,6 +37,8 @@ bool web_tftp_server_file(const http_event* event, sockaddr_in* addr);
 // The configuration texts' capacity (their buffers hold one more byte for
 // the terminating NUL); the command line's backup and restore use the same.
 constexpr int WEB_CONFIG_TEXT_MAX = 1048576;
+// Room for a restore's message (the command line's XCMD_RESTORE_MESSAGE_MAX).
+constexpr int WEB_RESTORE_MESSAGE_MAX = 4096;
 
 // ---- firmware (web_firmware.cpp)
 int ssphandler_fupgrade_htm(http_event* event, http_request* request);
@@ -74,6 +80,8 @@ int ssphandler_restored_cgi(http_event* event, http_request* request);
 int ssphandler_tftpbackup_cgi(http_event* event, http_request* request);
 int ssphandler_tftprestore_cgi(http_event* event, http_request* request);
 void cfg_factory_job_keep_ip(void* argument);
+void cfg_restore_address_job(void* argument);
+void sspvar_cfgrestore_tag_notes(const uint16_t* args, tag_result* result, http_request* request);
 void cfg_factory_job_all(void* argument);
 // The command line's configuration text, split for the download page:
 // the next line of at most `max` characters from *pos (a line feed ends

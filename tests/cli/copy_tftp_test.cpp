@@ -178,6 +178,28 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     EXPECT_EQ(command(*c, "show running-config", kGlobal), restored);
 }
 
+// The restore's lines never read the console: a line that would ask for
+// input refuses the text, and the console's next line is a command again;
+// the lines that only warn are listed under the command.
+TEST_F(CopyTftp, ARestoreNeverReadsTheConsoleAndListsTheLinesThatOnlyWarned) {
+    auto c = boot();
+    const std::string server = nettest::PEER_ADDR;
+    write_file(peer("prompt.cfg"), "!\nnetwork sysinfo sysname asked\n!\nuser password\n!\n");
+    EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file prompt.cfg nvram_config", kGlobal)),
+              "Restore refused at line 4 \"user password\" (it asks for input); the settings are unchanged.\n");
+    EXPECT_EQ(c->output().find("Old Password: "), std::string::npos) << c->output();
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
+
+    write_file(peer("warned.cfg"), "!\nnetwork sysinfo sysname warned\n!\nsnmp community add c1 group nosuch mgmt-ip "
+                                   "10.0.0.1\n!\nvlan port ports pvid 999 3\n!\n");
+    EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file warned.cfg nvram_config", kGlobal)),
+              "2 line(s) ran with a warning; what they asked for may not have taken:\n"
+              "line 4 \"snmp community add c1 group nosuch mgmt-ip 10.0.0.1\": Warning : Group name not exist in the "
+              "list.\n"
+              "line 6 \"vlan port ports pvid 999 3\": Warning : Inexistent VLAN 999 !\n\n");
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nnetwork sysinfo sysname warned\n!\nssh enable\n!\n\n");
+}
+
 TEST_F(CopyTftp, WithoutTheWebServerTheRestoreRunsOnItsOwn) {
     Child seed({CLI_SEED_PATH, state_, "web=0"});
     ASSERT_EQ(seed.wait_exit(120000), 0) << seed.output();

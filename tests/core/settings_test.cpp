@@ -13,6 +13,7 @@
 #include "core/nvram.h"
 #include "core/sal.h"
 #include "core/settings.h"
+#include "platform/clock.h"
 #include "tests/support/test_board.h"
 
 // Only the test items of this file take part: the real registry stays out.
@@ -191,7 +192,7 @@ TEST_F(Settings, NvramRoundTrip) {
     EXPECT_EQ(settings_load_item("no_such_item"), 1);
 }
 
-// A restore holds the saved settings: every save, from any thread, answers
+// A restore holds the saved settings: every save of its own thread answers
 // success and writes nothing until the hold ends, with one save of
 // everything or none.
 TEST_F(Settings, HeldSavesWriteNothingUntilReleasedWithASave) {
@@ -202,7 +203,6 @@ TEST_F(Settings, HeldSavesWriteNothingUntilReleasedWithASave) {
     EXPECT_EQ(settings_save_item("t_str"), 1);
     EXPECT_EQ(settings_save_group(0xffffffff), 1);
     EXPECT_EQ(settings_commit_all(), 1);
-    std::thread([] { EXPECT_EQ(settings_save_all(), 1); }).join();
     EXPECT_STREQ(nvram_get("t_str"), "lab-switch");
     EXPECT_EQ(settings_saves_release(0), 1);
     EXPECT_STREQ(nvram_get("t_str"), "lab-switch");
@@ -217,6 +217,57 @@ TEST_F(Settings, HeldSavesWriteNothingUntilReleasedWithASave) {
     v.s = "after";
     EXPECT_EQ(settings_save_item("t_str"), 1);
     EXPECT_STREQ(nvram_get("t_str"), "after");
+}
+
+// A save of another thread (another session) while a restore holds the
+// saved settings waits for the restore's end: it saves after a kept
+// restore, and fails, writing nothing, after a refused one (the saved
+// settings came back over its change) or when the restore outlasts the
+// wait. It never answers success for a save it did not make.
+TEST_F(Settings, AnotherThreadsSaveWaitsForTheRestoreThenSavesOrSaysItDidNot) {
+    set_values();
+    ASSERT_EQ(settings_save_all(), 1);
+    enum End { KEPT, REFUSED, OUTLASTED };
+    struct Case {
+        End end;
+        int result;
+        const char* saved;
+        const char* logged;
+    };
+    const Case cases[] = {
+        {KEPT, 1, "other", "2 Current settings for item 't_str' saved"},
+        {REFUSED, 0, "lab-switch",
+         "0 Failed to save item 't_str': a configuration restore was refused meanwhile and the saved settings are back"},
+        {OUTLASTED, 0, "lab-switch", "0 Failed to save item 't_str': a configuration restore is still running"},
+    };
+    for (const Case& c : cases) {
+        v.s = "lab-switch";
+        ASSERT_EQ(settings_save_all(), 1);
+        g_logs.clear();
+        settings_saves_hold();
+        v.s = "other";
+        std::atomic<int> result{-1};
+        const size_t waiters = plat_clock_waiters();
+        std::thread other([&] { result = settings_save_item("t_str"); });
+        // The other save waits on the board's clock for the restore's end.
+        ASSERT_TRUE(eventually([&] { return plat_clock_waiters() > waiters; })) << c.end;
+        EXPECT_EQ(result.load(), -1) << c.end;
+        if (c.end == OUTLASTED) {
+            EXPECT_TRUE(eventually([&] {
+                board_->advance_ticks(1000);
+                return result.load() != -1;
+            })) << c.end;
+            other.join();
+            EXPECT_EQ(settings_saves_release(0), 1);
+        } else {
+            if (c.end == REFUSED) v.s = "lab-switch";  // the saved settings loaded back
+            EXPECT_EQ(settings_saves_release(c.end == KEPT ? 1 : 0), 1) << c.end;
+            other.join();
+        }
+        EXPECT_EQ(result.load(), c.result) << c.end;
+        EXPECT_STREQ(nvram_get("t_str"), c.saved) << c.end;
+        EXPECT_TRUE(logged(c.logged)) << c.end;
+    }
 }
 
 TEST_F(Settings, NvramKeepsItsValueWhenTheOwnerCannotTellIt) {

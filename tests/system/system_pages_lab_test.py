@@ -75,7 +75,7 @@ class Host:
     def run(self, command):
         return sh(self.cmd(command))
 
-    def curl(self, url, form=None, head=False, cookie=True, max_time=60):
+    def curl(self, url, form=None, head=False, cookie=True, max_time=60, upload=None):
         args = ["ip", "netns", "exec", self.ns, "curl", "-s", "--max-time", str(max_time)]
         if head:
             args.append("-i")
@@ -83,6 +83,8 @@ class Host:
             args += ["-b", "Switch=" + self.cookie]
         if form is not None:
             args += ["--data-raw", form]
+        if upload is not None:
+            args += ["-F", upload]
         return subprocess.run(args + [url], capture_output=True, text=True, errors="replace").stdout
 
     def answers(self, address):
@@ -166,6 +168,23 @@ class Lab(unittest.TestCase):
         self.stop_board()
         self.proc = subprocess.Popen(self.args, stdin=subprocess.PIPE, stdout=self.log, stderr=subprocess.STDOUT)
         until(lambda: self.a.answers("192.168.1.200"), "the new address after a restart")
+
+    def test_a_restore_answers_before_it_moves_the_address_and_a_refused_one_moves_nothing(self):
+        base = "http://%s" % SWITCH
+        texts = {"refused.cfg": "!\nnetwork parms 192.168.1.201 255.255.255.0 192.168.1.1\nno such command\n!\n",
+                 "moves.cfg": "!\nnetwork parms 192.168.1.201 255.255.255.0 192.168.1.1\n!\n"}
+        for name, text in texts.items():
+            with open(os.path.join(self.dir, name), "w") as f:
+                f.write(text)
+        page = self.a.curl(base + "/restore.cgi", upload="config=@" + os.path.join(self.dir, "refused.cfg"))
+        self.assertIn("Restore refused at line 3", page)
+        self.assertTrue(self.a.answers(SWITCH))
+        self.assertFalse(self.a.answers("192.168.1.201"))
+        # The answer comes over the old address; the new one follows.
+        page = self.a.curl(base + "/restore.cgi", upload="config=@" + os.path.join(self.dir, "moves.cfg"))
+        self.assertIn("Restoring Configuration", page)
+        until(lambda: self.a.answers("192.168.1.201"), "the restored address")
+        self.assertFalse(self.a.answers(SWITCH))
 
     def test_dhcp_without_a_server_falls_back_to_the_static_address(self):
         # The answer reaches the client only after the exchange, which takes

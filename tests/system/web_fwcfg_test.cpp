@@ -312,6 +312,62 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
     EXPECT_EQ(board_.get("/switch.cfg"), kRichText);
 }
 
+// A restore runs on a console with no keyboard: a line that would ask for
+// input refuses the text at once (the console's input stays the
+// console's), the lines that only warn are listed in the answer, a text
+// whose lines print a lot answers at once whoever reads the console, and
+// the management interface comes back with the rest of a refused text.
+TEST_F(WebFwCfg, ARestoreNeverReadsTheKeyboardListsItsWarningsAndRefusesWhole) {
+    const std::string factory = board_.get("/switch.cfg");
+    struct Refused {
+        const char* name;
+        std::string text;
+        std::string said;
+    };
+    const Refused refused[] = {
+        {"prompt.cfg", "!\nnetwork sysinfo sysname asked\n!\nuser password\n!\n",
+         "Restore refused at line 4 &quot;user password&quot; (it asks for input); the settings are unchanged."},
+        {"address.cfg", "!\nnetwork parms 192.168.1.253 255.255.255.0 192.168.1.1\nno such command\n!\n",
+         "Restore refused at line 3 &quot;no such command&quot; (code 14)"},
+        {"dhcp.cfg", "!\nnetwork protocol dhcp\nno such command\n!\n",
+         "Restore refused at line 3 &quot;no such command&quot; (code 14)"},
+    };
+    for (const Refused& r : refused) {
+        write_file(file(r.name), r.text);
+        const std::string page = board_.upload("/restore.cgi", "config", file(r.name));
+        EXPECT_TRUE(contains(page, r.said)) << r.name << "\n" << page;
+        EXPECT_EQ(board_.get("/switch.cfg"), factory) << r.name;
+    }
+    EXPECT_FALSE(contains(board_.console().output(), "Old Password: ")) << board_.console().output();
+    // The next line typed on the console is a command, not a password.
+    EXPECT_EQ(command(board_.console(), "show switch age-time", kGlobal), "switch aging-time is 300 seconds\n");
+
+    // 800 VLANs (beyond the 256 the switch holds) and lines that name what
+    // does not exist: each only warns, the text is kept, and the answer
+    // lists them while nobody reads the console.
+    std::string text = "!\nsnmp community add c1 group nosuch mgmt-ip 10.0.0.1\n!\nvlan port ports pvid 999 3\n!\n";
+    for (int v = 2; v < 802; ++v) text += "vlan add number " + std::to_string(v) + "\n";
+    write_file(file("warned.cfg"), text + "!\n");
+    const std::string page = board_.upload("/restore.cgi", "config", file("warned.cfg"));
+    for (const std::string line :
+         {"547 line(s) ran with a warning",
+          "line 2 &quot;snmp community add c1 group nosuch mgmt-ip 10.0.0.1&quot;: Warning : Group name not exist",
+          "line 4 &quot;vlan port ports pvid 999 3&quot;: Warning : Inexistent VLAN 999 !",
+          "line 261 &quot;vlan add number 257&quot;: Warning : Number of VLAN exceeds 256", "(and 527 more)"})
+        EXPECT_TRUE(contains(page, line)) << line << "\n" << page;
+    EXPECT_TRUE(contains(page, "Restoring Configuration")) << page;
+    EXPECT_TRUE(contains(board_.get("/switch.cfg"), "\nvlan add number 256\n"));
+
+    // A kept text that moves the management address answers first; the
+    // address follows.
+    write_file(file("moves.cfg"), "!\nnetwork parms 192.168.1.253 255.255.255.0 192.168.1.1\n!\n");
+    EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("moves.cfg")), "Restoring Configuration"));
+    EXPECT_TRUE(testsupport::eventually(
+        [&] { return contains(board_.get("/switch.cfg"), "\nnetwork parms 192.168.1.253 255.255.255.0 192.168.1.1\n"); },
+        kCurlTries))
+        << board_.get("/switch.cfg");
+}
+
 TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     // The system page's names: blanks, quotes, a backslash, 200 characters,
     // bytes outside ASCII; an RMON event's texts, quoted on the console;
