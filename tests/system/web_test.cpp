@@ -132,6 +132,23 @@ protected:
         for (const auto& r : rows) out.push_back(r.second);
         return out;
     }
+    // Guessing costs a second of board time per checked password: 20
+    // wrong admin passwords sent at once from 127.0.0.1, each refused with
+    // `message`, are mostly refused unchecked (no log line, read with
+    // `cookie`), the checked ones at least a second apart. `before`: the
+    // refusals of admin from here logged earlier.
+    void expect_guessing_slowed(const std::string& cookie, const std::string& message, size_t before) {
+        std::string urls;
+        for (int i = 0; i < 20; ++i) urls += " '" + base() + "/login.cgi'";
+        Answer burst = curl("-Z --parallel-max 20 -d 'user=admin&pass=wrong&vtime=5'" + urls);
+        size_t refused = 0;
+        for (size_t at = 0; (at = burst.body.find(message, at)) != std::string::npos; ++at) ++refused;
+        EXPECT_EQ(refused, 20u) << burst.body;
+        const std::vector<long> checked = log_times(cookie, "Incorrect login username(admin) or password from 127.0.0.1");
+        EXPECT_GE(checked.size(), before);  // the log is read
+        EXPECT_LT(checked.size(), before + 20u);
+        for (size_t i = 1; i < checked.size(); ++i) EXPECT_GE(checked[i] - checked[i - 1], 1) << i;
+    }
     std::string base(bool tls = false) const {
         return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(off_ + (tls ? 443 : 80));
     }
@@ -306,24 +323,9 @@ TEST_F(WebBoard, LoginSessionsAndTheirLimits) {
     Answer same = curl("-b 'Switch=" + cookie + "' -H 'Origin: " + base() + "' -d 'old=x&new=y&cfm=y' '" + base() +
                        "/password.cgi'");
     EXPECT_TRUE(contains(same.body, "Incorrect old password!")) << same.head << same.body;
-    // Guessing costs a second of board time per checked password: a burst
-    // of 20 wrong ones is mostly refused unchecked (no log line), the
-    // checked ones at least a second apart. Other addresses are not held
-    // up; this one is let in again once its pause is over.
-    Answer burst = curl("-Z --parallel-max 20 -d 'user=admin&pass=wrong&vtime=5'" +
-                        [&] {
-                            std::string urls;
-                            for (int i = 0; i < 20; ++i) urls += " '" + base() + "/login.cgi'";
-                            return urls;
-                        }());
-    size_t refused = 0;
-    for (size_t at = 0; (at = burst.body.find("Incorrect username or password!", at)) != std::string::npos; ++at)
-        ++refused;
-    EXPECT_EQ(refused, 20u) << burst.body;
-    const std::vector<long> checked = log_times(cookie, "Incorrect login username(admin) or password from 127.0.0.1");
-    ASSERT_FALSE(checked.empty());
-    EXPECT_LT(checked.size(), 1u + 20u);  // the single wrong password above, and fewer than the burst's 20
-    for (size_t i = 1; i < checked.size(); ++i) EXPECT_GE(checked[i] - checked[i - 1], 1) << i;
+    // Other addresses are not held up by this one's guessing; this one is
+    // let in again once its pause is over.
+    expect_guessing_slowed(cookie, "Incorrect username or password!", 1);
     // Owner 101: a login of the sessions' loop below replaces it.
     EXPECT_NE(login("admin", PASSWORD, "101", nullptr, false, "--interface 127.0.0.5"), "");
     // Eight sessions at most (the first is one of them); the same browser
@@ -524,10 +526,13 @@ TEST_F(WebTacacs, ModeOneAdmitsTheServersUserAndModeTwoFallsBackOnRefusal) {
     const std::string server = "127.0.0.1:" + std::to_string(port) + ":tackey";
     sw_->kill_now();
     ASSERT_NO_FATAL_FAILURE(boot({"tacacs=1:" + server}, nullptr));
-    EXPECT_NE(login("netop", "tacpw", "1"), "");
+    const std::string netop = login("netop", "tacpw", "1");
+    EXPECT_NE(netop, "");
     Answer a;
     EXPECT_EQ(login("admin", PASSWORD, "2", &a), "");  // TACACS+ only
     EXPECT_TRUE(contains(a.body, "Incorrect username or password")) << a.body;
+    // Its refusals cost the guesser time too.
+    expect_guessing_slowed(netop, "Incorrect username or password", 1);
     sw_->kill_now();
     ASSERT_NO_FATAL_FAILURE(boot({"tacacs=2:" + server}, nullptr));
     EXPECT_NE(login("netop", "tacpw", "3"), "");
