@@ -79,7 +79,8 @@ void session_free(web_session& s) { s = web_session{}; }
 // thread serving every client, so the pause is this mark rather than a
 // sleep or a held answer, and other addresses are not slowed. Only "httpd"
 // touches the table; a full table gives up the entry whose pause ended
-// longest ago (the guesser with many addresses gains nothing it lacked).
+// longest ago (only a guesser with more addresses than entries can free a
+// running pause, and each of its addresses guesses once a second anyway).
 struct login_pause {
     uint32_t client;
     uint64_t until_us;  // 0: a free entry
