@@ -74,6 +74,43 @@ void log_client(const char* before, uint32_t client, const char* after) {
 
 void session_free(web_session& s) { s = web_session{}; }
 
+// A refused password costs its address a pause: further logins from there
+// are answered as refused, unchecked, until `until_us`. The server is one
+// thread serving every client, so the pause is this mark rather than a
+// sleep or a held answer, and other addresses are not slowed. Only "httpd"
+// touches the table; a full table gives up the entry whose pause ended
+// longest ago (only a guesser with more addresses than entries can free a
+// running pause, and each of its addresses guesses once a second anyway).
+struct login_pause {
+    uint32_t client;
+    uint64_t until_us;  // 0: a free entry
+};
+constexpr uint64_t LOGIN_PAUSE_US = 1000000;
+login_pause login_pauses[16];
+
+bool login_paused(uint32_t client, uint64_t now) {
+    for (const login_pause& p : login_pauses)
+        if (p.until_us > now && p.client == client) return true;
+    return false;
+}
+
+void login_pause_start(uint32_t client, uint64_t now) {
+    login_pause* pick = &login_pauses[0];
+    for (login_pause& p : login_pauses) {
+        if (p.until_us != 0 && p.client == client) {
+            pick = &p;
+            break;
+        }
+        if (p.until_us < pick->until_us) pick = &p;
+    }
+    *pick = {client, now + LOGIN_PAUSE_US};
+}
+
+void login_pause_clear(uint32_t client) {
+    for (login_pause& p : login_pauses)
+        if (p.client == client) p = login_pause{};
+}
+
 bool expired(const web_session& s, int64_t now) { return now - s.last_access > timeout_s(); }
 
 // A POST naming another site in "Origin" than the "Host" it was sent to.
@@ -330,16 +367,24 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
                     ev->flags &= ~HTTP_F_EV_SET_COOKIE;
                     return 1;
             }
-            if (net_util_login_check(user, password, LOGIN_CHANNEL_WEB) != LOGIN_ACCEPTED) {
+            // A paused address is answered as a wrong password, with nothing
+            // checked, logged or trapped.
+            const bool paused = login_paused(client, plat_time_us());
+            if (paused || net_util_login_check(user, password, LOGIN_CHANNEL_WEB) != LOGIN_ACCEPTED) {
                 const char* msg = tacacs_auth_mode_get() == TACACS_MODE_ONLY ? "Incorrect username or password"
                                                                               : "Incorrect username or password!";
                 web_error_page(ev, r, "Login", msg, " Retry ", "history.go(-1)");
+                ev->flags &= ~HTTP_F_EV_SET_COOKIE;
+                if (paused) return 1;
                 log_printf(LOG_LEVEL_INFO, LOG_WEB, "Incorrect login username(%s) or password from %u.%u.%u.%u", user,
                            b[0], b[1], b[2], b[3]);
                 web_auth_failure_trap();
-                ev->flags &= ~HTTP_F_EV_SET_COOKIE;
+                // Refused before the saved settings are in force, nothing
+                // was checked either: no pause.
+                if (login_settings_in_force()) login_pause_start(client, plat_time_us());
                 return 1;
             }
+            login_pause_clear(client);
             const char* kept = static_cast<const char*>(httpd_reqdata_find(r, &key_login_switch));
             if (kept && web_session_check("Switch", kept, r) == 0) {
                 ev->flags &= ~HTTP_F_EV_SET_COOKIE;

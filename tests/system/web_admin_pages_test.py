@@ -42,8 +42,8 @@ class Client:
         self.port = board.offset + 80
         self.cookie = None
 
-    def request(self, path, form=None, cookie=True):
-        return web_browser.http_request(self.port, path, form, self.cookie if cookie else None)
+    def request(self, path, form=None, cookie=True, source="127.0.0.1"):
+        return web_browser.http_request(self.port, path, form, self.cookie if cookie else None, source=source)
 
     def get(self, path):
         return self.request(path)[2]
@@ -51,9 +51,10 @@ class Client:
     def post(self, path, form):
         return self.request(path, form)[2]
 
-    def login(self, user="admin", password=PASSWORD):
+    def login(self, user="admin", password=PASSWORD, source="127.0.0.1"):
         """The session cookie, or None when the login is refused."""
-        _, heads, _ = self.request("/login.cgi", "user=%s&pass=%s&vtime=1" % (user, password), cookie=False)
+        _, heads, _ = self.request("/login.cgi", "user=%s&pass=%s&vtime=1" % (user, password), cookie=False,
+                                   source=source)
         for name, value in heads:
             m = re.match(r"Switch=([0-9A-F]{24});", value) if name.lower() == "set-cookie" else None
             if m:
@@ -114,8 +115,12 @@ class BoardTest(unittest.TestCase):
                 p.stdout.close()
 
     def failed_logins(self, names):
+        """A refused login for each name, each from a loopback address of
+        its own (the first 127.0.0.1): a refusal pauses its address's next
+        logins, which would then go unchecked and unlogged."""
         for n in names:
-            self.assertIsNone(self.web.login(n, "no"))
+            i = self.failed_count = getattr(self, "failed_count", 0) + 1
+            self.assertIsNone(self.web.login(n, "no", "127.0.%d.%d" % ((i - 1) // 250, (i - 1) % 250 + 1)))
 
     def record_indexes(self, page):
         return [int(i) for i in re.findall(r"<tr><td>(\d+)</td>", page)]
@@ -299,9 +304,9 @@ class TacacsPages(BoardTest):
         form = "D_IP=127.0.0.1&PRI=5&KEY=&PORT=%d&TIMEOUT=5&ID=0" % port
         self.assertIn("<td>127.0.0.1</td><td>5</td>", w.post("/tacmod.cgi", form))
         self.assertIsNone(w.login("admin", PASSWORD))
-        # A new login from this address takes the place of the session.
-        w.cookie = w.login("netop", "tacpw")
-        self.assertIsNotNone(w.cookie)
+        # A new login from this address takes the place of the session; the
+        # refusal just before keeps the address refused for a moment.
+        w.cookie = until(lambda: w.login("netop", "tacpw"), "the login after the refused one")
         self.assertIn(b"COMMAND> ", self.telnet_login("netop", "tacpw"))
         # A refused change leaves the server.
         refused = w.post("/tacmod.cgi", "D_IP=127.0.0.1&PRI=5&KEY=&PORT=%d&TIMEOUT=0&ID=0" % port)

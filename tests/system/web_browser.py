@@ -98,15 +98,18 @@ def unchecked_tls():
     return ctx
 
 
-def http_request(port, path, form=None, cookie=None, tls=False, timeout=60):
+def http_request(port, path, form=None, cookie=None, tls=False, timeout=60, source="127.0.0.1"):
     """One HTTP/1.0 request to the board's web port as a form sends it (a
     POST with `form`, else a GET), with the session cookie when given, over
-    TLS (the certificate unchecked) when asked: (status, headers, body)."""
+    TLS (the certificate unchecked) when asked, from the loopback address
+    `source`: (status, headers, body)."""
     import http.client
+    at = (source, 0)
     if tls:
-        c = http.client.HTTPSConnection("127.0.0.1", port, timeout=timeout, context=unchecked_tls())
+        c = http.client.HTTPSConnection("127.0.0.1", port, timeout=timeout, source_address=at,
+                                        context=unchecked_tls())
     else:
-        c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout)
+        c = http.client.HTTPConnection("127.0.0.1", port, timeout=timeout, source_address=at)
     headers = {}
     if cookie:
         headers["Cookie"] = "Switch=" + cookie
@@ -239,19 +242,21 @@ class BrowserTest(unittest.TestCase):
             })(window);""")
         self.driver.get(self.board.base + path)
 
-    def login(self, password="sesame"):
-        """Logs in as admin through the login page (the seed's password),
-        again while the board still refuses it: its server answers before
-        the saved password is loaded."""
+    def login(self, password="sesame", start="/login_win.htm", form_page="/login_win.htm"):
+        """Logs in as admin by typing on the login page `form_page` reached
+        from `start` (the seed's password), again while the board still
+        refuses it: its server answers before the saved password is loaded,
+        and after a refused password it refuses this address for a moment."""
         from selenium.webdriver.common.by import By
         d = self.driver
 
         def logged_in():
-            self.open("/login_win.htm")
+            self.open(start)
+            self.wait_for(lambda: d.current_url.endswith(form_page), "the login page")
             d.find_element(By.ID, "user").send_keys("admin")
             d.find_element(By.ID, "pass").send_keys(password)
             d.find_element(By.ID, "login").click()
-            self.wait_for(lambda: not d.current_url.endswith("/login_win.htm"), "the login's answer")
+            self.wait_for(lambda: not d.current_url.endswith(form_page), "the login's answer")
             return "Incorrect username or password!" not in d.page_source
         self.wait_for(logged_in, "the login", timeout=60)
         self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")

@@ -17,10 +17,9 @@ class LoginInBrowser(web_browser.BrowserTest):
         self.open("/")
         self.wait_for(lambda: d.current_url.endswith("/login_nb_timeout.htm"), "the login page")
         self.screenshot("login")
-        d.find_element(By.ID, "user").send_keys("admin")
-        d.find_element(By.ID, "pass").send_keys("sesame")
-        d.find_element(By.ID, "login").click()
-        self.wait_for(lambda: d.current_url == self.board.base + "/", "the home page after the login")
+        # Typed again while a wrong password typed just before keeps this
+        # address refused.
+        self.login(start="/", form_page="/login_nb_timeout.htm")
 
         def menu_text():
             self.frame("left", "menu")

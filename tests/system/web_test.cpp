@@ -12,10 +12,13 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -105,6 +108,47 @@ protected:
         }
         return false;
     }
+    // The calendar seconds (board time) of the RAM log's records holding
+    // `text`, oldest first, read from the events file with `cookie`.
+    std::vector<long> log_times(const std::string& cookie, const std::string& text) {
+        Answer csv = curl("-b 'Switch=" + cookie + "' -d 'cat=41&mask=0xffffffff&target=0' '" + base() + "/events.csv'");
+        std::vector<std::pair<long, long>> rows;  // index, seconds
+        static const std::regex row(R"re(^(\d+),\w+,\w+,"(\d{4})/([ \d]\d)/([ \d]\d) ([ \d]\d):(\d\d):(\d\d)","(.*)"$)re");
+        std::istringstream in(csv.body);
+        for (std::string line; std::getline(in, line);) {
+            std::smatch m;
+            if (!std::regex_search(line, m, row) || !contains(m[8], text)) continue;
+            std::tm t{};
+            t.tm_year = std::stoi(m[2]) - 1900;
+            t.tm_mon = std::stoi(m[3]) - 1;
+            t.tm_mday = std::stoi(m[4]);
+            t.tm_hour = std::stoi(m[5]);
+            t.tm_min = std::stoi(m[6]);
+            t.tm_sec = std::stoi(m[7]);
+            rows.emplace_back(std::stol(m[1]), long(timegm(&t)));
+        }
+        std::sort(rows.begin(), rows.end());
+        std::vector<long> out;
+        for (const auto& r : rows) out.push_back(r.second);
+        return out;
+    }
+    // Guessing costs a second of board time per checked password: 20
+    // wrong admin passwords sent at once from 127.0.0.1, each refused with
+    // `message`, are mostly refused unchecked (no log line, read with
+    // `cookie`), the checked ones at least a second apart. `before`: the
+    // refusals of admin from here logged earlier.
+    void expect_guessing_slowed(const std::string& cookie, const std::string& message, size_t before) {
+        std::string urls;
+        for (int i = 0; i < 20; ++i) urls += " '" + base() + "/login.cgi'";
+        Answer burst = curl("-Z --parallel-max 20 -d 'user=admin&pass=wrong&vtime=5'" + urls);
+        size_t refused = 0;
+        for (size_t at = 0; (at = burst.body.find(message, at)) != std::string::npos; ++at) ++refused;
+        EXPECT_EQ(refused, 20u) << burst.body;
+        const std::vector<long> checked = log_times(cookie, "Incorrect login username(admin) or password from 127.0.0.1");
+        EXPECT_GE(checked.size(), before);  // the log is read
+        EXPECT_LT(checked.size(), before + 20u);
+        for (size_t i = 1; i < checked.size(); ++i) EXPECT_GE(checked[i] - checked[i - 1], 1) << i;
+    }
     std::string base(bool tls = false) const {
         return std::string(tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(off_ + (tls ? 443 : 80));
     }
@@ -123,15 +167,25 @@ protected:
     Answer get(const std::string& path, const std::string& extra = "", bool tls = false) {
         return curl(extra + " '" + base(tls) + path + "'", tls);
     }
-    // A login; the "Switch" cookie's value on success, else "".
+    // A login (curl given `from`, e.g. "--interface 127.0.0.5"); the
+    // "Switch" cookie's value on success, else "".
     std::string login(const std::string& user, const std::string& pass, const std::string& vtime = "1",
-                      Answer* out = nullptr, bool tls = false) {
-        Answer a = curl("-d 'user=" + user + "&pass=" + pass + "&vtime=" + vtime + "' '" + base(tls) + "/login.cgi'", tls);
+                      Answer* out = nullptr, bool tls = false, const std::string& from = "") {
+        Answer a = curl(from + " -d 'user=" + user + "&pass=" + pass + "&vtime=" + vtime + "' '" + base(tls) +
+                            "/login.cgi'",
+                        tls);
         if (out) *out = a;
         std::smatch m;
         for (const std::string& c : a.cookies())
             if (std::regex_search(c, m, std::regex("^Switch=([0-9A-F]{24});"))) return m[1];
         return "";
+    }
+    // A login right after a refused one from this address: refused
+    // unchecked while the address's pause lasts, so tried until accepted.
+    std::string login_after_refusal(const std::string& pass, const std::string& vtime = "1") {
+        std::string cookie;
+        testsupport::within([&] { return !(cookie = login("admin", pass, vtime)).empty(); }, 30000);
+        return cookie;
     }
     Answer with_cookie(const std::string& path, const std::string& cookie, const std::string& extra = "") {
         return get(path, "-b 'Switch=" + cookie + "' " + extra);
@@ -269,9 +323,14 @@ TEST_F(WebBoard, LoginSessionsAndTheirLimits) {
     Answer same = curl("-b 'Switch=" + cookie + "' -H 'Origin: " + base() + "' -d 'old=x&new=y&cfm=y' '" + base() +
                        "/password.cgi'");
     EXPECT_TRUE(contains(same.body, "Incorrect old password!")) << same.head << same.body;
+    // Other addresses are not held up by this one's guessing; this one is
+    // let in again once its pause is over.
+    expect_guessing_slowed(cookie, "Incorrect username or password!", 1);
+    // Owner 101: a login of the sessions' loop below replaces it.
+    EXPECT_NE(login("admin", PASSWORD, "101", nullptr, false, "--interface 127.0.0.5"), "");
     // Eight sessions at most (the first is one of them); the same browser
     // replaces its own.
-    EXPECT_NE(login("admin", PASSWORD, "1234"), "");  // preempts the first
+    EXPECT_NE(login_after_refusal(PASSWORD, "1234"), "");  // preempts the first
     EXPECT_TRUE(with_cookie("/password.htm", cookie).status("302 Found"));
     for (int i = 1; i < 8; ++i) EXPECT_NE(login("admin", PASSWORD, std::to_string(100 + i)), "") << i;
     Answer ninth;
@@ -332,7 +391,7 @@ TEST_F(WebBoard, PasswordChangeRefusalsAndSuccess) {
     EXPECT_TRUE(with_cookie("/home.htm", cookie).status("302 Found"));  // every session ended
     ASSERT_NO_FATAL_FAILURE(restart("open+door"));
     EXPECT_EQ(login("admin", PASSWORD), "");
-    EXPECT_NE(login("admin", "open%2Bdoor"), "");
+    EXPECT_NE(login_after_refusal("open%2Bdoor"), "");
 }
 
 TEST_F(WebBoard, AccessListRefusesOtherAddresses) {
@@ -467,10 +526,13 @@ TEST_F(WebTacacs, ModeOneAdmitsTheServersUserAndModeTwoFallsBackOnRefusal) {
     const std::string server = "127.0.0.1:" + std::to_string(port) + ":tackey";
     sw_->kill_now();
     ASSERT_NO_FATAL_FAILURE(boot({"tacacs=1:" + server}, nullptr));
-    EXPECT_NE(login("netop", "tacpw", "1"), "");
+    const std::string netop = login("netop", "tacpw", "1");
+    EXPECT_NE(netop, "");
     Answer a;
     EXPECT_EQ(login("admin", PASSWORD, "2", &a), "");  // TACACS+ only
     EXPECT_TRUE(contains(a.body, "Incorrect username or password")) << a.body;
+    // Its refusals cost the guesser time too.
+    expect_guessing_slowed(netop, "Incorrect username or password", 1);
     sw_->kill_now();
     ASSERT_NO_FATAL_FAILURE(boot({"tacacs=2:" + server}, nullptr));
     EXPECT_NE(login("netop", "tacpw", "3"), "");
