@@ -66,6 +66,14 @@ int offset_of(const std::vector<std::string>& args) {
     return 0;
 }
 
+// A new board in a state folder of its own, its console not yet logged in.
+struct NewBoard {
+    testsupport::TempDir dir;
+    std::vector<std::string> args = board_args(dir.path() + "/state");
+    int offset = offset_of(args);
+    Child c{args, true};
+};
+
 // In configure mode: community "c2" reads from 127.0.0.1 (SNMPv2c).
 void add_read_community(Child& c) {
     command(c, "snmp group add g1 version 2 access ro", kConfig);
@@ -78,10 +86,9 @@ constexpr const char* kEngineId = "1.3.6.1.6.3.10.2.1.1.0";
 
 TEST(SnmpCommands, RefusalsLinesAndTheAgentTheyConfigure) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    testsupport::TempDir dir;
-    const auto args = board_args(dir.path() + "/state");
-    const int offset = offset_of(args);
-    Child c(args, true);
+    NewBoard b;
+    Child& c = b.c;
+    const int offset = b.offset;
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
     // The factory settings hold no SNMP line; notifications off add one.
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
@@ -202,10 +209,9 @@ private:
 // the key it stands for.
 TEST(SnmpCommands, AKeyTypedOnTheConsoleOrOnThePagesIsTheSameKey) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
-    testsupport::TempDir dir;
-    const auto args = board_args(dir.path() + "/state");
-    const int offset = offset_of(args);
-    Child c(args, true);
+    NewBoard b;
+    Child& c = b.c;
+    const int offset = b.offset;
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
     WebSession web(offset);
     ASSERT_TRUE(web.login());
@@ -247,11 +253,10 @@ TEST(SnmpCommands, AKeyTypedOnTheConsoleOrOnThePagesIsTheSameKey) {
 // An empty community string is refused where it is typed, on the console
 // and on the community page, and never listed.
 TEST(SnmpCommands, AnEmptyCommunityIsRefusedOnTheConsoleAndThePage) {
-    testsupport::TempDir dir;
-    const auto args = board_args(dir.path() + "/state");
-    Child c(args, true);
+    NewBoard b;
+    Child& c = b.c;
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
-    WebSession web(offset_of(args));
+    WebSession web(b.offset);
     ASSERT_TRUE(web.login());
     command(c, "configuration", kConfig);
     command(c, "snmp group add g1 version 2 access ro", kConfig);
