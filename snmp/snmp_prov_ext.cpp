@@ -251,15 +251,18 @@ unsigned snmpprov_mau_request(snmpprov_request* r) {
     mau_entry& m = g_mau[p];
     switch (r->item) {
         case 86: {
-            // The mode the port runs, as LLDP tells its neighbour: with
-            // auto-negotiation off that is the forced mode, which a command
-            // may have set to another than the default type.
-            int speed = 0, duplex = 0;
-            if (bcmx_port_speed_get(lp, &speed) != 0 || bcmx_port_duplex_get(lp, &duplex) != 0) break;
-            const int type = portmgr_mau_type(lp, speed, duplex);
-            if (!snmpprov_mau_type_supported(p, type)) break;
-            std::memcpy(r->oid, MAU_ARC, sizeof MAU_ARC);
-            r->oid[8] = uint32_t(type);
+            int an = 0;
+            if (bcmx_port_autoneg_get(lp, &an) == 0 && an) {
+                // The negotiated mode, as LLDP tells the neighbour.
+                int speed = 0, duplex = 0;
+                if (bcmx_port_speed_get(lp, &speed) != 0 || bcmx_port_duplex_get(lp, &duplex) != 0) break;
+                const int type = portmgr_mau_type(lp, speed, duplex);
+                if (!snmpprov_mau_type_supported(p, type)) break;
+                std::memcpy(r->oid, MAU_ARC, sizeof MAU_ARC);
+                r->oid[8] = uint32_t(type);
+            } else {
+                std::memcpy(r->oid, m.default_type, sizeof m.default_type);
+            }
             r->value = 36;
             return 0;
         }
