@@ -184,7 +184,10 @@ TEST_F(PortBackup, RestoringTheOwnBackupLeavesTheLinkOfG1Alone) {
     command(c, "interface g1", g1_prompt);
     command(c, "speed 100fd", g1_prompt);
     ASSERT_TRUE(c.expect("Link change UP, port G1, 100Mb Full Duplex.", 60000)) << c.output().substr(from);
-    const std::string after = c.output().substr(from);
+    // From the restore's end: the start-up's report of g1 may come as late
+    // as the restore's first lines.
+    const std::string all = c.output().substr(from);
+    const std::string after = all.substr(all.find("Restore settings: every line ran"));
     auto count = [&](const std::string& text) {
         int n = 0;
         for (size_t at = after.find(text); at != std::string::npos; at = after.find(text, at + 1)) ++n;
