@@ -109,6 +109,7 @@ void port_autoneg_set(int p, int on, bool all_ports) {
     int r = bcmx_port_mdix_set(l, on ? 0 : 1);
     if (r != 0 && r != -16) log_printf(LOG_LEVEL_ERROR, LOG_PORT, "Set Port #%s: Set mdix failed.\n", name.text);
     int speed = 0, duplex = 0;
+    uint32_t mask = 0;
     if (!is_gig(p)) {
         bcmx_port_speed_get(l, &speed);
         bcmx_port_duplex_get(l, &duplex);
@@ -122,16 +123,21 @@ void port_autoneg_set(int p, int on, bool all_ports) {
         bcmx_port_speed_set(l, speed);
         bcmx_port_duplex_set(l, duplex);
         if (!all_ports) write_an();
+        mask = speed_mask(speed, duplex);
     } else {
         bcm_phy_config_t c{};
         bcmx_port_medium_config_get(l, kCopper, &c);
         speed = c.force_speed;
         duplex = c.force_duplex;
+        // A port that negotiates already keeps the speeds it advertises: the
+        // mask of its forced speed would turn an automatic gigabit port into
+        // one at "speed 1000fd" and renegotiate its link.
+        mask = c.autoneg_enable && on ? c.autoneg_advert & kAdvertSpeeds : speed_mask(speed, duplex);
         c.autoneg_enable = on;
         bcmx_port_medium_config_set(l, kCopper, &c);
         log_printf(LOG_LEVEL_INFO, LOG_PORT, "Set Port #g%d %dMbps %s\n", gig_number(p), speed, duplex_text(duplex));
     }
-    if (on) advert_update(p, l, speed_mask(speed, duplex), portconf_flowctrl_get(p - 1) == 1 ? 1 : 0);
+    if (on) advert_update(p, l, mask, portconf_flowctrl_get(p - 1) == 1 ? 1 : 0);
 }
 
 void port_flow_set(int p, int on) {

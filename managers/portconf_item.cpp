@@ -165,7 +165,11 @@ int portconf_serializer(int op, const serialize_access* a) {
                     uint32_t adv = 0;
                     bcmx_port_advert_get(lp, &adv);
                     adv = flow ? (adv | ADVERT_PAUSE) : (adv & ~ADVERT_PAUSE);
-                    adv = (adv & ~0x3fu) | advert_for_code[code];
+                    // A combo port at 1000 full advertises at once what its
+                    // copper side's "speed 1000fd" below leaves, so that a load
+                    // that ends where the port was never changes its mode.
+                    const bool auto_1000 = combo && code == 5 && !(b0 & COPPER_1000FD);
+                    adv = (adv & ~0x3fu) | (auto_1000 ? ADVERT_SPEEDS : advert_for_code[code]);
                     bcmx_port_advert_set(lp, adv);
                 }
                 bcmx_port_pause_set(lp, flow, flow);

@@ -8,6 +8,7 @@
 #include "core/log.h"
 #include "core/sal.h"
 #include "managers/mgr_log.h"
+#include "lport/bcmx_port_prop.h"
 #include "managers/uport_map.h"
 #include "switchapi/bcm_error.h"
 
@@ -99,6 +100,20 @@ int portmgr_pvid_set(int port_index, int pvid) {
     }
     g_pvid[port_index] = pvid;
     return 1;
+}
+
+uint16_t portmgr_mau_type(bcmx_lport_t lport, int speed, int duplex) {
+    const bool full = duplex == 1;
+    switch (speed) {
+        case 10: return full ? 11 : 10;
+        case 100: return full ? 16 : 15;
+        case 1000: {
+            int medium = 0;
+            if (bcmx_port_medium_get(lport, &medium) == 0 && medium == BCM_PORT_MEDIUM_COPPER) return full ? 30 : 29;
+            return full ? 22 : 21;
+        }
+        default: return 0;
+    }
 }
 
 void portmgr_cpu_addr_fill_set(portmgr_cpu_addr_fill_fn fill) { g_cpu_fill = fill; }

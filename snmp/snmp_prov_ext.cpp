@@ -16,6 +16,7 @@
 #include "lport/bcmx_port_prop.h"
 #include "lport/bcmx_stg_rate.h"
 #include "managers/portconf.h"
+#include "managers/portmgr.h"
 #include "managers/trunkmgr.h"
 #include "managers/uport_map.h"
 #include "protocols/dot1x/dot1x.h"
@@ -160,6 +161,7 @@ constexpr mau_mode kMauModes[] = {{10, 10, 0}, {11, 10, 1}, {15, 100, 0}, {16, 1
                                   {21, 1000, 0}, {22, 1000, 1}, {29, 1000, 0}, {30, 1000, 1}};
 
 bool mau_index_ok(int p) { return p >= 0 && p < MAU_PORTS; }
+void mau_support(mau_entry& m, int type) { m.supported[(type - 1) / 32] |= 1u << ((type - 1) % 32); }
 
 void mau_fail(snmpprov_request* r) {
     zero(r);
@@ -210,10 +212,14 @@ void snmpprov_mau_init() {
     for (media_result& r : g_media) r = media_result{};
     for (mau_entry& m : g_mau) {
         m = mau_entry{};
-        for (int t : {10, 11, 15, 16, 21, 22}) m.supported[(t - 1) / 32] |= 1u << ((t - 1) % 32);
+        for (int t : {10, 11, 15, 16, 21, 22}) mau_support(m, t);
         std::memcpy(m.default_type, MAU_ARC, sizeof MAU_ARC);
         m.default_type[8] = 16;
     }
+    // The gigabit ports (the last two) run 1000BASE-T on their copper side.
+    for (int p = board_info.uport_count - 2; p < board_info.uport_count; ++p)
+        if (mau_index_ok(p))
+            for (int t : {29, 30}) mau_support(g_mau[p], t);
 }
 
 int snmpprov_mau_type_supported(int p, int type) {
@@ -247,11 +253,10 @@ unsigned snmpprov_mau_request(snmpprov_request* r) {
         case 86: {
             int an = 0;
             if (bcmx_port_autoneg_get(lp, &an) == 0 && an) {
+                // The negotiated mode, as LLDP tells the neighbour.
                 int speed = 0, duplex = 0;
                 if (bcmx_port_speed_get(lp, &speed) != 0 || bcmx_port_duplex_get(lp, &duplex) != 0) break;
-                const int type = speed == 10 ? (duplex ? 11 : 10)
-                                 : speed == 100 ? (duplex ? 16 : 15)
-                                 : speed == 1000 ? (duplex ? 22 : 21) : 0;
+                const int type = portmgr_mau_type(lp, speed, duplex);
                 if (!snmpprov_mau_type_supported(p, type)) break;
                 std::memcpy(r->oid, MAU_ARC, sizeof MAU_ARC);
                 r->oid[8] = uint32_t(type);

@@ -413,6 +413,8 @@ int _phy_5464_medium_config_update(int unit, int port, const phy_medium_config_t
     return SOC_E_NONE;
 }
 
+// Both set-ups below visit the fibre bank; they end on the active medium's
+// bank, or the copper side's next writes would land in the fibre registers.
 int _phy_5482_fiber_100fx_setup(int unit, int port) {
     phy5464_port_state_t* s = phy5464_state(unit, port);
     if (!s || !is_5482(s)) return SOC_E_FAIL;
@@ -430,7 +432,7 @@ int _phy_5482_fiber_100fx_setup(int unit, int port) {
     phy_port_flags(unit, port) |= PHY_FLAGS_100FX;
     s->fiber.force_speed = 100;
     s->fiber.autoneg_enable = 0;
-    return SOC_E_NONE;
+    return select_active(unit, port);
 }
 
 int _phy_5482_fiber_1000x_setup(int unit, int port) {
@@ -445,7 +447,7 @@ int _phy_5482_fiber_1000x_setup(int unit, int port) {
     s->fiber.autoneg_enable = 1;
     s->fiber.autoneg_advert = 0xC20;
     s->fiber.force_speed = 1000;
-    return SOC_E_NONE;
+    return select_active(unit, port);
 }
 
 // ---- Slots that depend on the active medium ------------------------------------

@@ -337,6 +337,7 @@ void FL_LLDP_EventHandler(void*) {
                 break;
             case LLDP_EV_STOP:
                 FG_LLDP_DebugPrint(3, "%s: Stoping Event handler\n", __func__);
+                for (uint16_t q = 0; q < lldp.NumPorts; ++q) FL_LLDP_TxShutdownAtStop(q);
                 FL_LLDP_DestroyEvent(e);
                 t_engine_thread = false;
                 sal_sem_give(lldp.ThreadSync);

@@ -393,6 +393,9 @@ int lldp_refuse(const lldp_refusals& r, const char* fn, int p, bool pointers_giv
 // Transmit.
 void FG_LLDP_TxStateMachine(uint16_t p, uint32_t kind, uintptr_t data3, uint32_t data2);
 void FG_LLDP_TxInitialize(uint16_t p);
+// The agent stops: a port that transmits sends its shutdown LLDPDU (TTL 0)
+// as a port switched off does. Event thread only.
+void FL_LLDP_TxShutdownAtStop(uint16_t p);
 void FL_LLDP_DeleteTxTimers(uint16_t p);
 int FL_LLDP_MibConstrInfoLLDPU(uint16_t p, uint8_t* buf, int size);
 int FL_LLDP_MibConstrShutdownLLDPU(uint16_t p, uint8_t* buf, int size);

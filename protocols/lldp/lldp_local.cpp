@@ -87,17 +87,6 @@ void firmware_version(char* out, size_t size) {
     std::snprintf(out, size, "%.*s", n, field);
 }
 
-// IEEE 802.3 MAU types (RFC 3636) of a linked port.
-uint16_t mau_type(int speed, int duplex, int medium) {
-    const bool full = duplex == 1;
-    if (speed == 1000) {
-        if (medium == BCM_PORT_MEDIUM_COPPER) return full ? 30 : 29;
-        return full ? 22 : 21;
-    }
-    if (speed == 10) return full ? 11 : 10;
-    return full ? 16 : 15;
-}
-
 // The PMD auto-negotiation advertised capability of the IEEE 802.3
 // MAC/PHY TLV and of the LLDP MIB: the bit string of RFC 3636's
 // ifMauAutoNegCapAdvertisedBits (bit 0 the most significant bit of the
@@ -276,11 +265,10 @@ int FE_LLDP_GetLocal8023Data(uint16_t p, Lldp8023Set* out) {
     out->OperMauType = 0;
     int up = 0;
     if (bcmx_port_link_status_get(lport, &up) == 0 && up == 1) {
-        int speed = 0, duplex = 0, medium = 0;
+        int speed = 0, duplex = 0;
         bcmx_port_speed_get(lport, &speed);
         bcmx_port_duplex_get(lport, &duplex);
-        if (speed == 1000) bcmx_port_medium_get(lport, &medium);
-        out->OperMauType = mau_type(speed, duplex, medium);
+        out->OperMauType = portmgr_mau_type(lport, speed, duplex);
     }
     out->MdiPowerSupport = 0;
     out->PsePowerPair = 0;

@@ -7,7 +7,9 @@
 #include "protocols/lldp/lldp_internal.h"
 
 int lldp_refuse(const lldp_refusals& r, const char* fn, int p, bool pointers_given) {
-    if (lldp.Started.load() != 1) {
+    // The engine's own threads run while the tables live, also through the
+    // stop (its shutdown LLDPDUs read the local data after Started is 0).
+    if (lldp.Started.load() != 1 && !FL_LLDP_InEngineThread()) {
         FG_LLDP_DebugPrint(2, r.not_started, fn, p);
         return -17;
     }

@@ -161,11 +161,15 @@ void FL_LLDP_TxRetryLater(uint16_t p) {
     if (!start_tx_delay(p)) FG_LLDP_DebugPrint(1, "%s: Create TxDelay timer failed for Port(%d)\n", __func__, p);
 }
 
+// The shutdown LLDPDU (TTL 0) sent; `fn` names the caller in the texts.
+bool tx_shutdown_lldpdu(uint16_t p, const char* fn) {
+    FG_LLDP_DebugPrint(3, "%s: TxState[ShutdownFrame] for Port(%d)\n", fn, p);
+    return tx_lldpdu(p, FL_LLDP_MibConstrShutdownLLDPU, "%s: Allocation for ShutdownFrame failed for Port(%d)\n",
+                     "%s: Shutdown PDU construction failed for Port(%d)\n", fn);
+}
+
 void FL_LLDP_TxShutdownFrame(uint16_t p) {
-    FG_LLDP_DebugPrint(3, "%s: TxState[ShutdownFrame] for Port(%d)\n", __func__, p);
-    if (!tx_lldpdu(p, FL_LLDP_MibConstrShutdownLLDPU, "%s: Allocation for ShutdownFrame failed for Port(%d)\n",
-                   "%s: Shutdown PDU construction failed for Port(%d)\n", __func__))
-        return;
+    if (!tx_shutdown_lldpdu(p, __func__)) return;
     {
         lldp_sem_guard g(lldp.DataLock);
         LldpPortState& s = lldp.PortState[p];
@@ -220,6 +224,13 @@ void FG_LLDP_TxInitialize(uint16_t p) {
         drop_timer(&s.MedFastStartTimer);
     }
     s.TxState = TX_INITIALIZE;
+}
+
+// Without it the neighbour would keep the switch for the whole TTL it last
+// heard. The stop deletes the port's timers, so no shutdown timer is made.
+void FL_LLDP_TxShutdownAtStop(uint16_t p) {
+    if (lldp.PortState[p].TxState == TX_IDLE && tx_shutdown_lldpdu(p, __func__))
+        lldp.PortState[p].TxState = TX_SHUTDOWN_FRAME;
 }
 
 void FG_LLDP_TxStateMachine(uint16_t p, uint32_t kind, uintptr_t data3, uint32_t) {

@@ -29,6 +29,14 @@ uint16_t fold(uint64_t sum) {
     while (sum >> 16) sum = (sum & 0xFFFF) + (sum >> 16);
     return static_cast<uint16_t>(sum);
 }
+// The transport checksum field for the ones' complement sum `sum`. A result
+// of 0 goes out as 0xFFFF, the same number in ones' complement: in a UDP
+// datagram 0 says "no checksum" (over IPv6 the receiver then drops it), and
+// TCP takes either form.
+uint16_t transport_checksum(uint64_t sum) {
+    const uint16_t c = static_cast<uint16_t>(~fold(sum));
+    return c == 0 ? 0xFFFF : c;
+}
 
 // Puts `tag` back behind the source address of the frame of `len` bytes at
 // `f` (`room` writable); answers the new length, 0 when it does not fit.
@@ -46,7 +54,7 @@ size_t put_tag(uint8_t* f, size_t len, size_t room, const OffloadTag& tag) {
 bool complete_checksum(uint8_t* f, size_t len, size_t start, size_t offset) {
     if (start > len || offset + 2 > len - start) return false;
     ByteWriter w(f + start, len - start);
-    return w.seek(offset) && w.be16(static_cast<uint16_t>(~fold(add_sum({f + start, len - start}, 0))));
+    return w.seek(offset) && w.be16(transport_checksum(add_sum({f + start, len - start}, 0)));
 }
 
 // Where the headers of a GSO frame lie.
@@ -133,9 +141,7 @@ bool finish_segment(const Layout& lo, uint8_t* seg, size_t len, size_t i, size_t
     // Pseudo-header: addresses, protocol and transport length.
     uint64_t sum = lo.v6 ? add_sum({seg + lo.l3 + 8, 32}, 0) : add_sum({seg + lo.l3 + 12, 8}, 0);
     sum += lo.proto + (l4_len >> 16) + (l4_len & 0xFFFF);
-    uint16_t csum = static_cast<uint16_t>(~fold(add_sum({seg + lo.l4, l4_len}, sum)));
-    if (lo.proto == kProtoUdp && csum == 0) csum = 0xFFFF;  // zero would say "no checksum"
-    return w.seek(csum_at) && w.be16(csum);
+    return w.seek(csum_at) && w.be16(transport_checksum(add_sum({seg + lo.l4, l4_len}, sum)));
 }
 
 size_t hand_on(uint8_t* f, size_t len, size_t room, const OffloadTag& tag, OffloadSink sink, void* ctx) {

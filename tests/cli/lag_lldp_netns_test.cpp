@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "tests/cli/cli_lab.h"
+#include "tests/snmp/snmp_tools.h"
 
 namespace {
 
@@ -321,6 +322,53 @@ TEST_F(CliLab, LldpdSeesTheAdvertisedModesOfATenHundredPort) {
     EXPECT_NE(seen.find("Adv:          100Base-TX, HD: yes, FD: yes\n"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("1000Base"), std::string::npos) << seen;
     EXPECT_NE(seen.find("MAU oper type: 100BaseTXFD"), std::string::npos) << seen;
+}
+
+// lldpd on g1 and an SNMP manager name the same MAU type for the copper
+// link g1 runs, 1000BASE-T full duplex; "lldp disable" sends the shutdown
+// LLDPDU, so lldpd forgets the switch at once rather than at the end of the
+// TTL it heard (120 s of lldpd's clock: the firmware's runs ten times
+// faster, its intervals and TTL do not).
+TEST_F(CliLab, OneMauTypeForSnmpAndLldpAndTheGlobalDisableSaysGoodbye) {
+    if (sh("command -v lldpd") != 0 || sh("command -v lldpcli") != 0) GTEST_SKIP() << "lldpd is not installed";
+    if (sh("command -v snmpget") != 0) GTEST_SKIP() << "needs the snmp tools";
+    const std::string h = add_host("u", {25}, "02:00:00:00:4c:0");
+    sh(ip_ + " link set lo up");  // the agent's address
+    ASSERT_NO_FATAL_FAILURE(boot({"--time-scale", "10"}));
+    command(*board_, "configuration", kConfig);
+    for (const char* line : {"snmp group add lab version 2 access ro", "snmp user add lab group lab version 2",
+                             "snmp community add labread group lab mgmt-ip 127.0.0.1", "lldp enable"})
+        EXPECT_EQ(command(*board_, line, kConfig), "") << line;
+    const std::string g1 = "Switch(Interface g1)# ";
+    command(*board_, "interface g1", g1);
+    EXPECT_EQ(command(*board_, "lldp tlvs-tx enable option 8023 mac-phy", g1), "");
+    command(*board_, "exit", kConfig);
+    command(*board_, "exit", kGlobal);
+    const std::string cli = start_lldpd(h, "-i");
+    std::string seen;
+    ASSERT_TRUE(within(
+        [&] { return (seen = sh_out(in(h, cli + "show neighbors details"))).find("MAU oper type:") != std::string::npos; },
+        kWaitMs))
+        << seen;
+    EXPECT_NE(seen.find("MAU oper type: 1000BaseTFD"), std::string::npos) << seen;
+    const std::string agent = "udp:127.0.0.1:" + std::to_string(offset_ + 161);
+    std::string type;
+    ASSERT_TRUE(eventually(
+        [&] {
+            type = snmptest::v2c("get", "labread", agent, "1.3.6.1.2.1.26.2.1.1.3.25");
+            return type.find("OID:") != std::string::npos;
+        },
+        kWaitMs))
+        << type;
+    EXPECT_NE(type.find("= OID: .1.3.6.1.2.1.26.4.30\n"), std::string::npos) << type;
+
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "lldp disable", kConfig), "");
+    command(*board_, "exit", kGlobal);
+    EXPECT_TRUE(within(
+        [&] { return (seen = sh_out(in(h, cli + "show neighbors"))).find("Interface:    eth0") == std::string::npos; },
+        30000))
+        << seen;
 }
 
 }  // namespace

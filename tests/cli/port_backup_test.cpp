@@ -124,3 +124,77 @@ TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
 }
 
 }  // namespace
+
+namespace {
+
+// Restoring the switch's own backup changes nothing on a port, so no link is
+// reported down: not g1 (its factory load once wrote a passing
+// advertisement, and its fibre set-up left the PHY on the fibre registers),
+// whose link stays up through the restore. Afterwards "auto-negotiate
+// enable" on g1, where it is on already, leaves its link and its lines
+// alone.
+TEST_F(PortBackup, RestoringTheOwnBackupLeavesTheLinkOfG1Alone) {
+    // The cable to g1 in this test's namespace, beside the peer's.
+    struct Cable {
+        std::string ip = nstest::find_ip(), tag = std::to_string(getpid() % 100000), ns = "pbg" + tag + "h",
+                    sw = "pbg" + tag + "p";
+        ~Cable() { nstest::sh(ip + " netns del " + ns); }
+    } g1;
+    ASSERT_EQ(nstest::sh(g1.ip + " netns add " + g1.ns), 0);
+    ASSERT_EQ(nstest::sh(g1.ip + " link add " + g1.sw + " type veth peer name eth0 netns " + g1.ns), 0);
+    nstest::sh("sysctl -q -w net.ipv6.conf." + g1.sw + ".disable_ipv6=1");
+    ASSERT_EQ(nstest::sh(g1.ip + " link set " + g1.sw + " up"), 0);
+    ASSERT_EQ(nstest::sh(g1.ip + " netns exec " + g1.ns + " " + g1.ip + " link set eth0 up"), 0);
+    testsupport::TempDir state;
+    const std::string seeded = snmptest::run(std::string(SNMP_SEED_PATH) + " " + state.path() +
+                                             "/state 00:11:22:33:44:55 127.0.0.1 shapass123");
+    Child c(board_args(state.path() + "/state", {"--port", "25=" + g1.sw}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << seeded << c.output();
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return command(c, "show port port-index g1", kGlobal).find("\ng1\tUp\t") != std::string::npos; }, 60000))
+        << c.output();
+    command(c, "configuration", kConfig);
+    command(c, "log logging-target console enable log-level info", kConfig);
+    command(c, "exit", kGlobal);
+    const std::string server = nettest::PEER_ADDR;
+    EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string before = show_run(c);
+    const size_t from = c.output().size();
+    EXPECT_EQ(clitest::without_log(command(c, "copy tftp " + server + " file own.cfg nvram_config", kGlobal)), "");
+    // The restore has ended once its last log line came.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] {
+            c.expect("\x01", 10);  // reads what came; the text never does
+            return c.output().find("Restore settings: every line ran, the settings are saved", from) !=
+                   std::string::npos;
+        },
+        60000))
+        << c.output().substr(from);
+    command(c, "configuration", kConfig);
+    const std::string g1_prompt = "Switch(Interface g1)# ";
+    command(c, "interface g1", g1_prompt);
+    EXPECT_EQ(clitest::without_log(command(c, "auto-negotiate enable", g1_prompt)), "");
+    command(c, "exit", kConfig);
+    command(c, "exit", kGlobal);
+    EXPECT_EQ(show_run(c), before);
+    // Then a real change: link scan reports in order, so once its up report
+    // is in, every report before it is too; it must be the only pair.
+    command(c, "configuration", kConfig);
+    command(c, "interface g1", g1_prompt);
+    command(c, "speed 100fd", g1_prompt);
+    ASSERT_TRUE(c.expect("Link change UP, port G1, 100Mb Full Duplex.", 60000)) << c.output().substr(from);
+    // From the restore's end: the start-up's report of g1 may come as late
+    // as the restore's first lines.
+    const std::string all = c.output().substr(from);
+    const std::string after = all.substr(all.find("Restore settings: every line ran"));
+    auto count = [&](const std::string& text) {
+        int n = 0;
+        for (size_t at = after.find(text); at != std::string::npos; at = after.find(text, at + 1)) ++n;
+        return n;
+    };
+    EXPECT_EQ(count("Link change DOWN, port G1."), 1) << after;
+    EXPECT_EQ(count("Link change UP, port G1,"), 1) << after;
+}
+
+}  // namespace

@@ -138,6 +138,29 @@ TEST(PortOffload, PartialChecksumsAreFinished) {
     EXPECT_EQ(run(sim::VnetHeader{}, hex(in)), std::vector<std::string>{in});
 }
 
+// A UDP datagram over IPv6 whose checksum computes to 0: the field must say
+// 0xFFFF, since 0 means "no checksum", which an IPv6 receiver drops. The
+// partial checksum finished whole and the datagram cut as one segment
+// write the same.
+TEST(PortOffload, AUdpChecksumOfZeroGoesOutAsAllOnes) {
+    // fd00::1 port 5000 to fd00::2 port 6000, payload "01234567" and 0d fd;
+    // the field holds the pseudo-header's sum.
+    const char* in =
+        "02000000000202000000000186dd6000000000121140fd000000000000000000000000000001fd0000000000000000000000000000"
+        "02138817700012fa2730313233343536370dfd";
+    const std::string done =
+        "02000000000202000000000186dd6000000000121140fd000000000000000000000000000001fd0000000000000000000000000000"
+        "02138817700012ffff30313233343536370dfd";
+    const struct {
+        const char* name;
+        sim::VnetHeader vh;
+    } cases[] = {
+        {"partial checksum", vnet(sim::kVnetNeedsCsum, sim::kGsoNone, 0, 54, 6)},
+        {"GSO of one segment", vnet(sim::kVnetNeedsCsum, sim::kGsoUdpL4, 1400, 54, 6)},
+    };
+    for (const auto& c : cases) EXPECT_EQ(run(c.vh, hex(in)), std::vector<std::string>{done}) << c.name;
+}
+
 TEST(PortOffload, FramesNoHardwareCouldHaveSentAreDropped) {
     Bytes frag = hex(kV4);
     frag[20] = 0x20;  // more fragments

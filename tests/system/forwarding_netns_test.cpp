@@ -249,6 +249,55 @@ TEST_F(Lab, BulkTcpFromHostsWithDefaultOffloadsLosesNoFrame) {
     for (size_t k = 0; k < drops.size(); ++k) EXPECT_EQ(after[k], before[k]) << "counter " << drops[k];
 }
 
+// A UDP datagram over IPv6 whose checksum computes to 0, sent by a host
+// that leaves the checksum to its veth's offload: the port finishes it as
+// 0xFFFF, so the other host takes it (a checksum field of 0 would mean "no
+// checksum", which IPv6 drops). One with another checksum goes first.
+TEST_F(Lab, AUdpChecksumOfZeroOverIpv6Arrives) {
+    if (sh("command -v python3") != 0) GTEST_SKIP() << "python3 is not installed";
+    const std::string mac2 = sh_out(in(host(2), "cat /sys/class/net/eth0/address"));
+    for (int i : {1, 2}) {
+        ASSERT_EQ(sh(in(host(i), "sysctl -qw net.ipv6.conf.all.disable_ipv6=0")), 0);
+        ASSERT_EQ(sh(in(host(i), "sysctl -qw net.ipv6.conf.eth0.disable_ipv6=0")), 0);
+        ASSERT_EQ(sh(in(host(i), ip_ + " -6 addr add fd00::" + std::to_string(i) + "/64 dev eth0 nodad")), 0);
+    }
+    ASSERT_EQ(sh(in(host(1), ip_ + " -6 neigh replace fd00::2 lladdr " + mac2.substr(0, 17) +
+                                 " dev eth0 nud permanent")),
+              0);
+    const std::string script = dir_->path() + "/udp6.py";
+    std::ofstream(script) << R"(import socket, struct, sys
+def s16(b):
+    b += b'\0' * (len(b) % 2)
+    return sum(struct.unpack('!%dH' % (len(b) // 2), b))
+def fold(x):
+    while x >> 16: x = (x & 0xffff) + (x >> 16)
+    return x
+src, dst = socket.inet_pton(socket.AF_INET6, 'fd00::1'), socket.inet_pton(socket.AF_INET6, 'fd00::2')
+if sys.argv[1] == 'recv':
+    r = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+    r.bind(('fd00::2', 6000))
+    r.settimeout(20)
+    print('ready', flush=True)
+    while True:
+        print(r.recv(100)[:5].decode(), flush=True)
+# The checksum of 'zero-' and two bytes, chosen so that it computes to 0.
+for adj in range(65536):
+    data = b'zero-' + struct.pack('!H', adj)
+    length = 8 + len(data)
+    total = s16(src) + s16(dst) + length + 17 + s16(struct.pack('!HHHH', 5000, 6000, length, 0) + data)
+    if fold(total) == 0xffff: break
+t = socket.socket(socket.AF_INET6, socket.SOCK_DGRAM)
+t.bind(('fd00::1', 5000))
+t.sendto(b'plain', ('fd00::2', 6000))
+t.sendto(data, ('fd00::2', 6000))
+)";
+    testsupport::Child receiver({ip_, "netns", "exec", host(2), "python3", script, "recv"});
+    ASSERT_TRUE(receiver.expect("ready", 30000)) << receiver.output();
+    EXPECT_EQ(sh(in(host(1), "python3 " + script + " send")), 0);
+    EXPECT_TRUE(receiver.expect("plain", 20000)) << receiver.output();
+    EXPECT_TRUE(receiver.expect("zero-", 20000)) << receiver.output();
+}
+
 TEST(LabOptions, AMissingInterfaceIsRefused) {
     testsupport::TempDir dir;
     testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--port", "4=nosuchif0"});
