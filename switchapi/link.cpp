@@ -33,7 +33,8 @@ constexpr uint32_t STOP_TIMEOUT_US = 10000000;
 constexpr int THREAD_STACK = 16384;
 // A port whose mode changed renegotiates, as a real PHY does, before the
 // scan thread reads it again: mode writes that follow at once (a speed and
-// then its duplex) end in one renegotiation, not one each.
+// then its duplex, or a restore's factory mode and then the saved one) end
+// in one renegotiation, not one each.
 constexpr uint32_t RENEGOTIATE_US = 200000;
 // Handlers per unit (the logical-port layer registers one) and reports
 // waiting for them: a pass over every port up and down twice fits.
@@ -67,11 +68,15 @@ struct link_control_t {
     bcm_pbmp_t change_pbmp;
     bcm_pbmp_t override_pbmp;
     bcm_pbmp_t override_link_pbmp;
-    // Ports of `change_pbmp` asked for by a change of their mode, and ports
-    // renegotiating after such a forced down: the thread reads them again
-    // once `renegotiate_end` has passed.
-    bcm_pbmp_t mode_change_pbmp;
+    // Ports renegotiating after a change of their mode: the thread reads
+    // them again once `renegotiate_end` has passed (a caller's pass reads
+    // them at once); that read ends the renegotiation. Until then the link
+    // stays as last reported: the down of a real change is reported at that
+    // read, just before the new link, so that a window whose writes end in
+    // the mode it began with (`renegotiate_from`) reports nothing. Ports of
+    // `bounce_pbmp` are reported down at that read whatever their mode.
     bcm_pbmp_t renegotiate_pbmp;
+    bcm_pbmp_t bounce_pbmp;
     // Ports whose reports reach no handler (the start-up holds them until
     // the saved settings are in), and held ports let go, whose next read
     // reports an up link once.
@@ -95,6 +100,7 @@ struct link_control_t {
     sal_sem_t sleep_sem;  // "bcm_link_SLEEP"
     ls_errors_t port_errors[LINK_PORTS];
     uint32_t renegotiate_end[LINK_PORTS];
+    bcm_port_mode_t renegotiate_from[LINK_PORTS];
     bcm_linkscan_port_handler_t port_link_fn[LINK_PORTS];
 };
 
@@ -128,7 +134,7 @@ void state_reset(int unit, link_control_t* lc) {
     lc->link_pbmp = si.all.bitmap;
     lc->change_pbmp = si.port.bitmap;
     lc->override_pbmp = lc->override_link_pbmp = bit(si.cmic_port);
-    lc->mode_change_pbmp = lc->renegotiate_pbmp = 0;
+    lc->renegotiate_pbmp = lc->bounce_pbmp = 0;
 }
 
 // The port family's link read.
@@ -184,11 +190,6 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
     const bool forced = SOC_PBMP_MEMBER(lc->change_pbmp, port);
     if (forced) {
         lc->change_pbmp &= ~bit(port);
-        if (SOC_PBMP_MEMBER(lc->mode_change_pbmp, port)) {
-            lc->mode_change_pbmp &= ~bit(port);
-            lc->renegotiate_pbmp |= bit(port);
-            lc->renegotiate_end[port] = sal_time_usecs() + RENEGOTIATE_US;
-        }
         up = false;
     } else if (SOC_PBMP_MEMBER(lc->override_pbmp, port)) {
         up = SOC_PBMP_MEMBER(lc->override_link_pbmp, port);
@@ -210,7 +211,6 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
         soc_cm_debug(DK_ERR, "Port %s: Failed to recover link status: %s\n", port_name(unit, port), bcm_errmsg(rv));
         return rv;
     }
-    if (!forced) lc->renegotiate_pbmp &= ~bit(port);
     // A held port let go reports its link, when up, once; a forced down
     // leaves that to the read after it.
     const bool released = !forced && SOC_PBMP_MEMBER(lc->release_pbmp, port);
@@ -218,7 +218,19 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
         lc->release_pbmp &= ~bit(port);
         lc->held_pbmp &= ~bit(port);
     }
-    if (up == old_up && !(released && up)) return BCM_E_NONE;
+    // The read that ends a renegotiation: a link up before and after it is
+    // reported down and up again unless the port runs the mode it had
+    // before the window's first change (a released port reports its up
+    // alone, as the handlers never heard it up).
+    bool bounce = false;
+    if (!forced && SOC_PBMP_MEMBER(lc->renegotiate_pbmp, port)) {
+        lc->renegotiate_pbmp &= ~bit(port);
+        bounce = up && old_up && !released &&
+                 (SOC_PBMP_MEMBER(lc->bounce_pbmp, port) ||
+                  !_bcm_port_mode_same(lc->renegotiate_from[port], _bcm_robo_port_mode_get(unit, port)));
+        lc->bounce_pbmp &= ~bit(port);
+    }
+    if (up == old_up && !(released && up) && !bounce) return BCM_E_NONE;
 
     bcm_port_info_t info{};
     rv = bcm_port_info_get(unit, port, &info);
@@ -226,7 +238,7 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
         soc_cm_debug(DK_ERR, "Port %s: bcm_port_info_get failed: %s\n", port_name(unit, port), bcm_errmsg(rv));
         return rv;
     }
-    if (!up) {
+    if (!up || bounce) {
         lc->link_pbmp &= ~bit(port);
         rv = soc_link_fwd_set(unit, lc->link_pbmp);
         if (rv < 0) {
@@ -236,6 +248,14 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
         info.link_status = 0;
         queue_report(lc, port, &info);
         soc_port_link_override_set(unit, 0, port);
+        if (bounce && !SOC_PBMP_MEMBER(lc->override_pbmp, port)) {
+            rv = bcm_port_update(unit, port, 0);
+            if (rv < 0) {
+                soc_cm_debug(DK_ERR, "Port %s: bcm_port_update failed: %s\n", port_name(unit, port), bcm_errmsg(rv));
+                return rv;
+            }
+        }
+        soc_cm_debug(DK_LINK, "Port %s: link down\n", port_name(unit, port));
     }
     if (!SOC_PBMP_MEMBER(lc->override_pbmp, port)) {
         rv = bcm_port_update(unit, port, up ? 1 : 0);
@@ -257,18 +277,27 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
                      info.duplex ? "Full Duplex" : "Half Duplex", fibre ? "Fiber" : "Copper");
         info.link_status = 1;
         queue_report(lc, port, &info);
-    } else {
-        soc_cm_debug(DK_LINK, "Port %s: link down\n", port_name(unit, port));
     }
     return BCM_E_NONE;
 }
 
-// Whether the thread leaves a renegotiating port alone for now.
-bool renegotiating(link_control_t* lc, int port) {
-    if (!SOC_PBMP_MEMBER(lc->renegotiate_pbmp, port)) return false;
-    if (int32_t(sal_time_usecs() - lc->renegotiate_end[port]) < 0) return true;
-    lc->renegotiate_pbmp &= ~bit(port);
-    return false;
+// Whether the thread leaves a renegotiating port alone for now; the read
+// after its time ends the renegotiation (_bcm_robo_link_update_port).
+bool renegotiating(const link_control_t* lc, int port) {
+    return SOC_PBMP_MEMBER(lc->renegotiate_pbmp, port) && int32_t(sal_time_usecs() - lc->renegotiate_end[port]) < 0;
+}
+
+// Starts (or starts again) a port's renegotiation after a change of its
+// mode from `before` (null: a change the mode does not show), under the
+// lock. The window keeps the mode of its first change.
+void renegotiate(link_control_t* lc, int port, const bcm_port_mode_t* before) {
+    if (!SOC_PBMP_MEMBER(lc->renegotiate_pbmp, port)) {
+        lc->renegotiate_pbmp |= bit(port);
+        lc->bounce_pbmp &= ~bit(port);
+        lc->renegotiate_from[port] = before != nullptr ? *before : bcm_port_mode_t{};
+    }
+    if (before == nullptr) lc->bounce_pbmp |= bit(port);
+    lc->renegotiate_end[port] = sal_time_usecs() + RENEGOTIATE_US;
 }
 
 // One update pass over the ports of a bitmap, under the lock; its reports
@@ -351,14 +380,14 @@ void bcm_robo_linkscan_thread(void* arg) {
         }
         _bcm_robo_linkscan_update(unit, lc, si.port.bitmap, true);
         if (pending != 0) continue;
-        bcm_pbmp_t sw;
+        bcm_pbmp_t polled;  // ports the thread must read again by itself
         {
             lock_guard g(lc);
-            sw = lc->sw_pbmp;
+            polled = lc->sw_pbmp | lc->renegotiate_pbmp;
         }
         const int interval = lc->interval_us;
         if (interval == 0) break;
-        sal_sem_take(lc->sleep_sem, sw != 0 ? interval : sal_sem_FOREVER);
+        sal_sem_take(lc->sleep_sem, polled != 0 ? interval : sal_sem_FOREVER);
     }
 
     soc_linkscan_register(unit, nullptr);
@@ -640,8 +669,22 @@ int bcm_robo_link_change(int unit, bcm_pbmp_t pbmp) {
     if (lc == nullptr) return BCM_E_INIT;
     {
         lock_guard g(lc);
-        lc->change_pbmp |= pbmp & SOC_INFO(unit).port.bitmap;
-        lc->mode_change_pbmp |= pbmp & SOC_INFO(unit).port.bitmap;
+        for (int port = 0; port < LINK_PORTS; port++) {
+            if (SOC_PBMP_MEMBER(pbmp & SOC_INFO(unit).port.bitmap, port)) renegotiate(lc, port, nullptr);
+        }
+    }
+    sal_sem_give(lc->sleep_sem);
+    return BCM_E_NONE;
+}
+
+int _bcm_robo_link_mode_change(int unit, bcm_port_t port, const bcm_port_mode_t* before) {
+    link_control_t* lc = lc_of(unit);
+    if (lc == nullptr) return BCM_E_INIT;
+    if (!bcm_robo_port_valid(unit, port) || port >= LINK_PORTS || !SOC_PBMP_MEMBER(SOC_INFO(unit).port.bitmap, port))
+        return BCM_E_PORT;
+    {
+        lock_guard g(lc);
+        renegotiate(lc, port, before);
     }
     sal_sem_give(lc->sleep_sem);
     return BCM_E_NONE;

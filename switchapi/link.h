@@ -53,6 +53,15 @@ int bcm_robo_linkscan_update(int unit, bcm_pbmp_t pbmp);
 // they hear each link come up once, in the mode the settings gave.
 int _bcm_robo_link_reports_hold(int unit, int hold);
 
+// A write changed a port's mode from `before`: the port renegotiates and
+// link scan reads it again once the renegotiation time has passed (each
+// further change starts the time again). At that read a port that runs the
+// mode it had before the first change of the window again, with its link
+// still up, is reported nothing; any other is reported down, then its link
+// as it is. A null `before` (a change the mode does not show, as
+// bcm_link_change) always gives the down and the new read.
+int _bcm_robo_link_mode_change(int unit, bcm_port_t port, const bcm_port_mode_t* before);
+
 // Forces a port's link state in link scan (force non-zero, link non-zero =
 // up) or gives it back to the hardware (force 0); used around loopback.
 int _bcm_robo_link_force(int unit, bcm_port_t port, int force, int link);

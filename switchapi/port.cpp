@@ -99,17 +99,21 @@ void for_each_port(bcm_pbmp_t bmp, F f) {
 
 namespace portfam {
 
-namespace {
+int mode_prop_set(int unit, int port, uint32_t prop, uintptr_t value) {
+    const bcm_port_mode_t before = _bcm_robo_port_mode_get(unit, port);
+    const int rv = prop_set(unit, port, prop, value);
+    if (rv < 0 || (sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE)) return rv;
+    // Link scan keeps the first mode of a renegotiation: writes that end
+    // where it began (a restore loading the factory mode, then the saved
+    // one again) report nothing.
+    if (!_bcm_port_mode_same(before, _bcm_robo_port_mode_get(unit, port))) _bcm_robo_link_mode_change(unit, port, &before);
+    return rv;
+}
 
-// The mode a port runs: auto-negotiation, its advertisement, and the speed
-// and duplex the chip reports.
-struct port_mode {
-    uint32_t an = 0, advert = 0, speed = 0, duplex = 0;
-    bool known = false;
-};
+}  // namespace portfam
 
-port_mode port_mode_get(int unit, int port) {
-    port_mode m;
+bcm_port_mode_t _bcm_robo_port_mode_get(int unit, bcm_port_t port) {
+    bcm_port_mode_t m;
     m.known = prop_get(unit, port, DRV_PORT_PROP_AUTONEG, &m.an) >= 0 &&
               prop_get(unit, port, DRV_PORT_PROP_LOCAL_ADVERTISE, &m.advert) >= 0 &&
               prop_get(unit, port, DRV_PORT_PROP_SPEED, &m.speed) >= 0 &&
@@ -117,22 +121,10 @@ port_mode port_mode_get(int unit, int port) {
     return m;
 }
 
-}  // namespace
-
-int mode_prop_set(int unit, int port, uint32_t prop, uintptr_t value) {
-    const port_mode before = port_mode_get(unit, port);
-    const int rv = prop_set(unit, port, prop, value);
-    if (rv < 0 || (sal_boot_flags_get() & BOOT_F_NO_LINK_CHANGE)) return rv;
-    const port_mode after = port_mode_get(unit, port);
-    bool changed = !before.known || !after.known || before.an != after.an || before.speed != after.speed ||
-                   before.duplex != after.duplex;
-    // The advertisement counts only while the port negotiates.
-    if (!changed && after.an == DRV_PORT_STATUS_AUTONEG_ENABLE) changed = before.advert != after.advert;
-    if (changed) link_change_request(unit, port);
-    return rv;
+bool _bcm_port_mode_same(const bcm_port_mode_t& a, const bcm_port_mode_t& b) {
+    if (!a.known || !b.known || a.an != b.an || a.speed != b.speed || a.duplex != b.duplex) return false;
+    return a.an != DRV_PORT_STATUS_AUTONEG_ENABLE || a.advert == b.advert;
 }
-
-}  // namespace portfam
 
 bcm_robo_port_db_t* bcm_robo_port_db(int unit) {
     if (unit < 0 || unit >= BCM_UNITS_MAX) return nullptr;

@@ -132,6 +132,18 @@ enum : uint32_t { BCM_PORT_LEARN_ARL = 0x1, BCM_PORT_LEARN_CPU = 0x2, BCM_PORT_L
 typedef int (*bcm_port_phy_reset_cb_t)(int unit, bcm_port_t port, void* user_data);
 typedef int (*bcm_port_medium_status_cb_t)(int unit, bcm_port_t port, int medium, void* user_data);
 
+// The mode a port runs: auto-negotiation, its advertisement, and the speed
+// and duplex the chip reports. Link scan keeps the one a port had before a
+// renegotiation, to tell at its end whether the port runs it again.
+struct bcm_port_mode_t {
+    uint32_t an = 0, advert = 0, speed = 0, duplex = 0;
+    bool known = false;  // every part was read
+};
+bcm_port_mode_t _bcm_robo_port_mode_get(int unit, bcm_port_t port);
+// Whether two modes are one: the advertisement counts only while the port
+// negotiates; a mode not read is never the same as another.
+bool _bcm_port_mode_same(const bcm_port_mode_t& a, const bcm_port_mode_t& b);
+
 // The unit's software-held port attributes ("ROBO Port Database").
 constexpr int BCM_ROBO_PORT_DB_PORTS = 27;
 struct bcm_robo_port_db_t {

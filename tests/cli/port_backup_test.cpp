@@ -127,6 +127,23 @@ TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
 
 namespace {
 
+// A cable from a switch port to a host in this test's namespace, beside the
+// peer's; `which` names it.
+struct Cable {
+    std::string ip = nstest::find_ip(), tag, ns, sw;
+    explicit Cable(const std::string& which)
+        : tag(which + std::to_string(getpid() % 100000)), ns("pb" + tag + "h"), sw("pb" + tag + "p") {}
+    ~Cable() { nstest::sh(ip + " netns del " + ns); }
+    bool plug() const {
+        if (nstest::sh(ip + " netns add " + ns) != 0 ||
+            nstest::sh(ip + " link add " + sw + " type veth peer name eth0 netns " + ns) != 0)
+            return false;
+        nstest::sh("sysctl -q -w net.ipv6.conf." + sw + ".disable_ipv6=1");
+        return nstest::sh(ip + " link set " + sw + " up") == 0 &&
+               nstest::sh(ip + " netns exec " + ns + " " + ip + " link set eth0 up") == 0;
+    }
+};
+
 // Restoring the switch's own backup changes nothing on a port, so no link is
 // reported down: not g1 (its factory load once wrote a passing
 // advertisement, and its fibre set-up left the PHY on the fibre registers),
@@ -134,17 +151,8 @@ namespace {
 // enable" on g1, where it is on already, leaves its link and its lines
 // alone.
 TEST_F(PortBackup, RestoringTheOwnBackupLeavesTheLinkOfG1Alone) {
-    // The cable to g1 in this test's namespace, beside the peer's.
-    struct Cable {
-        std::string ip = nstest::find_ip(), tag = std::to_string(getpid() % 100000), ns = "pbg" + tag + "h",
-                    sw = "pbg" + tag + "p";
-        ~Cable() { nstest::sh(ip + " netns del " + ns); }
-    } g1;
-    ASSERT_EQ(nstest::sh(g1.ip + " netns add " + g1.ns), 0);
-    ASSERT_EQ(nstest::sh(g1.ip + " link add " + g1.sw + " type veth peer name eth0 netns " + g1.ns), 0);
-    nstest::sh("sysctl -q -w net.ipv6.conf." + g1.sw + ".disable_ipv6=1");
-    ASSERT_EQ(nstest::sh(g1.ip + " link set " + g1.sw + " up"), 0);
-    ASSERT_EQ(nstest::sh(g1.ip + " netns exec " + g1.ns + " " + g1.ip + " link set eth0 up"), 0);
+    Cable g1("g");
+    ASSERT_TRUE(g1.plug());
     testsupport::TempDir state;
     const std::string seeded = snmptest::run(std::string(SNMP_SEED_PATH) + " " + state.path() +
                                              "/state 00:11:22:33:44:55 127.0.0.1 shapass123");
@@ -195,6 +203,55 @@ TEST_F(PortBackup, RestoringTheOwnBackupLeavesTheLinkOfG1Alone) {
     };
     EXPECT_EQ(count("Link change DOWN, port G1."), 1) << after;
     EXPECT_EQ(count("Link change UP, port G1,"), 1) << after;
+}
+
+// The same for a port away from the factory mode: the restore loads port 5's
+// factory mode and then its "speed 10fd" again, which ends where it began,
+// so its link, up through the restore, is reported neither down nor up. The
+// log is read from memory: the console log would print into the restore's
+// lines.
+TEST_F(PortBackup, RestoringTheOwnBackupLeavesTheLinkOfAPortAt10fdAlone) {
+    Cable p5("5"), p6("6");
+    ASSERT_TRUE(p5.plug());
+    ASSERT_TRUE(p6.plug());
+    testsupport::TempDir state;
+    const std::string seeded = snmptest::run(std::string(SNMP_SEED_PATH) + " " + state.path() +
+                                             "/state 00:11:22:33:44:55 127.0.0.1 shapass123");
+    Child c(board_args(state.path() + "/state", {"--port", "5=" + p5.sw, "--port", "6=" + p6.sw}), true);
+    ASSERT_TRUE(testsupport::console_enable(c)) << seeded << c.output();
+    auto logged = [&](const std::string& text) {
+        const std::string log = memory_log(c);
+        int n = 0;
+        for (size_t at = log.find(text); at != std::string::npos; at = log.find(text, at + 1)) ++n;
+        return n;
+    };
+    auto wait_logged = [&](const std::string& text, int n) {
+        return testsupport::eventually([&] { return logged(text) >= n; }, 60000);
+    };
+    auto set_port = [&](const std::string& port, const std::string& line) {
+        const std::string prompt = "Switch(Interface " + port + ")# ";
+        command(c, "configuration", kConfig);
+        command(c, "interface " + port, prompt);
+        command(c, line, prompt);
+        command(c, "exit", kConfig);
+        command(c, "exit", kGlobal);
+    };
+    ASSERT_TRUE(wait_logged("Link change UP, port 5, 100Mb Full Duplex.", 1)) << memory_log(c);
+    set_port("5", "speed 10fd");
+    ASSERT_TRUE(wait_logged("Link change UP, port 5, 10Mb Full Duplex.", 1)) << memory_log(c);
+    const std::string server = nettest::PEER_ADDR;
+    EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string before = show_run(c);
+    EXPECT_EQ(command(c, "copy tftp " + server + " file own.cfg nvram_config", kGlobal), "");
+    ASSERT_TRUE(wait_logged("Restore settings: every line ran, the settings are saved", 1)) << memory_log(c);
+    EXPECT_EQ(show_run(c), before);
+    // Link scan reports in order and a change on port 6 renegotiates after
+    // the restore's last write: once its up is in, port 5's reports are too.
+    set_port("6", "speed 10fd");
+    ASSERT_TRUE(wait_logged("Link change UP, port 6, 10Mb Full Duplex.", 1)) << memory_log(c);
+    EXPECT_EQ(logged("Link change DOWN, port 5."), 1) << memory_log(c);
+    EXPECT_EQ(logged("Link change UP, port 5, 10Mb Full Duplex."), 1) << memory_log(c);
 }
 
 }  // namespace
