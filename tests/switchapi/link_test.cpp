@@ -193,6 +193,43 @@ TEST_F(LinkTest, LinkChangeOnADownPortCallsNoHandler) {
     EXPECT_EQ(events(), (std::vector<std::pair<int, int>>{{7, 1}, {7, 0}, {7, 1}}));
 }
 
+// A mode write reports nothing itself; the read that ends the
+// renegotiation reports nothing when the port runs the mode of the window's
+// first change again with its link still up, and otherwise the down and then
+// the link as it is.
+TEST_F(LinkTest, RenegotiationReportsOnlyAChangedModeOrLink) {
+    using Events = std::vector<std::pair<int, int>>;
+    const struct {
+        const char* name;
+        std::vector<int> autonegs;  // written in turn
+        bool drop;                  // the link drops before the read
+        bool change;                // bcm_link_change after the writes
+        Events want;
+    } cases[] = {
+        {"back to the first mode", {0, 1}, false, false, {}},
+        {"a new mode", {0}, false, false, {{7, 0}, {7, 1}}},
+        {"back, but the link dropped", {0, 1}, true, false, {{7, 0}}},
+        {"a new mode, the link dropped", {0}, true, false, {{7, 0}}},
+        {"back, then a change the mode does not show", {0, 1}, false, true, {{7, 0}, {7, 1}}},
+    };
+    ASSERT_EQ(bcm_linkscan_mode_set(unit, 7, BCM_LINKSCAN_MODE_SW), 0);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(bcm_port_autoneg_set(unit, 7, 1), 0);
+        chip().set_link(7, true, 100, true);
+        settle(bmp(7));
+        ASSERT_EQ(bcm_linkscan_update(unit, bmp(7)), 0);
+        clear_events();
+        for (int an : c.autonegs) ASSERT_EQ(bcm_port_autoneg_set(unit, 7, an), 0);
+        if (c.change) ASSERT_EQ(bcm_link_change(unit, bmp(7)), 0);
+        if (c.drop) chip().set_link(7, false, 100, true);
+        EXPECT_TRUE(events().empty());
+        ASSERT_EQ(bcm_linkscan_update(unit, bmp(7)), 0);  // ends the renegotiation
+        ASSERT_EQ(bcm_linkscan_update(unit, bmp(7)), 0);  // and reports no more
+        EXPECT_EQ(events(), c.want);
+    }
+}
+
 TEST_F(LinkTest, LoopbackHoldsTheLinkUpUntilSwitchedOff) {
     ASSERT_EQ(bcm_linkscan_mode_set(unit, 9, BCM_LINKSCAN_MODE_SW), 0);
     settle(bmp(9));
