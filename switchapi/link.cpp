@@ -205,6 +205,9 @@ int _bcm_robo_link_update_port(int unit, link_control_t* lc, int port) {
         }
         if (rv == BCM_E_UNAVAIL) rv = port_link_read(unit, port, &up);
     } else {
+        // Not scanned: nothing to renegotiate for.
+        lc->renegotiate_pbmp &= ~bit(port);
+        lc->bounce_pbmp &= ~bit(port);
         return BCM_E_NONE;
     }
     if (rv < 0) {
