@@ -25,22 +25,26 @@ constexpr const char* kModuleNames[LOG_MODULE_MAX + 1] = {
     "MACGUARD",  "TIME",        "SNTP",    "LOCKPORT",
 };
 
-// The last line written, so that a burst of the same line is written once
-// and then counted: no peer that makes the board repeat a line (a refused
-// connection, a bad packet) floods the console or wears the flash ring. The
+// The last line written, so that a burst of the same line is written a few
+// times and then counted: no peer that makes the board repeat a line (a
+// refused connection, a bad packet) floods the console or wears the flash
+// ring. Within kRepeatWindowUs of firmware time from the line's first
+// writing, the same line is written kRepeatShown times at most (a user's
+// few saves or checks in a row all show); the rest are counted, and the
 // count is written as one line of its own before the next different line,
-// or before the same line once kRepeatWindowUs of firmware time have passed
-// since it was last written, and the line is written again (so a steady
-// stream shows as two lines a window, and a line that comes seldom as
-// itself). No timer: a burst's count waits for the next line.
+// or before the same line once the window has passed, which starts a new
+// window. So a flood shows as at most kRepeatShown + 1 lines a window. No
+// timer: a burst's count waits for the next line.
 struct repeat_state {
     bool have = false;
     uint32_t level = 0;
     uint32_t module = 0;
-    uint32_t count = 0;      // the same line since it was last written
-    uint64_t written_us = 0;  // when the line was last written
+    uint32_t shown = 0;       // times written in this window
+    uint32_t count = 0;       // times only counted since the last writing
+    uint64_t window_us = 0;   // when this window began
     char text[LOG_TEXT_MAX + 1] = {};
 };
+constexpr uint32_t kRepeatShown = 20;
 constexpr uint64_t kRepeatWindowUs = 30ull * 1000000;
 
 struct log_core {
@@ -117,19 +121,23 @@ void write_line(uint32_t level, uint32_t module, const char* text) {
     repeat_state& r = g_core.last;
     const uint64_t now = plat_time_us();
     const bool same = r.have && r.level == level && r.module == module && std::strcmp(r.text, text) == 0;
-    if (same && now - r.written_us < kRepeatWindowUs) {
+    const bool in_window = same && now - r.window_us < kRepeatWindowUs;
+    if (in_window && r.shown >= kRepeatShown) {
         ++r.count;
         return;
     }
     flush_repeats();
     dispatch(level, module, text);
-    r.written_us = now;
-    if (same) return;
+    if (in_window) {
+        ++r.shown;
+        return;
+    }
     r.have = true;
     r.level = level;
     r.module = module;
-    r.written_us = now;
-    std::snprintf(r.text, sizeof r.text, "%s", text);
+    r.shown = 1;
+    r.window_us = now;
+    if (!same) std::snprintf(r.text, sizeof r.text, "%s", text);
 }
 
 }  // namespace

@@ -96,9 +96,9 @@ const char* log_level_name(int level);
 const char* log_module_name(uint32_t module);
 
 // A line that repeats the last one written (same level, module and text)
-// within 30 s of firmware time is only counted; the count is written as
-// "last message repeated N times" before the next line that is written
-// (log.cpp).
+// is written at most 20 times in 30 s of firmware time, then only counted;
+// the count is written as "last message repeated N times" before the next
+// line that is written (log.cpp).
 void log_text(int level, uint32_t module, const char* text);
 void log_printf(int level, uint32_t module, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void log_vprintf(int level, uint32_t module, const char* fmt, va_list ap) __attribute__((format(printf, 3, 0)));

@@ -183,9 +183,12 @@ TEST_F(Log, NothingHappensWithoutTheCore) {
 
 // A burst of the same line reaches the loggers once; its count follows as a
 // line of its own, at the line's level and module, when another line comes.
-TEST_F(Log, ABurstOfTheSameLineIsWrittenOnceWithItsCount) {
+TEST_F(Log, ABurstOfTheSameLineIsWrittenAFewTimesThenCounted) {
     for (int i = 0; i < 1000; ++i) log_text(LOG_LEVEL_WARNING, 44, "refused");
-    EXPECT_EQ(receivers(), (Names{"CONSOLE", "RAM"}));
+    std::vector<std::string> written;
+    for (const auto& m : g_msgs)
+        if (m.logger == "RAM") written.push_back(m.text);
+    EXPECT_EQ(written, Names(20, "refused"));
     g_msgs.clear();
     // Another level, module or text is another line.
     log_text(LOG_LEVEL_ERROR, 44, "refused");
@@ -196,18 +199,23 @@ TEST_F(Log, ABurstOfTheSameLineIsWrittenOnceWithItsCount) {
     std::vector<std::string> got;
     for (const auto& m : g_msgs)
         if (m.logger == "RAM") got.push_back(std::to_string(m.level) + " " + std::to_string(m.module) + " " + m.text);
-    EXPECT_EQ(got, (Names{"1 44 last message repeated 999 times", "0 44 refused", "0 42 refused", "0 42 refused 2",
-                          "0 42 last message repeated 1 times", "2 42 other"}));
+    EXPECT_EQ(got, (Names{"1 44 last message repeated 980 times", "0 44 refused", "0 42 refused", "0 42 refused 2",
+                          "0 42 refused 2", "2 42 other"}));
     // A level that no logger wants is not a line: it neither ends nor joins
     // a burst.
     g_msgs.clear();
-    log_text(LOG_LEVEL_INFO, 42, "other");
-    log_text(LOG_LEVEL_DEBUG, 42, "unwanted");
-    log_text(LOG_LEVEL_INFO, 42, "other");
+    for (int i = 0; i < 25; ++i) {
+        log_text(LOG_LEVEL_INFO, 42, "other");
+        log_text(LOG_LEVEL_DEBUG, 42, "unwanted");
+    }
     log_text(LOG_LEVEL_ERROR, 42, "next");
-    ASSERT_EQ(g_msgs.size(), 3u);
-    EXPECT_EQ(g_msgs[0].text, "last message repeated 2 times");
-    EXPECT_EQ(g_msgs[1].text, "next");
+    std::vector<std::string> ram;
+    for (const auto& m : g_msgs)
+        if (m.logger == "RAM") ram.push_back(m.text);
+    Names want(19, "other");  // the 20th of the window was written above
+    want.push_back("last message repeated 6 times");
+    want.push_back("next");
+    EXPECT_EQ(ram, want);
 }
 
 // Under a steady stream of the same line it is written with its count once
@@ -219,20 +227,33 @@ TEST_F(Log, ASteadyStreamOfOneLineShowsItsCountOncePerWindow) {
         tb.advance_ticks(100);
         for (int i = 0; i < 10; ++i) log_text(LOG_LEVEL_ERROR, 44, "refused");
     }
-    std::vector<std::string> ram;
-    for (const auto& m : g_msgs)
-        if (m.logger == "RAM") ram.push_back(m.text);
-    EXPECT_EQ(ram, (Names{"refused", "last message repeated 290 times", "refused", "last message repeated 299 times",
-                          "refused", "last message repeated 299 times", "refused"}));
+    log_text(LOG_LEVEL_ERROR, 44, "end");
+    // Four windows (0, 30, 60, 90 s): each writes the line 20 times, and
+    // the three that end write their count; nothing is lost.
+    int lines = 0, counts = 0, total = 0;
+    for (const auto& m : g_msgs) {
+        if (m.logger != "RAM") continue;
+        unsigned n = 0;
+        if (m.text == "refused") {
+            ++lines;
+            ++total;
+        } else if (std::sscanf(m.text.c_str(), "last message repeated %u times", &n) == 1) {
+            ++counts;
+            total += int(n);
+        }
+    }
+    EXPECT_EQ(lines, 80);
+    EXPECT_EQ(counts, 4);
+    EXPECT_EQ(total, 951);
     g_msgs.clear();
+    std::vector<std::string> ram;
     for (int i = 0; i < 3; ++i) {
         tb.advance_ticks(3100);
         log_text(LOG_LEVEL_ERROR, 44, "seldom");
     }
-    ram.clear();
     for (const auto& m : g_msgs)
         if (m.logger == "RAM") ram.push_back(m.text);
-    EXPECT_EQ(ram, (Names{"last message repeated 59 times", "seldom", "seldom", "seldom"}));
+    EXPECT_EQ(ram, (Names{"seldom", "seldom", "seldom"}));
 }
 
 // Threads that log the same line at once: every one is counted, none lost.

@@ -364,6 +364,7 @@ TEST_F(McastTest, ErrorsReachTheRamLogRing) {
     };
     for (const auto& k : cases) {
         sal_debug_flags_set(k.flags);
+        log_text(LOG_LEVEL_INFO, 0, "next case");  // the same line again would only be counted
         l->clear(l);
         bcm_mcast_addr_t m;
         testing::internal::CaptureStdout();
