@@ -99,6 +99,7 @@ TEST(ThreadRows, RefusedThreadsAndSshChurnLeaveTelnetLoginsTheirThreadsAndTheCon
     Board b(SEED_PATH, {});
     unsetenv("SWFW_THREAD_CREATE_FAIL");
     ASSERT_TRUE(b.ready()) << b.why();
+    const size_t before_refusals = b.console().output().size();
     auto first = b.telnet();
     ASSERT_TRUE(first);
     // Each is closed without a prompt, with the system's message; the process
@@ -149,12 +150,12 @@ TEST(ThreadRows, RefusedThreadsAndSshChurnLeaveTelnetLoginsTheirThreadsAndTheCon
     ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
     const std::string since = b.console().output().substr(refusals_from);
     EXPECT_LT(console_log_lines(since), 12) << since;
-    // The refusals' line was written once or a few times, with a count that
-    // adds up to every refusal (the count comes with the next line logged).
+    // The refusals' line was written a few times, with a count that adds up
+    // to every refusal (the count comes with the next line logged).
     EXPECT_TRUE(testsupport::within([&] {
         b.console().expect("\x01", 100);
-        return logged_times(b.console().output().substr(refusals_from), REFUSED) == REFUSALS;
-    }, 60000)) << b.console().output().substr(refusals_from);
+        return logged_times(b.console().output().substr(before_refusals), REFUSED) == REFUSALS;
+    }, 60000)) << b.console().output().substr(before_refusals);
 }
 
 }  // namespace
