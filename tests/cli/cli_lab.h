@@ -66,6 +66,15 @@ protected:
     std::string in(const std::string& ns, const std::string& cmd) const {
         return ip_ + " netns exec " + ns + " " + cmd;
     }
+    // lldpd's neighbour details in host `ns` (its lldpcli command `cli`) once
+    // they hold `wanted`, or as they last were when they never do.
+    std::string lldpd_details_with(const std::string& ns, const std::string& cli, const std::string& wanted) const {
+        std::string seen;
+        testsupport::within(
+            [&] { return (seen = nstest::sh_out(in(ns, cli + "show neighbors details"))).find(wanted) != std::string::npos; },
+            clitest::kLabWaitMs);
+        return seen;
+    }
     // A daemon in a process group of its own, ended by TearDown: `cmd` (no
     // single quotes) runs in host `ns`, or beside the switch when empty.
     void start_group(const std::string& ns, const std::string& cmd) {

@@ -312,12 +312,8 @@ TEST_F(CliLab, LldpdSeesTheAdvertisedModesOfATenHundredPort) {
     EXPECT_EQ(command(*board_, "lldp tlvs-tx enable option 8023 mac-phy", "Switch(Interface 4)# "), "");
     command(*board_, "exit", kConfig);
     command(*board_, "exit", kGlobal);
-    const std::string cli = start_lldpd(h, "-i");
-    std::string seen;
-    ASSERT_TRUE(within(
-        [&] { return (seen = sh_out(in(h, cli + "show neighbors details"))).find("Adv:") != std::string::npos; },
-        kWaitMs))
-        << seen;
+    const std::string seen = lldpd_details_with(h, start_lldpd(h, "-i"), "Adv:");
+    ASSERT_NE(seen.find("Adv:"), std::string::npos) << seen;
     EXPECT_NE(seen.find("Adv:          10Base-T, HD: yes, FD: yes\n"), std::string::npos) << seen;
     EXPECT_NE(seen.find("Adv:          100Base-TX, HD: yes, FD: yes\n"), std::string::npos) << seen;
     EXPECT_EQ(seen.find("1000Base"), std::string::npos) << seen;
@@ -345,11 +341,8 @@ TEST_F(CliLab, OneMauTypeForSnmpAndLldpAndTheGlobalDisableSaysGoodbye) {
     command(*board_, "exit", kConfig);
     command(*board_, "exit", kGlobal);
     const std::string cli = start_lldpd(h, "-i");
-    std::string seen;
-    ASSERT_TRUE(within(
-        [&] { return (seen = sh_out(in(h, cli + "show neighbors details"))).find("MAU oper type:") != std::string::npos; },
-        kWaitMs))
-        << seen;
+    std::string seen = lldpd_details_with(h, cli, "MAU oper type:");
+    ASSERT_NE(seen.find("MAU oper type:"), std::string::npos) << seen;
     EXPECT_NE(seen.find("MAU oper type: 1000BaseTFD"), std::string::npos) << seen;
     const std::string agent = "udp:127.0.0.1:" + std::to_string(offset_ + 161);
     std::string type;
