@@ -83,9 +83,12 @@ TEST_F(LagLldpBackup, EveryLineComesBackFromTheBackup) {
     ASSERT_EQ(backup(*c, "cleared.cfg"), "!\nssh enable\n!\n");
 
     // The restore saves when every line succeeded; the command ends with it
-    // and shows what its commands wrote.
-    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file sw.cfg nvram_config", kGlobal),
-              "Warning : the FE_LLDP_GetPortAdminState set finish! ");
+    // and lists the lines that printed something.
+    const std::string answer =
+        command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file sw.cfg nvram_config", kGlobal);
+    EXPECT_EQ(answer.rfind("1 line(s) ran with a warning", 0), 0u) << answer;
+    EXPECT_NE(answer.find("\"lldp state tx\": Warning : the FE_LLDP_GetPortAdminState set finish!\n"), std::string::npos)
+        << answer;
     std::string restored;
     EXPECT_TRUE(testsupport::eventually([&] { return (restored = backup(*c, "restored.cfg")) == saved; }, 90000))
         << restored;

@@ -624,11 +624,8 @@ TEST_F(SnmpBackup, EverySettingOffItsFactoryValueComesBackFromTheBackup) {
     ASSERT_TRUE(testsupport::console_enable(c)) << c.output();
     ASSERT_TRUE(testsupport::within([&] { return ssh_on(ssh_answer(offset)); }, 60000)) << ssh_answer(offset);
     command(c, "configuration", kConfig);
-    std::string said;
-    for (const Row& row : rows) {
+    for (const Row& row : rows)
         for (const std::string& line : row.lines) EXPECT_EQ(command(c, line, kConfig), line == row.lines.back() ? row.said : "") << line;
-        said += row.said;
-    }
     command(c, "exit", kGlobal);
     EXPECT_FALSE(ssh_on(ssh_answer(offset)));
     const std::string server = nettest::PEER_ADDR;
@@ -652,7 +649,11 @@ TEST_F(SnmpBackup, EverySettingOffItsFactoryValueComesBackFromTheBackup) {
     for (const Row& row : rows) EXPECT_EQ(shown.find(row.shown + "\n"), std::string::npos) << row.shown << "\n" << shown;
     EXPECT_TRUE(ssh_on(ssh_answer(offset)));
 
-    EXPECT_EQ(command(c, "copy tftp " + server + " file all.cfg nvram_config", kGlobal), said);
+    // The restore lists each line that printed something, with what it said.
+    const std::string answer = command(c, "copy tftp " + server + " file all.cfg nvram_config", kGlobal);
+    for (const Row& row : rows)
+        if (!row.said.empty())
+            EXPECT_NE(answer.find("\"" + row.lines.back() + "\": " + row.said), std::string::npos) << answer;
     const auto expect_restored = [&](Child& board) {
         const std::string text = show_run(board);
         for (const Row& row : rows) EXPECT_NE(text.find("\n" + row.shown + "\n"), std::string::npos) << row.shown << "\n" << text;
