@@ -160,12 +160,12 @@ private:
 // Waits until the SSH port takes connections from `from` that answer with
 // a version line (the listener is up and no session is open).
 inline bool ssh_ready(Board& b, const char* from = "127.0.0.1") {
-    for (int i = 0; i < 600; ++i) {
-        Conn c(b.port(22), from);
-        if (c.ok() && c.expect("SSH-2.0", 2000)) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+    return testsupport::within(
+        [&] {
+            Conn c(b.port(22), from);
+            return c.ok() && c.expect("SSH-2.0", 2000);
+        },
+        120000);
 }
 
 // "enable" and its login on a console at "COMMAND> ": true at "Switch# ".
