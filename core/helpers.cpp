@@ -1,6 +1,7 @@
 #include "core/helpers.h"
 
 #include <array>
+#include <cctype>
 #include <cstring>
 
 #include "core/sal.h"
@@ -169,15 +170,6 @@ int hex_digit_value(char c) {
 
 // ---------------------------------------------------------------- quoted text
 
-namespace {
-int hex_digit_or_none(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-}
-}  // namespace
-
 int util_unquote(const char* text, int len, char* out, int cap) {
     while (len > 0 && (text[len - 1] == ' ' || text[len - 1] == '\t')) --len;
     if (len < 1 || text[0] != '"') return -1;
@@ -191,9 +183,12 @@ int util_unquote(const char* text, int len, char* out, int cap) {
             if (i >= len) return -1;
             c = text[i++];
             if (c == 'x') {
-                const int hi = i + 1 < len ? hex_digit_or_none(text[i]) : -1;
-                const int lo = hi >= 0 ? hex_digit_or_none(text[i + 1]) : -1;
-                if (lo < 0 || (hi == 0 && lo == 0)) return -1;
+                if (i + 1 >= len || !std::isxdigit(static_cast<unsigned char>(text[i])) ||
+                    !std::isxdigit(static_cast<unsigned char>(text[i + 1])))
+                    return -1;
+                const int hi = hex_digit_value(text[i]);
+                const int lo = hex_digit_value(text[i + 1]);
+                if (hi == 0 && lo == 0) return -1;
                 c = char(hi << 4 | lo);
                 i += 2;
             } else if (c != '"' && c != '\\') {
