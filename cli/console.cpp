@@ -74,6 +74,10 @@ int cmd_enable(int, char**) {
     if (!console_login()) return 0;
     int r = xcmd_console_session("Switch# ");
     if (r != 0 && r != XCMD_END) cons_printf("return: ERROR %d!\n", r);
+    // An idle time-out ends the whole session as "logout" does: a remote
+    // one closes, the serial line asks for the login again, so that lines
+    // typed ahead run nowhere.
+    if (xcmd_console_timed_out()) cmd_logout(0, nullptr);
     return 0;
 }
 

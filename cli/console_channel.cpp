@@ -208,6 +208,10 @@ char sock_getc(int fd) {
         int r = wait > 0 ? plat_fd_wait(fd, POLLIN, wait) : 0;
         if (r > 0) break;
         if (r < 0 || idle > 0 || cut) {
+            // The user is told why the connection closes; a peer that
+            // does not take the line within a second is not waited for.
+            static constexpr char kTimedOut[] = "\r\nSession timed out!\r\n";
+            if (r == 0 && !cut) plat_fd_send_all(fd, kTimedOut, sizeof kTimedOut - 1, 1000000u);
             t_over_fd = fd;
             t_over_idle = r == 0;
             return CONS_END_OF_SESSION;

@@ -120,7 +120,7 @@ int clear_config() {
         } else {
             continue;
         }
-        cons_printf(r == 1 ? "result=OK" : "result=FAIL");
+        cons_printf(r == 1 ? "result=OK\n" : "result=FAIL\n");
         return 0;
     }
 }

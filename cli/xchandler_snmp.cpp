@@ -255,8 +255,8 @@ int community_add(xcmd_ctx* ctx) {
     if (std::strlen(community) > TEXT_MAX) return XCMD_E_LENGTH;
     if (int r = xcmd_text_length_check(group, int(TEXT_MAX))) return r;
     // The agent takes no community without a string: refused here, not
-    // listed and left out of the agent.
-    if (!*community) {
+    // listed and left out of the agent; one of blanks only likewise.
+    if (!snmpmgr_community_text_ok(community)) {
         warn("Warning : Community string can not be empty.");
         return 0;
     }
@@ -324,6 +324,10 @@ int trap_add(xcmd_ctx* ctx) {
     if (int r = xcmd_arg_get(ctx, 13, &version)) return r;
     if (type < 18 || type > 21 || (version != 22 && version != 23)) return XCMD_E_CHOICE;
     if (std::strlen(community) > TEXT_MAX) return XCMD_E_LENGTH;
+    if (!snmpmgr_community_text_ok(community)) {
+        warn("Warning : Community string can not be empty.");
+        return 0;
+    }
     static constexpr uint8_t kFlags[4] = {1, 2, 3, 0};
     snmpmgr_trap_entry t{};
     t.flags = kFlags[type - 18];

@@ -283,6 +283,9 @@ void xcmd_pcmem_release_all(xcmd_pcmem_list* list);
 int xcmd_session_loop(const char* prompt, xcmd_session* session, const xcmd_mode* mode, xcmd_pcmem_list* mem);
 int xcmd_session_run(const char* prompt, xcmd_session* session, const xcmd_mode* mode);
 int xcmd_console_session(const char* prompt);
+// True when the calling thread's last console session ended at its idle
+// time-out (its result, 3, is also that of "logout").
+bool xcmd_console_timed_out();
 int xcmd_nested_mode(const char* prompt, xcmd_ctx* ctx);
 void xcmd_console_session_init(xcmd_session* session);
 // True when the session's idle time-out has passed; `now` becomes its

@@ -15,6 +15,9 @@ namespace {
 // The engine's line history, shared by every command-line session.
 cli_history g_engine_history;
 
+// Set when the thread's console session ended at its idle time-out.
+thread_local bool t_timed_out = false;
+
 int console_open(xcmd_session* s, const char* prompt) {
     if (!prompt) prompt = "Switch> ";
     if (s->nprompts >= XCMD_PROMPTS_MAX) return XCMD_E_NESTED;
@@ -54,7 +57,13 @@ int console_read_line(xcmd_session* s, char** line, int* len, int* kind) {
         e.history = &g_engine_history;
         int r = cli_line_edit(e);
         s->keep = false;
-        if (xcmd_idle_timeout_check(s, xcmd_uptime())) return XCMD_END;
+        // The line that finds the session idle is not run; the user is
+        // told, so that the next line is not typed at a prompt unseen.
+        if (xcmd_idle_timeout_check(s, xcmd_uptime())) {
+            cons_printf("Session timed out!\n");
+            t_timed_out = true;
+            return XCMD_END;
+        }
         if (r == CLI_EDIT_END) {
             s->input_ended = true;
             *len = 0;
@@ -166,7 +175,10 @@ int xcmd_session_run(const char* prompt, xcmd_session* s, const xcmd_mode* mode)
     return xcmd_session_loop(prompt, s, mode, nullptr);
 }
 
+bool xcmd_console_timed_out() { return t_timed_out; }
+
 int xcmd_console_session(const char* prompt) {
+    t_timed_out = false;
     xcmd_session s;
     xcmd_console_session_init(&s);
     s.last_activity = xcmd_uptime();

@@ -104,6 +104,10 @@ int snmpmgr_trap_put(int i, const snmpmgr_trap_entry& e);
 // with snmpmgr_entry_exists. Changes of the agent are queued for the agent
 // thread in call order.
 int snmpmgr_entry_exists(int kind, const char* a, const char* b);
+// A community (of access or of a trap station) needs a text with more than
+// blanks in it: a blank one looks like none on every list and in the
+// backup text. Every path that sets one checks it.
+bool snmpmgr_community_text_ok(const char* text);
 int snmpmgr_group_add(const snmpmgr_group_entry& e, int* index);
 int snmpmgr_group_delete(int n);
 int snmpmgr_group_apply(int i);

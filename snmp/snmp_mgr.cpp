@@ -5,6 +5,7 @@
 // manager's lock, and what the agent must do is queued for its thread in
 // the order the operations ran.
 #include <atomic>
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -292,6 +293,12 @@ int snmpmgr_community_get(int i, snmpmgr_community_entry* out) { return get_row(
 int snmpmgr_community_put(int i, const snmpmgr_community_entry& e) { return put_row(SNMPMGR_KIND_COMMUNITY, i, e); }
 int snmpmgr_trap_get(int i, snmpmgr_trap_entry* out) { return get_row(SNMPMGR_KIND_TRAP, i, out); }
 int snmpmgr_trap_put(int i, const snmpmgr_trap_entry& e) { return put_row(SNMPMGR_KIND_TRAP, i, e); }
+
+bool snmpmgr_community_text_ok(const char* text) {
+    for (const char* p = text ? text : ""; *p; ++p)
+        if (!std::isspace(static_cast<unsigned char>(*p))) return true;
+    return false;
+}
 
 int snmpmgr_entry_exists(int kind, const char* a, const char* b) {
     std::lock_guard lk(g_mu);

@@ -76,7 +76,7 @@ int read_community(http_event* ev, http_request* r, const char* title, const cha
     }
     // A community without a string or its station's address could never
     // be pushed.
-    if (!c->community[0]) return refuse(ev, r, title, "Community string can not be empty.");
+    if (!snmpmgr_community_text_ok(c->community)) return refuse(ev, r, title, "Community string can not be empty.");
     if (!c->source[0]) return refuse(ev, r, title, "Invalid IP format.");
     return 0;
 }
@@ -105,6 +105,8 @@ int read_trap(http_event* ev, http_request* r, const char* title, snmpmgr_trap_e
         }
     }
     if (!t->host[0]) return refuse(ev, r, station_title, "Invalid IP format.");
+    if (!snmpmgr_community_text_ok(t->community))
+        return refuse(ev, r, station_title, "Community string can not be empty.");
     return 0;
 }
 

@@ -266,9 +266,13 @@ TEST(CommandLine, AnIdleSessionEndsAtItsNextLineUnrun) {
     ASSERT_TRUE(c.expect("Switch# ")) << c.output();
     std::this_thread::sleep_for(std::chrono::seconds(8));
     const size_t from = c.output().size();
-    c.send_line("configuration");
-    ASSERT_TRUE(c.expect("COMMAND> ")) << c.output();
+    // Typed ahead, as a paste: the line after it must run at no prompt the
+    // user did not see. The serial line asks for the login again.
+    c.send("configuration\rhelp\r");
+    ASSERT_TRUE(c.expect("Session timed out!\nUsername: ")) << c.output().substr(from);
+    ASSERT_TRUE(c.expect("Incorrect username!\nUsername: ")) << c.output().substr(from);
     EXPECT_EQ(c.output().find("Switch(Config)# ", from), std::string::npos) << c.output().substr(from);
+    EXPECT_EQ(c.output().find("COMMAND> ", from), std::string::npos) << c.output().substr(from);
 }
 
 TEST(Show, PortsCountersSystemAndNetwork) {

@@ -111,7 +111,7 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     c->send_line("clear config");
     ASSERT_TRUE(c->expect("Keep current IP address?Y/N", 30000)) << c->output();
     c->send("N");
-    ASSERT_TRUE(c->expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c->output();
+    ASSERT_TRUE(c->expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c->output();
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
     write_file(peer("range.cfg"), read_file(peer("sw.cfg")) + "bridge aging-time 9999999\n!\n");
     restore("range.cfg", "Restore settings: a line was refused",

@@ -79,7 +79,7 @@ TEST_F(LagLldpBackup, EveryLineComesBackFromTheBackup) {
     c->send_line("clear config");
     ASSERT_TRUE(c->expect("Keep current IP address?Y/N", 30000)) << c->output();
     c->send("N");
-    ASSERT_TRUE(c->expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c->output();
+    ASSERT_TRUE(c->expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c->output();
     ASSERT_EQ(backup(*c, "cleared.cfg"), "!\nssh enable\n!\n");
 
     // The restore saves when every line succeeded; the command ends with it

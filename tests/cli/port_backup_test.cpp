@@ -98,7 +98,7 @@ TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
     c.send_line("clear config");
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
     c.send("N");
-    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c.output();
     // Every port back at its factory settings, g1's copper side too.
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
 
@@ -160,6 +160,12 @@ TEST_F(PortBackup, RestoringTheOwnBackupLeavesTheLinkOfG1Alone) {
     ASSERT_TRUE(testsupport::console_enable(c)) << seeded << c.output();
     ASSERT_TRUE(testsupport::eventually(
         [&] { return command(c, "show port port-index g1", kGlobal).find("\ng1\tUp\t") != std::string::npos; }, 60000))
+        << c.output();
+    // The port shows up before link scan reports it: with the report in the
+    // memory log it is out, and cannot land in the console log turned on
+    // below.
+    ASSERT_TRUE(testsupport::eventually(
+        [&] { return memory_log(c).find("Link change UP, port G1,") != std::string::npos; }, 60000))
         << c.output();
     command(c, "configuration", kConfig);
     command(c, "log logging-target console enable log-level info", kConfig);

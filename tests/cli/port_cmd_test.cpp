@@ -186,7 +186,7 @@ TEST(PortCommands, SpeedsSurviveSaveAndRestartAndClearConfigResetsThem) {
     c.send_line("clear config");
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
     c.send("N");
-    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c.output();
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
 }
 

@@ -78,7 +78,7 @@ TEST_F(ProtoTftp, EveryLineSurvivesBackupAndRestore) {
     c.send_line("clear config");
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
     c.send("N");
-    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c.output();
     ASSERT_EQ(running(c), factory);
     EXPECT_EQ(command(c, "copy tftp " + server + " file proto.cfg nvram_config", kGlobal), "");
     std::string after;

@@ -165,7 +165,7 @@ TEST(GlobalCommands, ClearConfigIgnoresOtherKeysAndReloadResets) {
     c.send("x");
     c.send("N");
     ASSERT_TRUE(c.expect(kGlobal, 60000)) << c.output();
-    EXPECT_EQ(c.output().substr(from), std::string("N\nresult=OK") + kGlobal);
+    EXPECT_EQ(c.output().substr(from), std::string("N\nresult=OK\n") + kGlobal);
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
     EXPECT_EQ(command(c, "cable-diag port 25", kGlobal), "Warning : Invalid input, please input 1-24,g1-g2!\n");
     EXPECT_EQ(command(c, "cable-diag port 3", kGlobal), "cable on port 3 is not connected\n");

@@ -187,6 +187,8 @@ TEST_F(Sessions, TheChannelsIdleLimitEndsEveryLevel) {
     EXPECT_FALSE(testsupport::eventually([&] { return p.returned(); }, 100));
     advance_s(61);
     EXPECT_TRUE(testsupport::eventually([&] { return p.returned(); }, 10000));
+    // The user is told why the connection closes.
+    EXPECT_TRUE(p.expect("Session timed out!\n")) << p.out();
 }
 
 TEST_F(Sessions, EachSessionKeepsItsOwnLastActivity) {
@@ -201,10 +203,13 @@ TEST_F(Sessions, EachSessionKeepsItsOwnLastActivity) {
         busy.line("help");
         ASSERT_TRUE(busy.expect("Switch# "));
     }
-    // 90 s after its last line the idle session's next line ends it unrun.
+    // 90 s after its last line the idle session's next line ends it unrun,
+    // and with it the connection: the lines typed after it run nowhere.
     idle.line("configuration");
-    ASSERT_TRUE(idle.expect("COMMAND> "));
+    ASSERT_TRUE(idle.expect("configuration\nSession timed out!\n")) << idle.out();
+    EXPECT_TRUE(testsupport::eventually([&] { return idle.returned(); }, 10000));
     EXPECT_EQ(idle.out().find("Switch(Config)# "), std::string::npos) << idle.out();
+    EXPECT_EQ(idle.out().find("COMMAND> ", idle.out().find("Session timed out!")), std::string::npos) << idle.out();
     // The busy one goes on; with the limit off nothing ends.
     busy.line("configuration");
     ASSERT_TRUE(busy.expect("Switch(Config)# "));
@@ -302,7 +307,7 @@ TEST_F(Sessions, ABusySocketSessionDoesNotKeepTheIdleSerialOneAlive) {
         busy.line("logout");
     }
     serial.line("configuration");
-    ASSERT_TRUE(serial.expect("COMMAND> ")) << serial.out();
+    ASSERT_TRUE(serial.expect("Session timed out!\nUsername: ")) << serial.out();
     EXPECT_EQ(serial.out().find("Switch(Config)# "), std::string::npos) << serial.out();
     // The end of the serial input ends the entry console.
     serial.end_input();

@@ -250,8 +250,9 @@ TEST(SnmpCommands, AKeyTypedOnTheConsoleOrOnThePagesIsTheSameKey) {
         }
 }
 
-// An empty community string is refused where it is typed, on the console
-// and on the community page, and never listed.
+// An empty community string, or one of blanks only, is refused where it is
+// typed, on the console and on the community and trap-station pages, and
+// never listed.
 TEST(SnmpCommands, AnEmptyCommunityIsRefusedOnTheConsoleAndThePage) {
     NewBoard b;
     Child& c = b.c;
@@ -261,8 +262,10 @@ TEST(SnmpCommands, AnEmptyCommunityIsRefusedOnTheConsoleAndThePage) {
     command(c, "configuration", kConfig);
     command(c, "snmp group add g1 version 2 access ro", kConfig);
     command(c, "snmp user add u1 group g1 version 2", kConfig);
-    EXPECT_EQ(command(c, "snmp community add \"\" group g1 mgmt-ip 127.0.0.1", kConfig),
-              "Warning : Community string can not be empty.\n");
+    for (const char* line : {"snmp community add \"\" group g1 mgmt-ip 127.0.0.1",
+                             "snmp community add \"   \" group g1 mgmt-ip 127.0.0.1",
+                             "snmp trapstation add 127.0.0.9 community \"  \" type both trap-version 2"})
+        EXPECT_EQ(command(c, line, kConfig), "Warning : Community string can not be empty.\n") << line;
     struct Form {
         std::string path;
         std::vector<std::pair<std::string, std::string>> fields;
@@ -270,17 +273,24 @@ TEST(SnmpCommands, AnEmptyCommunityIsRefusedOnTheConsoleAndThePage) {
     for (const Form& f : std::vector<Form>{
              {"/snmp_community_new.cgi", {{"snmp_community_name", ""}, {"snmp_group_name", "0"}, {"snmp_community_ip", "127.0.0.1"}}},
              {"/snmp_community_new.cgi", {{"snmp_group_name", "0"}, {"snmp_community_ip", "127.0.0.1"}}},
+             {"/snmp_community_new.cgi", {{"snmp_community_name", "  "}, {"snmp_group_name", "0"}, {"snmp_community_ip", "127.0.0.1"}}},
+             {"/snmp_trap_new.cgi", {{"snmp_trap_cstring", " "}, {"snmp_trap_ip", "127.0.0.9"}}},
          }) {
         const std::string page = web.post(f.path, f.fields);
         EXPECT_NE(page.find("<p class=\"message\">Community string can not be empty.</p>"), std::string::npos) << page;
     }
-    // A community that is given goes in, and is the only one listed.
+    // A community that is given goes in, and is the only one listed; an
+    // edit to blanks is refused too.
     EXPECT_EQ(command(c, "snmp community add c2 group g1 mgmt-ip 127.0.0.1", kConfig), "");
+    web.get("/showcommunity.cgi?community_page=1");
+    const std::string edited = web.post("/editcommunity.cgi", {{"snmp_community_name", "   "}});
+    EXPECT_NE(edited.find("<p class=\"message\">Community string can not be empty.</p>"), std::string::npos) << edited;
     command(c, "exit", kGlobal);
     const std::string run_text = show_run(c);
     const size_t first = run_text.find("snmp community add ");
     ASSERT_NE(first, std::string::npos) << run_text;
     EXPECT_EQ(run_text.find("snmp community add ", first + 1), std::string::npos) << run_text;
+    EXPECT_EQ(run_text.find("snmp trapstation add "), std::string::npos) << run_text;
 }
 
 // Restarts the board with "reload" and waits until the agent of the next
@@ -573,7 +583,7 @@ TEST_F(SnmpBackup, RestoredBackupBringsTheMd5UserBack) {
     c.send_line("clear config");
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
     c.send("N");
-    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c.output();
     EXPECT_TRUE(testsupport::eventually(
         [&] { return v3get(offset, "v3u", kPhrase34, kSysDescr).find("Unknown user name") != std::string::npos; },
         30000));
@@ -644,7 +654,7 @@ TEST_F(SnmpBackup, EverySettingOffItsFactoryValueComesBackFromTheBackup) {
     c.send_line("clear config");
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
     c.send("N");
-    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c.output();
     std::string shown = show_run(c);
     for (const Row& row : rows) EXPECT_EQ(shown.find(row.shown + "\n"), std::string::npos) << row.shown << "\n" << shown;
     EXPECT_TRUE(ssh_on(ssh_answer(offset)));

@@ -150,7 +150,7 @@ TEST_F(StpBackup, LongInstancesSurviveBackupFactoryResetAndRestore) {
     c.send_line("clear config");
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
     c.send("N");
-    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kLabGlobal), 60000)) << c.output();
+    ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kLabGlobal), 60000)) << c.output();
     ASSERT_EQ(running(c), factory);
     EXPECT_EQ(command(c, "copy tftp " + server + " file stp.cfg nvram_config", kLabGlobal), "");
     std::string after;

@@ -143,7 +143,7 @@ TEST_F(TacplusBackup, KeysAndTheEmptyKeyComeBackFromARestore) {
     c.send_line("clear config");
     ASSERT_TRUE(c.expect("Keep current IP address?Y/N", 30000)) << c.output();
     c.send("N");
-    ASSERT_TRUE(c.expect("N\nresult=OK" + std::string(kGlobal), 60000)) << c.output();
+    ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c.output();
     ASSERT_EQ(command(c, "show tacplus", kGlobal), "Authentication type: LOCAL ONLY\nWARNING:Tacplus server list is empty!\n");
     // The command ends with the restore, whose commands write to the
     // console: the mode line's handler warns (no server yet), the servers
