@@ -43,7 +43,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
-from web_browser import unchecked_tls, until  # noqa: E402
+from web_browser import until  # noqa: E402
 
 SKIP = 77
 PASSWORD = "sesame"
@@ -363,17 +363,44 @@ def slow_heads(ctx, name):
         reset(c[0])
 
 
+def churn(ctx, name, sources, ports, per_s, in_flight=16):
+    """Connections from `sources` in turn to `ports` in turn, `in_flight`
+    under way at once, each reset as soon as it stands: at most `per_s` a
+    second."""
+    n = iter(range(10 ** 9))
+    pending = {}
+
+    def start():
+        i = next(n)
+        s = socket.socket()
+        try:
+            s.bind((sources[i % len(sources)], 0))
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", ports[(i // len(sources)) % len(ports)]))
+        except OSError:
+            s.close()
+            return
+        pending[s] = time.monotonic()
+    while not ctx.stop.is_set():
+        ctx.tried[name] = ctx.tried.get(name, 0) + 1
+        while len(pending) < in_flight:
+            start()
+        _, ready, _ = select.select([], list(pending), [], 0.1)
+        now = time.monotonic()
+        for s in list(pending):
+            if s in ready or now - pending[s] > 5:
+                if s in ready and s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0:
+                    ctx.made[name] = ctx.made.get(name, 0) + 1
+                del pending[s]
+                reset(s)
+        ctx.stop.wait(len(ready) / per_s)
+    for s in pending:
+        reset(s)
+
+
 def reconnecting(ctx, name):
     """Connect-and-reset on every TCP service, from a hundred addresses."""
-    ports = [ctx.port(p) for p in (80, 443, 23, 22)]
-    n = iter(range(10 ** 9))
-
-    def step():
-        i = next(n)
-        s = connect(WIDE[i % len(WIDE)], ports[i % len(ports)], timeout=5)
-        reset(s)
-        return True
-    loop(ctx, name, step, 0.02)
+    churn(ctx, name, WIDE, [ctx.port(p) for p in (80, 443, 23, 22)], 50)
 
 
 def telnet_guesses(ctx, name):
@@ -398,7 +425,9 @@ def telnet_guesses(ctx, name):
 
 
 def ssh_guesses(ctx, name):
-    """openssh-client with wrong passwords, one connection after another."""
+    """openssh-client with wrong passwords, one connection after another
+    (one guess each: openssh waits for each answer, so no guesses are
+    pipelined)."""
     def step():
         status, _ = run(ctx.ssh_command(LISTED[3], "wrong-guess"), stdin=b"", timeout=30)
         return status is not None
@@ -419,18 +448,7 @@ def web_guesses(ctx, name):
 def refused_connections(ctx, name):
     """With the list on: connections to telnet, SSH and HTTPS from two
     refused addresses in turn, as fast as they are refused."""
-    ports = [ctx.port(p) for p in (23, 22, 443)]
-    n = iter(range(10 ** 9))
-
-    def step():
-        i = next(n)
-        s = connect(REFUSED[i % 2], ports[(i // 2) % len(ports)], timeout=5)
-        try:
-            select.select([s], [], [], 0.2)
-        finally:
-            reset(s)
-        return True
-    loop(ctx, name, step, 0.005)
+    churn(ctx, name, REFUSED, [ctx.port(p) for p in (23, 22, 443)], 200)
 
 
 def refused_logins(ctx, name):
@@ -524,12 +542,13 @@ class HostileHosts(unittest.TestCase):
         self.stop = threading.Event()
         self.made = {}
         self.tried = {}
+        self.failed = []
         self.upnp_port = self.start_upnp()
         self.uptimes = []
 
     # ------------------------------------------------------------ set-up
 
-    def curl(self, path, form=None, cookie=None, tls=True, source=ADMIN, head=False):
+    def curl(self, path, form=None, cookie=None, tls=True, source=ADMIN):
         url = "%s://127.0.0.1:%d%s" % ("https" if tls else "http", self.port(443 if tls else 80), path)
         cmd = ["curl", "-sk", "--max-time", str(ADMIN_WITHIN_S), "--interface", source, "-D", "-", url]
         if form is not None:
@@ -598,10 +617,17 @@ class HostileHosts(unittest.TestCase):
         return tries(attempt, self.board)
 
     def admin_http(self):
-        status, out = self.curl("/", tls=False)
-        if status == 0 and re.search(r"(?m)^HTTP/1\.[01] 302", out) and "Location: https://" in out:
+        """The plain port in HTTPS mode: "/" leads to the TLS port, and the
+        UPnP description is served."""
+        def attempt():
+            status, out = self.curl("/", tls=False)
+            if status != 0 or not re.search(r"(?m)^HTTP/1\.[01] 302", out) or "Location: https://" not in out:
+                return "/: status %s: %s" % (status, out[:300])
+            status, out = self.curl("/l2devicedesc.xml", tls=False)
+            if status != 0 or "<UDN>" not in out:
+                return "/l2devicedesc.xml: status %s: %s" % (status, out[:300])
             return ""
-        return "status %s: %s" % (status, out[:300])
+        return tries(attempt, self.board)
 
     def admin_https(self, source=ADMIN):
         def attempt():
@@ -730,6 +756,8 @@ class HostileHosts(unittest.TestCase):
                     fault = fn(self)
                 except Exception as e:  # a check that cannot even run has failed
                     fault = "%s: %s" % (type(e).__name__, e)
+                if fault:
+                    self.failed.append("%s (%s)" % (name, phase))
                 self.assertEqual(fault, "", "%s (%s): %s" % (name, phase, fault))
 
     def test_the_administrator_gets_in_while_every_attack_runs(self):
@@ -756,6 +784,7 @@ class HostileHosts(unittest.TestCase):
         self.log_rate.join()
         print("what the attackers made: %s" % self.made, file=sys.stderr)
         self.check("after", self.CHECKS_AFTER)
+        print("checks failed: %s" % (", ".join(self.failed) or "none"), file=sys.stderr)
 
     def upnp_listens(self):
         return "" if self.upnp_port else "the UPnP device does not listen on " + MGMT_ADDRESS
@@ -764,7 +793,7 @@ class HostileHosts(unittest.TestCase):
 def main():
     _, argv = web_browser.board_args()
     web_browser.own_network_namespace("HOSTILE_HOSTS_NETNS")
-    web_browser.run_tests(argv)
+    web_browser.run_tests(argv, skip_if_all_skipped=True)
 
 
 if __name__ == "__main__":
