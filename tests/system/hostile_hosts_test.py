@@ -7,6 +7,7 @@ Hosts at other loopback addresses (a few fixed ones, and "wide" ones
 cycling over a hundred addresses) run every attack of the table ATTACKS
 together: silent TLS clients, slow plain request heads, reconnecting
 clients, idle telnet and SSH connections, SSH and telnet password guesses,
+SSH guesses pipelined by a client of its own (tests/system/ssh_pipelined.py),
 wrong web passwords from more addresses than the board keeps track of, and
 UPnP requests that are malformed or subscribe a callback in a foreign
 network (the UPnP device is reachable here: the management address is put
@@ -403,6 +404,23 @@ def reconnecting(ctx, name):
     churn(ctx, name, WIDE, [ctx.port(p) for p in (80, 443, 23, 22)], 50)
 
 
+def ssh_pipelined_guesses(ctx, name):
+    """Connections that each send ten wrong passwords at once, without
+    waiting for the answers."""
+    try:
+        from ssh_pipelined import PipelinedGuesses
+        import cryptography  # noqa: F401
+    except ImportError:
+        print("%s left out: python3-cryptography is not installed" % name, file=sys.stderr)
+        return
+
+    def step():
+        with connect(LISTED[3], ctx.port(22), timeout=10) as s:
+            PipelinedGuesses(s).run("admin", ["wrong-guess-%d" % i for i in range(10)])
+        return True
+    loop(ctx, name, step, 0.1)
+
+
 def telnet_guesses(ctx, name):
     """A wrong password at telnet's login, from a hundred addresses."""
     n = iter(range(10 ** 9))
@@ -494,6 +512,7 @@ ATTACKS = [
     ("reconnecting clients from 100 addresses", "off", reconnecting),
     ("idle telnet and SSH connections", "off", idle_telnet_ssh),
     ("SSH password guesses", "off", ssh_guesses),
+    ("pipelined SSH password guesses", "off", ssh_pipelined_guesses),
     ("telnet password guesses from 100 addresses", "off", telnet_guesses),
     ("web password guesses from 24 addresses", "off", web_guesses),
     ("UPnP malformed requests", "off", upnp_requests),
