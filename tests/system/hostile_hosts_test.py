@@ -29,6 +29,7 @@ reported by name, all of them, not only the first that fails.
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 HOSTILE_SKIP=name,name leaves out attacks by name (to see what else fails).
 """
+import itertools
 import os
 import re
 import select
@@ -55,6 +56,7 @@ REFUSED = ["127.0.0.66", "127.0.0.67"]  # never listed
 WIDE = ["127.0.1.%d" % i for i in range(1, 101)]
 WEB_GUESSERS = ["127.0.2.%d" % i for i in range(1, 25)]  # more than 16
 TRAP_STATION = "127.0.0.200"
+SSHPASS_WRONG_PASSWORD = 5  # sshpass's status when the password was refused
 TRAP_COMMUNITY = "trapc"
 COMMUNITY = "c2"
 MGMT_ADDRESS = "192.168.1.254"
@@ -368,7 +370,7 @@ def churn(ctx, name, sources, ports, per_s, in_flight=16):
     """Connections from `sources` in turn to `ports` in turn, `in_flight`
     under way at once, each reset as soon as it stands: at most `per_s` a
     second."""
-    n = iter(range(10 ** 9))
+    n = itertools.count()
     pending = {}
 
     def start():
@@ -421,9 +423,10 @@ def ssh_pipelined_guesses(ctx, name):
     loop(ctx, name, step, 0.1)
 
 
-def telnet_guesses(ctx, name):
-    """A wrong password at telnet's login, from a hundred addresses."""
-    n = iter(range(10 ** 9))
+def telnet_guesses(ctx, name, at_once=3):
+    """Wrong passwords at telnet's login from a hundred addresses, `at_once`
+    guessers side by side (a refused password is answered after a pause)."""
+    n = itertools.count()
 
     def step():
         s = connect(WIDE[next(n) % len(WIDE)], ctx.port(23), timeout=10)
@@ -439,7 +442,11 @@ def telnet_guesses(ctx, name):
             return True
         finally:
             s.close()
-    loop(ctx, name, step, 0.05)
+    guessers = [threading.Thread(target=loop, args=(ctx, name, step, 0.05), daemon=True) for _ in range(at_once)]
+    for g in guessers:
+        g.start()
+    for g in guessers:
+        g.join()
 
 
 def ssh_guesses(ctx, name):
@@ -448,13 +455,13 @@ def ssh_guesses(ctx, name):
     pipelined)."""
     def step():
         status, _ = run(ctx.ssh_command(LISTED[3], "wrong-guess"), stdin=b"", timeout=30)
-        return status is not None
+        return status == SSHPASS_WRONG_PASSWORD
     loop(ctx, name, step, 0.1)
 
 
 def web_guesses(ctx, name):
     """Wrong passwords posted to login.cgi over HTTPS, from 24 addresses."""
-    n = iter(range(10 ** 9))
+    n = itertools.count()
 
     def step():
         web_browser.http_request(ctx.port(443), "/login.cgi", form="user=admin&pass=wrong-guess&vtime=1", tls=True,
@@ -491,7 +498,7 @@ def upnp_requests(ctx, name):
         "SUBSCRIBE %s HTTP/1.1\r\nHOST: %s\r\nCALLBACK: <%s>\r\nNT: upnp:event\r\nTIMEOUT: Second-1800\r\n\r\n"
         % (UPNP_EVENT_PATH, host, FOREIGN_CALLBACK),
     ]
-    n = iter(range(10 ** 9))
+    n = itertools.count()
 
     def step():
         s = connect(LISTED[1], up, timeout=5, address=MGMT_ADDRESS)
@@ -708,8 +715,8 @@ class HostileHosts(unittest.TestCase):
             self.curl("/logout.cgi", cookie=cookie)
             if MARKER in csv:
                 return ""
-            rows = csv.count("\n")
-            return "the flash log lost %r (%d lines now, last: %s)" % (MARKER, rows, csv[-200:])
+            rows = re.findall(r"(?m)^\d+,.*", csv)  # the newest first
+            return "the flash log lost %r (%d records now, the newest: %s)" % (MARKER, len(rows), rows[:1])
         return tries(attempt, self.board)
 
     def guessers_log_in(self):
