@@ -47,7 +47,6 @@ sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
 from web_browser import until  # noqa: E402
 
-SKIP = 77
 PASSWORD = "sesame"
 ADMIN = "127.0.0.1"
 # Attackers the list admits in its phase; the administrator is listed too.
@@ -157,12 +156,13 @@ class Console:
             return f.read().decode("latin-1")
 
     def expect(self, what, timeout=60):
+        """Waits for `what` after what was used up; all read so far is used
+        up. A log line printed in the middle of a prompt splits it: the
+        prompt is also looked for with the log lines left out."""
         def seen():
             got = self.text(self.at)
-            i = got.find(what)
-            return i + len(what) if i >= 0 else 0
-        n = until(seen, "the console's " + repr(what), timeout)
-        self.at += n
+            return len(got) if what in got or what in re.sub(r"\*\*\* [^\n]*\n", "", got) else 0
+        self.at += until(seen, "the console's " + repr(what), timeout)
 
     def send(self, line, prompt=None):
         self.board.proc.stdin.write((line + "\n").encode())
