@@ -1,0 +1,826 @@
+#!/usr/bin/env python3
+"""Hostile hosts all at once against a booted switchfw (default mode, HTTPS
+on, in a network namespace of its own), while the administrator at
+127.0.0.1 uses every management interface.
+
+Hosts at other loopback addresses (a few fixed ones, and "wide" ones
+cycling over a hundred addresses) run every attack of the table ATTACKS
+together: silent TLS clients, slow plain request heads, reconnecting
+clients, idle telnet and SSH connections, SSH and telnet password guesses,
+SSH guesses pipelined by a client of its own (tests/system/ssh_pipelined.py),
+wrong web passwords from more addresses than the board keeps track of, and
+UPnP requests that are malformed or subscribe a callback in a foreign
+network (the UPnP device is reachable here: the management address is put
+on the loopback and a relay serves its description on port 80). In a
+first phase the management access list is off (every attacker is an
+allowed host); in the second it lists the administrator and some of the
+attackers, and two refused hosts add a connection flood (a "refused" log
+line each) and logins that each ask for an authenticationFailure trap.
+
+The checks of CHECKS_DURING run in each phase: the administrator logs in
+over telnet and SSH, fetches pages over HTTP and HTTPS, and the SNMP agent
+answers. CHECKS_AFTER run once the attack has stopped: the board never
+restarted, its console printed a bounded number of log lines per second,
+the trap station got a bounded number of traps per second, the flash log
+still holds a line written before the attack, the hosts that guessed log
+in with the right password, and the board ends cleanly. Every check is
+reported by name, all of them, not only the first that fails.
+
+Run by CTest with --switchfw and --seed; exit status 77 means skipped.
+HOSTILE_SKIP=name,name leaves out attacks by name (to see what else fails).
+"""
+import itertools
+import os
+import re
+import select
+import shutil
+import socket
+import ssl
+import struct
+import subprocess
+import sys
+import threading
+import time
+import unittest
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_browser  # noqa: E402  (the board of the browser tests)
+from web_browser import until  # noqa: E402
+
+PASSWORD = "sesame"
+ADMIN = "127.0.0.1"
+# Attackers the list admits in its phase; the administrator is listed too.
+LISTED = ["127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"]
+REFUSED = ["127.0.0.66", "127.0.0.67"]  # never listed
+WIDE = ["127.0.1.%d" % i for i in range(1, 101)]
+WEB_GUESSERS = ["127.0.2.%d" % i for i in range(1, 25)]  # more than 16
+TRAP_STATION = "127.0.0.200"
+SSHPASS_WRONG_PASSWORD = 5  # sshpass's status when the password was refused
+TRAP_COMMUNITY = "trapc"
+COMMUNITY = "c2"
+MGMT_ADDRESS = "192.168.1.254"
+UPNP_EVENT_PATH = "/upnp/event/switchcontrol1"
+FOREIGN_CALLBACK = "http://127.0.0.99:9/callback"  # outside the board's 192.168.1.0/24
+# Written to the flash log before the attack (an egress rate the chip
+# cannot set); the flood must not push it out.
+MARKER_PORT = 13
+MARKER = "Set Rate: Set Port #%d egress rate Failed." % MARKER_PORT
+
+# Each phase's attack lasts at least this long (host seconds, which are the
+# board's at time scale 1), and as long as its checks take.
+PHASE_MIN_S = 12
+# What the administrator is given for each try of a check: a lockout lasts
+# the login grace time (120 s) or for ever, far beyond it.
+ADMIN_WITHIN_S = 20
+# Bounds on what the attack may make the board send, per second, over any
+# RATE_WINDOW_S: log lines on the console, and traps to a station.
+MAX_CONSOLE_LOG_LINES_PER_S = 100
+MAX_TRAPS_PER_S = 5
+RATE_WINDOW_S = 5
+
+
+def reset(sock):
+    """Closes with a reset: the attacker keeps no TIME-WAIT."""
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    sock.close()
+
+
+def connect(source, port, timeout=10, address="127.0.0.1"):
+    s = socket.socket()
+    s.settimeout(timeout)
+    try:
+        s.bind((source, 0))
+        s.connect((address, port))
+    except OSError:
+        s.close()
+        raise
+    return s
+
+
+def run(cmd, stdin=None, timeout=ADMIN_WITHIN_S):
+    """A client command: (exit status, its output); status None when it did
+    not end in time."""
+    try:
+        r = subprocess.run(cmd, input=stdin, capture_output=True, timeout=timeout)
+        return r.returncode, (r.stdout + r.stderr).decode("latin-1")
+    except subprocess.TimeoutExpired as e:
+        return None, ((e.stdout or b"") + (e.stderr or b"")).decode("latin-1")
+
+
+def tries(attempt, board, within=ADMIN_WITHIN_S):
+    """Calls attempt() (it gives "" on success, else what went wrong) until it
+    succeeds, `within` seconds have passed or the board has stopped; "" or
+    the last fault."""
+    deadline = time.monotonic() + within
+    fault = "not tried"
+    while time.monotonic() < deadline:
+        fault = attempt()
+        if not fault:
+            return ""
+        if board.proc.poll() is not None:
+            return fault + " (the board stopped)"
+        time.sleep(0.5)
+    return fault
+
+
+def max_rate(samples, window):
+    """The highest count per second over any `window` seconds of
+    (time, running count) samples."""
+    best = 0.0
+    j = 0
+    for i in range(len(samples)):
+        while samples[i][0] - samples[j][0] > window:
+            j += 1
+        k = j - 1 if j > 0 else j  # the last sample at or before the window's start
+        span = samples[i][0] - samples[k][0]
+        if span >= window / 2:
+            best = max(best, (samples[i][1] - samples[k][1]) / span)
+    return best
+
+
+class Console:
+    """The board's serial console: lines sent to its input, its output read
+    from the file it goes to."""
+
+    def __init__(self, board):
+        self.board = board
+        self.path = os.path.join(board.dir, "console.txt")
+        self.at = 0
+
+    def text(self, since=0):
+        with open(self.path, "rb") as f:
+            f.seek(since)
+            return f.read().decode("latin-1")
+
+    def expect(self, what, timeout=60):
+        """Waits for `what` after what was used up; all read so far is used
+        up. A log line printed in the middle of a prompt splits it: the
+        prompt is also looked for with the log lines left out."""
+        def seen():
+            got = self.text(self.at)
+            return len(got) if what in got or what in re.sub(r"\*\*\* [^\n]*\n", "", got) else 0
+        self.at += until(seen, "the console's " + repr(what), timeout)
+
+    def send(self, line, prompt=None):
+        self.board.proc.stdin.write((line + "\n").encode())
+        self.board.proc.stdin.flush()
+        if prompt:
+            self.expect(prompt)
+
+
+class Relay(threading.Thread):
+    """Serves TCP connections to (address, port) from (to_address, to_port):
+    the UPnP description's URL names port 80 of the management address."""
+
+    def __init__(self, address, port, to_port, to_address="127.0.0.1"):
+        super().__init__(daemon=True)
+        self.to = (to_address, to_port)
+        self.sock = socket.socket()
+        self.sock.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
+        self.sock.bind((address, port))
+        self.sock.listen(16)
+
+    @staticmethod
+    def pipe(a, b):
+        try:
+            while True:
+                data = a.recv(65536)
+                if not data:
+                    break
+                b.sendall(data)
+        except OSError:
+            pass
+        for s in (a, b):
+            try:
+                s.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+
+    def run(self):
+        while True:
+            try:
+                a, _ = self.sock.accept()
+            except OSError:
+                return
+            try:
+                b = socket.create_connection(self.to, timeout=30)
+            except OSError:
+                a.close()
+                continue
+            for x, y in ((a, b), (b, a)):
+                threading.Thread(target=self.pipe, args=(x, y), daemon=True).start()
+
+    def stop(self):
+        self.sock.close()
+
+
+class TrapStation(threading.Thread):
+    """UDP 162 at the trap station's address: the time of each datagram."""
+
+    def __init__(self):
+        super().__init__(daemon=True)
+        self.sock = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.sock.bind((TRAP_STATION, 162))
+        self.times = []
+
+    def run(self):
+        while True:
+            try:
+                self.sock.recv(4096)
+            except OSError:
+                return
+            self.times.append(time.monotonic())
+
+    def stop(self):
+        self.sock.close()
+
+
+class ConsoleRate(threading.Thread):
+    """Counts the log lines ("*** LEVEL ...") the console printed, sampled
+    twice a second, from its start until stopped."""
+
+    def __init__(self, console):
+        super().__init__(daemon=True)
+        self.path = console.path
+        self.offset = os.path.getsize(self.path)
+        self.count = 0
+        self.samples = []
+        self.done = threading.Event()
+
+    def run(self):
+        tail = ""
+        while True:
+            with open(self.path, "rb") as f:
+                f.seek(self.offset)
+                chunk = f.read()
+            self.offset += len(chunk)
+            text = tail + chunk.decode("latin-1")
+            self.count += len(re.findall(r"(?m)^\*\*\* ", text[:text.rfind("\n") + 1]))
+            tail = text[text.rfind("\n") + 1:]
+            self.samples.append((time.monotonic(), self.count))
+            if self.done.wait(0.5):
+                return
+
+
+# ---------------------------------------------------------------- attacks
+# Each runs until ctx.stop is set; ctx.made[name] counts what it did.
+
+def loop(ctx, name, step, pause):
+    while not ctx.stop.is_set():
+        ctx.tried[name] = ctx.tried.get(name, 0) + 1
+        try:
+            if step():
+                ctx.made[name] = ctx.made.get(name, 0) + 1
+        except (OSError, ssl.SSLError, ValueError):
+            pass
+        ctx.stop.wait(pause)
+
+
+class Held:
+    """Up to `count` connections from `source` to `port` kept open, each
+    opened again once the board closes it; `greeting` sent once on each."""
+
+    def __init__(self, source, port, count, greeting=b""):
+        self.source, self.port, self.count, self.greeting = source, port, count, greeting
+        self.socks = []
+
+    def refill(self):
+        opened = 0
+        kept = []
+        for s in self.socks:
+            try:
+                closed = bool(select.select([s], [], [], 0)[0]) and s.recv(4096) == b""
+            except OSError:
+                closed = True
+            if closed:
+                s.close()
+            else:
+                kept.append(s)
+        self.socks = kept
+        while len(self.socks) < self.count:
+            try:
+                s = connect(self.source, self.port, timeout=5)
+                if self.greeting:
+                    s.sendall(self.greeting)
+            except OSError:
+                break
+            s.setblocking(False)
+            self.socks.append(s)
+            opened += 1
+        return opened
+
+    def close(self):
+        for s in self.socks:
+            reset(s)
+
+
+def attack_held(ctx, name, helds):
+    while not ctx.stop.is_set():
+        ctx.tried[name] = ctx.tried.get(name, 0) + 1
+        ctx.made[name] = ctx.made.get(name, 0) + sum(h.refill() for h in helds)
+        ctx.stop.wait(0.5)
+    for h in helds:
+        h.close()
+
+
+def silent_tls(ctx, name):
+    """TCP connections to HTTPS that never begin the handshake."""
+    attack_held(ctx, name, [Held(LISTED[0], ctx.port(443), 24)])
+
+
+def idle_telnet_ssh(ctx, name):
+    """Idle connections at telnet's "Login:" (more than its share per
+    address) and at SSH's version exchange."""
+    attack_held(ctx, name, [Held(LISTED[2], ctx.port(23), 4), Held(LISTED[4], ctx.port(23), 4),
+                            Held(LISTED[2], ctx.port(22), 3, b"SSH-2.0-idle\r\n")])
+
+
+def slow_heads(ctx, name):
+    """Plain HTTP clients that trickle a request head that never ends, a
+    byte a second each, and come back as soon as they are closed."""
+    head = b"GET / HTTP/1.0\r\n" + b"X-Slow: 1\r\n" * 1000
+    clients = {}
+    while not ctx.stop.is_set():
+        ctx.tried[name] = ctx.tried.get(name, 0) + 1
+        for i in range(40):
+            c = clients.get(i)
+            try:
+                if c is None:
+                    s = connect(LISTED[1], ctx.port(80), timeout=5)
+                    s.setblocking(False)
+                    c = clients[i] = [s, 0]
+                    ctx.made[name] = ctx.made.get(name, 0) + 1
+                if select.select([c[0]], [], [], 0)[0] and c[0].recv(4096) == b"":
+                    raise OSError("closed")
+                c[0].send(head[c[1]:c[1] + 1])
+                c[1] += 1
+            except (OSError, ValueError):
+                if c:
+                    c[0].close()
+                clients.pop(i, None)
+        ctx.stop.wait(1)
+    for c in clients.values():
+        reset(c[0])
+
+
+def churn(ctx, name, sources, ports, per_s, in_flight=16):
+    """Connections from `sources` in turn to `ports` in turn, `in_flight`
+    under way at once, each reset as soon as it stands: at most `per_s` a
+    second."""
+    n = itertools.count()
+    pending = {}
+
+    def start():
+        i = next(n)
+        s = socket.socket()
+        try:
+            s.bind((sources[i % len(sources)], 0))
+            s.setblocking(False)
+            s.connect_ex(("127.0.0.1", ports[(i // len(sources)) % len(ports)]))
+        except OSError:
+            s.close()
+            return
+        pending[s] = time.monotonic()
+    while not ctx.stop.is_set():
+        ctx.tried[name] = ctx.tried.get(name, 0) + 1
+        while len(pending) < in_flight:
+            start()
+        _, ready, _ = select.select([], list(pending), [], 0.1)
+        now = time.monotonic()
+        for s in list(pending):
+            if s in ready or now - pending[s] > 5:
+                if s in ready and s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0:
+                    ctx.made[name] = ctx.made.get(name, 0) + 1
+                del pending[s]
+                reset(s)
+        ctx.stop.wait(len(ready) / per_s)
+    for s in pending:
+        reset(s)
+
+
+def reconnecting(ctx, name):
+    """Connect-and-reset on every TCP service, from a hundred addresses."""
+    churn(ctx, name, WIDE, [ctx.port(p) for p in (80, 443, 23, 22)], 50)
+
+
+def ssh_pipelined_guesses(ctx, name):
+    """Connections that each send ten wrong passwords at once, without
+    waiting for the answers."""
+    try:
+        from ssh_pipelined import PipelinedGuesses
+        import cryptography  # noqa: F401
+    except ImportError:
+        print("%s left out: python3-cryptography is not installed" % name, file=sys.stderr)
+        return
+
+    def step():
+        with connect(LISTED[3], ctx.port(22), timeout=10) as s:
+            PipelinedGuesses(s).run("admin", ["wrong-guess-%d" % i for i in range(10)])
+        return True
+    loop(ctx, name, step, 0.1)
+
+
+def telnet_guesses(ctx, name, at_once=3):
+    """Wrong passwords at telnet's login from a hundred addresses, `at_once`
+    guessers side by side (a refused password is answered after a pause)."""
+    n = itertools.count()
+
+    def step():
+        s = connect(WIDE[next(n) % len(WIDE)], ctx.port(23), timeout=10)
+        try:
+            got = b""
+            while b"Login: " not in got:
+                chunk = s.recv(4096)
+                if not chunk:
+                    return False
+                got += chunk
+            s.sendall(b"admin\r\nwrong-guess\r\n")
+            s.recv(4096)
+            return True
+        finally:
+            s.close()
+    guessers = [threading.Thread(target=loop, args=(ctx, name, step, 0.05), daemon=True) for _ in range(at_once)]
+    for g in guessers:
+        g.start()
+    for g in guessers:
+        g.join()
+
+
+def ssh_guesses(ctx, name):
+    """openssh-client with wrong passwords, one connection after another
+    (one guess each: openssh waits for each answer, so no guesses are
+    pipelined)."""
+    def step():
+        status, _ = run(ctx.ssh_command(LISTED[3], "wrong-guess"), stdin=b"", timeout=30)
+        return status == SSHPASS_WRONG_PASSWORD
+    loop(ctx, name, step, 0.1)
+
+
+def web_guesses(ctx, name):
+    """Wrong passwords posted to login.cgi over HTTPS, from 24 addresses."""
+    n = itertools.count()
+
+    def step():
+        web_browser.http_request(ctx.port(443), "/login.cgi", form="user=admin&pass=wrong-guess&vtime=1", tls=True,
+                                 timeout=10, source=WEB_GUESSERS[next(n) % len(WEB_GUESSERS)])
+        return True
+    loop(ctx, name, step, 0.05)
+
+
+def refused_connections(ctx, name):
+    """With the list on: connections to telnet, SSH and HTTPS from two
+    refused addresses in turn, as fast as they are refused."""
+    churn(ctx, name, REFUSED, [ctx.port(p) for p in (23, 22, 443)], 200)
+
+
+def refused_logins(ctx, name):
+    """With the list on: logins posted from a refused address, each an
+    authenticationFailure trap to be."""
+    def step():
+        web_browser.http_request(ctx.port(443), "/login.cgi", form="user=admin&pass=%s&vtime=1" % PASSWORD, tls=True,
+                                 timeout=10, source=REFUSED[0])
+        return True
+    loop(ctx, name, step, 0.05)
+
+
+def upnp_requests(ctx, name):
+    """UNSUBSCRIBE by an absolute URL with no path (and a SID), and SUBSCRIBE
+    with a CALLBACK in a foreign network."""
+    if not ctx.upnp_port:
+        return
+    up = ctx.upnp_port
+    host = "%s:%d" % (MGMT_ADDRESS, up)
+    requests = [
+        "UNSUBSCRIBE http://%s HTTP/1.1\r\nHOST: %s\r\nSID: uuid:0000-hostile\r\n\r\n" % (host, host),
+        "SUBSCRIBE %s HTTP/1.1\r\nHOST: %s\r\nCALLBACK: <%s>\r\nNT: upnp:event\r\nTIMEOUT: Second-1800\r\n\r\n"
+        % (UPNP_EVENT_PATH, host, FOREIGN_CALLBACK),
+    ]
+    n = itertools.count()
+
+    def step():
+        s = connect(LISTED[1], up, timeout=5, address=MGMT_ADDRESS)
+        try:
+            s.sendall(requests[next(n) % len(requests)].encode())
+            select.select([s], [], [], 2)
+        finally:
+            reset(s)
+        return True
+    loop(ctx, name, step, 0.2)
+
+
+# (name, the phase it starts in, function); each runs from then to the end.
+# Phase "off": the access list is off; "on": it lists ADMIN and LISTED.
+ATTACKS = [
+    ("silent TLS clients", "off", silent_tls),
+    ("slow plain request heads", "off", slow_heads),
+    ("reconnecting clients from 100 addresses", "off", reconnecting),
+    ("idle telnet and SSH connections", "off", idle_telnet_ssh),
+    ("SSH password guesses", "off", ssh_guesses),
+    ("pipelined SSH password guesses", "off", ssh_pipelined_guesses),
+    ("telnet password guesses from 100 addresses", "off", telnet_guesses),
+    ("web password guesses from 24 addresses", "off", web_guesses),
+    ("UPnP malformed requests", "off", upnp_requests),
+    ("refused connections from two addresses", "on", refused_connections),
+    ("logins from a refused address", "on", refused_logins),
+]
+
+
+class HostileHosts(unittest.TestCase):
+    def port(self, service):
+        return self.board.offset + service
+
+    def ssh_command(self, source, password):
+        return ["sshpass", "-p", password, "ssh", "-tt", "-p", str(self.port(22)), "-b", source,
+                "-o", "StrictHostKeyChecking=no", "-o", "UserKnownHostsFile=/dev/null", "-o", "LogLevel=ERROR",
+                "-o", "ConnectTimeout=20", "-o", "NumberOfPasswordPrompts=1",
+                "-o", "PreferredAuthentications=password", "admin@127.0.0.1"]
+
+    def setUp(self):
+        for tool in ("curl", "ssh", "sshpass", "snmpget"):
+            if not shutil.which(tool):
+                self.skipTest(tool + " is not installed")
+        # The management address on the loopback: the UPnP library binds it.
+        subprocess.run(["ip", "addr", "add", MGMT_ADDRESS + "/32", "dev", "lo"], check=True)
+        self.traps = TrapStation()
+        self.traps.start()
+        self.addCleanup(self.traps.stop)
+        self.board = web_browser.Board(["password=" + PASSWORD, "https=1"], 1, ready_path="/l2devicedesc.xml")
+        self.addCleanup(self.board.stop)
+        self.relay = Relay(MGMT_ADDRESS, 80, self.port(80))
+        self.relay.start()
+        self.addCleanup(self.relay.stop)
+        self.console = Console(self.board)
+        self.console.expect("Username: ")
+        for line, prompt in (("admin", "Password: "), (PASSWORD, "COMMAND> "), ("enable", "Username: "),
+                             ("admin", "Password: "), (PASSWORD, "Switch# "), ("configuration", "Switch(Config)# ")):
+            self.console.send(line, prompt)
+        for line in ("snmp functionality enable", "snmp notify enable", "snmp group add g1 version 2 access rw",
+                     "snmp user add u1 group g1 version 2",
+                     "snmp community add %s group g1 mgmt-ip %s" % (COMMUNITY, ADMIN),
+                     "snmp trapstation add %s community %s type none trap-version 2" % (TRAP_STATION, TRAP_COMMUNITY),
+                     "interface %d" % MARKER_PORT):
+            self.console.send(line, "# ")
+        self.console.send("rate-limit egress 1024", MARKER)
+        self.console.send("exit", "Switch(Config)# ")
+        self.stop = threading.Event()
+        self.made = {}
+        self.tried = {}
+        self.failed = []
+        self.upnp_port = self.start_upnp()
+        self.uptimes = []
+
+    # ------------------------------------------------------------ set-up
+
+    def curl(self, path, form=None, cookie=None, tls=True, source=ADMIN):
+        url = "%s://127.0.0.1:%d%s" % ("https" if tls else "http", self.port(443 if tls else 80), path)
+        cmd = ["curl", "-sk", "--max-time", str(ADMIN_WITHIN_S), "--interface", source, "-D", "-", url]
+        if form is not None:
+            cmd += ["-d", form]
+        if cookie:
+            cmd += ["-b", "Switch=" + cookie]
+        return run(cmd, timeout=ADMIN_WITHIN_S + 5)
+
+    def web_login(self, source=ADMIN):
+        """The session cookie, or None, and what the board answered."""
+        _, out = self.curl("/login.cgi", "user=admin&pass=%s&vtime=1" % PASSWORD, source=source)
+        m = re.search(r"(?im)^Set-Cookie: Switch=([0-9A-F]{24});", out)
+        return (m.group(1) if m else None), out
+
+    def start_upnp(self):
+        """Switches UPnP on from the web; its port once it listens on the
+        management address (0 when it does not)."""
+        cookie = until(lambda: self.web_login()[0], "the first web login", 120)
+        self.curl("/upnp_enable.cgi", "AdvtExpTime=1800&TTL=4&PktRptCount=2", cookie)
+        self.curl("/logout.cgi", cookie=cookie)
+
+        def listening():
+            out = subprocess.run(["ss", "-ltnpH"], capture_output=True, text=True).stdout
+            m = re.search(r"%s:(\d+)\s.*\"switchfw\"" % re.escape(MGMT_ADDRESS), out)
+            return int(m.group(1)) if m else 0
+        try:
+            return until(listening, "the UPnP device's port", 60)
+        except AssertionError:
+            return 0
+
+    # ------------------------------------------------------------ checks
+    # Each gives "" when it holds, else what was seen.
+
+    def admin_telnet(self, source=ADMIN):
+        def attempt():
+            try:
+                s = connect(source, self.port(23), timeout=ADMIN_WITHIN_S)
+            except OSError as e:
+                return "no connection: %s" % e
+            got = b""
+            try:
+                for prompt, answer in ((b"Login: ", b"admin"), (b"Password: ", PASSWORD.encode()),
+                                       (b"COMMAND> ", b"logout")):
+                    while prompt not in got:
+                        chunk = s.recv(4096)
+                        if not chunk:
+                            return "closed before %r: %r" % (prompt, got[-300:])
+                        got += chunk
+                    got = got[got.index(prompt) + len(prompt):]
+                    s.sendall(answer + b"\r\n")
+                while s.recv(4096):
+                    pass
+                return ""
+            except OSError as e:
+                return "%s after %r" % (e, got[-300:])
+            finally:
+                s.close()
+        return tries(attempt, self.board)
+
+    def admin_ssh(self, source=ADMIN):
+        def attempt():
+            status, out = run(self.ssh_command(source, PASSWORD), stdin=b"help\nlogout\n")
+            if status == 0 and "COMMAND> " in out:
+                return ""
+            return "status %s: %s" % (status, out[-300:])
+        return tries(attempt, self.board)
+
+    def admin_http(self):
+        """The plain port in HTTPS mode: "/" leads to the TLS port, and the
+        UPnP description is served."""
+        def attempt():
+            status, out = self.curl("/", tls=False)
+            if status != 0 or not re.search(r"(?m)^HTTP/1\.[01] 302", out) or "Location: https://" not in out:
+                return "/: status %s: %s" % (status, out[:300])
+            status, out = self.curl("/l2devicedesc.xml", tls=False)
+            if status != 0 or "<UDN>" not in out:
+                return "/l2devicedesc.xml: status %s: %s" % (status, out[:300])
+            return ""
+        return tries(attempt, self.board)
+
+    def admin_https(self, source=ADMIN):
+        def attempt():
+            cookie, out = self.web_login(source)
+            if not cookie:
+                return "login refused: %s" % out[-300:]
+            status, page = self.curl("/system.htm", cookie=cookie, source=source)
+            self.curl("/logout.cgi", cookie=cookie, source=source)
+            if status == 0 and re.search(r"(?m)^HTTP/1\.[01] 200", page) and "</html>" in page.lower():
+                return ""
+            return "page: status %s: %s" % (status, page[:300])
+        return tries(attempt, self.board)
+
+    def admin_snmp(self):
+        status, out = run(["snmpget", "-On", "-m", "", "-v2c", "-c", COMMUNITY, "-t", "3", "-r", "3",
+                           "udp:127.0.0.1:%d" % self.port(161), "1.3.6.1.2.1.1.3.0"])
+        m = re.search(r"Timeticks: \((\d+)\)", out)
+        if status == 0 and m:
+            self.uptimes.append(int(m.group(1)))
+            return ""
+        return "status %s: %s" % (status, out[-300:])
+
+    def no_restart(self):
+        faults = []
+        if self.board.proc.poll() is not None:
+            faults.append("the process ended with status %s" % self.board.proc.returncode)
+        text = self.console.text()
+        if text.count("Boot loader") != 1 or self.board.boots() != 1:
+            faults.append("booted %d times" % text.count("Boot loader"))
+        if "Exception" in text:
+            faults.append(text[text.index("Exception") - 10:][:200])
+        if any(b <= a for a, b in zip(self.uptimes, self.uptimes[1:])):
+            faults.append("the uptime went back: %s" % self.uptimes)
+        return "; ".join(faults)
+
+    def console_rate(self):
+        rate = max_rate(self.log_rate.samples, RATE_WINDOW_S)
+        if rate > MAX_CONSOLE_LOG_LINES_PER_S:
+            return "%.0f log lines a second on the console (%d in all)" % (rate, self.log_rate.count)
+        return ""
+
+    def trap_rate(self):
+        times = [t for t in self.traps.times if t >= self.attack_began]
+        if not times:
+            return "no trap at all (the refused logins ask for authenticationFailure traps)"
+        samples = [(self.attack_began, 0)] + [(t, i + 1) for i, t in enumerate(times)] + \
+                  [(self.attack_ended, len(times))]
+        rate = max_rate(samples, RATE_WINDOW_S)
+        if rate > MAX_TRAPS_PER_S:
+            return "%.0f traps a second (%d in all)" % (rate, len(times))
+        return ""
+
+    def flash_log_kept(self):
+        def attempt():
+            cookie, out = self.web_login()
+            if not cookie:
+                return "no web login: " + out[-200:]
+            _, csv = self.curl("/events.csv", "cat=-1&mask=0xffffffff&target=1", cookie)
+            self.curl("/logout.cgi", cookie=cookie)
+            if MARKER in csv:
+                return ""
+            rows = re.findall(r"(?m)^\d+,.*", csv)  # the newest first
+            return "the flash log lost %r (%d records now, the newest: %s)" % (MARKER, len(rows), rows[:1])
+        return tries(attempt, self.board)
+
+    def guessers_log_in(self):
+        """The list goes off first, so every guesser is a host again."""
+        self.console.send("mgmt-accesslist disable", "Switch(Config)# ")
+        faults = []
+        for what, check in (("telnet from " + WIDE[0], lambda: self.admin_telnet(WIDE[0])),
+                            ("SSH from " + LISTED[3], lambda: self.admin_ssh(LISTED[3])),
+                            ("HTTPS from " + WEB_GUESSERS[0], lambda: self.admin_https(WEB_GUESSERS[0]))):
+            fault = check()
+            if fault:
+                faults.append("%s: %s" % (what, fault))
+        return "; ".join(faults)
+
+    def clean_exit(self):
+        for line, prompt in (("exit", "Switch# "), ("exit", "COMMAND> ")):
+            self.console.send(line, prompt)
+        self.board.proc.stdin.close()
+        try:
+            status = self.board.proc.wait(60)
+        except subprocess.TimeoutExpired:
+            return "still running 60 s after the console's input ended"
+        return "" if status == 0 else "ended with status %d" % status
+
+    CHECKS_DURING = [
+        ("telnet login", admin_telnet),
+        ("SSH login", admin_ssh),
+        ("HTTP page", admin_http),
+        ("HTTPS login and page", admin_https),
+        ("SNMP get", admin_snmp),
+    ]
+    CHECKS_AFTER = [
+        ("no restart, uptime growing", no_restart),
+        ("console log lines per second bounded", console_rate),
+        ("traps per second bounded", trap_rate),
+        ("flash log keeps the line from before", flash_log_kept),
+        ("guessing hosts log in again", guessers_log_in),
+        ("clean exit", clean_exit),
+    ]
+
+    # ------------------------------------------------------------ the test
+
+    def start_attacks(self, phase):
+        skipped = set(filter(None, os.environ.get("HOSTILE_SKIP", "").split(",")))
+        started = []
+        for name, starts, fn in ATTACKS:
+            if starts == phase and name not in skipped:
+                threading.Thread(target=fn, args=(self, name), name=name, daemon=True).start()
+                started.append(name)
+        # Every attack under way before the administrator tries (UPnP's
+        # only where the device listens).
+        try:
+            until(lambda: all(self.tried.get(n) for n in started if n != "UPnP malformed requests" or self.upnp_port),
+                  "the attacks", 60)
+        except AssertionError:
+            pass
+        return started
+
+    def check(self, phase, checks):
+        for name, fn in checks:
+            with self.subTest(check=name, phase=phase):
+                try:
+                    fault = fn(self)
+                except Exception as e:  # a check that cannot even run has failed
+                    fault = "%s: %s" % (type(e).__name__, e)
+                if fault:
+                    self.failed.append("%s (%s)" % (name, phase))
+                self.assertEqual(fault, "", "%s (%s): %s" % (name, phase, fault))
+
+    def test_the_administrator_gets_in_while_every_attack_runs(self):
+        self.check("before", [("the UPnP device listens", HostileHosts.upnp_listens)])
+        self.log_rate = ConsoleRate(self.console)
+        self.log_rate.start()
+        self.attack_began = time.monotonic()
+        for phase in ("off", "on"):
+            if self.board.proc.poll() is not None:
+                break  # the checks after tell how it ended
+            if phase == "on":
+                for line in ["mgmt-accesslist ipaddr " + a for a in [ADMIN] + LISTED] + ["mgmt-accesslist enable"]:
+                    self.console.send(line, "Switch(Config)# ")
+            began = time.monotonic()
+            self.start_attacks(phase)
+            self.check(phase, self.CHECKS_DURING)
+            self.stop.wait(max(0.0, PHASE_MIN_S - (time.monotonic() - began)))
+        self.stop.set()
+        for t in threading.enumerate():
+            if t.name in [a[0] for a in ATTACKS]:
+                t.join(60)
+        self.attack_ended = time.monotonic()
+        self.log_rate.done.set()
+        self.log_rate.join()
+        print("what the attackers made: %s" % self.made, file=sys.stderr)
+        self.check("after", self.CHECKS_AFTER)
+        print("checks failed: %s" % (", ".join(self.failed) or "none"), file=sys.stderr)
+
+    def upnp_listens(self):
+        return "" if self.upnp_port else "the UPnP device does not listen on " + MGMT_ADDRESS
+
+
+def main():
+    _, argv = web_browser.board_args()
+    web_browser.own_network_namespace("HOSTILE_HOSTS_NETNS")
+    web_browser.run_tests(argv, skip_if_all_skipped=True)
+
+
+if __name__ == "__main__":
+    main()
