@@ -86,12 +86,12 @@ int config_backup(const copy_args& a) {
     cons_printf("Please wait...");
     auto* buf = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX + 1, "xchandler_global_copy"));
     if (!buf) {
-        cons_puts("Don't have enough resources for backup current settings!");
+        cons_puts("\rDon't have enough resources for backup current settings!");
         return 0;
     }
     int length = XCMD_CONFIG_TEXT_MAX;
     if (xcmd_build_running_config(buf, &length) != 0) {
-        cons_puts("Failed to backup configuration!");
+        cons_puts("\rFailed to backup configuration!");
         sal_free(buf);
         return 0;
     }
