@@ -31,8 +31,9 @@ inline sockaddr_in tftp_server(uint32_t addr) {
 
 // Each wait for the peer lasts 5 s of firmware time; a transfer gives up
 // after TFTP_TRIES waits in a row without progress (25 s), as usual TFTP
-// clients do. A packet that moves nothing on (a repeated block, a stale
-// acknowledgement) does not make a wait longer.
+// clients do (a read request is not repeated: unanswered, it fails after
+// the first wait). A packet that moves nothing on (a repeated block, a
+// stale acknowledgement) does not make a wait longer.
 constexpr int TFTP_TRIES = 5;
 
 // What a transfer tells its caller besides the count: the text of the
