@@ -31,7 +31,7 @@ struct cfg_copy_result {
     long bytes;
     char message[WEB_RESTORE_MESSAGE_MAX];
 };
-cfg_copy_result g_copy = {0, ""};
+cfg_copy_result g_cfg_copy = {0, ""};
 
 sal_mutex_t cfg_copy_lock() {
     static const sal_mutex_t m = sal_mutex_create("web_cfg_copy");
@@ -40,8 +40,8 @@ sal_mutex_t cfg_copy_lock() {
 
 void cfg_copy_result_set(long bytes, const char* message) {
     sal_mutex_guard g(cfg_copy_lock());
-    g_copy.bytes = bytes;
-    std::snprintf(g_copy.message, sizeof g_copy.message, "%s", message);
+    g_cfg_copy.bytes = bytes;
+    std::snprintf(g_cfg_copy.message, sizeof g_cfg_copy.message, "%s", message);
 }
 
 // A TFTP copy of the configuration text, owned by the transfer thread once
@@ -429,13 +429,13 @@ void sspvar_cfgcopy_tag_status(const uint16_t* args, tag_result* result, http_re
     if (args[0] == 3) return;
     sal_mutex_guard g(cfg_copy_lock());
     switch (args[0]) {
-        case 0: web_tag_int(result, g_copy.bytes); break;
-        case 1: web_tag_const(result, g_copy.bytes != 0 ? "Finished" : "Fail"); break;
+        case 0: web_tag_int(result, g_cfg_copy.bytes); break;
+        case 1: web_tag_const(result, g_cfg_copy.bytes != 0 ? "Finished" : "Fail"); break;
         // The cause may carry a TFTP server's own text: escaped (a copy in
         // the request's store).
         case 2:
-            if (g_copy.message[0])
-                web_tag_escaped(result, r, reinterpret_cast<const void*>(sspvar_cfgcopy_tag_status), g_copy.message,
+            if (g_cfg_copy.message[0])
+                web_tag_escaped(result, r, reinterpret_cast<const void*>(sspvar_cfgcopy_tag_status), g_cfg_copy.message,
                                 WEB_ESC_HTML);
             break;
         default: break;
