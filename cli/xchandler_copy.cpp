@@ -35,27 +35,76 @@ int fetch_server_file(xcmd_ctx* ctx, copy_args* a) {
     return 0;
 }
 
+// ---------------------------------------------------------------- progress
+
+// A transfer shows that it is working: "Please wait..." once it takes a
+// while (its first time-out, or its first PROGRESS_STEP bytes), then a dot
+// for each time-out and each further step. A short transfer shows nothing.
+constexpr int PROGRESS_STEP = 128 * 1024;
+
+struct cons_progress {
+    bool shown;  // "Please wait..." is out
+    int dots;
+    int steps;  // PROGRESS_STEP multiples moved so far
+};
+
+void cons_progress_report(void* context, int bytes, int timeouts) {
+    auto* p = static_cast<cons_progress*>(context);
+    const int steps = bytes / PROGRESS_STEP;
+    const bool dot = timeouts > 0 || steps > p->steps;
+    if (steps > p->steps) p->steps = steps;
+    if (!dot) return;
+    if (!p->shown) cons_printf("Please wait...");
+    p->shown = true;
+    cons_printf(".");
+    ++p->dots;
+}
+
+// The report of one transfer with its progress on the session's output.
+tftp_report copy_report(cons_progress* p) {
+    tftp_report r{};
+    r.progress = cons_progress_report;
+    r.context = p;
+    return r;
+}
+
+// Ends the progress line, when one was started.
+void cons_progress_end(const cons_progress& p) {
+    if (p.shown) cons_printf("\n");
+}
+
+// `lead` followed by the cause of a failed transfer.
+void cons_transfer_failed(const char* lead, int error, const tftp_report& report) {
+    char cause[192];
+    tftp_error_text(error, &report, cause, sizeof cause);
+    cons_printf("%s %s\n", lead, cause);
+}
+
 // ---------------------------------------------------------------- configuration
 
 int config_backup(const copy_args& a) {
-    cons_printf("Please wait...\r");
+    cons_printf("Please wait...");
     auto* buf = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX + 1, "xchandler_global_copy"));
     if (!buf) {
-        cons_puts("Don't have enough resources for backup current settings!");
+        cons_puts("\rDon't have enough resources for backup current settings!");
         return 0;
     }
     int length = XCMD_CONFIG_TEXT_MAX;
     if (xcmd_build_running_config(buf, &length) != 0) {
-        cons_puts("Failed to backup configuration!");
+        cons_puts("\rFailed to backup configuration!");
         sal_free(buf);
         return 0;
     }
     int error = 0;
-    int sent = tftp_put(a.file, &a.addr, reinterpret_cast<const uint8_t*>(buf), length, 1, &error);
+    cons_progress progress{true, 0, 0};
+    tftp_report report = copy_report(&progress);
+    int sent = tftp_put(a.file, &a.addr, reinterpret_cast<const uint8_t*>(buf), length, 1, &error, &report);
+    // Without dots the result overwrites "Please wait...".
+    cons_printf(progress.dots ? "\n" : "\r");
     if (error == 0) {
         if (sent == length) cons_puts("Current Setting Backup process completed");
     } else {
-        cons_puts("Failed to backup current settings!");
+        cons_transfer_failed("Failed to backup current settings!", error, report);
     }
     sal_free(buf);
     return 0;
@@ -129,10 +178,14 @@ int config_restore(const copy_args& a) {
         return 0;
     }
     int error = 0;
-    int got = tftp_get(a.file, &a.addr, reinterpret_cast<uint8_t*>(job->text), XCMD_CONFIG_TEXT_MAX, 1, &error);
+    cons_progress progress{};
+    tftp_report report = copy_report(&progress);
+    int got = tftp_get(a.file, &a.addr, reinterpret_cast<uint8_t*>(job->text), XCMD_CONFIG_TEXT_MAX, 1, &error,
+                       &report);
+    cons_progress_end(progress);
     if (error != 0 || got < 0) {
         restore_free(job);
-        cons_puts("Warning :Internal server error. You may need to restart the system.");
+        cons_transfer_failed("Warning :Failed to get the configuration file.", error, report);
         return 0;
     }
     job->text[got] = 0;
@@ -184,12 +237,13 @@ int firmware_backup(const copy_args& a) {
         cons_puts("Don't have enough resources!");
         return 0;
     }
-    cons_puts("please wait...");
+    cons_printf("please wait...");
     for (int32_t done = 0; done < length;) {
         uint32_t pos = uint32_t(offset + done);
         uint32_t in = pos % ss;
         uint32_t chunk = std::min(uint32_t(length - done), ss - in);
         if (flashBlkRead(int(pos / ss), out + done, in, chunk) != 0) {
+            cons_printf("\n");
             cons_puts(in + chunk == ss ? "Warning :read flash error!" : "Warning  :read flash error!");
             sal_free(out);
             return 0;
@@ -197,11 +251,14 @@ int firmware_backup(const copy_args& a) {
         done += int32_t(chunk);
     }
     int error = 0;
-    int sent = tftp_put(a.file, &a.addr, out, length, 1, &error);
+    cons_progress progress{true, 0, 0};
+    tftp_report report = copy_report(&progress);
+    int sent = tftp_put(a.file, &a.addr, out, length, 1, &error, &report);
+    cons_progress_end(progress);
     if (error == 0) {
         if (sent == length) cons_puts("Firmware Backup process completed");
     } else {
-        cons_puts("Warning :internal server error!");
+        cons_transfer_failed("Warning :Failed to backup the firmware.", error, report);
     }
     sal_free(out);
     return 0;
@@ -219,10 +276,13 @@ int firmware_upgrade(const copy_args& a) {
         return 0;
     }
     int error = 0;
-    int got = tftp_get(a.file, &a.addr, buf, int(capacity), 1, &error);
+    cons_progress progress{};
+    tftp_report report = copy_report(&progress);
+    int got = tftp_get(a.file, &a.addr, buf, int(capacity), 1, &error, &report);
+    cons_progress_end(progress);
     if (error != 0 || got < 0) {
         sal_free(buf);
-        cons_puts("Warning :Fail to Upgrade Firmware");
+        cons_transfer_failed("Warning :Fail to Upgrade Firmware.", error, report);
         return 0;
     }
     cons_printf("Reading %s:%s: Done. %u bytes read\nProgramming...", a.server, a.file, unsigned(got));

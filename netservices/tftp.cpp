@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "core/cursor.h"
@@ -34,7 +35,6 @@ bool tftp_packet_parse(std::span<const uint8_t> bytes, tftp_packet* out) {
 namespace {
 
 constexpr uint64_t TFTP_WAIT_US = 5 * 1000000ull;
-constexpr int TFTP_TIMEOUTS_MAX = 50;
 constexpr int TFTP_RECV_MAX = 600;
 constexpr uint16_t ERR_UNKNOWN_TID = 5;
 
@@ -43,12 +43,29 @@ struct tftp_xfer {
     int fd = -1;
     sockaddr_in peer{};
     bool peer_fixed = false;
-    int timeouts = 0;
+    int timeouts = 0;  // waits in a row that ended without progress
+    tftp_report* report = nullptr;
     uint8_t rx[TFTP_RECV_MAX];
+    size_t rx_len = 0;
     ~tftp_xfer() {
         if (fd >= 0) close(fd);
     }
 };
+
+void report_progress(const tftp_xfer& x, int bytes) {
+    if (x.report && x.report->progress) x.report->progress(x.report->context, bytes, x.timeouts);
+}
+
+// Keeps the text of the ERROR packet just received, for the caller's
+// message; bytes that are not printable are shown as '?'.
+void keep_server_error(tftp_xfer& x) {
+    if (!x.report) return;
+    char* out = x.report->server_message;
+    size_t n = 0;
+    for (size_t i = 4; i < x.rx_len && x.rx[i] && n + 1 < sizeof x.report->server_message; ++i)
+        out[n++] = x.rx[i] >= 0x20 && x.rx[i] < 0x7f ? char(x.rx[i]) : '?';
+    out[n] = 0;
+}
 
 bool send_to(const tftp_xfer& x, const sockaddr_in& to, std::span<const uint8_t> pkt) {
     return sendto(x.fd, pkt.data(), pkt.size(), 0, reinterpret_cast<const sockaddr*>(&to), sizeof to) ==
@@ -97,10 +114,12 @@ bool tftp_open_socket(tftp_xfer& x, uint16_t local_port) {
 
 enum wait_result { WAIT_PACKET, WAIT_TIMEOUT, WAIT_ERROR };
 
-// Waits up to 5 s for a packet of the peer (the first one fixes it).
-// Strangers' packets are answered and do not extend the wait.
-wait_result tftp_wait_packet(tftp_xfer& x, tftp_packet* pkt, bool* malformed) {
-    const uint64_t deadline = plat_time_us() + TFTP_WAIT_US;
+uint64_t wait_deadline() { return plat_time_us() + TFTP_WAIT_US; }
+
+// Waits until `deadline` for a packet of the peer (the first one fixes
+// it). Strangers' packets are answered and do not extend the wait; an ERROR
+// packet's text is kept for the caller.
+wait_result tftp_wait_packet(tftp_xfer& x, uint64_t deadline, tftp_packet* pkt, bool* malformed) {
     for (;;) {
         const uint64_t now = plat_time_us();
         int ready = plat_fd_wait(x.fd, POLLIN, deadline > now ? deadline - now : 0);
@@ -119,9 +138,18 @@ wait_result tftp_wait_packet(tftp_xfer& x, tftp_packet* pkt, bool* malformed) {
             x.peer = from;
             x.peer_fixed = true;
         }
+        x.rx_len = size_t(n);
         *malformed = !tftp_packet_parse(std::span<const uint8_t>(x.rx, size_t(n)), pkt);
+        if (!*malformed && pkt->opcode == TFTP_ERROR) keep_server_error(x);
         return WAIT_PACKET;
     }
+}
+
+// A time-out: counted, reported; true when the transfer gives up.
+bool tftp_timed_out(tftp_xfer& x, int bytes) {
+    ++x.timeouts;
+    report_progress(x, bytes);
+    return x.timeouts >= TFTP_TRIES;
 }
 
 int tftp_fail(int* error, int code) {
@@ -140,14 +168,38 @@ uint16_t next_put_port() {
     return port;
 }
 
+void report_clear(tftp_report* report) {
+    if (report) report->server_message[0] = 0;
+}
+
 }  // namespace
 
 void tftp_reset() { g_put_port = TFTP_PUT_FIRST_PORT; }
 
-int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error) {
+void tftp_error_text(int error, const tftp_report* report, char* out, size_t capacity) {
+    if (!out || capacity == 0) return;
+    switch (error) {
+        case TFTP_E_NONE: out[0] = 0; break;
+        case TFTP_E_SERVER:
+            if (report && report->server_message[0])
+                std::snprintf(out, capacity, "The TFTP server answered: %s.", report->server_message);
+            else
+                std::snprintf(out, capacity, "The TFTP server refused the transfer.");
+            break;
+        case TFTP_E_TIMEOUT: std::snprintf(out, capacity, "The TFTP server does not answer."); break;
+        case TFTP_E_UNEXPECTED: std::snprintf(out, capacity, "The TFTP server sent an unexpected packet."); break;
+        case TFTP_E_TOO_BIG: std::snprintf(out, capacity, "The file is too large."); break;
+        default: std::snprintf(out, capacity, "Network error: the TFTP server cannot be reached."); break;
+    }
+}
+
+int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error,
+             tftp_report* report) {
     if (error) *error = TFTP_E_NONE;
+    report_clear(report);
     if (!file || !server || (!buffer && capacity > 0) || capacity < 0) return tftp_fail(error, TFTP_E_SOCKET);
     tftp_xfer x;
+    x.report = report;
     if (!tftp_open_socket(x, 0)) return tftp_fail(error, TFTP_E_SOCKET);
     uint8_t req[TFTP_RECV_MAX];
     size_t req_len = tftp_request(req, TFTP_RRQ, file);
@@ -158,26 +210,24 @@ int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int c
     int total = 0;
     uint16_t last = 0;
     bool any_data = false;
+    uint64_t deadline = wait_deadline();
     for (;;) {
         tftp_packet p;
         bool malformed = false;
-        wait_result w = tftp_wait_packet(x, &p, &malformed);
+        wait_result w = tftp_wait_packet(x, deadline, &p, &malformed);
         if (w == WAIT_ERROR) return tftp_fail(error, TFTP_E_SOCKET);
         if (w == WAIT_TIMEOUT) {
-            if (!any_data || ++x.timeouts > TFTP_TIMEOUTS_MAX) {
-                sal_printf("timeout11\n");
-                return tftp_fail(error, TFTP_E_TIMEOUT);
-            }
+            // The request itself is not repeated: a server that has not
+            // answered it within one wait is not there.
+            if (tftp_timed_out(x, total) || !any_data) return tftp_fail(error, TFTP_E_TIMEOUT);
             if (!send_ack(x, last)) {
                 sal_printf("send ack fail\n");
                 return tftp_fail(error, TFTP_E_SOCKET);
             }
+            deadline = wait_deadline();
             continue;
         }
-        if (!malformed && p.opcode == TFTP_ERROR) {
-            sal_printf("error\n");
-            return tftp_fail(error, TFTP_E_SERVER);
-        }
+        if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
         if (malformed || p.opcode != TFTP_DATA) return tftp_fail(error, TFTP_E_UNEXPECTED);
         bool stored = false;
         if (p.block == uint16_t(last + 1)) {
@@ -187,17 +237,25 @@ int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int c
             last = p.block;
             any_data = true;
             stored = true;
+            x.timeouts = 0;
+            report_progress(x, total);
         }
         if (!send_ack(x, last)) return tftp_fail(error, TFTP_E_SOCKET);
         if (stored && p.data.size() < size_t(TFTP_BLOCK)) return total;
+        // Only a new block earns a new wait; a repeated one is answered
+        // within the current wait.
+        if (stored) deadline = wait_deadline();
     }
 }
 
-int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, int length, int mode, int* error) {
+int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, int length, int mode, int* error,
+             tftp_report* report) {
     if (error) *error = TFTP_E_NONE;
+    report_clear(report);
     const uint16_t port = next_put_port();
     if (!file || !server || (!data && length > 0) || length < 0) return tftp_fail(error, TFTP_E_SOCKET);
     tftp_xfer x;
+    x.report = report;
     if (!tftp_open_socket(x, port)) return tftp_fail(error, TFTP_E_SOCKET);
     uint8_t pkt[4 + TFTP_BLOCK];
     uint8_t req[TFTP_RECV_MAX];
@@ -208,20 +266,23 @@ int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, i
         if (!send_to(x, *server, std::span<const uint8_t>(req, req_len))) return tftp_fail(error, TFTP_E_SOCKET);
         tftp_packet p;
         bool malformed = false;
-        wait_result w = tftp_wait_packet(x, &p, &malformed);
+        wait_result w = tftp_wait_packet(x, wait_deadline(), &p, &malformed);
         if (w == WAIT_ERROR) return tftp_fail(error, TFTP_E_SOCKET);
         if (w == WAIT_TIMEOUT) {
-            if (++x.timeouts > TFTP_TIMEOUTS_MAX) return tftp_fail(error, TFTP_E_TIMEOUT);
+            if (tftp_timed_out(x, 0)) return tftp_fail(error, TFTP_E_TIMEOUT);
             continue;
         }
         if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
         if (malformed || p.opcode != TFTP_ACK) return tftp_fail(error, TFTP_E_UNEXPECTED);
+        x.timeouts = 0;
         break;
     }
     // Data phase. Invariant: `sent` bytes are acknowledged, `block` is the
     // block carrying the next min(512, length - sent) bytes.
     int sent = 0;
     uint16_t block = 1;
+    bool fresh = true;  // the block goes out for the first time: a new wait
+    uint64_t deadline = 0;
     for (;;) {
         const int n = std::min(TFTP_BLOCK, length - sent);
         frame_writer w(pkt, sizeof pkt);
@@ -229,22 +290,30 @@ int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, i
         w.put_be16(block);
         w.put_bytes(data + sent, size_t(n));
         if (!send_peer(x, w.done())) return tftp_fail(error, TFTP_E_SOCKET);
+        if (fresh) deadline = wait_deadline();
+        fresh = false;
         tftp_packet p;
         bool malformed = false;
-        wait_result r = tftp_wait_packet(x, &p, &malformed);
+        wait_result r = tftp_wait_packet(x, deadline, &p, &malformed);
         if (r == WAIT_ERROR) return tftp_fail(error, TFTP_E_SOCKET);
         if (r == WAIT_TIMEOUT) {
-            if (++x.timeouts > TFTP_TIMEOUTS_MAX) return tftp_fail(error, TFTP_E_TIMEOUT);
+            if (tftp_timed_out(x, sent)) return tftp_fail(error, TFTP_E_TIMEOUT);
+            deadline = wait_deadline();
             continue;
         }
         if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
         if (malformed || p.opcode != TFTP_ACK) return tftp_fail(error, TFTP_E_UNEXPECTED);
         if (p.block != block) {
+            // Sent again within the current wait: stale acknowledgements
+            // earn no time.
             sal_printf("Send block #%d, got ACK for #%d\n", block, p.block);
             continue;
         }
         sent += n;
         block = uint16_t(block + 1);
+        fresh = true;
+        x.timeouts = 0;
+        report_progress(x, sent);
         // A last block shorter than 512 bytes (an empty one after a whole
         // number of blocks) ends the transfer.
         if (n < TFTP_BLOCK) return sent;

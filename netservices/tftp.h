@@ -3,6 +3,7 @@
 #pragma once
 #include <netinet/in.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
 
@@ -28,10 +29,34 @@ inline sockaddr_in tftp_server(uint32_t addr) {
     return sa;
 }
 
+// Each wait for the peer lasts 5 s of firmware time; a transfer gives up
+// after TFTP_TRIES waits in a row without progress (25 s), as usual TFTP
+// clients do (a read request is not repeated: unanswered, it fails after
+// the first wait). A packet that moves nothing on (a repeated block, a
+// stale acknowledgement) does not make a wait longer.
+constexpr int TFTP_TRIES = 5;
+
+// What a transfer tells its caller besides the count: the text of the
+// server's ERROR packet, and its progress while it runs.
+struct tftp_report {
+    char server_message[128];  // out: the server's error text ("" when none came)
+    // In, optional: called (in the transfer's thread) after each block that
+    // moved and after each time-out, with the bytes moved so far and the
+    // time-outs in a row.
+    void (*progress)(void* context, int bytes, int timeouts);
+    void* context;
+};
+
 // Both return the bytes moved, or -1 with *error set. The mode selector is
 // always 1 (octet).
-int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error);
-int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, int length, int mode, int* error);
+int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int capacity, int mode, int* error,
+             tftp_report* report = nullptr);
+int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, int length, int mode, int* error,
+             tftp_report* report = nullptr);
+// The cause of a failed transfer as one sentence for the user ("The TFTP
+// server does not answer."), with the server's own text for its ERROR
+// packet; "" for TFTP_E_NONE.
+void tftp_error_text(int error, const tftp_report* report, char* out, size_t capacity);
 // The next write takes TFTP_PUT_FIRST_PORT again, as after power-on
 // (tests of a process that runs many boards).
 void tftp_reset();

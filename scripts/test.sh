@@ -28,7 +28,7 @@ rc=0
 # run.sh builds and users run: the sanitizers change the code the compiler
 # makes, and a compiler fault can show only without them.
 cmake -S . -B build-run -G Ninja -DCMAKE_BUILD_TYPE=Release -DSWFW_TESTS=OFF
-cmake --build build-run -j "$JOBS" --target switchfw
+cmake --build build-run -j "$JOBS" --target switchfw switchfw_image
 (
   export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=0}
   export LSAN_OPTIONS=${LSAN_OPTIONS:-suppressions=$ROOT/scripts/lsan.supp:print_suppressions=0}

@@ -1,7 +1,9 @@
 // The configuration pages: the command line's running-configuration text
 // downloaded or sent by TFTP, a text uploaded or fetched by TFTP and run by
-// the command line's restore script, and the factory defaults. A restore
-// runs in its request, so that the answer can tell a refused text; the
+// the command line's restore script, and the factory defaults. An uploaded
+// text is restored in its request, so that the answer can tell a refused
+// text; the TFTP copies run on the pages' transfer thread (a TFTP restore
+// restores there too) and the status page tells how they ended; the
 // factory resets run as jobs a second later, so the answer reaches the
 // browser first.
 #include <cstdio>
@@ -21,9 +23,35 @@ constexpr int CFG_LINE_MAX = 200;
 constexpr uint32_t CFG_GROUPS_BUT_IP = 0x3fffffff;
 constexpr uint32_t CFG_GROUPS_ALL = 0xffffffff;
 
-// Byte count of the last successful TFTP copy; 0 after a failed backup.
-// Only the "httpd" thread reads or writes it.
-long g_copy_bytes = 0;
+// The last TFTP copy's result for the status page: its byte count (0
+// after a failure) and what it said (the cause of a failure, or a
+// restore's notes). The transfer thread writes it, "httpd" reads it, under
+// cfg_copy_lock.
+struct cfg_copy_result {
+    long bytes;
+    char message[WEB_RESTORE_MESSAGE_MAX];
+};
+cfg_copy_result g_cfg_copy = {0, ""};
+
+sal_mutex_t cfg_copy_lock() {
+    static const sal_mutex_t m = sal_mutex_create("web_cfg_copy");
+    return m;
+}
+
+void cfg_copy_result_set(long bytes, const char* message) {
+    sal_mutex_guard g(cfg_copy_lock());
+    g_cfg_copy.bytes = bytes;
+    std::snprintf(g_cfg_copy.message, sizeof g_cfg_copy.message, "%s", message);
+}
+
+// A TFTP copy of the configuration text, owned by the transfer thread once
+// started.
+struct cfg_tftp_job {
+    sockaddr_in server;
+    char file[WEB_TFTP_FILE_MAX + 1];
+    char* text;  // WEB_CONFIG_TEXT_MAX + 1 bytes
+    int length;  // backup: the text's length
+};
 
 // The download's cursor (under ssploop_cfgbackup_tag_more) and its text
 // (under sspvar_cfgbackup_tag_line).
@@ -255,31 +283,114 @@ void cfg_factory_job_all(void*) {
 
 // ---------------------------------------------------------------- TFTP
 
+namespace {
+
+cfg_tftp_job* cfg_tftp_job_new(const http_event* ev, const sockaddr_in& server, const char* tag) {
+    auto* job = static_cast<cfg_tftp_job*>(sal_alloc(sizeof(cfg_tftp_job), tag));
+    if (!job) return nullptr;
+    *job = cfg_tftp_job{};
+    job->server = server;
+    std::snprintf(job->file, sizeof job->file, "%s", web_form_value(ev, 1));
+    job->text = static_cast<char*>(sal_alloc(WEB_CONFIG_TEXT_MAX + 1, tag));
+    if (!job->text) {
+        sal_free(job);
+        return nullptr;
+    }
+    return job;
+}
+
+void cfg_tftp_job_free(cfg_tftp_job* job) {
+    if (!job) return;
+    sal_free(job->text);
+    sal_free(job);
+}
+
+int cfg_tftp_refused(int started, http_event* ev, http_request* r, const char* title) {
+    return web_error_page(ev, r, title, started > 0 ? WEB_TFTP_BUSY : WEB_TFTP_NO_THREAD, " Retry ",
+                          "history.go(-1)");
+}
+
+// The backup, on the transfer thread. A failed or short copy shows "Fail",
+// never an earlier "Finished".
+void cfg_tftp_backup_run(void* argument) {
+    auto* job = static_cast<cfg_tftp_job*>(argument);
+    tftp_report report = web_tftp_report();
+    int error = 0;
+    const int sent = tftp_put(job->file, &job->server, reinterpret_cast<const uint8_t*>(job->text), job->length, 1,
+                              &error, &report);
+    const bool whole = sent == job->length;
+    cfg_tftp_job_free(job);
+    char cause[192] = "";
+    tftp_error_text(error, &report, cause, sizeof cause);
+    if (error != 0 || !whole) {
+        cfg_copy_result_set(0, cause);
+        return;
+    }
+    cfg_copy_result_set(sent, "");
+    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Current Setting Backup process completed.");
+}
+
+// The restore, on the transfer thread: the text fetched, then run by the
+// command line's restore script (which serialises restores); its answer is
+// the status page's notes. A management address it moves is taken by a
+// job a moment later.
+void cfg_tftp_restore_run(void* argument) {
+    auto* job = static_cast<cfg_tftp_job*>(argument);
+    tftp_report report = web_tftp_report();
+    int error = 0;
+    const int got = tftp_get(job->file, &job->server, reinterpret_cast<uint8_t*>(job->text), WEB_CONFIG_TEXT_MAX, 1,
+                             &error, &report);
+    if (error != 0 || got < 0 || got > WEB_CONFIG_TEXT_MAX) {
+        cfg_tftp_job_free(job);
+        char cause[192];
+        tftp_error_text(error, &report, cause, sizeof cause);
+        char message[256];
+        std::snprintf(message, sizeof message, "Failed to get the configuration file. %s", cause);
+        cfg_copy_result_set(0, message);
+        return;
+    }
+    job->text[got] = 0;
+    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
+    const web_fwcfg_calls* c = web_fwcfg_calls_get();
+    auto* message = static_cast<char*>(sal_alloc(WEB_RESTORE_MESSAGE_MAX, "restore.cgi"));
+    int result = -1;
+    if (message) {
+        std::snprintf(message, WEB_RESTORE_MESSAGE_MAX, "Restore refused; the settings are unchanged.");
+        result = c && c->config_restore ? c->config_restore(job->text, got, message, WEB_RESTORE_MESSAGE_MAX) : -1;
+    } else {
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
+    }
+    cfg_tftp_job_free(job);
+    // The status page counts a restore that was carried out.
+    cfg_copy_result_set(result == 0 ? got : 0,
+                        message ? message : "Internal server error. You may need to restart the system.");
+    sal_free(message);
+    if (result == 0 && c->address_move) httpd_timer_add(1, cfg_restore_address_job, nullptr);
+}
+
+}  // namespace
+
 int ssphandler_tftpbackup_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
     sockaddr_in server{};
     if (!web_tftp_server_file(ev, &server)) return cfg_bad_server_page(ev, r);
-    auto* text = static_cast<char*>(sal_alloc(WEB_CONFIG_TEXT_MAX + 1, "persistcbk"));
-    if (!text) {
-        g_copy_bytes = 0;
+    if (web_tftp_running() != WEB_TFTP_IDLE) return cfg_tftp_refused(1, ev, r, "Backup Current Settings");
+    cfg_tftp_job* job = cfg_tftp_job_new(ev, server, "persistcbk");
+    if (!job) {
+        cfg_copy_result_set(0, "Out of resource!");
         return 1;
     }
     int length = WEB_CONFIG_TEXT_MAX;
-    if (cfg_config_build(text, &length) != 0 || length < 0 || length > WEB_CONFIG_TEXT_MAX) {
-        sal_free(text);
-        g_copy_bytes = 0;
+    if (cfg_config_build(job->text, &length) != 0 || length < 0 || length > WEB_CONFIG_TEXT_MAX) {
+        cfg_tftp_job_free(job);
+        cfg_copy_result_set(0, "Out of resource!");
         return web_error_page(ev, r, "Backup Current Settings", "Out of resource!", " Retry ", "history.go(-1)");
     }
-    int error = 0;
-    const int sent = tftp_put(web_form_value(ev, 1), &server, reinterpret_cast<const uint8_t*>(text), length, 1, &error);
-    sal_free(text);
-    // A failed or short copy shows "Fail", never an earlier "Finished".
-    if (error != 0 || sent != length) {
-        g_copy_bytes = 0;
-        return error != 0 ? 1 : 0;
+    job->length = length;
+    if (const int started = web_tftp_start(WEB_TFTP_CONFIG_BACKUP, cfg_tftp_backup_run, job); started != 0) {
+        cfg_tftp_job_free(job);
+        return cfg_tftp_refused(started, ev, r, "Backup Current Settings");
     }
-    g_copy_bytes = sent;
-    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Current Setting Backup process completed.");
     return 0;
 }
 
@@ -287,31 +398,46 @@ int ssphandler_tftprestore_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
     sockaddr_in server{};
     if (!web_tftp_server_file(ev, &server)) return cfg_bad_server_page(ev, r);
+    if (web_tftp_running() != WEB_TFTP_IDLE) return cfg_tftp_refused(1, ev, r, "Restore Settings");
     // One byte beyond the largest text, for its terminator.
-    auto* text = static_cast<char*>(sal_alloc(WEB_CONFIG_TEXT_MAX + 1, "restore.cgi"));
-    if (!text) {
+    cfg_tftp_job* job = cfg_tftp_job_new(ev, server, "restore.cgi");
+    if (!job) {
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: not enough resource!");
         return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
     }
-    int error = 0;
-    const int got = tftp_get(web_form_value(ev, 1), &server, reinterpret_cast<uint8_t*>(text), WEB_CONFIG_TEXT_MAX, 1,
-                             &error);
-    if (error != 0 || got < 0 || got > WEB_CONFIG_TEXT_MAX) {
-        sal_free(text);
-        return cfg_restore_error_page(ev, r, "Internal server error. You may need to restart the system.");
+    if (const int started = web_tftp_start(WEB_TFTP_CONFIG_RESTORE, cfg_tftp_restore_run, job); started != 0) {
+        cfg_tftp_job_free(job);
+        return cfg_tftp_refused(started, ev, r, "Restore Settings");
     }
-    text[got] = 0;
-    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
-    const int answer = cfg_restore_run(ev, r, text, got);
-    // The status page counts a restore that was carried out.
-    if (answer == 0) g_copy_bytes = got;
-    return answer;
+    return 0;
 }
 
-void sspvar_cfgcopy_tag_status(const uint16_t* args, tag_result* result, http_request*) {
+// The status page: the TFTP copy that runs (and a refresh until it ends),
+// else the last copy's result.
+void sspvar_cfgcopy_tag_status(const uint16_t* args, tag_result* result, http_request* r) {
+    const int kind = web_tftp_running();
+    if (kind == WEB_TFTP_CONFIG_BACKUP || kind == WEB_TFTP_CONFIG_RESTORE) {
+        switch (args[0]) {
+            case 0: web_tag_int(result, web_tftp_bytes()); break;
+            case 1: web_tag_const(result, "In progress"); break;
+            case 2: web_tag_const(result, WEB_TFTP_WORKING); break;
+            case 3: web_tag_const(result, "<meta http-equiv=\"refresh\" content=\"2; url=admin_copystatus.htm\">"); break;
+            default: break;
+        }
+        return;
+    }
+    if (args[0] == 3) return;
+    sal_mutex_guard g(cfg_copy_lock());
     switch (args[0]) {
-        case 0: web_tag_int(result, g_copy_bytes); break;
-        case 1: web_tag_const(result, g_copy_bytes != 0 ? "Finished" : "Fail"); break;
+        case 0: web_tag_int(result, g_cfg_copy.bytes); break;
+        case 1: web_tag_const(result, g_cfg_copy.bytes != 0 ? "Finished" : "Fail"); break;
+        // The cause may carry a TFTP server's own text: escaped (a copy in
+        // the request's store).
+        case 2:
+            if (g_cfg_copy.message[0])
+                web_tag_escaped(result, r, reinterpret_cast<const void*>(sspvar_cfgcopy_tag_status), g_cfg_copy.message,
+                                WEB_ESC_HTML);
+            break;
         default: break;
     }
 }

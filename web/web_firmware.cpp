@@ -1,7 +1,8 @@
 // The firmware pages: the image uploaded from the browser or fetched by
 // TFTP, checked whole and written through the flash writer the command line
 // uses (header sector last); the stored image sent back to the browser or
-// to a TFTP server; and the restart request.
+// to a TFTP server; and the restart request. The TFTP transfers run on the
+// pages' transfer thread; the status page shows their progress and result.
 #include <arpa/inet.h>
 
 #include <algorithm>
@@ -31,19 +32,46 @@ constexpr const char* FW_NO_IMAGE =
 
 const web_fwcfg_calls* g_fwcfg_calls = nullptr;
 
-// Upgrade state, kept until restart. Only the "httpd" thread reads or
+// Upload state, kept until restart. Only the "httpd" thread reads or
 // writes it (handlers and tags).
 struct fw_upgrade_state {
     // The upload request that holds the upgrade; none when no upload runs.
     // Only that request's end frees it, so a refused second upload cannot
     // end the first one's hold.
     const http_request* owner;
-    long written;       // bytes of the current upload received; -1 after an error
-    long total;         // announced length of the current upload; 0 when none
-    long result_bytes;  // the last transfer's byte count; 0 after a failure
-    const char* result_message;
+    long written;  // bytes of the current upload received; -1 after an error
+    long total;    // announced length of the current upload; 0 when none
 };
-fw_upgrade_state g_up = {nullptr, 0, 0, 0, ""};
+fw_upgrade_state g_up = {nullptr, 0, 0};
+
+// The last transfer's result (upload or TFTP) for the status page: "httpd"
+// and the transfer thread write it, under fw_result_lock.
+struct fw_result_state {
+    long bytes;  // the byte count; 0 after a failure
+    char message[256];
+};
+fw_result_state g_fw_result = {0, ""};
+
+sal_mutex_t fw_result_lock() {
+    static const sal_mutex_t m = sal_mutex_create("web_fw_result");
+    return m;
+}
+
+void fw_result_set(long bytes, const char* message) {
+    sal_mutex_guard g(fw_result_lock());
+    g_fw_result.bytes = bytes;
+    std::snprintf(g_fw_result.message, sizeof g_fw_result.message, "%s", message);
+}
+
+// A TFTP transfer of the image, owned by the transfer thread once started.
+struct fw_tftp_job {
+    sockaddr_in server;
+    char file[WEB_TFTP_FILE_MAX + 1];
+    uint8_t* image;     // upgrade: the receive buffer; backup: the stored image
+    uint32_t capacity;  // upgrade: the buffer's size; backup: the image's length
+    uint32_t offset;    // upgrade: where the image goes
+    uint32_t space;
+};
 
 // The keyed-store record of an upload request (under ssphandler_fupgrade_cgi).
 struct fw_upload_entry {
@@ -61,6 +89,10 @@ struct fw_download_entry {
     char length_text[12];
 };
 
+// The status of a download that is no download (under this key).
+const char fw_status_key = 0;
+const void* fw_key_status() { return &fw_status_key; }
+
 void fw_console_write(const char* text) {
     if (g_fwcfg_calls && g_fwcfg_calls->console_write) g_fwcfg_calls->console_write(text);
 }
@@ -70,13 +102,8 @@ int fw_upgrade_error_page(int code, http_event* ev, http_request* r) {
     return web_error_page(ev, r, "Firmware Upgrade", fw_upgrade_message(code), " Retry ", "history.go(-1)");
 }
 
-void fw_upgrade_status_set(int code) { g_up.result_message = fw_upgrade_message(code); }
-
 // The status page must not show an earlier transfer's count after a failure.
-void fw_result_failed(int code) {
-    g_up.result_bytes = 0;
-    fw_upgrade_status_set(code);
-}
+void fw_result_failed(int code) { fw_result_set(0, fw_upgrade_message(code)); }
 
 // Erases and programs one sector, saying so on the console.
 int fw_flash_write_sector(int sector, const uint8_t* data, uint32_t count) {
@@ -141,8 +168,11 @@ int fw_upload_fail(int code, http_event* ev, http_request* r) {
     return fw_upgrade_error_page(code, ev, r);
 }
 
+// An upload or a TFTP upgrade holds the flash's image.
+bool fw_upgrade_busy() { return g_up.owner || web_tftp_running() == WEB_TFTP_FW_UPGRADE; }
+
 int fw_upload_begin(http_event* ev, http_request* r) {
-    if (g_up.owner) return fw_upgrade_error_page(FW_CODE_BUSY, ev, r);
+    if (fw_upgrade_busy()) return fw_upgrade_error_page(FW_CODE_BUSY, ev, r);
     g_up.owner = r;
     log_text(LOG_LEVEL_INFO, FW_LOG_SYSTEM, "Firmware upgrade process started");
     if (int code = fw_flash_ready(); code >= 0) return fw_upload_fail(code, ev, r);
@@ -171,7 +201,7 @@ int fw_upload_begin(http_event* ev, http_request* r) {
     *e = fw_upload_entry{{image, uint32_t(len), 0}, offset, space};
     g_up.written = 0;
     g_up.total = len;
-    g_up.result_bytes = len;
+    fw_result_set(len, "");
     return 0;
 }
 
@@ -216,7 +246,9 @@ bool web_tftp_server_file(const http_event* ev, sockaddr_in* addr) {
     uint32_t ip = 0;
     const char* server = web_form_value(ev, 0);
     const char* file = web_form_value(ev, 1);
-    if (ev->argc < 2 || !*server || !*file || net_util_ipaddr_parse(server, &ip) != 0) return false;
+    if (ev->argc < 2 || !*server || !*file || std::strlen(file) > size_t(WEB_TFTP_FILE_MAX) ||
+        net_util_ipaddr_parse(server, &ip) != 0)
+        return false;
     *addr = tftp_server(htonl(ip));
     return true;
 }
@@ -255,7 +287,7 @@ int fw_upload_complete(const fw_upload* up, uint32_t space) {
 
 int ssphandler_fupgrade_htm(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    if (g_up.owner)
+    if (fw_upgrade_busy())
         return web_error_page(ev, r, "Firmware Upgrade", fw_upgrade_message(FW_CODE_BUSY), " Retry ",
                               "history.go(-1)");
     g_up.written = 0;
@@ -275,41 +307,53 @@ int ssphandler_fupgrade_cgi(http_event* ev, http_request* r) {
     return fw_upload_end(ev, r);
 }
 
-int ssphandler_fup_cgi(http_event* ev, http_request* r) {
-    if (ev->code != HTTP_EV_FORM) return 0;
-    sockaddr_in server{};
-    if (!web_tftp_server_file(ev, &server))
-        return web_error_page(ev, r, "Input IP Address,filename", "Invalid IP or filename!", " Retry ",
-                              "history.go(-1)");
-    g_up.result_bytes = 0;
-    int code = fw_flash_ready();
-    if (code >= 0) {
-        fw_result_failed(code);
-        return 1;
-    }
-    const uint32_t offset = uint32_t(fw_start_offset());
-    const uint32_t space = fw_image_space(offset);
-    // The image is received whole: the larger of the usual buffer and the
-    // flash space, one byte over so that a larger file is seen.
-    const uint32_t capacity = std::max(FW_RECEIVE_BUFFER, space) + 1;
-    auto* buf = static_cast<uint8_t*>(sal_alloc(capacity, "fup.cgi"));
-    if (!buf) {
-        fw_result_failed(FW_CODE_MEMORY);
-        return 1;
-    }
+namespace {
+
+// A refused start of a TFTP transfer: another one runs, or no thread.
+int fw_tftp_refused(int started, http_event* ev, http_request* r, const char* title) {
+    return web_error_page(ev, r, title, started > 0 ? WEB_TFTP_BUSY : WEB_TFTP_NO_THREAD, " Retry ",
+                          "history.go(-1)");
+}
+
+fw_tftp_job* fw_tftp_job_new(const http_event* ev, const sockaddr_in& server) {
+    auto* job = static_cast<fw_tftp_job*>(sal_alloc(sizeof(fw_tftp_job), "fw_tftp_job"));
+    if (!job) return nullptr;
+    *job = fw_tftp_job{};
+    job->server = server;
+    std::snprintf(job->file, sizeof job->file, "%s", web_form_value(ev, 1));
+    return job;
+}
+
+void fw_tftp_job_free(fw_tftp_job* job) {
+    if (!job) return;
+    sal_free(job->image);
+    sal_free(job);
+}
+
+// The upgrade, on the transfer thread: the image received whole, checked,
+// then written header sector last.
+void fw_tftp_upgrade_run(void* argument) {
+    auto* job = static_cast<fw_tftp_job*>(argument);
+    tftp_report report = web_tftp_report();
     int error = 0;
-    const int got = tftp_get(web_form_value(ev, 1), &server, buf, int(capacity), 1, &error);
-    code = -1;
+    const int got = tftp_get(job->file, &job->server, job->image, int(job->capacity), 1, &error, &report);
+    int code = -1;
     if (got < 0 || error != 0) {
-        code = FW_CODE_TFTP;
-    } else if (got < int(flashDesc.sector_size)) {
+        char cause[192];
+        tftp_error_text(error, &report, cause, sizeof cause);
+        fw_tftp_job_free(job);
+        fw_result_set(0, cause);
+        return;
+    }
+    if (got < int(flashDesc.sector_size)) {
         log_text(LOG_LEVEL_WARNING, FW_LOG_SYSTEM, "Invalid firmware provided for upgrade");
         code = FW_CODE_INVALID;
     } else {
-        fw_log_start_address(offset);
-        switch (fw_image_check(buf, size_t(got), space)) {
+        fw_log_start_address(job->offset);
+        switch (fw_image_check(job->image, size_t(got), job->space)) {
             case FW_IMAGE_OK:
-                if (fw_image_write(buf, uint32_t(got), offset, fw_flash_write_sector) != 0) code = FW_CODE_WRITE;
+                if (fw_image_write(job->image, uint32_t(got), job->offset, fw_flash_write_sector) != 0)
+                    code = FW_CODE_WRITE;
                 break;
             case FW_IMAGE_BAD_HEADER:
                 log_text(LOG_LEVEL_WARNING, FW_LOG_SYSTEM, "check file header Invalid firmware provided for upgrade");
@@ -326,13 +370,74 @@ int ssphandler_fup_cgi(http_event* ev, http_request* r) {
                 break;
         }
     }
-    sal_free(buf);
+    fw_tftp_job_free(job);
+    if (code >= 0) {
+        fw_result_failed(code);
+        return;
+    }
+    fw_result_set(got, "");
+    log_text(LOG_LEVEL_INFO, FW_LOG_SYSTEM, "Firmware upgrade process completed");
+}
+
+// The backup, on the transfer thread.
+void fw_tftp_backup_run(void* argument) {
+    auto* job = static_cast<fw_tftp_job*>(argument);
+    tftp_report report = web_tftp_report();
+    int error = 0;
+    const int sent = tftp_put(job->file, &job->server, job->image, int(job->capacity), 1, &error, &report);
+    const bool whole = sent == int(job->capacity);
+    fw_tftp_job_free(job);
+    if (error != 0) {
+        char cause[192];
+        tftp_error_text(error, &report, cause, sizeof cause);
+        fw_result_set(0, cause);
+        return;
+    }
+    if (!whole) {
+        fw_result_failed(-1);
+        return;
+    }
+    fw_result_set(sent, "");
+    log_text(LOG_LEVEL_DEBUG, FW_LOG_SYSTEM, "Firmware Backup process completed!\n");
+}
+
+}  // namespace
+
+// The TFTP upgrade: checked and started here; the status page follows it.
+int ssphandler_fup_cgi(http_event* ev, http_request* r) {
+    if (ev->code != HTTP_EV_FORM) return 0;
+    sockaddr_in server{};
+    if (!web_tftp_server_file(ev, &server))
+        return web_error_page(ev, r, "Input IP Address,filename", "Invalid IP or filename!", " Retry ",
+                              "history.go(-1)");
+    // An upload in progress keeps its own progress record.
+    if (g_up.owner)
+        return web_error_page(ev, r, "Firmware Upgrade", fw_upgrade_message(FW_CODE_BUSY), " Retry ",
+                              "history.go(-1)");
+    if (web_tftp_running() != WEB_TFTP_IDLE) return fw_tftp_refused(1, ev, r, "Firmware Upgrade");
+    int code = fw_flash_ready();
     if (code >= 0) {
         fw_result_failed(code);
         return 1;
     }
-    g_up.result_bytes = got;
-    log_text(LOG_LEVEL_INFO, FW_LOG_SYSTEM, "Firmware upgrade process completed");
+    fw_tftp_job* job = fw_tftp_job_new(ev, server);
+    if (job) {
+        job->offset = uint32_t(fw_start_offset());
+        job->space = fw_image_space(job->offset);
+        // The image is received whole: the larger of the usual buffer and
+        // the flash space, one byte over so that a larger file is seen.
+        job->capacity = std::max(FW_RECEIVE_BUFFER, job->space) + 1;
+        job->image = static_cast<uint8_t*>(sal_alloc(job->capacity, "fup.cgi"));
+    }
+    if (!job || !job->image) {
+        fw_tftp_job_free(job);
+        fw_result_failed(FW_CODE_MEMORY);
+        return 1;
+    }
+    if (const int started = web_tftp_start(WEB_TFTP_FW_UPGRADE, fw_tftp_upgrade_run, job); started != 0) {
+        fw_tftp_job_free(job);
+        return fw_tftp_refused(started, ev, r, "Firmware Upgrade");
+    }
     return 0;
 }
 
@@ -342,6 +447,7 @@ int ssphandler_firmware_bin(http_event* ev, http_request* r) {
         case HTTP_EV_FORM: {
             uint32_t offset = 0, length = 0;
             int res = 0;
+            const char* status = "404 Not Found";
             if (!fw_stored_image(&offset, &length)) {
                 res = web_error_page(ev, r, "Firmware Backup", FW_NO_IMAGE, " Retry ", "history.go(-1)");
             } else {
@@ -355,11 +461,16 @@ int ssphandler_firmware_bin(http_event* ev, http_request* r) {
                     return 0;
                 }
                 res = web_error_page(ev, r, "Firmware Backup", "Not enought memory!", " Retry ", "history.go(-1)");
+                status = "503 Service Unavailable";
             }
-            // The error page is a page, not a download.
+            // The error page is a page, not a download, and its status
+            // says so: a client saving the answer as the image sees it failed.
+            httpd_reqdata_text(r, fw_key_status(), status);
             ev->flags &= ~(HTTP_F_EV_ATTACH | HTTP_F_EV_HEADER_OUT);
+            ev->flags |= HTTP_F_EV_STATUS;
             return res;
         }
+        case HTTP_EV_STATUS: ev->value = static_cast<const char*>(httpd_reqdata_find(r, fw_key_status())); return 1;
         case HTTP_EV_HEADER_OUT: {
             auto* d = static_cast<fw_download_entry*>(httpd_reqdata_find(r, key));
             ev->flags &= ~HTTP_F_EV_HEADER_OUT;
@@ -396,38 +507,36 @@ void sspvar_fwbackup_tag_data(const uint16_t*, tag_result* result, http_request*
     result->length = n;
 }
 
+// The TFTP backup: the stored image read here, sent by the transfer thread.
 int ssphandler_fbackup_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
     sockaddr_in server{};
     if (!web_tftp_server_file(ev, &server))
         return web_error_page(ev, r, "Input IP Address,filename", "Invalid IP or filename!", " Retry ",
                               "history.go(-1)");
+    if (web_tftp_running() != WEB_TFTP_IDLE) return fw_tftp_refused(1, ev, r, "Firmware Backup");
     uint32_t offset = 0, length = 0;
     if (!fw_stored_image(&offset, &length))
         return web_error_page(ev, r, "Firmware Backup", FW_NO_IMAGE, " Retry ", "history.go(-1)");
-    auto* image = static_cast<uint8_t*>(sal_alloc(length, "ssphandler_fbackup_cgi"));
-    if (!image) {
+    fw_tftp_job* job = fw_tftp_job_new(ev, server);
+    if (job) {
+        job->image = static_cast<uint8_t*>(sal_alloc(length, "ssphandler_fbackup_cgi"));
+        job->capacity = length;
+    }
+    if (!job || !job->image) {
+        fw_tftp_job_free(job);
         fw_result_failed(FW_CODE_MEMORY);
         return fw_upgrade_error_page(FW_CODE_MEMORY, ev, r);
     }
-    if (!fw_flash_read(offset, image, length)) {
-        sal_free(image);
+    if (!fw_flash_read(offset, job->image, length)) {
+        fw_tftp_job_free(job);
         fw_result_failed(FW_CODE_FLASH);
         return web_error_page(ev, r, "Firmware Backup", "Read Flash Error", " Retry ", "history.go(-1)");
     }
-    int error = 0;
-    const int sent = tftp_put(web_form_value(ev, 1), &server, image, int(length), 1, &error);
-    sal_free(image);
-    if (error != 0) {
-        fw_result_failed(error);
-        return fw_upgrade_error_page(error, ev, r);
+    if (const int started = web_tftp_start(WEB_TFTP_FW_BACKUP, fw_tftp_backup_run, job); started != 0) {
+        fw_tftp_job_free(job);
+        return fw_tftp_refused(started, ev, r, "Firmware Backup");
     }
-    if (sent != int(length)) {
-        fw_result_failed(-1);
-        return 0;
-    }
-    g_up.result_bytes = sent;
-    log_text(LOG_LEVEL_DEBUG, FW_LOG_SYSTEM, "Firmware Backup process completed!\n");
     return 0;
 }
 
@@ -452,11 +561,34 @@ void sspvar_upgrade_tag_progress(const uint16_t* args, tag_result* result, http_
     }
 }
 
-void sspvar_upgrade_tag_status(const uint16_t* args, tag_result* result, http_request*) {
+// The status page: the TFTP transfer of the image that runs (and a refresh
+// until it ends), else the last transfer's result.
+void sspvar_upgrade_tag_status(const uint16_t* args, tag_result* result, http_request* r) {
+    const int kind = web_tftp_running();
+    if (kind == WEB_TFTP_FW_UPGRADE || kind == WEB_TFTP_FW_BACKUP) {
+        switch (args[0]) {
+            case 0: web_tag_int(result, web_tftp_bytes()); break;
+            case 1: web_tag_const(result, "In progress"); break;
+            case 2: web_tag_const(result, WEB_TFTP_WORKING); break;
+            case 3: web_tag_const(result, "<meta http-equiv=\"refresh\" content=\"2; url=copystatus.htm\">"); break;
+            default: break;
+        }
+        return;
+    }
+    fw_result_state now;
+    {
+        sal_mutex_guard g(fw_result_lock());
+        now = g_fw_result;
+    }
     switch (args[0]) {
-        case 0: web_tag_int(result, g_up.result_bytes); break;
-        case 1: web_tag_const(result, g_up.result_bytes != 0 ? "Finished" : "Fail"); break;
-        case 2: web_tag_const(result, g_up.result_bytes == 0 ? g_up.result_message : ""); break;
+        case 0: web_tag_int(result, now.bytes); break;
+        case 1: web_tag_const(result, now.bytes != 0 ? "Finished" : "Fail"); break;
+        // The message may carry a TFTP server's own text.
+        case 2:
+            if (now.bytes == 0)
+                web_tag_escaped(result, r, reinterpret_cast<const void*>(sspvar_upgrade_tag_status), now.message,
+                                WEB_ESC_HTML);
+            break;
         default: break;
     }
 }

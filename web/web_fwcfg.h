@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "netservices/tftp.h"
 #include "web/httpd.h"
 
 // What these pages need from layers the web does not link: the command
@@ -31,8 +32,36 @@ void web_fwcfg_calls_set(const web_fwcfg_calls* calls);
 const web_fwcfg_calls* web_fwcfg_calls_get();
 
 // The TFTP forms' first two values: the server's address (port 69) and a
-// file name, both present and the address a dotted quad.
+// file name, both present, the address a dotted quad and the name at most
+// WEB_TFTP_FILE_MAX characters.
 bool web_tftp_server_file(const http_event* event, sockaddr_in* addr);
+constexpr int WEB_TFTP_FILE_MAX = 255;
+
+// ---- TFTP transfers (web_tftp.cpp)
+// The pages' transfers run one at a time on thread "web_tftp", so the
+// server answers every other request meanwhile. Kinds:
+enum : int {
+    WEB_TFTP_IDLE = 0,
+    WEB_TFTP_CONFIG_BACKUP = 1,
+    WEB_TFTP_CONFIG_RESTORE = 2,
+    WEB_TFTP_FW_BACKUP = 3,
+    WEB_TFTP_FW_UPGRADE = 4,
+};
+// Starts run(argument) on the transfer thread as a transfer of `kind`: 0;
+// 1 when a transfer runs already, -1 when the thread cannot start (run is
+// not called then; the argument stays the caller's). run owns the argument
+// and leaves the result for the status page before it returns.
+int web_tftp_start(int kind, void (*run)(void* argument), void* argument);
+// The kind of the transfer that runs (WEB_TFTP_IDLE: none), and the bytes
+// it has moved so far.
+int web_tftp_running();
+long web_tftp_bytes();
+// The client report of a transfer: its progress shows on the status pages.
+tftp_report web_tftp_report();
+// The pages' texts: another transfer runs, no thread, and the one running.
+extern const char* const WEB_TFTP_BUSY;
+extern const char* const WEB_TFTP_NO_THREAD;
+extern const char* const WEB_TFTP_WORKING;
 
 // The configuration texts' capacity (their buffers hold one more byte for
 // the terminating NUL); the command line's backup and restore use the same.

@@ -39,8 +39,8 @@ protected:
         TftpPeerNet::SetUp();
         state_ = state_dir_.path() + "/state";
     }
-    std::unique_ptr<Child> boot() {
-        auto c = std::make_unique<Child>(board_args(state_), true);
+    std::unique_ptr<Child> boot(const std::vector<std::string>& extra = {}) {
+        auto c = std::make_unique<Child>(board_args(state_, extra), true);
         EXPECT_TRUE(testsupport::console_enable(*c)) << c->output();
         return c;
     }
@@ -57,6 +57,13 @@ protected:
 // Bound of a wait whose every try is a console command.
 constexpr int kTries = 1000;
 
+// What the console shows while `bytes` arrive: after the first 128 KiB
+// "Please wait..." and a dot for each 128 KiB, ended by a line feed.
+std::string progress(size_t bytes) {
+    const size_t dots = bytes / (128 * 1024);
+    return dots ? "Please wait..." + std::string(dots, '.') + "\n" : "";
+}
+
 // Occurrences of `what` in `text`.
 int count(const std::string& text, const std::string& what) {
     int n = 0;
@@ -65,7 +72,8 @@ int count(const std::string& text, const std::string& what) {
 }
 
 TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
-    auto c = boot();
+    // Faster board time: a server that does not answer costs 25 s of it.
+    auto c = boot({"--time-scale", "10"});
     auto aging = [&](int seconds) {
         command(*c, "configuration", kConfig);
         command(*c, "bridge aging-time " + std::to_string(seconds), kConfig);
@@ -86,9 +94,15 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file sw.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
     expect_golden("backup_aging.cfg", read_file(peer("sw.cfg")));
-    // A server that refuses the file.
+    // A server that refuses the file, and one that does not answer: the
+    // console shows a dot for each wait, gives up after five and says why.
     EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file no/such/dir/sw.cfg", kGlobal),
-              "Please wait...\rFailed to backup current settings!\n");
+              "Please wait...\rFailed to backup current settings! The TFTP server answered: File not found.\n");
+    const std::string silent = nettest::SILENT_ADDR;
+    EXPECT_EQ(command(*c, "copy nvram_config tftp " + silent + " file sw.cfg", kGlobal),
+              "Please wait........\nFailed to backup current settings! The TFTP server does not answer.\n");
+    EXPECT_EQ(command(*c, "copy tftp " + silent + " file sw.cfg nvram_config", kGlobal),
+              "Please wait....\nWarning :Failed to get the configuration file. The TFTP server does not answer.\n");
 
     // Each restore says in the log how it ended. An empty or binary file is
     // no configuration: nothing changes. A text with a refused line (out of
@@ -118,8 +132,7 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
             "Restore refused at line 6 \"bridge aging-time 9999999\" (code 13); the settings are unchanged.\n");
     EXPECT_TRUE(aging_is(66)) << c->output();
     EXPECT_EQ(command(*c, "copy tftp " + server + " file missing.cfg nvram_config", kGlobal),
-              // The first line is the TFTP client's own on the server's error packet.
-              "error\nWarning :Internal server error. You may need to restart the system.\n");
+              "Warning :Failed to get the configuration file. The TFTP server answered: File not found.\n");
 
     // The backup itself: every line runs and it is saved, the login
     // password with it (the text carries none).
@@ -248,7 +261,7 @@ TEST_F(CopyTftp, FirmwareRefusalsLeaveTheFlashThenAGoodImageBoots) {
     };
     for (const Refusal& r : refusals) {
         EXPECT_EQ(command(*c, "copy tftp " + server + " file " + r.file + " system_image", kGlobal, 120000),
-                  "Reading " + server + ":" + r.file + ": Done. " + r.size + " bytes read\nProgramming..." + r.message);
+                  progress(std::stoul(r.size)) + "Reading " + server + ":" + r.file + ": Done. " + r.size + " bytes read\nProgramming..." + r.message);
         EXPECT_TRUE(flash_images() == blank) << r.file;
     }
     // The vendor tag ends the session with the engine's code 1.
@@ -264,7 +277,7 @@ TEST_F(CopyTftp, FirmwareRefusalsLeaveTheFlashThenAGoodImageBoots) {
     ASSERT_TRUE(c->expect(kGlobal)) << c->output();
 
     // The good image: every sector after the header's, then the header's.
-    std::string expected = "Reading " + server + ":fw.img: Done. " + std::to_string(good.size()) +
+    std::string expected = progress(good.size()) + "Reading " + server + ":fw.img: Done. " + std::to_string(good.size()) +
                            " bytes read\nProgramming...";
     const uint32_t sectors = uint32_t((good.size() + kSector - 1) / kSector);
     auto line = [&](uint32_t i) {
@@ -276,7 +289,7 @@ TEST_F(CopyTftp, FirmwareRefusalsLeaveTheFlashThenAGoodImageBoots) {
     expected += line(0) + "Done. " + std::to_string(good.size()) + " bytes written\n";
     EXPECT_EQ(command(*c, "copy tftp " + server + " file fw.img system_image", kGlobal, 300000), expected);
     EXPECT_EQ(command(*c, "copy system_image tftp " + server + " file fw.bak", kGlobal, 300000),
-              "please wait...\nFirmware Backup process completed\n");
+              "please wait..." + std::string(good.size() / (128 * 1024), '.') + "\nFirmware Backup process completed\n");
     EXPECT_TRUE(read_file(peer("fw.bak")) == good);
 
     c->send_line("reload");

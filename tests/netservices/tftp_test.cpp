@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <iterator>
 #include <set>
@@ -59,14 +60,21 @@ TEST_F(TftpServer, PutAndGetAroundTheBlockSize) {
         const char* file;
         int capacity;
         int error;
+        const char* cause;  // as the user reads it
     };
-    const Case failures[] = {{"f1024", 1000, TFTP_E_TOO_BIG}, {"f1024", 1024, TFTP_E_NONE}, {"missing", 2048, TFTP_E_SERVER}};
+    const Case failures[] = {{"f1024", 1000, TFTP_E_TOO_BIG, "The file is too large."},
+                             {"f1024", 1024, TFTP_E_NONE, ""},
+                             {"missing", 2048, TFTP_E_SERVER, "The TFTP server answered: File not found."}};
     for (const Case& c : failures) {
         std::vector<uint8_t> buf(size_t(c.capacity));
         int error = -1;
-        int got = tftp_get(c.file, &server, buf.data(), c.capacity, 1, &error);
+        tftp_report report{};
+        int got = tftp_get(c.file, &server, buf.data(), c.capacity, 1, &error, &report);
         EXPECT_EQ(error, c.error) << c.file << " " << c.capacity;
         EXPECT_EQ(got, c.error ? -1 : 1024) << c.file << " " << c.capacity;
+        char cause[192];
+        tftp_error_text(error, &report, cause, sizeof cause);
+        EXPECT_STREQ(cause, c.cause) << c.file << " " << c.capacity;
     }
 }
 
@@ -229,6 +237,66 @@ TEST_F(TftpScript, MalformedAnswersAreErrors) {
         EXPECT_EQ(done.get(), -1) << c.what;
         EXPECT_EQ(error_, c.error) << c.what;
     }
+}
+
+// A transfer gives up after five waits in a row that moved nothing on,
+// whether the server falls silent or keeps sending what moves nothing (a
+// repeated block, a stale acknowledgement), which once earned a new wait
+// each time and could hold the client for ever.
+TEST_F(TftpScript, FiveWaitsWithoutProgressEndATransfer) {
+    plat_clock_set_scale(200);
+    using packet = std::vector<uint8_t>;
+    const packet silent;
+    struct Case {
+        const char* what;
+        bool write;
+        // The server's answer to the n-th packet it receives (1, 2, ...).
+        std::function<packet(int n)> answer;
+        packet repeated;  // the packet the client repeats, counted
+        int times;        // how often it comes (0: not counted)
+    };
+    const Case cases[] = {
+        {"write request unanswered", true, [&](int) { return silent; }, {}, TFTP_TRIES},
+        {"data unacknowledged", true, [&](int n) { return n == 1 ? ack_pkt(0) : silent; }, data_pkt(1, 3, 'w'),
+         TFTP_TRIES},
+        {"read stalls after a block", false, [&](int n) { return n == 1 ? data_pkt(1, 512) : silent; }, ack_pkt(1),
+         TFTP_TRIES},
+        {"a block repeated at every acknowledgement", false, [&](int) { return data_pkt(1, 512); }, {}, 0},
+        {"a stale acknowledgement of every block", true, [&](int) { return ack_pkt(0); }, {}, 0},
+    };
+    for (const Case& c : cases) {
+        int timeouts = 0;
+        tftp_report report{};
+        report.progress = [](void* n, int, int t) { *static_cast<int*>(n) += t > 0; };
+        report.context = &timeouts;
+        const packet data(3, 'w');
+        std::future<int> done = std::async(std::launch::async, [&] {
+            return c.write ? tftp_put("file", &server_->addr, data.data(), 3, 1, &error_, &report)
+                           : tftp_get("file", &server_->addr, buf_, sizeof buf_, 1, &error_, &report);
+        });
+        int seen = 0, counted = 0;
+        sockaddr_in client{};
+        // Bounded, so that a client that never gives up fails the test.
+        while (seen < 1000000) {
+            pollfd p{server_->fd, POLLIN, 0};
+            const bool ended = done.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+            if (poll(&p, 1, ended ? 0 : 20) != 1) {
+                if (ended) break;
+                continue;
+            }
+            const packet got = server_->recv(&client);
+            ++seen;
+            if (got == c.repeated) ++counted;
+            const packet answer = c.answer(seen);
+            if (!answer.empty()) server_->send(client, answer);
+        }
+        ASSERT_EQ(done.wait_for(std::chrono::seconds(60)), std::future_status::ready) << c.what;
+        EXPECT_EQ(done.get(), -1) << c.what;
+        EXPECT_EQ(error_, TFTP_E_TIMEOUT) << c.what;
+        EXPECT_EQ(timeouts, TFTP_TRIES) << c.what;
+        if (c.times) EXPECT_EQ(c.repeated.empty() ? seen : counted, c.times) << c.what;
+    }
+    plat_clock_set_scale(1);
 }
 
 TEST_F(TftpScript, StaleAckResendsTheBlock) {

@@ -4,8 +4,11 @@
 // "restart.cgi", the stored image as a download and by TFTP, and the
 // configuration text downloaded, restored (saved only when every line
 // succeeded), copied by TFTP, and the factory defaults.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 
 #include <filesystem>
 #include <fstream>
@@ -88,6 +91,12 @@ public:
     std::string download(const std::string& path, const std::string& file) const {
         return curl("-D - -o '" + file + "' '" + base() + path + "'");
     }
+    // The curl command of a post.
+    std::vector<std::string> post_argv(const std::string& path, const std::string& form) const {
+        std::string curl = webtest::run("command -v curl");
+        while (!curl.empty() && curl.back() == '\n') curl.pop_back();
+        return {curl, "-s", "--max-time", "300", "-b", "Switch=" + cookie_, "--data-raw", form, base() + path};
+    }
     // The curl command of an upload limited to `rate` bytes a second.
     std::vector<std::string> slow_upload(const std::string& file, const std::string& rate) const {
         std::string curl = webtest::run("command -v curl");
@@ -114,6 +123,33 @@ public:
         if (!std::regex_search(page, m, std::regex("<td id=\"" + id + "\">([^<]*)</td>"))) return "?";
         return m[1].str();
     }
+    // The configuration status page's notes (a restore's, or why a copy failed).
+    std::string notes(const std::string& page) const {
+        std::smatch m;
+        if (!std::regex_search(page, m, std::regex("<pre id=\"notes\">([^<]*)</pre>"))) return "?";
+        return m[1].str();
+    }
+    // A TFTP transfer runs on the board's transfer thread; its status page
+    // (`path`) once it has ended.
+    std::string settled(const std::string& path) const {
+        std::string page;
+        testsupport::eventually(
+            [&] {
+                page = get(path);
+                const std::string status = status_cell(page, "status");
+                return status != "In progress" && status != "?";
+            },
+            kCurlTries);
+        return page;
+    }
+    // Posts a TFTP form and waits for the transfer's end: its status page.
+    std::string transfer(const std::string& path, const std::string& form) const {
+        const std::string page = post(path, form);
+        const bool config = path == "/tftpbackup.cgi" || path == "/tftprestore.cgi";
+        // A refusal answers at once, with no status.
+        if (status_cell(page, "status") == "?") return page;
+        return settled(config ? "/admin_copystatus.htm" : "/copystatus.htm");
+    }
 
 private:
     std::unique_ptr<Child> child_;
@@ -139,10 +175,9 @@ protected:
 };
 
 TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
-    // The image: this very switchfw, stripped and packed.
-    const std::string stripped = file("switchfw.stripped");
-    ASSERT_EQ(std::system(("strip -o " + stripped + " " + testsupport::switchfw_path()).c_str()), 0);
-    const std::string good = firmware_image(read_file(stripped));
+    // The image: the one the build made of this very switchfw.
+    const std::string good = read_file(testsupport::switchfw_path() + ".img");
+    ASSERT_GT(good.size(), size_t(kSector)) << testsupport::switchfw_path() << ".img";
     ASSERT_LT(good.size(), size_t(kNvram - kImageOffset));
     write_file(file("good.img"), good);
     std::string damaged = good;
@@ -152,7 +187,11 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
     write_file(file("tag.img"), firmware_image(noise(2 * kSector, 1), "Dorvix-k7x"));
     write_file(file("small.img"), firmware_image(noise(3 * kSector, 2)));
 
-    EXPECT_TRUE(contains(board_.get("/firmware.bin"), "Cannot find firmware starting address in flash!"));
+    // No image yet: the download fails as one, with the page saying why.
+    const std::string none = board_.download("/firmware.bin", file("none.bin"));
+    EXPECT_TRUE(contains(none, "HTTP/1.0 404 Not Found\r\n")) << none;
+    EXPECT_FALSE(contains(none, "Content-Disposition")) << none;
+    EXPECT_TRUE(contains(read_file(file("none.bin")), "Cannot find firmware starting address in flash!"));
     const std::string blank = flash_images();
     for (const char* f : {"short.img", "tag.img", "trailer.img"}) {
         const std::string page = board_.upload("/fupgrade.cgi", "firmware", file(f));
@@ -195,6 +234,7 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
     EXPECT_TRUE(flash_images().substr(0, good.size()) == good);
     // The download gives the stored image byte for byte.
     const std::string head = board_.download("/firmware.bin", file("back.img"));
+    EXPECT_TRUE(contains(head, "HTTP/1.0 200 OK\r\n")) << head;
     EXPECT_TRUE(contains(head, "Content-Disposition: attachment; filename=\"firmware.bin\"")) << head;
     EXPECT_TRUE(contains(head, "Content-Length: " + std::to_string(good.size()) + "\r\n")) << head;
     EXPECT_TRUE(read_file(file("back.img")) == good);
@@ -210,6 +250,9 @@ TEST_F(WebFwCfg, RefusedUploadsLeaveTheFlashAndAGoodImageIsWrittenAndStarted) {
         << board_.console().output();
     // The unpacked image runs under the board's name, as ps and ss show it.
     EXPECT_EQ(read_file("/proc/" + std::to_string(board_.console().pid()) + "/comm"), "switchfw\n");
+    // The image started serves itself back.
+    board_.download("/firmware.bin", file("again.img"));
+    EXPECT_TRUE(read_file(file("again.img")) == good);
 }
 
 TEST_F(WebFwCfg, AnImageOfWholeSectorsWritesExactlyThoseSectors) {
@@ -543,7 +586,8 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
     };
     const Way ways[] = {
         {"restore.cgi", [&](const std::string& f) { return board_.upload("/restore.cgi", "config", peer_file(f)); }},
-        {"tftprestore.cgi", [&](const std::string& f) { return board_.post("/tftprestore.cgi", tftp_form(server, f)); }},
+        {"tftprestore.cgi",
+         [&](const std::string& f) { return board_.transfer("/tftprestore.cgi", tftp_form(server, f)); }},
     };
     const std::string logged = "Restore settings: a line was refused, line 8 \"bridge aging-time 9999999\" (code 13); "
                                "the saved settings are back in use";
@@ -592,32 +636,82 @@ TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {
     EXPECT_TRUE(contains(board_.post("/fbackup.cgi", tftp_form(server, "none.bak")),
                          "Cannot find firmware starting address in flash!"));
     const std::string blank = flash_images();
-    std::string page = board_.post("/fup.cgi", tftp_form(server, "tag.img"));
+    std::string page = board_.transfer("/fup.cgi", tftp_form(server, "tag.img"));
     EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
     EXPECT_EQ(board_.status_cell(page, "message"), kInvalidImage);
     EXPECT_TRUE(flash_images() == blank);
 
-    page = board_.post("/fup.cgi", tftp_form(server, "fw.img"));
+    page = board_.transfer("/fup.cgi", tftp_form(server, "fw.img"));
     EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
     EXPECT_EQ(board_.status_cell(page, "bytes"), std::to_string(image.size()));
     EXPECT_TRUE(flash_images().substr(0, image.size()) == image);
     board_.download("/firmware.bin", dir_state_.path() + "/back.img");
     EXPECT_TRUE(read_file(dir_state_.path() + "/back.img") == image);
-    page = board_.post("/fbackup.cgi", tftp_form(server, "fw.bak"));
+    page = board_.transfer("/fbackup.cgi", tftp_form(server, "fw.bak"));
     EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
     EXPECT_TRUE(read_file(peer_file("fw.bak")) == image);
 
-    // No server: the status page says so, never an earlier "Finished".
-    page = board_.post("/fup.cgi", tftp_form(nettest::SILENT_ADDR, "fw.img"));
+    // No server, or no such file: the status page says so, never an
+    // earlier "Finished".
+    page = board_.transfer("/fup.cgi", tftp_form(nettest::SILENT_ADDR, "fw.img"));
     EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
-    EXPECT_EQ(board_.status_cell(page, "message"), "Internal server error!");
+    EXPECT_EQ(board_.status_cell(page, "message"), "The TFTP server does not answer.");
+    page = board_.transfer("/fup.cgi", tftp_form(server, "missing.img"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+    EXPECT_EQ(board_.status_cell(page, "message"), "The TFTP server answered: File not found.");
     EXPECT_TRUE(flash_images().substr(0, image.size()) == image);
+}
+
+// A transfer runs beside every other request: while the board waits for a
+// TFTP server (a socket of the test, answering only when told), pages are
+// served with and without a session, the status page shows the transfer
+// working, and a second transfer of any kind is told that one runs. The
+// server's refusal then ends it, and the status page says why.
+TEST_F(WebFwCfgTftp, ATransferRunsBesideEveryOtherRequestOneAtATime) {
+    const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(69);
+    inet_pton(AF_INET, nettest::SELF_ADDR, &at.sin_addr);
+    ASSERT_EQ(bind(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+    // The backup's post from a client of its own, so that a server that
+    // held its one thread for the transfer would hold the checks below.
+    Child poster(board_.post_argv("/tftpbackup.cgi", tftp_form(nettest::SELF_ADDR, "held.cfg")));
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 120000), 1) << "no write request came";
+    uint8_t wrq[600];
+    sockaddr_in client{};
+    socklen_t len = sizeof client;
+    ASSERT_GT(recvfrom(fd, wrq, sizeof wrq, 0, reinterpret_cast<sockaddr*>(&client), &len), 2);
+    EXPECT_EQ(wrq[1], 2);  // a write request
+
+    const std::string anyone = webtest::run("curl -s --max-time 20 '" + board_.base() + "/system.htm' 2>/dev/null");
+    EXPECT_TRUE(contains(anyone, "</html>")) << anyone;
+    EXPECT_TRUE(contains(board_.get("/system.htm"), "<title>System</title>"));
+    const std::string working = board_.get("/admin_copystatus.htm");
+    EXPECT_EQ(board_.status_cell(working, "status"), "In progress") << working;
+    EXPECT_TRUE(contains(working, "<meta http-equiv=\"refresh\" content=\"2; url=admin_copystatus.htm\">")) << working;
+    for (const char* path : {"/tftpbackup.cgi", "/tftprestore.cgi", "/fup.cgi", "/fbackup.cgi"}) {
+        const std::string page = board_.post(path, tftp_form(nettest::PEER_ADDR, "other"));
+        EXPECT_TRUE(contains(page, "Another TFTP transfer is in progress; try again when it has ended.")) << path << page;
+    }
+
+    const uint8_t refusal[] = {0, 5, 0, 3, 'D', 'i', 's', 'k', ' ', 'f', 'u', 'l', 'l', 0};
+    sendto(fd, refusal, sizeof refusal, 0, reinterpret_cast<sockaddr*>(&client), sizeof client);
+    const std::string page = board_.settled("/admin_copystatus.htm");
+    EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+    EXPECT_EQ(board_.notes(page), "The TFTP server answered: Disk full.");
+    EXPECT_FALSE(contains(page, "http-equiv")) << page;
+    EXPECT_EQ(poster.wait_exit(60000), 0);
+    EXPECT_TRUE(contains(poster.output(), "In progress")) << poster.output();
+    close(fd);
 }
 
 TEST_F(WebFwCfgTftp, TheConfigurationTextIsTheCommandLinesAndRoundTripsByTftp) {
     const std::string server = nettest::PEER_ADDR;
     write_file(peer_file("rich.cfg"), kRichText);
-    std::string page = board_.post("/tftprestore.cgi", tftp_form(server, "rich.cfg"));
+    std::string page = board_.transfer("/tftprestore.cgi", tftp_form(server, "rich.cfg"));
     EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
     EXPECT_EQ(board_.status_cell(page, "bytes"), std::to_string(kRichText.size()));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries));
@@ -625,17 +719,19 @@ TEST_F(WebFwCfgTftp, TheConfigurationTextIsTheCommandLinesAndRoundTripsByTftp) {
     // The download, the web's TFTP backup and the command line's are one text.
     EXPECT_EQ(command(board_.console(), "copy nvram_config tftp " + server + " file cli.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
-    page = board_.post("/tftpbackup.cgi", tftp_form(server, "web.cfg"));
+    page = board_.transfer("/tftpbackup.cgi", tftp_form(server, "web.cfg"));
     EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
     EXPECT_EQ(read_file(peer_file("cli.cfg")), kRichText);
     EXPECT_EQ(read_file(peer_file("web.cfg")), kRichText);
     EXPECT_EQ(board_.get("/switch.cfg"), kRichText);
 
-    // A backup the server refuses shows "Fail"; a file it lacks is an error.
-    page = board_.post("/tftpbackup.cgi", tftp_form(server, "no/such/dir/web.cfg"));
+    // A backup the server refuses, and a file it lacks, show "Fail" and why.
+    page = board_.transfer("/tftpbackup.cgi", tftp_form(server, "no/such/dir/web.cfg"));
     EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
-    EXPECT_TRUE(contains(board_.post("/tftprestore.cgi", tftp_form(server, "missing.cfg")),
-                         "Internal server error. You may need to restart the system."));
+    EXPECT_EQ(board_.notes(page), "The TFTP server answered: File not found.");
+    page = board_.transfer("/tftprestore.cgi", tftp_form(server, "missing.cfg"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+    EXPECT_EQ(board_.notes(page), "Failed to get the configuration file. The TFTP server answered: File not found.");
 
     // Saved: a restart keeps it.
     board_.console().send_line("reload");
