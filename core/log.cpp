@@ -47,6 +47,19 @@ struct repeat_state {
 constexpr uint32_t kRepeatShown = 20;
 constexpr uint64_t kRepeatWindowUs = 30ull * 1000000;
 
+// Every line the core writes, repeat counts included, takes one line of
+// the budget of its level, so a peer that varies what it provokes (two
+// addresses in turn) still gets at most LOG_LINES_PER_S lines a second
+// written after a burst of LOG_BURST_LINES: that burst holds a whole boot,
+// and normal operation does not come near it. Debug and local levels,
+// which only a user switches on and which some layers write by the
+// thousand, draw on a larger budget of their own, never on the one of the
+// errors, warnings and info lines.
+void budgets_init(log_budget* b) {
+    log_budget_init(&b[0], LOG_BURST_LINES, 1000000 / LOG_LINES_PER_S);
+    log_budget_init(&b[1], LOG_DEBUG_BURST_LINES, 1000000 / LOG_DEBUG_LINES_PER_S);
+}
+
 struct log_core {
     cyg_mutex_t lock{};
     std::atomic<bool> up{false};
@@ -55,6 +68,7 @@ struct log_core {
     uint32_t mask = 0;
     char buf[LOG_TEXT_MAX + 1] = {};  // used only under `lock`
     repeat_state last;                // used only under `lock`
+    log_budget budgets[2];            // used only under `lock`: up to INFO, above
 };
 
 log_core g_core;
@@ -105,6 +119,20 @@ void dispatch(uint32_t level, uint32_t module, const char* text) {
     }
 }
 
+// Caller holds the lock: writes the line within the core's budget, after
+// the count of the lines the budget held back, when one is due.
+void emit(uint32_t level, uint32_t module, const char* text) {
+    uint32_t held = 0, held_level = 0;
+    log_budget* b = &g_core.budgets[level > LOG_LEVEL_INFO ? 1 : 0];
+    if (!log_budget_take(b, level, plat_time_us(), &held, &held_level)) return;
+    if (held) {
+        char line[64];
+        std::snprintf(line, sizeof line, "%u log messages suppressed: too many at once", held);
+        dispatch(held_level, LOG_MODULE_SYSTEM, line);
+    }
+    dispatch(level, module, text);
+}
+
 // Caller holds the lock: writes the count of the last line, if any.
 void flush_repeats() {
     repeat_state& r = g_core.last;
@@ -112,7 +140,7 @@ void flush_repeats() {
     char line[64];
     std::snprintf(line, sizeof line, "last message repeated %u times", r.count);
     r.count = 0;
-    dispatch(r.level, r.module, line);
+    emit(r.level, r.module, line);
 }
 
 // Caller holds the lock; the level is wanted by some logger. Writes the
@@ -127,7 +155,7 @@ void write_line(uint32_t level, uint32_t module, const char* text) {
         return;
     }
     flush_repeats();
-    dispatch(level, module, text);
+    emit(level, module, text);
     if (in_window) {
         ++r.shown;
         return;
@@ -148,9 +176,55 @@ const char* log_module_name(uint32_t module) {
     return kModuleNames[module > LOG_MODULE_MAX ? LOG_MODULE_MAX : module];
 }
 
+void log_budget_init(log_budget* b, uint32_t burst, uint64_t per_line_us) {
+    *b = log_budget{};
+    b->burst = burst;
+    b->per_line_us = per_line_us ? per_line_us : 1;
+    b->tokens = burst;
+}
+
+int log_budget_take(log_budget* b, uint32_t level, uint64_t now_us, uint32_t* summary_count,
+                    uint32_t* summary_level) {
+    *summary_count = 0;
+    *summary_level = 0;
+    if (now_us < b->since_us) {
+        b->tokens = b->burst;  // a new board's clock
+        b->since_us = now_us;
+    } else {
+        const uint64_t gained = (now_us - b->since_us) / b->per_line_us;
+        if (gained >= b->burst - b->tokens) {
+            b->tokens = b->burst;
+            b->since_us = now_us;
+        } else {
+            b->tokens += uint32_t(gained);
+            b->since_us += gained * b->per_line_us;
+        }
+    }
+    if (b->tokens == 0) {
+        if (b->suppressed == 0 || level < b->worst) b->worst = level;
+        if (b->suppressed != UINT32_MAX) ++b->suppressed;
+        return 0;
+    }
+    --b->tokens;
+    // At most one summary a second: under a flood it shows with the lines
+    // that still get through instead of taking their place.
+    constexpr uint64_t kSummaryGapUs = 1000000;
+    if (b->suppressed && (!b->summarised || now_us < b->summary_us || now_us - b->summary_us >= kSummaryGapUs)) {
+        *summary_count = b->suppressed;
+        *summary_level = b->worst;
+        b->suppressed = 0;
+        b->summarised = true;
+        b->summary_us = now_us;
+    }
+    return 1;
+}
+
 void log_core_init() {
     std::call_once(g_lock_once, lock_init);
+    cyg_mutex_lock(&g_core.lock);
+    if (!g_core.up) budgets_init(g_core.budgets);
     g_core.up = true;
+    cyg_mutex_unlock(&g_core.lock);
 }
 
 void log_core_destroy() {
@@ -159,6 +233,7 @@ void log_core_destroy() {
     g_core.count = 0;
     g_core.mask = 0;
     g_core.last = repeat_state{};
+    budgets_init(g_core.budgets);
     cyg_mutex_unlock(&g_core.lock);
 }
 

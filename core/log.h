@@ -98,10 +98,47 @@ const char* log_module_name(uint32_t module);
 // A line that repeats the last one written (same level, module and text)
 // is written at most 20 times in 30 s of firmware time, then only counted;
 // the count is written as "last message repeated N times" before the next
-// line that is written (log.cpp).
+// line that is written (log.cpp). Lines of every kind together are then
+// bounded by the core's budgets (log_budget below): for errors, warnings
+// and info lines a burst of LOG_BURST_LINES, then LOG_LINES_PER_S a second
+// of firmware time; the debug and local levels have a budget of their own
+// (LOG_DEBUG_BURST_LINES, LOG_DEBUG_LINES_PER_S), so that debug output a
+// user switched on never crowds out a warning. The lines past a budget are
+// counted and their count written as "N log messages suppressed: too many
+// at once".
 void log_text(int level, uint32_t module, const char* text);
 void log_printf(int level, uint32_t module, const char* fmt, ...) __attribute__((format(printf, 3, 4)));
 void log_vprintf(int level, uint32_t module, const char* fmt, va_list ap) __attribute__((format(printf, 3, 0)));
+
+// A budget of lines over firmware time, so that no peer, however it varies
+// the lines it provokes, makes a logger write more than a bounded number: a
+// bucket of `burst` lines that gains one line every `per_line_us` (never
+// more than `burst`). A line that finds the bucket empty is only counted,
+// with the most severe level among the counted ones; the count is handed
+// back for a summary line with the next line that is written, at most once
+// a second, so a flood shows its count and some of its lines. A clock that
+// goes back (a new board) fills the bucket again. No lock: its owner's.
+struct log_budget {
+    uint32_t burst = 0;
+    uint64_t per_line_us = 0;
+    uint32_t tokens = 0;
+    uint64_t since_us = 0;         // firmware time the tokens are counted up to
+    uint32_t suppressed = 0;       // lines counted since the last summary
+    uint32_t worst = 0;            // most severe level among them
+    uint64_t summary_us = 0;       // when the last summary was handed back
+    bool summarised = false;       // whether there was one
+};
+constexpr uint32_t LOG_BURST_LINES = 1000;
+constexpr uint32_t LOG_LINES_PER_S = 20;
+constexpr uint32_t LOG_DEBUG_BURST_LINES = 10000;
+constexpr uint32_t LOG_DEBUG_LINES_PER_S = 200;
+void log_budget_init(log_budget* b, uint32_t burst, uint64_t per_line_us);
+// 1 when the line is to be written (using one line of the budget), 0 when
+// it is only counted. With 1, *summary_count is the number of lines to
+// report in a summary line written first (0: none) and *summary_level its
+// level.
+int log_budget_take(log_budget* b, uint32_t level, uint64_t now_us, uint32_t* summary_count,
+                    uint32_t* summary_level);
 
 void log_core_init();
 void log_core_destroy();

@@ -1,12 +1,14 @@
 // The flash logger: an "MLOG" ring in a RAM mirror of a flash region. The
 // "flashlog" thread writes the mirror back 5 s after the last message of a
 // burst, or at the first message more than 90 s after the burst began.
+#include <cstdio>
 #include <cstring>
 
 #include <new>
 
 #include "core/flashdrv.h"
 #include "core/loggers.h"
+#include "platform/clock.h"
 #include "platform/hw.h"
 
 namespace {
@@ -51,10 +53,20 @@ void f_set_hook(log_mask_hook_t hook, logger* l) { inner(l)->set_hook(hook, inne
 int f_info(uint32_t* first, logger* l) { return inner(l)->info(first, inner(l)); }
 int f_read(log_record* rec, char* buf, int len, logger* l) { return inner(l)->read(rec, buf, len, inner(l)); }
 
+// Within the ring's budget only, so that a flood keeps the older records:
+// the lines past it are counted, and the count goes into the ring before
+// the next line it takes.
 void f_write(int level, uint32_t module, uint32_t time, const char* text, logger* l) {
     flash_logger* f = impl_of<flash_logger>(l);
     {
         flash_lock_guard g(f);
+        uint32_t held = 0, held_level = 0;
+        if (!log_budget_take(&f->budget, uint32_t(level), plat_time_us(), &held, &held_level)) return;
+        if (held) {
+            char line[80];
+            std::snprintf(line, sizeof line, "%u log messages not kept in the flash log: too many at once", held);
+            inner(l)->write(int(held_level), LOG_MODULE_SYSTEM, time, line, inner(l));
+        }
         inner(l)->write(level, module, time, text, inner(l));
         f->dirty = 1;
         if (f->quiet_s < 0) write_region(f);
@@ -132,6 +144,7 @@ flash_logger* flash_logger_create(uint32_t address, uint32_t size, int quiet_s, 
     f->quiet_s = quiet_s;
     f->longest_s = longest_s < quiet_s ? quiet_s : longest_s;
     f->thread = SAL_THREAD_ERROR;
+    log_budget_init(&f->budget, FLASHLOG_BURST_LINES, uint64_t(FLASHLOG_LINE_S) * 1000000u);
     f->mirror = static_cast<uint8_t*>(sal_alloc(size, "flashlog"));
     if (!f->mirror) {
         sal_free(f);

@@ -18,6 +18,16 @@ constexpr uint32_t FLASHLOG_DEFAULT_ADDRESS = 0xbc020000u;
 constexpr uint32_t FLASHLOG_DEFAULT_BYTES = 131072;
 constexpr int FLASHLOG_QUIET_S = 5;
 constexpr int FLASHLOG_LONGEST_S = 90;
+// The flash ring's own budget of lines (log_budget): a burst of
+// FLASHLOG_BURST_LINES, then one line every FLASHLOG_LINE_S of firmware
+// time. A peer that floods the log (the core lets LOG_LINES_PER_S a second
+// through) would otherwise push the ring's older records out within
+// minutes; at 12 lines an hour (each after the count of those left out)
+// the ring keeps what it held before an attack for days, while a boot and
+// normal operation stay within the burst. Every line counts alike: which
+// ones a peer provokes the log cannot tell.
+constexpr uint32_t FLASHLOG_BURST_LINES = 200;
+constexpr uint32_t FLASHLOG_LINE_S = 300;
 
 struct console_logger {
     logger base;
@@ -51,6 +61,7 @@ struct flash_logger {
     // of the times it took in a wake-up or finished a write-back.
     uint64_t due;
     uint32_t settled;
+    log_budget budget;  // under the mutex
 };
 
 struct syslog_logger {

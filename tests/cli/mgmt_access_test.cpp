@@ -368,18 +368,70 @@ std::string refusal(const char* channel, const char* from) {
     return std::string(channel) + " login from " + from + " refused: the address is not in the management access list";
 }
 
+// A syslog server of the test: a UDP socket on loopback that keeps what
+// it receives.
+class SyslogReceiver {
+public:
+    SyslogReceiver() {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in sa{};
+        sa.sin_family = AF_INET;
+        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
+        socklen_t len = sizeof sa;
+        getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
+        port_ = ntohs(sa.sin_port);
+    }
+    ~SyslogReceiver() { close(fd_); }
+    int port() const { return port_; }
+    // True once a datagram holding `what` has come, within ms.
+    bool got(const std::string& what, int ms = 30000) {
+        return testsupport::within(
+            [&] {
+                char buf[2048];
+                for (pollfd p{fd_, POLLIN, 0}; poll(&p, 1, 0) == 1;) {
+                    const ssize_t n = recv(fd_, buf, sizeof buf, 0);
+                    if (n <= 0) break;
+                    all_ += std::string(buf, size_t(n)) + "\n";
+                }
+                return all_.find(what) != std::string::npos;
+            },
+            ms);
+    }
+    const std::string& all() const { return all_; }
+
+private:
+    int fd_ = -1;
+    int port_ = 0;
+    std::string all_;
+};
+
 // One host that keeps connections open, or makes them again as fast as it
 // is refused, shuts a listed host out of neither telnet nor SSH: with the
 // list on, its connections are closed as they come and take nothing; with
 // the list off, it gets no more than its share of telnet's places for those
 // waiting to log in. (SSH serves one connection at a time: with the list
-// off, whoever holds it keeps it.)
+// off, whoever holds it keeps it.) A syslog server set up as the README's
+// first configuration does gets the refusals, which are warnings.
 TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNorSsh) {
     if (!have_clients()) GTEST_SKIP() << "telnet, ssh, sshpass or curl is not installed";
     Board b(SEED_PATH, {std::string("accesslist=") + LO_LISTED});
     ASSERT_TRUE(b.ready()) << b.why();
     ASSERT_TRUE(b.telnet());
     ASSERT_TRUE(remotetest::ssh_ready(b, LO_LISTED));
+    SyslogReceiver syslog;
+    ASSERT_TRUE(remotetest::console_enable_from_entry(b)) << b.why();
+    for (const std::string& line :
+         {std::string("configuration"),
+          "log log-server name syslog1 add ipaddr 127.0.0.1 port " + std::to_string(syslog.port()) + " facility 1",
+          std::string("log logging-target server name syslog1 enable log-level error"),
+          std::string("log logging-target server name syslog1 enable log-level warning"),
+          std::string("log logging-target server name syslog1 enable log-level info"), std::string("exit")}) {
+        b.console().send_line(line);
+        ASSERT_TRUE(b.console().expect(line == "exit" ? "Switch# " : "Switch(Config)# ")) << line << b.why();
+    }
+    b.console().send_line("exit");
+    ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
     struct Case {
         bool list_on;
         int ssh_floods;
@@ -409,6 +461,8 @@ TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNor
     ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
     const std::string log = ram_log(b.console());
     for (const char* ch : {"Telnet", "SSH"}) EXPECT_NE(log.find(refusal(ch, LO_FLOODER)), std::string::npos) << log;
+    // local1 (8) + warning (4)
+    EXPECT_TRUE(syslog.got("<12>WARNING - NETWORK: " + refusal("Telnet", LO_FLOODER))) << syslog.all();
 }
 
 // A telnet connection at "Login: " and an SSH client at its password, both

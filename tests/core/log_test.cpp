@@ -276,6 +276,84 @@ TEST_F(Log, RepeatsFromManyThreadsAreAllCounted) {
     EXPECT_EQ(g_msgs.back().text, "done");
 }
 
+// Lines that differ (two refused addresses in turn) pass the repeat fold;
+// together they are still bounded: a burst, then LOG_LINES_PER_S a second
+// of firmware time and one count a second of those held back, at the most
+// severe level among them, so every line is either written or counted.
+TEST_F(Log, LinesThatDifferAreBoundedInAllAndTheRestCounted) {
+    auto flood = [](int n) {
+        for (int i = 0; i < n; ++i)
+            log_printf(LOG_LEVEL_WARNING, 44, "Telnet login from 10.0.0.%d refused", 1 + i % 2);
+    };
+    struct Tally {
+        int lines = 0, counted = 0, summaries = 0;
+    };
+    auto tally = [](const std::string& who) {
+        Tally t;
+        for (const auto& m : g_msgs) {
+            if (m.logger != who) continue;
+            unsigned n = 0;
+            if (std::sscanf(m.text.c_str(), "%u log messages suppressed: too many at once", &n) == 1) {
+                EXPECT_EQ(m.level, LOG_LEVEL_WARNING) << m.text;
+                EXPECT_EQ(m.module, LOG_MODULE_SYSTEM) << m.text;
+                ++t.summaries;
+                t.counted += int(n);
+            } else {
+                ++t.lines;
+            }
+        }
+        return t;
+    };
+    flood(5000);
+    Tally t = tally("CONSOLE");
+    EXPECT_EQ(t.lines, int(LOG_BURST_LINES));
+    EXPECT_EQ(t.summaries, 0);
+    // A minute of flood, 2,000 lines in every second: each second writes
+    // its share and one count.
+    int logged = 5000;
+    for (int second = 1; second <= 60; ++second) {
+        g_msgs.clear();
+        tb.advance_ticks(100);
+        flood(2000);
+        logged += 2000;
+        Tally s = tally("CONSOLE");
+        EXPECT_EQ(s.lines, int(LOG_LINES_PER_S)) << second;
+        EXPECT_EQ(s.summaries, 1) << second;
+        t.lines += s.lines;
+        t.counted += s.counted;
+    }
+    // Quiet until the burst is back: the count of the last second's rest
+    // comes first, and at a warning's level also where only warnings go;
+    // a user's commands are written again as they come.
+    g_msgs.clear();
+    tb.advance_ticks(100 * (LOG_BURST_LINES / LOG_LINES_PER_S));
+    for (int i = 0; i < 200; ++i) log_printf(LOG_LEVEL_INFO, 34, "save %d", i);
+    ASSERT_FALSE(g_msgs.empty());
+    Tally end = tally("RAM");
+    EXPECT_EQ(end.summaries, 1);
+    EXPECT_EQ(end.lines, 200);
+    EXPECT_EQ(t.lines + t.counted + end.counted, logged) << "every line written or counted";
+    EXPECT_EQ(tally("CONSOLE").summaries, 1);
+}
+
+// Debug output a user switched on draws on a budget of its own: a flood of
+// it leaves the warnings' budget whole, and its count goes only where
+// debug lines go.
+TEST_F(Log, DebugLinesDrawOnABudgetOfTheirOwn) {
+    ram.base.set_mask(0xf, &ram.base);
+    for (uint32_t i = 0; i < 2 * LOG_DEBUG_BURST_LINES; ++i) log_printf(LOG_LEVEL_DEBUG, 48, "query %u", i % 2);
+    EXPECT_EQ(g_msgs.size(), size_t(LOG_DEBUG_BURST_LINES));
+    g_msgs.clear();
+    log_text(LOG_LEVEL_WARNING, 44, "refused");
+    EXPECT_EQ(receivers(), (Names{"CONSOLE", "RAM"}));
+    g_msgs.clear();
+    tb.advance_ticks(100);
+    log_text(LOG_LEVEL_DEBUG, 48, "query 2");
+    ASSERT_EQ(receivers(), (Names{"RAM", "RAM"}));
+    EXPECT_EQ(g_msgs[0].text, std::to_string(LOG_DEBUG_BURST_LINES) + " log messages suppressed: too many at once");
+    EXPECT_EQ(g_msgs[0].level, LOG_LEVEL_DEBUG);
+}
+
 }  // namespace
 
 namespace {

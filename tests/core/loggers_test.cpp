@@ -303,6 +303,53 @@ TEST_F(Loggers, FlashRingTakenOverAfterRestart) {
     EXPECT_EQ(first2, first + 6);
 }
 
+// A peer that floods the log for an hour with warnings that differ (the
+// core lets a few a second through) does not wipe the flash ring: it takes
+// its burst, then a line and the count of those it left out every
+// FLASHLOG_LINE_S, and what it held before the attack stays. The RAM ring
+// takes all the core lets through.
+TEST_F(Loggers, AFloodKeepsTheFlashRingsOlderRecords) {
+    boot();
+    logger* f = flash_logger_get();
+    logger* ram = ram_logger_get();
+    f->set_mask(0x3, f);  // the factory masks
+    ram->set_mask(0x7, ram);
+    for (int i = 0; i < 10; ++i) log_printf(1, 34, "before the attack %d", i);
+    uint32_t first = 0, ram_first = 0;
+    ASSERT_EQ(f->info(&first, f), 10);
+    const int ram_before = ram->info(&ram_first, ram);
+    const uint32_t ram_next = ram_first + uint32_t(ram_before);
+    constexpr int kSeconds = 3600;
+    for (int second = 0; second < kSeconds; ++second) {
+        for (int i = 0; i < 50; ++i)
+            log_printf(1, 44, "Telnet login from 10.0.%d.%d refused", second % 200, i % 2);
+        board_->advance_ticks(100);
+    }
+    uint32_t now_first = 0;
+    const int kept = f->info(&now_first, f);
+    EXPECT_EQ(now_first, first) << "the older records are still there";
+    const int most = 10 + int(FLASHLOG_BURST_LINES) + 2 * (kSeconds / int(FLASHLOG_LINE_S) + 1);
+    EXPECT_GT(kept, 10 + int(FLASHLOG_BURST_LINES));
+    EXPECT_LE(kept, most);
+    char text[128];
+    log_record rec{first, 0, 0, 0, nullptr};
+    ASSERT_EQ(f->read(&rec, text, sizeof text, f), 1);
+    EXPECT_STREQ(text, "before the attack 0");
+    // The ring's count of what it left out comes before each line it took
+    // after its burst.
+    rec.seq = first + 10 + FLASHLOG_BURST_LINES;
+    ASSERT_EQ(f->read(&rec, text, sizeof text, f), 1);
+    unsigned left = 0;
+    EXPECT_EQ(std::sscanf(text, "%u log messages not kept in the flash log: too many at once", &left), 1) << text;
+    EXPECT_GT(left, 0u);
+    EXPECT_EQ(rec.level, 1);
+    // The RAM ring took the core's share of the flood.
+    const int ram_kept = ram->info(&ram_first, ram);
+    const uint32_t ram_last = ram_first + uint32_t(ram_kept);
+    EXPECT_GE(ram_last - ram_next, LOG_BURST_LINES + uint32_t(kSeconds - 1) * LOG_LINES_PER_S);
+    EXPECT_LE(ram_last - ram_next, LOG_BURST_LINES + uint32_t(kSeconds) * (LOG_LINES_PER_S + 1));
+}
+
 // ---- syslog
 
 class UdpReceiver {

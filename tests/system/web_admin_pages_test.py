@@ -163,17 +163,19 @@ class LoggingPages(BoardTest):
         self.assertIn("Page 1 of 1", one)
         self.assertNotIn("Next", one)
 
-    def test_navigator_of_page_7_of_20(self):
-        # The flash ring is the larger: 975 records, 20 pages.
+    def test_record_pages_keep_the_flash_ring_through_a_flood(self):
+        # A flood of refused logins to the flash ring (INFO on): it takes its
+        # burst of lines, then counts the rest, and keeps what it held.
         self.web.get("/logger_set.cgi?p0=0&p1=4&p2=0")
         self.web.get("/logger_clr.cgi?idx=1")
-        self.failed_logins("n%d" % i for i in range(975))
-        page = self.web.get("/logview.htm?target=1&page=7")
-        self.assertIn("Page 7 of 20", page)
-        self.assertIn("Previous 1, 2, 3 ... 6, 7, 8 ... 18, 19, 20 Next", text_of(page))
-        self.assertNotIn('page=7"', page)
-        self.assertIn('<a href="logview.htm?target=1&page=8">8</a>', page)
-        self.assertIn("1, 2, 3 ... 18, 19, 20", text_of(self.web.get("/logview.htm?target=1&page=2")))
+        self.failed_logins(["before"])
+        self.failed_logins("n%d" % i for i in range(260))
+        first = self.web.get("/logview.htm?target=1&page=1")
+        pages = int(re.search(r"Page 1 of (\d+)", first).group(1))
+        self.assertLessEqual(pages, 5)  # at most 1 + 200 records: the flash ring's burst
+        self.assertNotIn("username(n259)", first)
+        last = self.web.get("/logview.htm?target=1&page=%d" % pages)
+        self.assertIn("Incorrect login username(before) or password from 127.0.0.1", last)
 
     def test_search_and_the_csv_file(self):
         self.web.get("/logger_set.cgi?p0=7&p1=1&p2=0")
@@ -232,6 +234,20 @@ class LoggingPages(BoardTest):
         self.assertIn(b"<142>", got)  # local1 x 8 + INFO
         self.web.get("/logger_del.cgi?idx=3")
         self.assertNotIn("Server:", self.web.get("/loggers.htm"))
+
+
+class LargeFlashLog(BoardTest):
+    # The flash ring as long use leaves it (a peer's flood no longer can):
+    # 960 records, 20 pages with the few that the boot adds.
+    SEED = BoardTest.SEED + ["flashlog=960"]
+
+    def test_navigator_of_page_7_of_20(self):
+        page = self.web.get("/logview.htm?target=1&page=7")
+        self.assertIn("Page 7 of 20", page)
+        self.assertIn("Previous 1, 2, 3 ... 6, 7, 8 ... 18, 19, 20 Next", text_of(page))
+        self.assertNotIn('page=7"', page)
+        self.assertIn('<a href="logview.htm?target=1&page=8">8</a>', page)
+        self.assertIn("1, 2, 3 ... 18, 19, 20", text_of(self.web.get("/logview.htm?target=1&page=2")))
 
 
 class TacacsPages(BoardTest):

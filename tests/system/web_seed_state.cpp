@@ -5,18 +5,23 @@
 //        [tacacs=MODE:ADDRESS:PORT:KEY] [ipaccess=ADDRESS[,ADDRESS...]] (enabled)
 //        [portoff=PORT] (a disabled user port)
 //        [ip=ADDRESS] (the management interface's static address, mask 255.255.255.0)
+//        [flashlog=N] (the flash log emptied, then N INFO records "Seeded record K"
+//        written back to flash; give it last)
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <cstdint>
 #include <string>
 
+#include "core/loggers.h"
 #include "core/nvram.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "lport/bcmx_port_prop.h"
 #include "managers/uport_map.h"
 #include "netservices/net_util.h"
+#include "platform/clock.h"
 #include "tests/support/test_board.h"
 #include "tests/system/firmware_boot.h"
 
@@ -67,6 +72,25 @@ int main(int argc, char** argv) {
             const std::string text = value + " 255.255.255.0 0.0.0.0";
             ok = ok && nvram_set("et1config", text.c_str()) == 0 && settings_load_item("et1config") == 1 &&
                  settings_save_item("et1config") == 1;
+        } else if (name == "flashlog") {
+            // The flash ring as long use leaves it, at once: past the ring's
+            // budget of lines, which holds for a running board.
+            auto* f = reinterpret_cast<flash_logger*>(flash_logger_get());
+            ok = ok && f;
+            if (!f) continue;
+            cyg_mutex_lock(&f->mutex);
+            log_budget_init(&f->budget, UINT32_MAX, 1);
+            cyg_mutex_unlock(&f->mutex);
+            f->base.clear(&f->base);
+            for (int k = 1; k <= std::atoi(value.c_str()); ++k) {
+                const std::string text = "Seeded record " + std::to_string(k);
+                f->base.write(LOG_LEVEL_INFO, LOG_MODULE_WEB, uint32_t(plat_calendar_get()), text.c_str(), &f->base);
+            }
+            // The "flashlog" thread writes the ring back 5 s of firmware
+            // time after the last record: a faster clock makes that moments.
+            plat_clock_set_scale(1000);
+            ok = ok && testsupport::eventually([&] { return !f->dirty; }, 60000);
+            plat_clock_set_scale(1);
         } else {
             std::fprintf(stderr, "unknown setting %s\n", name.c_str());
             ok = false;
