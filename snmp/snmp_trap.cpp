@@ -6,12 +6,14 @@
 
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
 #include "netservices/net_util.h"
 #include "platform/board.h"
+#include "platform/clock.h"
 #include "protocols/lldp/lldp_sysgroup.h"
 #include "snmp/snmp_agent.h"
 #include "snmp/snmp_internal.h"
@@ -199,6 +201,65 @@ void deliver(const trap_request& t) {
     snmp_free_pdu(v2);
 }
 
+// The authenticationFailure trap is bounded here, for every path that
+// sends it (the web's refused logins, the library's bad communities):
+// at most one a second per source address and AUTH_TRAPS_PER_S a second in
+// all, so that no peer, with one address or many, can make the switch
+// flood its trap stations. What is withheld is counted, and the count
+// logged at most once a second. Sources the sender does not learn (the
+// library's) share the address 0. Any thread.
+constexpr uint64_t AUTH_TRAP_GAP_US = 1000000;
+constexpr int AUTH_TRAPS_PER_S = 4;
+struct auth_trap_source {
+    uint32_t address;
+    uint64_t last_us;  // 0: a free entry
+};
+struct auth_trap_gate {
+    std::mutex mu;
+    auth_trap_source sources[16];
+    uint64_t window_us = 0;  // start of the current second of the bound in all
+    int window_sent = 0;
+    uint32_t withheld = 0;
+    uint64_t reported_us = 0;
+};
+auth_trap_gate& auth_gate() {
+    static auth_trap_gate* g = new auth_trap_gate;  // never destroyed: any thread may send late
+    return *g;
+}
+
+bool auth_trap_admitted(uint32_t address) {
+    auth_trap_gate& g = auth_gate();
+    const uint64_t now = plat_time_us() + 1;  // never 0
+    std::lock_guard lk(g.mu);
+    if (now - g.window_us >= AUTH_TRAP_GAP_US) {
+        g.window_us = now;
+        g.window_sent = 0;
+    }
+    auth_trap_source* entry = nullptr;
+    auth_trap_source* oldest = &g.sources[0];
+    for (auth_trap_source& s : g.sources) {
+        if (s.last_us != 0 && s.address == address) entry = &s;
+        if (s.last_us < oldest->last_us) oldest = &s;
+    }
+    const bool recent = entry && now - entry->last_us < AUTH_TRAP_GAP_US;
+    if (!recent && g.window_sent < AUTH_TRAPS_PER_S) {
+        // An address new to the table takes the entry used longest ago:
+        // the bound in all holds whatever the table forgets.
+        *(entry ? entry : oldest) = {address, now};
+        ++g.window_sent;
+        return true;
+    }
+    ++g.withheld;
+    if (now - g.reported_us >= AUTH_TRAP_GAP_US) {
+        log_printf(LOG_LEVEL_WARNING, LOG_SNMP,
+                   "%u authenticationFailure traps withheld: at most one a second per address, %d in all",
+                   g.withheld, AUTH_TRAPS_PER_S);
+        g.withheld = 0;
+        g.reported_us = now;
+    }
+    return false;
+}
+
 void queue(trap_request t) {
     snmpagent_post([t = std::move(t)] { deliver(t); });
 }
@@ -214,7 +275,7 @@ int library_notification(int, int, void* server, void*) {
         const size_t n = v->val_len / sizeof(oid);
         if (v->type == ASN_OBJECT_ID && n == OID_LENGTH(kGenericTraps) + 1 &&
             snmp_oid_compare(v->val.objid, n - 1, kGenericTraps, OID_LENGTH(kGenericTraps)) == 0 &&
-            v->val.objid[n - 1] == SNMPTRAP_AUTH_FAILURE + 1)
+            v->val.objid[n - 1] == SNMPTRAP_AUTH_FAILURE + 1 && auth_trap_admitted(0))
             deliver(trap_request{kind::generic, SNMPTRAP_AUTH_FAILURE, 0, {}, {}});
         break;
     }
@@ -229,7 +290,14 @@ void snmptrap_library_hook() {
 
 int snmpagent_trap_send(int trap, int uport) {
     if (trap < SNMPTRAP_COLD_START || trap > SNMPTRAP_AUTH_FAILURE) return -1;
+    if (trap == SNMPTRAP_AUTH_FAILURE) return snmpagent_auth_failure_trap_send(0);
     queue(trap_request{kind::generic, trap, uport, {}, {}});
+    return 0;
+}
+
+int snmpagent_auth_failure_trap_send(uint32_t source) {
+    if (!auth_trap_admitted(source)) return 0;
+    queue(trap_request{kind::generic, SNMPTRAP_AUTH_FAILURE, 0, {}, {}});
     return 0;
 }
 

@@ -4,12 +4,20 @@
 // clock's, so a scaled clock scales the idle time-out and the head bound
 // too.
 //
-// Slow clients cannot shut others out: a request's head (and on TLS the
-// handshake before it) must be complete within HEAD_LIMIT_S of the accept,
-// however slowly it trickles in, and when every slot is taken a new client
-// takes the slot of the one that has made no progress for the longest. A
-// TLS handshake that has just taken a step is moving: it keeps its slot,
-// however fast others come and go, for the few round trips it needs.
+// No client can shut others out, however fast or slowly it connects: a
+// request's head (and on TLS the handshake before it) must be complete
+// within HEAD_LIMIT_S of the accept, however slowly it trickles in; one
+// address holds at most ADDR_SHARE slots (a new connection beyond that
+// takes the slot of its own address's connection that has made no progress
+// for the longest); and when every slot is taken a new client takes a slot
+// of the address holding the most, again the one with no progress for the
+// longest. A TLS handshake that has just taken a step on its peer's bytes
+// is moving: it keeps its slot for the few round trips it needs, unless its
+// address holds more than PROTECT_HELD slots and another address needs
+// one. An address the management access list refuses is refused at the
+// accept: over TLS closed before any handshake; on the plain port its
+// request is answered (the login's refusal page), but it holds at most
+// REFUSED_SHARE slots and its slots are the first taken for others.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -27,6 +35,7 @@
 
 #include "core/log.h"
 #include "core/sal.h"
+#include "netservices/login.h"
 #include "platform/board.h"
 #include "platform/netif.h"
 #include "platform/clock.h"
@@ -37,11 +46,17 @@ namespace {
 constexpr int CONNS = 32;
 constexpr uint64_t IDLE_LIMIT_S = 44;     // more than this without a read or write closes
 constexpr uint64_t HEAD_LIMIT_S = 20;     // from the accept to the end of the request's head
-// A TLS accept or handshake step this recent keeps the slot: time enough
-// for the peer's next flight (a client may set itself up between connect
-// and its first message), short beside HEAD_LIMIT_S, so that the few steps
-// of one handshake cannot hold a slot for long.
+// A TLS handshake step this recent keeps the slot: time enough for the
+// peer's next flight, short beside HEAD_LIMIT_S, so that the few steps of
+// one handshake cannot hold a slot for long. Only a step made on bytes the
+// peer sent counts: a silent connection never keeps its slot.
 constexpr uint64_t STEP_GRACE_US = 3000000;
+// Slots one address may hold (a quarter: others always find one), and one
+// the access list refuses; above PROTECT_HELD an address's handshakes lose
+// their protection against other addresses.
+constexpr int ADDR_SHARE = 8;
+constexpr int REFUSED_SHARE = 2;
+constexpr int PROTECT_HELD = 4;
 constexpr uint64_t TICK_US = 500000;      // idle checks
 constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
 constexpr int OUT_SIZE = 4096;            // room for the status and header lines
@@ -75,6 +90,8 @@ struct http_conn {
     uint64_t step_us = 0;
     bool quiet_since_step = false;
     const http_service* service = nullptr;
+    uint32_t peer = 0;     // IPv4, network order
+    bool refused = false;  // the access list refuses the peer
     SSL* tls = nullptr;
     bool tls_wants_write = false;
     // Input not yet used: a line split across reads is kept here.
@@ -327,18 +344,20 @@ void on_writable(http_conn& c) {
 }
 
 // The TLS handshake, without blocking; done moves on to the request line.
-// Bytes taken are progress; a new handshake state is a step (a trickled
-// message makes one step at most, when its header is complete).
+// Bytes taken are progress; a new handshake state reached on bytes taken
+// is a step (a trickled message makes one step at most, when its header is
+// complete; the server's own first move on an accept is none).
 void handshake(http_conn& c) {
     ERR_clear_error();
     const uint64_t read_before = BIO_number_read(SSL_get_rbio(c.tls));
     const OSSL_HANDSHAKE_STATE state_before = SSL_get_state(c.tls);
     const int r = SSL_accept(c.tls);
-    const bool stepped = r == 1 || SSL_get_state(c.tls) != state_before;
+    const bool took = BIO_number_read(SSL_get_rbio(c.tls)) != read_before;
+    const bool stepped = r == 1 || (took && SSL_get_state(c.tls) != state_before);
     if (stepped) {
         c.step_us = c.progress_us = plat_time_us();
         c.quiet_since_step = true;
-    } else if (BIO_number_read(SSL_get_rbio(c.tls)) != read_before) {
+    } else if (took) {
         c.progress_us = plat_time_us();
         c.quiet_since_step = false;
     }
@@ -358,34 +377,71 @@ void handshake(http_conn& c) {
 bool awaits_head(const http_conn& c) { return c.state != ST_FREE && c.state < ST_BODY; }
 
 // A TLS connection in its handshake, or done with it and waiting for its
-// request, whose accept or last step is recent and which has taken no
-// bytes since that made no step: a client that trickles its messages is
-// not moving, one that waits for its peer's answer or the next flight is.
+// request, whose last step is recent and which has taken no bytes since
+// that made no step: a client that trickles its messages is not moving,
+// one that waits for its peer's answer or the next flight is.
 bool moving_handshake(const http_conn& c) {
     return c.tls && c.quiet_since_step && c.state <= ST_LINE && plat_time_us() - c.step_us < STEP_GRACE_US;
 }
 
-// A slot for a new connection: a free one, else the one waiting for its
-// request's head that has made no progress for the longest, else likewise
-// one waiting for its body; never one answering or a moving handshake.
-// None when no slot can be had: the new client is turned away.
-http_conn* slot_for_new() {
+// Slots held by the address.
+int held_by(uint32_t peer) {
+    int n = 0;
+    for (const http_conn& k : conns) n += k.state != ST_FREE && k.peer == peer ? 1 : 0;
+    return n;
+}
+
+// Whether `k` is a better slot to take than `best` (none: any is):
+// refused first, then the address holding the most, then one waiting for
+// its request's head before one waiting for its body, then the one with no
+// progress for the longest.
+bool better_victim(const http_conn& k, int k_held, const http_conn* best, int best_held) {
+    if (!best) return true;
+    if (k.refused != best->refused) return k.refused;
+    if (k_held != best_held) return k_held > best_held;
+    if (awaits_head(k) != awaits_head(*best)) return awaits_head(k);
+    return k.progress_us < best->progress_us;
+}
+
+// A slot for a new connection from `peer`: at its address's share, its own
+// address's best victim; else a free one; else the best victim of all (for
+// a refused address: of the refused ones).
+// Never one answering, nor a moving handshake (one of another address
+// only while that address holds at most PROTECT_HELD slots). None when no
+// slot can be had: the new client is turned away.
+http_conn* slot_for_new(uint32_t peer, bool refused) {
+    const int own = held_by(peer);
+    const bool at_share = own >= (refused ? REFUSED_SHARE : ADDR_SHARE);
     http_conn* best = nullptr;
+    int best_held = 0;
     for (http_conn& k : conns) {
-        if (k.state == ST_FREE) return &k;
-        if (k.state >= ST_STATUS || moving_handshake(k)) continue;
-        if (!best || awaits_head(k) > awaits_head(*best) ||
-            (awaits_head(k) == awaits_head(*best) && k.progress_us < best->progress_us))
+        if (k.state == ST_FREE) {
+            if (!at_share) return &k;
+            continue;
+        }
+        // A refused address never takes the slot of an admitted one.
+        if (k.state >= ST_STATUS || (at_share && k.peer != peer) || (refused && !k.refused)) continue;
+        const int k_held = k.peer == peer ? own : held_by(k.peer);
+        if (moving_handshake(k) && (k.peer == peer || k_held <= PROTECT_HELD)) continue;
+        if (better_victim(k, k_held, best, best_held)) {
             best = &k;
+            best_held = k_held;
+        }
     }
     if (best) httpd_conn_close(*best);
     return best;
 }
 
 void accept_on(http_service& s) {
-    const int fd = accept4(s.sock, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    sockaddr_in from{};
+    socklen_t from_len = sizeof from;
+    const int fd = accept4(s.sock, reinterpret_cast<sockaddr*>(&from), &from_len, SOCK_NONBLOCK | SOCK_CLOEXEC);
     if (fd < 0) return;
-    http_conn* c = slot_for_new();
+    const uint32_t peer = from.sin_addr.s_addr;
+    const bool refused = !net_util_access_list_admits(peer);
+    // Over TLS a refused address gets no handshake: nothing it could be
+    // answered would need one.
+    http_conn* c = refused && s.tls ? nullptr : slot_for_new(peer, refused);
     if (!c) {  // all answering or moving: accepted and closed at once
         close(fd);
         return;
@@ -394,12 +450,15 @@ void accept_on(http_service& s) {
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     c->sock = fd;
     c->service = &s;
+    c->peer = peer;
+    c->refused = refused;
     c->req = nullptr;
     c->body_left = 0;
     c->in_len = c->out_len = c->out_pos = 0;
     c->last_activity = now_s();
-    c->accepted_us = c->progress_us = c->step_us = plat_time_us();
-    c->quiet_since_step = true;
+    c->accepted_us = c->progress_us = plat_time_us();
+    c->step_us = 0;
+    c->quiet_since_step = false;
     c->tls_wants_write = false;
     if (s.tls) {
         SSL_CTX* ctx = httpd_tls_context();
@@ -453,7 +512,8 @@ bool open_service(http_service& s) {
     while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) sal_sleep(2);
     while (listen(fd, 8) != 0) sal_sleep(2);
     s.sock = fd;
-    log_printf(LOG_LEVEL_INFO, LOG_HTTPD, "Listening on port %d for HTTP service \"%s\"", s.port, s.name);
+    log_printf(LOG_LEVEL_INFO, LOG_HTTPD, "Listening on port %d for HTTP service \"%s\"", plat_listen_port(s.port),
+               s.name);
     return true;
 }
 
