@@ -11,10 +11,11 @@
 // takes the slot of its own address's connection that has made no progress
 // for the longest); and when every slot is taken a new client takes a slot
 // of the address holding the most, again the one with no progress for the
-// longest. A TLS handshake that has just taken a step on its peer's bytes
-// is moving: it keeps its slot for the few round trips it needs, unless its
-// address holds more than PROTECT_HELD slots and another address needs
-// one. An address the management access list refuses is refused at the
+// longest. A TLS handshake that was just accepted or has just taken a step
+// on its peer's bytes is moving: it keeps its slot for the few round trips
+// it needs (its own address's newcomers take every other slot of the
+// address first), unless its address holds more than PROTECT_HELD slots
+// and another address needs one. An address the management access list refuses is refused at the
 // accept: over TLS closed before any handshake; on the plain port its
 // request is answered (the login's refusal page), but it holds at most
 // REFUSED_SHARE slots and its slots are the first taken for others.
@@ -46,17 +47,18 @@ namespace {
 constexpr int CONNS = 32;
 constexpr uint64_t IDLE_LIMIT_S = 44;     // more than this without a read or write closes
 constexpr uint64_t HEAD_LIMIT_S = 20;     // from the accept to the end of the request's head
-// A TLS handshake step this recent keeps the slot: time enough for the
-// peer's next flight, short beside HEAD_LIMIT_S, so that the few steps of
-// one handshake cannot hold a slot for long. Only a step made on bytes the
-// peer sent counts: a silent connection never keeps its slot.
+// A TLS accept or handshake step this recent keeps the slot: time enough
+// for the peer's next flight (a client may set itself up between connect
+// and its first message), short beside HEAD_LIMIT_S, so that the few steps
+// of one handshake cannot hold a slot for long.
 constexpr uint64_t STEP_GRACE_US = 3000000;
 // Slots one address may hold (a quarter: others always find one), and one
 // the access list refuses; above PROTECT_HELD an address's handshakes lose
-// their protection against other addresses.
+// their protection against other addresses, so silent TLS clients of a few
+// addresses cannot keep every slot.
 constexpr int ADDR_SHARE = 8;
 constexpr int REFUSED_SHARE = 2;
-constexpr int PROTECT_HELD = 4;
+constexpr int PROTECT_HELD = 2;
 constexpr uint64_t TICK_US = 500000;      // idle checks
 constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
 constexpr int OUT_SIZE = 4096;            // room for the status and header lines
@@ -346,7 +348,7 @@ void on_writable(http_conn& c) {
 // The TLS handshake, without blocking; done moves on to the request line.
 // Bytes taken are progress; a new handshake state reached on bytes taken
 // is a step (a trickled message makes one step at most, when its header is
-// complete; the server's own first move on an accept is none).
+// complete).
 void handshake(http_conn& c) {
     ERR_clear_error();
     const uint64_t read_before = BIO_number_read(SSL_get_rbio(c.tls));
@@ -377,9 +379,9 @@ void handshake(http_conn& c) {
 bool awaits_head(const http_conn& c) { return c.state != ST_FREE && c.state < ST_BODY; }
 
 // A TLS connection in its handshake, or done with it and waiting for its
-// request, whose last step is recent and which has taken no bytes since
-// that made no step: a client that trickles its messages is not moving,
-// one that waits for its peer's answer or the next flight is.
+// request, whose accept or last step is recent and which has taken no
+// bytes since that made no step: a client that trickles its messages is
+// not moving, one that waits for its peer's answer or the next flight is.
 bool moving_handshake(const http_conn& c) {
     return c.tls && c.quiet_since_step && c.state <= ST_LINE && plat_time_us() - c.step_us < STEP_GRACE_US;
 }
@@ -391,29 +393,37 @@ int held_by(uint32_t peer) {
     return n;
 }
 
+// A candidate slot: its connection, the slots its address holds and
+// whether it is a moving handshake.
+struct victim {
+    http_conn* conn;
+    int held;
+    bool moving;
+};
+
 // Whether `k` is a better slot to take than `best` (none: any is):
-// refused first, then the address holding the most, then one waiting for
-// its request's head before one waiting for its body, then the one with no
-// progress for the longest.
-bool better_victim(const http_conn& k, int k_held, const http_conn* best, int best_held) {
-    if (!best) return true;
-    if (k.refused != best->refused) return k.refused;
-    if (k_held != best_held) return k_held > best_held;
-    if (awaits_head(k) != awaits_head(*best)) return awaits_head(k);
-    return k.progress_us < best->progress_us;
+// refused first, then the address holding the most, then one not moving,
+// then one waiting for its request's head before one waiting for its body,
+// then the one with no progress for the longest.
+bool better_victim(const victim& k, const victim& best) {
+    if (!best.conn) return true;
+    if (k.conn->refused != best.conn->refused) return k.conn->refused;
+    if (k.held != best.held) return k.held > best.held;
+    if (k.moving != best.moving) return !k.moving;
+    if (awaits_head(*k.conn) != awaits_head(*best.conn)) return awaits_head(*k.conn);
+    return k.conn->progress_us < best.conn->progress_us;
 }
 
 // A slot for a new connection from `peer`: at its address's share, its own
 // address's best victim; else a free one; else the best victim of all (for
-// a refused address: of the refused ones).
-// Never one answering, nor a moving handshake (one of another address
-// only while that address holds at most PROTECT_HELD slots). None when no
+// a refused address: of the refused ones). Never one answering; a moving
+// handshake only after every other of the address, and of another address
+// only while that address holds more than PROTECT_HELD slots. None when no
 // slot can be had: the new client is turned away.
 http_conn* slot_for_new(uint32_t peer, bool refused) {
     const int own = held_by(peer);
     const bool at_share = own >= (refused ? REFUSED_SHARE : ADDR_SHARE);
-    http_conn* best = nullptr;
-    int best_held = 0;
+    victim best{nullptr, 0, false};
     for (http_conn& k : conns) {
         if (k.state == ST_FREE) {
             if (!at_share) return &k;
@@ -421,15 +431,12 @@ http_conn* slot_for_new(uint32_t peer, bool refused) {
         }
         // A refused address never takes the slot of an admitted one.
         if (k.state >= ST_STATUS || (at_share && k.peer != peer) || (refused && !k.refused)) continue;
-        const int k_held = k.peer == peer ? own : held_by(k.peer);
-        if (moving_handshake(k) && (k.peer == peer || k_held <= PROTECT_HELD)) continue;
-        if (better_victim(k, k_held, best, best_held)) {
-            best = &k;
-            best_held = k_held;
-        }
+        const victim v{&k, k.peer == peer ? own : held_by(k.peer), moving_handshake(k)};
+        if (v.moving && k.peer != peer && v.held <= PROTECT_HELD) continue;
+        if (better_victim(v, best)) best = v;
     }
-    if (best) httpd_conn_close(*best);
-    return best;
+    if (best.conn) httpd_conn_close(*best.conn);
+    return best.conn;
 }
 
 void accept_on(http_service& s) {
@@ -456,9 +463,8 @@ void accept_on(http_service& s) {
     c->body_left = 0;
     c->in_len = c->out_len = c->out_pos = 0;
     c->last_activity = now_s();
-    c->accepted_us = c->progress_us = plat_time_us();
-    c->step_us = 0;
-    c->quiet_since_step = false;
+    c->accepted_us = c->progress_us = c->step_us = plat_time_us();
+    c->quiet_since_step = true;
     c->tls_wants_write = false;
     if (s.tls) {
         SSL_CTX* ctx = httpd_tls_context();
