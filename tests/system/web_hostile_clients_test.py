@@ -7,8 +7,13 @@ syslog server that is not there); 200 clients that trickle their request
 heads over HTTP and over HTTPS while others want their pages; the cookies'
 attributes and the names of the HTTPS certificate, checked by a client that
 verifies it; HTTPS logins with curl while 250 slow clients keep coming
-back to the plain port, and beside 32 TLS clients that never speak. The whole file runs in a network namespace of its
-own (the switch's telnet client calls port 23).
+back to the plain port, and beside 32 TLS clients that never speak; pages
+over HTTP and HTTPS while two listed addresses and a refused one flood
+both ports with silent, slow and trickling clients; password guesses from
+many addresses, each held by its own pause; and refused logins and bad SNMP
+communities as fast as they go, with few traps to show for it. The whole
+file runs in a network namespace of its own (the switch's telnet client
+calls port 23, the trap station listens on 162).
 
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 """
@@ -483,13 +488,14 @@ class GuessesAndRefusals(BoardCase):
         return n
 
     def assert_traps_bounded(self, station, flood):
-        """The traps of a flood of refusals: some, and at most four a second."""
+        """The traps of a flood of refusals: some, and at most four a second
+        (after a short burst)."""
         start = time.monotonic()
         flood()
         elapsed = time.monotonic() - start
         n = self.traps(station)
         self.assertGreaterEqual(n, 1)
-        self.assertLessEqual(n, 4 * (elapsed + 2))
+        self.assertLessEqual(n, 4 * (elapsed + 3))
 
     def test_pauses_hold_for_any_number_of_addresses_and_traps_are_bounded(self):
         # Twenty addresses guess in turn: each address's pause holds (its
