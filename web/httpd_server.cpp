@@ -15,10 +15,11 @@
 // on its peer's bytes is moving: it keeps its slot for the few round trips
 // it needs (its own address's newcomers take every other slot of the
 // address first), unless its address holds more than PROTECT_HELD slots
-// and another address needs one. An address the management access list refuses is refused at the
-// accept: over TLS closed before any handshake; on the plain port its
-// request is answered (the login's refusal page), but it holds at most
-// REFUSED_SHARE slots and its slots are the first taken for others.
+// and another address needs one. An address the management access list
+// refuses is refused at the accept: over TLS closed before any handshake;
+// on the plain port its request is answered (the login's refusal page),
+// but it holds at most REFUSED_SHARE slots and its slots are the first
+// taken for others.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
