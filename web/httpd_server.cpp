@@ -60,6 +60,7 @@ constexpr uint64_t STEP_GRACE_US = 3000000;
 constexpr int ADDR_SHARE = 8;
 constexpr int REFUSED_SHARE = 2;
 constexpr int PROTECT_HELD = 2;
+constexpr int ACCEPTS_PER_POLL = 8;
 constexpr uint64_t TICK_US = 500000;      // idle checks
 constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
 constexpr int OUT_SIZE = 4096;            // room for the status and header lines
@@ -440,11 +441,12 @@ http_conn* slot_for_new(uint32_t peer, bool refused) {
     return best.conn;
 }
 
-void accept_on(http_service& s) {
+// One connection from the service's queue; false when none was waiting.
+bool accept_on(http_service& s) {
     sockaddr_in from{};
     socklen_t from_len = sizeof from;
     const int fd = accept4(s.sock, reinterpret_cast<sockaddr*>(&from), &from_len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
+    if (fd < 0) return false;
     const uint32_t peer = from.sin_addr.s_addr;
     const bool refused = !net_util_access_list_admits(peer);
     // Over TLS a refused address gets no handshake: nothing it could be
@@ -452,7 +454,7 @@ void accept_on(http_service& s) {
     http_conn* c = refused && s.tls ? nullptr : slot_for_new(peer, refused);
     if (!c) {  // all answering or moving: accepted and closed at once
         close(fd);
-        return;
+        return true;
     }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
@@ -472,13 +474,14 @@ void accept_on(http_service& s) {
         c->tls = ctx ? SSL_new(ctx) : nullptr;
         if (!c->tls || SSL_set_fd(c->tls, fd) != 1) {
             httpd_conn_close(*c);  // a TLS service never speaks plain
-            return;
+            return true;
         }
         c->state = ST_ACCEPTED;
         handshake(*c);
     } else {
         c->state = ST_LINE;
     }
+    return true;
 }
 
 // What has arrived counts before a limit is judged: the thread may have
@@ -576,7 +579,11 @@ void httpd_thread(void*) {
             int k = nconn;
             for (http_service& s : services)
                 if (s.sock >= 0)
-                    if (fds[k++].revents & POLLIN) accept_on(s);
+                    if (fds[k++].revents & POLLIN)
+                        // The queue drained a few at a time: a client that
+                        // connects fast leaves room in it for others.
+                        for (int i = 0; i < ACCEPTS_PER_POLL && accept_on(s); ++i) {
+                        }
         }
         if (plat_time_us() >= next_tick) {
             next_tick = plat_time_us() + TICK_US;
