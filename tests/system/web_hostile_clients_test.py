@@ -482,7 +482,7 @@ class GuessesAndRefusals(BoardCase):
     def traps(station):
         """The traps that reach the station until none has come for a while."""
         n = 0
-        while select.select([station], [], [], 3)[0]:
+        while select.select([station], [], [], 1.5)[0]:
             station.recv(4096)
             n += 1
         return n
@@ -524,7 +524,6 @@ class GuessesAndRefusals(BoardCase):
         self.configure(["configuration", "snmp functionality enable", "snmp notify enable",
                         "snmp trapstation add 127.0.0.1 community trapc type none trap-version 2",
                         "mgmt-accesslist ipaddr 127.0.0.1", "mgmt-accesslist enable", "exit"])
-        self.traps(station)
         # Refused addresses post logins as fast as they can: each is
         # refused with its page, the traps stay few.
         self.assertIn("IP ERROR!Please check!", self.login_from("127.0.0.9", PASSWORD)[1])
