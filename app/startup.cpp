@@ -235,7 +235,7 @@ void* app_job_add(uint32_t interval, cli_job_fn fn, void* arg) { return httpd_ti
 constexpr cli_job_calls app_job_calls = {app_job_add, httpd_timer_remove};
 // A refused web login is an authenticationFailure of the agent's, sent
 // through the one station list and filter every trap passes.
-void app_web_auth_failure_trap() { snmpmgr_trap_send(SNMPTRAP_AUTH_FAILURE, 0, 0); }
+void app_web_auth_failure_trap(uint32_t client) { snmpmgr_auth_failure_trap_send(client); }
 // The web's firmware and configuration pages use the command line's
 // configuration text and restore script, so both interfaces give the same.
 void app_web_console_write(const char* text) { cons_printf("%s", text); }

@@ -139,6 +139,9 @@ void snmpmgr_port_linktrap_init();
 // A trap: 0-4 generic (2 and 3 with ifIndex.uport). no_easy set skips 0, 1
 // and 4. Queued; never waits.
 int snmpmgr_trap_send(int trap, int uport, int no_easy);
+// The authenticationFailure trap for a refusal of `source` (IPv4, network
+// order), bounded per source and in all (snmpagent_auth_failure_trap_send).
+int snmpmgr_auth_failure_trap_send(uint32_t source);
 // The uptime (hundredths) of the port's last link change as the link-change
 // callback saw it; 0 before any.
 uint32_t snmpmgr_port_lastchange_get(int uport);

@@ -96,6 +96,11 @@ struct snmpagent_varbind {
 // authentication traps are off). Returns 0, or -1 for another number or a
 // full queue. Safe from any thread; never waits for the agent.
 int snmpagent_trap_send(int trap, int uport);
+// The authenticationFailure trap for a refusal of `source` (IPv4, network
+// order; 0 when unknown): sent as above, but at most once a second per
+// source and a few times a second in all; what is withheld is counted in
+// the log. Returns 0. Safe from any thread.
+int snmpagent_auth_failure_trap_send(uint32_t source);
 // An RMON alarm trap (enterprise 1.3.6.1.2.1.16, generic 6, specific 1 or
 // 2) with the caller's bindings (at most 8), to the stations whose community
 // equals `community` exactly; an empty community reaches every station.

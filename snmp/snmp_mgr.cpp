@@ -634,6 +634,8 @@ int snmpmgr_trap_send(int trap, int uport, int no_easy) {
     }
 }
 
+int snmpmgr_auth_failure_trap_send(uint32_t source) { return snmpagent_auth_failure_trap_send(source); }
+
 uint32_t snmpmgr_port_lastchange_get(int uport) {
     return uport >= 1 && uport <= PORT_BYTES ? g_lastchange[uport].load() : 0;
 }

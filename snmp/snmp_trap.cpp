@@ -4,14 +4,19 @@
 // ID builder. Sending runs on the agent thread; other threads queue.
 #include <arpa/inet.h>
 
+#include <netinet/in.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <mutex>
 #include <string>
 #include <vector>
 
 #include "core/log.h"
 #include "netservices/net_util.h"
 #include "platform/board.h"
+#include "platform/clock.h"
 #include "protocols/lldp/lldp_sysgroup.h"
 #include "snmp/snmp_agent.h"
 #include "snmp/snmp_internal.h"
@@ -199,6 +204,94 @@ void deliver(const trap_request& t) {
     snmp_free_pdu(v2);
 }
 
+// The authenticationFailure trap is bounded here, for every path that
+// sends it (the web's refused logins, the library's bad communities, the
+// 802.1X engine): per source address a burst of AUTH_TRAP_BURST, then one
+// a second, and in all AUTH_TRAPS_PER_S a second (after a burst of twice
+// that), so that no peer, with one address or many, can make the switch
+// flood its trap stations. What is withheld is counted, and the count
+// logged at most once a second. A source the sender does not learn is the
+// address 0. Any thread.
+constexpr uint64_t SECOND_US = 1000000;
+constexpr uint64_t AUTH_TRAP_BURST = 3;
+constexpr uint64_t AUTH_TRAPS_PER_S = 4;
+// Credit in microseconds of the refill: a trap costs a second of a
+// source's, a quarter second of the bound in all.
+struct auth_trap_source {
+    uint32_t address;
+    uint64_t credit_us;
+    uint64_t last_us;  // 0: a free entry
+};
+struct auth_trap_gate {
+    std::mutex mu;
+    auth_trap_source sources[16];
+    uint64_t all_credit_us = 2 * SECOND_US;
+    uint64_t all_last_us = 0;
+    uint32_t withheld = 0;
+    uint64_t reported_us = 0;
+};
+auth_trap_gate& auth_gate() {
+    static auth_trap_gate* g = new auth_trap_gate;  // never destroyed: any thread may send late
+    return *g;
+}
+
+// The credit refilled from `last` to `now`, at most `cap`.
+uint64_t refilled(uint64_t credit, uint64_t last, uint64_t now, uint64_t cap) {
+    return std::min(cap, credit + (now - last));
+}
+
+bool auth_trap_admitted(uint32_t address) {
+    auth_trap_gate& g = auth_gate();
+    const uint64_t now = plat_time_us() + 1;  // never 0
+    std::lock_guard lk(g.mu);
+    g.all_credit_us = refilled(g.all_credit_us, g.all_last_us, now, 2 * SECOND_US);
+    g.all_last_us = now;
+    auth_trap_source* entry = nullptr;
+    auth_trap_source* oldest = &g.sources[0];
+    for (auth_trap_source& s : g.sources) {
+        if (s.last_us != 0 && s.address == address) entry = &s;
+        if (s.last_us < oldest->last_us) oldest = &s;
+    }
+    // An address new to the table takes the entry used longest ago, with a
+    // full burst: the bound in all holds whatever the table forgets.
+    if (!entry) *(entry = oldest) = {address, AUTH_TRAP_BURST * SECOND_US, now};
+    entry->credit_us = refilled(entry->credit_us, entry->last_us, now, AUTH_TRAP_BURST * SECOND_US);
+    entry->last_us = now;
+    const uint64_t all_cost = SECOND_US / AUTH_TRAPS_PER_S;
+    if (entry->credit_us >= SECOND_US && g.all_credit_us >= all_cost) {
+        entry->credit_us -= SECOND_US;
+        g.all_credit_us -= all_cost;
+        return true;
+    }
+    ++g.withheld;
+    if (now - g.reported_us >= SECOND_US) {
+        log_printf(LOG_LEVEL_WARNING, LOG_SNMP,
+                   "%u authenticationFailure traps withheld: at most one a second per address, %u in all",
+                   g.withheld, unsigned(AUTH_TRAPS_PER_S));
+        g.withheld = 0;
+        g.reported_us = now;
+    }
+    return false;
+}
+
+// The source of the request the agent checks now (agent thread only): the
+// library's authenticationFailure follows the access check of the request
+// it refuses, which records it; 0 when unknown.
+uint32_t g_checked_source = 0;
+
+int access_check_seen(int, int, void* server, void*) {
+    const auto* view = static_cast<const view_parameters*>(server);
+    g_checked_source = 0;
+    if (view == nullptr || view->pdu == nullptr || view->pdu->transport_data == nullptr ||
+        view->pdu->transport_data_length < int(sizeof(sockaddr_in)))
+        return SNMPERR_SUCCESS;
+    // A UDP request's transport data starts with the sender's address.
+    sockaddr_in from{};
+    std::memcpy(&from, view->pdu->transport_data, sizeof from);
+    if (from.sin_family == AF_INET) g_checked_source = from.sin_addr.s_addr;
+    return SNMPERR_SUCCESS;
+}
+
 void queue(trap_request t) {
     snmpagent_post([t = std::move(t)] { deliver(t); });
 }
@@ -214,8 +307,11 @@ int library_notification(int, int, void* server, void*) {
         const size_t n = v->val_len / sizeof(oid);
         if (v->type == ASN_OBJECT_ID && n == OID_LENGTH(kGenericTraps) + 1 &&
             snmp_oid_compare(v->val.objid, n - 1, kGenericTraps, OID_LENGTH(kGenericTraps)) == 0 &&
-            v->val.objid[n - 1] == SNMPTRAP_AUTH_FAILURE + 1)
-            deliver(trap_request{kind::generic, SNMPTRAP_AUTH_FAILURE, 0, {}, {}});
+            v->val.objid[n - 1] == SNMPTRAP_AUTH_FAILURE + 1) {
+            const uint32_t source = g_checked_source;
+            g_checked_source = 0;
+            if (auth_trap_admitted(source)) deliver(trap_request{kind::generic, SNMPTRAP_AUTH_FAILURE, 0, {}, {}});
+        }
         break;
     }
     return 0;
@@ -225,11 +321,19 @@ int library_notification(int, int, void* server, void*) {
 
 void snmptrap_library_hook() {
     snmp_register_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_SEND_TRAP2, library_notification, nullptr);
+    snmp_register_callback(SNMP_CALLBACK_APPLICATION, SNMPD_CALLBACK_ACM_CHECK_INITIAL, access_check_seen, nullptr);
 }
 
 int snmpagent_trap_send(int trap, int uport) {
     if (trap < SNMPTRAP_COLD_START || trap > SNMPTRAP_AUTH_FAILURE) return -1;
+    if (trap == SNMPTRAP_AUTH_FAILURE) return snmpagent_auth_failure_trap_send(0);
     queue(trap_request{kind::generic, trap, uport, {}, {}});
+    return 0;
+}
+
+int snmpagent_auth_failure_trap_send(uint32_t source) {
+    if (!auth_trap_admitted(source)) return 0;
+    queue(trap_request{kind::generic, SNMPTRAP_AUTH_FAILURE, 0, {}, {}});
     return 0;
 }
 

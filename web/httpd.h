@@ -17,7 +17,7 @@ typedef int (*http_handler)(http_event* event, http_request* request);
 
 // ---- URL table
 struct url_row {
-    const char* name;  // compared without case; "" is "/"
+    const char* name;  // compared without case; "" is "/", "*" any name
     http_handler handler;
     const page_segment* page;
     uint32_t flags;

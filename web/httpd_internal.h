@@ -27,5 +27,6 @@ const char* web_mgmt_if(net_if_info* info);
 void web_local_addr(http_request* request, uint32_t* addr, uint16_t* port);
 // Keeps the request's "Host" value (as received) for the tags and "Location".
 void web_request_host_keep(http_request* request, const char* value);
-// Sends the authenticationFailure trap through the registered sender.
-void web_auth_failure_trap();
+// Sends the authenticationFailure trap through the registered sender, for
+// a refusal of the client (IPv4, network order).
+void web_auth_failure_trap(uint32_t client);

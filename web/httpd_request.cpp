@@ -92,7 +92,7 @@ const url_row* httpd_url_lookup(const url_dir* dirs, const char* url, const url_
     for (const url_dir* d = dirs; d->path; ++d) {
         if (std::strncmp(url, d->path, std::strlen(d->path)) != 0) continue;
         for (const url_row* row = d->rows; row && row->name; ++row)
-            if (strcasecmp(row->name, name) == 0) {
+            if (strcasecmp(row->name, name) == 0 || std::strcmp(row->name, "*") == 0) {
                 if (dir_out) *dir_out = d;
                 return row;
             }

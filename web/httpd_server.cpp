@@ -4,12 +4,22 @@
 // clock's, so a scaled clock scales the idle time-out and the head bound
 // too.
 //
-// Slow clients cannot shut others out: a request's head (and on TLS the
-// handshake before it) must be complete within HEAD_LIMIT_S of the accept,
-// however slowly it trickles in, and when every slot is taken a new client
-// takes the slot of the one that has made no progress for the longest. A
-// TLS handshake that has just taken a step is moving: it keeps its slot,
-// however fast others come and go, for the few round trips it needs.
+// No client can shut others out, however fast or slowly it connects: a
+// request's head (and on TLS the handshake before it) must be complete
+// within HEAD_LIMIT_S of the accept, however slowly it trickles in; one
+// address holds at most ADDR_SHARE slots (a new connection beyond that
+// takes the slot of its own address's connection that has made no progress
+// for the longest); and when every slot is taken a new client takes a slot
+// of the address holding the most, again the one with no progress for the
+// longest. A TLS handshake that was just accepted or has just taken a step
+// on its peer's bytes is moving: it keeps its slot for the few round trips
+// it needs (its own address's newcomers take every other slot of the
+// address first), unless its address holds more than PROTECT_HELD slots
+// and another address needs one. An address the management access list
+// refuses is refused at the accept: over TLS closed before any handshake;
+// on the plain port its request is answered (the login's refusal page),
+// but it holds at most REFUSED_SHARE slots and its slots are the first
+// taken for others.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -27,6 +37,7 @@
 
 #include "core/log.h"
 #include "core/sal.h"
+#include "netservices/login.h"
 #include "platform/board.h"
 #include "platform/netif.h"
 #include "platform/clock.h"
@@ -42,6 +53,14 @@ constexpr uint64_t HEAD_LIMIT_S = 20;     // from the accept to the end of the r
 // and its first message), short beside HEAD_LIMIT_S, so that the few steps
 // of one handshake cannot hold a slot for long.
 constexpr uint64_t STEP_GRACE_US = 3000000;
+// Slots one address may hold (a quarter: others always find one), and one
+// the access list refuses; above PROTECT_HELD an address's handshakes lose
+// their protection against other addresses, so silent TLS clients of a few
+// addresses cannot keep every slot.
+constexpr int ADDR_SHARE = 8;
+constexpr int REFUSED_SHARE = 2;
+constexpr int PROTECT_HELD = 2;
+constexpr int ACCEPTS_PER_POLL = 8;
 constexpr uint64_t TICK_US = 500000;      // idle checks
 constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
 constexpr int OUT_SIZE = 4096;            // room for the status and header lines
@@ -75,6 +94,8 @@ struct http_conn {
     uint64_t step_us = 0;
     bool quiet_since_step = false;
     const http_service* service = nullptr;
+    uint32_t peer = 0;     // IPv4, network order
+    bool refused = false;  // the access list refuses the peer
     SSL* tls = nullptr;
     bool tls_wants_write = false;
     // Input not yet used: a line split across reads is kept here.
@@ -327,18 +348,20 @@ void on_writable(http_conn& c) {
 }
 
 // The TLS handshake, without blocking; done moves on to the request line.
-// Bytes taken are progress; a new handshake state is a step (a trickled
-// message makes one step at most, when its header is complete).
+// Bytes taken are progress; a new handshake state reached on bytes taken
+// is a step (a trickled message makes one step at most, when its header is
+// complete).
 void handshake(http_conn& c) {
     ERR_clear_error();
     const uint64_t read_before = BIO_number_read(SSL_get_rbio(c.tls));
     const OSSL_HANDSHAKE_STATE state_before = SSL_get_state(c.tls);
     const int r = SSL_accept(c.tls);
-    const bool stepped = r == 1 || SSL_get_state(c.tls) != state_before;
+    const bool took = BIO_number_read(SSL_get_rbio(c.tls)) != read_before;
+    const bool stepped = r == 1 || (took && SSL_get_state(c.tls) != state_before);
     if (stepped) {
         c.step_us = c.progress_us = plat_time_us();
         c.quiet_since_step = true;
-    } else if (BIO_number_read(SSL_get_rbio(c.tls)) != read_before) {
+    } else if (took) {
         c.progress_us = plat_time_us();
         c.quiet_since_step = false;
     }
@@ -365,35 +388,80 @@ bool moving_handshake(const http_conn& c) {
     return c.tls && c.quiet_since_step && c.state <= ST_LINE && plat_time_us() - c.step_us < STEP_GRACE_US;
 }
 
-// A slot for a new connection: a free one, else the one waiting for its
-// request's head that has made no progress for the longest, else likewise
-// one waiting for its body; never one answering or a moving handshake.
-// None when no slot can be had: the new client is turned away.
-http_conn* slot_for_new() {
-    http_conn* best = nullptr;
-    for (http_conn& k : conns) {
-        if (k.state == ST_FREE) return &k;
-        if (k.state >= ST_STATUS || moving_handshake(k)) continue;
-        if (!best || awaits_head(k) > awaits_head(*best) ||
-            (awaits_head(k) == awaits_head(*best) && k.progress_us < best->progress_us))
-            best = &k;
-    }
-    if (best) httpd_conn_close(*best);
-    return best;
+// Slots held by the address.
+int held_by(uint32_t peer) {
+    int n = 0;
+    for (const http_conn& k : conns) n += k.state != ST_FREE && k.peer == peer ? 1 : 0;
+    return n;
 }
 
-void accept_on(http_service& s) {
-    const int fd = accept4(s.sock, nullptr, nullptr, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return;
-    http_conn* c = slot_for_new();
+// A candidate slot: its connection, the slots its address holds and
+// whether it is a moving handshake.
+struct victim {
+    http_conn* conn;
+    int held;
+    bool moving;
+};
+
+// Whether `k` is a better slot to take than `best` (none: any is):
+// refused first, then the address holding the most, then one not moving,
+// then one waiting for its request's head before one waiting for its body,
+// then the one with no progress for the longest.
+bool better_victim(const victim& k, const victim& best) {
+    if (!best.conn) return true;
+    if (k.conn->refused != best.conn->refused) return k.conn->refused;
+    if (k.held != best.held) return k.held > best.held;
+    if (k.moving != best.moving) return !k.moving;
+    if (awaits_head(*k.conn) != awaits_head(*best.conn)) return awaits_head(*k.conn);
+    return k.conn->progress_us < best.conn->progress_us;
+}
+
+// A slot for a new connection from `peer`: at its address's share, its own
+// address's best victim; else a free one; else the best victim of all (for
+// a refused address: of the refused ones). Never one answering; a moving
+// handshake only after every other of the address, and of another address
+// only while that address holds more than PROTECT_HELD slots. None when no
+// slot can be had: the new client is turned away.
+http_conn* slot_for_new(uint32_t peer, bool refused) {
+    const int own = held_by(peer);
+    const bool at_share = own >= (refused ? REFUSED_SHARE : ADDR_SHARE);
+    victim best{nullptr, 0, false};
+    for (http_conn& k : conns) {
+        if (k.state == ST_FREE) {
+            if (!at_share) return &k;
+            continue;
+        }
+        // A refused address never takes the slot of an admitted one.
+        if (k.state >= ST_STATUS || (at_share && k.peer != peer) || (refused && !k.refused)) continue;
+        const victim v{&k, k.peer == peer ? own : held_by(k.peer), moving_handshake(k)};
+        if (v.moving && k.peer != peer && v.held <= PROTECT_HELD) continue;
+        if (better_victim(v, best)) best = v;
+    }
+    if (best.conn) httpd_conn_close(*best.conn);
+    return best.conn;
+}
+
+// One connection from the service's queue; false when none was waiting.
+bool accept_on(http_service& s) {
+    sockaddr_in from{};
+    socklen_t from_len = sizeof from;
+    const int fd = accept4(s.sock, reinterpret_cast<sockaddr*>(&from), &from_len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return false;
+    const uint32_t peer = from.sin_addr.s_addr;
+    const bool refused = !net_util_access_list_admits(peer);
+    // Over TLS a refused address gets no handshake: nothing it could be
+    // answered would need one.
+    http_conn* c = refused && s.tls ? nullptr : slot_for_new(peer, refused);
     if (!c) {  // all answering or moving: accepted and closed at once
         close(fd);
-        return;
+        return true;
     }
     const int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
     c->sock = fd;
     c->service = &s;
+    c->peer = peer;
+    c->refused = refused;
     c->req = nullptr;
     c->body_left = 0;
     c->in_len = c->out_len = c->out_pos = 0;
@@ -406,13 +474,14 @@ void accept_on(http_service& s) {
         c->tls = ctx ? SSL_new(ctx) : nullptr;
         if (!c->tls || SSL_set_fd(c->tls, fd) != 1) {
             httpd_conn_close(*c);  // a TLS service never speaks plain
-            return;
+            return true;
         }
         c->state = ST_ACCEPTED;
         handshake(*c);
     } else {
         c->state = ST_LINE;
     }
+    return true;
 }
 
 // What has arrived counts before a limit is judged: the thread may have
@@ -453,7 +522,8 @@ bool open_service(http_service& s) {
     while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) sal_sleep(2);
     while (listen(fd, 8) != 0) sal_sleep(2);
     s.sock = fd;
-    log_printf(LOG_LEVEL_INFO, LOG_HTTPD, "Listening on port %d for HTTP service \"%s\"", s.port, s.name);
+    log_printf(LOG_LEVEL_INFO, LOG_HTTPD, "Listening on port %d for HTTP service \"%s\"", plat_listen_port(s.port),
+               s.name);
     return true;
 }
 
@@ -509,7 +579,11 @@ void httpd_thread(void*) {
             int k = nconn;
             for (http_service& s : services)
                 if (s.sock >= 0)
-                    if (fds[k++].revents & POLLIN) accept_on(s);
+                    if (fds[k++].revents & POLLIN)
+                        // The queue drained a few at a time: a client that
+                        // connects fast leaves room in it for others.
+                        for (int i = 0; i < ACCEPTS_PER_POLL && accept_on(s); ++i) {
+                        }
         }
         if (plat_time_us() >= next_tick) {
             next_tick = plat_time_us() + TICK_US;

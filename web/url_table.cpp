@@ -492,12 +492,14 @@ constexpr url_row main_rows[] = {
     {nullptr, nullptr, nullptr, 0},
 };
 
-// HTTPS mode's plain service: only "/" (redirected to the TLS address) and
-// the UPnP description files.
+// HTTPS mode's plain service: the UPnP description files, and every other
+// path redirected to its form at the TLS address (the last row, "*",
+// matches any name).
 constexpr url_row plain_rows[] = {
     {"", web_https_redirect, page_hidden_htm, 0x30200},
     {"l2devicedesc.xml", nullptr, page_l2devicedesc_xml, 0x201},
     {"swcontrolscpd.xml", nullptr, page_swcontrolscpd_xml, 0x201},
+    {"*", web_https_redirect, page_hidden_htm, 0x30200},
     {nullptr, nullptr, nullptr, 0},
 };
 
@@ -508,7 +510,7 @@ extern const url_dir web_dirs_main[] = {
     {nullptr, nullptr, nullptr, 0},
 };
 extern const url_dir web_dirs_plain[] = {
-    {"/", plain_rows, web_plain_dir_check, 0x10000},
+    {"/", plain_rows, web_plain_dir_check, 0x210000},
     {nullptr, nullptr, nullptr, 0},
 };
 extern const url_dir* const http_dirs_full = web_dirs_main;

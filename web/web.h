@@ -36,9 +36,10 @@ struct httpd_timer_job;
 httpd_timer_job* httpd_timer_add(uint32_t interval, httpd_job_fn function, void* argument);
 void httpd_timer_remove(httpd_job_fn function);
 
-// The authenticationFailure trap a refused web login sends: the SNMP agent's
-// sender, registered at start-up; none sends nothing.
-void web_auth_failure_trap_set(void (*send)());
+// The authenticationFailure trap a refused web login sends, with the
+// refused client's address (IPv4, network order): the SNMP agent's sender,
+// registered at start-up; none sends nothing.
+void web_auth_failure_trap_set(void (*send)(uint32_t client));
 
 // What the system pages reach on the command-line side and the board,
 // registered by the application at start-up (the two interfaces do not link

@@ -207,11 +207,11 @@ void sspvar_setip_tag_info(const uint16_t* args, tag_result* result, http_reques
 // ---- the authenticationFailure trap
 
 namespace {
-void (*auth_trap)() = nullptr;
+void (*auth_trap)(uint32_t) = nullptr;
 }
-void web_auth_failure_trap_set(void (*send)()) { auth_trap = send; }
-void web_auth_failure_trap() {
-    if (auth_trap) auth_trap();
+void web_auth_failure_trap_set(void (*send)(uint32_t client)) { auth_trap = send; }
+void web_auth_failure_trap(uint32_t client) {
+    if (auth_trap) auth_trap(client);
 }
 
 const char* web_mgmt_if(net_if_info* info) {

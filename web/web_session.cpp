@@ -6,6 +6,7 @@
 // A session is one of 8 entries, named by a cookie "Switch" of 24 random
 // upper-case hexadecimal characters, bound to the client's address, and
 // ended by the idle timeout counted from its last request.
+#include <arpa/inet.h>
 #include <openssl/crypto.h>
 #include <openssl/rand.h>
 
@@ -52,6 +53,8 @@ char key_leave;        // leave_page: the leave mark
 char key_host;         // the "Host" header, for the "Origin" check
 char key_location;     // the "Location" value built for the answer
 char key_vyx_text;     // login: the "VYXHID" cookie line built for the answer
+char key_plain_path;   // HTTPS mode's plain service: the path asked for
+char key_plain_target; // and with its query, for the redirect
 
 int64_t session_now_s() { return int64_t(plat_time_us() / 1000000); }
 
@@ -75,41 +78,22 @@ void log_client(const char* before, uint32_t client, const char* after) {
 void session_free(web_session& s) { s = web_session{}; }
 
 // A refused password costs its address a pause: further logins from there
-// are answered as refused, unchecked, until `until_us`. The server is one
-// thread serving every client, so the pause is this mark rather than a
-// sleep or a held answer, and other addresses are not slowed. Only "httpd"
-// touches the table; a full table gives up the entry whose pause ended
-// longest ago (only a guesser with more addresses than entries can free a
-// running pause, and each of its addresses guesses once a second anyway).
-struct login_pause {
-    uint32_t client;
-    uint64_t until_us;  // 0: a free entry
-};
+// are answered as refused, unchecked, until the pause ends. The server is
+// one thread serving every client, so the pause is this mark rather than a
+// sleep or a held answer, and other addresses are not slowed. The marks
+// are indexed by the address's low bits, never evicted: addresses that
+// share an entry share its pause (a longer wait, never a shorter one), so
+// each address's pause holds however many addresses guess. Only "httpd"
+// touches the table.
 constexpr uint64_t LOGIN_PAUSE_US = 1000000;
-login_pause login_pauses[16];
+constexpr uint32_t LOGIN_PAUSE_ENTRIES = 1024;
+uint64_t login_pauses[LOGIN_PAUSE_ENTRIES];  // the end of each entry's pause
 
-bool login_paused(uint32_t client, uint64_t now) {
-    for (const login_pause& p : login_pauses)
-        if (p.until_us > now && p.client == client) return true;
-    return false;
-}
+uint64_t& login_pause_of(uint32_t client) { return login_pauses[ntohl(client) % LOGIN_PAUSE_ENTRIES]; }
 
-void login_pause_start(uint32_t client, uint64_t now) {
-    login_pause* pick = &login_pauses[0];
-    for (login_pause& p : login_pauses) {
-        if (p.until_us != 0 && p.client == client) {
-            pick = &p;
-            break;
-        }
-        if (p.until_us < pick->until_us) pick = &p;
-    }
-    *pick = {client, now + LOGIN_PAUSE_US};
-}
+bool login_paused(uint32_t client, uint64_t now) { return login_pause_of(client) > now; }
 
-void login_pause_clear(uint32_t client) {
-    for (login_pause& p : login_pauses)
-        if (p.client == client) p = login_pause{};
-}
+void login_pause_start(uint32_t client, uint64_t now) { login_pause_of(client) = now + LOGIN_PAUSE_US; }
 
 bool expired(const web_session& s, int64_t now) { return now - s.last_access > timeout_s(); }
 
@@ -358,7 +342,7 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
                 case LOGIN_ADMITTED: break;
                 case LOGIN_NOT_LISTED:
                     web_error_page(ev, r, "Login", "IP ERROR!Please check!", " Retry ", "history.go(-1)");
-                    web_auth_failure_trap();
+                    web_auth_failure_trap(client);
                     ev->flags &= ~HTTP_F_EV_SET_COOKIE;
                     return 1;
                 default:
@@ -378,13 +362,12 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
                 if (paused) return 1;
                 log_printf(LOG_LEVEL_INFO, LOG_WEB, "Incorrect login username(%s) or password from %u.%u.%u.%u", user,
                            b[0], b[1], b[2], b[3]);
-                web_auth_failure_trap();
+                web_auth_failure_trap(client);
                 // Refused before the saved settings are in force, nothing
                 // was checked either: no pause.
                 if (login_settings_in_force()) login_pause_start(client, plat_time_us());
                 return 1;
             }
-            login_pause_clear(client);
             const char* kept = static_cast<const char*>(httpd_reqdata_find(r, &key_login_switch));
             if (kept && web_session_check("Switch", kept, r) == 0) {
                 ev->flags &= ~HTTP_F_EV_SET_COOKIE;
@@ -484,6 +467,10 @@ int ssphandler_leave_page_cgi(http_event* ev, http_request* r) {
 }
 
 int web_plain_dir_check(http_event* ev, http_request* r) {
+    if (ev->code == HTTP_EV_ROW) {
+        if (ev->name) httpd_reqdata_text(r, &key_plain_path, ev->name);
+        return 0;
+    }
     if (ev->code != HTTP_EV_STATUS) return 0;
     unsigned b[4];
     addr_bytes(web_peer_addr(r), b);
@@ -492,8 +479,27 @@ int web_plain_dir_check(http_event* ev, http_request* r) {
     return 0;
 }
 
+namespace {
+
+// The request's path and query as received, for the TLS form of its URL:
+// "/" when it holds other than printable characters or is too long.
+void plain_target(http_request* r, char* out, size_t size) {
+    const char* path = static_cast<const char*>(httpd_reqdata_find(r, &key_plain_path));
+    const char* query = !r->post && r->text_length > 0 ? r->text : nullptr;
+    const int n = std::snprintf(out, size, "%s%s%s", path ? path : "/", query ? "?" : "", query ? query : "");
+    bool plain = n > 0 && size_t(n) < size && out[0] == '/';
+    for (const char* c = out; plain && *c; ++c) plain = *c > ' ' && *c < 0x7f;
+    if (!plain) std::snprintf(out, size, "/");
+}
+
+}  // namespace
+
 int web_https_redirect(http_event* ev, http_request* r) {
     if (ev->code == HTTP_EV_STATUS) {
+        // The query is still at hand: the answer's header lines come later.
+        char target[1024];
+        plain_target(r, target, sizeof target);
+        httpd_reqdata_text(r, &key_plain_target, target);
         ev->value = "302 Found";
         ev->flags |= HTTP_F_REDIRECT;
         return 1;
@@ -507,8 +513,10 @@ int web_https_redirect(http_event* ev, http_request* r) {
     const int port = plat_listen_port(443);
     char port_text[8] = "";
     if (port != 443) std::snprintf(port_text, sizeof port_text, ":%d", port);
-    char text[64];
-    std::snprintf(text, sizeof text, "https://%u.%u.%u.%u%s/", b[0], b[1], b[2], b[3], port_text);
+    const char* target = static_cast<const char*>(httpd_reqdata_find(r, &key_plain_target));
+    char text[1100];
+    std::snprintf(text, sizeof text, "https://%u.%u.%u.%u%s%s", b[0], b[1], b[2], b[3], port_text,
+                  target ? target : "/");
     ev->name = "Location";
     ev->value = httpd_reqdata_text(r, &key_location, text);
     ev->flags &= ~(HTTP_F_EV_HEADER_OUT | HTTP_F_REDIRECT);

@@ -7,11 +7,17 @@ syslog server that is not there); 200 clients that trickle their request
 heads over HTTP and over HTTPS while others want their pages; the cookies'
 attributes and the names of the HTTPS certificate, checked by a client that
 verifies it; HTTPS logins with curl while 250 slow clients keep coming
-back to the plain port, and beside 32 TLS clients that never speak. The whole file runs in a network namespace of its
-own (the switch's telnet client calls port 23).
+back to the plain port, and beside 32 TLS clients that never speak; pages
+over HTTP and HTTPS while two listed addresses and a refused one flood
+both ports with silent, slow and trickling clients; password guesses from
+many addresses, each held by its own pause; and refused logins and bad SNMP
+communities as fast as they go, with few traps to show for it. The whole
+file runs in a network namespace of its own (the switch's telnet client
+calls port 23, the trap station listens on 162).
 
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 """
+import collections
 import http.client
 import itertools
 import os
@@ -24,6 +30,7 @@ import subprocess
 import sys
 import tempfile
 import threading
+import time
 import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -96,9 +103,10 @@ class Trickler(threading.Thread):
     next byte, or at once when `prompt` (plain only). Over TLS half finish
     the handshake first and half trickle their ClientHello."""
 
-    def __init__(self, port, tls, count=200, interval=1.0, path="/login_win.htm", prompt=False):
+    def __init__(self, port, tls, count=200, interval=1.0, path="/login_win.htm", prompt=False, source="127.0.0.1"):
         super().__init__(daemon=True)
         self.port, self.tls, self.count, self.interval, self.path = port, tls, count, interval, path
+        self.source = source
         self.prompt = prompt and not tls
         self.done = threading.Event()
         self.rounds = 0
@@ -121,7 +129,7 @@ class Trickler(threading.Thread):
         return iter(outgoing.read())
 
     def open(self, i):
-        s = socket.create_connection(("127.0.0.1", self.port), timeout=5)
+        s = socket.create_connection(("127.0.0.1", self.port), timeout=5, source_address=(self.source, 0))
         if not self.tls:
             return s, self.head(self.path)
         if i % 2:
@@ -187,6 +195,37 @@ class Trickler(threading.Thread):
             self.done.wait(self.interval)
         for i in range(self.count):
             self.drop(i)
+
+    def stop(self):
+        self.done.set()
+        self.join(60)
+
+
+class Opener(threading.Thread):
+    """Connections from the loopback address `source` to `port`, about
+    `rate` a second, that never say a word; the newest `keep` are held open
+    (older ones closed), and one the switch ends is not opened again."""
+
+    def __init__(self, port, source, rate=30, keep=64):
+        super().__init__(daemon=True)
+        self.port, self.source, self.rate, self.keep = port, source, rate, keep
+        self.done = threading.Event()
+        self.opened = 0
+
+    def run(self):
+        held = collections.deque()
+        while not self.done.is_set():
+            try:
+                held.append(socket.create_connection(("127.0.0.1", self.port), timeout=5,
+                                                     source_address=(self.source, 0)))
+                self.opened += 1
+            except OSError:
+                pass
+            while len(held) > self.keep:
+                held.popleft().close()
+            self.done.wait(1.0 / self.rate)
+        for s in held:
+            s.close()
 
     def stop(self):
         self.done.set()
@@ -370,6 +409,140 @@ class SilentHandshakes(BoardCase):
             except OSError:
                 closed = True
             self.assertTrue(closed)
+
+
+class FloodsFromOtherAddresses(BoardCase):
+    # As SlowHeads: the clock at the host's pace.
+    TIME_SCALE = 1
+    HTTPS = True
+    SEED = BoardCase.SEED + ["ipaccess=127.0.0.1,127.0.0.2,127.0.0.3"]
+
+    def plain_get(self, path):
+        """curl's status and redirect target for a GET on the plain port."""
+        r = subprocess.run(["curl", "-s", "--max-time", "120", "-o", "/dev/null", "-w", "%{http_code} %{redirect_url}",
+                            "http://127.0.0.1:%d%s" % (self.board.offset + 80, path)],
+                           capture_output=True, text=True)
+        return r.stdout
+
+    def test_no_address_shuts_others_out(self):
+        tls, plain = self.port, self.board.offset + 80
+        # The access list refuses 127.0.0.9: over TLS it is closed before
+        # any handshake.
+        with socket.create_connection(("127.0.0.1", tls), timeout=60, source_address=("127.0.0.9", 0)) as s:
+            self.assertEqual(s.recv(4096), b"")
+        # Silent TLS clients, slow plain ones and TLS ones that trickle or
+        # reconnect, from two listed addresses and a refused one.
+        floods = [Opener(tls, "127.0.0.2"), Opener(tls, "127.0.0.3", rate=15), Opener(tls, "127.0.0.9"),
+                  Opener(plain, "127.0.0.9", rate=15),
+                  Trickler(plain, False, count=60, path="/", prompt=True, source="127.0.0.3"),
+                  Trickler(tls, True, count=40, source="127.0.0.2")]
+        for f in floods:
+            f.start()
+            self.addCleanup(f.stop)
+        until(lambda: all(f.opened >= 40 for f in floods), "the floods", 120)
+        for _ in range(10):
+            self.assertEqual(self.curl_login(), (0, True))
+            self.assertEqual(self.plain_get("/l2devicedesc.xml"), "200 ")
+        # The plain port sends every other path to its TLS form.
+        self.assertEqual(self.plain_get("/login_win.htm?a=1"),
+                         "302 https://127.0.0.1:%d/login_win.htm?a=1" % tls)
+        self.assert_running()
+
+
+def snmp_get(community):
+    """An SNMPv1 GetRequest for sysUpTime.0 with `community`."""
+    varbinds = b"\x30\x0e\x30\x0c\x06\x08\x2b\x06\x01\x02\x01\x01\x03\x00\x05\x00"
+    pdu = b"\x02\x01\x01\x02\x01\x00\x02\x01\x00" + varbinds
+    body = b"\x02\x01\x00\x04" + bytes([len(community)]) + community + b"\xa0" + bytes([len(pdu)]) + pdu
+    return b"\x30" + bytes([len(body)]) + body
+
+
+class GuessesAndRefusals(BoardCase):
+    # The clock at the host's pace: a pause is a second of it.
+    TIME_SCALE = 1
+
+    def login_from(self, source, password):
+        _, heads, body = web_browser.http_request(self.port, "/login.cgi", source=source,
+                                                  form="user=admin&pass=%s&vtime=1" % password)
+        return any(c.startswith("Switch=") and not c.startswith("Switch=INVALID") for c in set_cookies(heads)), body
+
+    def configure(self, lines):
+        t = TelnetText(self.board, 60)
+        self.addCleanup(t.close)
+        for prompt, answer in ((b"Login: ", b"admin"), (b"Password: ", PASSWORD.encode()), (b"COMMAND> ", b"enable"),
+                               (b"Username: ", b"admin"), (b"Password: ", PASSWORD.encode())):
+            self.assertTrue(said(t, prompt), t.got)
+            t.send(answer + b"\r\n")
+        for line in lines:
+            self.assertTrue(said(t, b"# "), t.got)
+            t.send(line.encode() + b"\r\n")
+        self.assertTrue(said(t, b"# "), t.got)
+
+    @staticmethod
+    def traps(station):
+        """The traps that reach the station until none has come for a while."""
+        n = 0
+        while select.select([station], [], [], 1.5)[0]:
+            station.recv(4096)
+            n += 1
+        return n
+
+    def assert_traps_bounded(self, station, flood):
+        """The traps of a flood of refusals: some, and at most four a second
+        (after a short burst)."""
+        start = time.monotonic()
+        flood()
+        elapsed = time.monotonic() - start
+        n = self.traps(station)
+        self.assertGreaterEqual(n, 1)
+        self.assertLessEqual(n, 4 * (elapsed + 3))
+
+    def test_pauses_hold_for_any_number_of_addresses_and_traps_are_bounded(self):
+        # Twenty addresses guess in turn: each address's pause holds (its
+        # right password right after is refused unchecked), so long as the
+        # round took less than the pause.
+        for rnd in range(1, 6):
+            guessers = ["127.0.%d.%d" % (rnd, i) for i in range(1, 21)]
+            start = time.monotonic()
+            for a in guessers:
+                self.assertFalse(self.login_from(a, "wrong")[0])
+            let_in = [self.login_from(a, PASSWORD)[0] for a in (guessers[0], guessers[-1])]
+            if time.monotonic() - start < 0.8:
+                break
+        else:
+            self.fail("no round of guesses within a pause")
+        self.assertEqual(let_in, [False, False])
+        # An address that did not guess is let in at once; a guesser once
+        # its pause is over.
+        ok, body = self.login_from("127.0.200.200", PASSWORD)
+        self.assertTrue(ok, body)
+        until(lambda: self.login_from(guessers[0], PASSWORD)[0], "the guesser let in after its pause", 30)
+
+        station = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(station.close)
+        station.bind(("127.0.0.1", 162))
+        self.configure(["configuration", "snmp functionality enable", "snmp notify enable",
+                        "snmp trapstation add 127.0.0.1 community trapc type none trap-version 2",
+                        "mgmt-accesslist ipaddr 127.0.0.1", "mgmt-accesslist enable", "exit"])
+        # Refused addresses post logins as fast as they can: each is
+        # refused with its page, the traps stay few.
+        self.assertIn("IP ERROR!Please check!", self.login_from("127.0.0.9", PASSWORD)[1])
+
+        def refusals():
+            for i in range(300):
+                self.login_from("127.0.0.%d" % (9 + i % 3), PASSWORD)
+        self.assert_traps_bounded(station, refusals)
+        # Bad communities alike.
+        agent = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.addCleanup(agent.close)
+
+        def bad_communities():
+            for i in range(300):
+                agent.sendto(snmp_get(b"guess%d" % i), ("127.0.0.1", self.board.offset + 161))
+        self.assert_traps_bounded(station, bad_communities)
+        with open(os.path.join(self.board.dir, "console.txt"), errors="replace") as f:
+            self.assertIn("authenticationFailure traps withheld", f.read())
+        self.assert_running()
 
 
 class EndlessHead(BoardCase):

@@ -416,8 +416,9 @@ TEST_F(WebBoard, SlowSilentAndSurplusConnections) {
         EXPECT_EQ(got.rfind("HTTP/1.0 200 OK\r\n", 0), 0u) << got;
         close(fd);
     }
-    // 32 silent connections hold every slot; a client that asks takes the
-    // slot of the one that has waited longest, again and again.
+    // 32 silent connections from one address (which holds a quarter of the
+    // slots at most); a client that asks takes the slot of the one that has
+    // waited longest, again and again.
     std::vector<int> silent;
     for (int i = 0; i < 32; ++i) silent.push_back(raw_connect(off_ + 80));
     for (int i = 0; i < 8; ++i) EXPECT_TRUE(get("/login_win.htm").status("200 OK")) << i;
@@ -462,12 +463,18 @@ TEST_F(WebBoard, HttpsVersionsCertificateAndPlainRedirect) {
     const int stall = raw_connect(tls);
     ASSERT_GE(stall, 0);
     EXPECT_TRUE(get("/login_win.htm", "", true).status("200 OK"));
-    // The plain port redirects "/" to the TLS port and serves only the UPnP files.
+    // The plain port serves the UPnP files and redirects every other path
+    // (with its query) to its form at the TLS port.
     Answer root = get("/");
     EXPECT_TRUE(root.status("302 Found")) << root.head;
     EXPECT_EQ(root.header("Location"), "https://127.0.0.1:" + std::to_string(tls) + "/");
     EXPECT_TRUE(contains(get("/l2devicedesc.xml").body, "switchdevice"));
-    EXPECT_EQ(get("/login_win.htm").curl_rc, 52);
+    for (const char* path : {"/login_win.htm", "/x/home.htm?a=1&b=%41", "/nosuch"}) {
+        Answer moved = get(path);
+        EXPECT_TRUE(moved.status("302 Found")) << path << moved.head;
+        EXPECT_EQ(moved.header("Location"), "https://127.0.0.1:" + std::to_string(tls) + path);
+    }
+    EXPECT_TRUE(logged("Listening on port " + std::to_string(tls) + " for HTTP service \"WEB-SSL\""));
     close(stall);
     // The certificate is the same after a restart.
     ASSERT_NO_FATAL_FAILURE(restart());

@@ -85,7 +85,7 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
     EXPECT_EQ(rows, 462);  // with the UPnP page's two posts
     EXPECT_STREQ(web_dirs_main[0].rows[0].name, "");
     EXPECT_EQ(web_dirs_main[0].flags, 0x73000u);
-    EXPECT_EQ(web_dirs_plain[0].flags, 0x10000u);
+    EXPECT_EQ(web_dirs_plain[0].flags, 0x210000u);
     const struct {
         const char* name;
         uint32_t flags;
@@ -114,12 +114,13 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
         EXPECT_EQ(r->flags, c.flags) << c.name;
         EXPECT_EQ(r->handler, c.handler) << c.name;
     }
-    // The plain table: the redirect and the two UPnP files only.
+    // The plain table: the two UPnP files, and the redirect for "/" and
+    // (the last row) for every other path.
     int plain = 0;
     for (const url_row* r = web_dirs_plain[0].rows; r->name; ++r) ++plain;
-    EXPECT_EQ(plain, 3);
-    EXPECT_EQ(httpd_url_lookup(web_dirs_plain, "/", nullptr)->handler, web_https_redirect);
-    EXPECT_EQ(httpd_url_lookup(web_dirs_plain, "/home.htm", nullptr), nullptr);
+    EXPECT_EQ(plain, 4);
+    for (const char* path : {"/", "/home.htm", "/x/login.cgi"})
+        EXPECT_EQ(httpd_url_lookup(web_dirs_plain, path, nullptr)->handler, web_https_redirect) << path;
     // Names compare without case: the description's SCPD URL reaches its row.
     EXPECT_EQ(httpd_url_lookup(web_dirs_plain, "/swcontrolSCPD.xml", nullptr)->page,
               httpd_url_lookup(web_dirs_main, "/swcontrolscpd.xml", nullptr)->page);
