@@ -72,11 +72,13 @@ PHASE_MIN_S = 12
 # What the administrator is given for each try of a check: a lockout lasts
 # the login grace time (120 s) or for ever, far beyond it.
 ADMIN_WITHIN_S = 20
-# Bounds on what the attack may make the board send, per second, over any
-# RATE_WINDOW_S: log lines on the console, and traps to a station.
-MAX_CONSOLE_LOG_LINES_PER_S = 100
-MAX_TRAPS_PER_S = 5
-RATE_WINDOW_S = 5
+# Bounds on what the attack may make the board send over any RATE_WINDOW_S
+# seconds: a burst, then so many a second. Log lines on the console (the log
+# core's budget: a burst of 1,000, then 20 lines and a count a second), and
+# traps to a station (a burst of 8, then 4 a second from all addresses).
+LOG_LINES_BURST, LOG_LINES_PER_S = 1000, 25
+TRAPS_BURST, TRAPS_PER_S = 8, 5
+RATE_WINDOW_S = 10
 
 
 def reset(sock):
@@ -126,18 +128,16 @@ def tries(attempt, board, within=ADMIN_WITHIN_S):
     return fault
 
 
-def max_rate(samples, window):
-    """The highest count per second over any `window` seconds of
+def max_count(samples, window):
+    """The largest growth of a running count over any `window` seconds of
     (time, running count) samples."""
-    best = 0.0
+    best = 0
     j = 0
     for i in range(len(samples)):
         while samples[i][0] - samples[j][0] > window:
             j += 1
         k = j - 1 if j > 0 else j  # the last sample at or before the window's start
-        span = samples[i][0] - samples[k][0]
-        if span >= window / 2:
-            best = max(best, (samples[i][1] - samples[k][1]) / span)
+        best = max(best, samples[i][1] - samples[k][1])
     return best
 
 
@@ -690,9 +690,9 @@ class HostileHosts(unittest.TestCase):
         return "; ".join(faults)
 
     def console_rate(self):
-        rate = max_rate(self.log_rate.samples, RATE_WINDOW_S)
-        if rate > MAX_CONSOLE_LOG_LINES_PER_S:
-            return "%.0f log lines a second on the console (%d in all)" % (rate, self.log_rate.count)
+        most = max_count(self.log_rate.samples, RATE_WINDOW_S)
+        if most > LOG_LINES_BURST + LOG_LINES_PER_S * RATE_WINDOW_S:
+            return "%d log lines in %d s on the console (%d in all)" % (most, RATE_WINDOW_S, self.log_rate.count)
         return ""
 
     def trap_rate(self):
@@ -701,9 +701,9 @@ class HostileHosts(unittest.TestCase):
             return "no trap at all (the refused logins ask for authenticationFailure traps)"
         samples = [(self.attack_began, 0)] + [(t, i + 1) for i, t in enumerate(times)] + \
                   [(self.attack_ended, len(times))]
-        rate = max_rate(samples, RATE_WINDOW_S)
-        if rate > MAX_TRAPS_PER_S:
-            return "%.0f traps a second (%d in all)" % (rate, len(times))
+        most = max_count(samples, RATE_WINDOW_S)
+        if most > TRAPS_BURST + TRAPS_PER_S * RATE_WINDOW_S:
+            return "%d traps in %d s (%d in all)" % (most, RATE_WINDOW_S, len(times))
         return ""
 
     def flash_log_kept(self):
