@@ -152,7 +152,9 @@ std::string upnp_port_answer(const std::string& prefix, const std::string& addre
         "except OSError:\n"
         "  d=b'silent'\n"
         "print(d.split(b'\\r\\n')[0].decode(errors='replace') or 'closed')\n";
-    return sh_out(prefix + "/usr/bin/python3 -c \"" + script + "\" " + address + " '" + request + "'");
+    std::string answer = sh_out(prefix + "/usr/bin/python3 -c \"" + script + "\" " + address + " '" + request + "'");
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
 }
 
 // UPnP on, as its page switches it on, and requests that crash the UPnP
@@ -175,10 +177,10 @@ TEST(LabMode, UpnpRequestsFromTheNetworkNeverReachTheUpnpLibrary) {
     testsupport::Child sw({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--netns", ns, "--port",
                            "1=" + host.switch_if(), "--exit-on-reset"},
                           true);
-    ASSERT_TRUE(testsupport::console_enable(sw)) << sw.output();
+    ASSERT_TRUE(testsupport::console_to_shell(sw)) << sw.output();
     const std::string base = "http://192.168.1.254";
     const std::string curl = host.in_host("curl -s -i --max-time 20 ");
-    ASSERT_TRUE(testsupport::eventually([&] { return sh_out(curl + base + "/login_win.htm").find("200 OK") != std::string::npos; }, 60000));
+    ASSERT_TRUE(testsupport::within([&] { return sh_out(curl + base + "/login_win.htm").find("200 OK") != std::string::npos; }, 60000));
     const std::string login = sh_out(curl + "-d 'user=admin&pass=" + std::string(testsupport::TEST_PASSWORD) +
                                      "&vtime=1' " + base + "/login.cgi");
     const size_t at = login.find("Switch=");
@@ -187,9 +189,10 @@ TEST(LabMode, UpnpRequestsFromTheNetworkNeverReachTheUpnpLibrary) {
     sh_out(curl + "-b " + cookie + " -d 'AdvtExpTime=1800&TTL=4&PktRptCount=2' " + base + "/upnp_enable.cgi");
     // The library's HTTP server listens on the board's loopback address only.
     const std::string listening = nstest::find_ip() + " netns exec " + ns + " ss -Htln 'sport = :49152'";
-    ASSERT_TRUE(testsupport::eventually([&] { return sh_out(listening).find("127.0.0.1:49152") != std::string::npos; }, 60000))
-        << sh_out(listening) << sw.output();
+    ASSERT_TRUE(testsupport::within([&] { return sh_out(listening).find(":49152") != std::string::npos; }, 60000))
+        << sw.output();
     const std::string on = sh_out(listening);
+    EXPECT_NE(on.find("127.0.0.1:49152"), std::string::npos) << on;
     EXPECT_EQ(on.find("192.168.1.254:49152"), std::string::npos) << on;
     EXPECT_EQ(on.find("0.0.0.0:49152"), std::string::npos) << on;
 
@@ -209,7 +212,7 @@ TEST(LabMode, UpnpRequestsFromTheNetworkNeverReachTheUpnpLibrary) {
     for (const auto& [who, prefix] : peers)
         for (const std::string& r : requests) EXPECT_EQ(upnp_port_answer(prefix, "192.168.1.254", r), "refused") << who << ": " << r;
     // Still the same program, up and answering.
-    EXPECT_TRUE(testsupport::eventually([&] { return sh_out(curl + base + "/login_win.htm").find("200 OK") != std::string::npos; }, 20000));
+    EXPECT_TRUE(testsupport::within([&] { return sh_out(curl + base + "/login_win.htm").find("200 OK") != std::string::npos; }, 20000));
     EXPECT_EQ(sw.output().find("**Exception"), std::string::npos) << sw.output();
     EXPECT_EQ(sw.output().find("Resetting"), std::string::npos) << sw.output();
     sw.close_input();
