@@ -128,6 +128,7 @@ void unregister_thread(plat_thread* t) {
 }  // namespace
 
 void plat_start_needs_threads(bool on) { t_start_needs_threads = on; }
+bool plat_start_needs_threads() { return t_start_needs_threads; }
 
 void plat_thread_create_fail_set(const char* name, unsigned count) {
     std::lock_guard<std::mutex> g(g_threads_mu);

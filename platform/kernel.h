@@ -105,6 +105,10 @@ void plat_thread_create_fail_set(const char* name, unsigned count);
 // nothing, or trip an assertion later. Threads made for peers (a telnet
 // client) are made by other threads and stay refusable.
 void plat_start_needs_threads(bool on);
+// Whether the calling thread's start needs every thread it asks for (a
+// layer above that refuses a thread itself, out of rows or stack, ends the
+// start through plat_start_failed too).
+bool plat_start_needs_threads();
 // Name of a thread (for console prefixes and thread tables).
 const char* cyg_thread_get_name(cyg_handle_t thread);
 
