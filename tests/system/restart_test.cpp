@@ -218,9 +218,21 @@ TEST_F(Restart, AFaultAfterEachRestartStillPrintsItsExceptionLineAndRestartsTheB
     for (int fault = 1; fault <= 2; ++fault) {
         ASSERT_TRUE(sw_->expect("Network interface status:", 120000)) << fault << "\n" << sw_->output();
         ASSERT_TRUE(testsupport::console_login(*sw_)) << fault << "\n" << sw_->output();
-        // The restarted program's first thread blocks nothing.
-        const std::string status = read_text("/proc/" + std::to_string(sw_->pid()) + "/status");
-        EXPECT_TRUE(contains(status, "\nSigBlk:\t0000000000000000\n")) << fault << "\n" << status;
+        // No thread of the restarted program blocks a signal but the
+        // watchdog's own, which keeps the exception signals off itself.
+        const std::string tasks = "/proc/" + std::to_string(sw_->pid()) + "/task";
+        std::string blocking;
+        if (DIR* d = opendir(tasks.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                const std::string task = tasks + "/" + e->d_name;
+                const std::string name = read_text(task + "/comm");
+                if (name != "sim watchdog\n" && !contains(read_text(task + "/status"), "\nSigBlk:\t0000000000000000\n"))
+                    blocking += name;
+            }
+            closedir(d);
+        }
+        EXPECT_EQ(blocking, "") << fault;
         // A fault of the firmware's main thread (thread id = process id).
         ::syscall(SYS_tgkill, sw_->pid(), sw_->pid(), SIGSEGV);
         ASSERT_TRUE(sw_->expect("**Exception 2: EPC=", 60000)) << fault << "\n" << sw_->output();
