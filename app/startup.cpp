@@ -150,7 +150,8 @@ int netio_tftp_get(const char* file, uint32_t server, uint8_t* buf, int capacity
 void cyg_user_start() {
     cyg_thread_create(MAIN_APP_PRIO, main_app_entry, 0, "Main App", main_thread_stack, sizeof main_thread_stack,
                       &main_thread_handle, &main_thread_obj);
-    // Without it nothing starts: said on the console, the board stays off.
+    // Without it nothing starts. switchfw's start has already ended the
+    // process (plat_start_needs_threads); any other caller is told here.
     if (!main_thread_handle) std::printf("ERROR: Failed to create the Main App thread\n");
     cyg_thread_resume(main_thread_handle);
 }
@@ -317,6 +318,8 @@ int app_services_start() {
 }
 
 void app_start_up() {
+    // Every thread the start makes is one the board needs.
+    plat_start_needs_threads(true);
     board_pci_init_once();
     datetime_init();
     struct tm start {};
@@ -373,6 +376,7 @@ void app_start_up() {
     std::printf("\n");
     log_text(LOG_LEVEL_INFO, LOG_MODULE_SYSTEM, "System init done");
     cpuload_start();
+    plat_start_needs_threads(false);
 }
 
 void app_main(uint32_t) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "core/sal.h"
+#include "platform/board.h"
+#include "platform/kernel.h"
 
 namespace {
 
@@ -190,6 +192,7 @@ sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, s
     // The caller's spare rows stay free for others.
     if (row == 0 || free_rows - 1 < t_spare) {
         cyg_mutex_unlock(&g_threads.lock);
+        if (plat_start_needs_threads()) plat_start_failed(name);
         return SAL_THREAD_ERROR;
     }
     thread_row& r = g_threads.rows[row];
@@ -207,7 +210,11 @@ sal_thread_t sal_thread_create(const char* name, int stack_size, int priority, s
     // No stack, or the host refused the thread: the row is free again.
     if (!h) free_row_locked(r);
     cyg_mutex_unlock(&g_threads.lock);
-    if (!h) return SAL_THREAD_ERROR;
+    if (!h) {
+        // Out of stack (a refused thread has ended a start already).
+        if (plat_start_needs_threads()) plat_start_failed(name);
+        return SAL_THREAD_ERROR;
+    }
     cyg_thread_resume(h);
     return h;
 }

@@ -3,6 +3,11 @@
 // reaction to address changes of "eth1".
 #include "netservices/upnp.h"
 
+#include <linux/filter.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 #include <upnp.h>
 
 #include <atomic>
@@ -15,6 +20,45 @@
 #include "core/settings_items.h"
 #include "netservices/net_util.h"
 #include "platform/board.h"
+
+namespace {
+// Set while this thread starts the library: its listening sockets are made
+// then, in the caller's thread (see bind below).
+thread_local bool t_library_starting = false;
+}  // namespace
+
+// The library's own HTTP server (GENA subscriptions, SOAP control) is
+// reachable from the board itself only. libupnp 1.8.4 dereferences a null
+// pointer on a request line whose URI has no path ("SUBSCRIBE
+// http://host:port HTTP/1.1"), and it accepts event delivery URLs on any
+// network; nothing the board advertises names that server (the SSDP
+// LOCATION and the description name the web port, which serves the
+// description), so no peer needs it. Its stream sockets are therefore
+// bound to the loopback address, and its IPv6 one gets a filter that takes
+// no packet (IPv6 is off on the management interface, so there is no
+// loopback address to bind it to); both before the library listens, so
+// there is no moment at which a peer can connect. Every other bind of the
+// process, and every bind of the library outside its start, is passed on
+// unchanged.
+extern "C" int bind(int fd, const sockaddr* addr, socklen_t len) noexcept {
+    int type = 0;
+    socklen_t type_len = sizeof type;
+    if (t_library_starting && addr && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_len) == 0 &&
+        type == SOCK_STREAM) {
+        if (addr->sa_family == AF_INET && len >= socklen_t(sizeof(sockaddr_in))) {
+            sockaddr_in local;
+            std::memcpy(&local, addr, sizeof local);
+            local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            return int(syscall(SYS_bind, fd, &local, socklen_t(sizeof local)));
+        }
+        if (addr->sa_family == AF_INET6) {
+            sock_filter none[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
+            const sock_fprog prog{1, none};
+            if (setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof prog) != 0) return -1;
+        }
+    }
+    return int(syscall(SYS_bind, fd, addr, len));
+}
 
 namespace {
 
@@ -103,12 +147,16 @@ int FL_UPNP_DeviceCallback(Upnp_EventType, const void*, void*) {
     return 0;
 }
 
-// The library up on `address` (an unused port: the description is served
-// on the web port), the device registered under `url` (made from the
+// The library up on `address` (its HTTP server on an unused port of the
+// loopback address, see bind above: the description is served on the web
+// port), the device registered under `url` (made from the
 // library's address when null) and announced; under "UPNP_LOCK". false with
 // the library stopped again.
 bool FL_UPNP_LibraryStart(const char* address, const char* url_in, const char* who) {
-    if (int rc = UpnpInit(address, 0); rc != UPNP_E_SUCCESS) {
+    t_library_starting = true;
+    const int init_rc = UpnpInit(address, 0);
+    t_library_starting = false;
+    if (int rc = init_rc; rc != UPNP_E_SUCCESS) {
         log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: BKend:Error in UpnpInit :%d\n", who, rc);
         UpnpFinish();
         return false;

@@ -8,6 +8,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <vector>
+#include <pthread.h>
 #include <unistd.h>
 
 namespace {
@@ -42,6 +43,17 @@ void plat_install_exception_signals() {
     for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE}) sigaction(s, &sa, nullptr);
 }
 
+void plat_signals_first_start() {
+    for (int s : {SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT, SIGPIPE}) signal(s, SIG_DFL);
+    plat_signal_mask_clear();
+}
+
+void plat_signal_mask_clear() {
+    sigset_t none;
+    sigemptyset(&none);
+    pthread_sigmask(SIG_SETMASK, &none, nullptr);
+}
+
 void plat_fds_close_on_exec() { close_range(3, ~0U, CLOSE_RANGE_CLOEXEC); }
 
 void plat_set_port_offset(int offset) { g_port_offset = offset; }
@@ -74,7 +86,7 @@ void plat_run_reset_hooks() {
 namespace {
 std::atomic<void (*)(void*)> g_sync_fn{nullptr};
 std::atomic<void*> g_sync_ctx{nullptr};
-std::atomic<void (*)()> g_power_off{nullptr};
+std::atomic<void (*)(int)> g_power_off{nullptr};
 std::atomic<void (*)()> g_settings_hold{nullptr};
 }  // namespace
 
@@ -94,12 +106,18 @@ void plat_storage_sync() {
     if (auto fn = g_sync_fn.load()) fn(g_sync_ctx.load());
 }
 
-void plat_set_power_off(void (*fn)()) { g_power_off = fn; }
+void plat_set_power_off(void (*fn)(int)) { g_power_off = fn; }
 
-void plat_power_off() {
+void plat_power_off(int status) {
     plat_run_reset_hooks();
-    if (auto fn = g_power_off.load()) fn();
+    if (auto fn = g_power_off.load()) fn(status);
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(0);
+    _exit(status);
+}
+
+void plat_start_failed(const char* name) {
+    std::fflush(stdout);
+    std::fprintf(stderr, "switchfw: the start cannot create the thread \"%s\"\n", name ? name : "");
+    plat_power_off(1);
 }

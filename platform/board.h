@@ -42,11 +42,25 @@ void plat_run_reset_hooks();
 void plat_set_storage_sync(void (*fn)(void* ctx), void* ctx);
 void plat_storage_sync();
 
+// Every start begins with the signals of a first start: an exec keeps the
+// signal mask of the thread that ran it (the watchdog thread blocks the
+// exception signals) and the signals ignored then (SIGPIPE). Called at the
+// top of main: no signal blocked, the exception signals, SIGABRT and
+// SIGPIPE at their default action (the start installs its own later).
+void plat_signals_first_start();
+// The calling thread's signal mask emptied: called right before an exec
+// that starts the board again, so the new image begins with a clean mask.
+void plat_signal_mask_clear();
+
 // The board is switched off (the console's input ended): the reset hooks
-// run, then the board's handler ends the process; without a handler the
-// process exits with status 0.
-void plat_set_power_off(void (*fn)());
-[[noreturn]] void plat_power_off();
+// run, then the board's handler ends the process with `status`; without a
+// handler the process exits with it.
+void plat_set_power_off(void (*fn)(int status));
+[[noreturn]] void plat_power_off(int status = 0);
+// The start cannot go on without the thread `name` the host refused: one
+// line on standard error ("switchfw: the start cannot create the thread
+// "NAME""), then the board is switched off with status 1.
+[[noreturn]] void plat_start_failed(const char* name);
 
 // A test's hold on the start-up: "Main App" calls plat_settings_hold right
 // before it loads the saved settings, and a handler the board sets for

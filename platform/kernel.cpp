@@ -17,6 +17,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/board.h"
 #include "platform/clock.h"
 
 namespace {
@@ -118,11 +119,16 @@ bool injected_failure(const std::string& name) {
     return true;
 }
 
+thread_local bool t_start_needs_threads = false;
+
 void unregister_thread(plat_thread* t) {
     std::lock_guard<std::mutex> g(g_threads_mu);
     g_threads.remove(t);
 }
 }  // namespace
+
+void plat_start_needs_threads(bool on) { t_start_needs_threads = on; }
+bool plat_start_needs_threads() { return t_start_needs_threads; }
 
 void plat_thread_create_fail_set(const char* name, unsigned count) {
     std::lock_guard<std::mutex> g(g_threads_mu);
@@ -131,14 +137,18 @@ void plat_thread_create_fail_set(const char* name, unsigned count) {
 }
 
 // The host may refuse a thread (EAGAIN at its thread or memory limit): the
-// caller is told by a handle of 0, and the process goes on.
+// caller is told by a handle of 0, and the process goes on, unless the
+// start needs the thread (plat_start_needs_threads).
 void cyg_thread_create(cyg_addrword_t sched_info, cyg_thread_entry_t* entry, cyg_addrword_t entry_data,
                        const char* name, void* stack_base, cyg_ucount32 stack_size, cyg_handle_t* handle,
                        cyg_thread* thread) {
     *handle = 0;
     if (thread) thread->impl = nullptr;
     auto* t = new (std::nothrow) plat_thread;
-    if (!t) return;
+    if (!t) {
+        if (t_start_needs_threads) plat_start_failed(name);
+        return;
+    }
     t->name = name ? name : "";
     t->priority = static_cast<cyg_priority_t>(sched_info);
     t->entry = entry;
@@ -151,6 +161,7 @@ void cyg_thread_create(cyg_addrword_t sched_info, cyg_thread_entry_t* entry, cyg
     } catch (const std::exception&) {
         unregister_thread(t);
         delete t;
+        if (t_start_needs_threads) plat_start_failed(name);
         return;
     }
     if (thread) thread->impl = t;

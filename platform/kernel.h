@@ -98,6 +98,17 @@ void plat_name_this_thread(const char* name);
 // Test setting: the next `count` creations of threads named `name` fail as
 // the host's refusal would.
 void plat_thread_create_fail_set(const char* name, unsigned count);
+// While on for the calling thread (the start: main until the firmware's
+// entry returns, "Main App" until its start-up is done), a thread the host
+// refuses to that thread ends the process through plat_start_failed: a
+// start without a thread it needs would leave a board that answers
+// nothing, or trip an assertion later. Threads made for peers (a telnet
+// client) are made by other threads and stay refusable.
+void plat_start_needs_threads(bool on);
+// Whether the calling thread's start needs every thread it asks for (a
+// layer above that refuses a thread itself, out of rows or stack, ends the
+// start through plat_start_failed too).
+bool plat_start_needs_threads();
 // Name of a thread (for console prefixes and thread tables).
 const char* cyg_thread_get_name(cyg_handle_t thread);
 

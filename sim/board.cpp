@@ -268,14 +268,14 @@ Board::~Board() {
 
 Board* Board::current() { return g_board; }
 
-void Board::power_off() {
+void Board::power_off(int status) {
     // The platform's reset hooks have run (plat_power_off); the board's
     // devices write back what they buffer, as before a reset, and the
     // process ends as the board's power does.
     for (auto& h : reset_hooks_) h();
     std::fflush(stdout);
     std::fflush(stderr);
-    _exit(0);
+    _exit(status);
 }
 
 bool Board::attach_ports(std::string* error) {
@@ -310,6 +310,9 @@ void Board::default_reset(const BoardOptions& opts) {
     std::vector<char*> args;
     for (auto& a : opts.argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    // The reset may run on the watchdog thread, which blocks the exception
+    // signals: the new image must not inherit that.
+    plat_signal_mask_clear();
     execv("/proc/self/exe", args.data());
     std::perror("switchfw: restart failed");
     _exit(1);

@@ -81,7 +81,7 @@ public:
     const std::string& flash_error() const { return flash_error_; }
     // The power is switched off: devices write back what they buffer and
     // the process ends with status 0.
-    [[noreturn]] void power_off();
+    [[noreturn]] void power_off(int status = 0);
 
     // Runs before every reset (devices write back what they buffer).
     void add_reset_hook(std::function<void()> fn) { reset_hooks_.push_back(std::move(fn)); }

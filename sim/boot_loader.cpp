@@ -10,6 +10,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "platform/board.h"
 #include "sim/state_dir.h"
 
 namespace sim {
@@ -103,6 +104,7 @@ void boot_loader_run(const std::string& state_dir, const std::vector<std::string
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
+    plat_signal_mask_clear();
     execv(path.c_str(), args.data());
     std::perror("Boot loader: starting the image failed");
 }

@@ -32,6 +32,9 @@ static bool parse_unsigned(const char* v, unsigned long long max, unsigned long 
 }
 
 int main(int argc, char** argv) {
+    // A restart is an exec from whatever thread reset the board: begin
+    // with the signals of a first start before any thread exists.
+    plat_signals_first_start();
     // A restart executes /proc/self/exe and the boot loader its unpacked
     // image; the kernel names the process after the file executed ("exe",
     // "boot-image"). The board keeps its program's name, which ps, ss and
@@ -96,7 +99,7 @@ int main(int argc, char** argv) {
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);
     if (!board.flash_error().empty()) return refuse(board.flash_error());
-    plat_set_power_off([] { sim::Board::current()->power_off(); });
+    plat_set_power_off([](int status) { sim::Board::current()->power_off(status); });
     if (!board.attach_ports(&err)) {
         std::fprintf(stderr, "switchfw: %s\n", err.c_str());
         return 2;
@@ -109,6 +112,8 @@ int main(int argc, char** argv) {
         if (!plat_lab_mode_enter(opts.netns.c_str(), why, sizeof why)) return refuse(std::string("--netns: ") + why);
     }
     plat_install_exception_signals();
+    // From here the start ends the process when the host refuses a thread.
+    plat_start_needs_threads(true);
     // What the reset vector runs before the kernel starts.
     board_early_init();
     board_cache_init();
@@ -121,5 +126,6 @@ int main(int argc, char** argv) {
     // The firmware's entry; afterwards the threads it resumed carry on and
     // this thread only keeps the process alive.
     cyg_user_start();
+    plat_start_needs_threads(false);
     for (;;) pause();
 }

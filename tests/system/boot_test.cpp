@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -125,6 +126,25 @@ TEST(Boot, BadOptionsAreRefused) {
         testsupport::Child c(argv);
         EXPECT_EQ(c.wait_exit(), 2) << k.message;
         EXPECT_NE(c.output().find(k.message), std::string::npos) << c.output();
+    }
+}
+
+// A start that cannot create a thread it needs ends with one line and
+// status 1, never an assertion's abort nor a board that answers nothing;
+// one thread of each kind: the firmware's entry, the network stack's, the
+// protocol timers', the thread table's monitor, a service's listener, and
+// the last one the start makes.
+TEST(Boot, AThreadTheStartCannotCreateEndsTheProcessWithOneLine) {
+    for (const std::string name : {"Main App", "Network support", "timer_thread", "monitor", "telnetd", "cpuload"}) {
+        testsupport::TempDir dir;
+        setenv("SWFW_THREAD_CREATE_FAIL", name.c_str(), 1);
+        testsupport::Child c({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--exit-on-reset",
+                              "--port-offset", std::to_string(testsupport::free_port_offset())});
+        unsetenv("SWFW_THREAD_CREATE_FAIL");
+        EXPECT_EQ(c.wait_exit(120000), 1) << name << "\n" << c.output();
+        const std::string line = "switchfw: the start cannot create the thread \"" + name + "\"\n";
+        EXPECT_NE(c.output().find(line), std::string::npos) << name << "\n" << c.output();
+        EXPECT_EQ(c.output().find("assertion"), std::string::npos) << name << "\n" << c.output();
     }
 }
 

@@ -132,6 +132,93 @@ TEST(LabMode, HostPingsTheSwitchInItsVlanOnlyAndTheStopLeavesNothing) {
     EXPECT_EQ(sh_out(nstest::find_ip() + " netns list").find(ns), std::string::npos);
 }
 
+// What a peer gets for `request` sent to `address`:49152 (the UPnP
+// library's port), as python3 in the namespace `prefix` runs it: "refused",
+// "silent" (no answer within 3 s) or the answer's first line.
+std::string upnp_port_answer(const std::string& prefix, const std::string& address, const std::string& request) {
+    const std::string script =
+        "import socket,sys\n"
+        "s=socket.socket()\n"
+        "s.settimeout(3)\n"
+        "try:\n"
+        "  s.connect((sys.argv[1],49152))\n"
+        "except ConnectionRefusedError:\n"
+        "  print('refused'); sys.exit()\n"
+        "except OSError:\n"
+        "  print('silent'); sys.exit()\n"
+        "s.sendall(sys.argv[2].encode().replace(b'|',b'\\r\\n'))\n"
+        "try:\n"
+        "  d=s.recv(4096)\n"
+        "except OSError:\n"
+        "  d=b'silent'\n"
+        "print(d.split(b'\\r\\n')[0].decode(errors='replace') or 'closed')\n";
+    std::string answer = sh_out(prefix + "/usr/bin/python3 -c \"" + script + "\" " + address + " '" + request + "'");
+    while (!answer.empty() && answer.back() == '\n') answer.pop_back();
+    return answer;
+}
+
+// UPnP on, as its page switches it on, and requests that crash the UPnP
+// library (libupnp 1.8.4 dereferences a null path: "Exception 2" and a
+// restart) or make it accept an event delivery URL on another network: none
+// reaches the library, whether sent from a host on a front port or from
+// the board's own namespace to its management address, and the board stays
+// up, its web answering.
+TEST(LabMode, UpnpRequestsFromTheNetworkNeverReachTheUpnpLibrary) {
+    nstest::NetnsHost host;
+    std::string why = host.create("mgu", "02:00:00:00:53:01");
+    if (!why.empty()) GTEST_SKIP() << why;
+    if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
+    for (const char* tool : {"curl", "ss", "python3"})
+        if (sh(std::string("command -v ") + tool) != 0) GTEST_SKIP() << tool << " is not installed";
+    ASSERT_EQ(host.host_ip("addr add 192.168.1.10/24 dev eth0"), 0);
+    testsupport::TempDir dir;
+    const nstest::BoardNetns board_ns("mgusw" + std::to_string(getpid() % 100000));
+    const std::string& ns = board_ns.name();
+    testsupport::Child sw({testsupport::switchfw_path(), "--state", dir.path() + "/state", "--netns", ns, "--port",
+                           "1=" + host.switch_if(), "--exit-on-reset"},
+                          true);
+    ASSERT_TRUE(testsupport::console_to_shell(sw)) << sw.output();
+    const std::string base = "http://192.168.1.254";
+    const std::string curl = host.in_host("curl -s -i --max-time 20 ");
+    ASSERT_TRUE(testsupport::within([&] { return sh_out(curl + base + "/login_win.htm").find("200 OK") != std::string::npos; }, 60000));
+    const std::string login = sh_out(curl + "-d 'user=admin&pass=" + std::string(testsupport::TEST_PASSWORD) +
+                                     "&vtime=1' " + base + "/login.cgi");
+    const size_t at = login.find("Switch=");
+    ASSERT_NE(at, std::string::npos) << login;
+    const std::string cookie = login.substr(at, 7 + 24);
+    sh_out(curl + "-b " + cookie + " -d 'AdvtExpTime=1800&TTL=4&PktRptCount=2' " + base + "/upnp_enable.cgi");
+    // The library's HTTP server listens on the board's loopback address only.
+    const std::string listening = nstest::find_ip() + " netns exec " + ns + " ss -Htln 'sport = :49152'";
+    ASSERT_TRUE(testsupport::within([&] { return sh_out(listening).find(":49152") != std::string::npos; }, 60000))
+        << sw.output();
+    const std::string on = sh_out(listening);
+    EXPECT_NE(on.find("127.0.0.1:49152"), std::string::npos) << on;
+    EXPECT_EQ(on.find("192.168.1.254:49152"), std::string::npos) << on;
+    EXPECT_EQ(on.find("0.0.0.0:49152"), std::string::npos) << on;
+
+    const std::string requests[] = {
+        "UNSUBSCRIBE http://192.168.1.254:49152 HTTP/1.1|HOST: 192.168.1.254:49152|SID: uuid:1||",
+        "SUBSCRIBE http://192.168.1.254:49152 HTTP/1.1|HOST: 192.168.1.254:49152|SID: uuid:1||",
+        "SUBSCRIBE http://192.168.1.254:49152 HTTP/1.1|HOST: 192.168.1.254:49152|"
+        "CALLBACK: <http://192.168.1.10:5000/>|NT: upnp:event|TIMEOUT: Second-1800||",
+        // A delivery URL on another network.
+        "SUBSCRIBE /upnp/event/switchcontrol1 HTTP/1.1|HOST: 192.168.1.254:49152|"
+        "CALLBACK: <http://203.0.113.7:80/>|NT: upnp:event|TIMEOUT: Second-1800||",
+    };
+    const std::pair<std::string, std::string> peers[] = {
+        {"a host on port 1", host.in_host("")},
+        {"the board's own namespace", nstest::find_ip() + " netns exec " + ns + " "},
+    };
+    for (const auto& [who, prefix] : peers)
+        for (const std::string& r : requests) EXPECT_EQ(upnp_port_answer(prefix, "192.168.1.254", r), "refused") << who << ": " << r;
+    // Still the same program, up and answering.
+    EXPECT_TRUE(testsupport::within([&] { return sh_out(curl + base + "/login_win.htm").find("200 OK") != std::string::npos; }, 20000));
+    EXPECT_EQ(sw.output().find("**Exception"), std::string::npos) << sw.output();
+    EXPECT_EQ(sw.output().find("Resetting"), std::string::npos) << sw.output();
+    sw.close_input();
+    EXPECT_EQ(sw.wait_exit(60000), 0) << sw.output();
+}
+
 // The firmware booted here in lab mode: the test's thread enters the lab
 // namespace after the front port's socket is open, as switchfw's main does.
 class LabInProcess : public ::testing::Test {

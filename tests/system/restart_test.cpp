@@ -8,7 +8,10 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <cstdlib>
@@ -203,6 +206,39 @@ TEST_F(Restart, EveryRestartPathLeavesEveryServiceReachableAndNoDescriptorOfTheO
         const std::string pids = " " + run("pidof switchfw") + " ", pid = std::to_string(sw_->pid());
         EXPECT_TRUE(contains(pids, " " + pid + " ") || contains(pids, " " + pid + "\n")) << name << ": " << pids;
     }
+}
+
+// A restart is an exec from the thread that reset the board (the watchdog
+// thread, which blocks the exception signals for itself): the new program
+// still begins with no signal blocked, so a fault after a restart prints
+// its exception line and restarts the board again, and so does the next.
+TEST_F(Restart, AFaultAfterEachRestartStillPrintsItsExceptionLineAndRestartsTheBoard) {
+    sw_->send_line("reload");
+    ASSERT_TRUE(sw_->expect("Resetting...", 60000)) << sw_->output();
+    for (int fault = 1; fault <= 2; ++fault) {
+        ASSERT_TRUE(sw_->expect("Network interface status:", 120000)) << fault << "\n" << sw_->output();
+        ASSERT_TRUE(testsupport::console_login(*sw_)) << fault << "\n" << sw_->output();
+        // No thread of the restarted program blocks a signal but the
+        // watchdog's own, which keeps the exception signals off itself.
+        const std::string tasks = "/proc/" + std::to_string(sw_->pid()) + "/task";
+        std::string blocking;
+        if (DIR* d = opendir(tasks.c_str())) {
+            while (const dirent* e = readdir(d)) {
+                if (e->d_name[0] == '.') continue;
+                const std::string task = tasks + "/" + e->d_name;
+                const std::string name = read_text(task + "/comm");
+                if (name != "sim watchdog\n" && !contains(read_text(task + "/status"), "\nSigBlk:\t0000000000000000\n"))
+                    blocking += name;
+            }
+            closedir(d);
+        }
+        EXPECT_EQ(blocking, "") << fault;
+        // A fault of the firmware's main thread (thread id = process id).
+        ::syscall(SYS_tgkill, sw_->pid(), sw_->pid(), SIGSEGV);
+        ASSERT_TRUE(sw_->expect("**Exception 2: EPC=", 60000)) << fault << "\n" << sw_->output();
+    }
+    ASSERT_TRUE(sw_->expect("Network interface status:", 120000)) << sw_->output();
+    ASSERT_TRUE(testsupport::console_login(*sw_)) << sw_->output();
 }
 
 }  // namespace
