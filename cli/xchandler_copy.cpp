@@ -158,7 +158,8 @@ int config_restore(const copy_args& a) {
         return 0;
     }
     if (job->message[0]) cons_puts(job->message);
-    if (job->result == 0) xcmd_restore_address_move();
+    if (job->result == 0 && xcmd_restore_address_move() < 0)
+        cons_puts("Warning :The management interface could not be moved to the restored settings; see the log.");
     restore_free(job);
     return 0;
 }

@@ -179,6 +179,22 @@ int settings_saves_release(int save_all) {
     return r;
 }
 
+bool settings_restore_running() {
+    std::lock_guard<std::mutex> g(g_hold_mu);
+    return g_held && g_holder != std::this_thread::get_id();
+}
+
+bool settings_restore_wait() {
+    std::unique_lock<std::mutex> lk(g_hold_mu);
+    const auto me = std::this_thread::get_id();
+    if (!g_held || g_holder == me) return true;
+    const uint64_t deadline = plat_ticks() + (HOLD_WAIT_US + PLAT_TICK_US - 1) / PLAT_TICK_US;
+    plat_wait_until(lk, g_hold_cv, deadline, [&] { return !g_held || g_holder == me; });
+    if (!g_held) return true;
+    log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "A change was not made: a configuration restore is still running");
+    return false;
+}
+
 int settings_validate_saved() {
     if (serialize_validate(nvram(), 0) == 0) return 1;
     log_printf(0, LOG_PERSISTENCE, "Failed to validate current saved settings");
