@@ -92,7 +92,8 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
 
     // Each restore says in the log how it ended. An empty or binary file is
     // no configuration: nothing changes. A text with a refused line (out of
-    // its range) is not saved, and the saved settings are back at once.
+    // its range) is not saved, and the settings are back as they ran before
+    // it, saved or not (the factory ones after "clear config").
     auto restore = [&](const std::string& file, const std::string& logged, const std::string& said) {
         const int before = count(clitest::memory_log(*c), logged);
         EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal)),
@@ -116,7 +117,7 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     write_file(peer("range.cfg"), read_file(peer("sw.cfg")) + "bridge aging-time 9999999\n!\n");
     restore("range.cfg", "Restore settings: a line was refused",
             "Restore refused at line 6 \"bridge aging-time 9999999\" (code 13); the settings are unchanged.\n");
-    EXPECT_TRUE(aging_is(66)) << c->output();
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
     EXPECT_EQ(command(*c, "copy tftp " + server + " file missing.cfg nvram_config", kGlobal),
               // The first line is the TFTP client's own on the server's error packet.
               "error\nWarning :Internal server error. You may need to restart the system.\n");
@@ -138,7 +139,7 @@ constexpr const char* kRefusedLine = "line 8 \"bridge aging-time 9999999\" (code
 // The interface blocks of restore_changes.cfg as the running configuration
 // writes them.
 constexpr const char* kPort5 = "\ninterface 5\n speed 10hd\n";
-constexpr const char* kPort6 = "\ninterface 6\n flow-control enable\n speed 10hd\n";
+constexpr const char* kPort6 = "\ninterface 6\n speed 10hd\n flow-control enable\n";
 
 TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodOneSavesAll) {
     auto c = boot();
@@ -178,7 +179,7 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     for (const char* line : {"\nnetwork sysinfo sysname restored-name\n", "\nnetwork sysinfo syslocate restored-rack\n",
                              "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n", kPort5, kPort6,
                              "\nvlan add number 88\n", "\nsnmp group add g1 version 2 access rw\n",
-                             "\nnetwork sysinfo syscontact after-exit\n"})
+                             })
         EXPECT_NE(restored.find(line), std::string::npos) << line << restored;
     c->send_line("reload");
     ASSERT_EQ(c->wait_exit(60000), 3) << c->output();

@@ -608,23 +608,23 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
     ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
     EXPECT_EQ(board_.get("/switch.cfg"), restored);
 
-    // While a long restore runs from the console (refused at its last line),
+    // While a restore runs from the console (refused at its last line),
     // each post of the system page waits for it and is then made: what the
     // answer says was set is in use, before, during or after the restore.
-    std::string text_long = "!\n";
-    for (int i = 0; i < 3000; ++i) text_long += "network sysinfo syscontact c" + std::to_string(i) + "\n";
+    std::string text_long = "interface 3\n";
+    for (int i = 0; i < 5000; ++i) text_long += " speed 10hd\n speed 100fd\n";
     write_file(peer_file("long.cfg"), text_long + "bridge aging-time 9999999\n");
     Child& c = board_.console();
     c.send_line("copy tftp " + server + " file long.cfg nvram_config");
     bool ended = false;
     for (int i = 0; i < 400 && !ended; ++i) {
-        const std::string where = "loc-" + std::to_string(i);
-        board_.post("/sys_set.cgi", "sysname=during&syslocation=" + where + "&syscontact=ops");
+        const std::string where = "name-" + std::to_string(i);
+        board_.post("/sys_set.cgi", "sysname=" + where + "&syslocation=rack&syscontact=ops");
         const std::string now = board_.get("/switch.cfg");
-        EXPECT_TRUE(contains(now, "\nnetwork sysinfo syslocate " + where + "\n")) << where << "\n" << now;
-        ended = c.expect("Restore refused at line 3002 ", 1);
+        EXPECT_TRUE(contains(now, "\nnetwork sysinfo sysname " + where + "\n")) << where << "\n" << now;
+        ended = c.expect("Restore refused at line 10002 ", 200);
     }
-    EXPECT_TRUE(ended || c.expect("Restore refused at line 3002 ", 300000)) << c.output();
+    EXPECT_TRUE(ended || c.expect("Restore refused at line 10002 ", 300000)) << c.output();
 }
 
 TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {
