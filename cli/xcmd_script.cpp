@@ -379,12 +379,11 @@ bool reach_same(const reach& a, const reach& b) {
 
 // The management VLAN `to`, from `from` (the one the CPU port is in now), in
 // the order of the command: the CPU port joins the new VLAN before it
-// leaves the old one.
+// leaves the old one (which may be gone with the text's VLANs: the CPU
+// port is then in no VLAN too many, and the move still holds).
 bool mgmt_vlan_move(uint32_t from, uint32_t to) {
-    bool ok = true;
-    if (to != 1 || from != 1) ok = cpu_port_vlan_add(int(to)) >= 0;
-    ok = mgmt_vlan_set(to) == 0 && ok;
-    if (from != to) ok = cpu_port_vlan_remove(int(from)) >= 0 && ok;
+    const bool ok = cpu_port_vlan_add(int(to)) >= 0 && mgmt_vlan_set(to) == 0;
+    if (ok && from != to) cpu_port_vlan_remove(int(from));
     return ok;
 }
 
@@ -519,8 +518,16 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     // first, so the board answers where it did, then every other setting as
     // it ran before the text, saved or not, while saves are still held, so
     // NVRAM stays as it was.
-    bool back = !moved || reach_put(g_reach_now, g_reach_before);
+    bool back = true;
+    if (moved && (!g_reach_now.imaged || !g_reach_before.imaged ||
+                  std::memcmp(g_reach_now.image, g_reach_before.image, INTERFACE_IMAGE_MAX) != 0))
+        back = g_reach_before.imaged && settings_restore_group_from_memory(INTERFACE_GROUPS, g_reach_before.image,
+                                                                           INTERFACE_IMAGE_MAX) == 1;
     back = settings_restore_group_from_memory(RESTORE_GROUPS, snapshot, size) == 1 && back;
+    // The VLANs are back (the management VLAN's among them): the CPU port
+    // follows the management VLAN back from where the text put it.
+    if (g_reach_now.vlan != g_reach_before.vlan)
+        back = mgmt_vlan_move(g_reach_now.vlan, g_reach_before.vlan) && back;
     sal_free(snapshot);
     settings_saves_release(0);
     login_settings_in_force_set(1);

@@ -340,7 +340,7 @@ TEST_F(WebFwCfg, ARestoreNeverReadsTheKeyboardListsItsWarningsAndRefusesWhole) {
         {"dhcp.cfg", "!\nnetwork protocol dhcp\nno such command\n!\n",
          "Restore refused at line 3 &quot;no such command&quot; (code 14)"},
         {"vlan.cfg", "!\nvlan add number 5\nnetwork mgmt-vlan 5\nno such command\n!\n",
-         "Restore refused at line 4 &quot;no such command&quot; (code 14)"},
+         "Restore refused at line 4 &quot;no such command&quot; (code 14); the settings are unchanged."},
         // An exit that leaves the configuration mode with lines after it.
         {"leaves.cfg", "interface 5\n speed 10hd\n exit\n exit\nbridge aging-time 55\n",
          "Restore refused at line 4 &quot;exit&quot; (it leaves the configuration mode)"},
