@@ -456,7 +456,7 @@ int network(int id, xcmd_ctx* ctx) {
         char buf[256] = {};
         std::snprintf(buf, sizeof buf, "%s", text);
         const int set = id == 68 ? sysname_set(buf) : id == 153 ? syslocate_set(buf) : syscontact_set(buf);
-        if (set == -1) cons_puts("Warning : The setting is in use but could not be saved!");
+        if (set == -1) cons_puts("Warning : The setting could not be saved!");
         return 0;
     }
     case 77: {

@@ -137,6 +137,8 @@ int config_restore(const copy_args& a) {
     }
     job->text[got] = 0;
     job->length = got;
+    // The restore waits for the commands in flight, this one among them.
+    settings_change_end();
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
     const cli_job_calls* calls = cli_job_calls_get();
     if ((!calls || !calls->add(1, restore_job, job)) &&

@@ -284,14 +284,17 @@ int action_execute(xcmd_ctx* ctx, const void* dv) {
     while (!at_end(ctx) && is_eol(peek(ctx))) ctx->cursor++;
     if (!d->exec) return XCMD_E_TREE;
     // A command of another session waits for a restore to end, so that what
-    // it changes is neither undone by the restore nor lost to its refusal.
-    if (!settings_restore_wait()) {
+    // it changes is neither undone by the restore nor lost to its refusal;
+    // a restore waits for the command in turn. A command that enters a mode
+    // only waits: its mode's lines are commands of their own.
+    if (!(d->mode ? settings_restore_wait() : settings_change_begin())) {
         cons_puts("Warning : A configuration restore is still running; the command was not run.");
         return 0;
     }
     ctx->s.enter_mode = d->mode;
     int r = xcmd_call_handler(d->exec, ctx, d->id);
     ctx->s.enter_mode = nullptr;
+    if (!d->mode) settings_change_end();
     return r;
 }
 

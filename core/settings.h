@@ -122,9 +122,15 @@ int settings_saves_release(int save_all);
 // change is made after the restore and not lost to it: true when no other
 // thread holds the settings now (the change may be made), false when the
 // hold outlasted the wait (the change must not be made, and the caller
-// says so). settings_restore_running answers at once: true while another
-// thread holds them.
+// says so). settings_change_begin is the same wait, and on true the change
+// is in flight until settings_change_end (of the same thread; a second end
+// does nothing): a restore's hold begins only once the changes in flight
+// have ended (it waits for them at most 10 s of the board's clock, then
+// goes on, and their saves fail as above). settings_restore_running
+// answers at once: true while another thread holds them, or is about to.
 bool settings_restore_wait();
+bool settings_change_begin();
+void settings_change_end();
 bool settings_restore_running();
 int settings_validate_saved();
 int settings_factory_validate();

@@ -226,7 +226,7 @@ int ssphandler_sys_set_cgi(http_event* ev, http_request* r) {
     const int locate = syslocate_set(web_form_value(ev, 1));
     const int contact = syscontact_set(web_form_value(ev, 2));
     if (name != 1 || locate != 1 || contact != 1)
-        return web_error_page(ev, r, "System", "The system texts are in use but could not all be saved!", RETRY,
+        return web_error_page(ev, r, "System", "The system texts could not all be saved!", RETRY,
                               BACK);
     return 0;
 }

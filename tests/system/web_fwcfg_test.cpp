@@ -95,6 +95,13 @@ public:
         return {curl, "-s", "--limit-rate", rate, "-b", "Switch=" + cookie_, "-F", "firmware=@" + file,
                 base() + "/fupgrade.cgi"};
     }
+    // The curl command of an upload of `file` as `field`, for a child.
+    std::vector<std::string> upload_argv(const std::string& path, const std::string& field,
+                                         const std::string& file) const {
+        std::string curl = webtest::run("command -v curl");
+        while (!curl.empty() && curl.back() == '\n') curl.pop_back();
+        return {curl, "-s", "--max-time", "300", "-b", "Switch=" + cookie_, "-F", field + "=@" + file, base() + path};
+    }
     // The upload state the progress page reports: "written total".
     std::string progress() const {
         const std::string page = get("/upgstatus.htm");
@@ -625,6 +632,18 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
         ended = c.expect("Restore refused at line 10002 ", 200);
     }
     EXPECT_TRUE(ended || c.expect("Restore refused at line 10002 ", 300000)) << c.output();
+
+    // The same for the console's commands while the web restores the text.
+    command(c, "configuration", kConfig);
+    Child upload(board_.upload_argv("/restore.cgi", "config", peer_file("long.cfg")));
+    for (int i = 0; i < 400 && upload.wait_exit(1) == -1; ++i) {
+        const std::string where = "cli-" + std::to_string(i);
+        EXPECT_EQ(command(c, "network sysinfo sysname " + where, kConfig), "") << where;
+        EXPECT_TRUE(contains(board_.get("/switch.cfg"), "\nnetwork sysinfo sysname " + where + "\n")) << where;
+    }
+    EXPECT_EQ(upload.wait_exit(300000), 0);
+    EXPECT_TRUE(contains(upload.output(), "Restore refused at line 10002 ")) << upload.output();
+    command(c, "exit", kGlobal);
 }
 
 TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {
