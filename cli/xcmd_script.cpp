@@ -462,6 +462,11 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     }
     sal_mutex_guard one(restore_lock());
     restore_report& rep = g_report;
+    // The commands that save at once write nothing while the script runs:
+    // NVRAM changes once, for a whole text, or not at all. The hold begins
+    // once the other sessions' commands in flight have ended, and theirs
+    // wait for its end: what follows sees no change of theirs.
+    settings_saves_hold();
     // Everything the restore may change, saved or not, as it runs now: a
     // refused restore puts it back.
     const uint32_t size = snapshot_size();
@@ -469,14 +474,12 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     if (snapshot) std::memset(snapshot, 0, size);
     if (!snapshot || settings_backup_group_to_memory(RESTORE_GROUPS, snapshot, size) != 1) {
         sal_free(snapshot);
+        settings_saves_release(0);
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: no room for the settings in use, nothing changed");
         say(message, capacity, "Restore refused: not enough memory to keep the settings in use, nothing changed.");
         return XCMD_E_NO_ROOM;
     }
     reach_take(&g_reach_before);
-    // The commands that save at once write nothing while the script runs:
-    // NVRAM changes once, for a whole text, or not at all.
-    settings_saves_hold();
     // The restore passes through factory values (no access list, no
     // TACACS+): no new login is taken until its end.
     login_settings_in_force_set(0);

@@ -291,10 +291,16 @@ int action_execute(xcmd_ctx* ctx, const void* dv) {
         cons_puts("Warning : A configuration restore is still running; the command was not run.");
         return 0;
     }
+    // Ends the change however the handler leaves (a session thread may end in it).
+    struct change_end {
+        bool on;
+        ~change_end() {
+            if (on) settings_change_end();
+        }
+    } in_flight{d->mode == nullptr};
     ctx->s.enter_mode = d->mode;
     int r = xcmd_call_handler(d->exec, ctx, d->id);
     ctx->s.enter_mode = nullptr;
-    if (!d->mode) settings_change_end();
     return r;
 }
 
