@@ -485,7 +485,9 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     login_settings_in_force_set(0);
     // A move that a kept restore left pending is saved already: this text
     // starts from it, and a refusal leaves it pending.
-    if (g_move_pending) reach_put(g_reach_before, g_reach_after);
+    if (g_move_pending && !reach_put(g_reach_before, g_reach_after))
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
+                 "Restore settings: the management interface of the restore before could not be taken first");
     const int r = run_restore_script(text, length, &rep);
     reach_take(&g_reach_now);
     const bool moved = !reach_same(g_reach_before, g_reach_now);
