@@ -638,7 +638,7 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
     Child upload(board_.upload_argv("/restore.cgi", "config", peer_file("long.cfg")));
     for (int i = 0; i < 400 && upload.wait_exit(1) == -1; ++i) {
         const std::string where = "cli-" + std::to_string(i);
-        EXPECT_EQ(command(c, "network sysinfo sysname " + where, kConfig), "") << where;
+        EXPECT_EQ(clitest::without_log(command(c, "network sysinfo sysname " + where, kConfig)), "") << where;
         EXPECT_TRUE(contains(board_.get("/switch.cfg"), "\nnetwork sysinfo sysname " + where + "\n")) << where;
     }
     EXPECT_EQ(upload.wait_exit(300000), 0);
