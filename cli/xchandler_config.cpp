@@ -455,9 +455,8 @@ int network(int id, xcmd_ctx* ctx) {
         if (int r = xcmd_arg_get(ctx, id == 68 ? 7 : id == 153 ? 8 : 9, &text)) return r;
         char buf[256] = {};
         std::snprintf(buf, sizeof buf, "%s", text);
-        if (id == 68) sysname_set(buf);
-        else if (id == 153) syslocate_set(buf);
-        else syscontact_set(buf);
+        const int set = id == 68 ? sysname_set(buf) : id == 153 ? syslocate_set(buf) : syscontact_set(buf);
+        if (set == -1) cons_puts("Warning : The setting could not be saved!");
         return 0;
     }
     case 77: {

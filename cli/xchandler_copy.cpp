@@ -190,6 +190,8 @@ int config_restore(const copy_args& a) {
     }
     job->text[got] = 0;
     job->length = got;
+    // The restore waits for the commands in flight, this one among them.
+    settings_change_end();
     log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
     const cli_job_calls* calls = cli_job_calls_get();
     if ((!calls || !calls->add(1, restore_job, job)) &&
@@ -211,7 +213,8 @@ int config_restore(const copy_args& a) {
         return 0;
     }
     if (job->message[0]) cons_puts(job->message);
-    if (job->result == 0) xcmd_restore_address_move();
+    if (job->result == 0 && xcmd_restore_address_move() < 0)
+        cons_puts("Warning :The management interface could not be moved to the restored settings; see the log.");
     restore_free(job);
     return 0;
 }

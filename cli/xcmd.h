@@ -35,6 +35,8 @@ enum : int {
     XCMD_E_NOT_TEXT = 30,       // a restore's text is empty or binary
     XCMD_E_INPUT = 31,          // a restore's line asked for input
     XCMD_E_NOT_SAVED = 32,      // a restore ran but could not be saved
+    XCMD_E_LEAVES = 33,         // a restore's "exit" left the configuration mode with lines after it
+    XCMD_E_NO_ROOM = 34,        // a restore found no memory for the settings as they were
 };
 
 // Walk kinds.
@@ -336,22 +338,28 @@ int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
 // The restore of a configuration text: factory defaults of every item but
 // the interface addresses, the boot line and the login password, then the
 // text as configure-mode commands, with every save held meanwhile. Saves
-// every item when every line ran (0); otherwise loads the saved settings
-// back (running and saved as before, NVRAM untouched) and answers the code:
+// every item when every line ran (0), the login password as it was saved
+// (the text carries none). Otherwise puts back every setting as it ran
+// before the text, saved or not (NVRAM untouched), and answers the code:
 // XCMD_E_LINES_REFUSED for a refused line, XCMD_E_NOT_TEXT for an empty or
-// binary text (nothing changed). One log line tells which, naming the first
-// refused line (number and text); on a refusal `message` (when given)
-// receives the same for the user, cut to `capacity`. The text runs on a
-// console with no keyboard: a line that asks for input is refused
-// (XCMD_E_INPUT as its code); what the lines print never reaches a
+// binary text and XCMD_E_NO_ROOM without memory for the settings in use
+// (nothing changed). One log line tells which, naming the first refused
+// line (number and text); on a refusal `message` (when given) receives the
+// same for the user, cut to `capacity`. The text runs on a console with no
+// keyboard: a line that asks for input is refused (XCMD_E_INPUT as its
+// code), and so is an "exit" that leaves the configuration mode with
+// commands after it (XCMD_E_LEAVES); what the lines print never reaches a
 // console, and the lines that ran but printed a warning are listed in
 // `message` (at most 20, then their count). XCMD_E_NOT_SAVED when every
-// line ran but the save failed. A kept restore that moves the management
-// address leaves the board at the old one (the new one saved) until
-// xcmd_restore_address_move, so that its answer reaches the user.
+// line ran but the save failed. A kept restore that changes how the board
+// is reached (management address, mask, gateway, DHCP, management VLAN)
+// leaves the board as it was (the new settings saved) until
+// xcmd_restore_address_move, so that its answer reaches the user; a later
+// restore starts from that pending move and, refused, leaves it pending.
 int xcmd_restore_config(char* text, int length, char* message = nullptr, int capacity = 0);
-// Moves the management interface to what the last kept restore set: 1 when
-// it moved (and is saved), 0 when nothing was pending, -1 on a failure.
+// Moves the management interface and VLAN to what the last kept restore
+// set: 1 when they moved (and are saved), 0 when nothing was pending, -1 on
+// a failure (logged).
 int xcmd_restore_address_move();
 // Room for the message of xcmd_restore_config.
 constexpr int XCMD_RESTORE_MESSAGE_MAX = 4096;

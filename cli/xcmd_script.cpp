@@ -12,6 +12,8 @@
 #include "core/log.h"
 #include "core/sal.h"
 #include "core/settings.h"
+#include "core/settings_holders.h"
+#include "managers/managers.h"
 #include "netservices/login.h"
 
 namespace {
@@ -32,6 +34,14 @@ void script_close(xcmd_session* s) { s->depth--; }
 void script_report_error(xcmd_session*, int, const char*, int) {}
 
 bool line_end_char(char c) { return c == '\r' || c == '\n' || c == 0; }
+
+// Line ends in [from, to): LF, CR LF and a lone CR each end one line.
+int line_ends(const char* t, int from, int to) {
+    int n = 0;
+    for (int i = from; i < to; ++i)
+        if (t[i] == '\n' || (t[i] == '\r' && (i + 1 >= to || t[i + 1] != '\n'))) ++n;
+    return n;
+}
 
 // A line of the text as the user sees it in an answer: cut to a display
 // line, control bytes as '?'.
@@ -90,11 +100,10 @@ void script_count_error(xcmd_session* s, int code, const char* line, int len) {
     // The line "exit" that leaves a block is the reader's own, not the text's.
     if (line >= s->script && line < s->script + s->script_len) {
         const int at = int(line - s->script);
-        refuse_line(r, code, 1 + int(std::count(s->script, s->script + at, '\n')), line, len);
+        refuse_line(r, code, 1 + line_ends(s->script, 0, at), line, len);
     } else {
         const int at = r->at >= 0 ? r->at : s->script_pos;
-        refuse_line(r, code, 1 + int(std::count(s->script, s->script + at, '\n')), s->script + at,
-                    s->script_len - at);
+        refuse_line(r, code, 1 + line_ends(s->script, 0, at), s->script + at, s->script_len - at);
     }
 }
 
@@ -141,12 +150,40 @@ void line_begins(xcmd_session* s, int start) {
         r->scan_pos = 0;
         r->scan_lines = 0;
     }
-    r->scan_lines += int(std::count(s->script + r->scan_pos, s->script + start, '\n'));
+    r->scan_lines += line_ends(s->script, r->scan_pos, start);
     r->scan_pos = start;
     r->at = start;
     r->at_number = 1 + r->scan_lines;
 }
 
+// A line that leaves the mode it runs in, as typed at the console: "exit"
+// or its beginning of two letters or more, or "end"; nothing after it.
+bool exit_word(const char* t, int len) {
+    int n = 0;
+    while (n < len && t[n] != ' ' && t[n] != '\t' && !line_end_char(t[n])) ++n;
+    for (int i = n; i < len && !line_end_char(t[i]); ++i)
+        if (t[i] != ' ' && t[i] != '\t') return false;
+    return (n >= 2 && n <= 4 && std::strncmp(t, "exit", size_t(n)) == 0) || (n == 3 && std::strncmp(t, "end", 3) == 0);
+}
+
+// A command line (not empty, not a comment) at or after `p`.
+bool lines_follow(const char* t, int p, int len) {
+    while (p < len) {
+        while (p < len && (t[p] == ' ' || line_end_char(t[p]))) ++p;
+        if (p < len && t[p] != '!') return true;
+        while (p < len && !line_end_char(t[p])) ++p;
+    }
+    return false;
+}
+
+// The mode a line runs in: a nested mode (the interface block) holds the
+// lines indented at least as deep as its level, however deep; a line
+// indented less leaves it first, as the configuration text is written. An
+// exit line leaves the mode the text is in, at any indentation, as it does
+// at the console; one that would leave the configuration mode itself ends
+// the text there when no command follows it, and is refused by name when
+// one does (the lines after it still run). Comments and empty lines are
+// the only lines skipped.
 int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
     static char exit_line[] = "exit";
     const char* t = s->script;
@@ -166,7 +203,12 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
         while (end < s->script_len && !line_end_char(t[end])) ++end;
         int next = end;
         while (next < s->script_len && line_end_char(t[next])) ++next;
-        if (blanks < s->depth) {
+        if (start == end || t[start] == '!') {
+            s->script_pos = next;
+            continue;
+        }
+        const bool leaves = exit_word(t + start, end - start);
+        if (blanks < s->depth && !leaves) {
             line_done(s);
             *line = exit_line;
             *len = 4;
@@ -174,11 +216,17 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
             return 0;
         }
         s->script_pos = next;
-        if (blanks > s->depth || start == end || t[start] == '!') continue;
         line_done(s);
         line_begins(s, start);
-        *line = const_cast<char*>(t + start);
-        *len = next - start;
+        if (leaves && s->depth <= 0 && t_report) {
+            restore_report* r = t_report;
+            if (lines_follow(t, next, s->script_len))
+                refuse_line(r, XCMD_E_LEAVES, r->at_number, t + start, end - start);
+            r->at = -1;
+            continue;
+        }
+        *line = leaves ? exit_line : const_cast<char*>(t + start);
+        *len = leaves ? 4 : next - start;
         *kind = XCMD_EXECUTE;
         return 0;
     }
@@ -304,15 +352,67 @@ sal_mutex_t restore_lock() {
     return m;
 }
 restore_report g_report;
-// The management interface's settings before the text ran, and the ones a
-// kept restore moves to once its answer is out (xcmd_restore_address_move).
-char g_interface_before[INTERFACE_IMAGE_MAX];
-char g_interface_after[INTERFACE_IMAGE_MAX];
+// How the board is reached (the management interface's items and the
+// management VLAN): as it is now, before the text ran, and what a kept
+// restore moves to once its answer is out (xcmd_restore_address_move).
+// Invariant: g_move_pending only with g_reach_after saved in NVRAM.
+struct reach {
+    char image[INTERFACE_IMAGE_MAX];
+    bool imaged;
+    uint32_t vlan;
+};
+reach g_reach_before;
+reach g_reach_after;
+reach g_reach_now;
 bool g_move_pending = false;
 
-bool interface_image(char* image) {
-    std::memset(image, 0, INTERFACE_IMAGE_MAX);
-    return settings_backup_group_to_memory(INTERFACE_GROUPS, image, INTERFACE_IMAGE_MAX) == 1;
+void reach_take(reach* r) {
+    std::memset(r->image, 0, INTERFACE_IMAGE_MAX);
+    r->imaged = settings_backup_group_to_memory(INTERFACE_GROUPS, r->image, INTERFACE_IMAGE_MAX) == 1;
+    r->vlan = 1;
+    mgmt_vlan_get(&r->vlan);
+}
+
+bool reach_same(const reach& a, const reach& b) {
+    return a.imaged && b.imaged && a.vlan == b.vlan && std::memcmp(a.image, b.image, INTERFACE_IMAGE_MAX) == 0;
+}
+
+// The management VLAN `to`, from `from` (the one the CPU port is in now), in
+// the order of the command: the CPU port joins the new VLAN before it
+// leaves the old one (which may be gone with the text's VLANs: the CPU
+// port is then in no VLAN too many, and the move still holds).
+bool mgmt_vlan_move(uint32_t from, uint32_t to) {
+    const bool ok = cpu_port_vlan_add(int(to)) >= 0 && mgmt_vlan_set(to) == 0;
+    if (ok && from != to) cpu_port_vlan_remove(int(from));
+    return ok;
+}
+
+// Puts the board's reach `to` in use, from `from` (as it is now).
+bool reach_put(const reach& from, reach& to) {
+    bool ok = true;
+    if (!to.imaged || !from.imaged || std::memcmp(from.image, to.image, INTERFACE_IMAGE_MAX) != 0)
+        ok = to.imaged && settings_restore_group_from_memory(INTERFACE_GROUPS, to.image, INTERFACE_IMAGE_MAX) == 1;
+    if (from.vlan != to.vlan) ok = mgmt_vlan_move(from.vlan, to.vlan) && ok;
+    return ok;
+}
+
+// A save by a restore, with the saved login password in the running one's
+// place: the password is saved at once by its own commands, the text
+// carries none, and after "clear config" the running one is the empty
+// factory password, which a restore must not make the saved one.
+int (*g_save_fn)(uint32_t) = nullptr;
+int saved_password_then_save(uint32_t arg) {
+    settings_load_item("password");
+    return g_save_fn(arg);
+}
+int save_keeping_password(int (*save)(uint32_t), uint32_t arg) {
+    g_save_fn = save;
+    return login_password_kept(saved_password_then_save, arg);
+}
+int release_kept(uint32_t) { return settings_saves_release(1); }
+int save_reach(uint32_t groups) {
+    const int r = settings_save_group(groups);
+    return settings_save_item("mgmtvlan") == 1 && r == 1 ? 1 : 0;
 }
 
 void say(char* message, int capacity, const char* text) {
@@ -343,6 +443,13 @@ void say_noted(char* message, int capacity, const restore_report& r) {
         add(piece);
     }
 }
+
+// Room for the running settings of RESTORE_GROUPS in the RAM-TXT form: two
+// characters a byte, a line per item.
+uint32_t snapshot_size() {
+    const int n = serialize_count(RESTORE_GROUPS, 0);
+    return n < 0 ? 0 : uint32_t(n) * 2 + 64u * MAX_NUMBER_SERIALIZERS + 256u;
+}
 }  // namespace
 
 int xcmd_restore_config(char* text, int length, char* message, int capacity) {
@@ -355,26 +462,50 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     }
     sal_mutex_guard one(restore_lock());
     restore_report& rep = g_report;
-    g_move_pending = false;
-    const bool before = interface_image(g_interface_before);
     // The commands that save at once write nothing while the script runs:
-    // NVRAM changes once, for a whole text, or not at all.
+    // NVRAM changes once, for a whole text, or not at all. The hold begins
+    // once the other sessions' commands in flight have ended, and theirs
+    // wait for its end: what follows sees no change of theirs.
     settings_saves_hold();
+    // Everything the restore may change, saved or not, as it runs now: a
+    // refused restore puts it back.
+    const uint32_t size = snapshot_size();
+    auto* snapshot = size ? static_cast<char*>(sal_alloc(size, "restore_snapshot")) : nullptr;
+    if (snapshot) std::memset(snapshot, 0, size);
+    if (!snapshot || settings_backup_group_to_memory(RESTORE_GROUPS, snapshot, size) != 1) {
+        sal_free(snapshot);
+        settings_saves_release(0);
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: no room for the settings in use, nothing changed");
+        say(message, capacity, "Restore refused: not enough memory to keep the settings in use, nothing changed.");
+        return XCMD_E_NO_ROOM;
+    }
+    reach_take(&g_reach_before);
     // The restore passes through factory values (no access list, no
     // TACACS+): no new login is taken until its end.
     login_settings_in_force_set(0);
+    // A move that a kept restore left pending is saved already: this text
+    // starts from it, and a refusal leaves it pending.
+    if (g_move_pending && !reach_put(g_reach_before, g_reach_after))
+        log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
+                 "Restore settings: the management interface of the restore before could not be taken first");
     const int r = run_restore_script(text, length, &rep);
-    const bool moved = !before || !interface_image(g_interface_after) ||
-                       std::memcmp(g_interface_before, g_interface_after, INTERFACE_IMAGE_MAX) != 0;
+    reach_take(&g_reach_now);
+    const bool moved = !reach_same(g_reach_before, g_reach_now);
     if (r == 0) {
-        const int saved = settings_saves_release(1);
-        // The answer goes out from the address it was asked at: the new
-        // one (saved above) is taken once the caller has answered.
-        if (moved && before) {
-            settings_restore_group_from_memory(INTERFACE_GROUPS, g_interface_before, INTERFACE_IMAGE_MAX);
-            g_move_pending = true;
+        const int saved = save_keeping_password(release_kept, 0);
+        // The answer goes out from where it was asked: the new reach (saved
+        // above) is taken once the caller has answered.
+        bool back = true;
+        if (moved) {
+            back = reach_put(g_reach_now, g_reach_before);
+            g_reach_after = g_reach_now;
         }
+        g_move_pending = moved;
         login_settings_in_force_set(1);
+        sal_free(snapshot);
+        if (!back)
+            log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
+                     "Restore settings: the management interface could not be kept until the answer");
         if (saved != 1) {
             log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
                      "Restore settings: every line ran, but the settings could not be saved");
@@ -389,34 +520,45 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
         return 0;
     }
     // Half a configuration is not kept: the management interface as it was
-    // first, so the board answers where it did, then the saved settings
-    // while saves are still held, so the running ones agree with them and
+    // first, so the board answers where it did, then every other setting as
+    // it ran before the text, saved or not, while saves are still held, so
     // NVRAM stays as it was.
     bool back = true;
-    if (moved)
-        back = before && settings_restore_group_from_memory(INTERFACE_GROUPS, g_interface_before, INTERFACE_IMAGE_MAX) == 1;
-    back = settings_load_group(RESTORE_GROUPS) == 1 && back;
+    if (moved && (!g_reach_now.imaged || !g_reach_before.imaged ||
+                  std::memcmp(g_reach_now.image, g_reach_before.image, INTERFACE_IMAGE_MAX) != 0))
+        back = g_reach_before.imaged && settings_restore_group_from_memory(INTERFACE_GROUPS, g_reach_before.image,
+                                                                           INTERFACE_IMAGE_MAX) == 1;
+    back = settings_restore_group_from_memory(RESTORE_GROUPS, snapshot, size) == 1 && back;
+    // The VLANs are back (the management VLAN's among them): the CPU port
+    // follows the management VLAN back from where the text put it.
+    if (g_reach_now.vlan != g_reach_before.vlan)
+        back = mgmt_vlan_move(g_reach_now.vlan, g_reach_before.vlan) && back;
+    sal_free(snapshot);
     settings_saves_release(0);
     login_settings_in_force_set(1);
     char line[SHOWN_TEXT_MAX + 64] = "";
     if (rep.refused != 0 && rep.code == XCMD_E_INPUT)
         std::snprintf(line, sizeof line, "line %d \"%.80s\" (it asks for input)", rep.number, rep.text);
+    else if (rep.refused != 0 && rep.code == XCMD_E_LEAVES)
+        std::snprintf(line, sizeof line, "line %d \"%.80s\" (it leaves the configuration mode)", rep.number,
+                      rep.text);
     else if (rep.refused != 0)
         std::snprintf(line, sizeof line, "line %d \"%.80s\" (code %d)", rep.number, rep.text, rep.code);
     else
         std::snprintf(line, sizeof line, "code %d", r);
     const char* what = r == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped";
     if (back) {
-        log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: %s, %s; the saved settings are back in use",
-                   what, line);
+        log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE,
+                   "Restore settings: %s, %s; the settings in use before it are back", what, line);
         if (message && capacity > 0)
             std::snprintf(message, size_t(capacity), "Restore refused at %s; the settings are unchanged.", line);
     } else {
         log_printf(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
-                   "Restore settings: %s, %s; the saved settings could not all be loaded back", what, line);
+                   "Restore settings: %s, %s; the settings in use before it could not all be put back", what, line);
         if (message && capacity > 0)
             std::snprintf(message, size_t(capacity),
-                          "Restore refused at %s; the saved settings could not all be loaded back: restart the switch.",
+                          "Restore refused at %s; the settings in use before it could not all be put back: restart "
+                          "the switch.",
                           line);
     }
     return r;
@@ -426,8 +568,15 @@ int xcmd_restore_address_move() {
     sal_mutex_guard one(restore_lock());
     if (!g_move_pending) return 0;
     g_move_pending = false;
-    if (settings_restore_group_from_memory(INTERFACE_GROUPS, g_interface_after, INTERFACE_IMAGE_MAX) != 1) return -1;
-    return settings_save_group(INTERFACE_GROUPS) == 1 ? 1 : -1;
+    reach_take(&g_reach_now);
+    const bool moved = reach_put(g_reach_now, g_reach_after);
+    // Saved again: a "save" of another session between the answer and now
+    // wrote the reach the board still had.
+    const bool saved = save_keeping_password(save_reach, INTERFACE_GROUPS) == 1;
+    if (moved && saved) return 1;
+    log_printf(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: the management interface could not be %s",
+               moved ? "saved after its move" : "moved to the restored settings");
+    return -1;
 }
 
 void console_show_running_config() {

@@ -9,6 +9,7 @@
 #include "cli/console_channel.h"
 #include "cli/xcmd.h"
 #include "core/sal.h"
+#include "core/settings.h"
 
 namespace {
 
@@ -282,6 +283,21 @@ int action_execute(xcmd_ctx* ctx, const void* dv) {
     if (more_after(ctx, 0)) return XCMD_E_COMMAND;
     while (!at_end(ctx) && is_eol(peek(ctx))) ctx->cursor++;
     if (!d->exec) return XCMD_E_TREE;
+    // A command of another session waits for a restore to end, so that what
+    // it changes is neither undone by the restore nor lost to its refusal;
+    // a restore waits for the command in turn. A command that enters a mode
+    // only waits: its mode's lines are commands of their own.
+    if (!(d->mode ? settings_restore_wait() : settings_change_begin())) {
+        cons_puts("Warning : A configuration restore is still running; the command was not run.");
+        return 0;
+    }
+    // Ends the change however the handler leaves (a session thread may end in it).
+    struct change_end {
+        bool on;
+        ~change_end() {
+            if (on) settings_change_end();
+        }
+    } in_flight{d->mode == nullptr};
     ctx->s.enter_mode = d->mode;
     int r = xcmd_call_handler(d->exec, ctx, d->id);
     ctx->s.enter_mode = nullptr;

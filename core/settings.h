@@ -116,6 +116,22 @@ int settings_commit_all();
 // save's result; with 0 the restore was refused.
 void settings_saves_hold();
 int settings_saves_release(int save_all);
+// A session's change (a command line, a web form, an SNMP set) while a
+// restore may hold the settings on another thread. settings_restore_wait
+// waits for the hold to end, at most 60 s of the board's clock, so that the
+// change is made after the restore and not lost to it: true when no other
+// thread holds the settings now (the change may be made), false when the
+// hold outlasted the wait (the change must not be made, and the caller
+// says so). settings_change_begin is the same wait, and on true the change
+// is in flight until settings_change_end (of the same thread; a second end
+// does nothing): a restore's hold begins only once the changes in flight
+// have ended (it waits for them at most 10 s of the board's clock, then
+// goes on, and their saves fail as above). settings_restore_running
+// answers at once: true while another thread holds them, or is about to.
+bool settings_restore_wait();
+bool settings_change_begin();
+void settings_change_end();
+bool settings_restore_running();
 int settings_validate_saved();
 int settings_factory_validate();
 int settings_factory_restore_all();

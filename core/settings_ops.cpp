@@ -33,6 +33,12 @@ std::condition_variable g_hold_cv;
 bool g_held = false;
 std::thread::id g_holder;
 unsigned g_hold_count = 0;      // holds begun
+// Changes of sessions in flight (settings_change_begin), and a hold about
+// to begin once they have ended: new changes wait for it meanwhile.
+int g_changes = 0;
+bool g_hold_coming = false;
+thread_local bool t_in_change = false;
+constexpr uint64_t CHANGES_WAIT_US = 10u * 1000000u;
 bool g_last_hold_kept = true;   // how the last hold ended
 constexpr uint64_t HOLD_WAIT_US = 60u * 1000000u;
 
@@ -156,8 +162,21 @@ int settings_commit_all() { return settings_save_all(); }
 // Neither waits for the store's lock for ever; a release that could not
 // take it in time still ends the hold (and the save fails).
 void settings_saves_hold() {
+    {
+        std::unique_lock<std::mutex> lk(g_hold_mu);
+        g_hold_coming = true;
+        const uint64_t deadline = plat_ticks() + (CHANGES_WAIT_US + PLAT_TICK_US - 1) / PLAT_TICK_US;
+        // A change of the restore's own thread (a command that runs it) is
+        // not waited for.
+        const int own = t_in_change ? 1 : 0;
+        plat_wait_until(lk, g_hold_cv, deadline, [&] { return g_changes <= own; });
+        if (g_changes > own)
+            log_printf(0, LOG_PERSISTENCE, "A configuration restore begins with %d change(s) of other sessions unfinished",
+                       g_changes);
+    }
     SaveLock lock;
     std::lock_guard<std::mutex> g(g_hold_mu);
+    g_hold_coming = false;
     g_held = true;
     g_holder = std::this_thread::get_id();
     ++g_hold_count;
@@ -177,6 +196,49 @@ int settings_saves_release(int save_all) {
     }
     g_hold_cv.notify_all();
     return r;
+}
+
+bool settings_restore_running() {
+    std::lock_guard<std::mutex> g(g_hold_mu);
+    return (g_held && g_holder != std::this_thread::get_id()) || g_hold_coming;
+}
+
+namespace {
+// Waits until no hold of another thread is on or coming; true when none is.
+bool restore_wait_locked(std::unique_lock<std::mutex>& lk) {
+    const auto me = std::this_thread::get_id();
+    auto clear = [&] { return (!g_held || g_holder == me) && !g_hold_coming; };
+    if (clear()) return true;
+    const uint64_t deadline = plat_ticks() + (HOLD_WAIT_US + PLAT_TICK_US - 1) / PLAT_TICK_US;
+    plat_wait_until(lk, g_hold_cv, deadline, clear);
+    if (clear()) return true;
+    log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "A change was not made: a configuration restore is still running");
+    return false;
+}
+}  // namespace
+
+bool settings_restore_wait() {
+    std::unique_lock<std::mutex> lk(g_hold_mu);
+    return restore_wait_locked(lk);
+}
+
+bool settings_change_begin() {
+    std::unique_lock<std::mutex> lk(g_hold_mu);
+    if (t_in_change) return true;
+    if (!restore_wait_locked(lk)) return false;
+    ++g_changes;
+    t_in_change = true;
+    return true;
+}
+
+void settings_change_end() {
+    {
+        std::lock_guard<std::mutex> g(g_hold_mu);
+        if (!t_in_change) return;
+        t_in_change = false;
+        --g_changes;
+    }
+    g_hold_cv.notify_all();
 }
 
 int settings_validate_saved() {

@@ -32,8 +32,7 @@ int text_set(identity_text& t, const char* text) {
     if (len > size_t(SYSTEM_TEXT_MAX)) return 0;
     std::memset(t.text, 0, sizeof t.text);
     std::memcpy(t.text, text, len);
-    settings_save_item(t.item);
-    return 1;
+    return settings_save_item(t.item) == 1 ? 1 : -1;
 }
 
 }  // namespace

@@ -17,7 +17,8 @@ int sysname_get(char* buf);
 int syslocate_get(char* buf);
 int syscontact_get(char* buf);
 // Replace the text and save its item: 1; 0 for a text longer than
-// SYSTEM_TEXT_MAX characters, which changes nothing.
+// SYSTEM_TEXT_MAX characters, which changes nothing; -1 when the text is
+// in use but its item could not be saved.
 int sysname_set(const char* text);
 int syslocate_set(const char* text);
 int syscontact_set(const char* text);

@@ -59,10 +59,9 @@ unsigned answer_oid(snmpprov_lldp_request* r, int rc, const uint8_t* ber, int le
 }
 
 unsigned answer_set(snmpprov_lldp_request* r, int rc) {
+    // A change that could not be saved is answered as failed.
+    if (rc == 0 && settings_save_item("LLDP") != 1) rc = -1;
     r->status = rc;
-    // The save's own result is not reported: the change holds until the
-    // next save of the item.
-    if (rc == 0) settings_save_item("LLDP");
     return 0;
 }
 

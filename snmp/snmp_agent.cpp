@@ -13,8 +13,10 @@
 #include <cstring>
 #include <deque>
 #include <mutex>
+#include <set>
 
 #include "core/log.h"
+#include "core/settings.h"
 #include "platform/board.h"
 #include "platform/clock.h"
 #include "platform/kernel.h"
@@ -89,6 +91,31 @@ void run_jobs() {
 // The library without files of its own: no configuration files, no
 // persistent state, no MIB files; what it serves is pushed by the settings
 // manager through the configuration bridge.
+// A set is not made while a configuration restore holds the settings: it
+// would be undone by the restore, or lost to its refusal. The agent's
+// thread cannot wait for the restore (it serves the configuration bridge
+// the restore's own SNMP lines use), so the set is refused at once with
+// resourceUnavailable (genErr to SNMPv1) and nothing of it is made.
+int restore_gate(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, netsnmp_agent_request_info* info,
+                 netsnmp_request_info* requests) {
+    if (info->mode == MODE_SET_RESERVE1 && settings_restore_running()) {
+        log_text(LOG_LEVEL_WARNING, LOG_SNMP, "snmpd: a set was refused: a configuration restore is running");
+        netsnmp_request_set_error_all(requests, SNMP_ERR_RESOURCEUNAVAILABLE);
+        return SNMP_ERR_NOERROR;
+    }
+    return netsnmp_call_next_handler(handler, reg, info, requests);
+}
+
+// Puts the gate in front of every registration's handlers.
+void restore_gate_inject() {
+    std::set<netsnmp_handler_registration*> done;
+    for (netsnmp_subtree* s = netsnmp_subtree_find_first(""); s; s = s->next) {
+        if (!s->reginfo || !done.insert(s->reginfo).second) continue;
+        netsnmp_mib_handler* h = netsnmp_create_handler("restore_gate", restore_gate);
+        if (h && netsnmp_inject_handler(s->reginfo, h) != SNMPERR_SUCCESS) netsnmp_handler_free(h);
+    }
+}
+
 void library_setup() {
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
@@ -123,6 +150,7 @@ void library_setup() {
     snmpglue_engineid_startup();
     init_snmp("snmpd");
     snmptrap_library_hook();
+    restore_gate_inject();
     if (init_master_agent() != 0)
         log_printf(LOG_LEVEL_ERROR, LOG_SNMP, "snmpd: cannot serve %s\n", ports);
     // The library opens its sockets without close-on-exec.

@@ -76,7 +76,7 @@ unsigned system_request(snmpprov_request* r) {
             if (set) {
                 text_in(r, text, sizeof text);
                 const int ok = r->item == 3 ? syscontact_set(text) : r->item == 4 ? sysname_set(text) : syslocate_set(text);
-                return ok ? 0 : 1;
+                return ok == 1 ? 0 : 1;
             }
             if (r->item == 3) syscontact_get(text);
             else if (r->item == 4) sysname_get(text);
@@ -94,8 +94,7 @@ unsigned system_request(snmpprov_request* r) {
                 return 0;
             }
             snmpmgr_notify_set(traps, r->value == 1 ? 1 : 0);
-            settings_save_item("snmp");
-            return 0;
+            return settings_save_item("snmp") == 1 ? 0 : 1;
         }
         case 9:
         case 10: {
@@ -105,8 +104,7 @@ unsigned system_request(snmpprov_request* r) {
             }
             const int rc = r->item == 9 ? ip_defttl_set(r->value) : ip_forwarding_set(r->value);
             if (rc != 0) return unsigned(rc);
-            settings_save_item("ipconf");
-            return 0;
+            return settings_save_item("ipconf") == 1 ? 0 : 1;
         }
         default: return 1;  // item 2 and codes from 11 on are refused
     }
@@ -183,8 +181,7 @@ unsigned interfaces_request(snmpprov_request* r) {
         case 18:
             if (r->op == SNMPPROV_SET) {
                 if (bcmx_port_enable_set(lport, r->value == 1 ? 1 : 0) != 0) return 1;
-                settings_save_item("portconf");
-                return 0;
+                return settings_save_item("portconf") == 1 ? 0 : 1;
             }
             if (bcmx_port_enable_get(lport, &v) != 0) break;
             r->value = v ? 1 : 2;

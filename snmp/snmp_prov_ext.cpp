@@ -125,8 +125,7 @@ unsigned snmpprov_dot3_request(snmpprov_request* r) {
                     zero(r);
                     return 1;
                 }
-                settings_save_item("portconf");
-                return 0;
+                return settings_save_item("portconf") == 1 ? 0 : 1;
             }
             bool ok = false;
             r->value = pause_mode(lp, &ok);

@@ -506,7 +506,7 @@ constexpr url_row plain_rows[] = {
 }  // namespace
 
 extern const url_dir web_dirs_main[] = {
-    {"/", main_rows, web_dir_check, 0x73000},
+    {"/", main_rows, web_dir_check, 0x73000 | HTTP_F_EV_FORM},
     {nullptr, nullptr, nullptr, 0},
 };
 extern const url_dir web_dirs_plain[] = {

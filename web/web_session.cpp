@@ -288,6 +288,15 @@ int web_dir_check(http_event* ev, http_request* r) {
                 ev->flags &= ~(HTTP_F_EV_FORM | HTTP_F_EV_UPLOAD);
             }
             return 1;
+        case HTTP_EV_FORM:
+            // A form waits for a configuration restore of another thread to
+            // end, so that what it changes is made after it, or is refused
+            // whole with a page that says so.
+            if (!r->row->handler || !(ev->flags & HTTP_F_NOLOGIN) || settings_restore_wait()) return 0;
+            web_error_page(ev, r, "Settings", "A configuration restore is still running; nothing was changed.",
+                           " Retry ", "history.go(-1)");
+            ev->flags &= ~HTTP_F_EV_FORM;
+            return 1;
         case HTTP_EV_COOKIE:
             if (ev->flags & HTTP_F_NOLOGIN) return 0;
             ev->flags |= HTTP_F_COOKIE_SEEN;

@@ -213,7 +213,7 @@ int ssphandler_setip_cgi(http_event* ev, http_request* r) {
     return serve(ev, r, "newip.htm");
 }
 
-int ssphandler_sys_set_cgi(http_event* ev, http_request*) {
+int ssphandler_sys_set_cgi(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
     if (ev->argc < SYSTEM_FIELDS) return 0;
     // Checked together first, so that a refused text leaves all three.
@@ -222,9 +222,12 @@ int ssphandler_sys_set_cgi(http_event* ev, http_request*) {
             log_printf(LOG_LEVEL_WARNING, LOG_WEB, "System text longer than %d characters refused", SYSTEM_TEXT_MAX);
             return 0;
         }
-    sysname_set(web_form_value(ev, 0));
-    syslocate_set(web_form_value(ev, 1));
-    syscontact_set(web_form_value(ev, 2));
+    const int name = sysname_set(web_form_value(ev, 0));
+    const int locate = syslocate_set(web_form_value(ev, 1));
+    const int contact = syscontact_set(web_form_value(ev, 2));
+    if (name != 1 || locate != 1 || contact != 1)
+        return web_error_page(ev, r, "System", "The system texts could not all be saved!", RETRY,
+                              BACK);
     return 0;
 }
 

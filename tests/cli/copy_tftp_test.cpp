@@ -106,7 +106,8 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
 
     // Each restore says in the log how it ended. An empty or binary file is
     // no configuration: nothing changes. A text with a refused line (out of
-    // its range) is not saved, and the saved settings are back at once.
+    // its range) is not saved, and the settings are back as they ran before
+    // it, saved or not (the factory ones after "clear config").
     auto restore = [&](const std::string& file, const std::string& logged, const std::string& said) {
         const int before = count(clitest::memory_log(*c), logged);
         EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal)),
@@ -130,7 +131,7 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     write_file(peer("range.cfg"), read_file(peer("sw.cfg")) + "bridge aging-time 9999999\n!\n");
     restore("range.cfg", "Restore settings: a line was refused",
             "Restore refused at line 6 \"bridge aging-time 9999999\" (code 13); the settings are unchanged.\n");
-    EXPECT_TRUE(aging_is(66)) << c->output();
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
     EXPECT_EQ(command(*c, "copy tftp " + server + " file missing.cfg nvram_config", kGlobal),
               "Warning :Failed to get the configuration file. The TFTP server answered: File not found.\n");
 
@@ -148,6 +149,10 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
 // The refused line of restore_refused.cfg, which first sets the system name
 // and location and adds a static address (commands that save at once).
 constexpr const char* kRefusedLine = "line 8 \"bridge aging-time 9999999\" (code 13)";
+// The interface blocks of restore_changes.cfg as the running configuration
+// writes them.
+constexpr const char* kPort5 = "\ninterface 5\n speed 10hd\n";
+constexpr const char* kPort6 = "\ninterface 6\n speed 10hd\n flow-control enable\n";
 
 TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodOneSavesAll) {
     auto c = boot();
@@ -168,7 +173,7 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_refused.cfg nvram_config", kGlobal)),
               "Restore refused at " + std::string(kRefusedLine) + "; the settings are unchanged.\n");
     EXPECT_EQ(count(clitest::memory_log(*c), "Restore settings: a line was refused, " + std::string(kRefusedLine) +
-                                                 "; the saved settings are back in use"),
+                                                 "; the settings in use before it are back"),
               1)
         << clitest::memory_log(*c);
     EXPECT_TRUE(testsupport::nvram_region(read_file(state_ + "/flash.bin")) == nvram);
@@ -178,12 +183,16 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     c = boot();
     EXPECT_EQ(command(*c, "show running-config", kGlobal), running);
 
-    // Without the refused line every line runs and all of it is saved.
+    // Without the refused line every line runs and all of it is saved, the
+    // lines after an "exit" that ends an interface block among them, at any
+    // indentation.
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_changes.cfg nvram_config", kGlobal)),
               "");
     const std::string restored = command(*c, "show running-config", kGlobal);
     for (const char* line : {"\nnetwork sysinfo sysname restored-name\n", "\nnetwork sysinfo syslocate restored-rack\n",
-                             "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n"})
+                             "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n", kPort5, kPort6,
+                             "\nvlan add number 88\n", "\nsnmp group add g1 version 2 access rw\n",
+                             })
         EXPECT_NE(restored.find(line), std::string::npos) << line << restored;
     c->send_line("reload");
     ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
@@ -197,11 +206,18 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
 TEST_F(CopyTftp, ARestoreNeverReadsTheConsoleAndListsTheLinesThatOnlyWarned) {
     auto c = boot();
     const std::string server = nettest::PEER_ADDR;
+    // Changes not saved stay through a refused restore, as they ran.
+    command(*c, "configuration", kConfig);
+    for (const char* line : {"vlan add number 51", "snmp group add g1 version 2 access rw"})
+        EXPECT_EQ(command(*c, line, kConfig), "") << line;
+    command(*c, "exit", kGlobal);
+    const std::string running = command(*c, "show running-config", kGlobal);
+    ASSERT_NE(running.find("\nvlan add number 51\n"), std::string::npos) << running;
     write_file(peer("prompt.cfg"), "!\nnetwork sysinfo sysname asked\n!\nuser password\n!\n");
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file prompt.cfg nvram_config", kGlobal)),
               "Restore refused at line 4 \"user password\" (it asks for input); the settings are unchanged.\n");
     EXPECT_EQ(c->output().find("Old Password: "), std::string::npos) << c->output();
-    EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
+    EXPECT_EQ(command(*c, "show running-config", kGlobal), running);
 
     write_file(peer("warned.cfg"), "!\nnetwork sysinfo sysname warned\n!\nsnmp community add c1 group nosuch mgmt-ip "
                                    "10.0.0.1\n!\nvlan port ports pvid 999 3\n!\n");

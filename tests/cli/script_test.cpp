@@ -176,7 +176,12 @@ TEST(RestoreScript, IndentationRules) {
         {"set 1\n", 0, {"set 1\n"}},
         {"set 1\r\nset 2", 0, {"set 1\r\n", "set 2"}},
         {"!\n!ERROR(13): set <param>\n\nset 3\n", 0, {"set 3\n"}},
-        {"  set 4\nset 5\n", 0, {"set 5\n"}},            // deeper than the level: skipped
+        {"  set 4\nset 5\n", 0, {"set 4\n", "set 5\n"}},  // deeper than the level: runs in it
+        {" speed 1\n   flow 1\n", 1, {"speed 1\n", "flow 1\n"}},
+        // An exit line leaves the block it is in at any indentation.
+        {" speed 1\nexit\nset 6\n", 1, {"speed 1\n", "exit", "set 6\n"}},
+        {" end\n ex \n", 1, {"exit", "exit"}},
+        {"set 1\rset 2\r", 0, {"set 1\r", "set 2\r"}},
         {" speed 1\nset 6\n", 1, {"speed 1\n", "exit", "set 6\n"}},
         {" !\n speed 2\n\n", 1, {"speed 2\n\n"}},
         {"set 7\n\n\n", 0, {"set 7\n\n\n"}},               // the run of line ends belongs to the line

@@ -270,6 +270,68 @@ TEST_F(Settings, AnotherThreadsSaveWaitsForTheRestoreThenSavesOrSaysItDidNot) {
     }
 }
 
+// A session's change and a restore do not overlap: a hold begins once the
+// change in flight has ended, a change that begins meanwhile waits for the
+// hold to end, and a change that outlasts the hold's bound is not waited
+// for longer.
+TEST_F(Settings, ARestoreBeginsAfterTheChangeInFlightAndNewChangesWaitForIt) {
+    EXPECT_TRUE(settings_change_begin());
+    EXPECT_FALSE(settings_restore_running());
+    std::atomic<bool> held{false}, release{false};
+    size_t waiters = plat_clock_waiters();
+    // The restore's thread lives on while it holds, as the real ones do.
+    std::thread restore([&] {
+        settings_saves_hold();
+        held = true;
+        while (!release.load()) std::this_thread::yield();
+        settings_saves_release(0);
+    });
+    EXPECT_TRUE(eventually([&] { return plat_clock_waiters() > waiters; }));
+    EXPECT_FALSE(held.load());
+    EXPECT_TRUE(settings_restore_running());
+    settings_change_end();
+    settings_change_end();  // a second end does nothing
+    EXPECT_TRUE(eventually([&] { return held.load(); }));
+
+    std::atomic<int> began{-1};
+    waiters = plat_clock_waiters();
+    std::thread other([&] {
+        began = settings_change_begin() ? 1 : 0;
+        settings_change_end();
+    });
+    EXPECT_TRUE(eventually([&] { return plat_clock_waiters() > waiters; }));
+    EXPECT_EQ(began.load(), -1);
+    release = true;
+    restore.join();
+    other.join();
+    EXPECT_EQ(began.load(), 1);
+
+    // A change that does not end (a command waiting for a key) holds a
+    // restore back for its bound only.
+    std::atomic<bool> stuck_in{false}, stuck_out{false};
+    std::thread stuck([&] {
+        stuck_in = settings_change_begin();
+        while (!stuck_out.load()) std::this_thread::yield();
+        settings_change_end();
+    });
+    EXPECT_TRUE(eventually([&] { return stuck_in.load(); }));
+    held = false;
+    waiters = plat_clock_waiters();
+    std::thread late([&] {
+        settings_saves_hold();
+        held = true;
+        settings_saves_release(0);
+    });
+    EXPECT_TRUE(eventually([&] { return plat_clock_waiters() > waiters; }));
+    EXPECT_TRUE(eventually([&] {
+        board_->advance_ticks(1000);
+        return held.load();
+    }));
+    late.join();
+    stuck_out = true;
+    stuck.join();
+}
+
 TEST_F(Settings, NvramKeepsItsValueWhenTheOwnerCannotTellIt) {
     set_values();
     ASSERT_EQ(settings_save_all(), 1);

@@ -104,6 +104,13 @@ public:
         return {curl, "-s", "--limit-rate", rate, "-b", "Switch=" + cookie_, "-F", "firmware=@" + file,
                 base() + "/fupgrade.cgi"};
     }
+    // The curl command of an upload of `file` as `field`, for a child.
+    std::vector<std::string> upload_argv(const std::string& path, const std::string& field,
+                                         const std::string& file) const {
+        std::string curl = webtest::run("command -v curl");
+        while (!curl.empty() && curl.back() == '\n') curl.pop_back();
+        return {curl, "-s", "--max-time", "300", "-b", "Switch=" + cookie_, "-F", field + "=@" + file, base() + path};
+    }
     // The upload state the progress page reports: "written total".
     std::string progress() const {
         const std::string page = get("/upgstatus.htm");
@@ -361,7 +368,15 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
 // whose lines print a lot answers at once whoever reads the console, and
 // the management interface comes back with the rest of a refused text.
 TEST_F(WebFwCfg, ARestoreNeverReadsTheKeyboardListsItsWarningsAndRefusesWhole) {
-    const std::string factory = board_.get("/switch.cfg");
+    // Changes not saved: a refused restore leaves them as they ran.
+    Child& c = board_.console();
+    command(c, "configuration", kConfig);
+    for (const char* line : {"vlan add number 51", "snmp group add g1 version 2 access rw",
+                             "network parms 10.9.9.10 255.255.255.0 10.9.9.1"})
+        EXPECT_EQ(command(c, line, kConfig), "") << line;
+    command(c, "exit", kGlobal);
+    const std::string before = board_.get("/switch.cfg");
+    ASSERT_TRUE(contains(before, "\nvlan add number 51\n")) << before;
     struct Refused {
         const char* name;
         std::string text;
@@ -374,12 +389,20 @@ TEST_F(WebFwCfg, ARestoreNeverReadsTheKeyboardListsItsWarningsAndRefusesWhole) {
          "Restore refused at line 3 &quot;no such command&quot; (code 14)"},
         {"dhcp.cfg", "!\nnetwork protocol dhcp\nno such command\n!\n",
          "Restore refused at line 3 &quot;no such command&quot; (code 14)"},
+        {"vlan.cfg", "!\nvlan add number 5\nnetwork mgmt-vlan 5\nno such command\n!\n",
+         "Restore refused at line 4 &quot;no such command&quot; (code 14); the settings are unchanged."},
+        // An exit that leaves the configuration mode with lines after it.
+        {"leaves.cfg", "interface 5\n speed 10hd\n exit\n exit\nbridge aging-time 55\n",
+         "Restore refused at line 4 &quot;exit&quot; (it leaves the configuration mode)"},
+        // An interface line not indented under its block is a configuration line.
+        {"flat.cfg", "interface 5\nspeed 10hd\n", "Restore refused at line 2 &quot;speed 10hd&quot;"},
+        {"cr.cfg", "bridge aging-time 55\r\rno such command\r", "Restore refused at line 3 &quot;no such command&quot;"},
     };
     for (const Refused& r : refused) {
         write_file(file(r.name), r.text);
         const std::string page = board_.upload("/restore.cgi", "config", file(r.name));
         EXPECT_TRUE(contains(page, r.said)) << r.name << "\n" << page;
-        EXPECT_EQ(board_.get("/switch.cfg"), factory) << r.name;
+        EXPECT_EQ(board_.get("/switch.cfg"), before) << r.name;
     }
     EXPECT_FALSE(contains(board_.console().output(), "Old Password: ")) << board_.console().output();
     // The next line typed on the console is a command, not a password.
@@ -401,14 +424,25 @@ TEST_F(WebFwCfg, ARestoreNeverReadsTheKeyboardListsItsWarningsAndRefusesWhole) {
     EXPECT_TRUE(contains(page, "Restoring Configuration")) << page;
     EXPECT_TRUE(contains(board_.get("/switch.cfg"), "\nvlan add number 256\n"));
 
-    // A kept text that moves the management address answers first; the
-    // address follows.
-    write_file(file("moves.cfg"), "!\nnetwork parms 192.168.1.253 255.255.255.0 192.168.1.1\n!\n");
+    // A kept text that moves the management address and VLAN answers
+    // first; they follow, and a second restore right after it starts from
+    // the move instead of undoing it, also after a restart.
+    const std::string vlan5 = "!\nvlan add number 5\n!\nnetwork mgmt-vlan 5\n!\n";
+    write_file(file("moves.cfg"), vlan5 + "network parms 192.168.1.253 255.255.255.0 192.168.1.1\n!\n");
+    write_file(file("second.cfg"), vlan5 + "bridge aging-time 55\n!\n");
     EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("moves.cfg")), "Restoring Configuration"));
-    EXPECT_TRUE(testsupport::eventually(
-        [&] { return contains(board_.get("/switch.cfg"), "\nnetwork parms 192.168.1.253 255.255.255.0 192.168.1.1\n"); },
-        kCurlTries))
-        << board_.get("/switch.cfg");
+    EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("second.cfg")), "Restoring Configuration"));
+    const auto moved = [&] {
+        const std::string text = board_.get("/switch.cfg");
+        return contains(text, "\nnetwork parms 192.168.1.253 255.255.255.0 192.168.1.1\n") &&
+               contains(text, "\nnetwork mgmt-vlan 5\n") && contains(text, "\nbridge aging-time 55\n");
+    };
+    EXPECT_TRUE(testsupport::eventually(moved, kCurlTries)) << board_.get("/switch.cfg");
+    EXPECT_TRUE(contains(command(c, "show network", kGlobal), "Management VLAN: 5")) << c.output();
+    c.send_line("reload");
+    ASSERT_EQ(c.wait_exit(60000), 3) << c.output();
+    ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    EXPECT_TRUE(moved()) << board_.get("/switch.cfg");
 }
 
 TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
@@ -570,7 +604,8 @@ protected:
 
 // restore_refused.cfg sets the system name and location and adds a static
 // address (commands that save at once), and further down has a refused
-// line; restore_changes.cfg is the same without it.
+// line; restore_changes.cfg has no refused line, and interface blocks that
+// end with an unindented "exit".
 TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine) {
     const std::string server = nettest::PEER_ADDR;
     for (const char* f : {"restore_refused.cfg", "restore_changes.cfg"})
@@ -590,7 +625,7 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
          [&](const std::string& f) { return board_.transfer("/tftprestore.cgi", tftp_form(server, f)); }},
     };
     const std::string logged = "Restore settings: a line was refused, line 8 \"bridge aging-time 9999999\" (code 13); "
-                               "the saved settings are back in use";
+                               "the settings in use before it are back";
     for (const Way& w : ways) {
         const int before = board_.logged("Restore settings: a line was refused, line 8 ");
         const std::string page = w.restore("restore_refused.cfg");
@@ -615,13 +650,44 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
         EXPECT_FALSE(contains(page, "Restore refused")) << w.name << "\n" << page;
         restored = board_.get("/switch.cfg");
         for (const char* line : {"\nnetwork sysinfo sysname restored-name\n", "\nnetwork sysinfo syslocate restored-rack\n",
-                                 "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n"})
+                                 "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n", "\ninterface 6\n",
+                                 "\nsnmp group add g1 version 2 access rw\n"})
             EXPECT_TRUE(contains(restored, line)) << w.name << line << restored;
     }
     board_.console().send_line("reload");
     ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
     ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
     EXPECT_EQ(board_.get("/switch.cfg"), restored);
+
+    // While a restore runs from the console (refused at its last line),
+    // each post of the system page waits for it and is then made: what the
+    // answer says was set is in use, before, during or after the restore.
+    std::string text_long = "interface 3\n";
+    for (int i = 0; i < 5000; ++i) text_long += " speed 10hd\n speed 100fd\n";
+    write_file(peer_file("long.cfg"), text_long + "bridge aging-time 9999999\n");
+    Child& c = board_.console();
+    c.send_line("copy tftp " + server + " file long.cfg nvram_config");
+    bool ended = false;
+    for (int i = 0; i < 400 && !ended; ++i) {
+        const std::string where = "name-" + std::to_string(i);
+        board_.post("/sys_set.cgi", "sysname=" + where + "&syslocation=rack&syscontact=ops");
+        const std::string now = board_.get("/switch.cfg");
+        EXPECT_TRUE(contains(now, "\nnetwork sysinfo sysname " + where + "\n")) << where << "\n" << now;
+        ended = c.expect("Restore refused at line 10002 ", 200);
+    }
+    EXPECT_TRUE(ended || c.expect("Restore refused at line 10002 ", 300000)) << c.output();
+
+    // The same for the console's commands while the web restores the text.
+    command(c, "configuration", kConfig);
+    Child upload(board_.upload_argv("/restore.cgi", "config", peer_file("long.cfg")));
+    for (int i = 0; i < 400 && upload.wait_exit(1) == -1; ++i) {
+        const std::string where = "cli-" + std::to_string(i);
+        EXPECT_EQ(clitest::without_log(command(c, "network sysinfo sysname " + where, kConfig)), "") << where;
+        EXPECT_TRUE(contains(board_.get("/switch.cfg"), "\nnetwork sysinfo sysname " + where + "\n")) << where;
+    }
+    EXPECT_EQ(upload.wait_exit(300000), 0);
+    EXPECT_TRUE(contains(upload.output(), "Restore refused at line 10002 ")) << upload.output();
+    command(c, "exit", kGlobal);
 }
 
 TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {

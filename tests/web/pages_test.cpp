@@ -84,7 +84,7 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
     }
     EXPECT_EQ(rows, 462);  // with the UPnP page's two posts
     EXPECT_STREQ(web_dirs_main[0].rows[0].name, "");
-    EXPECT_EQ(web_dirs_main[0].flags, 0x73000u);
+    EXPECT_EQ(web_dirs_main[0].flags, 0x77000u);  // the hook sees the forms too (a restore's wait)
     EXPECT_EQ(web_dirs_plain[0].flags, 0x210000u);
     const struct {
         const char* name;
