@@ -1,12 +1,17 @@
 #include "cli/remote_session.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
 #include <cstring>
+#include <mutex>
+#include <vector>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "core/sal.h"
 #include "core/settings_holders.h"
+#include "platform/clock.h"
 
 int remote_idle_seconds() {
     const int32_t t = int32_t(idle_timeout_get());
@@ -29,4 +34,215 @@ void remote_close(int sock) {
     }
     shutdown(sock, SHUT_WR);
     close(sock);
+}
+
+// ---- what each address did lately, for telnet and SSH alike
+
+namespace {
+
+// Addresses remembered; when full, the one quiet longest is forgotten.
+constexpr int PEER_RECORDS = 128;
+// An address quiet this long (board time) starts afresh.
+constexpr uint64_t PEER_WINDOW_US = 60000000;
+// One slice of the wait for a check's turn.
+constexpr uint32_t TURN_SLICE_US = 50000;
+
+struct peer_record {
+    bool used = false;
+    uint32_t peer = 0;
+    uint64_t last_us = 0;      // the last connection or failure
+    unsigned recent = 0;       // connections and failures within the window
+    bool failed = false;       // a password refused within the window
+    uint64_t pause_until = 0;  // no check before (board time)
+};
+
+std::mutex g_peers_mu;
+peer_record g_peers[PEER_RECORDS];
+
+// The record of `peer` (made when `make`), aged to `now`; under g_peers_mu.
+peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
+    peer_record* oldest = &g_peers[0];
+    peer_record* found = nullptr;
+    for (peer_record& r : g_peers) {
+        if (r.used && r.peer == peer) {
+            found = &r;
+            break;
+        }
+        if (!r.used) {
+            if (oldest->used) oldest = &r;
+        } else if (oldest->used && r.last_us < oldest->last_us) {
+            oldest = &r;
+        }
+    }
+    if (found) {
+        if (now - found->last_us > PEER_WINDOW_US && now >= found->pause_until) *found = peer_record{true, peer, now};
+        return found;
+    }
+    if (!make) return nullptr;
+    *oldest = peer_record{true, peer, now};
+    return oldest;
+}
+
+// How much an address did lately, for the eviction order: a password
+// refused lately counts over any number of connections.
+uint64_t activity_of(uint32_t peer, uint64_t now) {
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    const peer_record* r = record_of(peer, now, false);
+    if (!r) return 0;
+    return (r->failed ? uint64_t(1) << 32 : 0) + r->recent;
+}
+
+}  // namespace
+
+void remote_peer_seen(uint32_t peer) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    peer_record* r = record_of(peer, now, true);
+    ++r->recent;
+    r->last_us = now;
+}
+
+void remote_peer_failed(uint32_t peer) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    peer_record* r = record_of(peer, now, true);
+    ++r->recent;
+    r->last_us = now;
+    r->failed = true;
+    r->pause_until = now + REMOTE_FAIL_PAUSE_US;
+}
+
+void remote_peer_logged_in(uint32_t peer) {
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    if (peer_record* r = record_of(peer, plat_time_us(), false)) {
+        r->failed = false;
+        r->pause_until = 0;
+    }
+}
+
+bool remote_check_turn(uint32_t peer, uint64_t deadline_us, remote_places* places, uint64_t id) {
+    for (;;) {
+        const uint64_t now = plat_time_us();
+        {
+            std::lock_guard<std::mutex> g(g_peers_mu);
+            peer_record* r = record_of(peer, now, false);
+            if (!r || !r->failed) return true;
+            if (now >= r->pause_until) {
+                // The turn is this check's: another connection of the
+                // address waits a pause more.
+                r->pause_until = now + REMOTE_FAIL_PAUSE_US;
+                return true;
+            }
+        }
+        if (deadline_us && now >= deadline_us) return false;
+        if (places && places->lost(id)) return false;
+        sal_usleep(TURN_SLICE_US);
+    }
+}
+
+// ---- the places of the connections that have not logged in
+
+struct remote_places::impl {
+    struct place {
+        int sock = -1;  // -1: free
+        uint32_t peer = 0;
+        uint64_t id = 0;
+        uint64_t since = 0;
+    };
+    std::mutex mu;
+    std::vector<place> places;
+    std::vector<uint64_t> lost;  // ids whose place was taken, until given back
+    int per_peer;
+    uint64_t next_id = 1;
+
+    int held_by(uint32_t peer) const {
+        int n = 0;
+        for (const place& p : places)
+            if (p.sock >= 0 && p.peer == peer) ++n;
+        return n;
+    }
+    // Under mu: the place is taken from its connection.
+    void evict(place& p) {
+        shutdown(p.sock, SHUT_RDWR);
+        lost.push_back(p.id);
+        p = place{};
+    }
+};
+
+remote_places::remote_places(int max, int per_peer) : p_(new impl) {
+    p_->places.resize(size_t(max));
+    p_->per_peer = per_peer;
+}
+
+remote_places::~remote_places() { delete p_; }
+
+uint64_t remote_places::take(int sock, uint32_t peer) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(p_->mu);
+    const int mine = p_->held_by(peer);
+    if (mine >= p_->per_peer) return 0;
+    impl::place* to = nullptr;
+    for (impl::place& p : p_->places)
+        if (p.sock < 0) {
+            to = &p;
+            break;
+        }
+    if (!to) {
+        // The victim: of an address holding more than this one, the most
+        // places held, then the most active lately, then waiting longest.
+        int to_held = 0;
+        uint64_t to_active = 0;
+        for (impl::place& p : p_->places) {
+            if (p.peer == peer) continue;
+            const int h = p_->held_by(p.peer);
+            if (h <= mine) continue;
+            const uint64_t a = activity_of(p.peer, now);
+            if (!to || h > to_held || (h == to_held && (a > to_active || (a == to_active && p.since < to->since)))) {
+                to = &p;
+                to_held = h;
+                to_active = a;
+            }
+        }
+        if (!to) return 0;
+        p_->evict(*to);
+    }
+    to->sock = sock;
+    to->peer = peer;
+    to->id = p_->next_id++;
+    to->since = now;
+    return to->id;
+}
+
+void remote_places::give_back(uint64_t id) {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (impl::place& p : p_->places)
+        if (p.sock >= 0 && p.id == id) p = impl::place{};
+    auto& l = p_->lost;
+    l.erase(std::remove(l.begin(), l.end(), id), l.end());
+}
+
+bool remote_places::lost(uint64_t id) {
+    std::lock_guard<std::mutex> g(p_->mu);
+    return std::find(p_->lost.begin(), p_->lost.end(), id) != p_->lost.end();
+}
+
+uint64_t remote_places::id_of(int sock) {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (const impl::place& p : p_->places)
+        if (p.sock == sock) return p.id;
+    return 0;
+}
+
+void remote_places::end_others(uint64_t id) {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (impl::place& p : p_->places)
+        if (p.sock >= 0 && p.id != id) p_->evict(p);
+}
+
+int remote_places::held() {
+    std::lock_guard<std::mutex> g(p_->mu);
+    int n = 0;
+    for (const impl::place& p : p_->places)
+        if (p.sock >= 0) ++n;
+    return n;
 }

@@ -23,6 +23,9 @@ bool have_clients() {
     return std::system("command -v ssh >/dev/null 2>&1 && command -v sshpass >/dev/null 2>&1") == 0;
 }
 
+// paramiko, for a client that sends its requests without waiting.
+bool have_paramiko() { return std::system("/usr/bin/python3 -c 'import paramiko' >/dev/null 2>&1") == 0; }
+
 // An interactive ssh client on a terminal (or with its input on a pipe),
 // logging in with `password`; with a command line when `command` is set.
 std::unique_ptr<testsupport::Child> ssh_client(Board& b, const std::string& user, const std::string& password,
@@ -91,6 +94,22 @@ TEST(SshServer, WrongPasswordsNamesAndOldKeyExchangesAreRefused) {
         EXPECT_LE(refused, 6u) << s.output();
         EXPECT_LE(wrong.asked(), 7) << s.output();
         ASSERT_TRUE(ssh_ready(b));
+    }
+    // A client that sends its passwords without waiting for the answers gets
+    // no more of them checked: after 30 wrong ones the right one is refused
+    // unchecked and the connection ends. One wrong one before it: in.
+    if (have_paramiko()) {
+        struct {
+            int wrong;
+            const char* says;
+        } pipelined[] = {{30, "success=0"}, {1, "success=1"}};
+        for (const auto& p : pipelined) {
+            testsupport::Child c({"/usr/bin/python3", SSH_PIPELINE_PATH, "--port", std::to_string(b.port(22)),
+                                  "--wrong", std::to_string(p.wrong), "--password", testsupport::TEST_PASSWORD});
+            EXPECT_EQ(c.wait_exit(), 0) << c.output();
+            EXPECT_NE(c.output().find(p.says), std::string::npos) << p.wrong << " " << c.output();
+            ASSERT_TRUE(ssh_ready(b));
+        }
     }
     // Each refused at once; a command line (`ssh switch 'show system'`,
     // with a terminal or without) too, rather than ignored: the client says
