@@ -2,6 +2,7 @@
 
 #include <arpa/inet.h>
 #include <algorithm>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -83,13 +84,24 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
     return oldest;
 }
 
-// How much an address did lately, for the eviction order: a password
-// refused lately counts over any number of connections.
-uint64_t activity_of(uint32_t peer, uint64_t now) {
+// What an address did lately, for the eviction order.
+struct activity {
+    bool failed = false;  // a password refused lately
+    unsigned recent = 0;  // connections and failures lately
+    // Clearly more than `o`: a refusal against none, or at least twice
+    // the connections (so that attackers of like activity do not take
+    // places from each other by turns).
+    bool clearly_over(const activity& o) const {
+        if (failed != o.failed) return failed;
+        return recent >= 2 * o.recent + 2;
+    }
+    bool over(const activity& o) const { return failed != o.failed ? failed : recent > o.recent; }
+};
+
+activity activity_of(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
     const peer_record* r = record_of(peer, now, false);
-    if (!r) return 0;
-    return (r->failed ? uint64_t(1) << 32 : 0) + r->recent;
+    return r ? activity{r->failed, r->recent} : activity{};
 }
 
 }  // namespace
@@ -142,6 +154,13 @@ bool remote_check_turn(uint32_t peer, uint64_t deadline_us, remote_places* place
 
 // ---- the places of the connections that have not logged in
 
+namespace {
+// The longest the listener waits for a connection that gave way for want
+// of a thread row to give its place (and so its row) back, in ticks of the
+// board's clock.
+constexpr uint64_t GIVE_WAY_TICKS = 20;
+}  // namespace
+
 struct remote_places::impl {
     struct place {
         int sock = -1;  // -1: free
@@ -150,6 +169,7 @@ struct remote_places::impl {
         uint64_t since = 0;
     };
     std::mutex mu;
+    std::condition_variable given_back;
     std::vector<place> places;
     std::vector<uint64_t> lost;  // ids whose place was taken, until given back
     int per_peer;
@@ -161,11 +181,39 @@ struct remote_places::impl {
             if (p.sock >= 0 && p.peer == peer) ++n;
         return n;
     }
-    // Under mu: the place is taken from its connection.
-    void evict(place& p) {
+    // Under mu: the connection that gives way to a newcomer from `peer`
+    // (none: nobody does). Of an address that holds more places than the
+    // newcomer's would, or as many but was clearly more active lately
+    // (never a quieter client's): the most places held, then the most
+    // active, then waiting longest.
+    place* victim(uint32_t peer, uint64_t now) {
+        const int mine = held_by(peer);
+        const activity my_active = activity_of(peer, now);
+        place* to = nullptr;
+        int to_held = 0;
+        activity to_active;
+        for (place& p : places) {
+            if (p.sock < 0 || p.peer == peer) continue;
+            const int h = held_by(p.peer);
+            const activity a = activity_of(p.peer, now);
+            if (h <= mine || (h == mine + 1 && !a.clearly_over(my_active))) continue;
+            if (!to || h > to_held ||
+                (h == to_held && (a.over(to_active) || (!to_active.over(a) && p.since < to->since)))) {
+                to = &p;
+                to_held = h;
+                to_active = a;
+            }
+        }
+        return to;
+    }
+    // Under mu: the place is taken from its connection, whose socket is
+    // shut down, so its session ends; its id.
+    uint64_t evict(place& p) {
         shutdown(p.sock, SHUT_RDWR);
-        lost.push_back(p.id);
+        const uint64_t id = p.id;
+        lost.push_back(id);
         p = place{};
+        return id;
     }
 };
 
@@ -179,8 +227,7 @@ remote_places::~remote_places() { delete p_; }
 uint64_t remote_places::take(int sock, uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(p_->mu);
-    const int mine = p_->held_by(peer);
-    if (mine >= p_->per_peer) return 0;
+    if (p_->held_by(peer) >= p_->per_peer) return 0;
     impl::place* to = nullptr;
     for (impl::place& p : p_->places)
         if (p.sock < 0) {
@@ -188,21 +235,7 @@ uint64_t remote_places::take(int sock, uint32_t peer) {
             break;
         }
     if (!to) {
-        // The victim: of an address holding more than this one, the most
-        // places held, then the most active lately, then waiting longest.
-        int to_held = 0;
-        uint64_t to_active = 0;
-        for (impl::place& p : p_->places) {
-            if (p.peer == peer) continue;
-            const int h = p_->held_by(p.peer);
-            if (h <= mine) continue;
-            const uint64_t a = activity_of(p.peer, now);
-            if (!to || h > to_held || (h == to_held && (a > to_active || (a == to_active && p.since < to->since)))) {
-                to = &p;
-                to_held = h;
-                to_active = a;
-            }
-        }
+        to = p_->victim(peer, now);
         if (!to) return 0;
         p_->evict(*to);
     }
@@ -213,12 +246,36 @@ uint64_t remote_places::take(int sock, uint32_t peer) {
     return to->id;
 }
 
+bool remote_places::make_room(uint64_t id) {
+    const uint64_t now = plat_time_us();
+    std::unique_lock<std::mutex> lk(p_->mu);
+    uint32_t peer = 0;
+    bool found = false;
+    for (const impl::place& p : p_->places)
+        if (p.sock >= 0 && p.id == id) {
+            peer = p.peer;
+            found = true;
+        }
+    if (!found) return false;
+    impl::place* v = p_->victim(peer, now);
+    if (!v) return false;
+    const uint64_t gone = p_->evict(*v);
+    // A short wait, only when a quieter client needs the row.
+    return plat_wait_until(lk, p_->given_back, plat_ticks() + GIVE_WAY_TICKS, [&] {
+        return std::find(p_->lost.begin(), p_->lost.end(), gone) == p_->lost.end();
+    });
+}
+
 void remote_places::give_back(uint64_t id) {
-    std::lock_guard<std::mutex> g(p_->mu);
-    for (impl::place& p : p_->places)
-        if (p.sock >= 0 && p.id == id) p = impl::place{};
-    auto& l = p_->lost;
-    l.erase(std::remove(l.begin(), l.end(), id), l.end());
+    if (!id) return;
+    {
+        std::lock_guard<std::mutex> g(p_->mu);
+        for (impl::place& p : p_->places)
+            if (p.sock >= 0 && p.id == id) p = impl::place{};
+        auto& l = p_->lost;
+        l.erase(std::remove(l.begin(), l.end(), id), l.end());
+    }
+    p_->given_back.notify_all();
 }
 
 bool remote_places::lost(uint64_t id) {
@@ -236,7 +293,11 @@ uint64_t remote_places::id_of(int sock) {
 void remote_places::end_others(uint64_t id) {
     std::lock_guard<std::mutex> g(p_->mu);
     for (impl::place& p : p_->places)
-        if (p.sock >= 0 && p.id != id) p_->evict(p);
+        if (p.sock >= 0 && p.id != id) {
+            shutdown(p.sock, SHUT_RDWR);
+            p_->lost.push_back(p.id);
+            p = impl::place{};
+        }
 }
 
 int remote_places::held() {

@@ -49,13 +49,15 @@ constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMA
 // The places of the connections of one server that have not logged in.
 // Invariant: a place holding a socket means that socket is still open (its
 // session gives the place back before closing it), so a place's socket may
-// be shut down under the lock. When all places are held, a newcomer from
-// another address takes one: the connection that has waited longest, of
-// the address that holds the most (more than the newcomer's address), the
-// addresses that made the most connections and failures lately first
-// (a password refused lately first) gives way (its socket is shut down,
-// its session ends). So neither idle
-// connections nor guessing from other addresses keep a new client out.
+// be shut down under the lock. When a newcomer finds no place (or no thread
+// row), a connection of another address gives way to it: of an address
+// holding more places than the newcomer's would, or as many but more
+// active lately (a password refused lately counts most, then connections
+// made); the most places held first, then the most active, then the one
+// waiting longest. Its socket is shut down and its session ends. So
+// neither idle connections nor guessing from other addresses keep a
+// quieter client out, and attackers do not take places from each other
+// faster than they grow more active.
 class remote_places {
 public:
     remote_places(int max, int per_peer);
@@ -63,7 +65,8 @@ public:
     remote_places(const remote_places&) = delete;
     remote_places& operator=(const remote_places&) = delete;
     // A place for the connection on `sock` from `peer` (IPv4, network
-    // order): its id (never 0), or 0 when the peer holds its share already.
+    // order): its id (never 0), or 0 when the peer holds its share already
+    // or nobody gives way. Only the server's listener takes places.
     uint64_t take(int sock, uint32_t peer);
     // Gives the place back (nothing when it was taken from it); then the
     // socket may be closed.
@@ -72,6 +75,10 @@ public:
     bool lost(uint64_t id);
     // The id of the place `sock` holds, 0 when it holds none.
     uint64_t id_of(int sock);
+    // No thread row for the connection holding `id`: another gives way as
+    // above and has given its place back (its row is free soon after).
+    // False when none may.
+    bool make_room(uint64_t id);
     // Every other connection gives way (its socket shut down).
     void end_others(uint64_t id);
     // Connections holding a place.

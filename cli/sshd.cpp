@@ -566,7 +566,10 @@ void sshd_listener_main() {
     std::printf("Server listening on %s port %s\n", host, port);
     std::fflush(stdout);
     started_set();
-    if (listen(fd, 5) != 0) {
+    // A backlog of a few more than the places: while others connect as fast
+    // as they can, a client's connection waits in it rather than being
+    // dropped.
+    if (listen(fd, 16) != 0) {
         log_printf(LOG_LEVEL_ERROR, LOG_SSHD, "listen: %.100s", std::strerror(errno));
         close(fd);
         return;
@@ -620,8 +623,14 @@ void sshd_listener_main() {
         c->sock = s;
         c->peer_addr = peer.sin_addr.s_addr;
         c->place = place;
-        if (sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread, c) ==
-            SAL_THREAD_ERROR) {
+        // With no row free, a connection that has not logged in gives way.
+        bool started = false;
+        for (int attempt = 0; attempt < 2 && !started; ++attempt) {
+            started = sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread,
+                                        c) != SAL_THREAD_ERROR;
+            if (!started && (attempt > 0 || !g_ssh_places.make_room(place))) break;
+        }
+        if (!started) {
             log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
             g_ssh_places.give_back(place);
             close(s);

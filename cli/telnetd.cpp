@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int TELNET_PORT = 23;
+constexpr int LISTEN_BACKLOG = 16;
 constexpr int LOGIN_TEXT_SIZE = LOGIN_TEXT_MAX + 1;
 
 // -1 while the server does not run.
@@ -51,6 +52,18 @@ struct wiped_text {
         for (size_t i = 0; i < sizeof buf; ++i) p[i] = 0;
     }
 };
+
+// The session's thread for `sock`; with no row free, a connection that
+// has not logged in gives way first.
+bool session_thread_start(int sock, uint64_t place) {
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
+                              reinterpret_cast<void*>(intptr_t(sock))) != SAL_THREAD_ERROR)
+            return true;
+        if (attempt == 0 && !g_telnet_places.make_room(place)) return false;
+    }
+    return false;
+}
 
 void listener_stop(int fd) {
     std::printf("\ntelnetd exited.\n");
@@ -86,7 +99,10 @@ void telnetd_thread(void*) {
         if (g_listen.load() != fd) return listener_stop(fd);
         sal_sleep(2);
     }
-    while (listen(fd, 1) != 0) {
+    // A backlog of a few: while others connect as fast as they can, a
+    // client's connection still waits in it for the listener rather than
+    // being dropped.
+    while (listen(fd, LISTEN_BACKLOG) != 0) {
         if (g_listen.load() != fd) return listener_stop(fd);
         sal_sleep(2);
     }
@@ -111,9 +127,7 @@ void telnetd_thread(void*) {
             const uint64_t place = g_telnet_places.take(s, peer.sin_addr.s_addr);
             if (!place) {
                 close(s);
-            } else if (sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO,
-                                         telnetd_client_thread,
-                                         reinterpret_cast<void*>(intptr_t(s))) == SAL_THREAD_ERROR) {
+            } else if (!session_thread_start(s, place)) {
                 g_telnet_places.give_back(place);
                 log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
                 close(s);
@@ -252,7 +266,8 @@ void telnetd_client_thread(void* arg) {
     } else {
         // A refused login costs the guesser a second, its place held
         // (unless another address needs it).
-        if (!g_telnet_places.lost(place)) sal_sleep(1);
+        const uint64_t until = plat_time_us() + 1000000u;
+        while (plat_time_us() < until && !g_telnet_places.lost(place)) sal_usleep(50000);
         g_telnet_places.give_back(place);
     }
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client dis-connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
