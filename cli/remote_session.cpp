@@ -106,6 +106,14 @@ activity activity_of(uint32_t peer, uint64_t now) {
 
 }  // namespace
 
+bool remote_thread_retry(const std::function<bool()>& start) {
+    for (int i = 0; i < 10; ++i) {
+        if (start()) return true;
+        sal_usleep(TURN_SLICE_US / 5);
+    }
+    return false;
+}
+
 void remote_peer_seen(uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(g_peers_mu);

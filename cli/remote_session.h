@@ -2,6 +2,7 @@
 // idle limit read from the one "timeout" setting, and the peer's address.
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/log.h"
 
@@ -21,8 +22,8 @@ constexpr int REMOTE_LOGIN_GRACE_S = 60;
 constexpr int TELNET_PRELOGIN_MAX = 4;
 constexpr int TELNET_PRELOGIN_PER_PEER = TELNET_PRELOGIN_MAX - 1;
 // The same for SSH, which still serves one logged-in session at a time.
-constexpr int SSH_PRELOGIN_MAX = 3;
-constexpr int SSH_PRELOGIN_PER_PEER = SSH_PRELOGIN_MAX - 1;
+constexpr int SSH_PRELOGIN_MAX = 2;
+constexpr int SSH_PRELOGIN_PER_PEER = SSH_PRELOGIN_MAX;
 // After a refused password, the next password from that address is checked
 // no sooner than this (microseconds of the board's clock), over telnet and
 // SSH alike: a guesser gets one check per pause per address, however many
@@ -76,8 +77,8 @@ public:
     // The id of the place `sock` holds, 0 when it holds none.
     uint64_t id_of(int sock);
     // No thread row for the connection holding `id`: another gives way as
-    // above and has given its place back (its row is free soon after).
-    // False when none may.
+    // above and has given its place back; its row is free once its thread
+    // has ended, soon after. False when none may.
     bool make_room(uint64_t id);
     // Every other connection gives way (its socket shut down).
     void end_others(uint64_t id);
@@ -88,6 +89,10 @@ private:
     struct impl;
     impl* p_;
 };
+
+// Tries `start` (a thread's creation) a few times over a short while, for
+// the row of a connection that gave way to come free: true once it started.
+bool remote_thread_retry(const std::function<bool()>& start);
 
 // A connection from `peer` was accepted (for the eviction order).
 void remote_peer_seen(uint32_t peer);

@@ -624,13 +624,11 @@ void sshd_listener_main() {
         c->peer_addr = peer.sin_addr.s_addr;
         c->place = place;
         // With no row free, a connection that has not logged in gives way.
-        bool started = false;
-        for (int attempt = 0; attempt < 2 && !started; ++attempt) {
-            started = sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread,
-                                        c) != SAL_THREAD_ERROR;
-            if (!started && (attempt > 0 || !g_ssh_places.make_room(place))) break;
-        }
-        if (!started) {
+        auto start = [c] {
+            return sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread,
+                                     c) != SAL_THREAD_ERROR;
+        };
+        if (!start() && !(g_ssh_places.make_room(place) && remote_thread_retry(start))) {
             log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
             g_ssh_places.give_back(place);
             close(s);

@@ -56,13 +56,11 @@ struct wiped_text {
 // The session's thread for `sock`; with no row free, a connection that
 // has not logged in gives way first.
 bool session_thread_start(int sock, uint64_t place) {
-    for (int attempt = 0; attempt < 2; ++attempt) {
-        if (sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
-                              reinterpret_cast<void*>(intptr_t(sock))) != SAL_THREAD_ERROR)
-            return true;
-        if (attempt == 0 && !g_telnet_places.make_room(place)) return false;
-    }
-    return false;
+    auto start = [sock] {
+        return sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
+                                 reinterpret_cast<void*>(intptr_t(sock))) != SAL_THREAD_ERROR;
+    };
+    return start() || (g_telnet_places.make_room(place) && remote_thread_retry(start));
 }
 
 void listener_stop(int fd) {

@@ -415,12 +415,10 @@ TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNor
             EXPECT_TRUE(ssh_login_from(b, LO_LISTED)) << "list on " << c.list_on;
         });
     }
-    b.console().send_line("exit");
-    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
-    b.console().send_line("exit");
-    ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
-    const std::string log = ram_log(b.console());
-    for (const char* ch : {"Telnet", "SSH"}) EXPECT_NE(log.find(refusal(ch, LO_FLOODER)), std::string::npos) << log;
+    // Each refusal was logged (on the console: the RAM log has moved on
+    // past the hosts' connections since).
+    for (const char* ch : {"Telnet", "SSH"})
+        EXPECT_NE(b.console().output().find(refusal(ch, LO_FLOODER)), std::string::npos) << ch;
 }
 
 // A telnet connection at "Login: " and an SSH client at its password, both
