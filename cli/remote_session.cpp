@@ -52,7 +52,7 @@ struct peer_record {
     bool used = false;
     uint32_t peer = 0;
     uint64_t last_us = 0;      // the last connection or failure
-    unsigned recent = 0;       // connections and failures within the window
+    unsigned given_up = 0;     // connections that ended without a login lately
     bool failed = false;       // a password refused within the window
     uint64_t pause_until = 0;  // no check before (board time)
 };
@@ -84,24 +84,20 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
     return oldest;
 }
 
-// What an address did lately, for the eviction order.
+// What an address did lately, for the eviction order: a password refused,
+// then connections that ended without a login (gave way, timed out, went,
+// or were turned away).
+// A login makes the address clean again.
 struct activity {
-    bool failed = false;  // a password refused lately
-    unsigned recent = 0;  // connections and failures lately
-    // Clearly more than `o`: a refusal against none, or at least twice
-    // the connections (so that attackers of like activity do not take
-    // places from each other by turns).
-    bool clearly_over(const activity& o) const {
-        if (failed != o.failed) return failed;
-        return recent >= 2 * o.recent + 2;
-    }
-    bool over(const activity& o) const { return failed != o.failed ? failed : recent > o.recent; }
+    bool failed = false;
+    unsigned given_up = 0;
+    bool over(const activity& o) const { return failed != o.failed ? failed : given_up > o.given_up; }
 };
 
 activity activity_of(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
     const peer_record* r = record_of(peer, now, false);
-    return r ? activity{r->failed, r->recent} : activity{};
+    return r ? activity{r->failed, r->given_up} : activity{};
 }
 
 }  // namespace
@@ -117,8 +113,14 @@ bool remote_thread_retry(const std::function<bool()>& start) {
 void remote_peer_seen(uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(g_peers_mu);
+    record_of(peer, now, true)->last_us = now;
+}
+
+void remote_peer_gave_up(uint32_t peer) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(g_peers_mu);
     peer_record* r = record_of(peer, now, true);
-    ++r->recent;
+    ++r->given_up;
     r->last_us = now;
 }
 
@@ -126,7 +128,6 @@ void remote_peer_failed(uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(g_peers_mu);
     peer_record* r = record_of(peer, now, true);
-    ++r->recent;
     r->last_us = now;
     r->failed = true;
     r->pause_until = now + REMOTE_FAIL_PAUSE_US;
@@ -136,6 +137,7 @@ void remote_peer_logged_in(uint32_t peer) {
     std::lock_guard<std::mutex> g(g_peers_mu);
     if (peer_record* r = record_of(peer, plat_time_us(), false)) {
         r->failed = false;
+        r->given_up = 0;
         r->pause_until = 0;
     }
 }
@@ -167,6 +169,9 @@ namespace {
 // of a thread row to give its place (and so its row) back, in ticks of the
 // board's clock.
 constexpr uint64_t GIVE_WAY_TICKS = 20;
+// A connection gives way to one of an address that did no worse lately
+// only once it has waited this long (board time): time to log in.
+constexpr uint64_t MIN_WAIT_US = 5000000;
 }  // namespace
 
 struct remote_places::impl {
@@ -179,7 +184,15 @@ struct remote_places::impl {
     std::mutex mu;
     std::condition_variable given_back;
     std::vector<place> places;
-    std::vector<uint64_t> lost;  // ids whose place was taken, until given back
+    struct gone {
+        uint64_t id;
+        int sock;
+    };
+    std::vector<gone> lost;  // places taken from their connections, until given back
+
+    bool is_lost(uint64_t id) const {
+        return std::find_if(lost.begin(), lost.end(), [id](const gone& g) { return g.id == id; }) != lost.end();
+    }
     int per_peer;
     uint64_t next_id = 1;
 
@@ -191,9 +204,12 @@ struct remote_places::impl {
     }
     // Under mu: the connection that gives way to a newcomer from `peer`
     // (none: nobody does). Of an address that holds more places than the
-    // newcomer's would, or as many but was clearly more active lately
-    // (never a quieter client's): the most places held, then the most
-    // active, then waiting longest.
+    // newcomer's would; or as many, and it did worse lately than the
+    // newcomer's address, or no better and has waited MIN_WAIT_US. So a
+    // client that did nothing wrong gets a place from guessers and idlers
+    // at once, and keeps it long enough to log in, while attackers take
+    // places from each other only slowly. The most places held first, then
+    // the worst lately, then the one waiting longest.
     place* victim(uint32_t peer, uint64_t now) {
         const int mine = held_by(peer);
         const activity my_active = activity_of(peer, now);
@@ -204,7 +220,8 @@ struct remote_places::impl {
             if (p.sock < 0 || p.peer == peer) continue;
             const int h = held_by(p.peer);
             const activity a = activity_of(p.peer, now);
-            if (h <= mine || (h == mine + 1 && !a.clearly_over(my_active))) continue;
+            if (h <= mine) continue;
+            if (h == mine + 1 && !a.over(my_active) && (my_active.over(a) || now - p.since < MIN_WAIT_US)) continue;
             if (!to || h > to_held ||
                 (h == to_held && (a.over(to_active) || (!to_active.over(a) && p.since < to->since)))) {
                 to = &p;
@@ -219,7 +236,7 @@ struct remote_places::impl {
     uint64_t evict(place& p) {
         shutdown(p.sock, SHUT_RDWR);
         const uint64_t id = p.id;
-        lost.push_back(id);
+        lost.push_back(gone{id, p.sock});
         p = place{};
         return id;
     }
@@ -235,8 +252,11 @@ remote_places::~remote_places() { delete p_; }
 uint64_t remote_places::take(int sock, uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(p_->mu);
-    if (p_->held_by(peer) >= p_->per_peer) return 0;
     impl::place* to = nullptr;
+    if (p_->held_by(peer) >= p_->per_peer) {
+        remote_peer_gave_up(peer);
+        return 0;
+    }
     for (impl::place& p : p_->places)
         if (p.sock < 0) {
             to = &p;
@@ -244,7 +264,12 @@ uint64_t remote_places::take(int sock, uint32_t peer) {
         }
     if (!to) {
         to = p_->victim(peer, now);
-        if (!to) return 0;
+        if (!to) {
+            // Turned away: it counts against the address as a connection
+            // that ended without a login.
+            remote_peer_gave_up(peer);
+            return 0;
+        }
         p_->evict(*to);
     }
     to->sock = sock;
@@ -269,9 +294,7 @@ bool remote_places::make_room(uint64_t id) {
     if (!v) return false;
     const uint64_t gone = p_->evict(*v);
     // A short wait, only when a quieter client needs the row.
-    return plat_wait_until(lk, p_->given_back, plat_ticks() + GIVE_WAY_TICKS, [&] {
-        return std::find(p_->lost.begin(), p_->lost.end(), gone) == p_->lost.end();
-    });
+    return plat_wait_until(lk, p_->given_back, plat_ticks() + GIVE_WAY_TICKS, [&] { return !p_->is_lost(gone); });
 }
 
 void remote_places::give_back(uint64_t id) {
@@ -281,20 +304,24 @@ void remote_places::give_back(uint64_t id) {
         for (impl::place& p : p_->places)
             if (p.sock >= 0 && p.id == id) p = impl::place{};
         auto& l = p_->lost;
-        l.erase(std::remove(l.begin(), l.end(), id), l.end());
+        l.erase(std::remove_if(l.begin(), l.end(), [id](const impl::gone& g) { return g.id == id; }), l.end());
     }
     p_->given_back.notify_all();
 }
 
 bool remote_places::lost(uint64_t id) {
     std::lock_guard<std::mutex> g(p_->mu);
-    return std::find(p_->lost.begin(), p_->lost.end(), id) != p_->lost.end();
+    return p_->is_lost(id);
 }
 
 uint64_t remote_places::id_of(int sock) {
     std::lock_guard<std::mutex> g(p_->mu);
     for (const impl::place& p : p_->places)
         if (p.sock == sock) return p.id;
+    // Taken from it before its session began: the session sees that and
+    // gives it back.
+    for (const impl::gone& g : p_->lost)
+        if (g.sock == sock) return g.id;
     return 0;
 }
 
@@ -302,9 +329,7 @@ void remote_places::end_others(uint64_t id) {
     std::lock_guard<std::mutex> g(p_->mu);
     for (impl::place& p : p_->places)
         if (p.sock >= 0 && p.id != id) {
-            shutdown(p.sock, SHUT_RDWR);
-            p_->lost.push_back(p.id);
-            p = impl::place{};
+            p_->evict(p);
         }
 }
 

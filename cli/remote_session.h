@@ -52,13 +52,13 @@ constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMA
 // session gives the place back before closing it), so a place's socket may
 // be shut down under the lock. When a newcomer finds no place (or no thread
 // row), a connection of another address gives way to it: of an address
-// holding more places than the newcomer's would, or as many but more
-// active lately (a password refused lately counts most, then connections
-// made); the most places held first, then the most active, then the one
-// waiting longest. Its socket is shut down and its session ends. So
-// neither idle connections nor guessing from other addresses keep a
-// quieter client out, and attackers do not take places from each other
-// faster than they grow more active.
+// holding more places than the newcomer's would; or as many, if its address
+// did worse lately (a password refused, then connections that ended
+// without a login or were turned away; a login wipes the slate) or, doing no better, it has
+// waited a few seconds. Its socket is shut down and its session ends. So
+// neither idle connections nor guessing from other addresses keep a client
+// that did nothing wrong out, and attackers take places from each other
+// only slowly.
 class remote_places {
 public:
     remote_places(int max, int per_peer);
@@ -96,6 +96,8 @@ bool remote_thread_retry(const std::function<bool()>& start);
 
 // A connection from `peer` was accepted (for the eviction order).
 void remote_peer_seen(uint32_t peer);
+// A connection from `peer` ended without a login (for the eviction order).
+void remote_peer_gave_up(uint32_t peer);
 // A password from `peer` was refused: its next check pauses.
 void remote_peer_failed(uint32_t peer);
 // A login from `peer` succeeded.

@@ -516,6 +516,7 @@ void sshd_connection_thread(void* arg) {
     log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Connection from %.500s port %d", c->peer, c->peer_port);
     run_protocol(c);
     leave_place(c);
+    if (!c->authenticated) remote_peer_gave_up(c->peer_addr);
     if (c->sock >= 0) close(c->sock);
     log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Closing connection to %.100s", c->peer);
     if (c->session_held) {
@@ -566,10 +567,10 @@ void sshd_listener_main() {
     std::printf("Server listening on %s port %s\n", host, port);
     std::fflush(stdout);
     started_set();
-    // A backlog of a few more than the places: while others connect as fast
-    // as they can, a client's connection waits in it rather than being
-    // dropped.
-    if (listen(fd, 16) != 0) {
+    // A long backlog (as OpenSSH's): while other hosts connect as fast as
+    // they can, a client's connection still waits in it for the listener
+    // rather than being dropped and tried again only seconds later.
+    if (listen(fd, 128) != 0) {
         log_printf(LOG_LEVEL_ERROR, LOG_SSHD, "listen: %.100s", std::strerror(errno));
         close(fd);
         return;

@@ -25,7 +25,7 @@
 namespace {
 
 constexpr int TELNET_PORT = 23;
-constexpr int LISTEN_BACKLOG = 16;
+constexpr int LISTEN_BACKLOG = 128;
 constexpr int LOGIN_TEXT_SIZE = LOGIN_TEXT_MAX + 1;
 
 // -1 while the server does not run.
@@ -97,9 +97,9 @@ void telnetd_thread(void*) {
         if (g_listen.load() != fd) return listener_stop(fd);
         sal_sleep(2);
     }
-    // A backlog of a few: while others connect as fast as they can, a
-    // client's connection still waits in it for the listener rather than
-    // being dropped.
+    // A long backlog (as OpenSSH's): while other hosts connect as fast as
+    // they can, a client's connection still waits in it for the listener
+    // rather than being dropped and tried again only seconds later.
     while (listen(fd, LISTEN_BACKLOG) != 0) {
         if (g_listen.load() != fd) return listener_stop(fd);
         sal_sleep(2);
@@ -240,7 +240,8 @@ int telnetd_login() {
 
 void telnetd_client_thread(void* arg) {
     const int sock = int(intptr_t(arg));
-    // 0 when the place was taken before the session began: it ends at once.
+    // Its place (already taken from it, maybe, when another address needed
+    // it: the session then ends at once).
     const uint64_t place = g_telnet_places.id_of(sock);
     cons_set_idle_timeout(remote_idle_seconds());
     uint8_t a[4];
@@ -255,18 +256,27 @@ void telnetd_client_thread(void* arg) {
     const char will_echo_sga[6] = {char(0xFF), char(0xFB), 0x01, char(0xFF), char(0xFB), 0x03};
     cons_chan_write_raw(will_echo_sga, sizeof will_echo_sga);
     std::fflush(stdout);
-    if (session_login(sock, place)) {
+    bool logged_in = false;
+    if (!place || g_telnet_places.lost(place)) {
+        // Gave way before it began.
+    } else if (session_login(sock, place)) {
         // Logged in: no deadline, and only the console's row is left free.
         cons_set_thread_deadline(0);
         sal_thread_spare_set(REMOTE_SPARE_SESSION);
         g_telnet_places.give_back(place);
         console_command_loop(1);
+        logged_in = true;
     } else {
         // A refused login costs the guesser a second, its place held
         // (unless another address needs it).
         const uint64_t until = plat_time_us() + 1000000u;
         while (plat_time_us() < until && !g_telnet_places.lost(place)) sal_usleep(50000);
         g_telnet_places.give_back(place);
+    }
+    if (!logged_in) {
+        uint32_t peer = 0;
+        std::memcpy(&peer, a, sizeof peer);
+        remote_peer_gave_up(peer);
     }
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client dis-connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     cons_clear_thread_socket();
