@@ -171,9 +171,12 @@ TEST(SshServer, InputThatComesAtOnceRunsBeforeItsEndEndsTheSession) {
     // The start-up line names the port it listens on.
     b.console().send_line("");
     ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
-    EXPECT_NE(b.console().output().find("Server listening on 127.0.0.1 port " + std::to_string(b.port(22)) + "\n"),
-              std::string::npos)
-        << b.why();
+    const size_t listening =
+        b.console().output().find("Server listening on 127.0.0.1 port " + std::to_string(b.port(22)) + "\n");
+    EXPECT_NE(listening, std::string::npos) << b.why();
+    // Before the console's first prompt, which is the last thing the
+    // start-up prints.
+    EXPECT_LT(listening, b.console().output().find("Username: ")) << b.why();
     // As `printf '...' | ssh -tt admin@switch`: the lines (ending in LF) and
     // the end of input are all there before the first prompt.
     auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD, {}, false);
