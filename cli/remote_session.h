@@ -1,5 +1,7 @@
 // What the telnet and SSH sessions share: their log modules, the session
-// idle limit read from the one "timeout" setting, and the peer's address.
+// idle limit read from the one "timeout" setting, the peer's address, the
+// places of the connections waiting at their login, and what each address
+// did lately (the pause after a refused password).
 #pragma once
 #include <cstdint>
 #include <functional>
