@@ -95,22 +95,6 @@ TEST(SshServer, WrongPasswordsNamesAndOldKeyExchangesAreRefused) {
         EXPECT_LE(wrong.asked(), 7) << s.output();
         ASSERT_TRUE(ssh_ready(b));
     }
-    // A client that sends its passwords without waiting for the answers gets
-    // no more of them checked: after 30 wrong ones the right one is refused
-    // unchecked and the connection ends. One wrong one before it: in.
-    if (have_paramiko()) {
-        struct {
-            int wrong;
-            const char* says;
-        } pipelined[] = {{30, "success=0"}, {1, "success=1"}};
-        for (const auto& p : pipelined) {
-            testsupport::Child c({"/usr/bin/python3", SSH_PIPELINE_PATH, "--port", std::to_string(b.port(22)),
-                                  "--wrong", std::to_string(p.wrong), "--password", testsupport::TEST_PASSWORD});
-            EXPECT_EQ(c.wait_exit(), 0) << c.output();
-            EXPECT_NE(c.output().find(p.says), std::string::npos) << p.wrong << " " << c.output();
-            ASSERT_TRUE(ssh_ready(b));
-        }
-    }
     // Each refused at once; a command line (`ssh switch 'show system'`,
     // with a terminal or without) too, rather than ignored: the client says
     // so and exits non-zero, as a script must see.
@@ -289,7 +273,8 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
     EXPECT_EQ(shown, 0) << b.why();
     ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
     // An SSH login and a telnet login get in once the login grace of the
-    // held connections has passed (SSH serves one connection at a time).
+    // held connections has passed (they all came from one address, which
+    // holds its share of the places).
     std::unique_ptr<testsupport::Child> s;
     ASSERT_TRUE(ssh_login_within(b, &s)) << s->output();
     std::unique_ptr<Conn> t;
@@ -314,7 +299,25 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
     s->send("logout\r");
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
     s->wait_exit();
+    ASSERT_TRUE(ssh_ready(b));
+    // A client that sends its passwords without waiting for the answers gets
+    // no more of them checked: after 30 wrong ones the right one is refused
+    // unchecked and the connection ends. One wrong one before it: in.
+    if (have_paramiko()) {
+        struct {
+            int wrong;
+            const char* says;
+        } pipelined[] = {{30, "success=0"}, {1, "success=1"}};
+        for (const auto& p : pipelined) {
+            testsupport::Child c({"/usr/bin/python3", SSH_PIPELINE_PATH, "--port", std::to_string(b.port(22)),
+                                  "--wrong", std::to_string(p.wrong), "--password", testsupport::TEST_PASSWORD});
+            EXPECT_EQ(c.wait_exit(), 0) << c.output();
+            EXPECT_NE(c.output().find(p.says), std::string::npos) << p.wrong << " " << c.output();
+            ASSERT_TRUE(ssh_ready(b));
+        }
+    }
 }
+
 // The exit status the server sends when the idle time ends a session.
 constexpr int IDLE_EXIT_STATUS = 1;
 
