@@ -1,7 +1,8 @@
 // The SSH server of a booted switchfw, from outside with openssh-client
 // (sshpass types the password; known hosts stay in the test's folder): the
 // password login to the entry console, what the server offers, the one
-// connection at a time, the idle limit, TACACS+ and the password length.
+// logged-in session at a time, the idle limit, TACACS+, the password length,
+// and a client that sends its passwords without waiting (paramiko).
 #include <gtest/gtest.h>
 
 #include <csignal>
