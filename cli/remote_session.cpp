@@ -53,6 +53,7 @@ struct peer_record {
     uint32_t peer = 0;
     uint64_t last_us = 0;      // the last connection or failure
     unsigned given_up = 0;     // connections that ended without a login lately
+    bool logged_in = false;    // a login lately, and nothing wrong since
     bool failed = false;       // a password refused within the window
     uint64_t pause_until = 0;  // no check before (board time)
 };
@@ -84,20 +85,22 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
     return oldest;
 }
 
-// What an address did lately, for the eviction order: a password refused,
-// then connections that ended without a login (gave way, timed out, went,
-// or were turned away).
-// A login makes the address clean again.
+// What an address did lately, for the eviction order, worst first: a
+// password refused, connections that ended without a login (gave way,
+// timed out, went, or were turned away), nothing known, a login and
+// nothing wrong since.
 struct activity {
-    bool failed = false;
+    int rank = 1;  // 3 failed, 2 gave up, 1 nothing known, 0 logged in
     unsigned given_up = 0;
-    bool over(const activity& o) const { return failed != o.failed ? failed : given_up > o.given_up; }
+    bool over(const activity& o) const { return rank != o.rank ? rank > o.rank : given_up > o.given_up; }
 };
 
 activity activity_of(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
     const peer_record* r = record_of(peer, now, false);
-    return r ? activity{r->failed, r->given_up} : activity{};
+    if (!r) return activity{};
+    const int rank = r->failed ? 3 : r->given_up ? 2 : r->logged_in ? 0 : 1;
+    return activity{rank, r->given_up};
 }
 
 }  // namespace
@@ -134,12 +137,14 @@ void remote_peer_failed(uint32_t peer) {
 }
 
 void remote_peer_logged_in(uint32_t peer) {
+    const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(g_peers_mu);
-    if (peer_record* r = record_of(peer, plat_time_us(), false)) {
-        r->failed = false;
-        r->given_up = 0;
-        r->pause_until = 0;
-    }
+    peer_record* r = record_of(peer, now, true);
+    r->failed = false;
+    r->given_up = 0;
+    r->logged_in = true;
+    r->pause_until = 0;
+    r->last_us = now;
 }
 
 bool remote_check_turn(uint32_t peer, uint64_t deadline_us, remote_places* places, uint64_t id) {
