@@ -337,11 +337,3 @@ void remote_places::end_others(uint64_t id) {
             p_->evict(p);
         }
 }
-
-int remote_places::held() {
-    std::lock_guard<std::mutex> g(p_->mu);
-    int n = 0;
-    for (const impl::place& p : p_->places)
-        if (p.sock >= 0) ++n;
-    return n;
-}

@@ -72,12 +72,12 @@ public:
     // order): its id (never 0), or 0 when the peer holds its share already
     // or nobody gives way. Only the server's listener takes places.
     uint64_t take(int sock, uint32_t peer);
-    // Gives the place back (nothing when it was taken from it); then the
-    // socket may be closed.
+    // Gives the place back (or forgets it was taken from the connection);
+    // then the socket may be closed. Every place taken is given back once.
     void give_back(uint64_t id);
     // The place was taken from the connection: it is to end.
     bool lost(uint64_t id);
-    // The id of the place `sock` holds, 0 when it holds none.
+    // The id of the place `sock` holds or had taken from it, 0 when none.
     uint64_t id_of(int sock);
     // No thread row for the connection holding `id`: another gives way as
     // above and has given its place back; its row is free once its thread
@@ -85,8 +85,6 @@ public:
     bool make_room(uint64_t id);
     // Every other connection gives way (its socket shut down).
     void end_others(uint64_t id);
-    // Connections holding a place.
-    int held();
 
 private:
     struct impl;
