@@ -368,6 +368,8 @@ void app_start_up() {
         settings_save_all();
     }
     login_settings_in_force_set(1);
+    // The SSH listener's start line comes before the console's first prompt.
+    sshd_started_wait();
     bcmx_linkscan_reports_hold(0);
     sal_usleep(10000);
     if (soc_imp_prot_set(0, 256, 512, 640) != 0) std::printf("soc_imp_prot_set : failed! \n");

@@ -31,6 +31,7 @@ const cli_job_calls* cli_job_calls_get();
 // ---- service starts
 void telnetd_start();
 void sshd_start();
+void sshd_started_wait();
 int sshd_enable_set(uint8_t on);
 uint8_t sshd_enable_get();
 int sshd_hostkey_regenerate();

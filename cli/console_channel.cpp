@@ -55,6 +55,10 @@ thread_local uint64_t t_deadline_us = 0;
 thread_local int t_read_timeout_ms = 0;
 // The last byte the thread wrote was a CR: a LF that comes next needs none.
 thread_local bool t_last_cr = false;
+// The socket whose last character read was a CR, or -1: a LF right after
+// it is the same line end (CR LF), as a NUL is (CR NUL); a LF alone is
+// one too. So each of the four ends exactly one line.
+thread_local int t_cr_fd = -1;
 
 // The capture the thread writes to while t_capture_on; the logger's bracket
 // turns it off and on again. g_capture: the one capture begun, for threads
@@ -243,7 +247,11 @@ int read_attempt(char* c, int timeout_ms) {
         if (plat_fd_wait(fd, POLLIN, uint64_t(timeout_ms) * 1000u) <= 0) return 0;
     }
     sock_ctx ctx{fd};
-    return cons_telnet_read(cons_byte_io{sock_io_get, sock_io_reply, &ctx}, c);
+    const int r = cons_telnet_read(cons_byte_io{sock_io_get, sock_io_reply, &ctx}, c);
+    const bool after_cr = t_cr_fd == fd;
+    t_cr_fd = r > 0 && *c == '\r' ? fd : -1;
+    if (r > 0 && after_cr && *c == '\n') return 0;
+    return r;
 }
 
 // ---- the platform's console table
@@ -395,6 +403,7 @@ unsigned cons_capture_take(char* out, size_t size) {
 bool cons_idle_ended() { return t_over_fd >= 0 && t_over_idle; }
 void cons_set_idle_timeout(int seconds) { g_idle_timeout_s = seconds < 0 ? 0 : seconds; }
 void cons_set_thread_deadline(uint64_t board_us) { t_deadline_us = board_us; }
+uint64_t cons_get_thread_deadline() { return t_deadline_us; }
 
 int cons_chan_getc_timeout(char* c, int timeout_ms) {
     for (;;) {

@@ -45,6 +45,7 @@ void cons_set_idle_timeout(int seconds);
 // board's clock (plat_time_us) as at the idle time, and later ones at once;
 // 0: no deadline. A login's limit.
 void cons_set_thread_deadline(uint64_t board_us);
+uint64_t cons_get_thread_deadline();
 // True when the calling thread's session on its socket ended because a read
 // waited out the idle time (not because the peer closed or a read failed).
 bool cons_idle_ended();

@@ -75,10 +75,6 @@ struct editor {
     }
 };
 
-// The last character the thread's editor read was a CR: a remote client's
-// CR LF is one line end, while a LF alone (piped input) ends a line too.
-thread_local bool t_after_cr = false;
-
 // A character; false when the input is over.
 bool next_char(char* c) { return cons_chan_getc_timeout(c, -1) > 0; }
 
@@ -89,7 +85,7 @@ bool cli_remote() { return cons_get_thread_socket() >= 0; }
 int cli_line_edit(const cli_edit& e) {
     if (!e.buf || e.size < 2) return CLI_EDIT_END;
     editor ed{e};
-    bool remote = cli_remote();
+    const bool remote = cli_remote();
     if (e.keep) {
         ed.end = ed.cursor = int(strnlen(e.buf, size_t(e.size - 1)));
         for (int i = 0; i < ed.end; ++i) ed.echo(e.buf[i]);
@@ -105,13 +101,11 @@ int cli_line_edit(const cli_edit& e) {
     for (;;) {
         char c;
         if (!next_char(&c)) return CLI_EDIT_END;
-        const bool after_cr = t_after_cr;
-        t_after_cr = c == '\r';
         switch (c) {
-        case '\r': return too_long ? ed.refuse_long() : ed.accept();
-        case '\n':
-            if (remote && after_cr) continue;
-            return too_long ? ed.refuse_long() : ed.accept();
+        // A session's channel gives one of them for each CR, CR LF, CR NUL
+        // or LF; piped serial input ends its lines in LF.
+        case '\r':
+        case '\n': return too_long ? ed.refuse_long() : ed.accept();
         case CONS_END_OF_SESSION:
             if (remote) return CLI_EDIT_END;
             continue;

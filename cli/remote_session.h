@@ -1,7 +1,10 @@
 // What the telnet and SSH sessions share: their log modules, the session
-// idle limit read from the one "timeout" setting, and the peer's address.
+// idle limit read from the one "timeout" setting, the peer's address, the
+// places of the connections waiting at their login, and what each address
+// did lately (the pause after a refused password).
 #pragma once
 #include <cstdint>
+#include <functional>
 
 #include "core/log.h"
 
@@ -15,11 +18,19 @@ constexpr int REMOTE_THREAD_PRIO = 128;
 
 // Time a connection has to log in, in seconds of the board's clock; then it
 // is closed, whatever the idle setting.
-constexpr int REMOTE_LOGIN_GRACE_S = 120;
+constexpr int REMOTE_LOGIN_GRACE_S = 60;
 // Telnet connections that may wait for their login at once, and of them
-// from one peer address; more are closed at once, without a thread.
+// from one peer address.
 constexpr int TELNET_PRELOGIN_MAX = 4;
 constexpr int TELNET_PRELOGIN_PER_PEER = TELNET_PRELOGIN_MAX - 1;
+// The same for SSH, which still serves one logged-in session at a time.
+constexpr int SSH_PRELOGIN_MAX = 2;
+constexpr int SSH_PRELOGIN_PER_PEER = SSH_PRELOGIN_MAX;
+// After a refused password, the next password from that address is checked
+// no sooner than this (microseconds of the board's clock), over telnet and
+// SSH alike: a guesser gets one check per pause per address, however many
+// connections it opens or requests it sends at once.
+constexpr uint64_t REMOTE_FAIL_PAUSE_US = 1000000;
 
 // Thread rows that the threads serving the network leave free
 // (sal_thread_spare_set), so what the network holds can never shut out
@@ -37,6 +48,66 @@ constexpr int REMOTE_SPARE_SSH_SHELL = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMAND
 constexpr int REMOTE_SPARE_SSH_CONN = REMOTE_SPARE_SSH_SHELL + 1;
 // The telnet listener starting a session that has not logged in yet.
 constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMAND + REMOTE_ROWS_SSH;
+
+// The places of the connections of one server that have not logged in.
+// Invariant: a place holding a socket means that socket is still open (its
+// session gives the place back before closing it), so a place's socket may
+// be shut down under the lock. When a newcomer finds no place (or no thread
+// row), a connection of another address gives way to it: of an address
+// holding more places than the newcomer's would; or as many, if its address
+// did worse lately (a password refused, then connections that ended
+// without a login or were turned away, then nothing known, then a login
+// with nothing wrong since) or, doing no better, it has
+// waited a few seconds. Its socket is shut down and its session ends. So
+// neither idle connections nor guessing from other addresses keep a client
+// that did nothing wrong out, and attackers take places from each other
+// only slowly.
+class remote_places {
+public:
+    remote_places(int max, int per_peer);
+    ~remote_places();
+    remote_places(const remote_places&) = delete;
+    remote_places& operator=(const remote_places&) = delete;
+    // A place for the connection on `sock` from `peer` (IPv4, network
+    // order): its id (never 0), or 0 when the peer holds its share already
+    // or nobody gives way. Only the server's listener takes places.
+    uint64_t take(int sock, uint32_t peer);
+    // Gives the place back (or forgets it was taken from the connection);
+    // then the socket may be closed. Every place taken is given back once.
+    void give_back(uint64_t id);
+    // The place was taken from the connection: it is to end.
+    bool lost(uint64_t id);
+    // The id of the place `sock` holds or had taken from it, 0 when none.
+    uint64_t id_of(int sock);
+    // No thread row for the connection holding `id`: another gives way as
+    // above and has given its place back; its row is free once its thread
+    // has ended, soon after. False when none may.
+    bool make_room(uint64_t id);
+    // Every other connection gives way (its socket shut down).
+    void end_others(uint64_t id);
+
+private:
+    struct impl;
+    impl* p_;
+};
+
+// Tries `start` (a thread's creation) a few times over a short while, for
+// the row of a connection that gave way to come free: true once it started.
+bool remote_thread_retry(const std::function<bool()>& start);
+
+// A connection from `peer` was accepted (for the eviction order).
+void remote_peer_seen(uint32_t peer);
+// A connection from `peer` ended without a login (for the eviction order).
+void remote_peer_gave_up(uint32_t peer);
+// A password from `peer` was refused: its next check pauses.
+void remote_peer_failed(uint32_t peer);
+// A login from `peer` succeeded.
+void remote_peer_logged_in(uint32_t peer);
+// Waits until a password from `peer` may be checked (no wait unless the
+// address failed lately), sleeping this thread on the board's clock: true
+// then, false when `deadline_us` (board time, 0: none) passes or
+// `places->lost(id)` first.
+bool remote_check_turn(uint32_t peer, uint64_t deadline_us, remote_places* places, uint64_t id);
 
 // The idle limit of a telnet or SSH session in seconds: the setting read as
 // the signed value it is, a negative one giving 300 s, 0 no practical limit.

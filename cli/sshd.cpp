@@ -1,6 +1,7 @@
 // The SSH server on TCP port 22, on libssh's server: our listener applies
-// the enable switch and the one-connection rule to the raw socket and hands
-// it to libssh; the connection thread runs the protocol and relays the
+// the enable switch, the one-session rule and the places of the
+// connections that have not logged in to the raw socket and hands it to
+// libssh; the connection thread runs the protocol and relays the
 // shell's channel to one end of a socket pair, whose other end is the
 // console of a "shell thread" running the entry console.
 #include "cli/sshd.h"
@@ -9,6 +10,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -59,11 +61,29 @@ constexpr int SHELL_EXIT_IDLE = 1;
 constexpr int AUTH_FAILURES_MAX = 6;
 
 std::atomic<int> g_enable{1};
-// Open connections (0 or 1). Raised by the listener before the connection's
-// thread starts, lowered by that thread at its end; changed under g_key_mu,
-// so the host key never changes under a connection.
-std::atomic<int> g_open{0};
+// A logged-in session holds the one connection: set by the connection
+// whose login succeeds (the others then end), cleared at its end; changed
+// under g_key_mu, so the host key never changes under a session. A
+// connection that has not logged in works on its own copy of the key.
+bool g_session = false;
 std::mutex g_key_mu;
+// The connections that have not logged in: a few, a share of them per
+// address, and one gives way when another address needs its place.
+remote_places g_ssh_places(SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER);
+// The listener has printed its start line or given up (start-up waits for
+// it before the console's first prompt).
+std::mutex g_started_mu;
+std::condition_variable g_started_cv;
+bool g_started = false;
+std::atomic<bool> g_start_asked{false};
+
+void started_set() {
+    {
+        std::lock_guard<std::mutex> g(g_started_mu);
+        g_started = true;
+    }
+    g_started_cv.notify_all();
+}
 // The host key as libssh's private-key text; in memory only, never stored.
 // Empty when generation failed.
 std::string g_hostkey;
@@ -100,7 +120,11 @@ struct ssh_conn {
     int sock = -1;
     bool sock_owned = false;    // the libssh session closes it
     char peer[INET_ADDRSTRLEN] = "0.0.0.0";
+    uint32_t peer_addr = 0;     // network order
     int peer_port = 0;
+    uint64_t place = 0;         // its place while it has not logged in
+    bool session_held = false;  // it holds the one logged-in session
+    uint64_t grace_end = 0;     // board time
     ssh_session session = nullptr;
     ssh_event event = nullptr;
     ssh_channel channel = nullptr;
@@ -167,20 +191,39 @@ bool user_check(ssh_conn* c, const char* user) {
     return false;
 }
 
-// The password check: the login decision for SSH (a refused empty
-// password included); over PASSWORD_MAX characters is refused.
-// The listener admitted the peer; the list may have been switched on or
-// changed since.
-bool ssh_check_password(ssh_conn* c, const char* password) {
-    if (c->not_admitted || !password || std::strlen(password) > PASSWORD_MAX) return false;
-    in_addr client{};
-    if (inet_pton(AF_INET, c->peer, &client) != 1 ||
-        net_util_login_admitted(client.s_addr, LOGIN_CHANNEL_SSH) != LOGIN_ADMITTED) {
-        c->not_admitted = true;
+// Whether the peer may log in at all: the listener admitted it; the list
+// may have been switched on or changed since. A refusal ends the
+// connection (logged once).
+bool admitted(ssh_conn* c) {
+    if (c->not_admitted) return false;
+    if (net_util_login_admitted(c->peer_addr, LOGIN_CHANNEL_SSH) == LOGIN_ADMITTED) return true;
+    c->not_admitted = true;
+    c->end = true;
+    return false;
+}
+
+// The one logged-in session is this connection's: the others that have
+// not logged in end. False when another connection has it.
+bool session_take(ssh_conn* c) {
+    std::lock_guard<std::mutex> g(g_key_mu);
+    if (g_session) return false;
+    g_session = true;
+    c->session_held = true;
+    g_ssh_places.end_others(c->place);
+    g_ssh_places.give_back(c->place);
+    c->place = 0;
+    return true;
+}
+
+// Logged in: the session is the connection's, or it ends.
+int auth_success(ssh_conn* c) {
+    remote_peer_logged_in(c->peer_addr);
+    if (!session_take(c)) {
         c->end = true;
-        return false;
+        return SSH_AUTH_DENIED;
     }
-    return net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) == LOGIN_ACCEPTED;
+    c->authenticated = true;
+    return SSH_AUTH_SUCCESS;
 }
 
 // A refused request; the last one a connection may make ends it.
@@ -194,23 +237,39 @@ int auth_refused(ssh_session session, ssh_conn* c) {
     return SSH_AUTH_DENIED;
 }
 
+// The password login: the login decision for SSH (a refused empty password
+// included); over PASSWORD_MAX characters is refused unchecked. libssh
+// hands on every request a client sent without waiting for the answers
+// before the loop sees the connection's end: once it is to end (its
+// failures used up, or the peer refused), every further one is refused
+// unchecked. An address whose password was refused lately waits for its
+// turn, whichever connection it comes on.
 int auth_password(ssh_session session, const char* user, const char* password, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
-    if (!user_check(c, user)) return SSH_AUTH_DENIED;
-    if (!ssh_check_password(c, password)) return auth_refused(session, c);
-    c->authenticated = true;
-    return SSH_AUTH_SUCCESS;
+    if (c->end || !user_check(c, user)) return SSH_AUTH_DENIED;
+    if (!password || std::strlen(password) > PASSWORD_MAX) return auth_refused(session, c);
+    if (!admitted(c)) return auth_refused(session, c);
+    if (!remote_check_turn(c->peer_addr, c->grace_end, &g_ssh_places, c->place)) {
+        c->end = true;
+        return SSH_AUTH_DENIED;
+    }
+    if (net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) != LOGIN_ACCEPTED) {
+        remote_peer_failed(c->peer_addr);
+        return auth_refused(session, c);
+    }
+    return auth_success(c);
 }
 
-// "none" is tried once a connection: it checks the empty password.
+// "none" is tried once a connection: it checks the empty password (every
+// client sends it first, so its refusal costs no pause).
 int auth_none(ssh_session session, const char* user, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
-    if (!user_check(c, user)) return SSH_AUTH_DENIED;
+    if (c->end || !user_check(c, user)) return SSH_AUTH_DENIED;
     if (c->none_tried) return auth_refused(session, c);
     c->none_tried = true;
-    if (!ssh_check_password(c, "")) return SSH_AUTH_DENIED;
-    c->authenticated = true;
-    return SSH_AUTH_SUCCESS;
+    if (!admitted(c) || net_util_login_check(c->user.c_str(), "", LOGIN_CHANNEL_SSH) != LOGIN_ACCEPTED)
+        return SSH_AUTH_DENIED;
+    return auth_success(c);
 }
 
 // Hands the shell what it can take now of the client's input; once the
@@ -329,12 +388,13 @@ ssh_channel channel_open(ssh_session session, void* userdata) {
 
 // The key exchange, in slices of host time until it is done or has failed,
 // or the login grace on the board's clock has passed.
-bool key_exchange(ssh_session session, uint64_t grace_end) {
+bool key_exchange(ssh_conn* c, ssh_session session, uint64_t grace_end) {
     long slice_s = 0, slice_us = POLL_SLICE_MS * 1000L, grace = LOGIN_GRACE_S, none = 0;
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &slice_s);
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &slice_us);
     int rc = SSH_AGAIN;
-    while (plat_time_us() <= grace_end && (rc = ssh_handle_key_exchange(session)) == SSH_AGAIN) {
+    while (plat_time_us() <= grace_end && !g_ssh_places.lost(c->place) &&
+           (rc = ssh_handle_key_exchange(session)) == SSH_AGAIN) {
     }
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &grace);
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &none);
@@ -371,6 +431,11 @@ void close_channel(ssh_conn* c) {
     } while (ssh_is_connected(c->session) && plat_time_us() < until);
 }
 
+void leave_place(ssh_conn* c) {
+    g_ssh_places.give_back(c->place);
+    c->place = 0;
+}
+
 // The protocol on an accepted socket, until the shell ends or the peer goes.
 void run_protocol(ssh_conn* c) {
     ssh_bind bind = ssh_bind_new();
@@ -397,13 +462,14 @@ void run_protocol(ssh_conn* c) {
     cb.channel_open_request_session_function = channel_open;
     ssh_callbacks_init(&cb);
     // The login grace, from the connection on, covers the key exchange.
-    const uint64_t grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
+    c->grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
+    const uint64_t grace_end = c->grace_end;
     // Without a host key the key exchange fails, as it must.
     if (ssh_bind_accept_fd(bind, c->session, c->sock) == SSH_OK) {
         c->sock_owned = true;
         ssh_set_server_callbacks(c->session, &cb);
         ssh_set_auth_methods(c->session, SSH_AUTH_METHOD_PASSWORD);
-        if (keyed && key_exchange(c->session, grace_end)) {
+        if (keyed && key_exchange(c, c->session, grace_end)) {
             c->event = ssh_event_new();
             if (c->event && ssh_event_add_session(c->event, c->session) == SSH_OK) {
                 while (!c->end) {
@@ -411,6 +477,8 @@ void run_protocol(ssh_conn* c) {
                     feed_shell(c);
                     if (!ssh_is_connected(c->session)) break;
                     if (c->relay < 0 && plat_time_us() > grace_end) break;
+                    // Its place was taken by a client from another address.
+                    if (c->place && g_ssh_places.lost(c->place)) break;
                 }
                 close_relay(c);
                 close_channel(c);
@@ -418,6 +486,8 @@ void run_protocol(ssh_conn* c) {
             }
         }
     }
+    // The place goes before the socket closes (the places' invariant).
+    leave_place(c);
     close_relay(c);
     if (c->channel) {
         ssh_channel_free(c->channel);
@@ -445,13 +515,15 @@ void sshd_connection_thread(void* arg) {
     }
     log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Connection from %.500s port %d", c->peer, c->peer_port);
     run_protocol(c);
+    leave_place(c);
+    if (!c->authenticated) remote_peer_gave_up(c->peer_addr);
     if (c->sock >= 0) close(c->sock);
     log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Closing connection to %.100s", c->peer);
-    delete c;
-    {
+    if (c->session_held) {
         std::lock_guard<std::mutex> g(g_key_mu);
-        g_open = 0;
+        g_session = false;
     }
+    delete c;
     sal_thread_exit(0);
 }
 
@@ -471,6 +543,7 @@ void sshd_listener_main() {
     const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
         log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Cannot bind any address.");
+        started_set();
         return;
     }
     const int on = 1;
@@ -488,11 +561,16 @@ void sshd_listener_main() {
                    std::strerror(errno));
         close(fd);
         log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Cannot bind any address.");
+        started_set();
         return;
     }
     std::printf("Server listening on %s port %s\n", host, port);
     std::fflush(stdout);
-    if (listen(fd, 5) != 0) {
+    started_set();
+    // A long backlog (as OpenSSH's): while other hosts connect as fast as
+    // they can, a client's connection still waits in it for the listener
+    // rather than being dropped and tried again only seconds later.
+    if (listen(fd, 128) != 0) {
         log_printf(LOG_LEVEL_ERROR, LOG_SSHD, "listen: %.100s", std::strerror(errno));
         close(fd);
         return;
@@ -520,33 +598,42 @@ void sshd_listener_main() {
             close(s);
             continue;
         }
+        // While a session is logged in, the one connection is taken.
         {
-            // Marked open before its thread starts: two fast clients cannot
-            // both get in.
             std::lock_guard<std::mutex> g(g_key_mu);
-            if (g_open.load() != 0) {
+            if (g_session) {
                 close(s);
                 continue;
             }
-            g_open = 1;
         }
         const int fl = fcntl(s, F_GETFL);
         if (fl < 0 || fcntl(s, F_SETFL, fl & ~O_NONBLOCK) != 0) {
             log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "newsock del O_NONBLOCK: %s", std::strerror(errno));
             close(s);
-            std::lock_guard<std::mutex> g(g_key_mu);
-            g_open = 0;
+            continue;
+        }
+        // A place before its thread starts: however fast clients come, no
+        // more wait at their login than there are places.
+        remote_peer_seen(peer.sin_addr.s_addr);
+        const uint64_t place = g_ssh_places.take(s, peer.sin_addr.s_addr);
+        if (!place) {
+            close(s);
             continue;
         }
         auto* c = new ssh_conn;
         c->sock = s;
-        if (sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread, c) ==
-            SAL_THREAD_ERROR) {
+        c->peer_addr = peer.sin_addr.s_addr;
+        c->place = place;
+        // With no row free, a connection that has not logged in gives way.
+        auto start = [c] {
+            return sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread,
+                                     c) != SAL_THREAD_ERROR;
+        };
+        if (!start() && !(g_ssh_places.make_room(place) && remote_thread_retry(start))) {
             log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
+            g_ssh_places.give_back(place);
             close(s);
             delete c;
-            std::lock_guard<std::mutex> g(g_key_mu);
-            g_open = 0;
         }
     }
 }
@@ -559,12 +646,15 @@ void sshd_thread(void*) {
 }  // namespace
 
 void sshd_start() {
+    g_start_asked = true;
     static std::once_flag once;
     std::call_once(once, [] {
         ssh_init();
         if (sal_thread_create("sshd", REMOTE_LISTENER_STACK, REMOTE_THREAD_PRIO, sshd_thread, nullptr) ==
-            SAL_THREAD_ERROR)
+            SAL_THREAD_ERROR) {
             log_text(LOG_LEVEL_ERROR, LOG_SSHD, "Failed to create the sshd thread!");
+            started_set();
+        }
     });
 }
 
@@ -575,9 +665,15 @@ int sshd_enable_set(uint8_t on) {
 
 uint8_t sshd_enable_get() { return uint8_t(g_enable.load()); }
 
+void sshd_started_wait() {
+    if (!g_start_asked.load()) return;
+    std::unique_lock<std::mutex> g(g_started_mu);
+    g_started_cv.wait(g, [] { return g_started; });
+}
+
 int sshd_hostkey_regenerate() {
     std::lock_guard<std::mutex> g(g_key_mu);
-    if (g_open.load() != 0) return 1;
+    if (g_session) return 1;
     std::string key;
     if (!sshd_hostkey_generate(&key)) {
         g_hostkey.clear();

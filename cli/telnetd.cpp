@@ -25,6 +25,7 @@
 namespace {
 
 constexpr int TELNET_PORT = 23;
+constexpr int LISTEN_BACKLOG = 128;
 constexpr int LOGIN_TEXT_SIZE = LOGIN_TEXT_MAX + 1;
 
 // -1 while the server does not run.
@@ -35,39 +36,10 @@ std::atomic<bool> g_running{false};
 // The places of the sessions that have a thread and have not logged in:
 // taken by the listener before the thread starts, given back by the
 // session once it is logged in or at its end. One peer address holds at
-// most TELNET_PRELOGIN_PER_PEER of them, so however many connections one
-// host makes, another still gets to its login.
-struct prelogin_place {
-    int sock = -1;  // -1: free
-    uint32_t peer = 0;
-};
-std::mutex g_places_mu;
-prelogin_place g_places[TELNET_PRELOGIN_MAX];
-
-// A place for `sock` from `peer` (IPv4, network order): false when none is
-// free or the peer holds its share.
-bool place_take(int sock, uint32_t peer) {
-    std::lock_guard<std::mutex> g(g_places_mu);
-    prelogin_place* free_place = nullptr;
-    int held = 0;
-    for (prelogin_place& p : g_places) {
-        if (p.sock < 0) {
-            if (!free_place) free_place = &p;
-        } else if (p.peer == peer) {
-            ++held;
-        }
-    }
-    if (!free_place || held >= TELNET_PRELOGIN_PER_PEER) return false;
-    free_place->sock = sock;
-    free_place->peer = peer;
-    return true;
-}
-
-void place_give_back(int sock) {
-    std::lock_guard<std::mutex> g(g_places_mu);
-    for (prelogin_place& p : g_places)
-        if (p.sock == sock) p.sock = -1;
-}
+// most TELNET_PRELOGIN_PER_PEER of them, and a newcomer from another
+// address takes one from the address that holds the most, so however many
+// connections other hosts make, a new one still gets to its login.
+remote_places g_telnet_places(TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER);
 
 void telnetd_putc(char c) { cons_chan_putc(c); }
 void print(const char* text) { cons_chan_write(text, std::strlen(text)); }
@@ -80,6 +52,16 @@ struct wiped_text {
         for (size_t i = 0; i < sizeof buf; ++i) p[i] = 0;
     }
 };
+
+// The session's thread for `sock`; with no row free, a connection that
+// has not logged in gives way first.
+bool session_thread_start(int sock, uint64_t place) {
+    auto start = [sock] {
+        return sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
+                                 reinterpret_cast<void*>(intptr_t(sock))) != SAL_THREAD_ERROR;
+    };
+    return start() || (g_telnet_places.make_room(place) && remote_thread_retry(start));
+}
 
 void listener_stop(int fd) {
     std::printf("\ntelnetd exited.\n");
@@ -115,7 +97,10 @@ void telnetd_thread(void*) {
         if (g_listen.load() != fd) return listener_stop(fd);
         sal_sleep(2);
     }
-    while (listen(fd, 1) != 0) {
+    // A long backlog (as OpenSSH's): while other hosts connect as fast as
+    // they can, a client's connection still waits in it for the listener
+    // rather than being dropped and tried again only seconds later.
+    while (listen(fd, LISTEN_BACKLOG) != 0) {
         if (g_listen.load() != fd) return listener_stop(fd);
         sal_sleep(2);
     }
@@ -132,13 +117,16 @@ void telnetd_thread(void*) {
             // at once rather than left unserved. A refused peer takes no
             // place, so it cannot keep anyone else out.
             if (peer.sin_family != AF_INET ||
-                net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED ||
-                !place_take(s, peer.sin_addr.s_addr)) {
+                net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) {
                 close(s);
-            } else if (sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO,
-                                         telnetd_client_thread,
-                                         reinterpret_cast<void*>(intptr_t(s))) == SAL_THREAD_ERROR) {
-                place_give_back(s);
+                continue;
+            }
+            remote_peer_seen(peer.sin_addr.s_addr);
+            const uint64_t place = g_telnet_places.take(s, peer.sin_addr.s_addr);
+            if (!place) {
+                close(s);
+            } else if (!session_thread_start(s, place)) {
+                g_telnet_places.give_back(place);
                 log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
                 close(s);
             }
@@ -190,7 +178,8 @@ char* telnetd_read_line(char* buffer, int size, int n, int mask) {
         char c = 0;
         if (!telnetd_getc(&c)) continue;
         switch (c) {
-        case '\n': continue;
+        // The channel gives one of them for each CR, CR LF, CR NUL or LF.
+        case '\n':
         case '\r': buffer[n] = 0; return buffer;
         case CONS_END_OF_SESSION: buffer[n] = 0; return nullptr;
         case '\b':
@@ -208,13 +197,16 @@ char* telnetd_read_line(char* buffer, int size, int n, int mask) {
     }
 }
 
-int telnetd_login() {
+namespace {
+
+// The login of the session on `sock` holding place `place`.
+int session_login(int sock, uint64_t place) {
     char user[LOGIN_TEXT_SIZE] = {};
     wiped_text pw;
     // The listener let the peer in; the list may have been switched on or
     // changed while it typed.
     uint8_t a[4];
-    remote_peer_addr(cons_get_thread_socket(), a);
+    remote_peer_addr(sock, a);
     uint32_t client = 0;
     std::memcpy(&client, a, sizeof client);
     print("\nLogin: ");
@@ -225,15 +217,32 @@ int telnetd_login() {
     print("\n");
     // Nothing printed: a refused peer learns nothing of the password.
     if (net_util_login_admitted(client, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) return 0;
+    // An address whose password was refused lately waits for its turn; a
+    // session whose place was taken meanwhile, or whose grace ends, ends.
+    if (!remote_check_turn(client, cons_get_thread_deadline(), &g_telnet_places, place)) return 0;
     int local = 0;
-    if (net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local) == LOGIN_ACCEPTED) return 1;
+    if (net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local) == LOGIN_ACCEPTED) {
+        remote_peer_logged_in(client);
+        return 1;
+    }
+    remote_peer_failed(client);
     // A TACACS+ refusal prints nothing; the local account's says so.
     if (local) print("Login incorrect!");
     return 0;
 }
 
+}  // namespace
+
+int telnetd_login() {
+    const int sock = cons_get_thread_socket();
+    return session_login(sock, g_telnet_places.id_of(sock));
+}
+
 void telnetd_client_thread(void* arg) {
     const int sock = int(intptr_t(arg));
+    // Its place (already taken from it, maybe, when another address needed
+    // it: the session then ends at once).
+    const uint64_t place = g_telnet_places.id_of(sock);
     cons_set_idle_timeout(remote_idle_seconds());
     uint8_t a[4];
     remote_peer_addr(sock, a);
@@ -247,16 +256,27 @@ void telnetd_client_thread(void* arg) {
     const char will_echo_sga[6] = {char(0xFF), char(0xFB), 0x01, char(0xFF), char(0xFB), 0x03};
     cons_chan_write_raw(will_echo_sga, sizeof will_echo_sga);
     std::fflush(stdout);
-    if (telnetd_login()) {
+    bool logged_in = false;
+    if (!place || g_telnet_places.lost(place)) {
+        // Gave way before it began.
+    } else if (session_login(sock, place)) {
         // Logged in: no deadline, and only the console's row is left free.
         cons_set_thread_deadline(0);
         sal_thread_spare_set(REMOTE_SPARE_SESSION);
-        place_give_back(sock);
+        g_telnet_places.give_back(place);
         console_command_loop(1);
+        logged_in = true;
     } else {
-        // A refused login costs the guesser a second, its place held.
-        sal_sleep(1);
-        place_give_back(sock);
+        // A refused login costs the guesser a second, its place held
+        // (unless another address needs it).
+        const uint64_t until = plat_time_us() + 1000000u;
+        while (plat_time_us() < until && !g_telnet_places.lost(place)) sal_usleep(50000);
+        g_telnet_places.give_back(place);
+    }
+    if (!logged_in) {
+        uint32_t peer = 0;
+        std::memcpy(&peer, a, sizeof peer);
+        remote_peer_gave_up(peer);
     }
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client dis-connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     cons_clear_thread_socket();

@@ -15,7 +15,11 @@
 typedef cyg_handle_t sal_thread_t;
 #define SAL_THREAD_ERROR (static_cast<sal_thread_t>(~static_cast<uintptr_t>(0)))
 
-constexpr int SAL_THREAD_ROWS = 32;        // row 0 is the "monitor"
+// Row 0 is the "monitor". The system's own threads take some 20 rows; the
+// rest serve the connections waiting at telnet's and SSH's logins (a thread
+// each), the sessions and what they start, with room for the threads of
+// connections that gave way and are still ending.
+constexpr int SAL_THREAD_ROWS = 48;
 constexpr int SAL_THREAD_MAX = SAL_THREAD_ROWS - 1;
 constexpr int SAL_THREAD_PRIO_FAST = 7;    // "bcmDPC", "bcmRX*", "bcmTX*"
 constexpr int SAL_THREAD_PRIO_DEFAULT = 8;

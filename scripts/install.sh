@@ -36,9 +36,9 @@ PACKAGES=(
   snmp snmptrapd snmpd
   # web interface system tests: curl and openssl s_client as clients, headless Chromium driven by selenium
   curl openssl chromium chromium-driver python3-selenium
-  # ssh, sshpass and the telnet client as the SSH and telnet servers' peers; python3-cryptography
-  # for the SSH client of tests/system/ssh_pipelined.py that pipelines password guesses
-  openssh-client sshpass telnet python3-cryptography
+  # ssh, sshpass and the telnet client as the SSH and telnet servers' peers; paramiko for an SSH
+  # client that sends its password requests without waiting for the answers (tests/cli/ssh_pipeline.py)
+  openssh-client sshpass telnet python3-paramiko
 )
 
 missing=()

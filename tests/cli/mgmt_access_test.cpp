@@ -278,12 +278,16 @@ constexpr const char* LO_FLOODER = "127.0.0.1";
 constexpr const char* LO_UNLISTED = "127.0.0.7";
 
 // Connections from `from` to `port`, each made again as soon as the board
-// closes it (a thread each; what the board sends is read and dropped),
-// until the object goes.
+// closes it (a thread each; `says` is sent once connected, what the board
+// sends is read and dropped), until the object goes.
 class Flood {
 public:
-    Flood(int port, const char* from, int count) {
+    Flood(int port, const char* from, int count, std::string says = "") : says_(std::move(says)) {
         for (int i = 0; i < count; ++i) threads_.emplace_back([this, port, from] { run(port, from); });
+    }
+    // One connection from each of `from`.
+    Flood(int port, const std::vector<std::string>& from, std::string says) : says_(std::move(says)) {
+        for (const std::string& f : from) threads_.emplace_back([this, port, f] { run(port, f.c_str()); });
     }
     ~Flood() {
         stop_ = true;
@@ -297,12 +301,14 @@ private:
             const int fd = remotetest::connect_from(port, from, 1000);
             if (fd < 0) continue;
             ++made_;
+            if (!says_.empty()) (void)send(fd, says_.data(), says_.size(), MSG_NOSIGNAL);
             char buf[512];
             for (pollfd p{fd, POLLIN, 0}; !stop_;)
                 if (poll(&p, 1, 100) > 0 && recv(fd, buf, sizeof buf, 0) <= 0) break;
             close(fd);
         }
     }
+    const std::string says_;
     std::atomic<bool> stop_{false};
     std::atomic<int> made_{0};
     std::vector<std::thread> threads_;
@@ -408,11 +414,12 @@ private:
 
 // One host that keeps connections open, or makes them again as fast as it
 // is refused, shuts a listed host out of neither telnet nor SSH: with the
-// list on, its connections are closed as they come and take nothing; with
-// the list off, it gets no more than its share of telnet's places for those
-// waiting to log in. (SSH serves one connection at a time: with the list
-// off, whoever holds it keeps it.) A syslog server set up as the README's
-// first configuration does gets the refusals, which are warnings.
+// list on, its connections are closed as they come and take nothing. With
+// the list off, neither does it, nor 100 other addresses guessing telnet
+// passwords and holding SSH connections that never log in: a connection
+// that has not logged in gives way to a client from another address. A
+// syslog server set up as the README's first configuration does gets the
+// refusals, which are warnings.
 TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNorSsh) {
     if (!have_clients()) GTEST_SKIP() << "telnet, ssh, sshpass or curl is not installed";
     Board b(SEED_PATH, {std::string("accesslist=") + LO_LISTED});
@@ -432,10 +439,12 @@ TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNor
     }
     b.console().send_line("exit");
     ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
+    std::vector<std::string> many;
+    for (int i = 1; i <= 100; ++i) many.push_back("127.0.1." + std::to_string(i));
     struct Case {
         bool list_on;
-        int ssh_floods;
-    } cases[] = {{true, 2}, {false, 0}};
+        size_t others;  // addresses besides the flooder
+    } cases[] = {{true, 0}, {false, many.size()}};
     for (const Case& c : cases) {
         if (!c.list_on) {
             ASSERT_TRUE(remotetest::console_enable_from_entry(b)) << b.why();
@@ -444,23 +453,25 @@ TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNor
             b.console().send_line("mgmt-accesslist disable");
             ASSERT_TRUE(b.console().expect("Switch(Config)# ")) << b.why();
         }
-        Flood telnets(b.port(23), LO_FLOODER, 8), sshs(b.port(22), LO_FLOODER, c.ssh_floods);
+        const std::vector<std::string> others(many.begin(), many.begin() + long(c.others));
+        Flood telnets(b.port(23), LO_FLOODER, 8), sshs(b.port(22), LO_FLOODER, 2, "SSH-2.0-idle\r\n");
+        Flood guessers(b.port(23), others, "admin\r\nwrong\r\n"), idlers(b.port(22), others, "SSH-2.0-idle\r\n");
         with_console_read(b, [&] {
-            ASSERT_TRUE(
-                testsupport::within([&] { return telnets.made() >= 8 && sshs.made() >= c.ssh_floods; }, 60000));
+            ASSERT_TRUE(testsupport::within(
+                [&] {
+                    return telnets.made() >= 8 && sshs.made() >= 2 && guessers.made() >= int(2 * c.others) &&
+                           idlers.made() >= int(2 * c.others);
+                },
+                60000));
             for (int i = 0; i < 3; ++i)
                 EXPECT_TRUE(telnet_login_from(b, LO_LISTED)) << "list on " << c.list_on << " " << i;
-            if (c.ssh_floods) {
-                EXPECT_TRUE(ssh_login_from(b, LO_LISTED)) << "list on " << c.list_on;
-            }
+            EXPECT_TRUE(ssh_login_from(b, LO_LISTED)) << "list on " << c.list_on;
         });
     }
-    b.console().send_line("exit");
-    ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
-    b.console().send_line("exit");
-    ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
-    const std::string log = ram_log(b.console());
-    for (const char* ch : {"Telnet", "SSH"}) EXPECT_NE(log.find(refusal(ch, LO_FLOODER)), std::string::npos) << log;
+    // Each refusal was logged (on the console: the RAM log has moved on
+    // past the hosts' connections since).
+    for (const char* ch : {"Telnet", "SSH"})
+        EXPECT_NE(b.console().output().find(refusal(ch, LO_FLOODER)), std::string::npos) << ch;
     // local1 (8) + warning (4)
     EXPECT_TRUE(syslog.got("<12>WARNING - NETWORK: " + refusal("Telnet", LO_FLOODER))) << syslog.all();
 }

@@ -1,7 +1,8 @@
 // The SSH server of a booted switchfw, from outside with openssh-client
 // (sshpass types the password; known hosts stay in the test's folder): the
 // password login to the entry console, what the server offers, the one
-// connection at a time, the idle limit, TACACS+ and the password length.
+// logged-in session at a time, the idle limit, TACACS+, the password length,
+// and a client that sends its passwords without waiting (paramiko).
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -22,6 +23,9 @@ using remotetest::Tacacs;
 bool have_clients() {
     return std::system("command -v ssh >/dev/null 2>&1 && command -v sshpass >/dev/null 2>&1") == 0;
 }
+
+// paramiko, for a client that sends its requests without waiting.
+bool have_paramiko() { return std::system("/usr/bin/python3 -c 'import paramiko' >/dev/null 2>&1") == 0; }
 
 // An interactive ssh client on a terminal (or with its input on a pipe),
 // logging in with `password`; with a command line when `command` is set.
@@ -152,9 +156,12 @@ TEST(SshServer, InputThatComesAtOnceRunsBeforeItsEndEndsTheSession) {
     // The start-up line names the port it listens on.
     b.console().send_line("");
     ASSERT_TRUE(b.console().expect("COMMAND> ")) << b.why();
-    EXPECT_NE(b.console().output().find("Server listening on 127.0.0.1 port " + std::to_string(b.port(22)) + "\n"),
-              std::string::npos)
-        << b.why();
+    const size_t listening =
+        b.console().output().find("Server listening on 127.0.0.1 port " + std::to_string(b.port(22)) + "\n");
+    EXPECT_NE(listening, std::string::npos) << b.why();
+    // Before the console's first prompt, which is the last thing the
+    // start-up prints.
+    EXPECT_LT(listening, b.console().output().find("Username: ")) << b.why();
     // As `printf '...' | ssh -tt admin@switch`: the lines (ending in LF) and
     // the end of input are all there before the first prompt.
     auto s = ssh_client(b, "admin", testsupport::TEST_PASSWORD, {}, false);
@@ -267,7 +274,8 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
     EXPECT_EQ(shown, 0) << b.why();
     ASSERT_TRUE(b.console().expect("Switch# ")) << b.why();
     // An SSH login and a telnet login get in once the login grace of the
-    // held connections has passed (SSH serves one connection at a time).
+    // held connections has passed (they all came from one address, which
+    // holds its share of the places).
     std::unique_ptr<testsupport::Child> s;
     ASSERT_TRUE(ssh_login_within(b, &s)) << s->output();
     std::unique_ptr<Conn> t;
@@ -292,7 +300,25 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
     s->send("logout\r");
     EXPECT_TRUE(s->expect("Connection to 127.0.0.1 closed")) << s->output();
     s->wait_exit();
+    ASSERT_TRUE(ssh_ready(b));
+    // A client that sends its passwords without waiting for the answers gets
+    // no more of them checked: after 30 wrong ones the right one is refused
+    // unchecked and the connection ends. One wrong one before it: in.
+    if (have_paramiko()) {
+        struct {
+            int wrong;
+            const char* says;
+        } pipelined[] = {{30, "success=0"}, {1, "success=1"}};
+        for (const auto& p : pipelined) {
+            testsupport::Child c({"/usr/bin/python3", SSH_PIPELINE_PATH, "--port", std::to_string(b.port(22)),
+                                  "--wrong", std::to_string(p.wrong), "--password", testsupport::TEST_PASSWORD});
+            EXPECT_EQ(c.wait_exit(), 0) << c.output();
+            EXPECT_NE(c.output().find(p.says), std::string::npos) << p.wrong << " " << c.output();
+            ASSERT_TRUE(ssh_ready(b));
+        }
+    }
 }
+
 // The exit status the server sends when the idle time ends a session.
 constexpr int IDLE_EXIT_STATUS = 1;
 

@@ -103,6 +103,19 @@ TEST(TelnetServer, OptionAnswersLineRulesLoginAndLogout) {
         t->send("logout\r\n");
         EXPECT_TRUE(t->closed());
     }
+    // CR, CR LF, CR NUL and LF each end exactly one line, at the login and
+    // at the console (all sent at once, as a script's client does): one
+    // prompt after the login, one after "help", then the logout.
+    for (const std::string end : {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2), std::string("\n")}) {
+        auto t = b.telnet();
+        ASSERT_TRUE(t->expect("Login: ")) << t->all();
+        t->send("admin" + end + testsupport::TEST_PASSWORD + end + "help" + end + "logout" + end);
+        EXPECT_TRUE(t->closed()) << testing::PrintToString(end) << t->all();
+        EXPECT_NE(t->all().find("Displays Help information"), std::string::npos) << t->all();
+        size_t prompts = 0;
+        for (size_t at = 0; (at = t->all().find("COMMAND> ", at)) != std::string::npos; ++at) ++prompts;
+        EXPECT_EQ(prompts, 2u) << testing::PrintToString(end) << t->all();
+    }
     // A wrong name is refused the same way.
     auto t = b.telnet();
     ASSERT_TRUE(t->expect("Login: "));

@@ -7,7 +7,7 @@ Hosts at other loopback addresses (a few fixed ones, and "wide" ones
 cycling over a hundred addresses) run every attack of the table ATTACKS
 together: silent TLS clients, slow plain request heads, reconnecting
 clients, idle telnet and SSH connections, SSH and telnet password guesses,
-SSH guesses pipelined by a client of its own (tests/system/ssh_pipelined.py),
+SSH guesses pipelined by the SSH tests' client (tests/cli/ssh_pipeline.py),
 wrong web passwords from more addresses than the board keeps track of, and
 UPnP requests that are malformed or subscribe a callback in a foreign
 network (the UPnP device is reachable here: the management address is put
@@ -406,19 +406,25 @@ def reconnecting(ctx, name):
     churn(ctx, name, WIDE, [ctx.port(p) for p in (80, 443, 23, 22)], 50)
 
 
+SSH_PIPELINE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "cli", "ssh_pipeline.py")
+
+
 def ssh_pipelined_guesses(ctx, name):
     """Connections that each send ten wrong passwords at once, without
-    waiting for the answers."""
+    waiting for the answers (the SSH tests' pipelining client)."""
     try:
-        from ssh_pipelined import PipelinedGuesses
-        import cryptography  # noqa: F401
+        import paramiko  # noqa: F401
     except ImportError:
-        print("%s left out: python3-cryptography is not installed" % name, file=sys.stderr)
+        print("%s left out: python3-paramiko is not installed" % name, file=sys.stderr)
         return
 
     def step():
-        with connect(LISTED[3], ctx.port(22), timeout=10) as s:
-            PipelinedGuesses(s).run("admin", ["wrong-guess-%d" % i for i in range(10)])
+        try:
+            subprocess.run([sys.executable, SSH_PIPELINE, "--port", str(ctx.port(22)), "--bind", LISTED[3],
+                            "--wrong", "9", "--password", "wrong-guess"],
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, timeout=90)
+        except subprocess.TimeoutExpired:
+            return False
         return True
     loop(ctx, name, step, 0.1)
 
