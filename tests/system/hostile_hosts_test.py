@@ -10,8 +10,10 @@ clients, idle telnet and SSH connections, SSH and telnet password guesses,
 SSH guesses pipelined by the SSH tests' client (tests/cli/ssh_pipeline.py),
 wrong web passwords from more addresses than the board keeps track of, and
 UPnP requests that are malformed or subscribe a callback in a foreign
-network (the UPnP device is reachable here: the management address is put
-on the loopback and a relay serves its description on port 80). In a
+network, sent to the UPnP library's port on the management address (the
+UPnP device starts here because the management address is put on the
+loopback, and a relay serves its description on port 80; the board keeps
+the library's own server on its loopback, out of the network's reach). In a
 first phase the management access list is off (every attacker is an
 allowed host); in the second it lists the administrator and some of the
 attackers, and two refused hosts add a connection flood (a "refused" log
@@ -596,16 +598,18 @@ class HostileHosts(unittest.TestCase):
         return (m.group(1) if m else None), out
 
     def start_upnp(self):
-        """Switches UPnP on from the web; its port once it listens on the
-        management address (0 when it does not)."""
+        """Switches UPnP on from the web; the port of its library's own HTTP
+        server once it listens (0 when it does not). The board keeps that
+        server on its loopback: the attack sends to the same port on the
+        management address, the way the network would."""
         cookie = until(lambda: self.web_login()[0], "the first web login", 120)
         self.curl("/upnp_enable.cgi", "AdvtExpTime=1800&TTL=4&PktRptCount=2", cookie)
         self.curl("/logout.cgi", cookie=cookie)
 
         def listening():
             out = subprocess.run(["ss", "-ltnpH"], capture_output=True, text=True).stdout
-            m = re.search(r"%s:(\d+)\s.*\"switchfw\"" % re.escape(MGMT_ADDRESS), out)
-            return int(m.group(1)) if m else 0
+            ports = [int(p) for p in re.findall(r"127\.0\.0\.1:(\d+)\s.*\"switchfw\"", out) if int(p) >= 49152]
+            return ports[0] if ports else 0
         try:
             return until(listening, "the UPnP device's port", 60)
         except AssertionError:
@@ -793,7 +797,7 @@ class HostileHosts(unittest.TestCase):
                 self.assertEqual(fault, "", "%s (%s): %s" % (name, phase, fault))
 
     def test_the_administrator_gets_in_while_every_attack_runs(self):
-        self.check("before", [("the UPnP device listens", HostileHosts.upnp_listens)])
+        self.check("before", [("the UPnP library listens on the loopback only", HostileHosts.upnp_listens)])
         self.log_rate = ConsoleRate(self.console)
         self.log_rate.start()
         self.attack_began = time.monotonic()
@@ -819,7 +823,12 @@ class HostileHosts(unittest.TestCase):
         print("checks failed: %s" % (", ".join(self.failed) or "none"), file=sys.stderr)
 
     def upnp_listens(self):
-        return "" if self.upnp_port else "the UPnP device does not listen on " + MGMT_ADDRESS
+        if not self.upnp_port:
+            return "the UPnP device does not listen"
+        out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout
+        if re.search(r"%s:%d\s" % (re.escape(MGMT_ADDRESS), self.upnp_port), out):
+            return "the UPnP library listens on the management address " + MGMT_ADDRESS
+        return ""
 
 
 def main():
