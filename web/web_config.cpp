@@ -23,26 +23,11 @@ constexpr int CFG_LINE_MAX = 200;
 constexpr uint32_t CFG_GROUPS_BUT_IP = 0x3fffffff;
 constexpr uint32_t CFG_GROUPS_ALL = 0xffffffff;
 
-// The last TFTP copy's result for the status page: its byte count (0
-// after a failure) and what it said (the cause of a failure, or a
-// restore's notes). The transfer thread writes it, "httpd" reads it, under
-// cfg_copy_lock.
-struct cfg_copy_result {
-    long bytes;
-    char message[WEB_RESTORE_MESSAGE_MAX];
-};
-cfg_copy_result g_cfg_copy = {0, ""};
+// The last TFTP copy's result for the status page (a restore's notes, or
+// the cause of a failure).
+web_tftp_result g_cfg_copy = {0, ""};
 
-sal_mutex_t cfg_copy_lock() {
-    static const sal_mutex_t m = sal_mutex_create("web_cfg_copy");
-    return m;
-}
-
-void cfg_copy_result_set(long bytes, const char* message) {
-    sal_mutex_guard g(cfg_copy_lock());
-    g_cfg_copy.bytes = bytes;
-    std::snprintf(g_cfg_copy.message, sizeof g_cfg_copy.message, "%s", message);
-}
+void cfg_copy_result_set(long bytes, const char* message) { web_tftp_result_set(&g_cfg_copy, bytes, message); }
 
 // A TFTP copy of the configuration text, owned by the transfer thread once
 // started.
@@ -415,29 +400,7 @@ int ssphandler_tftprestore_cgi(http_event* ev, http_request* r) {
 // The status page: the TFTP copy that runs (and a refresh until it ends),
 // else the last copy's result.
 void sspvar_cfgcopy_tag_status(const uint16_t* args, tag_result* result, http_request* r) {
-    const int kind = web_tftp_running();
-    if (kind == WEB_TFTP_CONFIG_BACKUP || kind == WEB_TFTP_CONFIG_RESTORE) {
-        switch (args[0]) {
-            case 0: web_tag_int(result, web_tftp_bytes()); break;
-            case 1: web_tag_const(result, "In progress"); break;
-            case 2: web_tag_const(result, WEB_TFTP_WORKING); break;
-            case 3: web_tag_const(result, "<meta http-equiv=\"refresh\" content=\"2; url=admin_copystatus.htm\">"); break;
-            default: break;
-        }
-        return;
-    }
-    if (args[0] == 3) return;
-    sal_mutex_guard g(cfg_copy_lock());
-    switch (args[0]) {
-        case 0: web_tag_int(result, g_cfg_copy.bytes); break;
-        case 1: web_tag_const(result, g_cfg_copy.bytes != 0 ? "Finished" : "Fail"); break;
-        // The cause may carry a TFTP server's own text: escaped (a copy in
-        // the request's store).
-        case 2:
-            if (g_cfg_copy.message[0])
-                web_tag_escaped(result, r, reinterpret_cast<const void*>(sspvar_cfgcopy_tag_status), g_cfg_copy.message,
-                                WEB_ESC_HTML);
-            break;
-        default: break;
-    }
+    web_tftp_status_tag(args, result, r, &g_cfg_copy, WEB_TFTP_CONFIG_BACKUP, WEB_TFTP_CONFIG_RESTORE,
+                        "<meta http-equiv=\"refresh\" content=\"2; url=admin_copystatus.htm\">", true,
+                        reinterpret_cast<const void*>(sspvar_cfgcopy_tag_status));
 }

@@ -44,24 +44,10 @@ struct fw_upgrade_state {
 };
 fw_upgrade_state g_up = {nullptr, 0, 0};
 
-// The last transfer's result (upload or TFTP) for the status page: "httpd"
-// and the transfer thread write it, under fw_result_lock.
-struct fw_result_state {
-    long bytes;  // the byte count; 0 after a failure
-    char message[256];
-};
-fw_result_state g_fw_result = {0, ""};
+// The last transfer's result (upload or TFTP) for the status page.
+web_tftp_result g_fw_result = {0, ""};
 
-sal_mutex_t fw_result_lock() {
-    static const sal_mutex_t m = sal_mutex_create("web_fw_result");
-    return m;
-}
-
-void fw_result_set(long bytes, const char* message) {
-    sal_mutex_guard g(fw_result_lock());
-    g_fw_result.bytes = bytes;
-    std::snprintf(g_fw_result.message, sizeof g_fw_result.message, "%s", message);
-}
+void fw_result_set(long bytes, const char* message) { web_tftp_result_set(&g_fw_result, bytes, message); }
 
 // A TFTP transfer of the image, owned by the transfer thread once started.
 struct fw_tftp_job {
@@ -564,31 +550,7 @@ void sspvar_upgrade_tag_progress(const uint16_t* args, tag_result* result, http_
 // The status page: the TFTP transfer of the image that runs (and a refresh
 // until it ends), else the last transfer's result.
 void sspvar_upgrade_tag_status(const uint16_t* args, tag_result* result, http_request* r) {
-    const int kind = web_tftp_running();
-    if (kind == WEB_TFTP_FW_UPGRADE || kind == WEB_TFTP_FW_BACKUP) {
-        switch (args[0]) {
-            case 0: web_tag_int(result, web_tftp_bytes()); break;
-            case 1: web_tag_const(result, "In progress"); break;
-            case 2: web_tag_const(result, WEB_TFTP_WORKING); break;
-            case 3: web_tag_const(result, "<meta http-equiv=\"refresh\" content=\"2; url=copystatus.htm\">"); break;
-            default: break;
-        }
-        return;
-    }
-    fw_result_state now;
-    {
-        sal_mutex_guard g(fw_result_lock());
-        now = g_fw_result;
-    }
-    switch (args[0]) {
-        case 0: web_tag_int(result, now.bytes); break;
-        case 1: web_tag_const(result, now.bytes != 0 ? "Finished" : "Fail"); break;
-        // The message may carry a TFTP server's own text.
-        case 2:
-            if (now.bytes == 0)
-                web_tag_escaped(result, r, reinterpret_cast<const void*>(sspvar_upgrade_tag_status), now.message,
-                                WEB_ESC_HTML);
-            break;
-        default: break;
-    }
+    web_tftp_status_tag(args, result, r, &g_fw_result, WEB_TFTP_FW_UPGRADE, WEB_TFTP_FW_BACKUP,
+                        "<meta http-equiv=\"refresh\" content=\"2; url=copystatus.htm\">", false,
+                        reinterpret_cast<const void*>(sspvar_upgrade_tag_status));
 }

@@ -69,6 +69,23 @@ constexpr int WEB_CONFIG_TEXT_MAX = 1048576;
 // Room for a restore's message (the command line's XCMD_RESTORE_MESSAGE_MAX).
 constexpr int WEB_RESTORE_MESSAGE_MAX = 4096;
 
+// The last transfer's result of one status page: its byte count (0 after a
+// failure) and what it said (a failure's cause, a restore's notes). The
+// transfer thread and "httpd" write it, "httpd" reads it, all under one
+// lock in web_tftp.cpp.
+struct web_tftp_result {
+    long bytes;
+    char message[WEB_RESTORE_MESSAGE_MAX];
+};
+void web_tftp_result_set(web_tftp_result* slot, long bytes, const char* message);
+// A status page's tags (args[0] 0: bytes, 1: state, 2: message, 3: the
+// refresh): the transfer of kind `a` or `b` that runs (with `refresh`, the
+// tag that reloads the page until it ends), else the last result in `slot`, whose message
+// shows always (`notes_always`) or after a failure only. `key` keeps the
+// escaped message in the request's store.
+void web_tftp_status_tag(const uint16_t* args, tag_result* result, http_request* r, const web_tftp_result* slot,
+                         int a, int b, const char* refresh, bool notes_always, const void* key);
+
 // ---- firmware (web_firmware.cpp)
 int ssphandler_fupgrade_htm(http_event* event, http_request* request);
 int ssphandler_fupgrade_cgi(http_event* event, http_request* request);

@@ -3,6 +3,7 @@
 // silent server, and "httpd" serves every user, so it must never wait for
 // one. The status pages show the transfer that runs and then its result.
 #include <atomic>
+#include <cstdio>
 
 #include "core/sal.h"
 #include "web/web_fwcfg.h"
@@ -34,6 +35,11 @@ void web_tftp_thread(void* arg) {
 
 void web_tftp_progress(void*, int bytes, int) { g_tftp_bytes = bytes; }
 
+sal_mutex_t web_tftp_result_lock() {
+    static const sal_mutex_t m = sal_mutex_create("web_tftp_result");
+    return m;
+}
+
 }  // namespace
 
 const char* const WEB_TFTP_BUSY = "Another TFTP transfer is in progress; try again when it has ended.";
@@ -62,4 +68,37 @@ tftp_report web_tftp_report() {
     tftp_report r{};
     r.progress = web_tftp_progress;
     return r;
+}
+
+void web_tftp_result_set(web_tftp_result* slot, long bytes, const char* message) {
+    sal_mutex_guard g(web_tftp_result_lock());
+    slot->bytes = bytes;
+    std::snprintf(slot->message, sizeof slot->message, "%s", message);
+}
+
+void web_tftp_status_tag(const uint16_t* args, tag_result* result, http_request* r, const web_tftp_result* slot,
+                         int a, int b, const char* refresh, bool notes_always, const void* key) {
+    const int kind = web_tftp_running();
+    if (kind == a || kind == b) {
+        switch (args[0]) {
+            case 0: web_tag_int(result, web_tftp_bytes()); break;
+            case 1: web_tag_const(result, "In progress"); break;
+            case 2: web_tag_const(result, WEB_TFTP_WORKING); break;
+            case 3: web_tag_const(result, refresh); break;
+            default: break;
+        }
+        return;
+    }
+    sal_mutex_guard g(web_tftp_result_lock());
+    switch (args[0]) {
+        case 0: web_tag_int(result, slot->bytes); break;
+        case 1: web_tag_const(result, slot->bytes != 0 ? "Finished" : "Fail"); break;
+        // The message may carry a TFTP server's own text: escaped (a copy in
+        // the request's store).
+        case 2:
+            if (slot->message[0] && (notes_always || slot->bytes == 0))
+                web_tag_escaped(result, r, key, slot->message, WEB_ESC_HTML);
+            break;
+        default: break;
+    }
 }

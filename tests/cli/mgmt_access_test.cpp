@@ -23,6 +23,7 @@
 
 #include "tests/cli/remote_board.h"
 #include "tests/system/netns_host.h"
+#include "tests/support/udp_receiver.h"
 
 namespace {
 
@@ -374,44 +375,6 @@ std::string refusal(const char* channel, const char* from) {
     return std::string(channel) + " login from " + from + " refused: the address is not in the management access list";
 }
 
-// A syslog server of the test: a UDP socket on loopback that keeps what
-// it receives.
-class SyslogReceiver {
-public:
-    SyslogReceiver() {
-        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
-    ~SyslogReceiver() { close(fd_); }
-    int port() const { return port_; }
-    // True once a datagram holding `what` has come, within ms.
-    bool got(const std::string& what, int ms = 30000) {
-        return testsupport::within(
-            [&] {
-                char buf[2048];
-                for (pollfd p{fd_, POLLIN, 0}; poll(&p, 1, 0) == 1;) {
-                    const ssize_t n = recv(fd_, buf, sizeof buf, 0);
-                    if (n <= 0) break;
-                    all_ += std::string(buf, size_t(n)) + "\n";
-                }
-                return all_.find(what) != std::string::npos;
-            },
-            ms);
-    }
-    const std::string& all() const { return all_; }
-
-private:
-    int fd_ = -1;
-    int port_ = 0;
-    std::string all_;
-};
-
 // One host that keeps connections open, or makes them again as fast as it
 // is refused, shuts a listed host out of neither telnet nor SSH: with the
 // list on, its connections are closed as they come and take nothing. With
@@ -426,7 +389,7 @@ TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNor
     ASSERT_TRUE(b.ready()) << b.why();
     ASSERT_TRUE(b.telnet());
     ASSERT_TRUE(remotetest::ssh_ready(b, LO_LISTED));
-    SyslogReceiver syslog;
+    testsupport::UdpReceiver syslog;
     ASSERT_TRUE(remotetest::console_enable_from_entry(b)) << b.why();
     for (const std::string& line :
          {std::string("configuration"),

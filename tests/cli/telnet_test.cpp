@@ -106,7 +106,7 @@ TEST(TelnetServer, OptionAnswersLineRulesLoginAndLogout) {
     // CR, CR LF, CR NUL and LF each end exactly one line, at the login and
     // at the console (all sent at once, as a script's client does): one
     // prompt after the login, one after "help", then the logout.
-    for (const std::string end : {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2), std::string("\n")}) {
+    for (const std::string& end : {std::string("\r"), std::string("\r\n"), std::string("\r\0", 2), std::string("\n")}) {
         auto t = b.telnet();
         ASSERT_TRUE(t->expect("Login: ")) << t->all();
         t->send("admin" + end + testsupport::TEST_PASSWORD + end + "help" + end + "logout" + end);

@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/hw.h"
 #include "tests/support/test_board.h"
+#include "tests/support/udp_receiver.h"
 
 namespace {
 
@@ -352,33 +353,7 @@ TEST_F(Loggers, AFloodKeepsTheFlashRingsOlderRecords) {
 
 // ---- syslog
 
-class UdpReceiver {
-public:
-    UdpReceiver() {
-        fd_ = socket(AF_INET, SOCK_DGRAM, 0);
-        sockaddr_in sa{};
-        sa.sin_family = AF_INET;
-        sa.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(fd_, reinterpret_cast<sockaddr*>(&sa), sizeof sa);
-        socklen_t len = sizeof sa;
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&sa), &len);
-        port_ = ntohs(sa.sin_port);
-    }
-    ~UdpReceiver() { close(fd_); }
-    uint16_t port() const { return port_; }
-    // One datagram, or "" when none arrives within the wait.
-    std::string next(int wait_ms = 5000) {
-        pollfd p{fd_, POLLIN, 0};
-        if (poll(&p, 1, wait_ms) != 1) return "";
-        char buf[2048];
-        ssize_t n = recv(fd_, buf, sizeof buf, 0);
-        return n > 0 ? std::string(buf, size_t(n)) : "";
-    }
-
-private:
-    int fd_;
-    uint16_t port_ = 0;
-};
+using testsupport::UdpReceiver;
 
 TEST_F(Loggers, SyslogDatagrams) {
     boot();

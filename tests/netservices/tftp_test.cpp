@@ -294,7 +294,9 @@ TEST_F(TftpScript, FiveWaitsWithoutProgressEndATransfer) {
         EXPECT_EQ(done.get(), -1) << c.what;
         EXPECT_EQ(error_, TFTP_E_TIMEOUT) << c.what;
         EXPECT_EQ(timeouts, TFTP_TRIES) << c.what;
-        if (c.times) EXPECT_EQ(c.repeated.empty() ? seen : counted, c.times) << c.what;
+        if (c.times) {
+            EXPECT_EQ(c.repeated.empty() ? seen : counted, c.times) << c.what;
+        }
     }
     plat_clock_set_scale(1);
 }

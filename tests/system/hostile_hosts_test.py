@@ -38,7 +38,6 @@ import select
 import shutil
 import socket
 import ssl
-import struct
 import subprocess
 import sys
 import threading
@@ -47,7 +46,7 @@ import unittest
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
-from web_browser import until  # noqa: E402
+from web_browser import reset, until  # noqa: E402
 
 PASSWORD = "sesame"
 ADMIN = "127.0.0.1"
@@ -81,15 +80,6 @@ ADMIN_WITHIN_S = 20
 LOG_LINES_BURST, LOG_LINES_PER_S = 1000, 25
 TRAPS_BURST, TRAPS_PER_S = 8, 5
 RATE_WINDOW_S = 10
-
-
-def reset(sock):
-    """Closes with a reset: the attacker keeps no TIME-WAIT."""
-    try:
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-    except OSError:
-        pass
-    sock.close()
 
 
 def connect(source, port, timeout=10, address="127.0.0.1"):

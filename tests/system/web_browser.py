@@ -23,6 +23,7 @@ import http.client
 import os
 import shutil
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -87,6 +88,16 @@ def until(condition, what, timeout=60):
         if time.monotonic() > deadline:
             raise AssertionError("waiting for " + what)
         time.sleep(0.1)
+
+
+def reset(sock):
+    """Closes with a reset instead of an orderly end: the client keeps no
+    TIME-WAIT."""
+    try:
+        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
+    except OSError:
+        pass
+    sock.close()
 
 
 def unchecked_tls():

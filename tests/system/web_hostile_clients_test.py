@@ -25,7 +25,6 @@ import re
 import select
 import socket
 import ssl
-import struct
 import subprocess
 import sys
 import tempfile
@@ -36,20 +35,11 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
 from web_admin_pages_test import TelnetText  # noqa: E402
-from web_browser import unchecked_tls, until  # noqa: E402
+from web_browser import reset, unchecked_tls, until  # noqa: E402
 
 PASSWORD = "sesame"
 BIG_STATIC = "/sw_logo_bexoran.gif"  # several output blocks, no session needed
 TACACS_PORT = 4949
-
-
-def reset(sock):
-    """Closes with a reset instead of an orderly end."""
-    try:
-        sock.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, struct.pack("ii", 1, 0))
-    except OSError:
-        pass
-    sock.close()
 
 
 def said(telnet, what):
