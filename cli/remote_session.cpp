@@ -87,8 +87,8 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
 
 // What an address did lately, for the eviction order, worst first: a
 // password refused, connections that ended without a login (gave way,
-// timed out, went, or were turned away), nothing known, a login and
-// nothing wrong since.
+// timed out, went, or came beyond the address's share of the places),
+// nothing known, a login and nothing wrong since.
 struct activity {
     int rank = 1;  // 3 failed, 2 gave up, 1 nothing known, 0 logged in
     unsigned given_up = 0;
@@ -270,9 +270,9 @@ uint64_t remote_places::take(int sock, uint32_t peer) {
     if (!to) {
         to = p_->victim(peer, now);
         if (!to) {
-            // Turned away: it counts against the address as a connection
-            // that ended without a login.
-            remote_peer_gave_up(peer);
+            // Turned away for want of a place: not held against the
+            // address, or a client that retries while attackers hold the
+            // places would rank below them and never get one.
             return 0;
         }
         p_->evict(*to);

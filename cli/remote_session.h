@@ -56,7 +56,7 @@ constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMA
 // row), a connection of another address gives way to it: of an address
 // holding more places than the newcomer's would; or as many, if its address
 // did worse lately (a password refused, then connections that ended
-// without a login or were turned away, then nothing known, then a login
+// without a login or came beyond its share, then nothing known, then a login
 // with nothing wrong since) or, doing no better, it has
 // waited a few seconds. Its socket is shut down and its session ends. So
 // neither idle connections nor guessing from other addresses keep a client
