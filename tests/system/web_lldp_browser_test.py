@@ -83,13 +83,15 @@ class LldpInBrowser(web_browser.BrowserTest):
         self.screenshot("neighbour_list")
         d.find_element(By.LINK_TEXT, "Show").click()
 
+        # lldpd may send a frame between its two changes above: wait for
+        # the one that carries both.
         def detail():
-            if "neighbour-three" not in d.find_element(By.ID, "sysname").text:
+            if "neighbour-three" not in d.find_element(By.ID, "sysname").text or \
+                    d.find_element(By.ID, "enabledcap").text != "Bridge, Router":
                 self.open("/lldp_msap.htm?port=3&msap=0")
                 return False
             return True
-        self.wait_for(detail, "the neighbour's name on its detail page", 120)
-        self.assertEqual(d.find_element(By.ID, "enabledcap").text, "Bridge, Router")
+        self.wait_for(detail, "the neighbour's name and capabilities on its detail page", 120)
         self.screenshot("neighbour_detail")
 
 
