@@ -114,9 +114,13 @@ def tries(attempt, board, within=ADMIN_WITHIN_S):
         fault = attempt()
         if not fault:
             return ""
-        if board.proc.poll() is not None:
+        # Spaces the retries; the wait ends at once when the board stops.
+        # Only an attempt's own answer decides the check.
+        try:
+            board.proc.wait(timeout=0.5)
             return fault + " (the board stopped)"
-        time.sleep(0.5)
+        except subprocess.TimeoutExpired:
+            pass
     return fault
 
 
