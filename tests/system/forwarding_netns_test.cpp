@@ -63,6 +63,12 @@ protected:
     }
     std::string host(int i) const { return tag_ + "h" + std::to_string(i); }
     std::string in(const std::string& ns, const std::string& cmd) const { return ip_ + " netns exec " + ns + " " + cmd; }
+    // Whether hosts 1 and 2 reach each other within 30 s: the ports' links
+    // come up a moment after the console does, so a test that sends its
+    // frames only once waits for this first.
+    bool forwarding() {
+        return testsupport::eventually([&] { return sh(in(host(1), "ping -c 1 -W 1 10.221.0.2")) == 0; }, 30000);
+    }
     long rx_packets(int i) {
         return std::atol(sh_out(in(host(i), "cat /sys/class/net/eth0/statistics/rx_packets")).c_str());
     }
@@ -104,6 +110,7 @@ protected:
 
 TEST_F(Lab, HostsOnTwoPortsPingAndAThirdSeesNoUnicastAfterLearning) {
     // The chip's reset state switches in VLAN 1 without any configuration.
+    ASSERT_TRUE(forwarding()) << sw_proc_->output();
     ASSERT_EQ(sh(in(host(1), "ping -c 3 -i 0.2 -W 2 10.221.0.2")), 0) << sw_proc_->output();
     ASSERT_EQ(sh(in(host(2), "ping -c 2 -i 0.2 -W 2 10.221.0.1")), 0);
     long before = rx_packets(3);
@@ -162,6 +169,7 @@ TEST_F(Lab, TaggedFramesFollowTheVlanTable) {
     std::string dir = dir_->path();
     std::ofstream(dir + "/recv.py") << kRecvScript;
     std::ofstream(dir + "/send.py") << kSendScript;
+    ASSERT_TRUE(forwarding()) << sw_proc_->output();
     // 802.1Q is on after boot: VLAN 1 holds every port untagged, VLAN 10
     // does not exist.
     const struct {
@@ -190,27 +198,14 @@ TEST_F(Lab, LinkFollowsTheCarrier) {
     // User ports 1-3 are chip ports 1, 3 and 5; 24 is the management port.
     const uint32_t p1 = 1u << 1, p2 = 1u << 3, p3 = 1u << 5, others = 0x07FFFFFFu & ~(p1 | p2 | p3 | (1u << 24));
     uint32_t st = 0;
-    for (int i = 0; i < 100 && (st & (p1 | p2 | p3)) != (p1 | p2 | p3); ++i) {
-        st = link_status();
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    testsupport::eventually([&] { return ((st = link_status()) & (p1 | p2 | p3)) == (p1 | p2 | p3); }, 30000);
     EXPECT_EQ(st & (p1 | p2 | p3), p1 | p2 | p3);
     EXPECT_EQ(st & others, 0u);  // unattached ports have no link
     ASSERT_EQ(sh(in(host(2), ip_ + " link set eth0 down")), 0);
-    bool down = false;
-    for (int i = 0; i < 100 && !down; ++i) {
-        down = !(link_status() & p2);
-        if (!down) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(down);
+    EXPECT_TRUE(testsupport::eventually([&] { return !(link_status() & p2); }, 30000));
     ASSERT_EQ(sh(in(host(2), ip_ + " link set eth0 up")), 0);
-    bool up = false;
-    for (int i = 0; i < 100 && !up; ++i) {
-        up = (link_status() & p2) != 0;
-        if (!up) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    EXPECT_TRUE(up);
-    EXPECT_EQ(sh(in(host(1), "ping -c 1 -W 2 10.221.0.2")), 0);
+    EXPECT_TRUE(testsupport::eventually([&] { return (link_status() & p2) != 0; }, 30000));
+    EXPECT_TRUE(forwarding());
 }
 
 // Bulk TCP between hosts whose veths keep their default offloads (TSO and
@@ -255,6 +250,7 @@ TEST_F(Lab, BulkTcpFromHostsWithDefaultOffloadsLosesNoFrame) {
 // checksum", which IPv6 drops). One with another checksum goes first.
 TEST_F(Lab, AUdpChecksumOfZeroOverIpv6Arrives) {
     if (sh("command -v python3") != 0) GTEST_SKIP() << "python3 is not installed";
+    ASSERT_TRUE(forwarding()) << sw_proc_->output();
     const std::string mac2 = sh_out(in(host(2), "cat /sys/class/net/eth0/address"));
     for (int i : {1, 2}) {
         ASSERT_EQ(sh(in(host(i), "sysctl -qw net.ipv6.conf.all.disable_ipv6=0")), 0);
