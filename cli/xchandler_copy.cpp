@@ -221,6 +221,10 @@ int config_restore(const copy_args& a) {
 
 // ---------------------------------------------------------------- firmware
 
+// Another upgrade holds the image (the web's or another session's), or
+// writes it while a backup would read it.
+constexpr const char* FW_BUSY = "Warning :An upgrade has been already started (by someone else)!";
+
 int sector_write_shown(int sector, const uint8_t* data, uint32_t len) {
     cons_printf("* Firmware write: sector=%d (image offset %d) with len=%d\n", sector,
                 int(uint32_t(sector) * flashDesc.sector_size) - fw_start_offset(), int(len));
@@ -228,10 +232,16 @@ int sector_write_shown(int sector, const uint8_t* data, uint32_t len) {
 }
 
 int firmware_backup(const copy_args& a) {
+    // A read beside a write would send a mix of two images.
+    const long mark = fw_image_read_mark();
+    if (mark < 0) {
+        cons_puts(FW_BUSY);
+        return 0;
+    }
     int32_t offset = fw_start_offset_find();
     int32_t length = fw_stored_length(uint32_t(offset));
     if (length <= 0) {
-        cons_puts("Warning :read flash error!");
+        cons_puts(fw_image_read_intact(mark) ? "Warning :read flash error!" : FW_BUSY);
         return 0;
     }
     uint32_t ss = flashDesc.sector_size;
@@ -253,6 +263,12 @@ int firmware_backup(const copy_args& a) {
         }
         done += int32_t(chunk);
     }
+    if (!fw_image_read_intact(mark)) {
+        cons_printf("\n");
+        cons_puts(FW_BUSY);
+        sal_free(out);
+        return 0;
+    }
     int error = 0;
     cons_progress progress{true, 0, 0};
     tftp_report report = copy_report(&progress);
@@ -268,6 +284,12 @@ int firmware_backup(const copy_args& a) {
 }
 
 int firmware_upgrade(const copy_args& a) {
+    // Held until this command ends, however it ends.
+    const fw_upgrade_hold hold;
+    if (!hold.held()) {
+        cons_puts(FW_BUSY);
+        return 0;
+    }
     int32_t offset = fw_start_offset();
     uint32_t space = fw_image_space(uint32_t(offset));
     // The image is received whole; its buffer is the larger of the usual

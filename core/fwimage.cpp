@@ -22,6 +22,19 @@ constexpr char kTag[] = "Dorvix-k7q";    // 10 bytes at offset 22
 
 std::atomic<int32_t> g_start_offset{-1};
 std::atomic<int> g_fault_sector{-1};
+// Invariant: held by one upgrade path at most.
+std::atomic<bool> g_upgrade_held{false};
+// Odd while fw_image_write runs; only ever grows.
+std::atomic<long> g_image_writes{0};
+
+// Makes the write count odd for its scope, on every way out.
+class image_write_scope {
+public:
+    image_write_scope() { g_image_writes.fetch_add(1); }
+    ~image_write_scope() { g_image_writes.fetch_add(1); }
+    image_write_scope(const image_write_scope&) = delete;
+    image_write_scope& operator=(const image_write_scope&) = delete;
+};
 
 // Inflates a gzip member fed in pieces, checking its CRC-32 and length
 // (zlib's gzip mode does both at the trailer).
@@ -129,6 +142,7 @@ int fw_image_write(const uint8_t* image, uint32_t len, uint32_t offset, fw_secto
     uint32_t ss = sector_size();
     if (!ss || offset % ss || !image || !len) return -1;
     int first = int(offset / ss);
+    const image_write_scope writing;
     // No header while the rest is written.
     if (flashEraseBank(first, 1) != 0) {
         log_printf(LOG_LEVEL_ERROR, LOG_SYSTEM, "Failed to erase flash sector %d when upgrading firmware", first);
@@ -141,6 +155,22 @@ int fw_image_write(const uint8_t* image, uint32_t len, uint32_t offset, fw_secto
     }
     return writer(first, image, std::min(ss, len));
 }
+
+bool fw_upgrade_take() {
+    bool free = false;
+    return g_upgrade_held.compare_exchange_strong(free, true);
+}
+
+void fw_upgrade_give() { g_upgrade_held = false; }
+
+bool fw_upgrade_held() { return g_upgrade_held.load(); }
+
+long fw_image_read_mark() {
+    const long n = g_image_writes.load();
+    return n % 2 ? -1 : n;
+}
+
+bool fw_image_read_intact(long mark) { return mark >= 0 && g_image_writes.load() == mark; }
 
 void fw_sector_fault_set(int sector) { g_fault_sector = sector; }
 

@@ -42,9 +42,45 @@ typedef int (*fw_sector_writer)(int sector, const uint8_t* data, uint32_t len);
 // Writes an image at `offset` (a sector boundary) through `writer`: the
 // header sector is erased first and written last, so an upgrade cut off
 // half-way leaves no header a boot loader would take. 0, or -1 at the
-// first failure (erase or write).
+// first failure (erase or write). Readers see it through the write count
+// below.
 int fw_image_write(const uint8_t* image, uint32_t len, uint32_t offset, fw_sector_writer writer);
 // The plain sector writer: erase and program through the flash driver, with
 // the failures logged. Tests may make sector `n` fail once (-1: none).
 int fw_sector_write(int sector, const uint8_t* data, uint32_t len);
 void fw_sector_fault_set(int sector);
+
+// One upgrade at a time. Every path that writes the image (the web's
+// upload and TFTP upgrade, "copy tftp ... system_image" from any command
+// line session) holds the upgrade from before it takes its image until it
+// has ended, whatever the outcome: two writers at once would leave sectors
+// of two images, which the boot loader refuses or, worse, starts. A second
+// is refused at once; nothing waits for the holder.
+// True when the caller now holds it.
+bool fw_upgrade_take();
+void fw_upgrade_give();
+bool fw_upgrade_held();
+// Holds the upgrade for a scope when it is free; a thread unwound by a
+// kill gives it back too.
+class fw_upgrade_hold {
+public:
+    fw_upgrade_hold() : held_(fw_upgrade_take()) {}
+    ~fw_upgrade_hold() {
+        if (held_) fw_upgrade_give();
+    }
+    fw_upgrade_hold(const fw_upgrade_hold&) = delete;
+    fw_upgrade_hold& operator=(const fw_upgrade_hold&) = delete;
+    bool held() const { return held_; }
+
+private:
+    bool held_;
+};
+
+// The backups read the stored image beside a possible writer: a mark taken
+// before the read, checked after it. Each fw_image_write makes the write
+// count odd when it starts and even when it ends, so a read that overlapped
+// one (a mix of the old image and the new) is seen and not handed out.
+// The mark: -1 while an image write runs.
+long fw_image_read_mark();
+// True when no image write has started since `mark` was taken.
+bool fw_image_read_intact(long mark);

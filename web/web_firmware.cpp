@@ -68,6 +68,7 @@ struct fw_upload_entry {
 
 // The download's cursor (under ssphandler_firmware_bin).
 struct fw_download_entry {
+    long mark;        // fw_image_read_mark() before the image was found
     uint32_t offset;  // the image's start in flash
     uint32_t left;
     uint32_t position;
@@ -154,11 +155,19 @@ int fw_upload_fail(int code, http_event* ev, http_request* r) {
     return fw_upgrade_error_page(code, ev, r);
 }
 
-// An upload or a TFTP upgrade holds the flash's image.
-bool fw_upgrade_busy() { return g_up.owner || web_tftp_running() == WEB_TFTP_FW_UPGRADE; }
+// An upload, a TFTP upgrade or the command line's upgrade holds the
+// flash's image.
+bool fw_upgrade_busy() { return g_up.owner || fw_upgrade_held() || web_tftp_running() == WEB_TFTP_FW_UPGRADE; }
+
+// The refusal of a second upgrade (or of a backup while an image is
+// written): the running upload's progress stays its own.
+int fw_busy_page(http_event* ev, http_request* r, const char* title) {
+    return web_error_page(ev, r, title, fw_upgrade_message(FW_CODE_BUSY), " Retry ", "history.go(-1)");
+}
 
 int fw_upload_begin(http_event* ev, http_request* r) {
-    if (fw_upgrade_busy()) return fw_upgrade_error_page(FW_CODE_BUSY, ev, r);
+    if (fw_upgrade_busy() || !fw_upgrade_take()) return fw_busy_page(ev, r, "Firmware Upgrade");
+    // Given back at this request's end, whatever the outcome.
     g_up.owner = r;
     log_text(LOG_LEVEL_INFO, FW_LOG_SYSTEM, "Firmware upgrade process started");
     if (int code = fw_flash_ready(); code >= 0) return fw_upload_fail(code, ev, r);
@@ -273,9 +282,7 @@ int fw_upload_complete(const fw_upload* up, uint32_t space) {
 
 int ssphandler_fupgrade_htm(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    if (fw_upgrade_busy())
-        return web_error_page(ev, r, "Firmware Upgrade", fw_upgrade_message(FW_CODE_BUSY), " Retry ",
-                              "history.go(-1)");
+    if (fw_upgrade_busy()) return fw_busy_page(ev, r, "Firmware Upgrade");
     g_up.written = 0;
     g_up.total = 0;
     return 0;
@@ -284,7 +291,10 @@ int ssphandler_fupgrade_htm(http_event* ev, http_request* r) {
 int ssphandler_fupgrade_cgi(http_event* ev, http_request* r) {
     if (ev->code == HTTP_EV_END) {
         fw_upload_drop(r);
-        if (g_up.owner == r) g_up.owner = nullptr;
+        if (g_up.owner == r) {
+            g_up.owner = nullptr;
+            fw_upgrade_give();
+        }
         return 0;
     }
     if (ev->code != HTTP_EV_UPLOAD) return 0;
@@ -318,7 +328,7 @@ void fw_tftp_job_free(fw_tftp_job* job) {
 
 // The upgrade, on the transfer thread: the image received whole, checked,
 // then written header sector last.
-void fw_tftp_upgrade_run(void* argument) {
+void fw_tftp_upgrade(void* argument) {
     auto* job = static_cast<fw_tftp_job*>(argument);
     tftp_report report = web_tftp_report();
     int error = 0;
@@ -365,6 +375,12 @@ void fw_tftp_upgrade_run(void* argument) {
     log_text(LOG_LEVEL_INFO, FW_LOG_SYSTEM, "Firmware upgrade process completed");
 }
 
+// The upgrade that "fup.cgi" took, given back once its result is out.
+void fw_tftp_upgrade_run(void* argument) {
+    fw_tftp_upgrade(argument);
+    fw_upgrade_give();
+}
+
 // The backup, on the transfer thread.
 void fw_tftp_backup_run(void* argument) {
     auto* job = static_cast<fw_tftp_job*>(argument);
@@ -396,13 +412,15 @@ int ssphandler_fup_cgi(http_event* ev, http_request* r) {
     if (!web_tftp_server_file(ev, &server))
         return web_error_page(ev, r, "Input IP Address,filename", "Invalid IP or filename!", " Retry ",
                               "history.go(-1)");
-    // An upload in progress keeps its own progress record.
-    if (g_up.owner)
-        return web_error_page(ev, r, "Firmware Upgrade", fw_upgrade_message(FW_CODE_BUSY), " Retry ",
-                              "history.go(-1)");
+    // An upgrade in progress keeps its own progress record.
+    if (fw_upgrade_busy()) return fw_busy_page(ev, r, "Firmware Upgrade");
     if (web_tftp_running() != WEB_TFTP_IDLE) return fw_tftp_refused(1, ev, r, "Firmware Upgrade");
+    // Held from here; the transfer thread gives it back at its end, this
+    // handler on every way out before.
+    if (!fw_upgrade_take()) return fw_busy_page(ev, r, "Firmware Upgrade");
     int code = fw_flash_ready();
     if (code >= 0) {
+        fw_upgrade_give();
         fw_result_failed(code);
         return 1;
     }
@@ -416,11 +434,13 @@ int ssphandler_fup_cgi(http_event* ev, http_request* r) {
         job->image = static_cast<uint8_t*>(sal_alloc(job->capacity, "fup.cgi"));
     }
     if (!job || !job->image) {
+        fw_upgrade_give();
         fw_tftp_job_free(job);
         fw_result_failed(FW_CODE_MEMORY);
         return 1;
     }
     if (const int started = web_tftp_start(WEB_TFTP_FW_UPGRADE, fw_tftp_upgrade_run, job); started != 0) {
+        fw_upgrade_give();
         fw_tftp_job_free(job);
         return fw_tftp_refused(started, ev, r, "Firmware Upgrade");
     }
@@ -434,7 +454,14 @@ int ssphandler_firmware_bin(http_event* ev, http_request* r) {
             uint32_t offset = 0, length = 0;
             int res = 0;
             const char* status = "404 Not Found";
-            if (!fw_stored_image(&offset, &length)) {
+            // The download reads the flash piece by piece while it is sent:
+            // an image write meanwhile ends it short (see the data tag).
+            const long mark = fw_image_read_mark();
+            const bool found = mark >= 0 && fw_stored_image(&offset, &length);
+            if (!fw_image_read_intact(mark)) {
+                res = fw_busy_page(ev, r, "Firmware Backup");
+                status = "503 Service Unavailable";
+            } else if (!found) {
                 res = web_error_page(ev, r, "Firmware Backup", FW_NO_IMAGE, " Retry ", "history.go(-1)");
             } else {
                 log_printf(LOG_LEVEL_DEBUG, FW_LOG_SYSTEM, "Firmware starting address at %p",
@@ -442,7 +469,7 @@ int ssphandler_firmware_bin(http_event* ev, http_request* r) {
                 log_printf(LOG_LEVEL_DEBUG, FW_LOG_SYSTEM, "Firmware size: %u", length);
                 auto* d = static_cast<fw_download_entry*>(httpd_reqdata_alloc(r, key, sizeof(fw_download_entry)));
                 if (d) {
-                    *d = fw_download_entry{offset, length, 0, length, {}};
+                    *d = fw_download_entry{mark, offset, length, 0, length, {}};
                     std::snprintf(d->length_text, sizeof d->length_text, "%u", length);
                     return 0;
                 }
@@ -480,9 +507,9 @@ void sspvar_fwbackup_tag_data(const uint16_t*, tag_result* result, http_request*
     if (!d || d->left == 0) return;
     static uint8_t piece[FW_DOWNLOAD_PIECE];
     const uint32_t n = std::min(FW_DOWNLOAD_PIECE, d->left);
-    if (!fw_flash_read(d->offset + d->position, piece, n)) {
-        // A read failure ends the download short rather than sending
-        // bytes that are not the image.
+    // A read failure, or an image write since the download began, ends
+    // the download short rather than sending bytes that are not the image.
+    if (!fw_flash_read(d->offset + d->position, piece, n) || !fw_image_read_intact(d->mark)) {
         d->left = 0;
         return;
     }
@@ -501,9 +528,12 @@ int ssphandler_fbackup_cgi(http_event* ev, http_request* r) {
         return web_error_page(ev, r, "Input IP Address,filename", "Invalid IP or filename!", " Retry ",
                               "history.go(-1)");
     if (web_tftp_running() != WEB_TFTP_IDLE) return fw_tftp_refused(1, ev, r, "Firmware Backup");
+    // A read beside an image write would send a mix of two images.
+    const long mark = fw_image_read_mark();
     uint32_t offset = 0, length = 0;
-    if (!fw_stored_image(&offset, &length))
-        return web_error_page(ev, r, "Firmware Backup", FW_NO_IMAGE, " Retry ", "history.go(-1)");
+    const bool found = mark >= 0 && fw_stored_image(&offset, &length);
+    if (!fw_image_read_intact(mark)) return fw_busy_page(ev, r, "Firmware Backup");
+    if (!found) return web_error_page(ev, r, "Firmware Backup", FW_NO_IMAGE, " Retry ", "history.go(-1)");
     fw_tftp_job* job = fw_tftp_job_new(ev, server);
     if (job) {
         job->image = static_cast<uint8_t*>(sal_alloc(length, "ssphandler_fbackup_cgi"));
@@ -518,6 +548,10 @@ int ssphandler_fbackup_cgi(http_event* ev, http_request* r) {
         fw_tftp_job_free(job);
         fw_result_failed(FW_CODE_FLASH);
         return web_error_page(ev, r, "Firmware Backup", "Read Flash Error", " Retry ", "history.go(-1)");
+    }
+    if (!fw_image_read_intact(mark)) {
+        fw_tftp_job_free(job);
+        return fw_busy_page(ev, r, "Firmware Backup");
     }
     if (const int started = web_tftp_start(WEB_TFTP_FW_BACKUP, fw_tftp_backup_run, job); started != 0) {
         fw_tftp_job_free(job);
