@@ -120,4 +120,49 @@ TEST_F(FwImage, TheHeaderSectorIsWrittenLast) {
     EXPECT_EQ(order, (std::vector<int>{9, 10, 8}));
 }
 
+// A backup's mark: none while a write runs, and one taken before a write
+// is no longer intact after it, whether the write succeeded or failed.
+TEST_F(FwImage, AReadBesideAWriteIsSeenWhateverTheWriteEndsIn) {
+    const std::vector<uint8_t> good = image_of(noise(150000));
+    static long during;
+    auto writer = [](int sector, const uint8_t* data, uint32_t len) {
+        during = fw_image_read_mark();
+        return fw_sector_write(sector, data, len);
+    };
+    for (const int fault : {-1, 9}) {
+        const long before = fw_image_read_mark();
+        ASSERT_GE(before, 0) << fault;
+        EXPECT_TRUE(fw_image_read_intact(before));
+        during = 0;
+        fw_sector_fault_set(fault);
+        EXPECT_EQ(fw_image_write(good.data(), uint32_t(good.size()), FW_DEFAULT_OFFSET, writer), fault < 0 ? 0 : -1);
+        EXPECT_EQ(during, -1) << fault;
+        EXPECT_FALSE(fw_image_read_intact(before)) << fault;
+        const long after = fw_image_read_mark();
+        EXPECT_GT(after, before) << fault;
+        EXPECT_TRUE(fw_image_read_intact(after)) << fault;
+    }
+    EXPECT_FALSE(fw_image_read_intact(-1));
+}
+
+TEST_F(FwImage, OneUpgradeHoldsAtATimeAndEveryScopeGivesItBack) {
+    ASSERT_FALSE(fw_upgrade_held());
+    {
+        const fw_upgrade_hold first;
+        EXPECT_TRUE(first.held());
+        EXPECT_TRUE(fw_upgrade_held());
+        {
+            const fw_upgrade_hold second;
+            EXPECT_FALSE(second.held());
+        }
+        EXPECT_TRUE(fw_upgrade_held()) << "a refused second gives back nothing";
+        EXPECT_FALSE(fw_upgrade_take());
+    }
+    EXPECT_FALSE(fw_upgrade_held());
+    ASSERT_TRUE(fw_upgrade_take());
+    EXPECT_FALSE(fw_upgrade_take());
+    fw_upgrade_give();
+    EXPECT_FALSE(fw_upgrade_held());
+}
+
 }  // namespace

@@ -10,15 +10,19 @@
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "tests/cli/console_helpers.h"
+#include "tests/cli/remote_board.h"
 #include "tests/netservices/peer_net.h"
 #include "tests/support/console_login.h"
 #include "tests/support/fw_image.h"
@@ -75,6 +79,8 @@ public:
     }
     void stop() { child_.reset(); }
     Child& console() { return *child_; }
+    int port(int p) const { return off_ + p; }
+    const std::string& cookie() const { return cookie_; }
     std::string base() const { return "http://127.0.0.1:" + std::to_string(off_ + 80); }
     std::string snmp_agent() const { return "udp:127.0.0.1:" + std::to_string(off_ + 161); }
     std::string curl(const std::string& args) const {
@@ -804,6 +810,298 @@ TEST_F(WebFwCfgTftp, TheConfigurationTextIsTheCommandLinesAndRoundTripsByTftp) {
     ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
     ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
     EXPECT_EQ(board_.get("/switch.cfg"), kRichText);
+}
+
+// A TFTP server of the test's own on SELF_ADDR:69 that serves `image` at
+// the board's pace: after the first block it sends the next one only when
+// the board repeats its acknowledgement, which its client does once per
+// wait without progress. So a transfer lasts as long as the test keeps
+// it, on the board's time, and never gives up. Told to, the server lets
+// the rest go at once, refuses with an error, or goes silent.
+class TrickleTftp {
+public:
+    explicit TrickleTftp(std::string image) : image_(std::move(image)) {
+        fd_ = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+        sockaddr_in at{};
+        at.sin_family = AF_INET;
+        at.sin_port = htons(69);
+        inet_pton(AF_INET, nettest::SELF_ADDR, &at.sin_addr);
+        bound_ = fd_ >= 0 && bind(fd_, reinterpret_cast<sockaddr*>(&at), sizeof at) == 0;
+        if (bound_) thread_ = std::thread([this] { serve(); });
+    }
+    ~TrickleTftp() {
+        stop_ = true;
+        if (thread_.joinable()) thread_.join();
+        if (fd_ >= 0) close(fd_);
+    }
+    bool ok() const { return bound_; }
+    // Waits for the read request of `file` (a board's client asks once).
+    bool requested(const std::string& file) {
+        return testsupport::within(
+            [&] {
+                std::lock_guard<std::mutex> g(mu_);
+                return file_ == file;
+            },
+            120000);
+    }
+    void release() { act(FAST); }
+    void refuse() { act(REFUSE); }
+    void silence() { act(SILENT); }
+
+private:
+    enum Mode { TRICKLE, FAST, REFUSE, SILENT };
+
+    void act(Mode m) {
+        std::lock_guard<std::mutex> g(mu_);
+        mode_ = m;
+        if (m == FAST) send_block(acked_ + 1);
+        if (m == REFUSE) {
+            const uint8_t refusal[] = {0, 5, 0, 3, 'D', 'i', 's', 'k', ' ', 'f', 'u', 'l', 'l', 0};
+            sendto(fd_, refusal, sizeof refusal, 0, reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
+        }
+    }
+    // Block n (from 1); the last one is shorter than 512 bytes.
+    void send_block(uint32_t n) {
+        const size_t from = size_t(n - 1) * 512;
+        if (from > image_.size()) return;
+        std::string packet = {0, 3, char(n >> 8), char(n & 0xff)};
+        packet += image_.substr(from, 512);
+        sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
+    }
+    void serve() {
+        while (!stop_) {
+            pollfd p{fd_, POLLIN, 0};
+            if (poll(&p, 1, 100) != 1) continue;
+            uint8_t in[600];
+            sockaddr_in from{};
+            socklen_t len = sizeof from;
+            const ssize_t n = recvfrom(fd_, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &len);
+            if (n < 4) continue;
+            std::lock_guard<std::mutex> g(mu_);
+            if (in[1] == 1) {  // a read request: a new transfer
+                client_ = from;
+                file_ = std::string(reinterpret_cast<const char*>(in + 2), strnlen(reinterpret_cast<const char*>(in + 2), size_t(n) - 2));
+                mode_ = TRICKLE;
+                acked_ = 0;
+                send_block(1);
+                continue;
+            }
+            if (in[1] != 4 || from.sin_port != client_.sin_port) continue;
+            const uint32_t block = uint32_t(in[2]) << 8 | in[3];
+            const bool again = block == acked_;
+            acked_ = block;
+            if (mode_ == FAST || (mode_ == TRICKLE && again)) send_block(block + 1);
+        }
+    }
+
+    std::string image_;
+    int fd_ = -1;
+    bool bound_ = false;
+    std::atomic<bool> stop_{false};
+    std::thread thread_;
+    std::mutex mu_;
+    sockaddr_in client_{};
+    std::string file_;
+    Mode mode_ = TRICKLE;
+    uint32_t acked_ = 0;
+};
+
+// A telnet session at "Switch# ".
+std::unique_ptr<remotetest::Conn> telnet_session(Board& board) {
+    auto t = std::make_unique<remotetest::Conn>(board.port(23));
+    const std::string pw = testsupport::TEST_PASSWORD;
+    if (!t->ok() || !t->expect("Login: ")) return nullptr;
+    t->send("admin\r\n" + pw + "\r\n");
+    if (!t->expect("COMMAND> ")) return nullptr;
+    t->send("enable\r\n");
+    if (!t->expect("Username: ")) return nullptr;
+    t->send("admin\r\n");
+    if (!t->expect("Password: ")) return nullptr;
+    t->send(pw + "\r\n");
+    return t->expect("Switch# ") ? std::move(t) : nullptr;
+}
+
+// A command's output on a telnet session: what follows its echo up to the prompt.
+std::string telnet_command(remotetest::Conn& t, const std::string& line) {
+    t.skip();
+    const size_t from = t.all().size();
+    t.send(line + "\r\n");
+    if (!t.expect(kGlobal, 120000)) return "<no prompt>" + t.rest();
+    std::string out = t.all().substr(from);
+    const size_t eol = out.find('\n');
+    out = eol == std::string::npos ? out : out.substr(eol + 1);
+    return out.substr(0, out.rfind(kGlobal));
+}
+
+// Only one upgrade writes the image at a time, whichever interface starts
+// it: while one runs (an upload, the web's TFTP upgrade, "copy" on telnet
+// or on the console), every other is refused at once in its own words, and
+// the first ends as it would alone: cut off, refused by its server, timed
+// out after its session is gone, or written. Then a new one runs.
+TEST_F(WebFwCfgTftp, OneUpgradeAtATimeWhicheverInterfaceStartsIt) {
+    const std::string held = firmware_image(noise(4 * kSector, 11));
+    TrickleTftp trickle(held);
+    ASSERT_TRUE(trickle.ok()) << std::strerror(errno);
+    const std::string small = firmware_image(noise(2 * kSector, 12));
+    write_file(peer_file("small.img"), small);
+    write_file(dir_state_.path() + "/small.img", small);
+    // An upload that stays under way: large, sent slowly.
+    write_file(dir_state_.path() + "/large.img", firmware_image(noise(60 * kSector, 13)));
+    const std::string self = nettest::SELF_ADDR;
+    const std::string cli_busy = "Warning :An upgrade has been already started (by someone else)!\n";
+    const std::string copy_small = "copy tftp " + std::string(nettest::PEER_ADDR) + " file small.img system_image";
+    Child& console = board_.console();
+    std::unique_ptr<remotetest::Conn> telnet_holder;
+    std::unique_ptr<Child> upload;
+    const std::string blank = flash_images();
+
+    struct Holder {
+        const char* what;
+        std::function<void()> start;  // returns once the upgrade holds the image
+        const char* other_cli;        // the session whose "copy" contends
+        std::function<void()> end;    // ends it as its user, peer or server would
+        std::function<void()> ended;  // checks that it ended as it would alone
+    };
+    const Holder holders[] = {
+        {"an upload",
+         [&] {
+             upload = std::make_unique<Child>(board_.slow_upload(dir_state_.path() + "/large.img", "20k"));
+             ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() != "0 0"; }, kCurlTries));
+         },
+         "console",
+         [&] {
+             // The refusals left the upload's own progress alone.
+             const std::string now = board_.progress();
+             EXPECT_NE(now.substr(0, 2), "-1") << now;
+             upload->kill_now();
+         },
+         [&] {
+             ASSERT_TRUE(testsupport::eventually([&] { return board_.progress() == "0 0"; }, kCurlTries));
+             EXPECT_TRUE(flash_images() == blank);
+         }},
+        {"the web's TFTP upgrade",
+         [&] {
+             const std::string page = board_.post("/fup.cgi", tftp_form(self, "web.img"));
+             EXPECT_EQ(board_.status_cell(page, "status"), "In progress") << page;
+             ASSERT_TRUE(trickle.requested("web.img"));
+         },
+         "console", [&] { trickle.refuse(); },
+         [&] {
+             const std::string page = board_.settled("/copystatus.htm");
+             EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+             EXPECT_EQ(board_.status_cell(page, "message"), "The TFTP server answered: Disk full.");
+             EXPECT_TRUE(flash_images() == blank);
+         }},
+        {"copy on a telnet session that then ends",
+         [&] {
+             telnet_holder = telnet_session(board_);
+             ASSERT_TRUE(telnet_holder);
+             telnet_holder->send("copy tftp " + self + " file telnet.img system_image\r\n");
+             ASSERT_TRUE(trickle.requested("telnet.img"));
+         },
+         "console",
+         [&] {
+             telnet_holder.reset();
+             trickle.silence();
+         },
+         [&] {
+             // Its client gives up on the silent server, and with it the image.
+             EXPECT_TRUE(testsupport::within([&] { return !contains(board_.get("/fupgrade.htm"), kBusy); }, 600000));
+             EXPECT_TRUE(flash_images() == blank);
+         }},
+        {"copy on the console",
+         [&] {
+             console.send_line("copy tftp " + self + " file console.img system_image");
+             ASSERT_TRUE(trickle.requested("console.img"));
+         },
+         "telnet", [&] { trickle.release(); },
+         [&] {
+             EXPECT_TRUE(console.expect("Reading " + self + ":console.img: Done. " + std::to_string(held.size()) +
+                                            " bytes read\nProgramming...",
+                                        300000))
+                 << console.output();
+             EXPECT_TRUE(console.expect("Done. " + std::to_string(held.size()) + " bytes written\n" + kGlobal, 300000))
+                 << console.output();
+             EXPECT_TRUE(flash_images().substr(0, held.size()) == held);
+         }},
+    };
+    for (const Holder& h : holders) {
+        SCOPED_TRACE(h.what);
+        h.start();
+        if (HasFatalFailure()) return;
+        EXPECT_TRUE(contains(board_.get("/fupgrade.htm"), kBusy));
+        EXPECT_TRUE(contains(board_.upload("/fupgrade.cgi", "firmware", dir_state_.path() + "/small.img"), kBusy));
+        EXPECT_TRUE(contains(board_.post("/fup.cgi", tftp_form(nettest::PEER_ADDR, "small.img")), kBusy));
+        if (std::string(h.other_cli) == "console") {
+            EXPECT_EQ(command(console, copy_small, kGlobal, 300000), cli_busy);
+        } else {
+            auto t = telnet_session(board_);
+            ASSERT_TRUE(t);
+            EXPECT_EQ(telnet_command(*t, copy_small), cli_busy);
+        }
+        h.end();
+        h.ended();
+    }
+
+    // Free again: an upload writes its image.
+    const std::string page = board_.upload("/fupgrade.cgi", "firmware", dir_state_.path() + "/small.img");
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_TRUE(flash_images().substr(0, small.size()) == small);
+}
+
+// A download of the stored image that an upgrade overwrites while it is
+// sent ends short: what it gave is the old image's beginning, never a mix.
+TEST_F(WebFwCfgTftp, ADownloadOverlappedByAnUpgradeEndsShortInsteadOfMixingImages) {
+    const std::string server = nettest::PEER_ADDR;
+    const std::string old_image = firmware_image(noise(40 * kSector, 21));
+    const std::string new_image = firmware_image(noise(40 * kSector, 22));
+    write_file(peer_file("old.img"), old_image);
+    write_file(peer_file("new.img"), new_image);
+    auto copy = [&](const char* file) {
+        return command(board_.console(), "copy tftp " + server + " file " + file + " system_image", kGlobal, 300000);
+    };
+    ASSERT_TRUE(contains(copy("old.img"), "bytes written\n"));
+
+    // A client that reads the answer's head and then nothing for a while:
+    // its small window holds the rest of the image on the board.
+    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    ASSERT_GE(fd, 0);
+    const int window = 4096;
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &window, sizeof window);
+    sockaddr_in at{};
+    at.sin_family = AF_INET;
+    at.sin_port = htons(uint16_t(board_.port(80)));
+    at.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(connect(fd, reinterpret_cast<sockaddr*>(&at), sizeof at), 0) << std::strerror(errno);
+    const std::string request =
+        "GET /firmware.bin HTTP/1.0\r\nHost: 127.0.0.1\r\nCookie: Switch=" + board_.cookie() + "\r\n\r\n";
+    ASSERT_EQ(send(fd, request.data(), request.size(), MSG_NOSIGNAL), ssize_t(request.size()));
+    std::string answer;
+    auto read_some = [&](int ms) {
+        pollfd p{fd, POLLIN, 0};
+        if (poll(&p, 1, ms) != 1) return false;
+        char buf[4096];
+        const ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if (n <= 0) return false;
+        answer.append(buf, size_t(n));
+        return true;
+    };
+    while (answer.find("\r\n\r\n") == std::string::npos && read_some(60000)) {
+    }
+    ASSERT_NE(answer.find("\r\n\r\n"), std::string::npos) << answer;
+    ASSERT_TRUE(contains(answer, "Content-Length: " + std::to_string(old_image.size()) + "\r\n")) << answer;
+
+    ASSERT_TRUE(contains(copy("new.img"), "bytes written\n"));
+    while (read_some(60000)) {
+    }
+    close(fd);
+    const std::string body = answer.substr(answer.find("\r\n\r\n") + 4);
+    EXPECT_LT(body.size(), old_image.size());
+    EXPECT_TRUE(body == old_image.substr(0, body.size())) << "a mix of the two images was sent";
+
+    // A download after the write gives the new image whole.
+    board_.download("/firmware.bin", dir_state_.path() + "/after.img");
+    EXPECT_TRUE(read_file(dir_state_.path() + "/after.img") == new_image);
 }
 
 }  // namespace
