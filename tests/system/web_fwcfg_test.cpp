@@ -3,13 +3,16 @@
 // flash changes, an image written header sector last and started after
 // "restart.cgi", the stored image as a download and by TFTP, and the
 // configuration text downloaded, restored (saved only when every line
-// succeeded), copied by TFTP, and the factory defaults.
+// succeeded), copied by TFTP, and the factory defaults; one upgrade at a
+// time from any interface (with a TFTP server of the test's own that
+// serves at the board's pace), and no backup that mixes two images.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
 #include <sys/socket.h>
 
+#include <algorithm>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -854,7 +857,9 @@ private:
     void act(Mode m) {
         std::lock_guard<std::mutex> g(mu_);
         mode_ = m;
-        if (m == FAST) send_block(acked_ + 1);
+        // Unless the next block is on its way already: a repeated block
+        // would be acknowledged twice and every block after it sent twice.
+        if (m == FAST && sent_ <= acked_) send_block(acked_ + 1);
         if (m == REFUSE) {
             const uint8_t refusal[] = {0, 5, 0, 3, 'D', 'i', 's', 'k', ' ', 'f', 'u', 'l', 'l', 0};
             sendto(fd_, refusal, sizeof refusal, 0, reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
@@ -864,6 +869,7 @@ private:
     void send_block(uint32_t n) {
         const size_t from = size_t(n - 1) * 512;
         if (from > image_.size()) return;
+        sent_ = std::max(sent_, n);
         std::string packet = {0, 3, char(n >> 8), char(n & 0xff)};
         packet += image_.substr(from, 512);
         sendto(fd_, packet.data(), packet.size(), 0, reinterpret_cast<const sockaddr*>(&client_), sizeof client_);
@@ -883,6 +889,7 @@ private:
                 file_ = std::string(reinterpret_cast<const char*>(in + 2), strnlen(reinterpret_cast<const char*>(in + 2), size_t(n) - 2));
                 mode_ = TRICKLE;
                 acked_ = 0;
+                sent_ = 0;
                 send_block(1);
                 continue;
             }
@@ -904,6 +911,7 @@ private:
     std::string file_;
     Mode mode_ = TRICKLE;
     uint32_t acked_ = 0;
+    uint32_t sent_ = 0;
 };
 
 // A telnet session at "Switch# ".
