@@ -113,7 +113,12 @@ bool set_first_password() {
             continue;
         }
         if (!net_util_password_set(pw)) continue;
-        settings_save_item("password");
+        // The login goes on with the password in use; the user learns that
+        // it may not outlast a restart.
+        if (settings_save_item("password") != 1) {
+            cons_puts("Warning :The new password is in use but was not saved!");
+            cons_puts("A restart may bring back the empty factory password, and the board then asks for a new one.");
+        }
         std::memset(first, 0, sizeof first);
         std::memset(second, 0, sizeof second);
         return true;

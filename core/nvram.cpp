@@ -1,5 +1,6 @@
 #include "core/nvram.h"
 
+#include <atomic>
 #include <cctype>
 #include <cstdarg>
 #include <cstdio>
@@ -522,9 +523,15 @@ void identity_keep(bool damaged) {
     if (b) fcfg_close(b, 0);
 }
 
+// Commits of nvram_commit still to fail (nvram_commit_fail_set, which
+// may come before any lock can be made); taken under the table lock.
+std::atomic<unsigned> g_commit_fails{0};
+
 // Builds the image of the table, makes it the table (the dead tuples go
-// now) and writes it to the region. Caller holds the table lock.
-int table_commit(const char* who) {
+// now) and writes it to the region; with `fail`, the write fails as a
+// flash that refuses its first erase would: the region is left as it was.
+// Caller holds the table lock.
+int table_commit(const char* who, bool fail = false) {
     auto* buf = static_cast<uint8_t*>(sal_alloc(NVRAM_SPACE, "nvram"));
     if (!buf) {
         std::printf("%s: out of memory\n", who);
@@ -536,7 +543,12 @@ int table_commit(const char* who) {
         std::printf("%s: variables do not fit in 0x%x bytes; nothing written\n", who, NVRAM_SPACE);
     } else {
         nvram_image_load(buf, len);
-        r = region_write(who, buf, len);
+        if (fail) {
+            std::printf("%s: Can't erase region at %p\n", who, reinterpret_cast<void*>(static_cast<uintptr_t>(g_base)));
+            r = -5;
+        } else {
+            r = region_write(who, buf, len);
+        }
     }
     sal_free(buf);
     return r;
@@ -745,8 +757,12 @@ int nvram_getall(char* buf, size_t size) {
 int nvram_commit() {
     if (!g_base) return NVRAM_ERR_NOT_INIT;
     Lock l;
-    return table_commit("nvram_commit");
+    const unsigned fails = g_commit_fails.load();
+    if (fails > 0) g_commit_fails.store(fails - 1);
+    return table_commit("nvram_commit", fails > 0);
 }
+
+void nvram_commit_fail_set(unsigned count) { g_commit_fails.store(count); }
 
 int nvram_report(char* buf, size_t size) {
     if (!buf || size == 0) return 0;

@@ -24,6 +24,10 @@ int nvram_set(const char* name, const char* value);
 int nvram_unset(const char* name);
 int nvram_getall(char* buf, size_t size);
 int nvram_commit();
+// Fault injection (tests, SWFW_SAVE_FAIL): the next `count` commits fail as
+// a flash write failure does. The table keeps what was set, the region
+// what it held, and the commit answers an error.
+void nvram_commit_fail_set(unsigned count);
 // The two copies of the region as they stand and which one start-up took
 // and why, as lines of text for the diagnostic shell; 0, or 7 before
 // initialisation.

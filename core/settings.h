@@ -116,6 +116,12 @@ int settings_commit_all();
 // save's result; with 0 the restore was refused.
 void settings_saves_hold();
 int settings_saves_release(int save_all);
+// The saves (item, group, all, commit, a restore's release) that answered
+// failure on the calling thread since it began: a caller that cannot see
+// each save's answer (the web's form dispatch around a page's handler)
+// compares it before and after, and tells the user the change was not
+// saved. Saves a hold skips are not failures.
+unsigned settings_failed_saves();
 // A session's change (a command line, a web form, an SNMP set) while a
 // restore may hold the settings on another thread. settings_restore_wait
 // waits for the hold to end, at most 60 s of the board's clock, so that the

@@ -95,6 +95,15 @@ int gated_save(const char* what, F save) {
     }
 }
 
+// Saves that failed on this thread (settings_failed_saves).
+thread_local unsigned t_failed_saves = 0;
+
+// A save's answer (1 or 0), counted on this thread when it failed.
+int counted(int ok) {
+    if (!ok) ++t_failed_saves;
+    return ok;
+}
+
 // Logs the outcome of an operation (literal formats) and answers 1 or 0.
 #define REPORT(ok, done, failed, ...)                                      \
     ((ok) ? (log_printf(2, LOG_PERSISTENCE, done __VA_OPT__(, ) __VA_ARGS__), 1) \
@@ -130,7 +139,8 @@ int settings_save_item(const char* name) {
     std::snprintf(what, sizeof what, "item '%s'", name ? name : "");
     const int r = gated_save(what, [&] { return serialize_run_named(name, SERIALIZE_OP_SAVE, nvram()) == 1; });
     if (r == HELD) return 1;
-    return REPORT(r == SAVED, "Current settings for item '%s' saved", "Failed to save current settings for item '%s'", name);
+    return counted(REPORT(r == SAVED, "Current settings for item '%s' saved",
+                          "Failed to save current settings for item '%s'", name));
 }
 
 int settings_load_group(uint32_t groups) {
@@ -151,7 +161,7 @@ int settings_save_group(uint32_t groups) {
     char what[48];
     std::snprintf(what, sizeof what, "group 0x%x", unsigned(groups));
     const int r = gated_save(what, [&] { return save_groups_now(groups); });
-    return r == HELD ? 1 : report_group_save(r == SAVED, groups);
+    return r == HELD ? 1 : counted(report_group_save(r == SAVED, groups));
 }
 
 int settings_load_all() { return settings_load_group(ALL_GROUPS); }
@@ -188,7 +198,7 @@ int settings_saves_release(int save_all) {
         SaveLock lock;
         // The save comes before the end of the hold: no other save can
         // come between the restore and its own.
-        if (save_all) r = report_group_save(lock.held() && save_groups_now(ALL_GROUPS), ALL_GROUPS);
+        if (save_all) r = counted(report_group_save(lock.held() && save_groups_now(ALL_GROUPS), ALL_GROUPS));
         std::lock_guard<std::mutex> g(g_hold_mu);
         g_held = false;
         g_holder = std::thread::id();
@@ -197,6 +207,8 @@ int settings_saves_release(int save_all) {
     g_hold_cv.notify_all();
     return r;
 }
+
+unsigned settings_failed_saves() { return t_failed_saves; }
 
 bool settings_restore_running() {
     std::lock_guard<std::mutex> g(g_hold_mu);

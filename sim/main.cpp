@@ -10,6 +10,7 @@
 
 #include "board/board_init.h"
 #include "board/if_eth0.h"
+#include "core/nvram.h"
 #include "core/sal.h"
 #include "chip/robo_eth0.h"
 #include "app/startup.h"
@@ -95,6 +96,14 @@ int main(int argc, char** argv) {
         if (eq == v || (eq && !parse_unsigned(eq + 1, UINT32_MAX, &count)))
             return refuse("bad SWFW_THREAD_CREATE_FAIL (name[=count])");
         plat_thread_create_fail_set(std::string(v, eq ? eq : v + std::strlen(v)).c_str(), unsigned(count));
+    }
+    // A test setting too: "count" makes the next count saves of the
+    // settings store fail as a flash write failure would (NVRAM commits:
+    // one for each save).
+    if (const char* v = std::getenv("SWFW_SAVE_FAIL"); v && *v) {
+        unsigned long long count = 0;
+        if (!parse_unsigned(v, UINT32_MAX, &count)) return refuse("bad SWFW_SAVE_FAIL (count)");
+        nvram_commit_fail_set(unsigned(count));
     }
     plat_clock_set_scale(opts.time_scale);
     static sim::Board board(opts);

@@ -63,6 +63,10 @@ enum : uint32_t {
     HTTP_EV_SET_COOKIE = 8,
     HTTP_EV_ATTACH = 9,
     HTTP_EV_END = 10,
+    // To the directory's hook only, right after a form's handler (or after
+    // the hook itself refused the form): the handler's page and flags, and
+    // the hook may answer with another page.
+    HTTP_EV_FORM_DONE = 11,
 };
 
 // One event as handlers and hooks see it. Fields beyond flags are used by

@@ -381,6 +381,11 @@ const char* httpd_req_dispatch(http_request* r, long* content_length) {
         ev.argv = form_table;
         ev.argc = argc;
         to_both(r, ev, HTTP_F_EV_FORM);
+        if (form_hook) {
+            http_event done{};
+            done.code = HTTP_EV_FORM_DONE;
+            to_hook(r, done);
+        }
     }
     const char* status = nullptr;
     if (has_hook(r, HTTP_F_EV_STATUS)) {

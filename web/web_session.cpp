@@ -56,6 +56,14 @@ char key_vyx_text;     // login: the "VYXHID" cookie line built for the answer
 char key_plain_path;   // HTTPS mode's plain service: the path asked for
 char key_plain_target; // and with its query, for the redirect
 
+// The form in the handler's hands (only "httpd" runs requests, and a form's
+// two events come back to back): whether it is a change in flight, and the
+// thread's failed saves before it.
+bool form_in_change = false;
+unsigned form_failed_saves = 0;
+constexpr const char* SAVE_FAILED_TEXT =
+    "Save settings to NVRAM failed: the change may be lost at the next restart.";
+
 int64_t session_now_s() { return int64_t(plat_time_us() / 1000000); }
 
 int64_t timeout_s() {
@@ -291,12 +299,33 @@ int web_dir_check(http_event* ev, http_request* r) {
         case HTTP_EV_FORM:
             // A form waits for a configuration restore of another thread to
             // end, so that what it changes is made after it, or is refused
-            // whole with a page that says so.
-            if (!r->row->handler || !(ev->flags & HTTP_F_NOLOGIN) || settings_restore_wait()) return 0;
+            // whole with a page that says so; then it is a change in flight
+            // until its handler returns, as a command is, so a restore that
+            // comes meanwhile begins only after it, and the saves of the
+            // handler are counted.
+            if (!r->row->handler || !(ev->flags & HTTP_F_NOLOGIN)) return 0;
+            if (settings_change_begin()) {
+                form_in_change = true;
+                form_failed_saves = settings_failed_saves();
+                return 0;
+            }
             web_error_page(ev, r, "Settings", "A configuration restore is still running; nothing was changed.",
                            " Retry ", "history.go(-1)");
             ev->flags &= ~HTTP_F_EV_FORM;
             return 1;
+        case HTTP_EV_FORM_DONE: {
+            if (!form_in_change) return 0;
+            form_in_change = false;
+            settings_change_end();
+            // A save of the handler failed: the user is told so rather than
+            // shown the page of a change made, unless the handler's own
+            // error page already says it.
+            if (settings_failed_saves() == form_failed_saves ||
+                ev->page == httpd_page_lookup(r, "errormsg.htm", nullptr))
+                return 0;
+            log_printf(LOG_LEVEL_WARNING, LOG_WEB, "Page %s: the settings were not saved", r->row->name);
+            return web_error_page(ev, r, "Settings", SAVE_FAILED_TEXT, " Retry ", "history.go(-1)");
+        }
         case HTTP_EV_COOKIE:
             if (ev->flags & HTTP_F_NOLOGIN) return 0;
             ev->flags |= HTTP_F_COOKIE_SEEN;

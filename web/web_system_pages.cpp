@@ -67,9 +67,16 @@ void copy_text(char (&to)[16], const char* from) { std::snprintf(to, sizeof to, 
 
 bool mode_is_dhcp(int mode) { return mode == NET_MODE_DHCP || mode == NET_MODE_DHCP_FALLBACK; }
 
+// Runs on the job after the answer is out: a failed save can only be
+// logged (the store logs which item; this line tells what it costs).
 void save_if_items(const char* ifname) {
-    settings_save_item(std::strcmp(ifname, MGMT_IF) == 0 ? "et1config" : "et0config");
-    settings_save_item("STARTUP");
+    const int conf = settings_save_item(std::strcmp(ifname, MGMT_IF) == 0 ? "et1config" : "et0config");
+    const int startup = settings_save_item("STARTUP");
+    if (conf != 1 || startup != 1)
+        log_printf(LOG_LEVEL_ERROR, LOG_WEB,
+                   "Set IP address of %s: the new settings are in use but were not saved; a restart may bring back "
+                   "the old ones",
+                   ifname);
 }
 
 void ip_change_job(void*) {

@@ -332,6 +332,36 @@ TEST_F(Settings, ARestoreBeginsAfterTheChangeInFlightAndNewChangesWaitForIt) {
     stuck.join();
 }
 
+// A save that fails (here a flash write failure) answers 0 and is counted
+// on its own thread, for callers that cannot see each save's answer; a
+// save a hold skips is no failure, and other threads keep their counts.
+TEST_F(Settings, FailedSavesAreCountedOnTheThreadThatMadeThem) {
+    set_values();
+    ASSERT_EQ(settings_save_all(), 1);
+    const unsigned before = settings_failed_saves();
+    nvram_commit_fail_set(3);
+    EXPECT_EQ(settings_save_item("t_str"), 0);
+    EXPECT_TRUE(logged("0 Failed to save current settings for item 't_str'"));
+    EXPECT_EQ(settings_save_group(G_BIN), 0);
+    EXPECT_EQ(settings_failed_saves(), before + 2);
+    unsigned other_count = 99;
+    std::thread other([&] {
+        EXPECT_EQ(settings_save_all(), 0);
+        other_count = settings_failed_saves();
+    });
+    other.join();
+    EXPECT_EQ(other_count, 1u);
+    EXPECT_EQ(settings_failed_saves(), before + 2);
+    // The injected failures are used up: saves succeed again.
+    EXPECT_EQ(settings_save_item("t_str"), 1);
+    EXPECT_EQ(settings_save_all(), 1);
+    settings_saves_hold();
+    EXPECT_EQ(settings_save_item("t_str"), 1);
+    nvram_commit_fail_set(1);
+    EXPECT_EQ(settings_saves_release(1), 0);
+    EXPECT_EQ(settings_failed_saves(), before + 3);
+}
+
 TEST_F(Settings, NvramKeepsItsValueWhenTheOwnerCannotTellIt) {
     set_values();
     ASSERT_EQ(settings_save_all(), 1);

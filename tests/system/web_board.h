@@ -66,16 +66,23 @@ public:
         // Another board may take a free offset between the check and this
         // board's bind: then the web port is not this board's, and it boots
         // again on another offset.
+        // So may a client's connection (its local port) keep the board from
+        // binding the web port at all: the console comes up, the login
+        // does not, and it boots again on another offset too.
         for (int attempt = 0; attempt < 5; ++attempt) {
             stop();
             const int pick = offset >= 0 ? offset : testsupport::free_port_offset() + 700 * attempt;
-            if (!boot_once(state, extra, ip, ns, pick)) return false;
-            if (offset >= 0 || owns_web_port()) return true;
+            console_up_ = false;
+            const bool up = boot_once(state, extra, ip, ns, pick);
+            if (offset >= 0) return up;
+            if (owns_web_port()) return up;
+            if (!console_up_) return false;
         }
         return false;
     }
 
 private:
+    bool console_up_ = false;
     bool owns_web_port() const {
         const std::string who = run("ss -ltnpH 'sport = :" + std::to_string(off_ + 80) + "' 2>/dev/null");
         return contains(who, "pid=" + std::to_string(child_->pid()) + ",");
@@ -93,6 +100,7 @@ private:
         argv.insert(argv.end(), extra.begin(), extra.end());
         child_ = std::make_unique<testsupport::Child>(argv, true);
         if (!testsupport::console_to_shell(*child_, testsupport::TEST_PASSWORD)) return false;
+        console_up_ = true;
         return login();
     }
 

@@ -107,6 +107,40 @@ TEST(WebRequest, HeadersCookiesAndFormReachHookAndHandler) {
     EXPECT_EQ(length, 7);  // a single literal carries its length
 }
 
+// A directory whose hook takes forms: it hears the form before the handler
+// and once more after it, with the handler's page, which it may replace.
+const char lit_b[] = "other";
+const page_segment other_literal[] = {
+    {SEG_LITERAL | SEG_LAST, 0, 5, 0, 0, {.literal = reinterpret_cast<const uint8_t*>(lit_b)}}};
+bool replace_after_form = false;
+int form_hook(http_event* ev, http_request*) {
+    if (ev->code != HTTP_EV_FORM && ev->code != HTTP_EV_FORM_DONE) return 0;
+    seen.push_back("hook" + std::to_string(ev->code) + (ev->page == one_literal ? ":page" : ":other"));
+    if (ev->code != HTTP_EV_FORM_DONE || !replace_after_form) return 0;
+    ev->page = other_literal;
+    return 1;
+}
+const url_dir form_dirs[] = {{"/", rows, form_hook, HTTP_F_EV_FORM}, {nullptr, nullptr, nullptr, 0}};
+const http_service form_service = {"T", 80, 0, form_dirs, -1};
+
+TEST(WebRequest, AFormHookHearsTheFormBeforeAndAfterTheHandlerAndMayAnswer) {
+    for (bool replace : {false, true}) {
+        seen.clear();
+        replace_after_form = replace;
+        http_request* r = httpd_req_create("POST", "/form.cgi", nullptr, -1, &form_service);
+        ASSERT_NE(r, nullptr);
+        const std::string body = "a=1";
+        httpd_req_body(r, reinterpret_cast<const uint8_t*>(body.data()), long(body.size()));
+        long length = 0;
+        httpd_req_dispatch(r, &length);
+        const std::vector<std::string> want = {"hook4:page", "4:a=1;", "hook11:page"};
+        EXPECT_EQ(seen, want) << replace;
+        EXPECT_EQ(length, replace ? 5 : 7);
+        httpd_req_free(r);
+    }
+    replace_after_form = false;
+}
+
 TEST(WebRequest, BodyBeyondTheTextAndFormsBeyond256PairsAreCut) {
     Req q("POST", "/form.cgi");
     std::string body;
