@@ -15,8 +15,9 @@
 // on its peer's bytes is moving: it keeps its slot for the few round trips
 // it needs (its own address's newcomers take every other slot of the
 // address first), unless its address holds more than PROTECT_HELD slots
-// and another address needs one. An address the management access list
-// refuses is refused at the accept: over TLS closed before any handshake;
+// and another address needs one, or more than PROTECT_MAX handshakes move
+// at once (many addresses each opening a few). An address the management
+// access list refuses is refused at the accept: over TLS closed before any handshake;
 // on the plain port its request is answered (the login's refusal page),
 // but it holds at most REFUSED_SHARE slots and its slots are the first
 // taken for others.
@@ -60,6 +61,12 @@ constexpr uint64_t STEP_GRACE_US = 3000000;
 constexpr int ADDR_SHARE = 8;
 constexpr int REFUSED_SHARE = 2;
 constexpr int PROTECT_HELD = 2;
+// More moving handshakes than this at once are a flood of them (from many
+// addresses, each within PROTECT_HELD): then none keeps its protection, so
+// a newcomer still takes a slot (the one with no progress for the
+// longest), and a real client's handshake, whose every flight is
+// progress, outlasts the flood's.
+constexpr int PROTECT_MAX = CONNS / 2;
 constexpr int ACCEPTS_PER_POLL = 8;
 constexpr uint64_t TICK_US = 500000;      // idle checks
 constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
@@ -420,11 +427,15 @@ bool better_victim(const victim& k, const victim& best) {
 // address's best victim; else a free one; else the best victim of all (for
 // a refused address: of the refused ones). Never one answering; a moving
 // handshake only after every other of the address, and of another address
-// only while that address holds more than PROTECT_HELD slots. None when no
-// slot can be had: the new client is turned away.
+// only while that address holds more than PROTECT_HELD slots or more than
+// PROTECT_MAX handshakes move at once. None when no slot can be had: the
+// new client is turned away.
 http_conn* slot_for_new(uint32_t peer, bool refused) {
     const int own = held_by(peer);
     const bool at_share = own >= (refused ? REFUSED_SHARE : ADDR_SHARE);
+    int moving_now = 0;
+    for (const http_conn& k : conns) moving_now += k.state != ST_FREE && moving_handshake(k) ? 1 : 0;
+    const bool flood = moving_now > PROTECT_MAX;
     victim best{nullptr, 0, false};
     for (http_conn& k : conns) {
         if (k.state == ST_FREE) {
@@ -434,7 +445,7 @@ http_conn* slot_for_new(uint32_t peer, bool refused) {
         // A refused address never takes the slot of an admitted one.
         if (k.state >= ST_STATUS || (at_share && k.peer != peer) || (refused && !k.refused)) continue;
         const victim v{&k, k.peer == peer ? own : held_by(k.peer), moving_handshake(k)};
-        if (v.moving && k.peer != peer && v.held <= PROTECT_HELD) continue;
+        if (v.moving && k.peer != peer && v.held <= PROTECT_HELD && !flood) continue;
         if (better_victim(v, best)) best = v;
     }
     if (best.conn) httpd_conn_close(*best.conn);

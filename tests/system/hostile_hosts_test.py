@@ -5,7 +5,8 @@ on, in a network namespace of its own), while the administrator at
 
 Hosts at other loopback addresses (a few fixed ones, and "wide" ones
 cycling over a hundred addresses) run every attack of the table ATTACKS
-together: silent TLS clients, slow plain request heads, reconnecting
+together: silent TLS clients, TLS handshakes begun from a hundred
+addresses at once, slow plain request heads, reconnecting
 clients, idle telnet and SSH connections, SSH and telnet password guesses,
 SSH guesses pipelined by the SSH tests' client (tests/cli/ssh_pipeline.py),
 wrong web passwords from more addresses than the board keeps track of, and
@@ -47,6 +48,7 @@ import unittest
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 import web_browser  # noqa: E402  (the board of the browser tests)
 from web_browser import reset, until  # noqa: E402
+from web_hostile_clients_test import client_hello  # noqa: E402
 
 PASSWORD = "sesame"
 ADMIN = "127.0.0.1"
@@ -327,6 +329,32 @@ def silent_tls(ctx, name):
     attack_held(ctx, name, [Held(LISTED[0], ctx.port(443), 24)])
 
 
+def wide_handshakes(ctx, name, per_s=200, keep=100):
+    """TLS connections from a hundred addresses in turn, about `per_s` a
+    second, the newest `keep` held open: half silent, half stopping after
+    their ClientHello (each address holds a slot or two, every one a
+    handshake just begun)."""
+    hello = client_hello()
+    held = []
+    for i in itertools.count():
+        if ctx.stop.is_set():
+            break
+        ctx.tried[name] = ctx.tried.get(name, 0) + 1
+        try:
+            s = connect(WIDE[i % len(WIDE)], ctx.port(443), timeout=5)
+            if i % 2:
+                s.sendall(hello)
+            held.append(s)
+            ctx.made[name] = ctx.made.get(name, 0) + 1
+        except OSError:
+            pass
+        while len(held) > keep:
+            reset(held.pop(0))
+        ctx.stop.wait(1.0 / per_s)
+    for s in held:
+        reset(s)
+
+
 def idle_telnet_ssh(ctx, name):
     """Idle connections at telnet's "Login:" (more than its share per
     address) and at SSH's version exchange."""
@@ -517,6 +545,7 @@ def upnp_requests(ctx, name):
 # Phase "off": the access list is off; "on": it lists ADMIN and LISTED.
 ATTACKS = [
     ("silent TLS clients", "off", silent_tls),
+    ("TLS handshakes begun from 100 addresses", "off", wide_handshakes),
     ("slow plain request heads", "off", slow_heads),
     ("reconnecting clients from 100 addresses", "off", reconnecting),
     ("idle telnet and SSH connections", "off", idle_telnet_ssh),

@@ -87,6 +87,17 @@ class ResettingPeer(threading.Thread):
         self.sock.close()
 
 
+def client_hello():
+    """A TLS client's first flight, as bytes."""
+    outgoing = ssl.MemoryBIO()
+    tls = unchecked_tls().wrap_bio(ssl.MemoryBIO(), outgoing)
+    try:
+        tls.do_handshake()
+    except ssl.SSLWantReadError:
+        pass
+    return outgoing.read()
+
+
 class Trickler(threading.Thread):
     """`count` clients that each send one byte of a request head that never
     ends every `interval` seconds, and connect again when closed: at their
@@ -110,13 +121,7 @@ class Trickler(threading.Thread):
             yield from b"X-Slow: 1\r\n"
 
     def client_hello(self):
-        outgoing = ssl.MemoryBIO()
-        tls = unchecked_tls().wrap_bio(ssl.MemoryBIO(), outgoing)
-        try:
-            tls.do_handshake()
-        except ssl.SSLWantReadError:
-            pass
-        return iter(outgoing.read())
+        return iter(client_hello())
 
     def open(self, i):
         s = socket.create_connection(("127.0.0.1", self.port), timeout=5, source_address=(self.source, 0))
@@ -193,12 +198,14 @@ class Trickler(threading.Thread):
 
 class Opener(threading.Thread):
     """Connections from the loopback address `source` to `port`, about
-    `rate` a second, that never say a word; the newest `keep` are held open
-    (older ones closed), and one the switch ends is not opened again."""
+    `rate` a second, that never say a word (with `hello`: nothing after a
+    TLS ClientHello); the newest `keep` are held open (older ones closed),
+    and one the switch ends is not opened again."""
 
-    def __init__(self, port, source, rate=30, keep=64):
+    def __init__(self, port, source, rate=30, keep=64, hello=False):
         super().__init__(daemon=True)
         self.port, self.source, self.rate, self.keep = port, source, rate, keep
+        self.greeting = client_hello() if hello else b""
         self.done = threading.Event()
         self.opened = 0
 
@@ -208,6 +215,7 @@ class Opener(threading.Thread):
             try:
                 held.append(socket.create_connection(("127.0.0.1", self.port), timeout=5,
                                                      source_address=(self.source, 0)))
+                held[-1].sendall(self.greeting)
                 self.opened += 1
             except OSError:
                 pass
@@ -436,6 +444,25 @@ class FloodsFromOtherAddresses(BoardCase):
         # The plain port sends every other path to its TLS form.
         self.assertEqual(self.plain_get("/login_win.htm?a=1"),
                          "302 https://127.0.0.1:%d/login_win.htm?a=1" % tls)
+        self.assert_running()
+
+
+class HandshakesFromManyAddresses(BoardCase):
+    # As SlowHeads: the clock at the host's pace.
+    TIME_SCALE = 1
+    HTTPS = True
+
+    def test_many_addresses_each_opening_a_few_shut_no_one_out(self):
+        # TLS clients from 80 addresses, each holding a slot or two, every
+        # one a handshake just begun: silent, or stopping after their
+        # ClientHello.
+        floods = [Opener(self.port, "127.0.3.%d" % i, rate=5, keep=2, hello=i > 40) for i in range(1, 81)]
+        for f in floods:
+            f.start()
+            self.addCleanup(f.stop)
+        until(lambda: all(f.opened >= 10 for f in floods), "the floods", 120)
+        for _ in range(10):
+            self.assertEqual(self.curl_login(), (0, True))
         self.assert_running()
 
 
