@@ -48,10 +48,27 @@ constexpr uint64_t PEER_WINDOW_US = 60000000;
 // One slice of the wait for a check's turn.
 constexpr uint32_t TURN_SLICE_US = 50000;
 
+// A client turned away for want of a place at least TURNED_MIN times
+// within TURNED_WINDOW_US, the last time within TURNED_WINDOW_US too, is
+// trying again and again: a place that comes free, or that any newcomer
+// could take for its age, is kept for the one of these that tried most,
+// and newcomers of addresses that tried less are turned away meanwhile.
+// So an administrator who retries gets a place although a flood from
+// ever new addresses (each trying now and then) comes first every time.
+// More than TURNED_HAMMER times in the window is no person or script
+// retrying but a hammer: no place is kept for it, and it ranks with the
+// addresses that gave up.
+constexpr uint64_t TURNED_WINDOW_US = 3000000;
+constexpr unsigned TURNED_MIN = 2;
+constexpr unsigned TURNED_HAMMER = 9;
+
 struct peer_record {
     bool used = false;
     uint32_t peer = 0;
     uint64_t last_us = 0;      // the last connection or failure
+    unsigned turned = 0;       // turned away for want of a place, since turned_since
+    uint64_t turned_since = 0;
+    uint64_t turned_last = 0;
     unsigned given_up = 0;     // connections that ended without a login lately
     bool logged_in = false;    // a login lately, and nothing wrong since
     bool failed = false;       // a password refused within the window
@@ -87,19 +104,52 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
 
 // What an address did lately, for the eviction order, worst first: a
 // password refused, connections that ended without a login (gave way,
-// timed out, went, or came beyond the address's share of the places),
-// nothing known, a login and nothing wrong since.
+// timed out, went, or came beyond the address's share of the places) or
+// were turned away at a hammer's rate, nothing known, a login and nothing
+// wrong since.
 struct activity {
     int rank = 1;  // 3 failed, 2 gave up, 1 nothing known, 0 logged in
     unsigned given_up = 0;
     bool over(const activity& o) const { return rank != o.rank ? rank > o.rank : given_up > o.given_up; }
 };
 
+// How often `peer` was turned away lately (0: not lately); under g_peers_mu.
+unsigned turned_lately(const peer_record& r, uint64_t now) {
+    return r.used && r.turned && now - r.turned_last <= TURNED_WINDOW_US ? r.turned : 0;
+}
+
+// A newcomer from `peer` is turned away for want of a place.
+void peer_turned_away(uint32_t peer, uint64_t now) {
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    peer_record* r = record_of(peer, now, true);
+    if (now - r->turned_since > TURNED_WINDOW_US) {
+        r->turned = 0;
+        r->turned_since = now;
+    }
+    ++r->turned;
+    r->turned_last = now;
+    r->last_us = now;
+}
+
+// Whether a place `peer` could take is kept for another address that has
+// tried again and again more than `peer` has.
+bool kept_for_another(uint32_t peer, uint64_t now) {
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    unsigned mine = 0, most = 0;
+    for (const peer_record& r : g_peers) {
+        const unsigned n = turned_lately(r, now);
+        if (r.used && r.peer == peer) mine = n;
+        else if (n <= TURNED_HAMMER) most = std::max(most, n);
+    }
+    return most >= TURNED_MIN && most > mine;
+}
+
 activity activity_of(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
     const peer_record* r = record_of(peer, now, false);
     if (!r) return activity{};
-    const int rank = r->failed ? 3 : r->given_up ? 2 : r->logged_in ? 0 : 1;
+    const bool hammer = turned_lately(*r, now) > TURNED_HAMMER;
+    const int rank = r->failed ? 3 : r->given_up || hammer ? 2 : r->logged_in ? 0 : 1;
     return activity{rank, r->given_up};
 }
 
@@ -214,8 +264,10 @@ struct remote_places::impl {
     // client that did nothing wrong gets a place from guessers and idlers
     // at once, and keeps it long enough to log in, while attackers take
     // places from each other only slowly. The most places held first, then
-    // the worst lately, then the one waiting longest.
-    place* victim(uint32_t peer, uint64_t now) {
+    // the worst lately, then the one waiting longest. *for_age: the place
+    // gives way only for its age (its address holds no more places than
+    // the newcomer's would, and did no worse).
+    place* victim(uint32_t peer, uint64_t now, bool* for_age = nullptr) {
         const int mine = held_by(peer);
         const activity my_active = activity_of(peer, now);
         place* to = nullptr;
@@ -234,6 +286,7 @@ struct remote_places::impl {
                 to_active = a;
             }
         }
+        if (for_age) *for_age = to && to_held == mine + 1 && !to_active.over(my_active);
         return to;
     }
     // Under mu: the place is taken from its connection, whose socket is
@@ -267,16 +320,17 @@ uint64_t remote_places::take(int sock, uint32_t peer) {
             to = &p;
             break;
         }
-    if (!to) {
-        to = p_->victim(peer, now);
-        if (!to) {
-            // Turned away for want of a place: not held against the
-            // address, or a client that retries while attackers hold the
-            // places would rank below them and never get one.
-            return 0;
-        }
-        p_->evict(*to);
+    bool for_age = true;
+    if (!to) to = p_->victim(peer, now, &for_age);
+    if (!to || (for_age && kept_for_another(peer, now))) {
+        // Turned away for want of a place: not held against the address
+        // below a hammer's rate (or a client that retries while attackers
+        // hold the places would rank below them and never get one), but
+        // counted for its turn.
+        peer_turned_away(peer, now);
+        return 0;
     }
+    if (to->sock >= 0) p_->evict(*to);
     to->sock = sock;
     to->peer = peer;
     to->id = p_->next_id++;

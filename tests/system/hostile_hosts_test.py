@@ -7,7 +7,8 @@ Hosts at other loopback addresses (a few fixed ones, and "wide" ones
 cycling over a hundred addresses) run every attack of the table ATTACKS
 together: silent TLS clients, TLS handshakes begun from a hundred
 addresses at once, slow plain request heads, reconnecting
-clients, idle telnet and SSH connections, SSH and telnet password guesses,
+clients, idle telnet and SSH connections (also from a thousand addresses),
+SSH and telnet password guesses,
 SSH guesses pipelined by the SSH tests' client (tests/cli/ssh_pipeline.py),
 wrong web passwords from more addresses than the board keeps track of, and
 UPnP requests that are malformed or subscribe a callback in a foreign
@@ -21,7 +22,7 @@ attackers, and two refused hosts add a connection flood (a "refused" log
 line each) and logins that each ask for an authenticationFailure trap.
 
 The checks of CHECKS_DURING run in each phase: the administrator logs in
-over telnet and SSH, fetches pages over HTTP and HTTPS, and the SNMP agent
+over telnet and SSH (also from addresses the board has not seen), fetches pages over HTTP and HTTPS, and the SNMP agent
 answers. CHECKS_AFTER run once the attack has stopped: the board never
 restarted, its console printed a bounded number of log lines per second,
 the trap station got a bounded number of traps per second, the flash log
@@ -56,6 +57,10 @@ ADMIN = "127.0.0.1"
 LISTED = ["127.0.0.2", "127.0.0.3", "127.0.0.4", "127.0.0.5", "127.0.0.6"]
 REFUSED = ["127.0.0.66", "127.0.0.67"]  # never listed
 WIDE = ["127.0.1.%d" % i for i in range(1, 101)]
+# Per phase, addresses that never connected before the check that uses
+# them (telnet, SSH): nothing gives them precedence over fresh attackers.
+NEWCOMERS = {"off": ("127.0.0.80", "127.0.0.81"), "on": ("127.0.0.82", "127.0.0.83")}
+THOUSAND = ["127.0.%d.%d" % (10 + i // 250, 1 + i % 250) for i in range(1000)]
 WEB_GUESSERS = ["127.0.2.%d" % i for i in range(1, 25)]  # more than 16
 TRAP_STATION = "127.0.0.200"
 SSHPASS_WRONG_PASSWORD = 5  # sshpass's status when the password was refused
@@ -329,21 +334,19 @@ def silent_tls(ctx, name):
     attack_held(ctx, name, [Held(LISTED[0], ctx.port(443), 24)])
 
 
-def wide_handshakes(ctx, name, per_s=200, keep=100):
-    """TLS connections from a hundred addresses in turn, about `per_s` a
-    second, the newest `keep` held open: half silent, half stopping after
-    their ClientHello (each address holds a slot or two, every one a
-    handshake just begun)."""
-    hello = client_hello()
+def opened_and_held(ctx, name, sources, targets, per_s, keep):
+    """Connections from `sources` in turn to `targets` ((port, what is sent
+    first) in turn), about `per_s` a second, the newest `keep` held open."""
     held = []
     for i in itertools.count():
         if ctx.stop.is_set():
             break
         ctx.tried[name] = ctx.tried.get(name, 0) + 1
+        port, greeting = targets[i % len(targets)]
         try:
-            s = connect(WIDE[i % len(WIDE)], ctx.port(443), timeout=5)
-            if i % 2:
-                s.sendall(hello)
+            s = connect(sources[i % len(sources)], port, timeout=5)
+            if greeting:
+                s.sendall(greeting)
             held.append(s)
             ctx.made[name] = ctx.made.get(name, 0) + 1
         except OSError:
@@ -353,6 +356,21 @@ def wide_handshakes(ctx, name, per_s=200, keep=100):
         ctx.stop.wait(1.0 / per_s)
     for s in held:
         reset(s)
+
+
+def wide_handshakes(ctx, name):
+    """TLS connections from a hundred addresses in turn, about 200 a
+    second, the newest 100 held open: half silent, half stopping after
+    their ClientHello (each address holds a slot or two, every one a
+    handshake just begun)."""
+    opened_and_held(ctx, name, WIDE, [(ctx.port(443), b""), (ctx.port(443), client_hello())], 200, 100)
+
+
+def idle_from_thousand(ctx, name):
+    """Idle telnet and SSH connections (the SSH ones say their version
+    only) from a thousand addresses in turn, 100 a second, all held open:
+    ever new addresses come first to every place that waited its time."""
+    opened_and_held(ctx, name, THOUSAND, [(ctx.port(22), b"SSH-2.0-idle\r\n"), (ctx.port(23), b"")], 100, 4000)
 
 
 def idle_telnet_ssh(ctx, name):
@@ -549,6 +567,7 @@ ATTACKS = [
     ("slow plain request heads", "off", slow_heads),
     ("reconnecting clients from 100 addresses", "off", reconnecting),
     ("idle telnet and SSH connections", "off", idle_telnet_ssh),
+    ("idle telnet and SSH connections from 1,000 addresses", "off", idle_from_thousand),
     ("SSH password guesses", "off", ssh_guesses),
     ("pipelined SSH password guesses", "off", ssh_pipelined_guesses),
     ("telnet password guesses from 100 addresses", "off", telnet_guesses),
@@ -777,6 +796,8 @@ class HostileHosts(unittest.TestCase):
     CHECKS_DURING = [
         ("telnet login", admin_telnet),
         ("SSH login", admin_ssh),
+        ("telnet login from a new address", lambda self: self.admin_telnet(NEWCOMERS[self.phase][0])),
+        ("SSH login from a new address", lambda self: self.admin_ssh(NEWCOMERS[self.phase][1])),
         ("HTTP page", admin_http),
         ("HTTPS login and page", admin_https),
         ("SNMP get", admin_snmp),
@@ -828,9 +849,11 @@ class HostileHosts(unittest.TestCase):
             if self.board.proc.poll() is not None:
                 break  # the checks after tell how it ended
             if phase == "on":
-                for line in ["mgmt-accesslist ipaddr " + a for a in [ADMIN] + LISTED] + ["mgmt-accesslist enable"]:
+                listed = [ADMIN] + LISTED + list(NEWCOMERS["on"])
+                for line in ["mgmt-accesslist ipaddr " + a for a in listed] + ["mgmt-accesslist enable"]:
                     self.console.send(line, "Switch(Config)# ")
             began = time.monotonic()
+            self.phase = phase
             self.start_attacks(phase)
             self.check(phase, self.CHECKS_DURING)
             self.stop.wait(max(0.0, PHASE_MIN_S - (time.monotonic() - began)))
