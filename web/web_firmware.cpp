@@ -155,10 +155,6 @@ int fw_upload_fail(int code, http_event* ev, http_request* r) {
     return fw_upgrade_error_page(code, ev, r);
 }
 
-// An upload, a TFTP upgrade or the command line's upgrade holds the
-// flash's image.
-bool fw_upgrade_busy() { return g_up.owner || fw_upgrade_held() || web_tftp_running() == WEB_TFTP_FW_UPGRADE; }
-
 // The refusal of a second upgrade (or of a backup while an image is
 // written): the running upload's progress stays its own.
 int fw_busy_page(http_event* ev, http_request* r, const char* title) {
@@ -166,7 +162,8 @@ int fw_busy_page(http_event* ev, http_request* r, const char* title) {
 }
 
 int fw_upload_begin(http_event* ev, http_request* r) {
-    if (fw_upgrade_busy() || !fw_upgrade_take()) return fw_busy_page(ev, r, "Firmware Upgrade");
+    // Every upgrade (upload, TFTP, command line) holds the image.
+    if (!fw_upgrade_take()) return fw_busy_page(ev, r, "Firmware Upgrade");
     // Given back at this request's end, whatever the outcome.
     g_up.owner = r;
     log_text(LOG_LEVEL_INFO, FW_LOG_SYSTEM, "Firmware upgrade process started");
@@ -282,7 +279,7 @@ int fw_upload_complete(const fw_upload* up, uint32_t space) {
 
 int ssphandler_fupgrade_htm(http_event* ev, http_request* r) {
     if (ev->code != HTTP_EV_FORM) return 0;
-    if (fw_upgrade_busy()) return fw_busy_page(ev, r, "Firmware Upgrade");
+    if (fw_upgrade_held()) return fw_busy_page(ev, r, "Firmware Upgrade");
     g_up.written = 0;
     g_up.total = 0;
     return 0;
@@ -413,7 +410,7 @@ int ssphandler_fup_cgi(http_event* ev, http_request* r) {
         return web_error_page(ev, r, "Input IP Address,filename", "Invalid IP or filename!", " Retry ",
                               "history.go(-1)");
     // An upgrade in progress keeps its own progress record.
-    if (fw_upgrade_busy()) return fw_busy_page(ev, r, "Firmware Upgrade");
+    if (fw_upgrade_held()) return fw_busy_page(ev, r, "Firmware Upgrade");
     if (web_tftp_running() != WEB_TFTP_IDLE) return fw_tftp_refused(1, ev, r, "Firmware Upgrade");
     // Held from here; the transfer thread gives it back at its end, this
     // handler on every way out before.
