@@ -95,6 +95,7 @@ net_if_info eth1_info() {
     net_if_info i{};
     net_util_if_info_get("eth1", &i, 0);
     i.ipaddr[sizeof i.ipaddr - 1] = 0;
+    i.netmask[sizeof i.netmask - 1] = 0;
     return i;
 }
 

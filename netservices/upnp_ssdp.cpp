@@ -234,7 +234,6 @@ int open_search_socket(in_addr own) {
     const int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -1;
     const int on = 1;
-    const int ttl = int(std::min<uint32_t>(FL_UPNP_GetTTL(), 255));
     sockaddr_in any{};
     any.sin_family = AF_INET;
     any.sin_port = htons(SSDP_PORT);
@@ -245,8 +244,7 @@ int open_search_socket(in_addr own) {
     // Other SSDP stacks on the same host may hold the port too.
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
         bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
-        setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0 ||
-        setsockopt(fd, IPPROTO_IP, IP_MULTICAST_TTL, &ttl, sizeof ttl) != 0) {
+        setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
         close(fd);
         return -1;
     }

@@ -82,10 +82,10 @@ SSDP_SEEKER, SSDP_FLOODER = "192.168.1.10", "192.168.1.11"
 SSDP_FLOOD_MX = "2000000000"
 UPNP_LOCATION = "LOCATION: http://%s:80/l2devicedesc.xml" % MGMT_ADDRESS
 # The board's resident memory over the whole run stays below this (MB):
-# its peak is about 65 MB optimised and 600 MB under the sanitizers; the
-# flood of searches (about a million) held for their MX would pass it many
-# times over.
-RSS_CEILING_MB = {"optimised": 120, "sanitized": 1000}
+# its peak is about 65 MB optimised and 600 MB under the sanitizers (whose
+# quarantine holds freed memory); on the optimised board, a flood of
+# searches whose answers are held for their MX passes it within a minute.
+RSS_CEILING_MB = {"optimised": 100, "sanitized": 800}
 # Written to the flash log before the attack (an egress rate the chip
 # cannot set); the flood must not push it out.
 MARKER_PORT = 13
