@@ -80,6 +80,7 @@ BOARD_ADDRESSES = [("127.0.0.1", socket.AF_INET), (MGMT_ADDRESS, socket.AF_INET)
 # control point does, one floods; neither is on the access list.
 SSDP_SEEKER, SSDP_FLOODER = "192.168.1.10", "192.168.1.11"
 SSDP_FLOOD_MX = "2000000000"
+UPNP_MX_MAX_S = 5  # the longest an answer may wait, whatever the MX
 UPNP_LOCATION = "LOCATION: http://%s:80/l2devicedesc.xml" % MGMT_ADDRESS
 # The board's resident memory over the whole run stays below this (MB):
 # its peak is about 65 MB optimised and 600 MB under the sanitizers (whose
@@ -826,30 +827,37 @@ class HostileHosts(unittest.TestCase):
         return int(m.group(1)) / 100 if status == 0 and m else None
 
     def ssdp_discovery(self):
-        """A control point's search with a huge MX from the management subnet:
-        answered with the description's URL (each of the four types) while the
-        access list is off; once it is on and does not name the host, no
-        answer comes within the 5 s an MX may ask for (board time)."""
-        sock = ssdp_search(SSDP_SEEKER, SSDP_FLOOD_MX)
+        """Searches with a huge MX: a control point's on the management
+        subnet is answered with the description's URL (each of the four
+        types) while the access list is off; a host outside the subnet, and
+        once the list is on a host it does not name, gets no answer within
+        the 5 s an MX may ask for (board time)."""
+        listed_off = getattr(self, "phase", "off") != "on"
+        unanswered = [ssdp_search(LISTED[0], SSDP_FLOOD_MX)]
+        seeker = ssdp_search(SSDP_SEEKER, SSDP_FLOOD_MX)
+        if not listed_off:
+            unanswered.append(seeker)
         try:
-            if getattr(self, "phase", "off") != "on":
-                got = ssdp_answers(sock, ADMIN_WITHIN_S)
+            if listed_off:
+                got = ssdp_answers(seeker, ADMIN_WITHIN_S)
                 if not got:
                     return "no answer"
                 if not all(UPNP_LOCATION in a for a in got) or len({re.search(r"(?m)^ST: (.*)$", a).group(1).strip()
                                                                       for a in got}) != 4:
                     return "answered: %s" % got[:4]
-                return ""
             sent = self.board_seconds()
             if sent is None:
                 return "the board's uptime unknown"
-            got = []
             give_up = time.monotonic() + 60
-            while not got and (self.board_seconds() or sent) < sent + 7 and time.monotonic() < give_up:
-                got = ssdp_answers(sock, 0.5)
-            return "a host outside the access list was answered: %s" % got[:1] if got else ""
+            while (self.board_seconds() or sent) < sent + UPNP_MX_MAX_S + 2 and time.monotonic() < give_up:
+                for sock in unanswered:
+                    got = ssdp_answers(sock, 0.2)
+                    if got:
+                        return "%s was answered: %s" % (sock.getsockname()[0], got[:1])
+            return ""
         finally:
-            sock.close()
+            seeker.close()
+            unanswered[0].close()
 
     def upnp_library_closed(self):
         out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout
