@@ -32,7 +32,7 @@ constexpr size_t URL_MAX = 200;
 // without "UPNP_LOCK"; changes and the device's life are made under it.
 // state is 1 from the moment a start made the device thread until a stop
 // or a failed initialisation; handle names a registered device only while
-// the library runs (state 1, initialisation done).
+// SSDP runs (state 1, initialisation done).
 struct upnp_glue {
     std::atomic<uint32_t> state{0};
     std::atomic<uint32_t> expiry{UPNP_EXPIRY_DEFAULT};
@@ -42,9 +42,9 @@ struct upnp_glue {
     std::atomic<int> in_progress{0};
     std::atomic<int> start_pending{0};
     std::atomic<int> handle{-1};
-    std::atomic<bool> running{false};  // the library is initialised
+    std::atomic<bool> running{false};  // SSDP runs
     std::atomic<int> wait{0};          // the running start waits for the thread
-    char address[16] = {};             // where SSDP runs, while running
+    char address[16] = {};             // where SSDP runs, while it runs
 };
 upnp_glue g_upnp;
 

@@ -570,6 +570,8 @@ def upnp_requests(ctx, name):
         s = socket.socket(family)
         s.settimeout(5)
         try:
+            if family == socket.AF_INET:
+                s.bind((LISTED[0], 0))
             s.connect((address, UPNP_LIBRARY_PORT))
         except OSError:
             s.close()
@@ -585,12 +587,11 @@ def upnp_requests(ctx, name):
     loop(ctx, name, step, 0.2)
 
 
-def ssdp_search(source, mx, st="ssdp:all", sock=None):
-    """One M-SEARCH from `source` (a new socket unless given) to the board's
-    SSDP port on the management address; the socket."""
-    s = sock or socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    if not sock:
-        s.bind((source, 0))
+def ssdp_search(source, mx, st="ssdp:all"):
+    """One M-SEARCH from a new socket at `source` to the board's SSDP port on
+    the management address; the socket."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind((source, 0))
     s.sendto(("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: %s\r\nST: %s\r\n\r\n"
               % (mx, st)).encode(), (MGMT_ADDRESS, 1900))
     return s
