@@ -1,14 +1,7 @@
 // UPnP device glue: the settings with their ranges and item, the start and
-// stop of the device around libupnp with the thread "UpnpDevThd", and the
-// reaction to address changes of "eth1".
+// stop of the device with the thread "UpnpDevThd", and the reaction to
+// address changes of "eth1".
 #include "netservices/upnp.h"
-
-#include <linux/filter.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <sys/syscall.h>
-#include <unistd.h>
-#include <upnp.h>
 
 #include <atomic>
 #include <cstdio>
@@ -19,46 +12,14 @@
 #include "core/sal.h"
 #include "core/settings_items.h"
 #include "netservices/net_util.h"
-#include "platform/board.h"
 
-namespace {
-// Set while this thread starts the library: its listening sockets are made
-// then, in the caller's thread (see bind below).
-thread_local bool t_library_starting = false;
-}  // namespace
-
-// The library's own HTTP server (GENA subscriptions, SOAP control) is
-// reachable from the board itself only. libupnp 1.8.4 dereferences a null
-// pointer on a request line whose URI has no path ("SUBSCRIBE
-// http://host:port HTTP/1.1"), and it accepts event delivery URLs on any
-// network; nothing the board advertises names that server (the SSDP
-// LOCATION and the description name the web port, which serves the
-// description), so no peer needs it. Its stream sockets are therefore
-// bound to the loopback address, and its IPv6 one gets a filter that takes
-// no packet (IPv6 is off on the management interface, so there is no
-// loopback address to bind it to); both before the library listens, so
-// there is no moment at which a peer can connect. Every other bind of the
-// process, and every bind of the library outside its start, is passed on
-// unchanged.
-extern "C" int bind(int fd, const sockaddr* addr, socklen_t len) noexcept {
-    int type = 0;
-    socklen_t type_len = sizeof type;
-    if (t_library_starting && addr && getsockopt(fd, SOL_SOCKET, SO_TYPE, &type, &type_len) == 0 &&
-        type == SOCK_STREAM) {
-        if (addr->sa_family == AF_INET && len >= socklen_t(sizeof(sockaddr_in))) {
-            sockaddr_in local;
-            std::memcpy(&local, addr, sizeof local);
-            local.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-            return int(syscall(SYS_bind, fd, &local, socklen_t(sizeof local)));
-        }
-        if (addr->sa_family == AF_INET6) {
-            sock_filter none[] = {BPF_STMT(BPF_RET | BPF_K, 0)};
-            const sock_fprog prog{1, none};
-            if (setsockopt(fd, SOL_SOCKET, SO_ATTACH_FILTER, &prog, sizeof prog) != 0) return -1;
-        }
-    }
-    return int(syscall(SYS_bind, fd, addr, len));
-}
+// SSDP is done by the board itself (upnp_ssdp.cpp), not by libupnp. The
+// board needs only its discovery: M-SEARCH answers and NOTIFY messages
+// that name the description on the web port. libupnp 1.8.4 brings with it
+// an HTTP server (GENA subscriptions, SOAP control) that no peer of this
+// device needs and that crashes on a request line without a path, and it
+// holds every search answer MX seconds with no bound. Without the library
+// no such server exists, whatever an update of it would start.
 
 namespace {
 
@@ -71,7 +32,7 @@ constexpr size_t URL_MAX = 200;
 // without "UPNP_LOCK"; changes and the device's life are made under it.
 // state is 1 from the moment a start made the device thread until a stop
 // or a failed initialisation; handle names a registered device only while
-// the library runs (state 1, initialisation done).
+// SSDP runs (state 1, initialisation done).
 struct upnp_glue {
     std::atomic<uint32_t> state{0};
     std::atomic<uint32_t> expiry{UPNP_EXPIRY_DEFAULT};
@@ -81,8 +42,9 @@ struct upnp_glue {
     std::atomic<int> in_progress{0};
     std::atomic<int> start_pending{0};
     std::atomic<int> handle{-1};
-    std::atomic<bool> running{false};  // the library is initialised
+    std::atomic<bool> running{false};  // SSDP runs
     std::atomic<int> wait{0};          // the running start waits for the thread
+    char address[16] = {};             // where SSDP runs, while it runs
 };
 upnp_glue g_upnp;
 
@@ -133,6 +95,7 @@ net_if_info eth1_info() {
     net_if_info i{};
     net_util_if_info_get("eth1", &i, 0);
     i.ipaddr[sizeof i.ipaddr - 1] = 0;
+    i.netmask[sizeof i.netmask - 1] = 0;
     return i;
 }
 
@@ -142,58 +105,34 @@ void desc_url(char (&url)[URL_MAX], const char* address) {
     std::snprintf(url, sizeof url, "http://%s:%d/%s", address, UPNP_WEB_PORT, UPNP_DESC_FILE);
 }
 
-int FL_UPNP_DeviceCallback(Upnp_EventType, const void*, void*) {
-    log_printf(LOG_LEVEL_DEBUG, LOG_UPNP, "%s: DUMMY CALLBACK CALLED: EVENT NOT HANDLED\n", __func__);
-    return 0;
-}
+// The device's one handle: it names a registered device.
+constexpr int DEVICE_HANDLE = 1;
 
-// The library up on `address` (its HTTP server on an unused port of the
-// loopback address, see bind above: the description is served on the web
-// port), the device registered under `url` (made from the
-// library's address when null) and announced; under "UPNP_LOCK". false with
-// the library stopped again.
+// SSDP up on `address`, the device registered under `url` (made from the
+// address when null) and announced; under "UPNP_LOCK". false with nothing
+// running.
 bool FL_UPNP_LibraryStart(const char* address, const char* url_in, const char* who) {
-    t_library_starting = true;
-    const int init_rc = UpnpInit(address, 0);
-    t_library_starting = false;
-    if (int rc = init_rc; rc != UPNP_E_SUCCESS) {
-        log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: BKend:Error in UpnpInit :%d\n", who, rc);
-        UpnpFinish();
-        return false;
-    }
-    // The library's sockets have no close-on-exec.
-    plat_fds_close_on_exec();
-    g_upnp.running = true;
     char url[URL_MAX];
     if (url_in) std::snprintf(url, sizeof url, "%s", url_in);
-    else desc_url(url, UpnpGetServerIpAddress());
+    else desc_url(url, address);
     log_printf(LOG_LEVEL_DEBUG, LOG_UPNP, "%s: Registering the RootDevice\n\t with desc_doc_url: %s\n", who, url);
-    UpnpDevice_Handle h = -1;
-    if (UpnpRegisterRootDevice(url, FL_UPNP_DeviceCallback, &g_upnp.handle, &h) != UPNP_E_SUCCESS) {
-        log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: Error registering the rootdevice\n", who);
-        UpnpFinish();
-        g_upnp.running = false;
-        return false;
-    }
-    g_upnp.handle = h;
     g_upnp.send = 1;
-    if (int rc = UpnpSendAdvertisement(h, int(g_upnp.expiry.load())); rc != UPNP_E_SUCCESS) {
-        log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: Error sending advertisements :%d\n", who, rc);
-        UpnpFinish();
-        g_upnp.running = false;
-        g_upnp.handle = -1;
+    if (upnp_ssdp_start(address, eth1_info().netmask, url) != 0) {
+        log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: BKend:Error in UpnpInit :%d\n", who, -1);
         return false;
     }
-    upnp_send_alive(url, address);
+    std::snprintf(g_upnp.address, sizeof g_upnp.address, "%s", address);
+    g_upnp.running = true;
+    g_upnp.handle = DEVICE_HANDLE;
     return true;
 }
 
-// The library stopped and the device withdrawn; under "UPNP_LOCK".
-void FL_UPNP_LibraryStop(const char* who) {
+// SSDP stopped and the device withdrawn (its bye-bye, unless one was sent
+// already); under "UPNP_LOCK".
+void FL_UPNP_LibraryStop(const char*) {
     if (!g_upnp.running) return;
-    if (UpnpUnRegisterRootDevice(g_upnp.handle) != UPNP_E_SUCCESS)
-        log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: UpnpUnRegisterRootDevice failed\n", who);
-    if (UpnpFinish() != UPNP_E_SUCCESS) log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: UpnpFinish failed\n", who);
+    upnp_ssdp_stop();
+    if (g_upnp.send) upnp_send_byebye(g_upnp.handle, g_upnp.address);
     g_upnp.running = false;
     g_upnp.handle = -1;
 }
@@ -234,7 +173,8 @@ void FL_UPNP_DeviceChange(const net_if_info* info) {
     desc_url(url, info->ipaddr);
     upnp_lock lock;
     if (!lock.held() || g_upnp.state != 1 || !g_upnp.running) return;
-    g_upnp.send = 1;
+    // The send flag goes back to 1 with the new start: until then it tells
+    // whether the old address has said its bye-bye.
     int handle = g_upnp.handle;
     if (upnp_readvertise(&handle, url, info->ipaddr) != 0) {
         log_printf(LOG_LEVEL_ERROR, LOG_UPNP, "%s: Error in updating sdk info \n", __func__);

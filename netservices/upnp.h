@@ -1,10 +1,11 @@
-// The switch as a UPnP root device: the glue around libupnp (its settings,
-// start and stop with the device thread "UpnpDevThd", the reaction to
-// address changes of "eth1"), the SSDP announcements the glue sends itself,
+// The switch as a UPnP root device: its settings, start and stop with the
+// device thread "UpnpDevThd", the reaction to address changes of "eth1",
+// SSDP (announcements and answers to searches, done by the board itself),
 // and the description document "l2devicedesc.xml" on the web port.
 #pragma once
 #include <cstdint>
 #include <span>
+#include <string_view>
 
 #include "core/log.h"
 #include "core/settings.h"
@@ -62,13 +63,12 @@ uint32_t FL_UPNP_GetAdvtExpTime();
 uint32_t FL_UPNP_GetTTL();
 uint32_t FL_UPNP_GetNumPkts();
 
-// After an address change: the library restarted on the new address, the
-// device re-registered under its new description URL and announced, its
-// handle in *handle; 0 or a negative code. The caller holds "UPNP_LOCK".
+// After an address change: SSDP restarted on the new address, the device
+// re-registered under its new description URL and announced, its handle in
+// *handle; 0 or a negative code. The caller holds "UPNP_LOCK".
 int upnp_readvertise(int* handle, const char* desc_url, const char* address);
 
-// ---- the SSDP announcements beside the library's (upnp_ssdp.cpp), sent
-// with the glue's TTL and number of copies
+// ---- SSDP (upnp_ssdp.cpp), sent with the glue's TTL and number of copies
 // The device's "ssdp:byebye" from `address`: -100 when the handle is no
 // device's, else 0 or -1 when nothing could be sent.
 int upnp_send_byebye(int handle, const char* address);
@@ -79,3 +79,32 @@ int upnp_send_alive(const char* desc_url, const char* address);
 // its length, 0 when it does not fit.
 constexpr int UPNP_NT_COUNT = 4;
 int upnp_notify_build(std::span<char> out, int nt_index, bool alive, const char* desc_url, uint32_t max_age);
+
+// ---- answers to searches
+// A search's MX above this counts as this many seconds, as the UPnP device
+// architecture says.
+constexpr int UPNP_MX_MAX = 5;
+// Answers waiting for their time, in all and per asking address.
+constexpr int UPNP_PENDING_MAX = 64;
+constexpr int UPNP_PENDING_PER_HOST = 4;
+// The rows of the device's notification types (bit i: nt_index i) that an
+// SSDP datagram searches for, with its delay bound in seconds in *mx
+// (0..UPNP_MX_MAX; 0 without MX, as a unicast search has none); 0 when it
+// is no "ssdp:discover" M-SEARCH for this device.
+unsigned upnp_search_match(std::string_view datagram, int* mx);
+// Whether a search from `source` is answered: from the management subnet
+// (`own` and `mask`) and admitted by the management access list. Network
+// order. Answering no one else keeps the board from reflecting answers
+// (several times the search's size) at a forged source.
+bool upnp_search_admitted(uint32_t source, uint32_t own, uint32_t mask);
+// The answer of the device's row nt_index to a search; its length, 0 when
+// it does not fit.
+int upnp_search_answer_build(std::span<char> out, int nt_index, const char* desc_url, uint32_t max_age);
+// Starts SSDP on `address` (with `netmask`) for the description at
+// `desc_url`: announces the device and answers searches on port 1900 (the
+// thread "UpnpSsdp") until upnp_ssdp_stop; 0, or -1 with nothing started.
+// Both under "UPNP_LOCK".
+int upnp_ssdp_start(const char* address, const char* netmask, const char* desc_url);
+void upnp_ssdp_stop();
+// How many answers wait now (0 while stopped); read while SSDP runs.
+int upnp_ssdp_waiting();

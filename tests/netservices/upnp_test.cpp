@@ -1,11 +1,14 @@
-// UPnP glue in this process without the library running: defaults, the
-// setters' ranges, the "upnp" item, a stop while off, the NOTIFY messages
-// and the requests the description server answers.
+// UPnP glue in this process without the device running: defaults, the
+// setters' ranges, the "upnp" item, a stop while off, the NOTIFY messages,
+// and which searches are answered, with what.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
+#include "core/settings_holders.h"
 #include "netservices/upnp.h"
 #include "tests/core/log_capture.h"
 #include "tests/netservices/item_access.h"
@@ -98,6 +101,99 @@ TEST(UpnpSsdp, NotifyMessagesOfTheDevice) {
     }
     EXPECT_EQ(upnp_notify_build(buf, UPNP_NT_COUNT, true, "", 1800), 0);
     EXPECT_EQ(upnp_notify_build(std::span<char>(buf, 40), 0, true, "", 1800), 0);
+}
+
+// Which searches are answered, for which of the device's types, and how
+// long at most they may wait: an MX beyond 5 s counts as 5 s.
+TEST(UpnpSsdp, SearchesTheDeviceAnswers) {
+    const std::string head = "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n";
+    struct Case {
+        std::string datagram;
+        unsigned rows;
+        int mx;
+    };
+    const Case cases[] = {
+        {head + "MX: 3\r\nST: ssdp:all\r\n\r\n", 0xf, 3},
+        {head + "MX: 1\r\nST: upnp:rootdevice\r\n\r\n", 0x1, 1},
+        {head + "mx:2\r\nst:uuid:Upnp-SW-1234567890001\r\n\r\n", 0x2, 2},
+        {head + "MX: 2\r\nST: urn:schemas-upnp-org:device:switchdevice:1\r\n\r\n", 0x4, 2},
+        {head + "MX: 2\r\nST: urn:schemas-upnp-org:service:switchcontrol:1\r\n\r\n", 0x8, 2},
+        // A huge MX, also one past any integer, waits 5 s at most.
+        {head + "MX: 2000000000\r\nST: ssdp:all\r\n\r\n", 0xf, UPNP_MX_MAX},
+        {head + "MX: 99999999999999999999999\r\nST: ssdp:all\r\n\r\n", 0xf, UPNP_MX_MAX},
+        {head + "MX: 6\r\nST: ssdp:all\r\n\r\n", 0xf, UPNP_MX_MAX},
+        // A unicast search has no MX: answered at once.
+        {head + "ST: upnp:rootdevice\r\n\r\n", 0x1, 0},
+        // Not this device, or no valid search.
+        {head + "MX: 2\r\nST: urn:schemas-upnp-org:device:MediaServer:1\r\n\r\n", 0, -1},
+        {head + "MX: -1\r\nST: ssdp:all\r\n\r\n", 0, -1},
+        {head + "MX: 2x\r\nST: ssdp:all\r\n\r\n", 0, -1},
+        {head + "MX: 2\r\n\r\n", 0, -1},
+        {"M-SEARCH * HTTP/1.1\r\nMAN: ssdp:discover\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", 0, -1},
+        {"M-SEARCH * HTTP/1.1\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", 0, -1},
+        {"NOTIFY * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", 0, -1},
+        {"HTTP/1.1 200 OK\r\nST: ssdp:all\r\n\r\n", 0, -1},
+        {"", 0, -1},
+    };
+    for (const Case& c : cases) {
+        int mx = -1;
+        EXPECT_EQ(upnp_search_match(c.datagram, &mx), c.rows) << c.datagram;
+        EXPECT_EQ(mx, c.mx) << c.datagram;
+    }
+}
+
+TEST(UpnpSsdp, AnswersOfTheDevice) {
+    char buf[512];
+    const std::string url = "http://10.0.0.2:80/l2devicedesc.xml";
+    struct Case {
+        int nt;
+        std::string st, usn;
+    };
+    const Case cases[] = {
+        {0, "upnp:rootdevice", "uuid:Upnp-SW-1234567890001::upnp:rootdevice"},
+        {1, "uuid:Upnp-SW-1234567890001", "uuid:Upnp-SW-1234567890001"},
+        {2, "urn:schemas-upnp-org:device:switchdevice:1",
+         "uuid:Upnp-SW-1234567890001::urn:schemas-upnp-org:device:switchdevice:1"},
+    };
+    for (const Case& c : cases) {
+        const int n = upnp_search_answer_build(buf, c.nt, url.c_str(), 1800);
+        EXPECT_EQ(std::string(buf, size_t(n > 0 ? n : 0)),
+                  "HTTP/1.1 200 OK\r\nCACHE-CONTROL: max-age=1800\r\nEXT:\r\nLOCATION: " + url +
+                      "\r\nSERVER: eCos/2.0 UPnP/1.0 SW/1.0\r\nST: " + c.st + "\r\nUSN: " + c.usn + "\r\n\r\n");
+    }
+    EXPECT_EQ(upnp_search_answer_build(buf, UPNP_NT_COUNT, "", 1800), 0);
+    EXPECT_EQ(upnp_search_answer_build(std::span<char>(buf, 40), 0, "", 1800), 0);
+}
+
+// Answered: the management subnet, and with the access list on only the
+// hosts it lists; never a host elsewhere, whatever the list says.
+TEST(UpnpSsdp, OnlyHostsOfTheManagementSubnetThatTheListAdmitsAreAnswered) {
+    auto ip = [](const char* text) {
+        in_addr a{};
+        inet_pton(AF_INET, text, &a);
+        return a.s_addr;
+    };
+    const uint32_t own = ip("192.168.1.254"), mask = ip("255.255.255.0");
+    char list[IPACCESS_LIST_SIZE] = {};
+    std::snprintf(list, 16, "192.168.1.10");
+    std::snprintf(list + 16, 16, "10.0.0.5");
+    ASSERT_EQ(ipaccess_list_set(list), 1);
+    struct Case {
+        uint32_t list_on;
+        const char* source;
+        bool answered;
+    };
+    const Case cases[] = {
+        {0, "192.168.1.10", true}, {0, "192.168.1.77", true},  {0, "10.0.0.5", false},
+        {0, "127.0.0.1", false},   {1, "192.168.1.10", true},  {1, "192.168.1.77", false},
+        {1, "10.0.0.5", false},    {1, "192.168.2.10", false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(ipaccess_enable_set(c.list_on), 1);
+        EXPECT_EQ(upnp_search_admitted(ip(c.source), own, mask), c.answered) << c.list_on << " " << c.source;
+    }
+    EXPECT_FALSE(upnp_search_admitted(ip("192.168.1.10"), own, 0));
+    ipaccess_enable_set(0);
 }
 
 }  // namespace

@@ -12,10 +12,12 @@ SSH and telnet password guesses,
 SSH guesses pipelined by the SSH tests' client (tests/cli/ssh_pipeline.py),
 wrong web passwords from more addresses than the board keeps track of, and
 UPnP requests that are malformed or subscribe a callback in a foreign
-network, sent to the UPnP library's port on the management address (the
-UPnP device starts here because the management address is put on the
-loopback, and a relay serves its description on port 80; the board keeps
-the library's own server on its loopback, out of the network's reach). In a
+network, sent to the UPnP library's port 49152 at every address of the
+board (no such server runs there: each is refused), and SSDP searches with
+an MX of 2,000,000,000 from ever new ports of a host on the management
+subnet and of one outside it (the UPnP device starts here because the
+management address is put on the loopback, and a relay serves its
+description on port 80). In a
 first phase the management access list is off (every attacker is an
 allowed host); in the second it lists the administrator and some of the
 attackers, and two refused hosts add a connection flood (a "refused" log
@@ -27,7 +29,8 @@ answers. CHECKS_AFTER run once the attack has stopped: the board never
 restarted, its console printed a bounded number of log lines per second,
 the trap station got a bounded number of traps per second, the flash log
 still holds a line written before the attack, the hosts that guessed log
-in with the right password, and the board ends cleanly. Every check is
+in with the right password, the board's resident memory stayed below a
+ceiling all along, and the board ends cleanly. Every check is
 reported by name, all of them, not only the first that fails.
 
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
@@ -69,6 +72,21 @@ COMMUNITY = "c2"
 MGMT_ADDRESS = "192.168.1.254"
 UPNP_EVENT_PATH = "/upnp/event/switchcontrol1"
 FOREIGN_CALLBACK = "http://127.0.0.99:9/callback"  # outside the board's 192.168.1.0/24
+# The port of libupnp's own HTTP server, and the board's addresses at which
+# no such server may run.
+UPNP_LIBRARY_PORT = 49152
+BOARD_ADDRESSES = [("127.0.0.1", socket.AF_INET), (MGMT_ADDRESS, socket.AF_INET), ("::1", socket.AF_INET6)]
+# Hosts of the management subnet (on the loopback too): one searches as a
+# control point does, one floods; neither is on the access list.
+SSDP_SEEKER, SSDP_FLOODER = "192.168.1.10", "192.168.1.11"
+SSDP_FLOOD_MX = "2000000000"
+UPNP_MX_MAX_S = 5  # the longest an answer may wait, whatever the MX
+UPNP_LOCATION = "LOCATION: http://%s:80/l2devicedesc.xml" % MGMT_ADDRESS
+# The board's resident memory over the whole run stays below this (MB):
+# its peak is about 65 MB optimised and 600 MB under the sanitizers (whose
+# quarantine holds freed memory); on the optimised board, a flood of
+# searches whose answers are held for their MX passes it within a minute.
+RSS_CEILING_MB = {"optimised": 100, "sanitized": 800}
 # Written to the flash log before the attack (an egress rate the chip
 # cannot set); the flood must not push it out.
 MARKER_PORT = 13
@@ -536,27 +554,102 @@ def refused_logins(ctx, name):
 
 def upnp_requests(ctx, name):
     """UNSUBSCRIBE by an absolute URL with no path (and a SID), and SUBSCRIBE
-    with a CALLBACK in a foreign network."""
-    if not ctx.upnp_port:
-        return
-    up = ctx.upnp_port
-    host = "%s:%d" % (MGMT_ADDRESS, up)
-    requests = [
-        "UNSUBSCRIBE http://%s HTTP/1.1\r\nHOST: %s\r\nSID: uuid:0000-hostile\r\n\r\n" % (host, host),
-        "SUBSCRIBE %s HTTP/1.1\r\nHOST: %s\r\nCALLBACK: <%s>\r\nNT: upnp:event\r\nTIMEOUT: Second-1800\r\n\r\n"
-        % (UPNP_EVENT_PATH, host, FOREIGN_CALLBACK),
-    ]
-    n = itertools.count()
+    with a CALLBACK in a foreign network, to port 49152 of every address of
+    the board in turn; a step counts as made when a connection was taken."""
+    targets = itertools.cycle(BOARD_ADDRESSES)
 
     def step():
-        s = connect(LISTED[1], up, timeout=5, address=MGMT_ADDRESS)
+        address, family = next(targets)
+        host = "[%s]:%d" % (address, UPNP_LIBRARY_PORT) if family == socket.AF_INET6 else \
+            "%s:%d" % (address, UPNP_LIBRARY_PORT)
+        requests = [
+            "UNSUBSCRIBE http://%s HTTP/1.1\r\nHOST: %s\r\nSID: uuid:0000-hostile\r\n\r\n" % (host, host),
+            "SUBSCRIBE %s HTTP/1.1\r\nHOST: %s\r\nCALLBACK: <%s>\r\nNT: upnp:event\r\nTIMEOUT: Second-1800\r\n\r\n"
+            % (UPNP_EVENT_PATH, host, FOREIGN_CALLBACK),
+        ]
+        s = socket.socket(family)
+        s.settimeout(5)
         try:
-            s.sendall(requests[next(n) % len(requests)].encode())
+            if family == socket.AF_INET:
+                s.bind((LISTED[0], 0))
+            s.connect((address, UPNP_LIBRARY_PORT))
+        except OSError:
+            s.close()
+            return False
+        ctx.upnp_taken.append(address)
+        try:
+            for r in requests:
+                s.sendall(r.encode())
             select.select([s], [], [], 2)
         finally:
             reset(s)
         return True
     loop(ctx, name, step, 0.2)
+
+
+def ssdp_search(source, mx, st="ssdp:all"):
+    """One M-SEARCH from a new socket at `source` to the board's SSDP port on
+    the management address; the socket."""
+    s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    s.bind((source, 0))
+    s.sendto(("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: %s\r\nST: %s\r\n\r\n"
+              % (mx, st)).encode(), (MGMT_ADDRESS, 1900))
+    return s
+
+
+def ssdp_answers(sock, within, then=2):
+    """The answers that reach `sock`: the first within `within` seconds, the
+    rest until `then` seconds pass with none (the answers of one search come
+    together)."""
+    got = []
+    sock.settimeout(within)
+    try:
+        while True:
+            got.append(sock.recv(4096).decode("latin-1"))
+            sock.settimeout(then)
+    except OSError:
+        return got
+
+
+def ssdp_floods(ctx, name):
+    """Searches with a huge MX, each from a new port, from a host on the
+    management subnet and from one outside it, as fast as they go."""
+    sources = itertools.cycle([SSDP_FLOODER, LISTED[2]])
+
+    def step():
+        for _ in range(100):
+            ssdp_search(next(sources), SSDP_FLOOD_MX).close()
+        return True
+    loop(ctx, name, step, 0)
+
+
+class RssWatch(threading.Thread):
+    """The board's resident memory (VmRSS, kB) every 0.2 s while it runs."""
+
+    def __init__(self, pid):
+        super().__init__(daemon=True)
+        self.pid, self.most, self.done = pid, 0, threading.Event()
+
+    def run(self):
+        while not self.done.is_set():
+            try:
+                with open("/proc/%d/status" % self.pid) as f:
+                    m = re.search(r"(?m)^VmRSS:\s+(\d+) kB", f.read())
+                if m:
+                    self.most = max(self.most, int(m.group(1)))
+            except OSError:
+                pass
+            self.done.wait(0.2)
+
+    def stop(self):
+        self.done.set()
+        self.join()
+
+
+def sanitized(path):
+    """Whether the switchfw at `path` is built with the address sanitizer."""
+    with open(path, "rb") as f:
+        return b"__asan_init" in f.read()
 
 
 # (name, the phase it starts in, function); each runs from then to the end.
@@ -573,6 +666,7 @@ ATTACKS = [
     ("telnet password guesses from 100 addresses", "off", telnet_guesses),
     ("web password guesses from 24 addresses", "off", web_guesses),
     ("UPnP malformed requests", "off", upnp_requests),
+    ("SSDP searches with a huge MX", "off", ssdp_floods),
     ("refused connections from two addresses", "on", refused_connections),
     ("logins from a refused address", "on", refused_logins),
 ]
@@ -592,13 +686,18 @@ class HostileHosts(unittest.TestCase):
         for tool in ("curl", "ssh", "sshpass", "snmpget"):
             if not shutil.which(tool):
                 self.skipTest(tool + " is not installed")
-        # The management address on the loopback: the UPnP library binds it.
-        subprocess.run(["ip", "addr", "add", MGMT_ADDRESS + "/32", "dev", "lo"], check=True)
+        # The management address on the loopback (UPnP runs on it), and the
+        # SSDP hosts of its subnet.
+        for address in (MGMT_ADDRESS, SSDP_SEEKER, SSDP_FLOODER):
+            subprocess.run(["ip", "addr", "add", address + "/32", "dev", "lo"], check=True)
         self.traps = TrapStation()
         self.traps.start()
         self.addCleanup(self.traps.stop)
         self.board = web_browser.Board(["password=" + PASSWORD, "https=1"], 1, ready_path="/l2devicedesc.xml")
         self.addCleanup(self.board.stop)
+        self.rss = RssWatch(self.board.proc.pid)
+        self.rss.start()
+        self.addCleanup(self.rss.stop)
         self.relay = Relay(MGMT_ADDRESS, 80, self.port(80))
         self.relay.start()
         self.addCleanup(self.relay.stop)
@@ -619,7 +718,8 @@ class HostileHosts(unittest.TestCase):
         self.made = {}
         self.tried = {}
         self.failed = []
-        self.upnp_port = self.start_upnp()
+        self.upnp_taken = []
+        self.upnp_on = self.start_upnp()
         self.uptimes = []
 
     # ------------------------------------------------------------ set-up
@@ -640,22 +740,14 @@ class HostileHosts(unittest.TestCase):
         return (m.group(1) if m else None), out
 
     def start_upnp(self):
-        """Switches UPnP on from the web; the port of its library's own HTTP
-        server once it listens (0 when it does not). The board keeps that
-        server on its loopback: the attack sends to the same port on the
-        management address, the way the network would."""
+        """Switches UPnP on from the web; True once it answers a search."""
         cookie = until(lambda: self.web_login()[0], "the first web login", 120)
         self.curl("/upnp_enable.cgi", "AdvtExpTime=1800&TTL=4&PktRptCount=2", cookie)
         self.curl("/logout.cgi", cookie=cookie)
-
-        def listening():
-            out = subprocess.run(["ss", "-ltnpH"], capture_output=True, text=True).stdout
-            ports = [int(p) for p in re.findall(r"127\.0\.0\.1:(\d+)\s.*\"switchfw\"", out) if int(p) >= 49152]
-            return ports[0] if ports else 0
         try:
-            return until(listening, "the UPnP device's port", 60)
+            return until(lambda: not self.ssdp_discovery(), "the UPnP device's answer", 60)
         except AssertionError:
-            return 0
+            return False
 
     # ------------------------------------------------------------ checks
     # Each gives "" when it holds, else what was seen.
@@ -727,6 +819,61 @@ class HostileHosts(unittest.TestCase):
             self.uptimes.append(int(m.group(1)))
             return ""
         return "status %s: %s" % (status, out[-300:])
+
+    def board_seconds(self):
+        """The board's uptime in seconds (SNMP), None when it does not answer."""
+        status, out = run(["snmpget", "-On", "-m", "", "-v2c", "-c", COMMUNITY, "-t", "3", "-r", "3",
+                           "udp:127.0.0.1:%d" % self.port(161), "1.3.6.1.2.1.1.3.0"])
+        m = re.search(r"Timeticks: \((\d+)\)", out)
+        return int(m.group(1)) / 100 if status == 0 and m else None
+
+    def ssdp_discovery(self):
+        """Searches with a huge MX: a control point's on the management
+        subnet is answered with the description's URL (each of the four
+        types) while the access list is off; a host outside the subnet, and
+        once the list is on a host it does not name, gets no answer within
+        the 5 s an MX may ask for (board time)."""
+        listed_off = getattr(self, "phase", "off") != "on"
+        unanswered = [ssdp_search(LISTED[0], SSDP_FLOOD_MX)]
+        seeker = ssdp_search(SSDP_SEEKER, SSDP_FLOOD_MX)
+        if not listed_off:
+            unanswered.append(seeker)
+        try:
+            if listed_off:
+                got = ssdp_answers(seeker, ADMIN_WITHIN_S)
+                if not got:
+                    return "no answer"
+                if not all(UPNP_LOCATION in a for a in got) or len({re.search(r"(?m)^ST: (.*)$", a).group(1).strip()
+                                                                      for a in got}) != 4:
+                    return "answered: %s" % got[:4]
+            sent = self.board_seconds()
+            if sent is None:
+                return "the board's uptime unknown"
+            give_up = time.monotonic() + 60
+            while (self.board_seconds() or sent) < sent + UPNP_MX_MAX_S + 2 and time.monotonic() < give_up:
+                for sock in unanswered:
+                    got = ssdp_answers(sock, 0.2)
+                    if got:
+                        return "%s was answered: %s" % (sock.getsockname()[0], got[:1])
+            return ""
+        finally:
+            seeker.close()
+            unanswered[0].close()
+
+    def upnp_library_closed(self):
+        out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout
+        if re.search(r":%d\s" % UPNP_LIBRARY_PORT, out):
+            return "something listens on port %d: %s" % (UPNP_LIBRARY_PORT, out)
+        if self.upnp_taken:
+            return "connections to port %d taken at %s" % (UPNP_LIBRARY_PORT, sorted(set(self.upnp_taken)))
+        return ""
+
+    def rss_bounded(self):
+        kind = "sanitized" if sanitized(self.board.args[0]) else "optimised"
+        print("the board's resident memory at most: %d MB (%s)" % (self.rss.most // 1024, kind), file=sys.stderr)
+        if self.rss.most > RSS_CEILING_MB[kind] * 1024:
+            return "%d MB resident, above %d MB" % (self.rss.most // 1024, RSS_CEILING_MB[kind])
+        return ""
 
     def no_restart(self):
         faults = []
@@ -801,6 +948,7 @@ class HostileHosts(unittest.TestCase):
         ("HTTP page", admin_http),
         ("HTTPS login and page", admin_https),
         ("SNMP get", admin_snmp),
+        ("SSDP discovery", ssdp_discovery),
     ]
     CHECKS_AFTER = [
         ("no restart, uptime growing", no_restart),
@@ -808,6 +956,8 @@ class HostileHosts(unittest.TestCase):
         ("traps per second bounded", trap_rate),
         ("flash log keeps the line from before", flash_log_kept),
         ("guessing hosts log in again", guessers_log_in),
+        ("nothing takes a connection on the UPnP library's port", upnp_library_closed),
+        ("resident memory bounded", rss_bounded),
         ("clean exit", clean_exit),
     ]
 
@@ -820,11 +970,9 @@ class HostileHosts(unittest.TestCase):
             if starts == phase and name not in skipped:
                 threading.Thread(target=fn, args=(self, name), name=name, daemon=True).start()
                 started.append(name)
-        # Every attack under way before the administrator tries (UPnP's
-        # only where the device listens).
+        # Every attack under way before the administrator tries.
         try:
-            until(lambda: all(self.tried.get(n) for n in started if n != "UPnP malformed requests" or self.upnp_port),
-                  "the attacks", 60)
+            until(lambda: all(self.tried.get(n) for n in started), "the attacks", 60)
         except AssertionError:
             pass
         return started
@@ -841,7 +989,8 @@ class HostileHosts(unittest.TestCase):
                 self.assertEqual(fault, "", "%s (%s): %s" % (name, phase, fault))
 
     def test_the_administrator_gets_in_while_every_attack_runs(self):
-        self.check("before", [("the UPnP library listens on the loopback only", HostileHosts.upnp_listens)])
+        self.check("before", [("UPnP answers searches", lambda self: "" if self.upnp_on else "no answer to a search"),
+                              ("nothing listens on the UPnP library's port", HostileHosts.upnp_library_closed)])
         self.log_rate = ConsoleRate(self.console)
         self.log_rate.start()
         self.attack_began = time.monotonic()
@@ -867,14 +1016,6 @@ class HostileHosts(unittest.TestCase):
         print("what the attackers made: %s" % self.made, file=sys.stderr)
         self.check("after", self.CHECKS_AFTER)
         print("checks failed: %s" % (", ".join(self.failed) or "none"), file=sys.stderr)
-
-    def upnp_listens(self):
-        if not self.upnp_port:
-            return "the UPnP device does not listen"
-        out = subprocess.run(["ss", "-ltnH"], capture_output=True, text=True).stdout
-        if re.search(r"%s:%d\s" % (re.escape(MGMT_ADDRESS), self.upnp_port), out):
-            return "the UPnP library listens on the management address " + MGMT_ADDRESS
-        return ""
 
 
 def main():

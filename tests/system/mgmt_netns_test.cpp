@@ -158,11 +158,11 @@ std::string upnp_port_answer(const std::string& prefix, const std::string& addre
 }
 
 // UPnP on, as its page switches it on, and requests that crash the UPnP
-// library (libupnp 1.8.4 dereferences a null path: "Exception 2" and a
-// restart) or make it accept an event delivery URL on another network: none
-// reaches the library, whether sent from a host on a front port or from
-// the board's own namespace to its management address, and the board stays
-// up, its web answering.
+// library libupnp 1.8.4 (it dereferences a null path: "Exception 2" and a
+// restart) or make it accept an event delivery URL on another network: no
+// HTTP server of a UPnP library runs, on any address, so each is refused,
+// whether sent from a host on a front port or from the board's own
+// namespace, and the board stays up, its web answering.
 TEST(LabMode, UpnpRequestsFromTheNetworkNeverReachTheUpnpLibrary) {
     nstest::NetnsHost host;
     std::string why = host.create("mgu", "02:00:00:00:53:01");
@@ -187,14 +187,13 @@ TEST(LabMode, UpnpRequestsFromTheNetworkNeverReachTheUpnpLibrary) {
     ASSERT_NE(at, std::string::npos) << login;
     const std::string cookie = login.substr(at, 7 + 24);
     sh_out(curl + "-b " + cookie + " -d 'AdvtExpTime=1800&TTL=4&PktRptCount=2' " + base + "/upnp_enable.cgi");
-    // The library's HTTP server listens on the board's loopback address only.
-    const std::string listening = nstest::find_ip() + " netns exec " + ns + " ss -Htln 'sport = :49152'";
-    ASSERT_TRUE(testsupport::within([&] { return sh_out(listening).find(":49152") != std::string::npos; }, 60000))
+    // UPnP runs (its SSDP socket is there); nothing listens on its library's
+    // port, on no address.
+    const std::string in_board = nstest::find_ip() + " netns exec " + ns + " ";
+    ASSERT_TRUE(testsupport::within([&] { return sh_out(in_board + "ss -Hlun 'sport = :1900'").find(":1900") != std::string::npos; },
+                                    60000))
         << sw.output();
-    const std::string on = sh_out(listening);
-    EXPECT_NE(on.find("127.0.0.1:49152"), std::string::npos) << on;
-    EXPECT_EQ(on.find("192.168.1.254:49152"), std::string::npos) << on;
-    EXPECT_EQ(on.find("0.0.0.0:49152"), std::string::npos) << on;
+    EXPECT_EQ(sh_out(in_board + "ss -Htln 'sport = :49152'"), "");
 
     const std::string requests[] = {
         "UNSUBSCRIBE http://192.168.1.254:49152 HTTP/1.1|HOST: 192.168.1.254:49152|SID: uuid:1||",
@@ -207,10 +206,11 @@ TEST(LabMode, UpnpRequestsFromTheNetworkNeverReachTheUpnpLibrary) {
     };
     const std::pair<std::string, std::string> peers[] = {
         {"a host on port 1", host.in_host("")},
-        {"the board's own namespace", nstest::find_ip() + " netns exec " + ns + " "},
+        {"the board's own namespace", in_board},
     };
     for (const auto& [who, prefix] : peers)
         for (const std::string& r : requests) EXPECT_EQ(upnp_port_answer(prefix, "192.168.1.254", r), "refused") << who << ": " << r;
+    for (const std::string& r : requests) EXPECT_EQ(upnp_port_answer(in_board, "127.0.0.1", r), "refused") << r;
     // Still the same program, up and answering.
     EXPECT_TRUE(testsupport::within([&] { return sh_out(curl + base + "/login_win.htm").find("200 OK") != std::string::npos; }, 20000));
     EXPECT_EQ(sw.output().find("**Exception"), std::string::npos) << sw.output();

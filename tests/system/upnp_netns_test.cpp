@@ -5,11 +5,18 @@
 // stdbuf and tcpdump.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "core/settings_holders.h"
 #include "netservices/upnp.h"
+#include "platform/clock.h"
 #include "tests/netservices/item_access.h"
 #include "tests/system/lab_inprocess.h"
 
@@ -133,6 +140,109 @@ TEST_F(UpnpLab, SwitchedOnWithoutAnAddressStartsOnceEth1HasOne) {
         << text(found_) << text(ssdp_);
     ASSERT_EQ(FE_UPNP_GetState(&state), 0);
     EXPECT_EQ(state, 1u);
+}
+
+// A control point's search as python3 sends it: `count` M-SEARCH datagrams
+// from `source` to `to`:1900, each after the first from a socket of its own
+// (a flood that no answer could merge), then every answer to the first
+// socket: its sender and ST and LOCATION lines, one per line, as they come.
+const char* SEARCH_PY = R"(import socket, sys
+source, to, mx, st, count = sys.argv[1:6]
+msg = ("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\nMX: %s\r\nST: %s\r\n\r\n"
+       % (mx, st)).encode()
+def sock():
+    t = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    t.bind((source, 0))
+    t.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(source))
+    return t
+s = sock()
+s.sendto(msg, (to, 1900))
+for i in range(int(count) - 1):
+    t = sock()
+    t.sendto(msg, (to, 1900))
+    t.close()
+print("sent", flush=True)
+while True:
+    data, peer = s.recvfrom(4096)
+    for line in data.decode(errors="replace").split("\r\n"):
+        if line.upper().startswith(("ST:", "LOCATION:")):
+            print(peer[0], line, flush=True)
+)";
+
+class UpnpSearch : public UpnpLab {
+protected:
+    // Searches from host h into `out` (see SEARCH_PY), back once all are
+    // sent.
+    void search(const nstest::Host& h, const std::string& source, const std::string& mx, const std::string& st,
+                int count, const std::string& out) {
+        ASSERT_NO_FATAL_FAILURE(spawn(h, "/usr/bin/python3 " + dir_ + "/search.py " + source + " 239.255.255.250 " +
+                                             mx + " " + st + " " + std::to_string(count), out));
+        ASSERT_TRUE(eventually([&] { return has(text(out), "sent"); }, 120000)) << text(out);
+    }
+    static int count_of(const std::string& t, const std::string& what) {
+        int n = 0;
+        for (size_t at = t.find(what); at != std::string::npos; at = t.find(what, at + 1)) ++n;
+        return n;
+    }
+};
+
+// Searches with an MX far beyond 5 s are answered (it counts as 5 s), a
+// flood of them from one host holds a bounded number of answers and leaves
+// another host's search answered, and with the access list on a host it
+// does not list is never answered.
+TEST_F(UpnpSearch, AnsweredWithinFiveSecondsBoundedAndOnlyForAdmittedHosts) {
+    cp_ = &add_host("cp", {1}, "02:00:00:00:01:0", "192.168.1.10");
+    const nstest::Host& other = add_host("cq", {2}, "02:00:00:00:02:0", "192.168.1.11");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    {
+        std::ofstream py(dir_ + "/search.py");
+        py << SEARCH_PY;
+    }
+    ASSERT_EQ(FE_UPNP_SetState(1), 0);
+    const std::string location = "LOCATION: " + OLD_LOCATION;
+
+    // MX 2,000,000,000: each of the four types answered, twice (two copies).
+    const std::string huge = dir_ + "/huge.txt";
+    ASSERT_NO_FATAL_FAILURE(search(*cp_, "192.168.1.10", "2000000000", "ssdp:all", 1, huge));
+    EXPECT_TRUE(eventually([&] { return count_of(text(huge), location) == 8; }, 30000)) << text(huge);
+    for (const char* st : {"ST: upnp:rootdevice", "ST: uuid:Upnp-SW-1234567890001",
+                           "ST: urn:schemas-upnp-org:device:switchdevice:1",
+                           "ST: urn:schemas-upnp-org:service:switchcontrol:1"})
+        EXPECT_EQ(count_of(text(huge), st), 2) << st << "\n" << text(huge);
+
+    // A flood from one host: the answers waiting stay bounded all along,
+    // and the other host is answered meanwhile.
+    int most = 0;
+    std::atomic<bool> flooding{true};
+    std::thread watch([&] {
+        while (flooding) {
+            most = std::max(most, upnp_ssdp_waiting());
+            sal_usleep(1000);
+        }
+    });
+    ASSERT_NO_FATAL_FAILURE(search(*cp_, "192.168.1.10", "2000000000", "ssdp:all", 20000, dir_ + "/flood.txt"));
+    const std::string beside = dir_ + "/beside.txt";
+    ASSERT_NO_FATAL_FAILURE(search(other, "192.168.1.11", "1", "upnp:rootdevice", 1, beside));
+    EXPECT_TRUE(eventually([&] { return count_of(text(beside), location) == 2; }, 30000)) << text(beside);
+    flooding = false;
+    watch.join();
+    EXPECT_GT(most, 0);
+    EXPECT_LE(most, UPNP_PENDING_MAX);
+
+    // The list on, naming the other host only: the first host's search goes
+    // unanswered past its 5 s (board time), the other's is answered.
+    char list[IPACCESS_LIST_SIZE] = {};
+    std::snprintf(list, 16, "192.168.1.11");
+    ASSERT_EQ(ipaccess_list_set(list), 1);
+    ASSERT_EQ(ipaccess_enable_set(1), 1);
+    const std::string refused = dir_ + "/refused.txt", listed = dir_ + "/listed.txt";
+    ASSERT_NO_FATAL_FAILURE(search(*cp_, "192.168.1.10", "1", "ssdp:all", 1, refused));
+    const uint64_t sent_at = plat_time_us();
+    ASSERT_NO_FATAL_FAILURE(search(other, "192.168.1.11", "1", "ssdp:all", 1, listed));
+    EXPECT_TRUE(eventually([&] { return count_of(text(listed), location) == 8; }, 30000)) << text(listed);
+    ASSERT_TRUE(eventually([&] { return plat_time_us() > sent_at + (UPNP_MX_MAX + 2) * 1000000ull; }, 60000));
+    EXPECT_EQ(count_of(text(refused), "192.168.1.254"), 0) << text(refused);
+    ipaccess_enable_set(0);
 }
 
 }  // namespace
