@@ -10,7 +10,7 @@ WHAT=${1:-test}
 # for lab mode (--netns).
 PACKAGES=(
   build-essential cmake ninja-build pkg-config lld python3
-  libssl-dev zlib1g-dev libupnp-dev libsnmp-dev libssh-dev iproute2
+  libssl-dev zlib1g-dev libsnmp-dev libssh-dev iproute2
 )
 [ "$WHAT" = run ] || PACKAGES+=(
   libgtest-dev libgmock-dev libbenchmark-dev
