@@ -677,12 +677,29 @@ TEST_F(WebFwCfg, AnUploadedRestoreRunsBesideEveryOtherClientAndItsPageTellsTheOu
     EXPECT_TRUE(contains(now, "\nbridge aging-time 77\n")) << now;
     EXPECT_FALSE(contains(now, "\nvlan add number 29\n")) << now;
 
-    // A refused text: the page names the line, and nothing changed.
-    write_file(file("refused.cfg"), "!\nbridge aging-time 55\nno such command\n!\n");
-    const std::string refused = board_.restore(file("refused.cfg"));
+    // A text refused at its last line: while it runs, each post of the
+    // system page waits for it and is then made (what the answer says was
+    // set is in use, before, during or after the restore); the page names
+    // the line, and the settings are those of the last post.
+    write_file(file("refused.cfg"), text + "no such command\n");
+    Child second(board_.upload_argv("/restore.cgi", "config", file("refused.cfg")));
+    ASSERT_EQ(second.wait_exit(300000), 0);
+    EXPECT_EQ(board_.status_cell(second.output(), "status"), "In progress") << second.output();
+    std::string where;
+    const auto restoring = [&] { return board_.status_cell(board_.get("/restore.htm"), "status") == "In progress"; };
+    for (int i = 0; i < 400 && restoring(); ++i) {
+        where = "name-" + std::to_string(i);
+        board_.post("/sys_set.cgi", "sysname=" + where + "&syslocation=rack&syscontact=ops");
+        const std::string set = board_.get("/switch.cfg");
+        EXPECT_TRUE(contains(set, "\nnetwork sysinfo sysname " + where + "\n")) << where << "\n" << set;
+    }
+    const std::string refused = board_.settled("/restore.htm");
     EXPECT_EQ(board_.status_cell(refused, "status"), "Fail") << refused;
-    EXPECT_TRUE(contains(board_.notes(refused), "Restore refused at line 3 &quot;no such command&quot;")) << refused;
-    EXPECT_EQ(board_.get("/switch.cfg"), now);
+    const int last = int(std::count(text.begin(), text.end(), '\n')) + 1;
+    EXPECT_TRUE(contains(board_.notes(refused),
+                         "Restore refused at line " + std::to_string(last) + " &quot;no such command&quot;"))
+        << refused;
+    EXPECT_TRUE(contains(board_.get("/switch.cfg"), "\nnetwork sysinfo sysname " + where + "\n"));
 }
 
 // Every save fails: the factory defaults and a restore that moves the
