@@ -862,6 +862,35 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
     command(c, "exit", kGlobal);
 }
 
+// Every save fails: a TFTP restore that moves the management address says
+// on its status page that it was not saved, and the address stays; with
+// saves that work, the same text moves it once the page has shown that.
+TEST_F(WebFwCfgTftp, ATftpRestoreMovesTheAddressOnlyAfterItsSaveAndItsPage) {
+    const std::string server = nettest::PEER_ADDR;
+    write_file(peer_file("moves.cfg"), "!\nnetwork parms 10.77.0.9 255.255.255.0 10.77.0.1\n!\n");
+    auto network = [&] { return command(board_.console(), "show network", kGlobal); };
+    for (const bool fail : {true, false}) {
+        board_.stop();
+        if (fail) setenv("SWFW_SAVE_FAIL", "1000000", 1);
+        const bool up = board_.boot(state_);
+        unsetenv("SWFW_SAVE_FAIL");
+        ASSERT_TRUE(up) << board_.console().output();
+        ASSERT_FALSE(contains(network(), "\tIP: 10.77.0.9\n")) << network();
+        const std::string page = board_.transfer("/tftprestore.cgi", tftp_form(server, "moves.cfg"));
+        if (fail) {
+            EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+            EXPECT_TRUE(contains(board_.notes(page), "could not be saved")) << page;
+            // Long after the page showed it, the address is the one in use.
+            ASSERT_TRUE(board_waits(board_.console(), 5));
+            EXPECT_FALSE(contains(network(), "\tIP: 10.77.0.9\n")) << network();
+        } else {
+            EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+            EXPECT_TRUE(testsupport::within([&] { return contains(network(), "\tIP: 10.77.0.9\n"); }, 120000))
+                << network();
+        }
+    }
+}
+
 TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {
     const std::string server = nettest::PEER_ADDR;
     const std::string image = firmware_image(noise(5 * kSector + 3, 3));
