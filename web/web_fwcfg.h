@@ -125,10 +125,18 @@ int ssphandler_restore_cgi(http_event* event, http_request* request);
 int ssphandler_restored_cgi(http_event* event, http_request* request);
 int ssphandler_tftpbackup_cgi(http_event* event, http_request* request);
 int ssphandler_tftprestore_cgi(http_event* event, http_request* request);
+// The jobs of "web_restore" (an uploaded text's restore is the third):
+// the factory defaults, saved before their outcome is told.
 void cfg_factory_job_keep_ip(void* argument);
-void cfg_restore_address_job(void* argument);
-void sspvar_cfgrestore_tag_notes(const uint16_t* args, tag_result* result, http_request* request);
 void cfg_factory_job_all(void* argument);
+// The move of the management interface that a kept restore or the factory
+// defaults bring, run by "httpd_timer" once the page with the outcome has
+// gone out from the old address (or when none came to show it).
+void cfg_restore_address_job(void* argument);
+// restore.htm, the page of restore.cgi and restored.cgi: the job that runs
+// (refreshed until it ends) or the last one's outcome.
+void sspvar_cfgrestore_tag_state(const uint16_t* args, tag_result* result, http_request* request);
+void sspvar_cfgrestore_tag_notes(const uint16_t* args, tag_result* result, http_request* request);
 // The command line's configuration text, split for the download page:
 // the next line of at most `max` characters from *pos (a line feed ends
 // and is part of a line); *pos becomes -1 after the last. The line's

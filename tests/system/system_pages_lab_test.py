@@ -176,13 +176,25 @@ class Lab(unittest.TestCase):
         for name, text in texts.items():
             with open(os.path.join(self.dir, name), "w") as f:
                 f.write(text)
-        page = self.a.curl(base + "/restore.cgi", upload="config=@" + os.path.join(self.dir, "refused.cfg"))
+        def restore(name):
+            """Posts the text, then its page until the restore has ended."""
+            page = self.a.curl(base + "/restore.cgi", upload="config=@" + os.path.join(self.dir, name))
+            self.assertIn("Restoring Configuration", page)
+            state = {}
+
+            def ended():
+                state["page"] = self.a.curl(base + "/restore.htm")
+                return '<td id="status">In progress</td>' not in state["page"]
+            until(ended, "the end of the restore of " + name)
+            return state["page"]
+        page = restore("refused.cfg")
+        self.assertIn('<td id="status">Fail</td>', page)
         self.assertIn("Restore refused at line 3", page)
         self.assertTrue(self.a.answers(SWITCH))
         self.assertFalse(self.a.answers("192.168.1.201"))
-        # The answer comes over the old address; the new one follows.
-        page = self.a.curl(base + "/restore.cgi", upload="config=@" + os.path.join(self.dir, "moves.cfg"))
-        self.assertIn("Restoring Configuration", page)
+        # The outcome comes over the old address; the new one follows.
+        page = restore("moves.cfg")
+        self.assertIn('<td id="status">Finished</td>', page)
         until(lambda: self.a.answers("192.168.1.201"), "the restored address")
         self.assertFalse(self.a.answers(SWITCH))
 

@@ -3,7 +3,8 @@
 choose a firmware image on the upgrade page and upgrade (the status page
 says "Finished" with its length), then choose a configuration file on the
 backup and restore page and restore it (the "Restoring Configuration" page
-enables "Continue" after its pause). Screenshots of the firmware, TFTP,
+refreshes until the restore has ended, then shows "Finished" and enables
+"Continue" after its pause). Screenshots of the firmware, TFTP,
 status, configuration and restart/reset pages."""
 import os
 import random
@@ -79,7 +80,9 @@ class FirmwareConfigInBrowser(web_browser.BrowserTest):
         self.submit_confirmed("restore")
         self.frame("main")
         self.wait_for(lambda: "Restoring Configuration" in d.page_source, "the restore page")
+        # The page refreshes while the restore runs; the outcome stays.
         self.wait_for(lambda: d.find_element(By.NAME, "btnContinue").is_enabled(), "Continue", timeout=60)
+        self.assertEqual(d.find_element(By.ID, "status").text, "Finished", d.page_source)
         self.screenshot("restoring")
 
         self.goto("/reset.htm")

@@ -158,6 +158,19 @@ public:
             kCurlTries);
         return page;
     }
+    // Uploads a text to restore.cgi and waits for the restore's end: its
+    // page with the outcome (a refusal before it runs answers at once).
+    std::string restore(const std::string& file) const {
+        const std::string page = upload("/restore.cgi", "config", file);
+        if (status_cell(page, "status") == "?") return page;
+        return settled("/restore.htm");
+    }
+    // Posts the factory defaults' form and waits for their outcome.
+    std::string factory(const std::string& form) const {
+        const std::string page = post("/restored.cgi", form);
+        if (status_cell(page, "status") == "?") return page;
+        return settled("/restore.htm");
+    }
     // Posts a TFTP form and waits for the transfer's end: its status page.
     std::string transfer(const std::string& path, const std::string& form) const {
         const std::string page = post(path, form);
@@ -332,11 +345,11 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
     write_file(file("empty.cfg"), "");
     write_file(file("big.cfg"), std::string(1048577, '!'));
     for (const char* f : {"empty.cfg", "big.cfg"})
-        EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file(f)), "Invalid format or version not matched!"))
+        EXPECT_TRUE(contains(board_.restore(file(f)), "Invalid format or version not matched!"))
             << f;
 
     write_file(file("rich.cfg"), kRichText);
-    EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("rich.cfg")), "Restoring Configuration"));
+    EXPECT_TRUE(contains(board_.restore(file("rich.cfg")), "Restoring Configuration"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries))
         << board_.get("/switch.cfg");
     // The restore keeps the login password, which the text does not carry.
@@ -346,9 +359,9 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
     EXPECT_TRUE(contains(head, "Content-Length: " + std::to_string(kRichText.size()) + "\r\n")) << head;
 
     // Factory defaults, then the downloaded text brings every setting back.
-    EXPECT_TRUE(contains(board_.post("/restored.cgi", "val=3"), "Restoring Configuration"));
+    EXPECT_TRUE(contains(board_.factory("val=3"), "Restoring Configuration"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == factory; }, kCurlTries));
-    board_.upload("/restore.cgi", "config", file("switch.cfg"));
+    board_.restore(file("switch.cfg"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.get("/switch.cfg") == kRichText; }, kCurlTries));
 
 
@@ -361,7 +374,7 @@ TEST_F(WebFwCfg, TheConfigurationTextRestoresEverySettingAndIsSavedOnlyWhenEvery
         {"binary.cfg", "Restore settings: not a configuration text, nothing changed"}};
     for (const auto& [name, line] : refused) {
         const int before = board_.logged(line);
-        board_.upload("/restore.cgi", "config", file(name));
+        board_.restore(file(name));
         ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(line) > before; }, kCurlTries)) << name;
         EXPECT_EQ(board_.get("/switch.cfg"), kRichText) << name;
     }
@@ -409,7 +422,7 @@ TEST_F(WebFwCfg, ARestoreNeverReadsTheKeyboardListsItsWarningsAndRefusesWhole) {
     };
     for (const Refused& r : refused) {
         write_file(file(r.name), r.text);
-        const std::string page = board_.upload("/restore.cgi", "config", file(r.name));
+        const std::string page = board_.restore(file(r.name));
         EXPECT_TRUE(contains(page, r.said)) << r.name << "\n" << page;
         EXPECT_EQ(board_.get("/switch.cfg"), before) << r.name;
     }
@@ -423,7 +436,7 @@ TEST_F(WebFwCfg, ARestoreNeverReadsTheKeyboardListsItsWarningsAndRefusesWhole) {
     std::string text = "!\nsnmp community add c1 group nosuch mgmt-ip 10.0.0.1\n!\nvlan port ports pvid 999 3\n!\n";
     for (int v = 2; v < 802; ++v) text += "vlan add number " + std::to_string(v) + "\n";
     write_file(file("warned.cfg"), text + "!\n");
-    const std::string page = board_.upload("/restore.cgi", "config", file("warned.cfg"));
+    const std::string page = board_.restore(file("warned.cfg"));
     for (const std::string line :
          {"547 line(s) ran with a warning",
           "line 2 &quot;snmp community add c1 group nosuch mgmt-ip 10.0.0.1&quot;: Warning : Group name not exist",
@@ -439,8 +452,8 @@ TEST_F(WebFwCfg, ARestoreNeverReadsTheKeyboardListsItsWarningsAndRefusesWhole) {
     const std::string vlan5 = "!\nvlan add number 5\n!\nnetwork mgmt-vlan 5\n!\n";
     write_file(file("moves.cfg"), vlan5 + "network parms 192.168.1.253 255.255.255.0 192.168.1.1\n!\n");
     write_file(file("second.cfg"), vlan5 + "bridge aging-time 55\n!\n");
-    EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("moves.cfg")), "Restoring Configuration"));
-    EXPECT_TRUE(contains(board_.upload("/restore.cgi", "config", file("second.cfg")), "Restoring Configuration"));
+    EXPECT_TRUE(contains(board_.restore(file("moves.cfg")), "Restoring Configuration"));
+    EXPECT_TRUE(contains(board_.restore(file("second.cfg")), "Restoring Configuration"));
     const auto moved = [&] {
         const std::string text = board_.get("/switch.cfg");
         return contains(text, "\nnetwork parms 192.168.1.253 255.255.255.0 192.168.1.1\n") &&
@@ -494,7 +507,7 @@ TEST_F(WebFwCfg, TextsWithBlanksQuotesOrAnyByteSurviveABackupAndRestore) {
     ASSERT_NE(board_.get("/switch.cfg"), text);
     const std::string done = "Restore settings: every line ran, the settings are saved";
     const int before = board_.logged(done);
-    board_.upload("/restore.cgi", "config", file("names.cfg"));
+    board_.restore(file("names.cfg"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(done) > before; }, kCurlTries));
     EXPECT_EQ(board_.get("/switch.cfg"), text);
 }
@@ -560,7 +573,7 @@ TEST_F(WebFwCfg, SnmpNamesAndKeysWithBlanksOrQuotesWorkInTheAgentAndSurviveABack
         EXPECT_TRUE(testsupport::eventually([&] { return !answered(m); }, 20000)) << m;
     const std::string done = "Restore settings: every line ran, the settings are saved";
     const int before = board_.logged(done);
-    board_.upload("/restore.cgi", "config", file("snmp.cfg"));
+    board_.restore(file("snmp.cfg"));
     ASSERT_TRUE(testsupport::eventually([&] { return board_.logged(done) > before; }, kCurlTries));
     all_answer();
     EXPECT_EQ(board_.get("/switch.cfg"), text);
@@ -582,11 +595,158 @@ TEST_F(WebFwCfg, FactoryDefaultsKeepTheManagementAddressOrResetIt) {
     // Other values, and a second pair, change nothing.
     EXPECT_TRUE(contains(board_.post("/restored.cgi", "val=4"), "Restoring Configuration"));
     EXPECT_FALSE(contains(board_.post("/restored.cgi", "val=3&x=1"), "Restoring Configuration"));
-    board_.post("/restored.cgi", "val=2");
-    ASSERT_TRUE(testsupport::eventually([&] { return !contains(board_.get("/switch.cfg"), "aging-time"); }, kCurlTries));
+    EXPECT_TRUE(contains(board_.get("/switch.cfg"), "aging-time 77"));
+    // The outcome is told once the defaults are in use and saved.
+    std::string page = board_.factory("val=2");
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_EQ(board_.notes(page), "The factory defaults are in use and saved.") << page;
+    EXPECT_FALSE(contains(board_.get("/switch.cfg"), "aging-time"));
     EXPECT_TRUE(contains(network(), "\tIP: 10.77.0.5\n")) << network();
-    board_.post("/restored.cgi", "val=3");
+    // Without the address: it moves once the outcome has been shown.
+    page = board_.factory("val=3");
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_TRUE(contains(board_.notes(page), "the switch takes the factory IP settings in a moment")) << page;
     ASSERT_TRUE(testsupport::eventually([&] { return contains(network(), ip); }, kCurlTries)) << network();
+    // Saved: a restart keeps both.
+    board_.console().send_line("reload");
+    ASSERT_EQ(board_.console().wait_exit(60000), 3) << board_.console().output();
+    ASSERT_TRUE(board_.boot(state_)) << board_.console().output();
+    EXPECT_TRUE(contains(network(), ip)) << network();
+    EXPECT_EQ(board_.get("/switch.cfg"), "!\nssh enable\n!\n");
+}
+
+// The board's clock in seconds (of its month), as "show sntp" prints it.
+long board_seconds(Child& c) {
+    const std::string out = command(c, "show sntp", kGlobal);
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex("Local time  :\t[A-Za-z]+ [A-Za-z]+ ([0-9]+) ([0-9]+):([0-9]+):([0-9]+) ")))
+        return -1;
+    return std::stol(m[1].str()) * 86400 + std::stol(m[2].str()) * 3600 + std::stol(m[3].str()) * 60 +
+           std::stol(m[4].str());
+}
+
+// Waits until `n` seconds of the board's clock have passed.
+bool board_waits(Child& c, long n) {
+    const long from = board_seconds(c);
+    return from >= 0 && testsupport::within([&] { return board_seconds(c) >= from + n; }, 300000);
+}
+
+// An uploaded text is restored beside every other client: while its job
+// waits to start (its thread held back 15 s of board time, as a loaded host
+// may) and while it restores 0.9 MB, other clients' pages are answered,
+// its own page says it runs, a second restore is told so, and the page
+// then tells the outcome.
+TEST_F(WebFwCfg, AnUploadedRestoreRunsBesideEveryOtherClientAndItsPageTellsTheOutcome) {
+    board_.stop();
+    setenv("SWFW_THREAD_START_DELAY", "web_restore=15000000", 1);
+    const bool up = board_.boot(state_);
+    unsetenv("SWFW_THREAD_START_DELAY");
+    ASSERT_TRUE(up) << board_.console().output();
+    Child& c = board_.console();
+    command(c, "configuration", kConfig);
+    for (int v = 2; v < 30; ++v) command(c, "vlan add number " + std::to_string(v), kConfig);
+    command(c, "exit", kGlobal);
+    // A text of about 0.9 MB, kept; it names the system.
+    std::string text = "!\nnetwork sysinfo sysname restored\n!\n";
+    while (text.size() < 900000) text += "bridge aging-time 300\n";
+    write_file(file("large.cfg"), text + "bridge aging-time 77\n!\n");
+
+    Child upload(board_.upload_argv("/restore.cgi", "config", file("large.cfg")));
+    ASSERT_EQ(upload.wait_exit(300000), 0);
+    EXPECT_TRUE(contains(upload.output(), "Restoring Configuration")) << upload.output();
+    EXPECT_EQ(board_.status_cell(upload.output(), "status"), "In progress") << upload.output();
+    // A second restore is told that one runs.
+    write_file(file("small.cfg"), "!\nbridge aging-time 55\n!\n");
+    EXPECT_TRUE(contains(board_.restore(file("small.cfg")), "A configuration restore or reset is in progress"));
+    // Pages of other clients, with the session and without one, are
+    // answered while the restore still runs.
+    for (const char* path : {"/system.htm", "/admin_saveconf_k7q.htm", "/reset.htm"}) {
+        const std::string page = board_.get(path);
+        EXPECT_TRUE(contains(page, "<h2>")) << path << "\n" << page;
+    }
+    EXPECT_TRUE(contains(webtest::run("curl -s --max-time 60 '" + board_.base() + "/login_win.htm' 2>/dev/null"),
+                         "<title>"));
+    const std::string running = board_.get("/restore.htm");
+    EXPECT_EQ(board_.status_cell(running, "status"), "In progress") << running;
+    EXPECT_TRUE(contains(running, "<meta http-equiv=\"refresh\" content=\"2; url=restore.htm\">")) << running;
+    const std::string page = board_.settled("/restore.htm");
+    EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+    EXPECT_EQ(board_.notes(page), "The configuration is restored and saved.") << page;
+    const std::string now = board_.get("/switch.cfg");
+    EXPECT_TRUE(contains(now, "\nnetwork sysinfo sysname restored\n")) << now;
+    EXPECT_TRUE(contains(now, "\nbridge aging-time 77\n")) << now;
+    EXPECT_FALSE(contains(now, "\nvlan add number 29\n")) << now;
+
+    // A text refused at its last line: while it runs, each post of the
+    // system page waits for it and is then made (what the answer says was
+    // set is in use, before, during or after the restore); the page names
+    // the line, and the settings are those of the last post.
+    write_file(file("refused.cfg"), text + "no such command\n");
+    Child second(board_.upload_argv("/restore.cgi", "config", file("refused.cfg")));
+    ASSERT_EQ(second.wait_exit(300000), 0);
+    EXPECT_EQ(board_.status_cell(second.output(), "status"), "In progress") << second.output();
+    std::string where;
+    const auto restoring = [&] { return board_.status_cell(board_.get("/restore.htm"), "status") == "In progress"; };
+    for (int i = 0; i < 400 && restoring(); ++i) {
+        where = "name-" + std::to_string(i);
+        board_.post("/sys_set.cgi", "sysname=" + where + "&syslocation=rack&syscontact=ops");
+        const std::string set = board_.get("/switch.cfg");
+        EXPECT_TRUE(contains(set, "\nnetwork sysinfo sysname " + where + "\n")) << where << "\n" << set;
+    }
+    const std::string refused = board_.settled("/restore.htm");
+    EXPECT_EQ(board_.status_cell(refused, "status"), "Fail") << refused;
+    const int last = int(std::count(text.begin(), text.end(), '\n')) + 1;
+    EXPECT_TRUE(contains(board_.notes(refused),
+                         "Restore refused at line " + std::to_string(last) + " &quot;no such command&quot;"))
+        << refused;
+    EXPECT_TRUE(contains(board_.get("/switch.cfg"), "\nnetwork sysinfo sysname " + where + "\n"));
+}
+
+// Every save fails: the factory defaults and a restore that moves the
+// management address say so, the address stays where it is, and the
+// defaults stay in use as a form's unsaved change does.
+TEST_F(WebFwCfg, FailedSavesOfTheFactoryDefaultsAndOfAMovingRestoreAreToldAndMoveNothing) {
+    board_.stop();
+    setenv("SWFW_SAVE_FAIL", "1000000", 1);
+    const bool up = board_.boot(state_);
+    unsetenv("SWFW_SAVE_FAIL");
+    ASSERT_TRUE(up) << board_.console().output();
+    Child& c = board_.console();
+    auto network = [&] { return command(c, "show network", kGlobal); };
+    const std::string ip = "\tIP: 192.168.1.254\n";
+    command(c, "configuration", kConfig);
+    command(c, "network parms 10.77.0.5 255.255.255.0 10.77.0.1", kConfig);
+    command(c, "bridge aging-time 77", kConfig);
+    command(c, "exit", kGlobal);
+    ASSERT_TRUE(contains(network(), "\tIP: 10.77.0.5\n")) << network();
+    const std::string failed = "Save settings to NVRAM failed: the change may be lost at the next restart.";
+
+    // A restore that moves the address: its save failed, so it does not move.
+    write_file(file("moves.cfg"), "!\nnetwork parms 10.77.0.9 255.255.255.0 10.77.0.1\n!\n");
+    std::string page = board_.restore(file("moves.cfg"));
+    EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+    EXPECT_TRUE(contains(board_.notes(page), "could not be saved")) << page;
+    struct Reset {
+        const char* form;
+        std::string said;
+    };
+    const Reset resets[] = {
+        {"val=2", failed + " The factory defaults are in use."},
+        {"val=3", failed + " The factory defaults are in use; the IP settings are kept."},
+    };
+    for (const Reset& r : resets) {
+        command(c, "configuration", kConfig);
+        command(c, "bridge aging-time 77", kConfig);
+        command(c, "exit", kGlobal);
+        page = board_.factory(r.form);
+        EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << r.form << "\n" << page;
+        EXPECT_EQ(board_.notes(page), r.said) << r.form << "\n" << page;
+        EXPECT_FALSE(contains(board_.get("/switch.cfg"), "aging-time")) << r.form;
+    }
+    // Long after the outcome was shown, the address is still the one in use.
+    ASSERT_TRUE(board_waits(c, 5)) << command(c, "show sntp", kGlobal);
+    EXPECT_TRUE(contains(network(), "\tIP: 10.77.0.5\n")) << network();
+    EXPECT_FALSE(contains(network(), ip)) << network();
 }
 
 // With a TFTP server on a peer host.
@@ -629,7 +789,7 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
         std::function<std::string(const std::string&)> restore;
     };
     const Way ways[] = {
-        {"restore.cgi", [&](const std::string& f) { return board_.upload("/restore.cgi", "config", peer_file(f)); }},
+        {"restore.cgi", [&](const std::string& f) { return board_.restore(peer_file(f)); }},
         {"tftprestore.cgi",
          [&](const std::string& f) { return board_.transfer("/tftprestore.cgi", tftp_form(server, f)); }},
     };
@@ -640,7 +800,7 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
         const std::string page = w.restore("restore_refused.cfg");
         EXPECT_TRUE(contains(page, "Restore refused at line 8 ")) << w.name << "\n" << page;
         EXPECT_TRUE(contains(page, "bridge aging-time 9999999")) << w.name << "\n" << page;
-        EXPECT_FALSE(contains(page, "Restoring Configuration")) << w.name;
+        EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << w.name;
         EXPECT_EQ(board_.logged("Restore settings: a line was refused, line 8 "), before + 1) << w.name;
         EXPECT_TRUE(contains(clitest::memory_log(board_.console()), logged)) << w.name;
         EXPECT_TRUE(testsupport::nvram_region(read_file(state_ + "/flash.bin")) == nvram) << w.name;
@@ -689,14 +849,46 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
     // The same for the console's commands while the web restores the text.
     command(c, "configuration", kConfig);
     Child upload(board_.upload_argv("/restore.cgi", "config", peer_file("long.cfg")));
-    for (int i = 0; i < 400 && upload.wait_exit(1) == -1; ++i) {
+    EXPECT_EQ(upload.wait_exit(300000), 0);
+    EXPECT_TRUE(contains(upload.output(), "Restoring Configuration")) << upload.output();
+    const auto restoring = [&] { return board_.status_cell(board_.get("/restore.htm"), "status") == "In progress"; };
+    for (int i = 0; i < 400 && restoring(); ++i) {
         const std::string where = "cli-" + std::to_string(i);
         EXPECT_EQ(clitest::without_log(command(c, "network sysinfo sysname " + where, kConfig)), "") << where;
         EXPECT_TRUE(contains(board_.get("/switch.cfg"), "\nnetwork sysinfo sysname " + where + "\n")) << where;
     }
-    EXPECT_EQ(upload.wait_exit(300000), 0);
-    EXPECT_TRUE(contains(upload.output(), "Restore refused at line 10002 ")) << upload.output();
+    const std::string outcome = board_.settled("/restore.htm");
+    EXPECT_TRUE(contains(outcome, "Restore refused at line 10002 ")) << outcome;
     command(c, "exit", kGlobal);
+}
+
+// Every save fails: a TFTP restore that moves the management address says
+// on its status page that it was not saved, and the address stays; with
+// saves that work, the same text moves it once the page has shown that.
+TEST_F(WebFwCfgTftp, ATftpRestoreMovesTheAddressOnlyAfterItsSaveAndItsPage) {
+    const std::string server = nettest::PEER_ADDR;
+    write_file(peer_file("moves.cfg"), "!\nnetwork parms 10.77.0.9 255.255.255.0 10.77.0.1\n!\n");
+    auto network = [&] { return command(board_.console(), "show network", kGlobal); };
+    for (const bool fail : {true, false}) {
+        board_.stop();
+        if (fail) setenv("SWFW_SAVE_FAIL", "1000000", 1);
+        const bool up = board_.boot(state_);
+        unsetenv("SWFW_SAVE_FAIL");
+        ASSERT_TRUE(up) << board_.console().output();
+        ASSERT_FALSE(contains(network(), "\tIP: 10.77.0.9\n")) << network();
+        const std::string page = board_.transfer("/tftprestore.cgi", tftp_form(server, "moves.cfg"));
+        if (fail) {
+            EXPECT_EQ(board_.status_cell(page, "status"), "Fail") << page;
+            EXPECT_TRUE(contains(board_.notes(page), "could not be saved")) << page;
+            // Long after the page showed it, the address is the one in use.
+            ASSERT_TRUE(board_waits(board_.console(), 5));
+            EXPECT_FALSE(contains(network(), "\tIP: 10.77.0.9\n")) << network();
+        } else {
+            EXPECT_EQ(board_.status_cell(page, "status"), "Finished") << page;
+            EXPECT_TRUE(testsupport::within([&] { return contains(network(), "\tIP: 10.77.0.9\n"); }, 120000))
+                << network();
+        }
+    }
 }
 
 TEST_F(WebFwCfgTftp, FirmwareUpgradeAndBackupByTftp) {
