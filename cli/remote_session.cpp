@@ -205,14 +205,20 @@ struct remote_places::impl {
             if (p.sock >= 0 && p.id == id) return &p;
         return nullptr;
     }
-    // Under mu: a connection of another address than `peer` whose place
-    // may be taken (kept its time, no password being checked), chosen at
-    // random; none: nullptr.
-    place* victim(uint32_t peer, uint64_t now) {
+    // Under mu: a connection whose place a client retrying from `peer`
+    // may take, when that address holds no place but `own` (0: none): one
+    // kept its time, no password being checked; chosen at random, none:
+    // nullptr. Only an address holding none takes a place, so two
+    // addresses retrying never take places back and forth, and a client
+    // once placed keeps its place from others retrying as long as it
+    // needs to log in.
+    place* victim(uint32_t peer, uint64_t now, uint64_t own = 0) {
         place* can[64];
         size_t n = 0;
+        for (const place& p : places)
+            if (p.sock >= 0 && p.peer == peer && p.id != own) return nullptr;
         for (place& p : places)
-            if (p.sock >= 0 && p.peer != peer && !p.checking && now >= p.since &&
+            if (p.sock >= 0 && p.id != own && !p.checking && now >= p.since &&
                 now - p.since >= REMOTE_PLACE_KEPT_US && n < sizeof can / sizeof can[0])
                 can[n++] = &p;
         if (!n) return nullptr;
@@ -275,7 +281,7 @@ bool remote_places::make_room(uint64_t id) {
     std::unique_lock<std::mutex> lk(p_->mu);
     const impl::place* mine = p_->find(id);
     if (!mine || !mine->retried) return false;
-    impl::place* v = p_->victim(mine->peer, now);
+    impl::place* v = p_->victim(mine->peer, now, id);
     if (!v) return false;
     const uint64_t gone = p_->evict(*v);
     // A short wait, only when a client retrying needs the row.

@@ -64,13 +64,14 @@ constexpr uint64_t REMOTE_RETRY_MAX_US = 5000000;
 // The places of the connections of one server that have not logged in.
 // The one rule: an address holds at most its share of the places; a
 // newcomer takes a free place, or, when none is free and it comes back
-// as a client retrying (above), the place of a connection of another
-// address chosen at random among those kept past REMOTE_PLACE_KEPT_US and
-// not having their password checked; otherwise it is turned away. So
-// whatever other hosts hold, a client that retries about once a second
-// gets in: connections from ever new addresses, hammering ones and
-// one-shot ones never take a place from anyone, and among clients that
-// retry alike each address has the same chance.
+// as a client retrying (above) from an address holding no place, the
+// place of a connection chosen at random among those kept past
+// REMOTE_PLACE_KEPT_US and not having their password checked; otherwise
+// it is turned away. So whatever other hosts hold, a client that retries
+// about once a second gets in: connections from ever new addresses,
+// hammering ones and one-shot ones never take a place from anyone, an
+// address that holds one takes no more from others, and among clients
+// that retry alike each address has the same chance.
 // Invariants: a place holding a socket means that socket is still open
 // (its session gives the place back before closing it), so a place's
 // socket may be shut down under the lock; every place taken is given back
@@ -108,9 +109,10 @@ public:
     // its turn): its place is not taken.
     void checking(uint64_t id, bool on);
     // No thread row for the connection holding `id`: when it came back as
-    // a client retrying, a connection another could take the place of (as
-    // above) gives way and has given its place back; its row is free once
-    // its thread has ended, soon after. False when none may.
+    // a client retrying (its address holding no other place), a
+    // connection whose place it could have taken (as above) gives way and
+    // has given its place back; its row is free once its thread has
+    // ended, soon after. False when none may.
     bool make_room(uint64_t id);
     // Every other connection gives way (its socket shut down).
     void end_others(uint64_t id);

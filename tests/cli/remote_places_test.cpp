@@ -110,12 +110,12 @@ TEST_F(Places, WhenAllAreTakenOnlyAClientRetryingTakesOneKeptPastItsTime) {
     }
 }
 
-// An address holds its share, however it retries; a newcomer never takes a
-// place of its own address; a user name keeps the place once more, not
+// An address holds its share, however it retries; one that holds a place
+// takes none from others; a user name keeps the place once more, not
 // twice.
-TEST_F(Places, SharesOwnAddressAndOneRenewalByTheUserName) {
+TEST_F(Places, SharesAndOnlyAnAddressHoldingNoneTakesAPlace) {
     remote_places places(3, 2);
-    const uint32_t a = addr(fresh(2, 1)), b = addr(fresh(2, 2));
+    const uint32_t a = addr(fresh(2, 1)), b = addr(fresh(2, 2)), c = addr(fresh(2, 3));
     const uint64_t a1 = places.take(sock(), a), a2 = places.take(sock(), a);
     ASSERT_NE(a1, 0u);
     ASSERT_NE(a2, 0u);
@@ -124,23 +124,26 @@ TEST_F(Places, SharesOwnAddressAndOneRenewalByTheUserName) {
     EXPECT_EQ(places.take(sock(), a), 0u) << "a retry beyond the share";
     const uint64_t b1 = places.take(sock(), b);
     ASSERT_NE(b1, 0u) << "the free place";
-    // b's own places are never taken by b: it is turned away, retries, and
-    // takes one of a's.
     EXPECT_EQ(places.take(sock(), b), 0u) << "full, and no retry yet";
+    EXPECT_EQ(places.take(sock(), c), 0u) << "full, and no retry yet";
     pass(1000 * MS);
+    EXPECT_EQ(places.take(sock(), b), 0u) << "a retry from an address holding a place";
     places.user_given(a1);
     places.user_given(a1);  // a second name changes nothing
-    EXPECT_NE(places.take(sock(), b), 0u);
+    const uint64_t c1 = places.take(sock(), c);
+    EXPECT_NE(c1, 0u) << "a retry from an address holding none";
     EXPECT_FALSE(places.lost(a1)) << "its user name kept it";
     EXPECT_TRUE(places.lost(a2));
-    EXPECT_FALSE(places.lost(b1));
-    // a retries: b's places have not been kept their time yet, and a never
-    // takes its own a1, which has.
+    EXPECT_FALSE(places.lost(b1)) << "not kept its time yet";
+    // a holds a1 now, c holds c1: neither takes another's place, however
+    // long they have been kept.
     pass(1000 * MS);
     EXPECT_EQ(places.take(sock(), a), 0u);
-    pass(4000 * MS);
-    EXPECT_NE(places.take(sock(), a), 0u) << "a retry takes one of b's, kept 5 s";
-    EXPECT_FALSE(places.lost(a1));
+    EXPECT_EQ(places.take(sock(), c), 0u);
+    pass(1000 * MS);
+    EXPECT_EQ(places.take(sock(), a), 0u);
+    EXPECT_EQ(places.take(sock(), c), 0u);
+    EXPECT_FALSE(places.lost(a1) || places.lost(b1) || places.lost(c1));
 }
 
 // Every place is given back once, whoever ends first: a session whose place
@@ -187,21 +190,24 @@ TEST_F(Places, APlaceTakenBeforeItsSessionBeganIsGivenBackAsItBegins) {
 }
 
 // Board time in steps of 10 ms: attackers reconnecting 9 times in 3 s from
-// ever new addresses, each holding every place it gets, or a flood of
-// one-shot and hammering connections, against an administrator at a
+// ever new addresses, each holding every place it gets, a flood of
+// one-shot or hammering connections, or two addresses that keep opening
+// idle connections, against an administrator at a
 // never-seen address retrying once a second, who must get a place and keep
 // it through its login (a second for the name, one for the password) within
 // 30 s, in each of three rounds.
 TEST_F(Places, AnAdministratorRetryingOnceASecondGetsInPastEveryFlood) {
+    enum Addresses { NEW_ONCE_PLACED, NEW_EACH_TIME, SAME };
     struct Flood {
         const char* what;
-        int streams;          // attacking streams, each on one address until it gets a place
+        int streams;          // attacking streams
         uint64_t every;       // each stream connects again this often
-        bool new_each_time;   // a new address for every connection
+        Addresses addresses;  // when a stream goes on from a new address
     } floods[] = {
-        {"patient attackers, 9 in 3 s, ever new addresses", 2, 333 * MS, false},
-        {"one-shot connections from ever new addresses, 50 a second", 1, 20 * MS, true},
-        {"hammering from 100 addresses", 100, 50 * MS, false},
+        {"patient attackers, 9 in 3 s, ever new addresses", 2, 333 * MS, NEW_ONCE_PLACED},
+        {"one-shot connections from ever new addresses, 50 a second", 1, 20 * MS, NEW_EACH_TIME},
+        {"hammering from 100 addresses", 100, 50 * MS, NEW_ONCE_PLACED},
+        {"idle connections from two addresses, one more every half second", 2, 500 * MS, SAME},
     };
     struct Size {
         int max, per_peer;
@@ -245,7 +251,8 @@ TEST_F(Places, AnAdministratorRetryingOnceASecondGetsInPastEveryFlood) {
                         stream_next[size_t(s)] += f.every;
                         const uint64_t id = places.take(sock(), stream_addr[size_t(s)]);
                         if (id) holding.push_back({id, false});
-                        if (id || f.new_each_time) stream_addr[size_t(s)] = addr(fresh(4, next_addr++));
+                        if ((id && f.addresses == NEW_ONCE_PLACED) || f.addresses == NEW_EACH_TIME)
+                            stream_addr[size_t(s)] = addr(fresh(4, next_addr++));
                     }
                     if (admin_id) {
                         // Its name a second after the prompt, its password a

@@ -588,12 +588,16 @@ def patient_attackers(ctx, name):
             try:
                 s = connect(source, port, timeout=5)
                 try:
-                    answer = select.select([s], [], [], PATIENT_EVERY_S)[0] and s.recv(4096)
+                    s.settimeout(PATIENT_EVERY_S)
+                    answer = s.recv(4096)
+                except socket.timeout:
+                    answer = None  # not told yet
                 except OSError:
                     answer = b""
                 if answer == b"":
                     s.close()  # turned away
                 else:
+                    s.setblocking(False)
                     with lock:
                         held.append(s)  # served (or not yet told): held
                     ctx.made[name] = ctx.made.get(name, 0) + 1
@@ -603,7 +607,9 @@ def patient_attackers(ctx, name):
             with lock:
                 for h in list(held):
                     try:
-                        gone = select.select([h], [], [], 0)[0] and h.recv(4096, socket.MSG_DONTWAIT) == b""
+                        gone = h.recv(4096, socket.MSG_DONTWAIT) == b""
+                    except BlockingIOError:
+                        gone = False
                     except OSError:
                         gone = True
                     if gone:
