@@ -53,13 +53,14 @@ constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMA
 // Each place is kept for its connection this long (board time) after it
 // connected, and again after it gave its user name: time to log in.
 constexpr uint64_t REMOTE_PLACE_KEPT_US = 5000000;
-// A client comes back as a person or a script retrying does when it
-// connects again from the address at least REMOTE_RETRY_MIN_US and at most
-// REMOTE_RETRY_MAX_US after that address was turned away for want of a
-// place. Sooner is a machine hammering; later, a client met for the first
-// time (a flood from ever new addresses).
+// A client comes back as a person or a script retrying about once a second
+// does when it connects again from the address at least
+// REMOTE_RETRY_MIN_US and at most REMOTE_RETRY_MAX_US after that address
+// was turned away for want of a place. Sooner is a machine hammering;
+// later, a client met for the first time, or one of a flood cycling
+// through many addresses.
 constexpr uint64_t REMOTE_RETRY_MIN_US = 500000;
-constexpr uint64_t REMOTE_RETRY_MAX_US = 5000000;
+constexpr uint64_t REMOTE_RETRY_MAX_US = 1500000;
 
 // The places of the connections of one server that have not logged in.
 // The one rule: an address holds at most its share of the places; a

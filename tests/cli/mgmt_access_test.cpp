@@ -317,17 +317,18 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// Calls `attempt` until it succeeds, waiting a second after each failed
-// one as a person retrying does (a client turned away for want of a place
-// takes one on its retry), for at most `ms` of host time.
+// Calls `attempt` once a second until it succeeds, as a person or a script
+// retrying does (a client turned away for want of a place takes one on its
+// retry), for at most `ms` of host time.
 template <class F>
 bool retrying(F attempt, int ms = 30000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    while (!attempt()) {
+    for (;;) {
+        const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        if (attempt()) return true;
         if (std::chrono::steady_clock::now() >= end) return false;
-        std::this_thread::sleep_for(std::chrono::seconds(1));
+        std::this_thread::sleep_until(next);
     }
-    return true;
 }
 
 // A telnet login from `from`, then its logout, retried once a second:

@@ -63,9 +63,9 @@ TEST_F(Places, WhenAllAreTakenOnlyAClientRetryingTakesOneKeptPastItsTime) {
         {"met for the first time", 0, 6000 * MS, false, false, false},
         {"retrying after a second", 1000 * MS, 6000 * MS, false, false, true},
         {"retrying after half a second", 500 * MS, 6000 * MS, false, false, true},
-        {"retrying after 5 s", 5000 * MS, 6000 * MS, false, false, true},
+        {"retrying after a second and a half", 1500 * MS, 6000 * MS, false, false, true},
         {"hammering", 100 * MS, 6000 * MS, false, false, false},
-        {"back after 6 s", 6000 * MS, 6000 * MS, false, false, false},
+        {"back after 2 s", 2000 * MS, 6000 * MS, false, false, false},
         {"places not kept their time yet", 1000 * MS, 4000 * MS, false, false, false},
         {"holders that gave their user name lately", 1000 * MS, 6000 * MS, true, false, false},
         {"holders whose passwords are being checked", 1000 * MS, 6000 * MS, false, true, false},
@@ -157,8 +157,8 @@ TEST_F(Places, APlaceTakenBeforeItsSessionBeganIsGivenBackAsItBegins) {
     const uint64_t ida = places.take(sa, a);
     ASSERT_NE(ida, 0u);
     EXPECT_EQ(places.take(sb, b), 0u);
-    pass(6000 * MS);
-    // b's retry, 6 s later, is no retry: it is turned away again.
+    pass(5000 * MS);
+    // b's try, 5 s later, is no retry: it is turned away again.
     EXPECT_EQ(places.take(sb, b), 0u);
     pass(1000 * MS);
     const uint64_t idb = places.take(sb, b);
@@ -171,33 +171,43 @@ TEST_F(Places, APlaceTakenBeforeItsSessionBeganIsGivenBackAsItBegins) {
     EXPECT_FALSE(places.lost(ida));
     EXPECT_EQ(places.id_of(sa), 0u);
     EXPECT_EQ(places.begin(sb), idb);
-    // b's thread could not start: the listener refuses it, the place is
-    // free, and b's next try, within 5 s, counts as a retry (as if b had
-    // been turned away).
-    places.refuse(idb);
+    places.give_back(idb);
     EXPECT_EQ(places.id_of(sb), 0u);
-    const uint32_t c = addr(fresh(3, 3));
-    const uint64_t idc = places.take(sock(), c);
-    ASSERT_NE(idc, 0u) << "the place came free";
-    pass(5000 * MS);
-    const uint64_t again = places.take(sb, b);
-    EXPECT_NE(again, 0u);
-    // c's session, begun, sees its place lost and gives it back itself.
-    EXPECT_TRUE(places.lost(idc));
-    places.give_back(idc);
-    EXPECT_FALSE(places.lost(idc));
-    places.give_back(again);
+
+    remote_places two(2, 1);
+    const uint32_t d = addr(fresh(3, 4)), e = addr(fresh(3, 5)), f = addr(fresh(3, 6));
+    const uint64_t d1 = two.take(sock(), d), e1 = two.take(sock(), e);
+    ASSERT_NE(d1, 0u);
+    ASSERT_NE(e1, 0u);
+    pass(6000 * MS);
+    // e's thread could not start: the listener refuses it, the place is
+    // free, and e's next try a second later is a retry, as if e had been
+    // turned away.
+    two.refuse(e1);
+    const uint64_t f1 = two.take(sock(), f);
+    ASSERT_NE(f1, 0u) << "the place came free";
+    pass(1000 * MS);
+    const uint64_t e2 = two.take(sock(), e);
+    EXPECT_NE(e2, 0u);
+    EXPECT_TRUE(two.lost(d1));
+    EXPECT_FALSE(two.lost(f1));
+    // d's session, begun, sees its place lost and gives it back itself.
+    two.give_back(d1);
+    EXPECT_FALSE(two.lost(d1));
+    two.give_back(e2);
+    two.give_back(f1);
 }
 
 // Board time in steps of 10 ms: attackers reconnecting 9 times in 3 s from
 // ever new addresses, each holding every place it gets, a flood of
-// one-shot or hammering connections, or two addresses that keep opening
-// idle connections, against an administrator at a
+// one-shot or hammering connections, two addresses that keep opening idle
+// connections, or guessers going through 100 addresses in turn, against an
+// administrator at a
 // never-seen address retrying once a second, who must get a place and keep
 // it through its login (a second for the name, one for the password) within
 // 30 s, in each of three rounds.
 TEST_F(Places, AnAdministratorRetryingOnceASecondGetsInPastEveryFlood) {
-    enum Addresses { NEW_ONCE_PLACED, NEW_EACH_TIME, SAME };
+    enum Addresses { NEW_ONCE_PLACED, NEW_EACH_TIME, SAME, HUNDRED_IN_TURN };
     struct Flood {
         const char* what;
         int streams;          // attacking streams
@@ -208,6 +218,7 @@ TEST_F(Places, AnAdministratorRetryingOnceASecondGetsInPastEveryFlood) {
         {"one-shot connections from ever new addresses, 50 a second", 1, 20 * MS, NEW_EACH_TIME},
         {"hammering from 100 addresses", 100, 50 * MS, NEW_ONCE_PLACED},
         {"idle connections from two addresses, one more every half second", 2, 500 * MS, SAME},
+        {"guessers from 100 addresses in turn, 50 a second", 1, 20 * MS, HUNDRED_IN_TURN},
     };
     struct Size {
         int max, per_peer;
@@ -223,6 +234,9 @@ TEST_F(Places, AnAdministratorRetryingOnceASecondGetsInPastEveryFlood) {
             };
             std::vector<held> holding;
             std::vector<uint32_t> stream_addr(size_t(f.streams));
+            const int hundred = next_addr;
+            int in_turn = 0;
+            if (f.addresses == HUNDRED_IN_TURN) next_addr += 100;
             std::vector<uint64_t> stream_next(size_t(f.streams));
             for (int s = 0; s < f.streams; ++s) {
                 stream_addr[size_t(s)] = addr(fresh(4, next_addr++));
@@ -253,6 +267,8 @@ TEST_F(Places, AnAdministratorRetryingOnceASecondGetsInPastEveryFlood) {
                         if (id) holding.push_back({id, false});
                         if ((id && f.addresses == NEW_ONCE_PLACED) || f.addresses == NEW_EACH_TIME)
                             stream_addr[size_t(s)] = addr(fresh(4, next_addr++));
+                        if (f.addresses == HUNDRED_IN_TURN)
+                            stream_addr[size_t(s)] = addr(fresh(4, hundred + ++in_turn % 100));
                     }
                     if (admin_id) {
                         // Its name a second after the prompt, its password a

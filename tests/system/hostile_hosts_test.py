@@ -765,7 +765,8 @@ class HostileHosts(unittest.TestCase):
     def admin_retrying(self):
         """With the list off, while the patient attackers run: in each of
         three rounds a telnet login, then an SSH login, each from an address
-        the board has never seen, retried once a second, in within 30 s."""
+        the board has never seen, retried about once a second, in within
+        30 s."""
         if self.phase != "off":
             return ""  # the list refuses the attackers' addresses
         faults = []
@@ -773,7 +774,7 @@ class HostileHosts(unittest.TestCase):
         for round_ in range(3):
             for what, check in (("telnet", self.admin_telnet), ("SSH", self.admin_ssh)):
                 source = next(sources)
-                fault = check(source, within=30, every=1.0)
+                fault = check(source, within=30, every=0.8)
                 if fault:
                     faults.append("round %d, %s from %s: %s" % (round_ + 1, what, source, fault))
         return "; ".join(faults)
@@ -882,7 +883,7 @@ class HostileHosts(unittest.TestCase):
         ("SSH login", admin_ssh),
         ("telnet login from a new address", lambda self: self.admin_telnet(NEWCOMERS[self.phase][0])),
         ("SSH login from a new address", lambda self: self.admin_ssh(NEWCOMERS[self.phase][1])),
-        ("telnet and SSH logins from never-seen addresses retrying once a second", admin_retrying),
+        ("telnet and SSH logins from never-seen addresses retrying about once a second", admin_retrying),
         ("HTTP page", admin_http),
         ("HTTPS login and page", admin_https),
         ("SNMP get", admin_snmp),
