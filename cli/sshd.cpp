@@ -631,7 +631,8 @@ void sshd_listener_main() {
         c->sock = s;
         c->peer_addr = peer.sin_addr.s_addr;
         c->place = place;
-        // With no row free, a connection that has not logged in gives way.
+        // With no row free, a connection that has not logged in may give
+        // way to a client retrying.
         auto start = [c] {
             return sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread,
                                      c) != SAL_THREAD_ERROR;

@@ -53,7 +53,7 @@ struct wiped_text {
 };
 
 // The session's thread for `sock`; with no row free, a connection that
-// has not logged in gives way first.
+// has not logged in may give way first to a client retrying.
 bool session_thread_start(int sock, uint64_t place) {
     auto start = [sock] {
         return sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
