@@ -5,6 +5,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <mutex>
+#include <random>
 #include <vector>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -41,36 +42,21 @@ void remote_close(int sock) {
 
 namespace {
 
-// Addresses remembered; when full, the one quiet longest is forgotten.
-constexpr int PEER_RECORDS = 128;
+// Addresses remembered; when full, the one quiet longest is forgotten. Room
+// for every address a flood of a few hundred new ones a second brings
+// within the retry window, so a client retrying is still known when it
+// comes back.
+constexpr int PEER_RECORDS = 2048;
 // An address quiet this long (board time) starts afresh.
 constexpr uint64_t PEER_WINDOW_US = 60000000;
 // One slice of the wait for a check's turn.
 constexpr uint32_t TURN_SLICE_US = 50000;
 
-// A client turned away for want of a place at least TURNED_MIN times
-// within TURNED_WINDOW_US, the last time within TURNED_WINDOW_US too, is
-// trying again and again: a place that comes free, or that any newcomer
-// could take for its age, is kept for the one of these that tried most,
-// and newcomers of addresses that tried less are turned away meanwhile.
-// So an administrator who retries gets a place although a flood from
-// ever new addresses (each trying now and then) comes first every time.
-// More than TURNED_HAMMER times in the window is no person or script
-// retrying but a hammer: no place is kept for it, and it ranks with the
-// addresses that gave up.
-constexpr uint64_t TURNED_WINDOW_US = 3000000;
-constexpr unsigned TURNED_MIN = 2;
-constexpr unsigned TURNED_HAMMER = 9;
-
 struct peer_record {
     bool used = false;
     uint32_t peer = 0;
-    uint64_t last_us = 0;      // the last connection or failure
-    unsigned turned = 0;       // turned away for want of a place, since turned_since
-    uint64_t turned_since = 0;
-    uint64_t turned_last = 0;
-    unsigned given_up = 0;     // connections that ended without a login lately
-    bool logged_in = false;    // a login lately, and nothing wrong since
+    uint64_t last_us = 0;      // the last time it was turned away, failed or logged in
+    uint64_t turned_us = 0;    // turned away for want of a place (0: not since its last place)
     bool failed = false;       // a password refused within the window
     uint64_t pause_until = 0;  // no check before (board time)
 };
@@ -102,55 +88,27 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
     return oldest;
 }
 
-// What an address did lately, for the eviction order, worst first: a
-// password refused, connections that ended without a login (gave way,
-// timed out, went, or came beyond the address's share of the places) or
-// were turned away at a hammer's rate, nothing known, a login and nothing
-// wrong since.
-struct activity {
-    int rank = 1;  // 3 failed, 2 gave up, 1 nothing known, 0 logged in
-    unsigned given_up = 0;
-    bool over(const activity& o) const { return rank != o.rank ? rank > o.rank : given_up > o.given_up; }
-};
-
-// How often `peer` was turned away lately (0: not lately); under g_peers_mu.
-unsigned turned_lately(const peer_record& r, uint64_t now) {
-    return r.used && r.turned && now - r.turned_last <= TURNED_WINDOW_US ? r.turned : 0;
-}
-
-// A newcomer from `peer` is turned away for want of a place.
+// A newcomer from `peer` was turned away for want of a place.
 void peer_turned_away(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
     peer_record* r = record_of(peer, now, true);
-    if (now - r->turned_since > TURNED_WINDOW_US) {
-        r->turned = 0;
-        r->turned_since = now;
-    }
-    ++r->turned;
-    r->turned_last = now;
+    r->turned_us = now;
     r->last_us = now;
 }
 
-// Whether a place `peer` could take is kept for another address that has
-// tried again and again more than `peer` has.
-bool kept_for_another(uint32_t peer, uint64_t now) {
+// A newcomer from `peer` got a place: its next connection is no retry.
+void peer_placed(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
-    unsigned mine = 0, most = 0;
-    for (const peer_record& r : g_peers) {
-        const unsigned n = turned_lately(r, now);
-        if (r.used && r.peer == peer) mine = n;
-        else if (n <= TURNED_HAMMER) most = std::max(most, n);
-    }
-    return most >= TURNED_MIN && most > mine;
+    if (peer_record* r = record_of(peer, now, false)) r->turned_us = 0;
 }
 
-activity activity_of(uint32_t peer, uint64_t now) {
+// Whether a newcomer from `peer` comes back as a client retrying.
+bool peer_retrying(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
     const peer_record* r = record_of(peer, now, false);
-    if (!r) return activity{};
-    const bool hammer = turned_lately(*r, now) > TURNED_HAMMER;
-    const int rank = r->failed ? 3 : r->given_up || hammer ? 2 : r->logged_in ? 0 : 1;
-    return activity{rank, r->given_up};
+    if (!r || !r->turned_us || now < r->turned_us) return false;
+    const uint64_t since = now - r->turned_us;
+    return since >= REMOTE_RETRY_MIN_US && since <= REMOTE_RETRY_MAX_US;
 }
 
 }  // namespace
@@ -161,20 +119,6 @@ bool remote_thread_retry(const std::function<bool()>& start) {
         sal_usleep(TURN_SLICE_US / 5);
     }
     return false;
-}
-
-void remote_peer_seen(uint32_t peer) {
-    const uint64_t now = plat_time_us();
-    std::lock_guard<std::mutex> g(g_peers_mu);
-    record_of(peer, now, true)->last_us = now;
-}
-
-void remote_peer_gave_up(uint32_t peer) {
-    const uint64_t now = plat_time_us();
-    std::lock_guard<std::mutex> g(g_peers_mu);
-    peer_record* r = record_of(peer, now, true);
-    ++r->given_up;
-    r->last_us = now;
 }
 
 void remote_peer_failed(uint32_t peer) {
@@ -189,10 +133,9 @@ void remote_peer_failed(uint32_t peer) {
 void remote_peer_logged_in(uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(g_peers_mu);
-    peer_record* r = record_of(peer, now, true);
+    peer_record* r = record_of(peer, now, false);
+    if (!r) return;
     r->failed = false;
-    r->given_up = 0;
-    r->logged_in = true;
     r->pause_until = 0;
     r->last_us = now;
 }
@@ -224,9 +167,6 @@ namespace {
 // of a thread row to give its place (and so its row) back, in ticks of the
 // board's clock.
 constexpr uint64_t GIVE_WAY_TICKS = 20;
-// A connection gives way to one of an address that did no worse lately
-// only once it has waited this long (board time): time to log in.
-constexpr uint64_t MIN_WAIT_US = 5000000;
 }  // namespace
 
 struct remote_places::impl {
@@ -234,7 +174,10 @@ struct remote_places::impl {
         int sock = -1;  // -1: free
         uint32_t peer = 0;
         uint64_t id = 0;
-        uint64_t since = 0;
+        uint64_t since = 0;     // kept for its connection until since + REMOTE_PLACE_KEPT_US
+        bool named = false;     // its user name came (and restarted `since`)
+        bool checking = false;  // its password is being checked
+        bool retried = false;   // its newcomer came back as a client retrying
     };
     std::mutex mu;
     std::condition_variable given_back;
@@ -244,50 +187,42 @@ struct remote_places::impl {
         int sock;
     };
     std::vector<gone> lost;  // places taken from their connections, until given back
+    int per_peer = 0;
+    uint64_t next_id = 1;
+    std::minstd_rand rng{std::random_device{}()};
 
     bool is_lost(uint64_t id) const {
         return std::find_if(lost.begin(), lost.end(), [id](const gone& g) { return g.id == id; }) != lost.end();
     }
-    int per_peer;
-    uint64_t next_id = 1;
-
     int held_by(uint32_t peer) const {
         int n = 0;
         for (const place& p : places)
             if (p.sock >= 0 && p.peer == peer) ++n;
         return n;
     }
-    // Under mu: the connection that gives way to a newcomer from `peer`
-    // (none: nobody does). Of an address that holds more places than the
-    // newcomer's would; or as many, and it did worse lately than the
-    // newcomer's address, or no better and has waited MIN_WAIT_US. So a
-    // client that did nothing wrong gets a place from guessers and idlers
-    // at once, and keeps it long enough to log in, while attackers take
-    // places from each other only slowly. The most places held first, then
-    // the worst lately, then the one waiting longest. *for_age: the place
-    // gives way only for its age (its address holds no more places than
-    // the newcomer's would, and did no worse).
-    place* victim(uint32_t peer, uint64_t now, bool* for_age = nullptr) {
-        const int mine = held_by(peer);
-        const activity my_active = activity_of(peer, now);
-        place* to = nullptr;
-        int to_held = 0;
-        activity to_active;
-        for (place& p : places) {
-            if (p.sock < 0 || p.peer == peer) continue;
-            const int h = held_by(p.peer);
-            const activity a = activity_of(p.peer, now);
-            if (h <= mine) continue;
-            if (h == mine + 1 && !a.over(my_active) && (my_active.over(a) || now - p.since < MIN_WAIT_US)) continue;
-            if (!to || h > to_held ||
-                (h == to_held && (a.over(to_active) || (!to_active.over(a) && p.since < to->since)))) {
-                to = &p;
-                to_held = h;
-                to_active = a;
-            }
-        }
-        if (for_age) *for_age = to && to_held == mine + 1 && !to_active.over(my_active);
-        return to;
+    place* find(uint64_t id) {
+        for (place& p : places)
+            if (p.sock >= 0 && p.id == id) return &p;
+        return nullptr;
+    }
+    // Under mu: a connection whose place a client retrying from `peer`
+    // may take, when that address holds no place but `own` (0: none): one
+    // kept its time, no password being checked; chosen at random, none:
+    // nullptr. Only an address holding none takes a place, so two
+    // addresses retrying never take places back and forth, and a client
+    // once placed keeps its place from others retrying as long as it
+    // needs to log in.
+    place* victim(uint32_t peer, uint64_t now, uint64_t own = 0) {
+        place* can[64];
+        size_t n = 0;
+        for (const place& p : places)
+            if (p.sock >= 0 && p.peer == peer && p.id != own) return nullptr;
+        for (place& p : places)
+            if (p.sock >= 0 && p.id != own && !p.checking && now >= p.since &&
+                now - p.since >= REMOTE_PLACE_KEPT_US && n < sizeof can / sizeof can[0])
+                can[n++] = &p;
+        if (!n) return nullptr;
+        return can[std::uniform_int_distribution<size_t>(0, n - 1)(rng)];
     }
     // Under mu: the place is taken from its connection, whose socket is
     // shut down, so its session ends; its id.
@@ -297,6 +232,12 @@ struct remote_places::impl {
         lost.push_back(gone{id, p.sock});
         p = place{};
         return id;
+    }
+    // Under mu: the place, or the record that it was taken, is given back.
+    void drop(uint64_t id) {
+        for (place& p : places)
+            if (p.sock >= 0 && p.id == id) p = place{};
+        lost.erase(std::remove_if(lost.begin(), lost.end(), [id](const gone& g) { return g.id == id; }), lost.end());
     }
 };
 
@@ -311,48 +252,39 @@ uint64_t remote_places::take(int sock, uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(p_->mu);
     impl::place* to = nullptr;
-    if (p_->held_by(peer) >= p_->per_peer) {
-        remote_peer_gave_up(peer);
-        return 0;
+    const bool retried = peer_retrying(peer, now);
+    if (p_->held_by(peer) < p_->per_peer) {
+        for (impl::place& p : p_->places)
+            if (p.sock < 0) {
+                to = &p;
+                break;
+            }
+        if (!to && retried) to = p_->victim(peer, now);
     }
-    for (impl::place& p : p_->places)
-        if (p.sock < 0) {
-            to = &p;
-            break;
-        }
-    bool for_age = true;
-    if (!to) to = p_->victim(peer, now, &for_age);
-    if (!to || (for_age && kept_for_another(peer, now))) {
-        // Turned away for want of a place: not held against the address
-        // below a hammer's rate (or a client that retries while attackers
-        // hold the places would rank below them and never get one), but
-        // counted for its turn.
+    if (!to) {
         peer_turned_away(peer, now);
         return 0;
     }
     if (to->sock >= 0) p_->evict(*to);
+    peer_placed(peer, now);
+    *to = impl::place{};
     to->sock = sock;
     to->peer = peer;
     to->id = p_->next_id++;
     to->since = now;
+    to->retried = retried;
     return to->id;
 }
 
 bool remote_places::make_room(uint64_t id) {
     const uint64_t now = plat_time_us();
     std::unique_lock<std::mutex> lk(p_->mu);
-    uint32_t peer = 0;
-    bool found = false;
-    for (const impl::place& p : p_->places)
-        if (p.sock >= 0 && p.id == id) {
-            peer = p.peer;
-            found = true;
-        }
-    if (!found) return false;
-    impl::place* v = p_->victim(peer, now);
+    const impl::place* mine = p_->find(id);
+    if (!mine || !mine->retried) return false;
+    impl::place* v = p_->victim(mine->peer, now, id);
     if (!v) return false;
     const uint64_t gone = p_->evict(*v);
-    // A short wait, only when a quieter client needs the row.
+    // A short wait, only when a client retrying needs the row.
     return plat_wait_until(lk, p_->given_back, plat_ticks() + GIVE_WAY_TICKS, [&] { return !p_->is_lost(gone); });
 }
 
@@ -360,10 +292,18 @@ void remote_places::give_back(uint64_t id) {
     if (!id) return;
     {
         std::lock_guard<std::mutex> g(p_->mu);
-        for (impl::place& p : p_->places)
-            if (p.sock >= 0 && p.id == id) p = impl::place{};
-        auto& l = p_->lost;
-        l.erase(std::remove_if(l.begin(), l.end(), [id](const impl::gone& g) { return g.id == id; }), l.end());
+        p_->drop(id);
+    }
+    p_->given_back.notify_all();
+}
+
+void remote_places::refuse(uint64_t id) {
+    if (!id) return;
+    const uint64_t now = plat_time_us();
+    {
+        std::lock_guard<std::mutex> g(p_->mu);
+        if (const impl::place* p = p_->find(id)) peer_turned_away(p->peer, now);
+        p_->drop(id);
     }
     p_->given_back.notify_all();
 }
@@ -373,21 +313,46 @@ bool remote_places::lost(uint64_t id) {
     return p_->is_lost(id);
 }
 
+uint64_t remote_places::begin(int sock) {
+    uint64_t gone = 0;
+    {
+        std::lock_guard<std::mutex> g(p_->mu);
+        for (const impl::place& p : p_->places)
+            if (p.sock == sock) return p.id;
+        for (const impl::gone& l : p_->lost)
+            if (l.sock == sock) gone = l.id;
+        if (gone) p_->drop(gone);
+    }
+    // Taken from it before its session began: given back now, once.
+    if (gone) p_->given_back.notify_all();
+    return 0;
+}
+
 uint64_t remote_places::id_of(int sock) {
     std::lock_guard<std::mutex> g(p_->mu);
     for (const impl::place& p : p_->places)
         if (p.sock == sock) return p.id;
-    // Taken from it before its session began: the session sees that and
-    // gives it back.
-    for (const impl::gone& g : p_->lost)
-        if (g.sock == sock) return g.id;
+    for (const impl::gone& l : p_->lost)
+        if (l.sock == sock) return l.id;
     return 0;
+}
+
+void remote_places::user_given(uint64_t id) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(p_->mu);
+    impl::place* p = p_->find(id);
+    if (!p || p->named) return;
+    p->named = true;
+    p->since = now;
+}
+
+void remote_places::checking(uint64_t id, bool on) {
+    std::lock_guard<std::mutex> g(p_->mu);
+    if (impl::place* p = p_->find(id)) p->checking = on;
 }
 
 void remote_places::end_others(uint64_t id) {
     std::lock_guard<std::mutex> g(p_->mu);
     for (impl::place& p : p_->places)
-        if (p.sock >= 0 && p.id != id) {
-            p_->evict(p);
-        }
+        if (p.sock >= 0 && p.id != id) p_->evict(p);
 }

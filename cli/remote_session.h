@@ -1,7 +1,8 @@
 // What the telnet and SSH sessions share: their log modules, the session
 // idle limit read from the one "timeout" setting, the peer's address, the
 // places of the connections waiting at their login, and what each address
-// did lately (the pause after a refused password).
+// did lately (turned away for want of a place, the pause after a refused
+// password).
 #pragma once
 #include <cstdint>
 #include <functional>
@@ -49,19 +50,35 @@ constexpr int REMOTE_SPARE_SSH_CONN = REMOTE_SPARE_SSH_SHELL + 1;
 // The telnet listener starting a session that has not logged in yet.
 constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMAND + REMOTE_ROWS_SSH;
 
+// Each place is kept for its connection this long (board time) after it
+// connected, and again after it gave its user name: time to log in.
+constexpr uint64_t REMOTE_PLACE_KEPT_US = 5000000;
+// A client comes back as a person or a script retrying about once a second
+// does when it connects again from the address at least
+// REMOTE_RETRY_MIN_US and at most REMOTE_RETRY_MAX_US after that address
+// was turned away for want of a place. Sooner is a machine hammering;
+// later, a client met for the first time, or one of a flood cycling
+// through many addresses.
+constexpr uint64_t REMOTE_RETRY_MIN_US = 500000;
+constexpr uint64_t REMOTE_RETRY_MAX_US = 1500000;
+
 // The places of the connections of one server that have not logged in.
-// Invariant: a place holding a socket means that socket is still open (its
-// session gives the place back before closing it), so a place's socket may
-// be shut down under the lock. When a newcomer finds no place (or no thread
-// row), a connection of another address gives way to it: of an address
-// holding more places than the newcomer's would; or as many, if its address
-// did worse lately (a password refused, then connections that ended
-// without a login or came beyond its share, then nothing known, then a login
-// with nothing wrong since) or, doing no better, it has
-// waited a few seconds. Its socket is shut down and its session ends. So
-// neither idle connections nor guessing from other addresses keep a client
-// that did nothing wrong out, and attackers take places from each other
-// only slowly.
+// The one rule: an address holds at most its share of the places; a
+// newcomer takes a free place, or, when none is free and it comes back
+// as a client retrying (above) from an address holding no place, the
+// place of a connection chosen at random among those kept past
+// REMOTE_PLACE_KEPT_US and not having their password checked; otherwise
+// it is turned away. So whatever other hosts hold, a client that retries
+// about once a second gets in: connections from ever new addresses,
+// hammering ones and one-shot ones never take a place from anyone, an
+// address that holds one takes no more from others, and among clients
+// that retry alike each address has the same chance.
+// Invariants: a place holding a socket means that socket is still open
+// (its session gives the place back before closing it), so a place's
+// socket may be shut down under the lock; every place taken is given back
+// exactly once, by its session (or, when its thread never started, by the
+// listener), also when it was taken from its connection before the
+// session began.
 class remote_places {
 public:
     remote_places(int max, int per_peer);
@@ -69,19 +86,34 @@ public:
     remote_places(const remote_places&) = delete;
     remote_places& operator=(const remote_places&) = delete;
     // A place for the connection on `sock` from `peer` (IPv4, network
-    // order): its id (never 0), or 0 when the peer holds its share already
-    // or nobody gives way. Only the server's listener takes places.
+    // order): its id (never 0), or 0 when it is turned away. Only the
+    // server's listener takes places.
     uint64_t take(int sock, uint32_t peer);
     // Gives the place back (or forgets it was taken from the connection);
-    // then the socket may be closed. Every place taken is given back once.
+    // then the socket may be closed.
     void give_back(uint64_t id);
+    // The listener could not serve the connection holding `id` (no thread):
+    // the place is given back and its address counts as turned away, so
+    // its retry may take another's place.
+    void refuse(uint64_t id);
     // The place was taken from the connection: it is to end.
     bool lost(uint64_t id);
+    // The session on `sock` begins: the id of its place; 0 when the place
+    // was taken from it before, which is then given back here.
+    uint64_t begin(int sock);
     // The id of the place `sock` holds or had taken from it, 0 when none.
     uint64_t id_of(int sock);
-    // No thread row for the connection holding `id`: another gives way as
-    // above and has given its place back; its row is free once its thread
-    // has ended, soon after. False when none may.
+    // The connection gave its user name: its place is kept again for
+    // REMOTE_PLACE_KEPT_US (once; a second name changes nothing).
+    void user_given(uint64_t id);
+    // While on, the connection's password is being checked (or waits for
+    // its turn): its place is not taken.
+    void checking(uint64_t id, bool on);
+    // No thread row for the connection holding `id`: when it came back as
+    // a client retrying (its address holding no other place), a
+    // connection whose place it could have taken (as above) gives way and
+    // has given its place back; its row is free once its thread has
+    // ended, soon after. False when none may.
     bool make_room(uint64_t id);
     // Every other connection gives way (its socket shut down).
     void end_others(uint64_t id);
@@ -95,10 +127,6 @@ private:
 // the row of a connection that gave way to come free: true once it started.
 bool remote_thread_retry(const std::function<bool()>& start);
 
-// A connection from `peer` was accepted (for the eviction order).
-void remote_peer_seen(uint32_t peer);
-// A connection from `peer` ended without a login (for the eviction order).
-void remote_peer_gave_up(uint32_t peer);
 // A password from `peer` was refused: its next check pauses.
 void remote_peer_failed(uint32_t peer);
 // A login from `peer` succeeded.

@@ -68,7 +68,8 @@ std::atomic<int> g_enable{1};
 bool g_session = false;
 std::mutex g_key_mu;
 // The connections that have not logged in: a few, a share of them per
-// address, and one gives way when another address needs its place.
+// address; when all are taken, a client that retries takes the place of
+// one that has waited its time (remote_places).
 remote_places g_ssh_places(SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER);
 // The listener has printed its start line or given up (start-up waits for
 // it before the console's first prompt).
@@ -182,6 +183,8 @@ bool user_check(ssh_conn* c, const char* user) {
     if (!c->user_kept) {
         c->user = name;
         c->user_kept = true;
+        // Its login is under way: the place is kept for it again.
+        g_ssh_places.user_given(c->place);
         return true;
     }
     if (c->user == name) return true;
@@ -249,11 +252,17 @@ int auth_password(ssh_session session, const char* user, const char* password, v
     if (c->end || !user_check(c, user)) return SSH_AUTH_DENIED;
     if (!password || std::strlen(password) > PASSWORD_MAX) return auth_refused(session, c);
     if (!admitted(c)) return auth_refused(session, c);
-    if (!remote_check_turn(c->peer_addr, c->grace_end, &g_ssh_places, c->place)) {
+    // The place stays the connection's until the answer.
+    g_ssh_places.checking(c->place, true);
+    const bool turn = remote_check_turn(c->peer_addr, c->grace_end, &g_ssh_places, c->place);
+    const bool accepted =
+        turn && net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) == LOGIN_ACCEPTED;
+    g_ssh_places.checking(c->place, false);
+    if (!turn) {
         c->end = true;
         return SSH_AUTH_DENIED;
     }
-    if (net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) != LOGIN_ACCEPTED) {
+    if (!accepted) {
         remote_peer_failed(c->peer_addr);
         return auth_refused(session, c);
     }
@@ -516,7 +525,6 @@ void sshd_connection_thread(void* arg) {
     log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Connection from %.500s port %d", c->peer, c->peer_port);
     run_protocol(c);
     leave_place(c);
-    if (!c->authenticated) remote_peer_gave_up(c->peer_addr);
     if (c->sock >= 0) close(c->sock);
     log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Closing connection to %.100s", c->peer);
     if (c->session_held) {
@@ -614,7 +622,6 @@ void sshd_listener_main() {
         }
         // A place before its thread starts: however fast clients come, no
         // more wait at their login than there are places.
-        remote_peer_seen(peer.sin_addr.s_addr);
         const uint64_t place = g_ssh_places.take(s, peer.sin_addr.s_addr);
         if (!place) {
             close(s);
@@ -624,14 +631,16 @@ void sshd_listener_main() {
         c->sock = s;
         c->peer_addr = peer.sin_addr.s_addr;
         c->place = place;
-        // With no row free, a connection that has not logged in gives way.
+        // With no row free, a connection that has not logged in may give
+        // way to a client retrying.
         auto start = [c] {
             return sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread,
                                      c) != SAL_THREAD_ERROR;
         };
         if (!start() && !(g_ssh_places.make_room(place) && remote_thread_retry(start))) {
             log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
-            g_ssh_places.give_back(place);
+            // No thread ever gives this place back: the listener does.
+            g_ssh_places.refuse(place);
             close(s);
             delete c;
         }

@@ -36,9 +36,8 @@ std::atomic<bool> g_running{false};
 // The places of the sessions that have a thread and have not logged in:
 // taken by the listener before the thread starts, given back by the
 // session once it is logged in or at its end. One peer address holds at
-// most TELNET_PRELOGIN_PER_PEER of them, and a newcomer from another
-// address takes one from the address that holds the most, so however many
-// connections other hosts make, a new one still gets to its login.
+// most TELNET_PRELOGIN_PER_PEER of them; when all are taken, a client that
+// retries takes the place of one that has waited its time (remote_places).
 remote_places g_telnet_places(TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER);
 
 void telnetd_putc(char c) { cons_chan_putc(c); }
@@ -54,7 +53,7 @@ struct wiped_text {
 };
 
 // The session's thread for `sock`; with no row free, a connection that
-// has not logged in gives way first.
+// has not logged in may give way first to a client retrying.
 bool session_thread_start(int sock, uint64_t place) {
     auto start = [sock] {
         return sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
@@ -121,12 +120,12 @@ void telnetd_thread(void*) {
                 close(s);
                 continue;
             }
-            remote_peer_seen(peer.sin_addr.s_addr);
             const uint64_t place = g_telnet_places.take(s, peer.sin_addr.s_addr);
             if (!place) {
                 close(s);
             } else if (!session_thread_start(s, place)) {
-                g_telnet_places.give_back(place);
+                // No thread ever gives this place back: the listener does.
+                g_telnet_places.refuse(place);
                 log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
                 close(s);
             }
@@ -211,6 +210,7 @@ int session_login(int sock, uint64_t place) {
     std::memcpy(&client, a, sizeof client);
     print("\nLogin: ");
     if (!telnetd_read_line(user, sizeof user, 0, 0)) return 0;
+    g_telnet_places.user_given(place);
     print("\n");
     print("Password: ");
     if (!telnetd_read_line(pw.buf, sizeof pw.buf, 0, 1)) return 0;
@@ -218,10 +218,16 @@ int session_login(int sock, uint64_t place) {
     // Nothing printed: a refused peer learns nothing of the password.
     if (net_util_login_admitted(client, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) return 0;
     // An address whose password was refused lately waits for its turn; a
-    // session whose place was taken meanwhile, or whose grace ends, ends.
-    if (!remote_check_turn(client, cons_get_thread_deadline(), &g_telnet_places, place)) return 0;
+    // session whose grace ends meanwhile ends. Its place stays its own
+    // until the answer.
+    g_telnet_places.checking(place, true);
+    const bool turn = remote_check_turn(client, cons_get_thread_deadline(), &g_telnet_places, place);
     int local = 0;
-    if (net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local) == LOGIN_ACCEPTED) {
+    const bool accepted =
+        turn && net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local) == LOGIN_ACCEPTED;
+    g_telnet_places.checking(place, false);
+    if (!turn) return 0;
+    if (accepted) {
         remote_peer_logged_in(client);
         return 1;
     }
@@ -240,9 +246,9 @@ int telnetd_login() {
 
 void telnetd_client_thread(void* arg) {
     const int sock = int(intptr_t(arg));
-    // Its place (already taken from it, maybe, when another address needed
-    // it: the session then ends at once).
-    const uint64_t place = g_telnet_places.id_of(sock);
+    // Its place: 0 when it was taken from it already (given back here; the
+    // session then ends at once).
+    const uint64_t place = g_telnet_places.begin(sock);
     cons_set_idle_timeout(remote_idle_seconds());
     uint8_t a[4];
     remote_peer_addr(sock, a);
@@ -256,27 +262,21 @@ void telnetd_client_thread(void* arg) {
     const char will_echo_sga[6] = {char(0xFF), char(0xFB), 0x01, char(0xFF), char(0xFB), 0x03};
     cons_chan_write_raw(will_echo_sga, sizeof will_echo_sga);
     std::fflush(stdout);
-    bool logged_in = false;
     if (!place || g_telnet_places.lost(place)) {
         // Gave way before it began.
+        g_telnet_places.give_back(place);
     } else if (session_login(sock, place)) {
         // Logged in: no deadline, and only the console's row is left free.
         cons_set_thread_deadline(0);
         sal_thread_spare_set(REMOTE_SPARE_SESSION);
         g_telnet_places.give_back(place);
         console_command_loop(1);
-        logged_in = true;
     } else {
         // A refused login costs the guesser a second, its place held
-        // (unless another address needs it).
+        // (unless a client retrying takes it).
         const uint64_t until = plat_time_us() + 1000000u;
         while (plat_time_us() < until && !g_telnet_places.lost(place)) sal_usleep(50000);
         g_telnet_places.give_back(place);
-    }
-    if (!logged_in) {
-        uint32_t peer = 0;
-        std::memcpy(&peer, a, sizeof peer);
-        remote_peer_gave_up(peer);
     }
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client dis-connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     cons_clear_thread_socket();

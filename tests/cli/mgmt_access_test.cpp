@@ -14,9 +14,11 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <thread>
 #include <memory>
+#include <mutex>
 #include <regex>
 #include <string>
 #include <vector>
@@ -315,17 +317,34 @@ private:
     std::vector<std::thread> threads_;
 };
 
-// A telnet login from `from`, then its logout: true when it got in.
+// Calls `attempt` once a second until it succeeds, as a person or a script
+// retrying does (a client turned away for want of a place takes one on its
+// retry), for at most `ms` of host time.
+template <class F>
+bool retrying(F attempt, int ms = 30000) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+    for (;;) {
+        const auto next = std::chrono::steady_clock::now() + std::chrono::seconds(1);
+        if (attempt()) return true;
+        if (std::chrono::steady_clock::now() >= end) return false;
+        std::this_thread::sleep_until(next);
+    }
+}
+
+// A telnet login from `from`, then its logout, retried once a second:
+// true when it got in.
 bool telnet_login_from(Board& b, const char* from) {
-    Conn t(b.port(23), from);
-    if (!t.expect("Login: ")) return false;
-    t.send("admin\r\n");
-    if (!t.expect("Password: ")) return false;
-    t.send(std::string(TEST_PASSWORD) + "\r\n");
-    const bool in = t.expect("COMMAND> ");
-    t.send("logout\r\n");
-    t.closed();
-    return in;
+    return retrying([&] {
+        Conn t(b.port(23), from);
+        if (!t.expect("Login: ")) return false;
+        t.send("admin\r\n");
+        if (!t.expect("Password: ")) return false;
+        t.send(std::string(TEST_PASSWORD) + "\r\n");
+        const bool in = t.expect("COMMAND> ");
+        t.send("logout\r\n");
+        t.closed();
+        return in;
+    });
 }
 
 // An ssh client from `from` with the password typed by sshpass.
@@ -336,19 +355,16 @@ std::unique_ptr<Child> ssh_from(Board& b, const char* from) {
     return std::make_unique<Child>(a, true);
 }
 
-// An SSH login from `from`, then its logout: true when it got in. The
-// server takes one connection at a time: one turned away while the last
-// was ending is tried again.
+// An SSH login from `from`, then its logout, retried once a second: true
+// when it got in.
 bool ssh_login_from(Board& b, const char* from) {
-    return testsupport::within(
-        [&] {
-            auto s = ssh_from(b, from);
-            if (!s->expect("COMMAND> ", 60000)) return false;
-            s->send("logout\r");
-            s->wait_exit();
-            return true;
-        },
-        60000);
+    return retrying([&] {
+        auto s = ssh_from(b, from);
+        if (!s->expect("COMMAND> ", 60000)) return false;
+        s->send("logout\r");
+        s->wait_exit();
+        return true;
+    });
 }
 
 // Runs f on a thread of its own while the board's console is read, as a
@@ -379,8 +395,9 @@ std::string refusal(const char* channel, const char* from) {
 // is refused, shuts a listed host out of neither telnet nor SSH: with the
 // list on, its connections are closed as they come and take nothing. With
 // the list off, neither does it, nor 100 other addresses guessing telnet
-// passwords and holding SSH connections that never log in: a connection
-// that has not logged in gives way to a client from another address. A
+// passwords and holding SSH connections that never log in: a client that
+// retries once a second takes the place of a connection that has waited
+// its time. A
 // syslog server set up as the README's first configuration does gets the
 // refusals, which are warnings.
 TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNorSsh) {
@@ -437,6 +454,95 @@ TEST(LoopbackAccess, AnotherHostsConnectionsShutAListedHostOutOfNeitherTelnetNor
         EXPECT_NE(b.console().output().find(refusal(ch, LO_FLOODER)), std::string::npos) << ch;
     // local1 (8) + warning (4)
     EXPECT_TRUE(syslog.got("<12>WARNING - NETWORK: " + refusal("Telnet", LO_FLOODER))) << syslog.all();
+}
+
+// Attackers on `port` that connect 9 times in 3 s from one address until the
+// board serves them (it says something), hold that connection without a
+// word and go on from a new address: `streams` of them, a thread each,
+// until the object goes.
+class PatientAttack {
+public:
+    PatientAttack(int port, int streams, int first) : next_(first) {
+        for (int i = 0; i < streams; ++i) threads_.emplace_back([this, port] { run(port); });
+    }
+    ~PatientAttack() {
+        stop_ = true;
+        for (std::thread& t : threads_) t.join();
+        for (int fd : held_) close(fd);
+    }
+    int served() const { return served_.load(); }
+
+private:
+    std::string fresh() {
+        std::lock_guard<std::mutex> g(mu_);
+        const int n = next_++;
+        return "127.3." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250);
+    }
+    void run(int port) {
+        std::string from = fresh();
+        while (!stop_) {
+            const auto next = std::chrono::steady_clock::now() + std::chrono::milliseconds(333);
+            const int fd = remotetest::connect_from(port, from.c_str(), 1000);
+            if (fd >= 0) {
+                pollfd p{fd, POLLIN, 0};
+                char c;
+                if (poll(&p, 1, 333) > 0 && recv(fd, &c, 1, MSG_PEEK) <= 0) {
+                    close(fd);  // turned away
+                } else {
+                    ++served_;
+                    {
+                        std::lock_guard<std::mutex> g(mu_);
+                        held_.push_back(fd);
+                    }
+                    from = fresh();
+                }
+            }
+            // Held connections the board has closed are closed here too.
+            {
+                std::lock_guard<std::mutex> g(mu_);
+                for (size_t i = 0; i < held_.size();) {
+                    char buf[512];
+                    pollfd p{held_[i], POLLIN, 0};
+                    if (poll(&p, 1, 0) > 0 && recv(held_[i], buf, sizeof buf, MSG_DONTWAIT) <= 0) {
+                        close(held_[i]);
+                        held_.erase(held_.begin() + long(i));
+                    } else {
+                        ++i;
+                    }
+                }
+            }
+            std::this_thread::sleep_until(next);
+        }
+    }
+    std::mutex mu_;
+    int next_;
+    std::vector<int> held_;
+    std::atomic<bool> stop_{false};
+    std::atomic<int> served_{0};
+    std::vector<std::thread> threads_;
+};
+
+// Attackers that retry 9 times in 3 s from ever new addresses and hold every
+// place they get shut out neither telnet nor SSH: an administrator at an
+// address the board has never seen, retrying once a second, logs in with
+// each within 30 s, in each of three rounds.
+TEST(LoopbackAccess, PatientAttackersFromEverNewAddressesShutOutNoAdministratorWhoRetries) {
+    if (!have_clients()) GTEST_SKIP() << "telnet, ssh, sshpass or curl is not installed";
+    Board b(SEED_PATH, {});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(b.telnet());
+    ASSERT_TRUE(remotetest::ssh_ready(b));
+    PatientAttack telnets(b.port(23), 2, 0), sshs(b.port(22), 2, 10000);
+    with_console_read(b, [&] {
+        // The attack holds every place before the first round.
+        ASSERT_TRUE(testsupport::within([&] { return telnets.served() >= 4 && sshs.served() >= 2; }, 60000));
+        for (int round = 0; round < 3; ++round) {
+            const std::string admin = "127.4.0." + std::to_string(1 + 2 * round);
+            const std::string admin_ssh = "127.4.0." + std::to_string(2 + 2 * round);
+            EXPECT_TRUE(telnet_login_from(b, admin.c_str())) << "round " << round;
+            EXPECT_TRUE(ssh_login_from(b, admin_ssh.c_str())) << "round " << round;
+        }
+    });
 }
 
 // A telnet connection at "Login: " and an SSH client at its password, both

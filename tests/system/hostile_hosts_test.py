@@ -129,10 +129,10 @@ def run(cmd, stdin=None, timeout=ADMIN_WITHIN_S):
         return None, ((e.stdout or b"") + (e.stderr or b"")).decode("latin-1")
 
 
-def tries(attempt, board, within=ADMIN_WITHIN_S):
+def tries(attempt, board, within=ADMIN_WITHIN_S, every=0.5):
     """Calls attempt() (it gives "" on success, else what went wrong) until it
-    succeeds, `within` seconds have passed or the board has stopped; "" or
-    the last fault."""
+    succeeds, `within` seconds have passed or the board has stopped, waiting
+    `every` seconds after each failed one; "" or the last fault."""
     deadline = time.monotonic() + within
     fault = "not tried"
     while time.monotonic() < deadline:
@@ -142,7 +142,7 @@ def tries(attempt, board, within=ADMIN_WITHIN_S):
         # Spaces the retries; the wait ends at once when the board stops.
         # Only an attempt's own answer decides the check.
         try:
-            board.proc.wait(timeout=0.5)
+            board.proc.wait(timeout=every)
             return fault + " (the board stopped)"
         except subprocess.TimeoutExpired:
             pass
@@ -652,6 +652,73 @@ def sanitized(path):
         return b"__asan_init" in f.read()
 
 
+# Attackers that retry faster than a person, from ever new addresses, and
+# administrators each at an address the board has never seen.
+PATIENT_FROM = ["127.3.%d.%d" % (i // 250, 1 + i % 250) for i in range(60000)]
+RETRYING_ADMINS = ["127.4.0.%d" % i for i in range(1, 250)]
+PATIENT_STREAMS = 2  # per service
+PATIENT_EVERY_S = 1 / 3  # 9 connections in 3 s
+
+
+def patient_attackers(ctx, name):
+    """On telnet and SSH, PATIENT_STREAMS streams each: a connection from
+    one address 9 times in 3 s until the board serves one (it sends a
+    prompt or SSH's version line), which is then held without a word while
+    the stream goes on from a new address."""
+    addresses = iter(PATIENT_FROM)
+    lock = threading.Lock()
+    held = []
+
+    def fresh():
+        with lock:
+            return next(addresses)
+
+    def stream(port):
+        source = fresh()
+        while not ctx.stop.is_set():
+            ctx.tried[name] = ctx.tried.get(name, 0) + 1
+            began = time.monotonic()
+            try:
+                s = connect(source, port, timeout=5)
+                try:
+                    s.settimeout(PATIENT_EVERY_S)
+                    answer = s.recv(4096)
+                except socket.timeout:
+                    answer = None  # not told yet
+                except OSError:
+                    answer = b""
+                if answer == b"":
+                    s.close()  # turned away
+                else:
+                    s.setblocking(False)
+                    with lock:
+                        held.append(s)  # served (or not yet told): held
+                    ctx.made[name] = ctx.made.get(name, 0) + 1
+                    source = fresh()
+            except (OSError, StopIteration):
+                pass
+            with lock:
+                for h in list(held):
+                    try:
+                        gone = h.recv(4096, socket.MSG_DONTWAIT) == b""
+                    except BlockingIOError:
+                        gone = False
+                    except OSError:
+                        gone = True
+                    if gone:
+                        held.remove(h)
+                        h.close()
+            ctx.stop.wait(max(0.0, began + PATIENT_EVERY_S - time.monotonic()))
+    streams = [threading.Thread(target=stream, args=(ctx.port(p),), daemon=True)
+               for p in (23, 22) for _ in range(PATIENT_STREAMS)]
+    for t in streams:
+        t.start()
+    for t in streams:
+        t.join()
+    for s in held:
+        reset(s)
+
+
 # (name, the phase it starts in, function); each runs from then to the end.
 # Phase "off": the access list is off; "on": it lists ADMIN and LISTED.
 ATTACKS = [
@@ -667,6 +734,7 @@ ATTACKS = [
     ("web password guesses from 24 addresses", "off", web_guesses),
     ("UPnP malformed requests", "off", upnp_requests),
     ("SSDP searches with a huge MX", "off", ssdp_floods),
+    ("patient attackers on telnet and SSH from ever new addresses", "off", patient_attackers),
     ("refused connections from two addresses", "on", refused_connections),
     ("logins from a refused address", "on", refused_logins),
 ]
@@ -752,7 +820,7 @@ class HostileHosts(unittest.TestCase):
     # ------------------------------------------------------------ checks
     # Each gives "" when it holds, else what was seen.
 
-    def admin_telnet(self, source=ADMIN):
+    def admin_telnet(self, source=ADMIN, within=ADMIN_WITHIN_S, every=0.5):
         def attempt():
             try:
                 s = connect(source, self.port(23), timeout=ADMIN_WITHIN_S)
@@ -776,15 +844,32 @@ class HostileHosts(unittest.TestCase):
                 return "%s after %r" % (e, got[-300:])
             finally:
                 s.close()
-        return tries(attempt, self.board)
+        return tries(attempt, self.board, within, every)
 
-    def admin_ssh(self, source=ADMIN):
+    def admin_ssh(self, source=ADMIN, within=ADMIN_WITHIN_S, every=0.5):
         def attempt():
             status, out = run(self.ssh_command(source, PASSWORD), stdin=b"help\nlogout\n")
             if status == 0 and "COMMAND> " in out:
                 return ""
             return "status %s: %s" % (status, out[-300:])
-        return tries(attempt, self.board)
+        return tries(attempt, self.board, within, every)
+
+    def admin_retrying(self):
+        """With the list off, while the patient attackers run: in each of
+        three rounds a telnet login, then an SSH login, each from an address
+        the board has never seen, retried about once a second, in within
+        30 s."""
+        if self.phase != "off":
+            return ""  # the list refuses the attackers' addresses
+        faults = []
+        sources = iter(RETRYING_ADMINS)
+        for round_ in range(3):
+            for what, check in (("telnet", self.admin_telnet), ("SSH", self.admin_ssh)):
+                source = next(sources)
+                fault = check(source, within=30, every=0.8)
+                if fault:
+                    faults.append("round %d, %s from %s: %s" % (round_ + 1, what, source, fault))
+        return "; ".join(faults)
 
     def admin_http(self):
         """The plain port in HTTPS mode: "/" leads to the TLS port, and the
@@ -945,6 +1030,7 @@ class HostileHosts(unittest.TestCase):
         ("SSH login", admin_ssh),
         ("telnet login from a new address", lambda self: self.admin_telnet(NEWCOMERS[self.phase][0])),
         ("SSH login from a new address", lambda self: self.admin_ssh(NEWCOMERS[self.phase][1])),
+        ("telnet and SSH logins from never-seen addresses retrying about once a second", admin_retrying),
         ("HTTP page", admin_http),
         ("HTTPS login and page", admin_https),
         ("SNMP get", admin_snmp),
