@@ -107,6 +107,18 @@ TRAPS_BURST, TRAPS_PER_S = 8, 5
 RATE_WINDOW_S = 10
 
 
+def ready(socks, timeout, events=select.POLLIN):
+    """The sockets of `socks` ready for `events` within `timeout` seconds:
+    poll, since select refuses descriptors past 1,023 and the attacks hold
+    thousands."""
+    p = select.poll()
+    by_fd = {}
+    for s in socks:
+        by_fd[s.fileno()] = s
+        p.register(s, events)
+    return [by_fd[fd] for fd, _ in p.poll(timeout * 1000)]
+
+
 def connect(source, port, timeout=10, address="127.0.0.1"):
     s = socket.socket()
     s.settimeout(timeout)
@@ -313,7 +325,7 @@ class Held:
         kept = []
         for s in self.socks:
             try:
-                closed = bool(select.select([s], [], [], 0)[0]) and s.recv(4096) == b""
+                closed = bool(ready([s], 0)) and s.recv(4096) == b""
             except OSError:
                 closed = True
             if closed:
@@ -413,7 +425,7 @@ def slow_heads(ctx, name):
                     s.setblocking(False)
                     c = clients[i] = [s, 0]
                     ctx.made[name] = ctx.made.get(name, 0) + 1
-                if select.select([c[0]], [], [], 0)[0] and c[0].recv(4096) == b"":
+                if ready([c[0]], 0) and c[0].recv(4096) == b"":
                     raise OSError("closed")
                 c[0].send(head[c[1]:c[1] + 1])
                 c[1] += 1
@@ -448,15 +460,15 @@ def churn(ctx, name, sources, ports, per_s, in_flight=16):
         ctx.tried[name] = ctx.tried.get(name, 0) + 1
         while len(pending) < in_flight:
             start()
-        _, ready, _ = select.select([], list(pending), [], 0.1)
+        writable = ready(list(pending), 0.1, select.POLLOUT)
         now = time.monotonic()
         for s in list(pending):
-            if s in ready or now - pending[s] > 5:
-                if s in ready and s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0:
+            if s in writable or now - pending[s] > 5:
+                if s in writable and s.getsockopt(socket.SOL_SOCKET, socket.SO_ERROR) == 0:
                     ctx.made[name] = ctx.made.get(name, 0) + 1
                 del pending[s]
                 reset(s)
-        ctx.stop.wait(len(ready) / per_s)
+        ctx.stop.wait(len(writable) / per_s)
     for s in pending:
         reset(s)
 
@@ -580,7 +592,7 @@ def upnp_requests(ctx, name):
         try:
             for r in requests:
                 s.sendall(r.encode())
-            select.select([s], [], [], 2)
+            ready([s], 2)
         finally:
             reset(s)
         return True
