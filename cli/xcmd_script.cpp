@@ -34,6 +34,8 @@ void script_close(xcmd_session* s) { s->depth--; }
 void script_report_error(xcmd_session*, int, const char*, int) {}
 
 bool line_end_char(char c) { return c == '\r' || c == '\n' || c == 0; }
+// A blank of indentation or between words: a tab counts as a space.
+bool blank_char(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // Line ends in [from, to): LF, CR LF and a lone CR each end one line.
 int line_ends(const char* t, int from, int to) {
@@ -79,6 +81,11 @@ struct restore_report {
     // The line running now: its start in the text (-1: none) and number.
     int at;
     int at_number;
+    // The last line that began to run (-1: none) and its number; the
+    // command lines the reader has handed out (exit lines not counted).
+    int last;
+    int last_number;
+    int commands;
     // Line numbers counted as the reader goes: the newlines before scan_pos.
     int scan_pos;
     int scan_lines;
@@ -154,22 +161,24 @@ void line_begins(xcmd_session* s, int start) {
     r->scan_pos = start;
     r->at = start;
     r->at_number = 1 + r->scan_lines;
+    r->last = start;
+    r->last_number = r->at_number;
 }
 
 // A line that leaves the mode it runs in, as typed at the console: "exit"
 // or its beginning of two letters or more, or "end"; nothing after it.
 bool exit_word(const char* t, int len) {
     int n = 0;
-    while (n < len && t[n] != ' ' && t[n] != '\t' && !line_end_char(t[n])) ++n;
+    while (n < len && !blank_char(t[n]) && !line_end_char(t[n])) ++n;
     for (int i = n; i < len && !line_end_char(t[i]); ++i)
-        if (t[i] != ' ' && t[i] != '\t') return false;
+        if (!blank_char(t[i])) return false;
     return (n >= 2 && n <= 4 && std::strncmp(t, "exit", size_t(n)) == 0) || (n == 3 && std::strncmp(t, "end", 3) == 0);
 }
 
 // A command line (not empty, not a comment) at or after `p`.
 bool lines_follow(const char* t, int p, int len) {
     while (p < len) {
-        while (p < len && (t[p] == ' ' || line_end_char(t[p]))) ++p;
+        while (p < len && (blank_char(t[p]) || line_end_char(t[p]))) ++p;
         if (p < len && t[p] != '!') return true;
         while (p < len && !line_end_char(t[p])) ++p;
     }
@@ -197,7 +206,7 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
             return XCMD_LEAVE;
         }
         int blanks = 0;
-        while (p + blanks < s->script_len && t[p + blanks] == ' ') ++blanks;
+        while (p + blanks < s->script_len && blank_char(t[p + blanks])) ++blanks;
         int start = p + blanks;
         int end = start;
         while (end < s->script_len && !line_end_char(t[end])) ++end;
@@ -225,6 +234,7 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
             r->at = -1;
             continue;
         }
+        if (!leaves && t_report) t_report->commands++;
         *line = leaves ? exit_line : const_cast<char*>(t + start);
         *len = leaves ? 4 : next - start;
         *kind = XCMD_EXECUTE;
@@ -325,6 +335,19 @@ bool config_text(const char* text, int length) {
     return length > 0 && std::memchr(text, 0, size_t(length)) == nullptr;
 }
 
+// A command line: not empty, not a comment, not an exit line. A text of
+// none would only return the board to its factory settings.
+bool holds_command(const char* t, int len) {
+    for (int p = 0; p < len;) {
+        while (p < len && (blank_char(t[p]) || line_end_char(t[p]))) ++p;
+        int end = p;
+        while (end < len && !line_end_char(t[end])) ++end;
+        if (end > p && t[p] != '!' && !exit_word(t + p, end - p)) return true;
+        p = end;
+    }
+    return false;
+}
+
 // Factory defaults (the login password kept: the text carries none), then
 // the text as configure-mode commands on a console with no keyboard.
 // XCMD_E_LINES_REFUSED when a line was refused, after every line has run.
@@ -335,6 +358,7 @@ int run_restore_script(char* text, int length, restore_report* report) {
     s.ops.report_error = script_count_error;
     *report = restore_report{};
     report->at = -1;
+    report->last = -1;
     report->out = cons_capture{report->out_text, sizeof report->out_text, 0, 0, 0};
     t_report = report;
     cons_capture_begin(&report->out);
@@ -342,6 +366,10 @@ int run_restore_script(char* text, int length, restore_report* report) {
     line_done(&s);
     cons_capture_end();
     t_report = nullptr;
+    // A line that left the configuration mode ended the session with text
+    // unread: what follows it never ran, so the text is not whole.
+    if (r == 0 && !s.input_ended && lines_follow(text, s.script_pos, length) && report->last >= 0)
+        refuse_line(report, XCMD_E_LEAVES, report->last_number, text + report->last, length - report->last);
     return r != 0 ? r : report->refused != 0 ? XCMD_E_LINES_REFUSED : 0;
 }
 
@@ -460,6 +488,11 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
         say(message, capacity, "Restore refused: the file is not a configuration text, nothing changed.");
         return XCMD_E_NOT_TEXT;
     }
+    if (!holds_command(text, length)) {
+        log_text(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: the text holds no command, nothing changed");
+        say(message, capacity, "Restore refused: the file holds no command, nothing changed.");
+        return XCMD_E_NOT_TEXT;
+    }
     sal_mutex_guard one(restore_lock());
     restore_report& rep = g_report;
     // The commands that save at once write nothing while the script runs:
@@ -496,11 +529,14 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
         // The answer goes out from where it was asked: the new reach (saved
         // above) is taken once the caller has answered.
         bool back = true;
-        if (moved) {
-            back = reach_put(g_reach_now, g_reach_before);
+        if (moved) back = reach_put(g_reach_now, g_reach_before);
+        // Only a saved move is pending: a later restore must never take the
+        // board to where this one failed to save it (a move saved before
+        // stays pending as it was).
+        if (saved == 1) {
             g_reach_after = g_reach_now;
+            g_move_pending = moved;
         }
-        g_move_pending = moved;
         login_settings_in_force_set(1);
         sal_free(snapshot);
         if (!back)
@@ -510,7 +546,9 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
             log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
                      "Restore settings: every line ran, but the settings could not be saved");
             say(message, capacity,
-                "Every line ran, but the settings could not be saved: they are in use until the next restart.");
+                moved ? "Every line ran, but the settings could not be saved: they are in use until the next restart, "
+                        "but for the management interface, which stays as it was."
+                      : "Every line ran, but the settings could not be saved: they are in use until the next restart.");
             say_noted(message, capacity, rep);
             return XCMD_E_NOT_SAVED;
         }

@@ -137,7 +137,8 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
 
     // The backup itself: every line runs and it is saved, the login
     // password with it (the text carries none).
-    restore("sw.cfg", "Restore settings: every line ran, the settings are saved", "");
+    restore("sw.cfg", "Restore settings: every line ran, the settings are saved",
+            "Restore done: every line ran and the settings are saved.\n");
     EXPECT_TRUE(aging_is(77)) << c->output();
     c->send_line("reload");
     ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
@@ -187,7 +188,7 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     // lines after an "exit" that ends an interface block among them, at any
     // indentation.
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_changes.cfg nvram_config", kGlobal)),
-              "");
+              "Restore done: every line ran and the settings are saved.\n");
     const std::string restored = command(*c, "show running-config", kGlobal);
     for (const char* line : {"\nnetwork sysinfo sysname restored-name\n", "\nnetwork sysinfo syslocate restored-rack\n",
                              "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n", kPort5, kPort6,
@@ -222,6 +223,7 @@ TEST_F(CopyTftp, ARestoreNeverReadsTheConsoleAndListsTheLinesThatOnlyWarned) {
     write_file(peer("warned.cfg"), "!\nnetwork sysinfo sysname warned\n!\nsnmp community add c1 group nosuch mgmt-ip "
                                    "10.0.0.1\n!\nvlan port ports pvid 999 3\n!\n");
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file warned.cfg nvram_config", kGlobal)),
+              "Restore done: every line ran and the settings are saved.\n"
               "2 line(s) ran with a warning; what they asked for may not have taken:\n"
               "line 4 \"snmp community add c1 group nosuch mgmt-ip 10.0.0.1\": Warning : Group name not exist in the "
               "list.\n"
@@ -229,12 +231,53 @@ TEST_F(CopyTftp, ARestoreNeverReadsTheConsoleAndListsTheLinesThatOnlyWarned) {
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nnetwork sysinfo sysname warned\n!\nssh enable\n!\n\n");
 }
 
+// A tab is a blank like a space, before an exit line and as an interface
+// block's indentation; a text with no command is no configuration. Each
+// case starts from the factory settings; a refused one leaves them.
+TEST_F(CopyTftp, TabsCountAsBlanksAndATextWithoutACommandIsRefused) {
+    auto c = boot();
+    const std::string server = nettest::PEER_ADDR;
+    const std::string factory = "OUTPUT:\n!\nssh enable\n!\n\n";
+    const std::string done = "Restore done: every line ran and the settings are saved.\n";
+    struct Case {
+        const char* text;
+        std::string said;
+        std::vector<std::string> shown;  // lines of the running configuration after it
+    } cases[] = {
+        {"vlan add number 50\n\texit\nvlan add number 51\nnetwork sysinfo sysname after\n",
+         "Restore refused at line 2 \"exit\" (it leaves the configuration mode); the settings are unchanged.\n", {}},
+        {"interface 5\n speed 10hd\n\texit\nvlan add number 51\nnetwork sysinfo sysname after\n", done,
+         {"interface 5\n speed 10hd\n", "vlan add number 51\n", "network sysinfo sysname after\n"}},
+        {"interface 5\n\tspeed 10hd\n \t exit\nvlan add number 52\n", done,
+         {"interface 5\n speed 10hd\n", "vlan add number 52\n"}},
+        {"!\n\n \t\n!\nexit\n", "Restore refused: the file holds no command, nothing changed.\n", {}},
+        {"\r\n!\r\n\tend\r\n", "Restore refused: the file holds no command, nothing changed.\n", {}},
+    };
+    for (const Case& k : cases) {
+        c->send_line("clear config");
+        ASSERT_TRUE(c->expect("Keep current IP address?Y/N", 30000)) << c->output();
+        c->send("N");
+        ASSERT_TRUE(c->expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c->output();
+        ASSERT_EQ(command(*c, "show running-config", kGlobal), factory);
+        write_file(peer("tabs.cfg"), k.text);
+        EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file tabs.cfg nvram_config", kGlobal)),
+                  k.said)
+            << k.text;
+        const std::string running = command(*c, "show running-config", kGlobal);
+        if (k.shown.empty()) {
+            EXPECT_EQ(running, factory) << k.text;
+        }
+        for (const std::string& line : k.shown) EXPECT_NE(running.find("\n" + line), std::string::npos) << line << running;
+    }
+}
+
 TEST_F(CopyTftp, WithoutTheWebServerTheRestoreRunsOnItsOwn) {
     Child seed({CLI_SEED_PATH, state_, "web=0"});
     ASSERT_EQ(seed.wait_exit(120000), 0) << seed.output();
     auto c = boot();
     write_file(peer("own.cfg"), "!\nbridge aging-time 55\n!\n");
-    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file own.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file own.cfg nvram_config", kGlobal),
+              "Restore done: every line ran and the settings are saved.\n");
     EXPECT_TRUE(testsupport::eventually(
         [&] { return command(*c, "show switch age-time", kGlobal) == "switch aging-time is 55 seconds\n"; }, 60000))
         << c->output();
