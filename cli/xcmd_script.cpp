@@ -328,6 +328,12 @@ namespace {
 constexpr uint32_t RESTORE_GROUPS = 0x3fffffff;
 // The management interface's items (addresses, boot line).
 constexpr uint32_t INTERFACE_GROUPS = 0x40000000;
+// The order in which the start-up loads the items: the switching items
+// before the protocols, whose loads set port modes in the chip (802.1X,
+// the multicast drop map) over what the switching items' loads set. Items
+// put back in the order of the table would leave the chip with the
+// switching items' modes while the protocols still show theirs.
+constexpr uint32_t LOAD_ORDER[] = {0x0f000000, 0x0000fffe, 0x00800000, 0xf0000000, 0x007f0000};
 constexpr uint32_t INTERFACE_IMAGE_MAX = 2048;
 
 // A configuration text is not empty and holds no NUL (a binary file).
@@ -566,7 +572,8 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
                   std::memcmp(g_reach_now.image, g_reach_before.image, INTERFACE_IMAGE_MAX) != 0))
         back = g_reach_before.imaged && settings_restore_group_from_memory(INTERFACE_GROUPS, g_reach_before.image,
                                                                            INTERFACE_IMAGE_MAX) == 1;
-    back = settings_restore_group_from_memory(RESTORE_GROUPS, snapshot, size) == 1 && back;
+    for (uint32_t groups : LOAD_ORDER)
+        back = settings_restore_group_from_memory(groups & RESTORE_GROUPS, snapshot, size) == 1 && back;
     // The VLANs are back (the management VLAN's among them): the CPU port
     // follows the management VLAN back from where the text put it.
     if (g_reach_now.vlan != g_reach_before.vlan)

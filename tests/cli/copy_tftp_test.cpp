@@ -13,6 +13,7 @@
 #include "tests/netservices/peer_net.h"
 #include "tests/support/console_login.h"
 #include "tests/support/fw_image.h"
+#include "tests/support/test_board.h"
 
 namespace {
 
@@ -229,6 +230,50 @@ TEST_F(CopyTftp, ARestoreNeverReadsTheConsoleAndListsTheLinesThatOnlyWarned) {
               "list.\n"
               "line 6 \"vlan port ports pvid 999 3\": Warning : Inexistent VLAN 999 !\n\n");
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nnetwork sysinfo sysname warned\n!\nssh enable\n!\n\n");
+}
+
+// A refused restore leaves the chip's 802.1X and multicast registers as
+// they were: with RSTP, 802.1X holding a port, IGMP snooping with a router
+// port and a disabled port, putting the settings back must not leave the
+// chip with a port open that the running configuration shows held.
+TEST_F(CopyTftp, ARefusedRestoreLeavesThePortSecurityAndMulticastRegistersAsTheyWere) {
+    const std::string dump = state_dir_.path() + "/chip.txt";
+    auto c = boot({"--chip-dump", dump});
+    const std::string server = nettest::PEER_ADDR;
+    command(*c, "configuration", kConfig);
+    for (const char* line : {"spanning-tree forceversion 8021w", "dot1x enable", "dot1x port-control enable port 1",
+                             "set igmp enable", "set igmp router-port ports 3", "vlan add number 50"})
+        EXPECT_EQ(command(*c, line, kConfig), "") << line;
+    command(*c, "interface 7", "Switch(Interface 7)# ");
+    EXPECT_EQ(command(*c, "admin-mode disable", "Switch(Interface 7)# "), "");
+    command(*c, "exit", kConfig);
+    command(*c, "exit", kGlobal);
+    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string running = clitest::show_run(*c);
+    const auto before = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
+    ASSERT_FALSE(before.empty());
+    write_file(peer("refused.cfg"), read_file(peer("own.cfg")) + "bridge aging-time 9999999\n");
+    EXPECT_NE(clitest::without_log(command(*c, "copy tftp " + server + " file refused.cfg nvram_config", kGlobal))
+                  .find("Restore refused at line "),
+              std::string::npos);
+    EXPECT_EQ(clitest::show_run(*c), running);
+    const auto after = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
+    // Page and offset of each register, its count and the step between two.
+    struct Regs {
+        const char* name;
+        unsigned first, count, step;
+    } regs[] = {
+        {"NEW_CONTROL", 0x0003, 1, 1},     {"MLF_DROP_MAP", 0x002c, 1, 4},  {"PORT_EAP_CON", 0x4000, 27, 8},
+        {"MAC_SEC_CON0", 0x4100, 1, 7},    {"PORT_MAX_LEARN", 0x4170, 24, 2},
+    };
+    for (const Regs& r : regs)
+        for (unsigned i = 0; i < r.count; ++i) {
+            const unsigned reg = r.first + i * r.step;
+            const auto was = before.find(reg), is = after.find(reg);
+            ASSERT_TRUE(was != before.end() && is != after.end()) << r.name << " " << i;
+            EXPECT_EQ(is->second, was->second) << r.name << " " << i;
+        }
 }
 
 // A tab is a blank like a space, before an exit line and as an interface
