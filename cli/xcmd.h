@@ -289,6 +289,12 @@ int xcmd_console_session(const char* prompt);
 // time-out (its result, 3, is also that of "logout").
 bool xcmd_console_timed_out();
 int xcmd_nested_mode(const char* prompt, xcmd_ctx* ctx);
+// While on, the walks of the calling thread check their lines and run
+// nothing: a line is matched and its arguments converted as the handler's
+// fetches would, and the mode an action enters reads the lines that
+// follow; no handler is called and no setting changes. A restore checks
+// its whole text so before it changes anything.
+void xcmd_check_set(bool on);
 void xcmd_console_session_init(xcmd_session* session);
 // True when the session's idle time-out has passed; `now` becomes its
 // last-activity time.

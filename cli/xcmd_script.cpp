@@ -86,6 +86,9 @@ struct restore_report {
     int last;
     int last_number;
     int commands;
+    // The text is only checked: the reader leaves a mode itself, since no
+    // exit command runs.
+    bool checking;
     // Line numbers counted as the reader goes: the newlines before scan_pos.
     int scan_pos;
     int scan_lines;
@@ -219,6 +222,10 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
         const bool leaves = exit_word(t + start, end - start);
         if (blanks < s->depth && !leaves) {
             line_done(s);
+            if (t_report && t_report->checking) {
+                *len = 0;
+                return XCMD_LEAVE;
+            }
             *line = exit_line;
             *len = 4;
             *kind = XCMD_EXECUTE;
@@ -235,6 +242,10 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
             continue;
         }
         if (!leaves && t_report) t_report->commands++;
+        if (leaves && t_report && t_report->checking) {
+            *len = 0;
+            return XCMD_LEAVE;
+        }
         *line = leaves ? exit_line : const_cast<char*>(t + start);
         *len = leaves ? 4 : next - start;
         *kind = XCMD_EXECUTE;
@@ -379,6 +390,45 @@ int run_restore_script(char* text, int length, restore_report* report) {
     return r != 0 ? r : report->refused != 0 ? XCMD_E_LINES_REFUSED : 0;
 }
 
+// The whole text read as a restore runs it, with nothing run: each line
+// matched in its mode and its arguments converted (xcmd_check_set). 0, else
+// XCMD_E_LINES_REFUSED (or the code that stopped the text) with the first
+// refused line in `report`.
+int check_restore_script(char* text, int length, restore_report* report) {
+    xcmd_session s;
+    if (int r = xcmd_script_session_init(&s, text, length)) return r;
+    s.ops.report_error = script_count_error;
+    *report = restore_report{};
+    report->at = -1;
+    report->last = -1;
+    report->checking = true;
+    report->out = cons_capture{report->out_text, sizeof report->out_text, 0, 0, 0};
+    t_report = report;
+    xcmd_check_set(true);
+    cons_capture_begin(&report->out);
+    const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
+    line_done(&s);
+    cons_capture_end();
+    xcmd_check_set(false);
+    t_report = nullptr;
+    if (r == 0 && !s.input_ended && lines_follow(text, s.script_pos, length) && report->last >= 0)
+        refuse_line(report, XCMD_E_LEAVES, report->last_number, text + report->last, length - report->last);
+    return r != 0 ? r : report->refused != 0 ? XCMD_E_LINES_REFUSED : 0;
+}
+
+// The refused line of a restore that ended with `r`, as the log and the
+// answer name it.
+void refused_at(const restore_report& rep, int r, char* line, size_t size) {
+    if (rep.refused != 0 && rep.code == XCMD_E_INPUT)
+        std::snprintf(line, size, "line %d \"%.80s\" (it asks for input)", rep.number, rep.text);
+    else if (rep.refused != 0 && rep.code == XCMD_E_LEAVES)
+        std::snprintf(line, size, "line %d \"%.80s\" (it leaves the configuration mode)", rep.number, rep.text);
+    else if (rep.refused != 0)
+        std::snprintf(line, size, "line %d \"%.80s\" (code %d)", rep.number, rep.text, rep.code);
+    else
+        std::snprintf(line, size, "code %d", r);
+}
+
 // One restore at a time: each holds the saved settings and puts them back.
 // What follows is kept under it.
 sal_mutex_t restore_lock() {
@@ -501,6 +551,18 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     }
     sal_mutex_guard one(restore_lock());
     restore_report& rep = g_report;
+    // A line the text's reading or a command's words refuse refuses the
+    // restore before anything changes: the board, the chip and the wire
+    // never see a text that cannot be kept.
+    if (const int checked = check_restore_script(text, length, &rep); checked != 0) {
+        char line[SHOWN_TEXT_MAX + 64] = "";
+        refused_at(rep, checked, line, sizeof line);
+        log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: %s, %s; nothing changed",
+                   checked == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped", line);
+        if (message && capacity > 0)
+            std::snprintf(message, size_t(capacity), "Restore refused at %s; the settings are unchanged.", line);
+        return checked;
+    }
     // The commands that save at once write nothing while the script runs:
     // NVRAM changes once, for a whole text, or not at all. The hold begins
     // once the other sessions' commands in flight have ended, and theirs
@@ -582,15 +644,7 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     settings_saves_release(0);
     login_settings_in_force_set(1);
     char line[SHOWN_TEXT_MAX + 64] = "";
-    if (rep.refused != 0 && rep.code == XCMD_E_INPUT)
-        std::snprintf(line, sizeof line, "line %d \"%.80s\" (it asks for input)", rep.number, rep.text);
-    else if (rep.refused != 0 && rep.code == XCMD_E_LEAVES)
-        std::snprintf(line, sizeof line, "line %d \"%.80s\" (it leaves the configuration mode)", rep.number,
-                      rep.text);
-    else if (rep.refused != 0)
-        std::snprintf(line, sizeof line, "line %d \"%.80s\" (code %d)", rep.number, rep.text, rep.code);
-    else
-        std::snprintf(line, sizeof line, "code %d", r);
+    refused_at(rep, r, line, sizeof line);
     const char* what = r == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped";
     if (back) {
         log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE,

@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -170,12 +171,13 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     for (const char* f : {"restore_refused.cfg", "restore_changes.cfg"})
         write_file(peer(f), read_file(std::string(CLI_GOLDEN_DIR) + "/" + f));
 
-    // The command says that the restore was refused and which line; the log
-    // names it too; NVRAM is byte for byte what it was, in memory too.
+    // The command says that the restore was refused and which line, before
+    // any line ran; the log names it too; NVRAM is byte for byte what it
+    // was, in memory too.
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_refused.cfg nvram_config", kGlobal)),
               "Restore refused at " + std::string(kRefusedLine) + "; the settings are unchanged.\n");
     EXPECT_EQ(count(clitest::memory_log(*c), "Restore settings: a line was refused, " + std::string(kRefusedLine) +
-                                                 "; the settings in use before it are back"),
+                                                 "; nothing changed"),
               1)
         << clitest::memory_log(*c);
     EXPECT_TRUE(testsupport::nvram_region(read_file(state_ + "/flash.bin")) == nvram);
@@ -232,11 +234,14 @@ TEST_F(CopyTftp, ARestoreNeverReadsTheConsoleAndListsTheLinesThatOnlyWarned) {
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nnetwork sysinfo sysname warned\n!\nssh enable\n!\n\n");
 }
 
-// A refused restore leaves the chip's 802.1X and multicast registers as
-// they were: with RSTP, 802.1X holding a port, IGMP snooping with a router
-// port and a disabled port, putting the settings back must not leave the
-// chip with a port open that the running configuration shows held.
-TEST_F(CopyTftp, ARefusedRestoreLeavesThePortSecurityAndMulticastRegistersAsTheyWere) {
+// A refused restore leaves the chip as it was, with RSTP, 802.1X holding a
+// port, IGMP snooping with a router port and a disabled port: a text whose
+// words refuse a line (a value out of range) is refused before anything
+// runs, and every register stays; one refused while it runs (a line that
+// asks for input) has its settings put back, and the chip's 802.1X and
+// multicast registers are as they were, never a port open that the running
+// configuration shows held.
+TEST_F(CopyTftp, ARefusedRestoreLeavesTheChipAsItWas) {
     const std::string dump = state_dir_.path() + "/chip.txt";
     auto c = boot({"--chip-dump", dump});
     const std::string server = nettest::PEER_ADDR;
@@ -251,29 +256,49 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesThePortSecurityAndMulticastRegistersAsThey
     EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
     const std::string running = clitest::show_run(*c);
-    const auto before = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
-    ASSERT_FALSE(before.empty());
-    write_file(peer("refused.cfg"), read_file(peer("own.cfg")) + "bridge aging-time 9999999\n");
-    EXPECT_NE(clitest::without_log(command(*c, "copy tftp " + server + " file refused.cfg nvram_config", kGlobal))
-                  .find("Restore refused at line "),
-              std::string::npos);
-    EXPECT_EQ(clitest::show_run(*c), running);
-    const auto after = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
     // Page and offset of each register, its count and the step between two.
     struct Regs {
         const char* name;
         unsigned first, count, step;
-    } regs[] = {
-        {"NEW_CONTROL", 0x0003, 1, 1},     {"MLF_DROP_MAP", 0x002c, 1, 4},  {"PORT_EAP_CON", 0x4000, 27, 8},
-        {"MAC_SEC_CON0", 0x4100, 1, 7},    {"PORT_MAX_LEARN", 0x4170, 24, 2},
     };
-    for (const Regs& r : regs)
-        for (unsigned i = 0; i < r.count; ++i) {
-            const unsigned reg = r.first + i * r.step;
+    const std::vector<Regs> security = {
+        {"NEW_CONTROL", 0x0003, 1, 1},  {"MLF_DROP_MAP", 0x002c, 1, 4},    {"PORT_EAP_CON", 0x4000, 27, 8},
+        {"MAC_SEC_CON0", 0x4100, 1, 7}, {"PORT_MAX_LEARN", 0x4170, 24, 2},
+    };
+    const struct Case {
+        const char* line;
+        const char* said;
+        bool every_register;
+    } cases[] = {
+        {"bridge aging-time 9999999", "\"bridge aging-time 9999999\" (code 13)", true},
+        {"user password", "\"user password\" (it asks for input)", false},
+    };
+    for (const Case& k : cases) {
+        const auto before = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
+        ASSERT_FALSE(before.empty());
+        write_file(peer("refused.cfg"), read_file(peer("own.cfg")) + k.line + "\n");
+        const std::string said =
+            clitest::without_log(command(*c, "copy tftp " + server + " file refused.cfg nvram_config", kGlobal));
+        EXPECT_EQ(said.rfind("Restore refused at line ", 0), 0u) << said;
+        EXPECT_NE(said.find(k.said), std::string::npos) << said;
+        EXPECT_EQ(clitest::show_run(*c), running) << k.line;
+        const auto after = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
+        auto same = [&](const char* name, unsigned reg) {
             const auto was = before.find(reg), is = after.find(reg);
-            ASSERT_TRUE(was != before.end() && is != after.end()) << r.name << " " << i;
-            EXPECT_EQ(is->second, was->second) << r.name << " " << i;
+            ASSERT_TRUE(was != before.end() && is != after.end()) << name;
+            EXPECT_EQ(is->second, was->second) << k.line << ": " << name << std::hex << " 0x" << reg;
+        };
+        // The windows of the indirect table access hold the last access,
+        // not a setting.
+        const std::vector<unsigned> windows = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838};
+        if (k.every_register) {
+            for (const auto& [reg, value] : before)
+                if (std::find(windows.begin(), windows.end(), reg) == windows.end()) same("register", reg);
+        } else {
+            for (const Regs& r : security)
+                for (unsigned i = 0; i < r.count; ++i) same(r.name, r.first + i * r.step);
         }
+    }
 }
 
 // A tab is a blank like a space, before an exit line and as an interface
