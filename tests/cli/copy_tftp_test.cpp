@@ -288,9 +288,10 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesTheChipAsItWas) {
             ASSERT_TRUE(was != before.end() && is != after.end()) << name;
             EXPECT_EQ(is->second, was->second) << k.line << ": " << name << std::hex << " 0x" << reg;
         };
-        // The windows of the indirect table access hold the last access,
-        // not a setting.
-        const std::vector<unsigned> windows = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838};
+        // Not settings: the windows of the indirect table access hold the
+        // last access, and the CPU port's egress rate follows its traffic
+        // each second.
+        const std::vector<unsigned> windows = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
         if (k.every_register) {
             for (const auto& [reg, value] : before)
                 if (std::find(windows.begin(), windows.end(), reg) == windows.end()) same("register", reg);
