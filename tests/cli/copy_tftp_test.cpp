@@ -291,10 +291,10 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesTheChipAsItWas) {
         // Not settings: the windows of the indirect table access hold the
         // last access, and the CPU port's egress rate follows its traffic
         // each second.
-        const std::vector<unsigned> windows = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
+        const std::vector<unsigned> not_settings = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
         if (k.every_register) {
             for (const auto& [reg, value] : before)
-                if (std::find(windows.begin(), windows.end(), reg) == windows.end()) same("register", reg);
+                if (std::find(not_settings.begin(), not_settings.end(), reg) == not_settings.end()) same("register", reg);
         } else {
             for (const Regs& r : security)
                 for (unsigned i = 0; i < r.count; ++i) same(r.name, r.first + i * r.step);
@@ -340,6 +340,39 @@ TEST_F(CopyTftp, TabsCountAsBlanksAndATextWithoutACommandIsRefused) {
         }
         for (const std::string& line : k.shown) EXPECT_NE(running.find("\n" + line), std::string::npos) << line << running;
     }
+}
+
+// A kept restore whose save failed does not move the management address,
+// neither now nor when a later restore is saved.
+TEST_F(CopyTftp, AMoveThatWasNotSavedNeverRunsLater) {
+    const std::string server = nettest::PEER_ADDR;
+    auto c = boot();
+    c->send_line("reload");
+    ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
+    // The next save of the settings fails: the first restore's.
+    setenv("SWFW_SAVE_FAIL", "1", 1);
+    c = boot();
+    unsetenv("SWFW_SAVE_FAIL");
+    const std::string running = clitest::show_run(*c);
+    ASSERT_EQ(running.find("network parms"), std::string::npos) << running;
+    write_file(peer("moves.cfg"), "!\nnetwork parms 10.9.9.9 255.255.255.0 0.0.0.0\n!\n");
+    // (The flash driver's own line comes first.)
+    const std::string said = command(*c, "copy tftp " + server + " file moves.cfg nvram_config", kGlobal);
+    EXPECT_NE(said.find("Every line ran, but the settings could not be saved: they are in use until the next "
+                        "restart, but for the management interface, which stays as it was.\n"),
+              std::string::npos)
+        << said;
+    write_file(peer("other.cfg"), "!\nbridge aging-time 55\n!\n");
+    EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file other.cfg nvram_config", kGlobal)),
+              "Restore done: every line ran and the settings are saved.\n");
+    const std::string after = clitest::show_run(*c);
+    EXPECT_EQ(after.find("10.9.9.9"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nbridge aging-time 55\n"), std::string::npos) << after;
+    c->send_line("reload");
+    ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
+    c = boot();
+    const std::string rebooted = clitest::show_run(*c);
+    EXPECT_EQ(rebooted.find("10.9.9.9"), std::string::npos) << rebooted;
 }
 
 TEST_F(CopyTftp, WithoutTheWebServerTheRestoreRunsOnItsOwn) {
