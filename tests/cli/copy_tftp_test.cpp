@@ -15,6 +15,7 @@
 #include "tests/support/console_login.h"
 #include "tests/support/fw_image.h"
 #include "tests/support/test_board.h"
+#include "tests/support/udp_receiver.h"
 
 namespace {
 
@@ -340,6 +341,42 @@ TEST_F(CopyTftp, TabsCountAsBlanksAndATextWithoutACommandIsRefused) {
         }
         for (const std::string& line : k.shown) EXPECT_NE(running.find("\n" + line), std::string::npos) << line << running;
     }
+}
+
+// A syslog server gets each restore's result, and no line shows where in
+// memory the restore kept the settings.
+TEST_F(CopyTftp, SyslogGetsEachRestoresResult) {
+    const std::string server = nettest::PEER_ADDR;
+    auto c = boot();
+    testsupport::UdpReceiver syslog;
+    command(*c, "configuration", kConfig);
+    for (const std::string& line :
+         {"log log-server name syslog1 add ipaddr 127.0.0.1 port " + std::to_string(syslog.port()) + " facility 1",
+          std::string("log logging-target server name syslog1 enable log-level error"),
+          std::string("log logging-target server name syslog1 enable log-level warning"),
+          std::string("log logging-target server name syslog1 enable log-level info")})
+        EXPECT_EQ(command(*c, line, kConfig), "") << line;
+    command(*c, "exit", kGlobal);
+    // The texts keep the log server, as the board's backup has it.
+    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string own = read_file(peer("own.cfg"));
+    ASSERT_NE(own.find("log log-server name syslog1"), std::string::npos) << own;
+    write_file(peer("good.cfg"), own + "bridge aging-time 55\n!\n");
+    write_file(peer("bad.cfg"), own + "bridge aging-time 9999999\n!\n");
+    const struct {
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {"good.cfg", "PERSISTENCE: Restore settings: every line ran, the settings are saved"},
+        {"bad.cfg", "PERSISTENCE: Restore settings: a line was refused, line "},
+    };
+    for (const auto& k : cases) {
+        command(*c, "copy tftp " + server + " file " + k.file + " nvram_config", kGlobal);
+        EXPECT_TRUE(syslog.got(k.logged)) << k.file << "\n" << syslog.all();
+    }
+    EXPECT_EQ(syslog.all().find("memory 0x"), std::string::npos) << syslog.all();
+    EXPECT_EQ(syslog.all().find("process completed"), std::string::npos) << syslog.all();
 }
 
 // A kept restore whose save failed does not move the management address,
