@@ -191,8 +191,8 @@ int config_restore(const copy_args& a) {
     job->text[got] = 0;
     job->length = got;
     // The restore waits for the commands in flight, this one among them.
+    // The restore logs how it ended.
     settings_change_end();
-    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
     const cli_job_calls* calls = cli_job_calls_get();
     if ((!calls || !calls->add(1, restore_job, job)) &&
         sal_thread_create("restore", 65535, 127, restore_thread, job) == SAL_THREAD_ERROR) {
@@ -212,6 +212,8 @@ int config_restore(const copy_args& a) {
         cons_puts("Warning :The restore has not ended yet; the log will tell its outcome.");
         return 0;
     }
+    // A kept restore says so too, before the lines that only warned.
+    if (job->result == 0) cons_puts("Restore done: every line ran and the settings are saved.");
     if (job->message[0]) cons_puts(job->message);
     if (job->result == 0 && xcmd_restore_address_move() < 0)
         cons_puts("Warning :The management interface could not be moved to the restored settings; see the log.");

@@ -155,9 +155,9 @@ int port_state(uint16_t i, int choice) {
         return 0;
     }
     // Set whatever the port's link: a line restored while the port had no
-    // link must not be lost.
+    // link must not be lost. A change that took says nothing, as every
+    // other command: a restore lists what a line printed as a warning.
     FE_LLDP_SetPortAdminState(i, state);
-    cons_printf("Warning : the FE_LLDP_GetPortAdminState set finish! ");
     return 0;
 }
 

@@ -289,6 +289,12 @@ int xcmd_console_session(const char* prompt);
 // time-out (its result, 3, is also that of "logout").
 bool xcmd_console_timed_out();
 int xcmd_nested_mode(const char* prompt, xcmd_ctx* ctx);
+// While on, the walks of the calling thread check their lines and run
+// nothing: a line is matched and its arguments converted as the handler's
+// fetches would, and the mode an action enters reads the lines that
+// follow; no handler is called and no setting changes. A restore checks
+// its whole text so before it changes anything.
+void xcmd_check_set(bool on);
 void xcmd_console_session_init(xcmd_session* session);
 // True when the session's idle time-out has passed; `now` becomes its
 // last-activity time.
@@ -335,7 +341,12 @@ int xcmd_config_walk_core(const xcmd_mode* mode, xcmd_out_session* out, xcmd_pcm
 // to_string form (a number or choice as a pointer to its 32-bit value, a
 // word or line as its text).
 int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
-// The restore of a configuration text: factory defaults of every item but
+// The restore of a configuration text. The whole text is read first with
+// nothing run (xcmd_check_set): a line refused by the reading or by its
+// words (an unknown command, a value out of range, an exit that leaves the
+// configuration mode with lines after it) refuses it with nothing changed,
+// and so does a text with no command (XCMD_E_NOT_TEXT). Then factory
+// defaults of every item but
 // the interface addresses, the boot line and the login password, then the
 // text as configure-mode commands, with every save held meanwhile. Saves
 // every item when every line ran (0), the login password as it was saved
@@ -355,7 +366,8 @@ int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
 // is reached (management address, mask, gateway, DHCP, management VLAN)
 // leaves the board as it was (the new settings saved) until
 // xcmd_restore_address_move, so that its answer reaches the user; a later
-// restore starts from that pending move and, refused, leaves it pending.
+// restore starts from that pending move and, refused, leaves it pending. A
+// kept restore whose save failed leaves no move pending.
 int xcmd_restore_config(char* text, int length, char* message = nullptr, int capacity = 0);
 // Moves the management interface and VLAN to what the last kept restore
 // set: 1 when they moved (and are saved), 0 when nothing was pending, -1 on

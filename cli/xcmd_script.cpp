@@ -34,6 +34,8 @@ void script_close(xcmd_session* s) { s->depth--; }
 void script_report_error(xcmd_session*, int, const char*, int) {}
 
 bool line_end_char(char c) { return c == '\r' || c == '\n' || c == 0; }
+// A blank of indentation or between words: a tab counts as a space.
+bool blank_char(char c) { return c == ' ' || c == '\t' || c == '\v' || c == '\f'; }
 
 // Line ends in [from, to): LF, CR LF and a lone CR each end one line.
 int line_ends(const char* t, int from, int to) {
@@ -79,6 +81,14 @@ struct restore_report {
     // The line running now: its start in the text (-1: none) and number.
     int at;
     int at_number;
+    // The last line that began to run (-1: none) and its number; the
+    // command lines the reader has handed out (exit lines not counted).
+    int last;
+    int last_number;
+    int commands;
+    // The text is only checked: the reader leaves a mode itself, since no
+    // exit command runs.
+    bool checking;
     // Line numbers counted as the reader goes: the newlines before scan_pos.
     int scan_pos;
     int scan_lines;
@@ -154,22 +164,24 @@ void line_begins(xcmd_session* s, int start) {
     r->scan_pos = start;
     r->at = start;
     r->at_number = 1 + r->scan_lines;
+    r->last = start;
+    r->last_number = r->at_number;
 }
 
 // A line that leaves the mode it runs in, as typed at the console: "exit"
 // or its beginning of two letters or more, or "end"; nothing after it.
 bool exit_word(const char* t, int len) {
     int n = 0;
-    while (n < len && t[n] != ' ' && t[n] != '\t' && !line_end_char(t[n])) ++n;
+    while (n < len && !blank_char(t[n]) && !line_end_char(t[n])) ++n;
     for (int i = n; i < len && !line_end_char(t[i]); ++i)
-        if (t[i] != ' ' && t[i] != '\t') return false;
+        if (!blank_char(t[i])) return false;
     return (n >= 2 && n <= 4 && std::strncmp(t, "exit", size_t(n)) == 0) || (n == 3 && std::strncmp(t, "end", 3) == 0);
 }
 
 // A command line (not empty, not a comment) at or after `p`.
 bool lines_follow(const char* t, int p, int len) {
     while (p < len) {
-        while (p < len && (t[p] == ' ' || line_end_char(t[p]))) ++p;
+        while (p < len && (blank_char(t[p]) || line_end_char(t[p]))) ++p;
         if (p < len && t[p] != '!') return true;
         while (p < len && !line_end_char(t[p])) ++p;
     }
@@ -197,7 +209,7 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
             return XCMD_LEAVE;
         }
         int blanks = 0;
-        while (p + blanks < s->script_len && t[p + blanks] == ' ') ++blanks;
+        while (p + blanks < s->script_len && blank_char(t[p + blanks])) ++blanks;
         int start = p + blanks;
         int end = start;
         while (end < s->script_len && !line_end_char(t[end])) ++end;
@@ -210,6 +222,10 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
         const bool leaves = exit_word(t + start, end - start);
         if (blanks < s->depth && !leaves) {
             line_done(s);
+            if (t_report && t_report->checking) {
+                *len = 0;
+                return XCMD_LEAVE;
+            }
             *line = exit_line;
             *len = 4;
             *kind = XCMD_EXECUTE;
@@ -224,6 +240,11 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
                 refuse_line(r, XCMD_E_LEAVES, r->at_number, t + start, end - start);
             r->at = -1;
             continue;
+        }
+        if (!leaves && t_report) t_report->commands++;
+        if (leaves && t_report && t_report->checking) {
+            *len = 0;
+            return XCMD_LEAVE;
         }
         *line = leaves ? exit_line : const_cast<char*>(t + start);
         *len = leaves ? 4 : next - start;
@@ -318,11 +339,30 @@ namespace {
 constexpr uint32_t RESTORE_GROUPS = 0x3fffffff;
 // The management interface's items (addresses, boot line).
 constexpr uint32_t INTERFACE_GROUPS = 0x40000000;
+// The order in which the start-up loads the items: the switching items
+// before the protocols, whose loads set port modes in the chip (802.1X,
+// the multicast drop map) over what the switching items' loads set. Items
+// put back in the order of the table would leave the chip with the
+// switching items' modes while the protocols still show theirs.
+constexpr uint32_t LOAD_ORDER[] = {0x0f000000, 0x0000fffe, 0x00800000, 0xf0000000, 0x007f0000};
 constexpr uint32_t INTERFACE_IMAGE_MAX = 2048;
 
 // A configuration text is not empty and holds no NUL (a binary file).
 bool config_text(const char* text, int length) {
     return length > 0 && std::memchr(text, 0, size_t(length)) == nullptr;
+}
+
+// A command line: not empty, not a comment, not an exit line. A text of
+// none would only return the board to its factory settings.
+bool holds_command(const char* t, int len) {
+    for (int p = 0; p < len;) {
+        while (p < len && (blank_char(t[p]) || line_end_char(t[p]))) ++p;
+        int end = p;
+        while (end < len && !line_end_char(t[end])) ++end;
+        if (end > p && t[p] != '!' && !exit_word(t + p, end - p)) return true;
+        p = end;
+    }
+    return false;
 }
 
 // Factory defaults (the login password kept: the text carries none), then
@@ -335,6 +375,7 @@ int run_restore_script(char* text, int length, restore_report* report) {
     s.ops.report_error = script_count_error;
     *report = restore_report{};
     report->at = -1;
+    report->last = -1;
     report->out = cons_capture{report->out_text, sizeof report->out_text, 0, 0, 0};
     t_report = report;
     cons_capture_begin(&report->out);
@@ -342,7 +383,50 @@ int run_restore_script(char* text, int length, restore_report* report) {
     line_done(&s);
     cons_capture_end();
     t_report = nullptr;
+    // A line that left the configuration mode ended the session with text
+    // unread: what follows it never ran, so the text is not whole.
+    if (r == 0 && !s.input_ended && lines_follow(text, s.script_pos, length) && report->last >= 0)
+        refuse_line(report, XCMD_E_LEAVES, report->last_number, text + report->last, length - report->last);
     return r != 0 ? r : report->refused != 0 ? XCMD_E_LINES_REFUSED : 0;
+}
+
+// The whole text read as a restore runs it, with nothing run: each line
+// matched in its mode and its arguments converted (xcmd_check_set). 0, else
+// XCMD_E_LINES_REFUSED (or the code that stopped the text) with the first
+// refused line in `report`.
+int check_restore_script(char* text, int length, restore_report* report) {
+    xcmd_session s;
+    if (int r = xcmd_script_session_init(&s, text, length)) return r;
+    s.ops.report_error = script_count_error;
+    *report = restore_report{};
+    report->at = -1;
+    report->last = -1;
+    report->checking = true;
+    report->out = cons_capture{report->out_text, sizeof report->out_text, 0, 0, 0};
+    t_report = report;
+    xcmd_check_set(true);
+    cons_capture_begin(&report->out);
+    const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
+    line_done(&s);
+    cons_capture_end();
+    xcmd_check_set(false);
+    t_report = nullptr;
+    if (r == 0 && !s.input_ended && lines_follow(text, s.script_pos, length) && report->last >= 0)
+        refuse_line(report, XCMD_E_LEAVES, report->last_number, text + report->last, length - report->last);
+    return r != 0 ? r : report->refused != 0 ? XCMD_E_LINES_REFUSED : 0;
+}
+
+// The refused line of a restore that ended with `r`, as the log and the
+// answer name it.
+void refused_at(const restore_report& rep, int r, char* line, size_t size) {
+    if (rep.refused != 0 && rep.code == XCMD_E_INPUT)
+        std::snprintf(line, size, "line %d \"%.80s\" (it asks for input)", rep.number, rep.text);
+    else if (rep.refused != 0 && rep.code == XCMD_E_LEAVES)
+        std::snprintf(line, size, "line %d \"%.80s\" (it leaves the configuration mode)", rep.number, rep.text);
+    else if (rep.refused != 0)
+        std::snprintf(line, size, "line %d \"%.80s\" (code %d)", rep.number, rep.text, rep.code);
+    else
+        std::snprintf(line, size, "code %d", r);
 }
 
 // One restore at a time: each holds the saved settings and puts them back.
@@ -460,8 +544,25 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
         say(message, capacity, "Restore refused: the file is not a configuration text, nothing changed.");
         return XCMD_E_NOT_TEXT;
     }
+    if (!holds_command(text, length)) {
+        log_text(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: the text holds no command, nothing changed");
+        say(message, capacity, "Restore refused: the file holds no command, nothing changed.");
+        return XCMD_E_NOT_TEXT;
+    }
     sal_mutex_guard one(restore_lock());
     restore_report& rep = g_report;
+    // A line the text's reading or a command's words refuse refuses the
+    // restore before anything changes: the board, the chip and the wire
+    // never see a text that cannot be kept.
+    if (const int checked = check_restore_script(text, length, &rep); checked != 0) {
+        char line[SHOWN_TEXT_MAX + 64] = "";
+        refused_at(rep, checked, line, sizeof line);
+        log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: %s, %s; nothing changed",
+                   checked == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped", line);
+        if (message && capacity > 0)
+            std::snprintf(message, size_t(capacity), "Restore refused at %s; the settings are unchanged.", line);
+        return checked;
+    }
     // The commands that save at once write nothing while the script runs:
     // NVRAM changes once, for a whole text, or not at all. The hold begins
     // once the other sessions' commands in flight have ended, and theirs
@@ -496,11 +597,14 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
         // The answer goes out from where it was asked: the new reach (saved
         // above) is taken once the caller has answered.
         bool back = true;
-        if (moved) {
-            back = reach_put(g_reach_now, g_reach_before);
+        if (moved) back = reach_put(g_reach_now, g_reach_before);
+        // Only a saved move is pending: a later restore must never take the
+        // board to where this one failed to save it (a move saved before
+        // stays pending as it was).
+        if (saved == 1) {
             g_reach_after = g_reach_now;
+            g_move_pending = moved;
         }
-        g_move_pending = moved;
         login_settings_in_force_set(1);
         sal_free(snapshot);
         if (!back)
@@ -510,7 +614,9 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
             log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
                      "Restore settings: every line ran, but the settings could not be saved");
             say(message, capacity,
-                "Every line ran, but the settings could not be saved: they are in use until the next restart.");
+                moved ? "Every line ran, but the settings could not be saved: they are in use until the next restart, "
+                        "but for the management interface, which stays as it was."
+                      : "Every line ran, but the settings could not be saved: they are in use until the next restart.");
             say_noted(message, capacity, rep);
             return XCMD_E_NOT_SAVED;
         }
@@ -528,7 +634,8 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
                   std::memcmp(g_reach_now.image, g_reach_before.image, INTERFACE_IMAGE_MAX) != 0))
         back = g_reach_before.imaged && settings_restore_group_from_memory(INTERFACE_GROUPS, g_reach_before.image,
                                                                            INTERFACE_IMAGE_MAX) == 1;
-    back = settings_restore_group_from_memory(RESTORE_GROUPS, snapshot, size) == 1 && back;
+    for (uint32_t groups : LOAD_ORDER)
+        back = settings_restore_group_from_memory(groups & RESTORE_GROUPS, snapshot, size) == 1 && back;
     // The VLANs are back (the management VLAN's among them): the CPU port
     // follows the management VLAN back from where the text put it.
     if (g_reach_now.vlan != g_reach_before.vlan)
@@ -537,15 +644,7 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     settings_saves_release(0);
     login_settings_in_force_set(1);
     char line[SHOWN_TEXT_MAX + 64] = "";
-    if (rep.refused != 0 && rep.code == XCMD_E_INPUT)
-        std::snprintf(line, sizeof line, "line %d \"%.80s\" (it asks for input)", rep.number, rep.text);
-    else if (rep.refused != 0 && rep.code == XCMD_E_LEAVES)
-        std::snprintf(line, sizeof line, "line %d \"%.80s\" (it leaves the configuration mode)", rep.number,
-                      rep.text);
-    else if (rep.refused != 0)
-        std::snprintf(line, sizeof line, "line %d \"%.80s\" (code %d)", rep.number, rep.text, rep.code);
-    else
-        std::snprintf(line, sizeof line, "code %d", r);
+    refused_at(rep, r, line, sizeof line);
     const char* what = r == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped";
     if (back) {
         log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE,

@@ -2,6 +2,7 @@
 // operation of every node type, the argument stack and per-command memory.
 // Matching allocates nothing: arguments are pointers into the line until a
 // handler fetches them.
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -278,11 +279,40 @@ int alt_complete(xcmd_ctx* ctx, const void* dv) {
 
 // ---------------------------------------------------------------- types 1 and 3: actions
 
+// A check walk of this thread (xcmd_check_set): lines are matched and
+// their arguments converted, no handler runs.
+thread_local bool t_checking = false;
+
+// What the handler's fetches would find wrong in the line's arguments: each
+// converted once and released, as xcmd_arg_get does.
+int check_arguments(xcmd_ctx* ctx) {
+    for (int i = 0; i < ctx->nargs; ++i) {
+        const xcmd_arg& a = ctx->stack[i];
+        if (!a.conv || !a.conv->from_string || !a.text) continue;
+        // Room for any converter's value (a number, an address, a port
+        // list, or a pointer to what it made).
+        alignas(std::max_align_t) unsigned char out[1024] = {};
+        if (int r = a.conv->from_string(a.text, a.len, a.desc, out)) return r;
+        if (a.conv->free_value) {
+            void* value = nullptr;
+            std::memcpy(&value, out, sizeof value);
+            a.conv->free_value(value, a.desc);
+        }
+    }
+    return 0;
+}
+
 int action_execute(xcmd_ctx* ctx, const void* dv) {
     auto d = static_cast<const xcmd_action_desc*>(dv);
     if (more_after(ctx, 0)) return XCMD_E_COMMAND;
     while (!at_end(ctx) && is_eol(peek(ctx))) ctx->cursor++;
     if (!d->exec) return XCMD_E_TREE;
+    if (t_checking) {
+        if (int r = check_arguments(ctx)) return r;
+        // The mode a command enters reads the lines that follow, checked
+        // the same way.
+        return d->mode ? xcmd_session_loop("", ctx->s.session, d->mode, ctx->s.mem) : 0;
+    }
     // A command of another session waits for a restore to end, so that what
     // it changes is neither undone by the restore nor lost to its refusal;
     // a restore waits for the command in turn. A command that enters a mode
@@ -607,6 +637,8 @@ bool xcmd_keyword_match(xcmd_ctx* ctx, const char* keyword, bool consume) {
     if (ok && consume) ctx->cursor += used;
     return ok;
 }
+
+void xcmd_check_set(bool on) { t_checking = on; }
 
 int xcmd_node_op(int op, const xcmd_node* node, xcmd_ctx* ctx) {
     if (!node || !node->desc || !ctx || op < 0 || op > 3) return XCMD_E_MISSING;

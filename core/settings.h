@@ -144,6 +144,7 @@ int settings_factory_restore_all();
 int settings_factory_restore_group(uint32_t groups);
 int settings_factory_restore_item(const char* name);
 // Memory images in the RAM-TXT form; the buffer's length bounds every access.
+// Their log lines never show the buffer's address.
 int settings_backup_to_memory(char* buffer, uint32_t length);
 int settings_restore_from_memory(char* buffer, uint32_t length);
 // The same for the items of `groups` only.

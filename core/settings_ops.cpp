@@ -299,8 +299,7 @@ int settings_backup_group_to_memory(uint32_t groups, char* buffer, uint32_t leng
     ramtxt_medium m;
     ramtxt_medium_create(&m, buffer, length, groups);
     return REPORT(serialize_run_groups(groups, SERIALIZE_OP_SAVE, &m.base) == 0,
-                      "Current settings backuped to memory %p", "Failed to backup current settings to memory %p",
-                      static_cast<void*>(buffer));
+                      "Current settings backuped to memory", "Failed to backup current settings to memory");
 }
 
 int settings_restore_group_from_memory(uint32_t groups, char* buffer, uint32_t length) {
@@ -308,8 +307,7 @@ int settings_restore_group_from_memory(uint32_t groups, char* buffer, uint32_t l
     ramtxt_medium m;
     ramtxt_medium_create(&m, buffer, length, groups);
     return REPORT(serialize_run_groups(groups, SERIALIZE_OP_LOAD, &m.base) == 0,
-                      "Current settings restored from memory %p", "Failed to restore current settings from memory %p",
-                      static_cast<void*>(buffer));
+                      "Current settings restored from memory", "Failed to restore current settings from memory");
 }
 
 int settings_validate_memory(char* buffer, uint32_t length) {
@@ -317,7 +315,7 @@ int settings_validate_memory(char* buffer, uint32_t length) {
     ramtxt_medium m;
     ramtxt_medium_create(&m, buffer, length, ALL_GROUPS);
     if (serialize_validate(&m.base, 0) == 0) return 1;
-    log_printf(0, LOG_PERSISTENCE, "Failed to validate current settings in memory %p", static_cast<void*>(buffer));
+    log_printf(0, LOG_PERSISTENCE, "Failed to validate current settings in memory");
     return 0;
 }
 

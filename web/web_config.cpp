@@ -405,7 +405,6 @@ int ssphandler_restore_cgi(http_event* ev, http_request* r) {
     char* text = e->text;
     const int length = int(e->total);
     text[length] = 0;
-    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
     // The text is the job's once it runs; the entry only points at it.
     e->text = nullptr;
     httpd_reqdata_free(r, cfg_key_upload());
@@ -559,8 +558,8 @@ void cfg_tftp_restore_run(void* argument) {
         cfg_copy_result_set(0, message);
         return;
     }
+    // The restore logs how it ended.
     job->text[got] = 0;
-    log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: process completed");
     const web_fwcfg_calls* c = web_fwcfg_calls_get();
     auto* message = static_cast<char*>(sal_alloc(WEB_RESTORE_MESSAGE_MAX, "restore.cgi"));
     int result = -1;

@@ -204,6 +204,9 @@ int igmpsnoop_static_router_ports_change(const upbmp* ports, int on) {
         if (on) upbmp_add(&igmp.routerPorts, p);
         else upbmp_remove(&igmp.routerPorts, p);
     }
+    // While snooping runs, the chip floods unknown multicast to the router
+    // ports: the map follows them, as enabling snooping sets it.
+    if (igmp.enabled) igmpsnoop_mlf_set(&igmp.routerPorts);
     igmpsnoop_hw_resync_all();
     return 0;
 }

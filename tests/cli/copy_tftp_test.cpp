@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <zlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -13,6 +14,8 @@
 #include "tests/netservices/peer_net.h"
 #include "tests/support/console_login.h"
 #include "tests/support/fw_image.h"
+#include "tests/support/test_board.h"
+#include "tests/support/udp_receiver.h"
 
 namespace {
 
@@ -137,7 +140,8 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
 
     // The backup itself: every line runs and it is saved, the login
     // password with it (the text carries none).
-    restore("sw.cfg", "Restore settings: every line ran, the settings are saved", "");
+    restore("sw.cfg", "Restore settings: every line ran, the settings are saved",
+            "Restore done: every line ran and the settings are saved.\n");
     EXPECT_TRUE(aging_is(77)) << c->output();
     c->send_line("reload");
     ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
@@ -168,12 +172,13 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     for (const char* f : {"restore_refused.cfg", "restore_changes.cfg"})
         write_file(peer(f), read_file(std::string(CLI_GOLDEN_DIR) + "/" + f));
 
-    // The command says that the restore was refused and which line; the log
-    // names it too; NVRAM is byte for byte what it was, in memory too.
+    // The command says that the restore was refused and which line, before
+    // any line ran; the log names it too; NVRAM is byte for byte what it
+    // was, in memory too.
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_refused.cfg nvram_config", kGlobal)),
               "Restore refused at " + std::string(kRefusedLine) + "; the settings are unchanged.\n");
     EXPECT_EQ(count(clitest::memory_log(*c), "Restore settings: a line was refused, " + std::string(kRefusedLine) +
-                                                 "; the settings in use before it are back"),
+                                                 "; nothing changed"),
               1)
         << clitest::memory_log(*c);
     EXPECT_TRUE(testsupport::nvram_region(read_file(state_ + "/flash.bin")) == nvram);
@@ -187,7 +192,7 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesRunningAndSavedSettingsAsTheyWereAndAGoodO
     // lines after an "exit" that ends an interface block among them, at any
     // indentation.
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file restore_changes.cfg nvram_config", kGlobal)),
-              "");
+              "Restore done: every line ran and the settings are saved.\n");
     const std::string restored = command(*c, "show running-config", kGlobal);
     for (const char* line : {"\nnetwork sysinfo sysname restored-name\n", "\nnetwork sysinfo syslocate restored-rack\n",
                              "\nstatic-address add 00-11-22-33-44-55 vid 1 port 3\n", kPort5, kPort6,
@@ -222,6 +227,7 @@ TEST_F(CopyTftp, ARestoreNeverReadsTheConsoleAndListsTheLinesThatOnlyWarned) {
     write_file(peer("warned.cfg"), "!\nnetwork sysinfo sysname warned\n!\nsnmp community add c1 group nosuch mgmt-ip "
                                    "10.0.0.1\n!\nvlan port ports pvid 999 3\n!\n");
     EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file warned.cfg nvram_config", kGlobal)),
+              "Restore done: every line ran and the settings are saved.\n"
               "2 line(s) ran with a warning; what they asked for may not have taken:\n"
               "line 4 \"snmp community add c1 group nosuch mgmt-ip 10.0.0.1\": Warning : Group name not exist in the "
               "list.\n"
@@ -229,12 +235,190 @@ TEST_F(CopyTftp, ARestoreNeverReadsTheConsoleAndListsTheLinesThatOnlyWarned) {
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nnetwork sysinfo sysname warned\n!\nssh enable\n!\n\n");
 }
 
+// A refused restore leaves the chip as it was, with RSTP, 802.1X holding a
+// port, IGMP snooping with a router port and a disabled port: a text whose
+// words refuse a line (a value out of range) is refused before anything
+// runs, and every register stays; one refused while it runs (a line that
+// asks for input) has its settings put back, and the chip's 802.1X and
+// multicast registers are as they were, never a port open that the running
+// configuration shows held.
+TEST_F(CopyTftp, ARefusedRestoreLeavesTheChipAsItWas) {
+    const std::string dump = state_dir_.path() + "/chip.txt";
+    auto c = boot({"--chip-dump", dump});
+    const std::string server = nettest::PEER_ADDR;
+    command(*c, "configuration", kConfig);
+    for (const char* line : {"spanning-tree forceversion 8021w", "dot1x enable", "dot1x port-control enable port 1",
+                             "set igmp enable", "set igmp router-port ports 3", "vlan add number 50"})
+        EXPECT_EQ(command(*c, line, kConfig), "") << line;
+    command(*c, "interface 7", "Switch(Interface 7)# ");
+    EXPECT_EQ(command(*c, "admin-mode disable", "Switch(Interface 7)# "), "");
+    command(*c, "exit", kConfig);
+    command(*c, "exit", kGlobal);
+    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string running = clitest::show_run(*c);
+    // Page and offset of each register, its count and the step between two.
+    struct Regs {
+        const char* name;
+        unsigned first, count, step;
+    };
+    const std::vector<Regs> security = {
+        {"NEW_CONTROL", 0x0003, 1, 1},  {"MLF_DROP_MAP", 0x002c, 1, 4},    {"PORT_EAP_CON", 0x4000, 27, 8},
+        {"MAC_SEC_CON0", 0x4100, 1, 7}, {"PORT_MAX_LEARN", 0x4170, 24, 2},
+    };
+    const struct Case {
+        const char* line;
+        const char* said;
+        bool every_register;
+    } cases[] = {
+        {"bridge aging-time 9999999", "\"bridge aging-time 9999999\" (code 13)", true},
+        {"user password", "\"user password\" (it asks for input)", false},
+    };
+    for (const Case& k : cases) {
+        const auto before = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
+        ASSERT_FALSE(before.empty());
+        write_file(peer("refused.cfg"), read_file(peer("own.cfg")) + k.line + "\n");
+        const std::string said =
+            clitest::without_log(command(*c, "copy tftp " + server + " file refused.cfg nvram_config", kGlobal));
+        EXPECT_EQ(said.rfind("Restore refused at line ", 0), 0u) << said;
+        EXPECT_NE(said.find(k.said), std::string::npos) << said;
+        EXPECT_EQ(clitest::show_run(*c), running) << k.line;
+        const auto after = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
+        auto same = [&](const char* name, unsigned reg) {
+            const auto was = before.find(reg), is = after.find(reg);
+            ASSERT_TRUE(was != before.end() && is != after.end()) << name;
+            EXPECT_EQ(is->second, was->second) << k.line << ": " << name << std::hex << " 0x" << reg;
+        };
+        // Not settings: the windows of the indirect table access hold the
+        // last access, and the CPU port's egress rate follows its traffic
+        // each second.
+        const std::vector<unsigned> not_settings = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
+        if (k.every_register) {
+            for (const auto& [reg, value] : before)
+                if (std::find(not_settings.begin(), not_settings.end(), reg) == not_settings.end()) same("register", reg);
+        } else {
+            for (const Regs& r : security)
+                for (unsigned i = 0; i < r.count; ++i) same(r.name, r.first + i * r.step);
+        }
+    }
+}
+
+// A tab is a blank like a space, before an exit line and as an interface
+// block's indentation; a text with no command is no configuration. Each
+// case starts from the factory settings; a refused one leaves them.
+TEST_F(CopyTftp, TabsCountAsBlanksAndATextWithoutACommandIsRefused) {
+    auto c = boot();
+    const std::string server = nettest::PEER_ADDR;
+    const std::string factory = "OUTPUT:\n!\nssh enable\n!\n\n";
+    const std::string done = "Restore done: every line ran and the settings are saved.\n";
+    struct Case {
+        const char* text;
+        std::string said;
+        std::vector<std::string> shown;  // lines of the running configuration after it
+    } cases[] = {
+        {"vlan add number 50\n\texit\nvlan add number 51\nnetwork sysinfo sysname after\n",
+         "Restore refused at line 2 \"exit\" (it leaves the configuration mode); the settings are unchanged.\n", {}},
+        {"interface 5\n speed 10hd\n\texit\nvlan add number 51\nnetwork sysinfo sysname after\n", done,
+         {"interface 5\n speed 10hd\n", "vlan add number 51\n", "network sysinfo sysname after\n"}},
+        {"interface 5\n\tspeed 10hd\n \t exit\nvlan add number 52\n", done,
+         {"interface 5\n speed 10hd\n", "vlan add number 52\n"}},
+        {"!\n\n \t\n!\nexit\n", "Restore refused: the file holds no command, nothing changed.\n", {}},
+        {"\r\n!\r\n\tend\r\n", "Restore refused: the file holds no command, nothing changed.\n", {}},
+    };
+    for (const Case& k : cases) {
+        c->send_line("clear config");
+        ASSERT_TRUE(c->expect("Keep current IP address?Y/N", 30000)) << c->output();
+        c->send("N");
+        ASSERT_TRUE(c->expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c->output();
+        ASSERT_EQ(command(*c, "show running-config", kGlobal), factory);
+        write_file(peer("tabs.cfg"), k.text);
+        EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file tabs.cfg nvram_config", kGlobal)),
+                  k.said)
+            << k.text;
+        const std::string running = command(*c, "show running-config", kGlobal);
+        if (k.shown.empty()) {
+            EXPECT_EQ(running, factory) << k.text;
+        }
+        for (const std::string& line : k.shown) EXPECT_NE(running.find("\n" + line), std::string::npos) << line << running;
+    }
+}
+
+// A syslog server gets each restore's result, and no line shows where in
+// memory the restore kept the settings.
+TEST_F(CopyTftp, SyslogGetsEachRestoresResult) {
+    const std::string server = nettest::PEER_ADDR;
+    auto c = boot();
+    testsupport::UdpReceiver syslog;
+    command(*c, "configuration", kConfig);
+    for (const std::string& line :
+         {"log log-server name syslog1 add ipaddr 127.0.0.1 port " + std::to_string(syslog.port()) + " facility 1",
+          std::string("log logging-target server name syslog1 enable log-level error"),
+          std::string("log logging-target server name syslog1 enable log-level warning"),
+          std::string("log logging-target server name syslog1 enable log-level info")})
+        EXPECT_EQ(command(*c, line, kConfig), "") << line;
+    command(*c, "exit", kGlobal);
+    // The texts keep the log server, as the board's backup has it.
+    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string own = read_file(peer("own.cfg"));
+    ASSERT_NE(own.find("log log-server name syslog1"), std::string::npos) << own;
+    write_file(peer("good.cfg"), own + "bridge aging-time 55\n!\n");
+    write_file(peer("bad.cfg"), own + "bridge aging-time 9999999\n!\n");
+    const struct {
+        const char* file;
+        const char* logged;
+    } cases[] = {
+        {"good.cfg", "PERSISTENCE: Restore settings: every line ran, the settings are saved"},
+        {"bad.cfg", "PERSISTENCE: Restore settings: a line was refused, line "},
+    };
+    for (const auto& k : cases) {
+        command(*c, "copy tftp " + server + " file " + k.file + " nvram_config", kGlobal);
+        EXPECT_TRUE(syslog.got(k.logged)) << k.file << "\n" << syslog.all();
+    }
+    EXPECT_EQ(syslog.all().find("memory 0x"), std::string::npos) << syslog.all();
+    EXPECT_EQ(syslog.all().find("process completed"), std::string::npos) << syslog.all();
+}
+
+// A kept restore whose save failed does not move the management address,
+// neither now nor when a later restore is saved.
+TEST_F(CopyTftp, AMoveThatWasNotSavedNeverRunsLater) {
+    const std::string server = nettest::PEER_ADDR;
+    auto c = boot();
+    c->send_line("reload");
+    ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
+    // The next save of the settings fails: the first restore's.
+    setenv("SWFW_SAVE_FAIL", "1", 1);
+    c = boot();
+    unsetenv("SWFW_SAVE_FAIL");
+    const std::string running = clitest::show_run(*c);
+    ASSERT_EQ(running.find("network parms"), std::string::npos) << running;
+    write_file(peer("moves.cfg"), "!\nnetwork parms 10.9.9.9 255.255.255.0 0.0.0.0\n!\n");
+    // (The flash driver's own line comes first.)
+    const std::string said = command(*c, "copy tftp " + server + " file moves.cfg nvram_config", kGlobal);
+    EXPECT_NE(said.find("Every line ran, but the settings could not be saved: they are in use until the next "
+                        "restart, but for the management interface, which stays as it was.\n"),
+              std::string::npos)
+        << said;
+    write_file(peer("other.cfg"), "!\nbridge aging-time 55\n!\n");
+    EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file other.cfg nvram_config", kGlobal)),
+              "Restore done: every line ran and the settings are saved.\n");
+    const std::string after = clitest::show_run(*c);
+    EXPECT_EQ(after.find("10.9.9.9"), std::string::npos) << after;
+    EXPECT_NE(after.find("\nbridge aging-time 55\n"), std::string::npos) << after;
+    c->send_line("reload");
+    ASSERT_EQ(c->wait_exit(60000), 3) << c->output();
+    c = boot();
+    const std::string rebooted = clitest::show_run(*c);
+    EXPECT_EQ(rebooted.find("10.9.9.9"), std::string::npos) << rebooted;
+}
+
 TEST_F(CopyTftp, WithoutTheWebServerTheRestoreRunsOnItsOwn) {
     Child seed({CLI_SEED_PATH, state_, "web=0"});
     ASSERT_EQ(seed.wait_exit(120000), 0) << seed.output();
     auto c = boot();
     write_file(peer("own.cfg"), "!\nbridge aging-time 55\n!\n");
-    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file own.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file own.cfg nvram_config", kGlobal),
+              "Restore done: every line ran and the settings are saved.\n");
     EXPECT_TRUE(testsupport::eventually(
         [&] { return command(*c, "show switch age-time", kGlobal) == "switch aging-time is 55 seconds\n"; }, 60000))
         << c->output();

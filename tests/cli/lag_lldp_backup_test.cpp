@@ -66,7 +66,7 @@ TEST_F(LagLldpBackup, EveryLineComesBackFromTheBackup) {
     command(*c, "exit", kConfig);
     // Port 5 has no link: its admin state is set all the same.
     command(*c, "interface 5", iface5);
-    EXPECT_EQ(command(*c, "lldp state tx", iface5), "Warning : the FE_LLDP_GetPortAdminState set finish! ");
+    EXPECT_EQ(command(*c, "lldp state tx", iface5), "");
     EXPECT_EQ(command(*c, "lldp notification enable", iface5), "");
     EXPECT_EQ(command(*c, "lldp tlvs-tx enable option 8021 vlanname", iface5), "");
     EXPECT_TRUE(testsupport::eventually(
@@ -82,13 +82,11 @@ TEST_F(LagLldpBackup, EveryLineComesBackFromTheBackup) {
     ASSERT_TRUE(c->expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c->output();
     ASSERT_EQ(backup(*c, "cleared.cfg"), "!\nssh enable\n!\n");
 
-    // The restore saves when every line succeeded; the command ends with it
-    // and lists the lines that printed something.
+    // The restore saves when every line succeeded; the command ends with it,
+    // says so, and the board's own backup runs with no warning.
     const std::string answer =
         command(*c, "copy tftp " + std::string(nettest::PEER_ADDR) + " file sw.cfg nvram_config", kGlobal);
-    EXPECT_EQ(answer.rfind("1 line(s) ran with a warning", 0), 0u) << answer;
-    EXPECT_NE(answer.find("\"lldp state tx\": Warning : the FE_LLDP_GetPortAdminState set finish!\n"), std::string::npos)
-        << answer;
+    EXPECT_EQ(clitest::without_log(answer), "Restore done: every line ran and the settings are saved.\n");
     std::string restored;
     EXPECT_TRUE(testsupport::eventually([&] { return (restored = backup(*c, "restored.cfg")) == saved; }, 90000))
         << restored;

@@ -191,8 +191,7 @@ TEST(Lldp, TimerRulesAndPortSettings) {
     for (const auto& [port, state] : {std::pair<std::string, std::string>{"5", "tx"}, {"6", "disable"},
                                       {"6", "tx_rx"}, {"g1", "rx"}}) {
         command(*c, "interface " + port, iface_prompt(port));
-        EXPECT_EQ(command(*c, "lldp state " + state, iface_prompt(port)),
-                  "Warning : the FE_LLDP_GetPortAdminState set finish! ");
+        EXPECT_EQ(command(*c, "lldp state " + state, iface_prompt(port)), "");
         EXPECT_TRUE(testsupport::eventually(
             [&] { return command(*c, "lldp state " + state, iface_prompt(port)) == "Warning : int_val == index ! "; },
             60000))

@@ -277,11 +277,11 @@ TEST_F(CliLab, BackToTxRxAfterRxTheSwitchTransmitsAgain) {
     for (const Case& c : cases) {
         const std::string prompt = std::string("Switch(Interface ") + c.port + ")# ";
         command(*board_, std::string("interface ") + c.port, prompt);
-        EXPECT_EQ(command(*board_, "lldp state rx", prompt), "Warning : the FE_LLDP_GetPortAdminState set finish! ");
+        EXPECT_EQ(command(*board_, "lldp state rx", prompt), "");
         // The delay between the two commands is what the case is about, not
         // a wait for anything: host time, scaled to the firmware's clock.
         std::this_thread::sleep_for(std::chrono::milliseconds(c.delay_ms / kScale));
-        EXPECT_EQ(command(*board_, "lldp state tx_rx", prompt), "Warning : the FE_LLDP_GetPortAdminState set finish! ");
+        EXPECT_EQ(command(*board_, "lldp state tx_rx", prompt), "");
         command(*board_, "exit", kConfig);
     }
     command(*board_, "exit", kGlobal);

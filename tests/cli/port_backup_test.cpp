@@ -103,7 +103,7 @@ TEST_F(PortBackup, SettingsSurviveBackupClearAndRestore) {
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
 
     const size_t restore_from = c.output().size();
-    EXPECT_EQ(command(c, "copy tftp " + server + " file ports.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(command(c, "copy tftp " + server + " file ports.cfg nvram_config", kGlobal), "Restore done: every line ran and the settings are saved.\n");
     // The list keeps the newest address first and the restore adds them in
     // the text's order, so they come back the other way round.
     auto reversed_adds = [](std::string text) {
@@ -175,7 +175,7 @@ TEST_F(PortBackup, RestoringTheOwnBackupLeavesTheLinkOfG1Alone) {
               "Please wait...\rCurrent Setting Backup process completed\n");
     const std::string before = show_run(c);
     const size_t from = c.output().size();
-    EXPECT_EQ(clitest::without_log(command(c, "copy tftp " + server + " file own.cfg nvram_config", kGlobal)), "");
+    EXPECT_EQ(clitest::without_log(command(c, "copy tftp " + server + " file own.cfg nvram_config", kGlobal)), "Restore done: every line ran and the settings are saved.\n");
     // The restore has ended once its last log line came.
     ASSERT_TRUE(testsupport::eventually(
         [&] {
@@ -249,7 +249,7 @@ TEST_F(PortBackup, RestoringTheOwnBackupLeavesTheLinkOfAPortAt10fdAlone) {
     EXPECT_EQ(command(c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
     const std::string before = show_run(c);
-    EXPECT_EQ(command(c, "copy tftp " + server + " file own.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(command(c, "copy tftp " + server + " file own.cfg nvram_config", kGlobal), "Restore done: every line ran and the settings are saved.\n");
     ASSERT_TRUE(wait_logged("Restore settings: every line ran, the settings are saved", 1)) << memory_log(c);
     EXPECT_EQ(show_run(c), before);
     // Link scan reports in order and a change on port 6 renegotiates after

@@ -80,7 +80,7 @@ TEST_F(ProtoTftp, EveryLineSurvivesBackupAndRestore) {
     c.send("N");
     ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c.output();
     ASSERT_EQ(running(c), factory);
-    EXPECT_EQ(command(c, "copy tftp " + server + " file proto.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(command(c, "copy tftp " + server + " file proto.cfg nvram_config", kGlobal), "Restore done: every line ran and the settings are saved.\n");
     std::string after;
     ASSERT_TRUE(testsupport::eventually([&] { return (after = running(c)) == before; }, 60000))
         << "before:\n" << before << "after:\n" << after;

@@ -287,7 +287,7 @@ TEST_F(RmonTftp, AlarmsAndEventsSurviveBackupClearAndRestore) {
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
     EXPECT_EQ(command(c, "show rmon alarm", kGlobal), "\nAll available index numbers:\n\n");
 
-    EXPECT_EQ(command(c, "copy tftp " + server + " file rmon.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(command(c, "copy tftp " + server + " file rmon.cfg nvram_config", kGlobal), "Restore done: every line ran and the settings are saved.\n");
     ASSERT_TRUE(testsupport::eventually([&] { return show_run(c) == before; }, 60000)) << c.output();
     EXPECT_EQ(command(c, "show rmon alarm", kGlobal), "\nAll available index numbers:\n1\n8\n\n");
 }

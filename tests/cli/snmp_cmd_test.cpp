@@ -587,7 +587,7 @@ TEST_F(SnmpBackup, RestoredBackupBringsTheMd5UserBack) {
     EXPECT_TRUE(testsupport::eventually(
         [&] { return v3get(offset, "v3u", kPhrase34, kSysDescr).find("Unknown user name") != std::string::npos; },
         30000));
-    EXPECT_EQ(command(c, "copy tftp " + server + " file snmp.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(command(c, "copy tftp " + server + " file snmp.cfg nvram_config", kGlobal), "Restore done: every line ran and the settings are saved.\n");
     EXPECT_TRUE(testsupport::eventually(
         [&] { return v3get(offset, "v3u", kPhrase34, kSysDescr).find("STRING") != std::string::npos; }, 60000))
         << c.output();

@@ -152,7 +152,7 @@ TEST_F(StpBackup, LongInstancesSurviveBackupFactoryResetAndRestore) {
     c.send("N");
     ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kLabGlobal), 60000)) << c.output();
     ASSERT_EQ(running(c), factory);
-    EXPECT_EQ(command(c, "copy tftp " + server + " file stp.cfg nvram_config", kLabGlobal), "");
+    EXPECT_EQ(command(c, "copy tftp " + server + " file stp.cfg nvram_config", kLabGlobal), "Restore done: every line ran and the settings are saved.\n");
     std::string after;
     ASSERT_TRUE(testsupport::eventually([&] { return (after = running(c)) == before; }, 60000))
         << "before:\n" << before << "after:\n" << after;

@@ -150,6 +150,7 @@ TEST_F(TacplusBackup, KeysAndTheEmptyKeyComeBackFromARestore) {
     // are added. The listing is read once the log says it has ended, and
     // from its first line on.
     EXPECT_EQ(command(c, "copy tftp " + server + " file tac.cfg nvram_config", kGlobal),
+              "Restore done: every line ran and the settings are saved.\n"
               "1 line(s) ran with a warning; what they asked for may not have taken:\n"
               "line 4 \"tacplus authen_type tacplus\": WARNING:Please add tacacs+ server first!\n\n");
     EXPECT_TRUE(testsupport::within(

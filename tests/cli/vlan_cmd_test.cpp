@@ -217,7 +217,7 @@ TEST_F(VlanRestore, TheRestoredPlanGivesTheSameTextAndChipState) {
     c.send("N");
     ASSERT_TRUE(c.expect("N\nresult=OK\n" + std::string(kGlobal), 60000)) << c.output();
     EXPECT_EQ(show_run(c), "OUTPUT:\n!\nssh enable\n!\n\n");
-    EXPECT_EQ(command(c, "copy tftp " + server + " file vlan.cfg nvram_config", kGlobal), "");
+    EXPECT_EQ(command(c, "copy tftp " + server + " file vlan.cfg nvram_config", kGlobal), "Restore done: every line ran and the settings are saved.\n");
     ASSERT_TRUE(testsupport::eventually([&] { return show_run(c) == text; }, 60000)) << show_run(c) << "\n" << text;
     const std::string restored_text = chip_dump(c, dump);
     const auto restored = testsupport::parse_chip_dump(restored_text);

@@ -794,7 +794,7 @@ TEST_F(WebFwCfgTftp, ARefusedRestoreByUploadOrTftpChangesNothingAndSaysWhichLine
          [&](const std::string& f) { return board_.transfer("/tftprestore.cgi", tftp_form(server, f)); }},
     };
     const std::string logged = "Restore settings: a line was refused, line 8 \"bridge aging-time 9999999\" (code 13); "
-                               "the settings in use before it are back";
+                               "nothing changed";
     for (const Way& w : ways) {
         const int before = board_.logged("Restore settings: a line was refused, line 8 ");
         const std::string page = w.restore("restore_refused.cfg");
