@@ -78,8 +78,11 @@ void reset_button_dhcp_check(uint32_t now_ticks) {
     if (!reset_button_dhcp_due(now_ticks, net_util_config_mode_get("eth1"))) return;
     net_util_dhcp_lease.lease_s = 0;
     // The lease is renewed with the address up; only a server that will
-    // not renew it unchanged makes the whole exchange run again.
-    if (net_util_dhcp_renew("eth1")) return;
+    // not renew it unchanged makes the whole exchange run again (unless
+    // the address was set otherwise meanwhile).
+    if (net_util_dhcp_renew("eth1") != 0) return;
+    const int mode = net_util_config_mode_get("eth1");
+    if (mode != NET_MODE_DHCP && mode != NET_MODE_DHCP_FALLBACK) return;
     net_util_config_set("eth1", NET_MODE_DHCP, nullptr, nullptr, nullptr);
 }
 

@@ -506,7 +506,7 @@ int net_util_start(const char* ifname, int dhcp, const char* ip, const char* mas
 
 int net_util_dhcp_renew(const char* ifname) {
     const int idx = if_index(ifname);
-    if (idx < 0) return 0;
+    if (idx < 0) return -1;
     // Under "net_util_start": no exchange or start runs meanwhile. A stop
     // still may (it needs only the record's lock) and aborts the renewal.
     timed_guard start(g_start);
@@ -514,23 +514,22 @@ int net_util_dhcp_renew(const char* ifname) {
     bootp_record held{};
     {
         timed_guard g(r->lock);
-        if (r->state != IF_UP_DHCP) return 0;
+        if (r->state != IF_UP_DHCP) return -1;
         held = r->bootp;
         dhcp_abort_reset(&r->abort);
     }
     uint8_t mac[6] = {};
     if_mac(r->name, mac);
     bootp_record got{};
-    if (!dhcp_renew(r->name, mac, &held, &got, &r->abort)) return 0;
+    const bool renewed = dhcp_renew(r->name, mac, &held, &got, &r->abort);
+    timed_guard g(r->lock);
+    if (r->state != IF_UP_DHCP || &active_rec(g_if[idx]) != r || r->bootp.yiaddr != held.yiaddr) return -1;
     // Only the lease's time may change in place; another mask or router
     // needs the interface set up anew.
-    if (dhcp_lease_mask(&got) != dhcp_lease_mask(&held) ||
+    if (!renewed || dhcp_lease_mask(&got) != dhcp_lease_mask(&held) ||
         opt_u32(&got, DHCP_OPT_ROUTER) != opt_u32(&held, DHCP_OPT_ROUTER))
         return 0;
-    timed_guard g(r->lock);
-    if (r->state != IF_UP_DHCP || &active_rec(g_if[idx]) != r || r->bootp.yiaddr != got.yiaddr) return 0;
     lease_record(r, &got);
-    log_text(LOG_LEVEL_INFO, LOG_NETWORK, "DHCP lease renewed");
     return 1;
 }
 
