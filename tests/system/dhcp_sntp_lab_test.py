@@ -262,7 +262,9 @@ class Lab(unittest.TestCase):
                 self.assertEqual(self.network(), ("STATIC", STATIC, "255.255.255.0", "0.0.0.0"))
                 self.assertEqual(self.board_addresses(), [STATIC + "/24"])
                 until(lambda: self.pings(STATIC), "the fall-back address answering ping")
-                self.assertFalse(self.pings(offer[0]) if offer[0] != STATIC else False)
+                # Nor does the board answer at what it was offered.
+                for refused in set(offer[0:1] + offer[4:5]) & {"192.168.1.150", "192.168.1.151"}:
+                    self.assertFalse(self.pings(refused), refused)
         # A router outside the subnet: the lease without a default route.
         self.dhcp_once(log, "192.168.1.150", "255.255.255.0", "10.9.9.9", "3600")
         until(lambda: self.network()[0] == "DHCP", "the lease in show network")
@@ -333,11 +335,11 @@ class Lab(unittest.TestCase):
         self.assertEqual(set_to, sorted([cases[0][2], cases[1][2]]))
 
 def memory_log(con):
-    """ "show memory-log", every page of it."""
+    """ "show logging memory-log", every page of it."""
     with con.lock:
         con.mark = len(con.text)
     start = con.mark
-    con.send("show memory-log")
+    con.send("show logging memory-log")
     while True:
         i = con.expect("# ", "(q)uit")
         if i == 0:
