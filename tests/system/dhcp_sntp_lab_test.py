@@ -20,11 +20,13 @@ Run by CTest with --switchfw; exit status 77 means skipped (no root, no
 namespaces, no /dev/net/tun).
 """
 import argparse
+import ctypes
 import os
 import pty
 import re
 import select
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -42,6 +44,12 @@ STATIC = "192.168.1.254"  # the board's factory address, its fall-back here
 # The board's clock runs this much faster: exchanges time out and leases
 # come due in a fraction of the host's time.
 TIME_SCALE = 10
+
+
+def die_with_parent():
+    """Run in a child before its exec: it is killed when this test ends,
+    however it ends."""
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGKILL)  # PR_SET_PDEATHSIG
 
 
 def sh(cmd):
@@ -67,7 +75,8 @@ class Console:
 
     def __init__(self, args, log_path):
         self.master, slave = pty.openpty()
-        self.proc = subprocess.Popen(args, stdin=slave, stdout=slave, stderr=slave, close_fds=True)
+        self.proc = subprocess.Popen(args, stdin=slave, stdout=slave, stderr=slave, close_fds=True,
+                                     preexec_fn=die_with_parent)
         os.close(slave)
         self.text = ""
         self.mark = 0
@@ -131,8 +140,20 @@ class Console:
         self.log.close()
 
 
+STOPPED = []
+
+
+def stop_on_term(signum, frame):
+    """CTest's time-out: the running test fails with its clean-ups (the
+    namespaces and the board go) and no further one starts."""
+    STOPPED.append(signum)
+    raise SystemExit("terminated")
+
+
 class Lab(unittest.TestCase):
     def setUp(self):
+        if STOPPED:
+            self.skipTest("terminated")
         self.dir = tempfile.mkdtemp(prefix="dhcplab")
         self.addCleanup(shutil.rmtree, self.dir, True)
         self.tag = "dl%d" % (os.getpid() % 100000)
@@ -197,7 +218,7 @@ class Lab(unittest.TestCase):
 
     def peer(self, *args):
         p = subprocess.Popen(["ip", "netns", "exec", self.ns, "/usr/bin/python3", PEER] + list(args),
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, preexec_fn=die_with_parent)
         self.peers.append(p)
         return p
 
@@ -365,6 +386,7 @@ def main():
         print("skipped: needs root, network namespaces and /dev/net/tun")
         sys.exit(SKIP)
     sh("ip netns del dhcplabprobe%d" % os.getpid())
+    signal.signal(signal.SIGTERM, stop_on_term)
     result = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2).result
     sys.exit(0 if result.wasSuccessful() else 1)
 
