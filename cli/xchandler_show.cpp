@@ -24,6 +24,7 @@
 #include "netservices/datetime.h"
 #include "netservices/net_util.h"
 #include "netservices/tacacs.h"
+#include "platform/clock.h"
 #include "platform/cpuload.h"
 #include "platform/heap.h"
 #include "protocols/lldp/lldp_sysgroup.h"
@@ -326,7 +327,7 @@ int show_snmp_communities() {
 
 // ---------------------------------------------------------------- time and TACACS+
 
-void asctime_text(int32_t seconds, char* out, size_t size) {
+void asctime_text(int64_t seconds, char* out, size_t size) {
     struct tm tm{};
     time_t t = time_t(seconds);
     gmtime_r(&t, &tm);
@@ -351,7 +352,8 @@ constexpr int XC_PCMEM_SNTP_TIME = 70;
 int show_sntp(xcmd_ctx* ctx) {
     uint8_t on = sntp_enable_get();
     char now[64];
-    asctime_text(int32_t(sal_time()), now, sizeof now);
+    // The calendar as wide as it is kept: the same date the log shows.
+    asctime_text(plat_calendar_get(), now, sizeof now);
     cons_chan_putc('\n');
     cons_printf(" Local time  :\t%s ", now);
     const char* zone = timezone_name_get(int(timezone_get()));
@@ -372,7 +374,7 @@ int show_sntp(xcmd_ctx* ctx) {
     auto* block = static_cast<char*>(xcmd_pcmem(ctx, XC_PCMEM_SNTP_TIME, 30));
     if (!block) return XCMD_E_MEMORY;
     int result = sntp_last_result_get();
-    int32_t last = sntp_last_time_get();
+    const int64_t last = sntp_last_time_get();
     switch (result) {
     case 0: cons_printf("  Last connected status:\t%s \n", "off"); return 0;
     case 2: cons_printf("  Last connected status:\t%s \n", "Invalid parameter(s)"); return 0;

@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -112,6 +113,10 @@ static_assert(zone_offset(timezone_table[0]) == -43200 && zone_offset(timezone_t
               zone_offset(timezone_table[74]) == 46800);
 
 constexpr uint32_t NTP_UNIX_DELTA = 2208988800u;  // 1900 to 1970
+constexpr int64_t NTP_ERA = int64_t(1) << 32;     // seconds of one NTP era
+// The firmware's build date ("Build Date" of the system view,
+// Thu Dec 4 16:12:47 2008 UTC): no correct server sends an earlier time.
+constexpr int64_t FIRMWARE_BUILD_TIME = 1228407167;
 constexpr int NTP_PACKET = 48;
 constexpr uint16_t NTP_PORT = 123;
 constexpr int SNTP_THREAD_SLEEP_S = 30;
@@ -133,7 +138,7 @@ struct sntp_state {
     int timeout = DEFAULT_TIMEOUT_S;
     uint32_t interval = 1440;
     int last_result = 0;
-    int32_t last_time = 0;
+    int64_t last_time = 0;
     uint32_t last_query = 0;
     int last_failed = 0;
 } g_sntp_state;
@@ -159,7 +164,15 @@ struct sntp_packet {
 };
 
 double fixed_16_16(uint32_t v) { return double(v) / 65536.0; }
-double timestamp(uint64_t raw) { return double(uint32_t(raw >> 32)) + double(uint32_t(raw)) / 4294967296.0; }
+// A timestamp as seconds since 1970. RFC 4330 section 3: a seconds word
+// whose high bit is set lies in 1968-2036 (era 0, from 1900); one whose
+// high bit is clear lies in 2036-2104 (era 1, from 7 February 2036
+// 06:28:16 UTC).
+double timestamp(uint64_t raw) {
+    const uint32_t s = uint32_t(raw >> 32);
+    const int64_t era = (s & 0x80000000u) ? 0 : NTP_ERA;
+    return double(int64_t(s) + era - int64_t(NTP_UNIX_DELTA)) + double(uint32_t(raw)) / 4294967296.0;
+}
 
 bool sntp_decode(std::span<const uint8_t> in, sntp_packet* p) {
     frame_reader r(in);
@@ -188,7 +201,8 @@ bool sntp_unusable(const sntp_packet& p) {
 }
 
 // One query: 0 with the UTC time in *seconds; -2 socket set-up, -3 send,
-// -4 no (acceptable) answer, -5 an answer failing the RFC 4330 checks.
+// -4 no (acceptable) answer, -5 an answer failing the RFC 4330 checks or
+// giving a time before the firmware was built.
 int sntp_query(uint32_t address, int timeout, int64_t* seconds) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -2;
@@ -201,7 +215,10 @@ int sntp_query(uint32_t address, int timeout, int64_t* seconds) {
     to.sin_port = htons(NTP_PORT);
     to.sin_addr.s_addr = htonl(address);
     uint8_t msg[NTP_PACKET] = {};
-    const uint64_t t1_raw = uint64_t(uint32_t(clock_now() + NTP_UNIX_DELTA)) << 32;
+    // T1 goes out cut to the NTP seconds word (the era is implied) and
+    // comes back as the originate time; the offset below uses its full value.
+    const int64_t t1 = clock_now();
+    const uint64_t t1_raw = uint64_t(uint32_t(t1 + NTP_UNIX_DELTA)) << 32;
     frame_writer w(msg, sizeof msg);
     w.put_u8(0 << 6 | 4 << 3 | 3);  // no leap warning, version 4, client
     w.skip(39);
@@ -225,10 +242,13 @@ int sntp_query(uint32_t address, int timeout, int64_t* seconds) {
         !sntp_decode(std::span<const uint8_t>(in, size_t(n)), &p) || p.originate_raw != t1_raw)
         return -4;
     if (sntp_unusable(p)) return -5;
-    const double t1 = timestamp(t1_raw);
-    const double t4 = double(clock_now() + NTP_UNIX_DELTA);
-    const double offset = ((p.receive - t1) + (p.transmit - t4)) / 2;
-    *seconds = int64_t(t4 + offset) - int64_t(NTP_UNIX_DELTA);
+    // Every time here is in seconds since 1970, 64 bits wide, as the
+    // calendar is.
+    const double t4 = double(clock_now());
+    const double offset = ((p.receive - double(t1)) + (p.transmit - t4)) / 2;
+    const int64_t utc = int64_t(std::floor(t4 + offset));
+    if (utc < FIRMWARE_BUILD_TIME) return -5;  // older than this firmware: wrong
+    *seconds = utc;
     return 0;
 }
 
@@ -256,7 +276,7 @@ int sntp_sync(const char* server, int timeout) {
         log_printf(LOG_LEVEL_INFO, LOG_SNTP, "SNTP query for server %s failed", server ? server : "");
     }
     g_sntp_state.last_result = result;
-    g_sntp_state.last_time = int32_t(value);
+    g_sntp_state.last_time = value;
     return result;
 }
 
@@ -462,7 +482,7 @@ int sntp_timeout_get() {
     return g_sntp_state.timeout;
 }
 
-int32_t sntp_last_time_get() {
+int64_t sntp_last_time_get() {
     if (!g_init) return 0;
     sal_mutex_guard g(g_sntp);
     return g_sntp_state.last_time;

@@ -30,7 +30,9 @@ enum : int {
 };
 int sntp_timeout_set(int seconds);  // below 1: 5
 int sntp_timeout_get();
-int32_t sntp_last_time_get();
+// The clock value the last query set (or the clock when it failed), as
+// wide as the clock.
+int64_t sntp_last_time_get();
 int sntp_last_result_get();
 // Queries server now: a result code (2 before datetime_init).
 int sntp_sync_now(const char* server, int timeout);

@@ -32,7 +32,7 @@ uint16_t ip_checksum(std::span<const uint8_t> hdr) {
 
 // Builds a client message as a whole broadcast frame; its length.
 size_t build_message(uint8_t* out, size_t size, uint8_t type, uint32_t xid, const uint8_t mac[6], uint32_t requested,
-                     uint32_t server) {
+                     uint32_t server, uint32_t ciaddr = 0) {
     std::memset(out, 0, size);
     frame_writer w(out, size);
     static const uint8_t bcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
@@ -48,8 +48,11 @@ size_t build_message(uint8_t* out, size_t size, uint8_t type, uint32_t xid, cons
     w.put_u8(0);
     w.put_be32(xid);
     w.put_be16(0);
-    w.put_be16(BOOTP_BROADCAST);  // answers must be broadcast: no address yet
-    w.skip(16);                    // ciaddr, yiaddr, siaddr, giaddr
+    // Without an address the answers must be broadcast; a renewal holds
+    // its address (ciaddr) and takes them there.
+    w.put_be16(ciaddr ? 0 : BOOTP_BROADCAST);
+    w.put_be32(ciaddr);
+    w.skip(12);  // yiaddr, siaddr, giaddr
     w.put_bytes(std::span<const uint8_t>(mac, 6));
     w.skip(10 + 64 + 128);
     w.put_bytes(MAGIC_COOKIE);
@@ -83,7 +86,7 @@ size_t build_message(uint8_t* out, size_t size, uint8_t type, uint32_t xid, cons
     ip.put_u8(64);
     ip.put_u8(IPPROTO_UDP_);
     ip.put_be16(0);
-    ip.put_be32(0);           // from 0.0.0.0
+    ip.put_be32(ciaddr);      // from 0.0.0.0 unless renewing
     ip.put_be32(0xFFFFFFFF);  // to everyone
     ip.put_be16(DHCP_PORT_CLIENT);
     ip.put_be16(DHCP_PORT_SERVER);
@@ -94,29 +97,42 @@ size_t build_message(uint8_t* out, size_t size, uint8_t type, uint32_t xid, cons
     return w.position();
 }
 
-// Waits for the reply of `want` type (or a NAK) until the deadline.
-bool await_reply(plat_raw_socket* s, uint32_t xid, const uint8_t mac[6], uint8_t want, uint64_t deadline,
-                 dhcp_reply* out, bool* aborted) {
+// Whether a reply of the wanted type may be taken; one that may not is
+// passed over as if it had not come.
+using reply_check = bool (*)(const dhcp_reply& reply, const dhcp_reply* earlier);
+
+// Waits for a reply of `want` type that `check` takes (or a NAK) until the
+// deadline.
+bool await_reply(plat_raw_socket* s, uint32_t xid, const uint8_t mac[6], uint8_t want, reply_check check,
+                 const dhcp_reply* earlier, uint64_t deadline, dhcp_reply* out, bool* aborted) {
     uint8_t buf[FRAME_MAX];
     for (;;) {
         int n = plat_raw_recv(s, buf, sizeof buf, deadline);
         if (n < 0) *aborted = true;
         if (n <= 0) return false;
         if (!dhcp_reply_parse(std::span<const uint8_t>(buf, size_t(n)), xid, mac, out)) continue;
-        if (out->type == want || out->type == DHCPNAK) return true;
+        if (out->type == DHCPNAK || (out->type == want && check(*out, earlier))) return true;
     }
 }
 
 // Sends a message and waits for its answer, with retransmissions.
 bool transact(plat_raw_socket* s, const uint8_t* msg, size_t len, uint32_t xid, const uint8_t mac[6], uint8_t want,
-              dhcp_reply* out, bool* aborted) {
+              reply_check check, const dhcp_reply* earlier, dhcp_reply* out, bool* aborted) {
     int wait_s = FIRST_WAIT_S;
     for (int t = 0; t < TRIES && !*aborted; ++t, wait_s *= 2) {
         if (plat_raw_send(s, msg, len) < 0) return false;
         const uint64_t deadline = plat_ticks() + uint64_t(wait_s) * 1000000 / PLAT_TICK_US;
-        if (await_reply(s, xid, mac, want, deadline, out, aborted)) return true;
+        if (await_reply(s, xid, mac, want, check, earlier, deadline, out, aborted)) return true;
     }
     return false;
+}
+
+// An offer is taken only for an address the interface can hold; an
+// acknowledgement only for the address offered (or, renewing, held), and
+// usable as well.
+bool offer_usable(const dhcp_reply& r, const dhcp_reply*) { return dhcp_lease_usable(&r.record); }
+bool ack_usable(const dhcp_reply& r, const dhcp_reply* earlier) {
+    return r.yiaddr == earlier->yiaddr && dhcp_lease_usable(&r.record);
 }
 
 uint32_t option_u32(const bootp_record* rec, uint8_t code) {
@@ -126,7 +142,55 @@ uint32_t option_u32(const bootp_record* rec, uint8_t code) {
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
 }
 
+// Zeroes the first router of a lease when the interface could not reach
+// it: the lease is kept without a default route.
+void drop_unreachable_router(bootp_record* rec) {
+    uint8_t* at = nullptr;
+    frame_reader r(rec->options);
+    r.skip(4);  // the cookie, checked by every reader before
+    while (r.ok() && !r.at_end()) {
+        const size_t pos = r.position();
+        const uint8_t c = r.get_u8();
+        if (c == DHCP_OPT_PAD) continue;
+        if (c == DHCP_OPT_END) break;
+        const uint8_t len = r.get_u8();
+        r.skip(len);
+        if (!r.ok()) break;
+        if (c == DHCP_OPT_ROUTER && len >= 4) {
+            at = rec->options + pos + 2;
+            break;
+        }
+    }
+    if (!at) return;
+    const uint32_t gw = uint32_t(at[0]) << 24 | uint32_t(at[1]) << 16 | uint32_t(at[2]) << 8 | at[3];
+    if (!dhcp_router_usable(gw, rec->yiaddr, dhcp_lease_mask(rec))) std::memset(at, 0, 4);
+}
+
 }  // namespace
+
+uint32_t dhcp_lease_mask(const bootp_record* rec) {
+    uint8_t b[4];
+    int len = 4;
+    if (!get_bootp_option(rec, DHCP_OPT_SUBNET_MASK, b, &len)) return DHCP_DEFAULT_MASK;
+    if (len != 4) return 0;  // malformed: no usable mask
+    return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+bool dhcp_address_usable(uint32_t addr, uint32_t mask) {
+    const uint32_t first = addr >> 24;
+    if (first == 0 || first == 127 || first >= 224) return false;  // this network, loopback, multicast and above
+    const uint32_t host = ~mask;
+    // Contiguous, neither /0 nor /32 (nor /31, which leaves no host
+    // address that is not the network's or the broadcast).
+    if (mask == 0 || host == 0 || (host & (host + 1)) != 0) return false;
+    return (addr & host) != 0 && (addr & host) != host;
+}
+
+bool dhcp_lease_usable(const bootp_record* rec) { return dhcp_address_usable(rec->yiaddr, dhcp_lease_mask(rec)); }
+
+bool dhcp_router_usable(uint32_t router, uint32_t addr, uint32_t mask) {
+    return router != addr && (router & mask) == (addr & mask) && dhcp_address_usable(router, mask);
+}
 
 bool build_bootp_record(bootp_record* rec, const char* addr, const char* mask, const char* broadcast,
                         const char* gateway, const char* server) {
@@ -238,40 +302,74 @@ void dhcp_abort_reset(dhcp_abort* a) {
     a->aborted = false;
 }
 
-bool do_dhcp(const char* ifname, const uint8_t mac[6], bootp_record* rec, uint8_t* state, dhcp_abort* abort) {
-    *state = DHCP_STATE_INIT;
+namespace {
+
+// One exchange on the interface's packet socket, registered with `abort`
+// so that another thread can end it: sends `first` (a DISCOVER, or a
+// REQUEST when renewing) and, for a DISCOVER, the REQUEST for the offer
+// taken; true with the acknowledgement in *ack.
+bool run_exchange(const char* ifname, const uint8_t mac[6], uint32_t renew_addr, dhcp_reply* ack, uint8_t* state,
+                  dhcp_abort* abort) {
     plat_raw_socket* s = plat_raw_open(ifname);
     {
         std::lock_guard<std::mutex> g(abort->mu);
         if (!s || abort->aborted) {
             plat_raw_close(s);
-            *state = DHCP_STATE_FAILED;
             return false;
         }
         abort->sock = s;
     }
     const uint32_t xid = sal_time_usecs() ^ (uint32_t(mac[2]) << 24 | uint32_t(mac[3]) << 16 | mac[4] << 8 | mac[5]);
     uint8_t msg[FRAME_MAX];
-    dhcp_reply offer{}, ack{};
+    dhcp_reply offer{};
     bool aborted = false, ok = false;
-    *state = DHCP_STATE_SELECTING;
-    size_t len = build_message(msg, sizeof msg, DHCPDISCOVER, xid, mac, 0, 0);
-    if (transact(s, msg, len, xid, mac, DHCPOFFER, &offer, &aborted) && offer.type == DHCPOFFER) {
-        *state = DHCP_STATE_REQUESTING;
-        len = build_message(msg, sizeof msg, DHCPREQUEST, xid, mac, offer.yiaddr,
-                            option_u32(&offer.record, DHCP_OPT_SERVER_ID));
-        ok = transact(s, msg, len, xid, mac, DHCPACK, &ack, &aborted) && ack.type == DHCPACK && ack.yiaddr != 0;
+    if (renew_addr) {
+        // RENEWING (RFC 2131 4.3.2): ciaddr holds the address, no requested
+        // address and no server identifier; the acknowledgement must
+        // name the same address.
+        offer.yiaddr = renew_addr;
+        const size_t len = build_message(msg, sizeof msg, DHCPREQUEST, xid, mac, 0, 0, renew_addr);
+        ok = transact(s, msg, len, xid, mac, DHCPACK, ack_usable, &offer, ack, &aborted) && ack->type == DHCPACK;
+    } else {
+        *state = DHCP_STATE_SELECTING;
+        size_t len = build_message(msg, sizeof msg, DHCPDISCOVER, xid, mac, 0, 0);
+        if (transact(s, msg, len, xid, mac, DHCPOFFER, offer_usable, nullptr, &offer, &aborted) &&
+            offer.type == DHCPOFFER) {
+            *state = DHCP_STATE_REQUESTING;
+            len = build_message(msg, sizeof msg, DHCPREQUEST, xid, mac, offer.yiaddr,
+                                option_u32(&offer.record, DHCP_OPT_SERVER_ID));
+            ok = transact(s, msg, len, xid, mac, DHCPACK, ack_usable, &offer, ack, &aborted) && ack->type == DHCPACK;
+        }
     }
     {
         std::lock_guard<std::mutex> g(abort->mu);
         abort->sock = nullptr;
     }
     plat_raw_close(s);
-    if (!ok) {
+    if (ok) drop_unreachable_router(&ack->record);
+    return ok;
+}
+
+}  // namespace
+
+bool do_dhcp(const char* ifname, const uint8_t mac[6], bootp_record* rec, uint8_t* state, dhcp_abort* abort) {
+    *state = DHCP_STATE_INIT;
+    dhcp_reply ack{};
+    if (!run_exchange(ifname, mac, 0, &ack, state, abort)) {
         *state = DHCP_STATE_FAILED;
         return false;
     }
     *rec = ack.record;
     *state = DHCP_STATE_BOUND;
+    return true;
+}
+
+bool dhcp_renew(const char* ifname, const uint8_t mac[6], const bootp_record* lease, bootp_record* rec,
+                dhcp_abort* abort) {
+    uint8_t state = DHCP_STATE_BOUND;
+    dhcp_reply ack{};
+    if (!lease || !dhcp_lease_usable(lease) || !run_exchange(ifname, mac, lease->yiaddr, &ack, &state, abort))
+        return false;
+    *rec = ack.record;
     return true;
 }

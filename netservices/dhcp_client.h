@@ -50,8 +50,29 @@ void dhcp_abort_reset(dhcp_abort* a);
 
 // Runs one exchange on ifname for hardware address mac: true with the
 // lease in rec, false when it failed, was aborted, or the interface has no
-// packet socket (default mode).
+// packet socket (default mode). Offers of an address the interface cannot
+// hold are passed over; an acknowledgement is taken only for the offered
+// address and when usable. A first router outside the lease's subnet is
+// zeroed in rec: the lease is kept without a default route.
 bool do_dhcp(const char* ifname, const uint8_t mac[6], bootp_record* rec, uint8_t* state, dhcp_abort* abort);
+// Renews a held lease in place (RFC 2131 RENEWING): true with the new lease
+// in rec, for the same address, checked as do_dhcp checks it; false on a
+// NAK, no answer or an abort. The interface keeps its address throughout.
+bool dhcp_renew(const char* ifname, const uint8_t mac[6], const bootp_record* lease, bootp_record* rec,
+                dhcp_abort* abort);
+
+// The mask a lease gives: option 1, 255.255.255.0 when absent, 0 when
+// malformed.
+constexpr uint32_t DHCP_DEFAULT_MASK = 0xFFFFFF00;
+uint32_t dhcp_lease_mask(const bootp_record* rec);
+// Whether addr can be a host's address in a subnet of mask: not in 0/8,
+// 127/8 or 224/4 and above, the mask contiguous and neither /0, /31 nor
+// /32, and addr neither the subnet's network nor its broadcast address.
+bool dhcp_address_usable(uint32_t addr, uint32_t mask);
+bool dhcp_lease_usable(const bootp_record* rec);
+// Whether a router is a usable host of the subnet of addr and mask, and
+// not addr itself.
+bool dhcp_router_usable(uint32_t router, uint32_t addr, uint32_t mask);
 
 // One received frame as a reply to exchange xid of mac: true with its
 // message type, your-address and options (the fuzz target reaches it).

@@ -113,21 +113,27 @@ void device_up(const char* ifname, bool up) {
 }
 
 // The interface set-up from a BOOTP record: address, mask, broadcast, up,
-// and the default route.
+// and the default route. A set-up that fails part-way takes its address
+// off again, so the interface never holds an address that no record shows.
 bool init_net(const char* ifname, const bootp_record* rec) {
     bool has_mask = false, has_bcast = false;
     uint32_t mask = opt_u32(rec, DHCP_OPT_SUBNET_MASK, &has_mask);
-    if (!has_mask) mask = 0xFFFFFF00;
+    if (!has_mask) mask = DHCP_DEFAULT_MASK;
     uint32_t bcast = opt_u32(rec, DHCP_OPT_BROADCAST, &has_bcast);
     // The static record carries 255.255.255.255, which is no subnet's
     // broadcast: the interface's follows its address and mask.
     if (!has_bcast || bcast == 0 || bcast == 0xFFFFFFFF) bcast = rec->yiaddr | ~mask;
-    if (plat_if_addr_set(ifname, rec->yiaddr, mask, bcast) < 0) return false;
-    if (plat_if_flags_set(ifname, true) < 0) return false;
-    device_up(ifname, true);
-    uint32_t gw = opt_u32(rec, DHCP_OPT_ROUTER);
-    if (gw && plat_route_default_add(gw) < 0) return false;
-    return true;
+    if (plat_if_addr_set(ifname, rec->yiaddr, mask, bcast) < 0) {
+        plat_if_addr_delete(ifname, rec->yiaddr);
+        return false;
+    }
+    const uint32_t gw = opt_u32(rec, DHCP_OPT_ROUTER);
+    if (plat_if_flags_set(ifname, true) == 0) {
+        device_up(ifname, true);
+        if (!gw || plat_route_default_add(gw) == 0) return true;
+    }
+    plat_if_addr_delete(ifname, rec->yiaddr);
+    return false;
 }
 
 void report(const char* call, int err) { std::fprintf(stderr, "%s: %s\n", call, std::strerror(-err)); }
@@ -173,9 +179,9 @@ void take_down(net_util_if* x) {
     const int32_t st = x->state;
     if (st == IF_UP_DHCP || st == IF_UP_STATIC) {
         if_down(x);
-    } else if (st == IF_DHCP_RUNNING) {
-        dhcp_abort_request(&x->abort);
     }
+    // Ends a running exchange, or a renewal of a lease in state 2.
+    if (st == IF_DHCP_RUNNING || st == IF_UP_DHCP) dhcp_abort_request(&x->abort);
     x->state = IF_DOWN;
 }
 
@@ -209,7 +215,45 @@ void static_bring_up(net_util_if* r) {
     r->bootp = rec;
 }
 
-// The DHCP exchange of record r and what follows from its end.
+// The failed exchange's fall-back: the address the record held before, or
+// the factory one on a fresh system, as a static address.
+void dhcp_fall_back(net_util_if* r) {
+    r->state = IF_FAILED;
+    console_and_log(LOG_LEVEL_WARNING, "BOOTP/DHCP failed!\n", "BOOTP/DHCP progress failed;\n Fallback to STATIC Address!\n");
+    {
+        net_if_info eth1{};
+        net_util_if_info_get("eth1", &eth1, 0);
+        timed_guard g(r->lock);
+        if (!eth1.ipaddr[0]) {
+            copy_text(r->ip, NET_FALLBACK_ADDR);
+            copy_text(r->mask, NET_FALLBACK_MASK);
+            copy_text(r->gateway, NET_NO_ADDR);
+        }
+        r->state = IF_UP_STATIC;
+    }
+    if_init(r, false);
+}
+
+// The record's texts and the lease bookkeeping from an applied lease.
+void lease_record(net_util_if* r, const bootp_record* got) {
+    r->bootp = *got;
+    dotted(got->yiaddr, r->ip);
+    bool has = false;
+    uint32_t v = opt_u32(got, DHCP_OPT_ROUTER, &has);
+    if (has) dotted(v, r->gateway);
+    v = opt_u32(got, DHCP_OPT_SUBNET_MASK, &has);
+    if (has)
+        dotted(v, r->mask);
+    else
+        copy_text(r->mask, NET_FALLBACK_MASK);
+    net_util_dhcp_lease.lease_s = lease_time(got);
+    net_util_dhcp_lease.up_ticks = uint32_t(plat_ticks());
+}
+
+// The DHCP exchange of record r and what follows from its end. do_dhcp
+// takes only a lease the interface can hold; should its set-up still fail,
+// init_net has taken the address off and the exchange counts as failed:
+// either way the interface ends at the address the record shows.
 void dhcp_bring_up(net_util_if* r) {
     uint8_t mac[6] = {};
     if_mac(r->name, mac);
@@ -221,46 +265,17 @@ void dhcp_bring_up(net_util_if* r) {
     if (ok && r->state == IF_DHCP_RUNNING && init_net(r->name, &got)) {
         show_bootp(r->name, &got);
         timed_guard g(r->lock);
-        r->bootp = got;
-        dotted(got.yiaddr, r->ip);
-        bool has = false;
-        uint32_t v = opt_u32(&got, DHCP_OPT_ROUTER, &has);
-        if (has) dotted(v, r->gateway);
-        v = opt_u32(&got, DHCP_OPT_SUBNET_MASK, &has);
-        if (has)
-            dotted(v, r->mask);
-        else
-            copy_text(r->mask, NET_FALLBACK_MASK);
-        net_util_dhcp_lease.lease_s = lease_time(&got);
-        net_util_dhcp_lease.up_ticks = uint32_t(plat_ticks());
+        lease_record(r, &got);
         if (r->state == IF_DHCP_RUNNING) {
             r->state = IF_UP_DHCP;
         } else {
             if_down(r);
             r->state = IF_DOWN;
         }
-    } else if (ok) {
-        if (r->state != IF_DOWN) {
-            console_and_log(LOG_LEVEL_WARNING, "Network init failed!\n", "Network init failed!\n");
-            r->state = IF_DOWN;
-        }
     } else if (r->state == IF_DHCP_RUNNING) {
-        r->state = IF_FAILED;
-        console_and_log(LOG_LEVEL_WARNING, "BOOTP/DHCP failed!\n",
-                        "BOOTP/DHCP progress failed;\n Fallback to STATIC Address!\n");
-        {
-            net_if_info eth1{};
-            net_util_if_info_get("eth1", &eth1, 0);
-            timed_guard g(r->lock);
-            if (!eth1.ipaddr[0]) {
-                copy_text(r->ip, NET_FALLBACK_ADDR);
-                copy_text(r->mask, NET_FALLBACK_MASK);
-                copy_text(r->gateway, NET_NO_ADDR);
-            }
-            r->state = IF_UP_STATIC;
-        }
-        if_init(r, false);
-    } else if (r->peer->state >= IF_UP_DHCP) {
+        if (ok) console_and_log(LOG_LEVEL_WARNING, "Network init failed!\n", "Network init failed!\n");
+        dhcp_fall_back(r);
+    } else if (!ok && r->peer->state >= IF_UP_DHCP) {
         // Stopped meanwhile: the interface keeps the other slot's set-up.
         timed_guard pg(r->peer->lock);
         init_net(r->name, &r->peer->bootp);
@@ -486,6 +501,35 @@ int net_util_start(const char* ifname, int dhcp, const char* ip, const char* mas
         log_text(LOG_LEVEL_ERROR, LOG_NETWORK, "Failed to create DHCP processing thread!");
         r->state = IF_DOWN;
     }
+    return 1;
+}
+
+int net_util_dhcp_renew(const char* ifname) {
+    const int idx = if_index(ifname);
+    if (idx < 0) return -1;
+    // Under "net_util_start": no exchange or start runs meanwhile. A stop
+    // still may (it needs only the record's lock) and aborts the renewal.
+    timed_guard start(g_start);
+    net_util_if* r = &active_rec(g_if[idx]);
+    bootp_record held{};
+    {
+        timed_guard g(r->lock);
+        if (r->state != IF_UP_DHCP) return -1;
+        held = r->bootp;
+        dhcp_abort_reset(&r->abort);
+    }
+    uint8_t mac[6] = {};
+    if_mac(r->name, mac);
+    bootp_record got{};
+    const bool renewed = dhcp_renew(r->name, mac, &held, &got, &r->abort);
+    timed_guard g(r->lock);
+    if (r->state != IF_UP_DHCP || &active_rec(g_if[idx]) != r || r->bootp.yiaddr != held.yiaddr) return -1;
+    // Only the lease's time may change in place; another mask or router
+    // needs the interface set up anew.
+    if (!renewed || dhcp_lease_mask(&got) != dhcp_lease_mask(&held) ||
+        opt_u32(&got, DHCP_OPT_ROUTER) != opt_u32(&held, DHCP_OPT_ROUTER))
+        return 0;
+    lease_record(r, &got);
     return 1;
 }
 

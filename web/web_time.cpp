@@ -111,7 +111,7 @@ int ssphandler_updatetime_cgi(http_event* ev, http_request*) {
     return 0;
 }
 
-void sntp_result_text(int result, int32_t last, char* out, size_t size) {
+void sntp_result_text(int result, int64_t last, char* out, size_t size) {
     switch (result) {
     case 0: std::snprintf(out, size, "N/A"); return;
     case 2: std::snprintf(out, size, "Invalid parameter(s)"); return;

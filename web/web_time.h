@@ -17,7 +17,7 @@ int settime_form_apply(const http_event* event, settime_outcome* out);
 
 // "N/A", "OK at Mon Jan 01 00:00:05 2007\n" and the other forms of the
 // last result.
-void sntp_result_text(int result, int32_t last, char* out, size_t size);
+void sntp_result_text(int result, int64_t last, char* out, size_t size);
 
 int ssphandler_settime_cgi(http_event* event, http_request* request);
 int ssphandler_updatetime_cgi(http_event* event, http_request* request);

@@ -326,6 +326,37 @@ TEST_F(Sntp, AnswerIsStoredAsLocalTimeAndChecked) {
     EXPECT_EQ(log_.times("SNTP query for server 127.0.0.1 failed"), 6);
 }
 
+// The seconds word of a timestamp by RFC 4330's eras (a clear high bit is
+// from 2036 on), one 64-bit value in the clock, the log and the last time,
+// and nothing before the firmware's build date (4 December 2008 16:12:47).
+TEST_F(Sntp, TimestampsFollowTheEraRuleAndNoneBeforeTheBuildDateIsTaken) {
+    const struct {
+        uint32_t seconds;  // the answer's seconds word
+        int result;
+        int64_t clock;  // the clock afterwards
+        const char* logged;
+    } cases[] = {
+        {1, SNTP_RESULT_SUCCESS, 2085978497, "System time set to Thu Feb  7 06:28:17 2036\n"},
+        {0x7fffffffu, SNTP_RESULT_SUCCESS, 4233462143, "System time set to Tue Feb 26 09:42:23 2104\n"},
+        {0xd0000000u, SNTP_RESULT_SUCCESS, 1280672128, "System time set to Sun Aug  1 14:15:28 2010\n"},
+        {uint32_t(1228407167 + NTP_DELTA), SNTP_RESULT_SUCCESS, 1228407167,
+         "System time set to Thu Dec  4 16:12:47 2008\n"},
+        {uint32_t(1228407166 + NTP_DELTA), SNTP_RESULT_FAILURE, BOOT_CLOCK, nullptr},
+        {0xc0000000u, SNTP_RESULT_FAILURE, BOOT_CLOCK, nullptr},  // 2002
+        {0x80000000u, SNTP_RESULT_FAILURE, BOOT_CLOCK, nullptr},  // 1968
+    };
+    for (const auto& c : cases) {
+        plat_calendar_set(BOOT_CLOCK);
+        const int64_t unix_seconds = int64_t(c.seconds) - NTP_DELTA;  // as put_time cuts it back
+        serve({0, 4, 2, unix_seconds, unix_seconds, true});
+        plat_clock_set_scale(0);
+        EXPECT_EQ(sntp_sync_now("127.0.0.1", 1), c.result) << c.seconds;
+        EXPECT_EQ(plat_calendar_get(), c.clock) << c.seconds;
+        EXPECT_EQ(sntp_last_time_get(), c.clock) << c.seconds;
+        if (c.logged) EXPECT_EQ(log_.count(c.logged), 1) << c.logged;
+    }
+}
+
 TEST_F(Sntp, ChronySetsUtcPlusZoneAndDaylightSaving) {
     const std::string chronyd = nstest::sh_out("command -v chronyd");
     if (chronyd.empty()) GTEST_SKIP() << "chronyd (chrony) is not installed";

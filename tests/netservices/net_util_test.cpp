@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/sal.h"
+#include "netservices/dhcp_client.h"
 #include "netservices/net_util.h"
 #include "platform/clock.h"
 #include "platform/kernel.h"
@@ -59,6 +60,45 @@ TEST(NetUtilParse, AddressTexts) {
         }
     }
     EXPECT_EQ(net_util_ipaddr_parse(nullptr, nullptr), -1);
+}
+
+// What a lease may give the management interface: an address a host can
+// hold in a subnet of a contiguous mask, and a router inside that subnet.
+TEST(DhcpLease, OnlyUsableAddressesMasksAndRoutersAreTaken) {
+    const struct {
+        const char* addr;
+        const char* mask;  // null: no mask option (255.255.255.0)
+        bool usable;
+    } cases[] = {
+        {"192.168.1.150", "255.255.255.0", true},  {"192.168.1.150", nullptr, true},
+        {"10.1.2.3", "255.0.0.0", true},           {"192.168.1.1", "255.255.255.252", true},
+        {"192.168.1.150", "255.255.255.255", false},  // /32
+        {"192.168.1.150", "0.0.0.0", false},          // /0
+        {"192.168.1.150", "255.255.0.255", false},    // not contiguous
+        {"192.168.1.150", "255.255.255.254", false},  // /31: no host address left
+        {"127.0.0.1", "255.255.255.0", false},     {"224.0.0.5", "255.255.255.0", false},
+        {"240.0.0.1", "255.255.255.0", false},     {"255.255.255.255", "255.255.255.0", false},
+        {"0.1.2.3", "255.0.0.0", false},           {"192.168.1.255", "255.255.255.0", false},
+        {"192.168.1.0", "255.255.255.0", false},   {"10.255.255.255", nullptr, false},
+    };
+    for (const auto& c : cases) {
+        bootp_record rec{};
+        ASSERT_TRUE(build_bootp_record(&rec, c.addr, c.mask ? c.mask : "255.255.255.0", "255.255.255.255", "0.0.0.0",
+                                       "0.0.0.0"));
+        if (!c.mask) {
+            // The same record without option 1: its first option.
+            rec.options[4] = DHCP_OPT_PAD;
+            for (int i = 5; i < 10; ++i) rec.options[i] = DHCP_OPT_PAD;
+        }
+        EXPECT_EQ(dhcp_lease_usable(&rec), c.usable) << c.addr << " " << (c.mask ? c.mask : "(none)");
+    }
+    const struct {
+        uint32_t router;
+        bool usable;
+    } routers[] = {{0xc0a8010a, true}, {0x0a090909, false}, {0xc0a80196, false}, {0xc0a801ff, false},
+                   {0xc0a80100, false}, {0, false}};
+    for (const auto& r : routers)
+        EXPECT_EQ(dhcp_router_usable(r.router, 0xc0a80196, 0xffffff00), r.usable) << std::hex << r.router;
 }
 
 TEST(NetUtilParse, MacTexts) {
