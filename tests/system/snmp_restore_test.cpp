@@ -1,11 +1,12 @@
 // SNMP sets while a configuration restore runs on a booted switchfw: a long
-// restore uploaded with curl, and Debian's snmpset setting sysLocation
-// over and over meanwhile. Each set is made (before and after the restore)
+// restore uploaded with curl, and Debian's snmpset (SNMPv2c and SNMPv3)
+// setting sysLocation over and over meanwhile. Each set is made (before and after the restore)
 // or refused with resourceUnavailable, never answered notWritable as if
 // the object were read-only.
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <cstdio>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -40,8 +41,10 @@ TEST(SnmpRestore, SetsDuringARestoreAreRefusedAsUnavailable) {
     const std::string url = board.url();
     const int offset = std::stoi(url.substr(url.rfind(':') + 1)) - 80;
     const std::string agent = "udp:127.0.0.1:" + std::to_string(offset + 161);
+    // SNMPv2c and SNMPv3 managers in turn.
     auto set = [&](int i) {
-        return run("snmpset -On -m '' -v2c -t 2 -r 0 -c pubtest " + agent + " 1.3.6.1.2.1.1.6.0 s set-" +
+        const std::string who = i % 2 ? "-v3 -l authNoPriv -u u2 -a SHA -A shapass123" : "-v2c -c pubtest";
+        return run("snmpset -On -m '' " + who + " -t 2 -r 0 " + agent + " 1.3.6.1.2.1.1.6.0 s set-" +
                    std::to_string(i));
     };
     auto contact = [&] { return run("snmpget -On -m '' -v2c -t 2 -r 0 -c pubtest " + agent + " 1.3.6.1.2.1.1.4.0"); };
@@ -78,12 +81,14 @@ TEST(SnmpRestore, SetsDuringARestoreAreRefusedAsUnavailable) {
     int made = 0;
     for (const std::string& a : answers) {
         if (a.find("STRING: \"set-") != std::string::npos) ++made;
-        // A request whose community the restore has taken away for a
-        // moment gets no answer, as from any unknown community.
-        else if (a.find("resourceUnavailable") == std::string::npos && a.find("Timeout") == std::string::npos)
+        // A request whose community or user the restore has taken away
+        // for a while is answered as any unknown one is.
+        else if (a.find("resourceUnavailable") == std::string::npos && a.find("Timeout") == std::string::npos &&
+                 a.find("Unknown user name") == std::string::npos)
             ADD_FAILURE() << a;
     }
     EXPECT_GT(refused(), 0) << "no set fell into the restore";
+    std::printf("sets: %zu, refused during the restore: %d, made: %d\n", answers.size(), refused(), made);
     EXPECT_GT(made, 0);
 }
 
