@@ -1,5 +1,9 @@
 #include "platform/board.h"
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #include <atomic>
 #include <csignal>
 #include <cstdio>
@@ -108,11 +112,18 @@ void plat_storage_sync() {
 
 void plat_set_power_off(void (*fn)(int)) { g_power_off = fn; }
 
+void plat_leak_check() {
+#if defined(__SANITIZE_ADDRESS__)
+    __lsan_do_leak_check();
+#endif
+}
+
 void plat_power_off(int status) {
     plat_run_reset_hooks();
     if (auto fn = g_power_off.load()) fn(status);
     std::fflush(stdout);
     std::fflush(stderr);
+    plat_leak_check();
     _exit(status);
 }
 

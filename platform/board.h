@@ -57,6 +57,12 @@ void plat_signal_mask_clear();
 // handler the process exits with it.
 void plat_set_power_off(void (*fn)(int status));
 [[noreturn]] void plat_power_off(int status = 0);
+// In a build with the leak checker (AddressSanitizer's), checks now for
+// memory that nothing holds any more, as the checker does at exit(): the
+// board's power-off and resets end by _exit or exec, which it never sees.
+// A leak is reported on standard error and ends the process with the
+// checker's failure status. Elsewhere it does nothing.
+void plat_leak_check();
 // The start cannot go on without the thread `name` the host refused: one
 // line on standard error ("switchfw: the start cannot create the thread
 // "NAME""), then the board is switched off with status 1.

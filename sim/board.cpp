@@ -275,6 +275,7 @@ void Board::power_off(int status) {
     for (auto& h : reset_hooks_) h();
     std::fflush(stdout);
     std::fflush(stderr);
+    plat_leak_check();
     _exit(status);
 }
 
@@ -303,6 +304,7 @@ void Board::default_reset(const BoardOptions& opts) {
             funlockfile(f);
         }
     }
+    plat_leak_check();
     if (opts.exit_on_reset) _exit(3);
     state_dir_prepare_exec();
     // Start the board again: the same program with the same arguments; the

@@ -24,6 +24,17 @@ constexpr char kTag[] = "Dorvix-k7q";
 // Marks the image a process was started from, so that it does not start
 // itself again.
 constexpr const char* kBootedEnv = "SWFW_BOOTED_IMAGE";
+// Set by the boot loader that executes an image, which has said so: the
+// image's own boot loader then says nothing more. A restart of that image
+// (a re-flash of the same image, say) finds it gone and says which
+// firmware starts.
+constexpr const char* kSaidEnv = "SWFW_BOOT_SAID";
+
+void say_starting(size_t at, size_t size, const char* id) {
+    std::printf("Boot loader: starting the firmware image at flash offset 0x%zx (%zu bytes, CRC-32 %s)\n", at, size,
+                id);
+    std::fflush(stdout);
+}
 
 bool header_at(const std::string& f, size_t at) {
     return at + 32 <= f.size() && std::memcmp(f.data() + at, kMagic, 4) == 0 &&
@@ -79,7 +90,11 @@ void boot_loader_run(const std::string& state_dir, const std::vector<std::string
     char id[16];
     std::snprintf(id, sizeof id, "%08x", crc);
     const char* booted = std::getenv(kBootedEnv);
-    if (booted && std::strcmp(booted, id) == 0) return;
+    if (booted && std::strcmp(booted, id) == 0) {
+        if (std::getenv(kSaidEnv) == nullptr) say_starting(at, image.size(), id);
+        unsetenv(kSaidEnv);
+        return;
+    }
     // Written beside and renamed into place: the file may be the program
     // that runs now.
     const std::string path = state_dir + "/boot-image";
@@ -96,16 +111,16 @@ void boot_loader_run(const std::string& state_dir, const std::vector<std::string
         std::printf("Boot loader: cannot unpack the image at flash offset 0x%zx\n", at);
         return;
     }
-    std::printf("Boot loader: starting the firmware image at flash offset 0x%zx (%zu bytes, CRC-32 %s)\n", at,
-                image.size(), id);
-    std::fflush(stdout);
+    say_starting(at, image.size(), id);
     setenv(kBootedEnv, id, 1);
+    setenv(kSaidEnv, "1", 1);
     state_dir_prepare_exec();
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
     plat_signal_mask_clear();
     execv(path.c_str(), args.data());
+    unsetenv(kSaidEnv);
     std::perror("Boot loader: starting the image failed");
 }
 

@@ -14,6 +14,7 @@
 #include <deque>
 #include <mutex>
 #include <set>
+#include <vector>
 
 #include "core/log.h"
 #include "core/settings.h"
@@ -24,6 +25,13 @@
 #include "snmp/snmp_internal.h"
 #include "snmp/snmp.h"
 #include "snmp/snmp_lib.h"
+
+// The library's own: the agent's listening session and the end of a
+// request's processing (its answer), not in its public headers.
+extern "C" {
+extern netsnmp_session* main_session;
+int netsnmp_wrap_up_request(netsnmp_agent_session* asp, int status);
+}
 
 namespace {
 
@@ -88,34 +96,240 @@ void run_jobs() {
     }
 }
 
-// The library without files of its own: no configuration files, no
-// persistent state, no MIB files; what it serves is pushed by the settings
-// manager through the configuration bridge.
 // A set is not made while a configuration restore holds the settings: it
 // would be undone by the restore, or lost to its refusal. The agent's
 // thread cannot wait for the restore (it serves the configuration bridge
 // the restore's own SNMP lines use), so the set is refused at once with
-// resourceUnavailable (genErr to SNMPv1) and nothing of it is made.
-int restore_gate(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, netsnmp_agent_request_info* info,
-                 netsnmp_request_info* requests) {
-    if (info->mode == MODE_SET_RESERVE1 && settings_restore_running()) {
-        log_text(LOG_LEVEL_WARNING, LOG_SNMP, "snmpd: a set was refused: a configuration restore is running");
-        netsnmp_request_set_error_all(requests, SNMP_ERR_RESOURCEUNAVAILABLE);
-        return SNMP_ERR_NOERROR;
+// resourceUnavailable (genErr to SNMPv1) and nothing of it is made. The
+// refusal comes before the library looks the objects up: a restore may
+// rebuild the communities' views, and a set looked up meanwhile would be
+// answered notWritable, which a manager reads as a read-only object. A
+// request whose community or user has no access at all goes on to the
+// library, which answers it as always.
+netsnmp_callback g_packet_handler;
+
+int refuse_sets_in_restore(int op, netsnmp_session* session, int reqid, netsnmp_pdu* pdu, void* magic) {
+    if (op == NETSNMP_CALLBACK_OP_RECEIVED_MESSAGE && magic == nullptr && pdu && pdu->command == SNMP_MSG_SET &&
+        settings_restore_running() && check_access(pdu) == 0) {
+        if (netsnmp_agent_session* asp = init_agent_snmp_session(session, pdu)) {
+            log_text(LOG_LEVEL_WARNING, LOG_SNMP, "snmpd: a set was refused: a configuration restore is running");
+            asp->index = 1;
+            netsnmp_wrap_up_request(
+                asp, pdu->version == SNMP_VERSION_1 ? SNMP_ERR_GENERR : SNMP_ERR_RESOURCEUNAVAILABLE);
+            return 1;
+        }
     }
-    return netsnmp_call_next_handler(handler, reg, info, requests);
+    return g_packet_handler(op, session, reqid, pdu, magic);
+}
+
+// ---------------------------------------------------------------- sets whose save failed
+// A set whose save failed is answered commitFailed and leaves every object
+// of it as it was; one whose old value cannot be put back is answered
+// undoFailed. The old values are read through the modules' own find
+// functions before the modules see the set, and put back through their own
+// write functions, so the port, the protocol and the chip are set back as
+// a manager's second set would set them; whether a value is back is read
+// again, never taken from the write's answer (its save fails as well, and
+// the flash still holds the old value, since a failed save writes nothing).
+constexpr const char* kOldValue = "old_value";
+
+struct old_value {
+    bool found = false;
+    u_char type = 0;
+    std::vector<u_char> bytes;
+};
+
+struct instance {
+    u_char* data = nullptr;
+    size_t len = 0;
+    u_char type = 0;
+    WriteMethod* write = nullptr;
+};
+
+// The instance as a get of it finds it (the module's find function, exact).
+instance find_instance(const oid* name, size_t name_len) {
+    instance out;
+    if (name_len > MAX_OID_LEN) return out;
+    netsnmp_subtree* tree = netsnmp_subtree_find(name, name_len, nullptr, "");
+    if (tree == nullptr || tree->reginfo == nullptr) return out;
+    netsnmp_mib_handler* api = tree->reginfo->handler;
+    while (api && (api->handler_name == nullptr || std::strcmp(api->handler_name, OLD_API_NAME) != 0)) api = api->next;
+    if (api == nullptr || api->myvoid == nullptr) return out;
+    const auto* vp = static_cast<const struct variable*>(api->myvoid);
+    if (vp->findVar == nullptr || tree->reginfo->rootoid_len > MAX_OID_LEN) return out;
+    struct variable cv {};
+    std::memcpy(cv.name, tree->reginfo->rootoid, tree->reginfo->rootoid_len * sizeof(oid));
+    cv.namelen = u_char(tree->reginfo->rootoid_len);
+    cv.type = vp->type;
+    cv.magic = vp->magic;
+    cv.acl = vp->acl;
+    cv.findVar = vp->findVar;
+    oid probe[MAX_OID_LEN];
+    std::memcpy(probe, name, name_len * sizeof(oid));
+    size_t len = name_len;
+    out.data = vp->findVar(&cv, probe, &len, 1, &out.len, &out.write);
+    if (len != name_len || snmp_oid_compare(probe, len, name, name_len) != 0) out.data = nullptr;
+    out.type = u_char(cv.type);
+    return out;
+}
+
+old_value read_old(const oid* name, size_t name_len) {
+    old_value v;
+    const instance now = find_instance(name, name_len);
+    v.found = now.data != nullptr;
+    v.type = now.type;
+    if (v.found) v.bytes.assign(now.data, now.data + now.len);
+    return v;
+}
+
+bool is_value(const oid* name, size_t name_len, const old_value& old) {
+    const old_value now = read_old(name, name_len);
+    if (!now.found || !old.found) return now.found == old.found;
+    return now.type == old.type && now.bytes == old.bytes;
+}
+
+// Runs the phases of one set through the module's write function; its
+// answer is not looked at (see above).
+void write_instance(const oid* name, size_t name_len, u_char type, const std::vector<u_char>& bytes) {
+    const instance at = find_instance(name, name_len);
+    if (at.write == nullptr) return;
+    // The write functions read integers as a long from the value.
+    std::vector<long> aligned((bytes.size() + sizeof(long) - 1) / sizeof(long) + 1, 0);
+    auto* val = reinterpret_cast<u_char*>(aligned.data());
+    if (!bytes.empty()) std::memcpy(val, bytes.data(), bytes.size());
+    oid n[MAX_OID_LEN];
+    auto phase = [&](int action) {
+        std::memcpy(n, name, name_len * sizeof(oid));
+        return at.write(action, val, type, bytes.size(), at.data, n, name_len);
+    };
+    if (phase(RESERVE1) != SNMP_ERR_NOERROR || phase(RESERVE2) != SNMP_ERR_NOERROR) {
+        phase(FREE);
+        return;
+    }
+    if (phase(ACTION) != SNMP_ERR_NOERROR) {
+        phase(UNDO);
+        return;
+    }
+    phase(COMMIT);
+}
+
+// A row a set created is taken away again through its status column.
+struct row_removal {
+    oid entry[12];
+    size_t entry_len;
+    oid status_column;
+    long remove;  // destroy / invalid
+};
+const row_removal kRowRemovals[] = {
+    {{1, 3, 6, 1, 2, 1, 17, 7, 1, 4, 3, 1}, 12, 5, 6},  // dot1qVlanStaticEntry: destroy
+    {{1, 3, 6, 1, 2, 1, 17, 7, 1, 3, 1, 1}, 12, 4, 2},  // dot1qStaticUnicastEntry: invalid
+    {{1, 3, 6, 1, 2, 1, 17, 7, 1, 3, 2, 1}, 12, 5, 2},  // dot1qStaticMulticastEntry: invalid
+    {{1, 3, 6, 1, 2, 1, 17, 5, 1, 1}, 10, 4, 2},        // dot1dStaticEntry: invalid
+    {{1, 3, 6, 1, 2, 1, 16, 1, 1, 1}, 10, 21, 4},       // etherStatsEntry: invalid
+    {{1, 3, 6, 1, 2, 1, 16, 2, 1, 1}, 10, 7, 4},        // historyControlEntry: invalid
+    {{1, 3, 6, 1, 2, 1, 16, 3, 1, 1}, 10, 12, 4},       // alarmEntry: invalid
+    {{1, 3, 6, 1, 2, 1, 16, 9, 1, 1}, 10, 7, 4},        // eventEntry: invalid
+};
+
+bool put_back(const oid* name, size_t name_len, const old_value& old) {
+    if (is_value(name, name_len, old)) return true;
+    if (old.found) {
+        write_instance(name, name_len, old.type, old.bytes);
+    } else {
+        for (const row_removal& r : kRowRemovals) {
+            if (name_len <= r.entry_len + 1 || netsnmp_oid_equals(name, r.entry_len, r.entry, r.entry_len) != 0)
+                continue;
+            oid status[MAX_OID_LEN];
+            std::memcpy(status, name, name_len * sizeof(oid));
+            status[r.entry_len] = r.status_column;
+            std::vector<u_char> v(sizeof(long));
+            std::memcpy(v.data(), &r.remove, sizeof(long));
+            write_instance(status, name_len, ASN_INTEGER, v);
+            break;
+        }
+    }
+    return is_value(name, name_len, old);
+}
+
+// True when every request of the set has its old value back; false also
+// when one has no old value read (nothing to put back).
+bool put_back_all(netsnmp_request_info* requests) {
+    bool back = true;
+    for (netsnmp_request_info* r = requests; r; r = r->next) {
+        const auto* old = static_cast<const old_value*>(netsnmp_request_get_list_data(r, kOldValue));
+        if (old == nullptr) {
+            back = false;
+            continue;
+        }
+        back = put_back(r->requestvb->name, r->requestvb->name_length, *old) && back;
+    }
+    return back;
+}
+
+void old_value_free(void* p) { delete static_cast<old_value*>(p); }
+
+int set_gate(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, netsnmp_agent_request_info* info,
+             netsnmp_request_info* requests) {
+    switch (info->mode) {
+        case MODE_SET_RESERVE1:
+            if (settings_restore_running()) {
+                log_text(LOG_LEVEL_WARNING, LOG_SNMP, "snmpd: a set was refused: a configuration restore is running");
+                netsnmp_request_set_error_all(requests, SNMP_ERR_RESOURCEUNAVAILABLE);
+                return SNMP_ERR_NOERROR;
+            }
+            // Read before the module sees the set: some act at once (an
+            // RMON createRequest).
+            for (netsnmp_request_info* r = requests; r; r = r->next)
+                netsnmp_request_add_list_data(
+                    r, netsnmp_create_data_list(
+                           kOldValue, new old_value(read_old(r->requestvb->name, r->requestvb->name_length)),
+                           old_value_free));
+            return netsnmp_call_next_handler(handler, reg, info, requests);
+        case MODE_SET_ACTION: {
+            // A save failed here is answered now; the library then asks
+            // for the undo below.
+            const unsigned before = settings_failed_saves();
+            const int rc = netsnmp_call_next_handler(handler, reg, info, requests);
+            if (settings_failed_saves() != before && netsnmp_check_requests_error(requests) == SNMP_ERR_NOERROR)
+                netsnmp_request_set_error_all(requests, SNMP_ERR_COMMITFAILED);
+            return rc;
+        }
+        case MODE_SET_COMMIT: {
+            // The library undoes nothing after a commit: a failed one is
+            // put back here.
+            const unsigned before = settings_failed_saves();
+            const int rc = netsnmp_call_next_handler(handler, reg, info, requests);
+            const bool unsaved = settings_failed_saves() != before;
+            if (!unsaved && netsnmp_check_requests_error(requests) == SNMP_ERR_NOERROR) return rc;
+            const bool back = put_back_all(requests);
+            if (unsaved || !back)
+                log_text(LOG_LEVEL_WARNING, LOG_SNMP,
+                         back ? "snmpd: a set was not saved; the old value is back"
+                              : "snmpd: a set failed, and its old value could not be put back");
+            netsnmp_request_set_error_all(requests, back ? SNMP_ERR_COMMITFAILED : SNMP_ERR_UNDOFAILED);
+            return rc;
+        }
+        case MODE_SET_UNDO:
+            if (put_back_all(requests)) return SNMP_ERR_NOERROR;
+            netsnmp_request_set_error_all(requests, SNMP_ERR_UNDOFAILED);
+            return SNMP_ERR_NOERROR;
+        default: return netsnmp_call_next_handler(handler, reg, info, requests);
+    }
 }
 
 // Puts the gate in front of every registration's handlers.
-void restore_gate_inject() {
+void set_gate_inject() {
     std::set<netsnmp_handler_registration*> done;
     for (netsnmp_subtree* s = netsnmp_subtree_find_first(""); s; s = s->next) {
         if (!s->reginfo || !done.insert(s->reginfo).second) continue;
-        netsnmp_mib_handler* h = netsnmp_create_handler("restore_gate", restore_gate);
+        netsnmp_mib_handler* h = netsnmp_create_handler("set_gate", set_gate);
         if (h && netsnmp_inject_handler(s->reginfo, h) != SNMPERR_SUCCESS) netsnmp_handler_free(h);
     }
 }
 
+// The library without files of its own: no configuration files, no
+// persistent state, no MIB files; what it serves is pushed by the settings
+// manager through the configuration bridge.
 void library_setup() {
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_READ_CONFIGS, 1);
     netsnmp_ds_set_boolean(NETSNMP_DS_LIBRARY_ID, NETSNMP_DS_LIB_DONT_PERSIST_STATE, 1);
@@ -150,9 +364,13 @@ void library_setup() {
     snmpglue_engineid_startup();
     init_snmp("snmpd");
     snmptrap_library_hook();
-    restore_gate_inject();
+    set_gate_inject();
     if (init_master_agent() != 0)
         log_printf(LOG_LEVEL_ERROR, LOG_SNMP, "snmpd: cannot serve %s\n", ports);
+    if (main_session && main_session->callback) {
+        g_packet_handler = main_session->callback;
+        main_session->callback = refuse_sets_in_restore;
+    }
     // The library opens its sockets without close-on-exec.
     plat_fds_close_on_exec();
     g_setup_quiet = false;

@@ -193,6 +193,7 @@ int snmpglue_trap_host_add(int i, const char* host, const char* community, int f
     copy_field(s.host, sizeof s.host, host);
     copy_field(s.community, sizeof s.community, community);
     s.version = version;
+    s.slot = i;
     snmptrap_station_add(s);
     return 0;
 }

@@ -59,7 +59,11 @@ struct snmptrap_station {
     char host[16];
     char community[50];
     int version;  // 1 SNMPv1 trap, 2 SNMPv2c trap
+    int slot;     // the manager's row of the station
 };
+// Adds the station, or replaces the one of the same slot: a row pushed
+// again (notifications enabled again, the whole list applied) keeps one
+// sender, so each trap goes out once.
 int snmptrap_station_add(const snmptrap_station& s);
 void snmptrap_stations_clear();
 int snmptrap_station_count();

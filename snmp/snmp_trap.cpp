@@ -363,6 +363,12 @@ int snmptrap_station_add(const snmptrap_station& s) {
                    snmp_api_errstring(cfg.s_snmp_errno));
         return -1;
     }
+    for (station& st : g_stations)
+        if (st.cfg.slot == s.slot) {
+            snmp_close(st.session);
+            st = station{s, ss};
+            return 0;
+        }
     g_stations.push_back(station{s, ss});
     return 0;
 }

@@ -2,6 +2,8 @@
 // configuration backup and its restore, and the checked firmware upgrade
 // with the boot loader starting the new image.
 #include <gtest/gtest.h>
+
+#include <algorithm>
 #include <signal.h>
 #include <zlib.h>
 
@@ -499,6 +501,25 @@ TEST_F(CopyTftp, FirmwareRefusalsLeaveTheFlashThenAGoodImageBoots) {
     ASSERT_TRUE(c->expect("Boot loader: starting the firmware image at flash offset 0x80000", 120000)) << c->output();
     ASSERT_TRUE(testsupport::console_enable(*c)) << c->output();
     EXPECT_EQ(command(*c, "show switch age-time", kGlobal), "switch aging-time is 300 seconds\n");
+    c->kill_now();
+
+    // A restart of the image already running (as after flashing the same
+    // image again) says which firmware starts too: the board restarts in
+    // its own process here.
+    std::vector<std::string> args = board_args(state_);
+    args.erase(std::find(args.begin(), args.end(), "--exit-on-reset"));
+    c = std::make_unique<Child>(args, true);
+    const std::string starting = "Boot loader: starting the firmware image at flash offset 0x80000";
+    ASSERT_TRUE(c->expect(starting, 120000)) << c->output();
+    ASSERT_TRUE(testsupport::console_enable(*c)) << c->output();
+    const size_t before = c->output().size();
+    c->send_line("reload");
+    ASSERT_TRUE(c->expect("Resetting...", 30000)) << c->output();
+    ASSERT_TRUE(c->expect("Username: ", 120000)) << c->output();
+    const std::string restart = c->output().substr(before);
+    EXPECT_EQ(restart.find(starting), restart.rfind(starting)) << restart;
+    EXPECT_NE(restart.find(starting), std::string::npos) << restart;
+    c->kill_now();
 }
 
 }  // namespace

@@ -42,9 +42,31 @@ int queue(uint32_t delay, intptr_t id, void* owner = nullptr) {
 
 class Dpc : public ::testing::Test {
 protected:
+    // Whatever ran before in the process: a queue of the default size with
+    // a thread of its own and no calls recorded. Stopping the thread of an
+    // earlier test polls the frozen clock, so it is stepped meanwhile.
     void SetUp() override {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
-        ASSERT_EQ(sal_dpc_init(), 0);
+        {
+            std::lock_guard<std::mutex> g(g_mu);
+            g_ran.clear();
+        }
+        std::atomic<bool> done{false};
+        std::atomic<int> result{99};
+        std::thread t([&] {
+            sal_dpc_config(SAL_DPC_SIZE_DEFAULT, SAL_DPC_PRIO_DEFAULT);
+            result = sal_dpc_init();
+            done = true;
+        });
+        const bool started = eventually([&] {
+            tb.advance_ticks(1);
+            return done.load();
+        });
+        t.join();
+        ASSERT_TRUE(started);
+        ASSERT_EQ(result, 0);
+        // The steps above moved the clock: every test starts at tick 0.
+        plat_clock_reset();
     }
     // No call of a test stays queued: one falling due while the process
     // ends would record into a vector already destroyed.

@@ -40,7 +40,11 @@ void restart_store() {
 
 class FileStore : public ::testing::Test {
 protected:
+    // A board just powered on, whatever ran before in the process: no
+    // mount of an earlier test's store, and its memory window cleared.
     void SetUp() override {
+        std::memset(plat_phys_to_virt(PHYSADDR(FLASHFS_WINDOW)), 0, FLASHFS_SIZE);
+        fio_forget_all();
         ASSERT_EQ(nvram_init(), 0);
         ASSERT_EQ(flashfs_mount(), 0);
     }

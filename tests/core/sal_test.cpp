@@ -1,5 +1,7 @@
 #include <dirent.h>
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,6 +75,13 @@ protected:
 // ---------------------------------------------------------------- threads
 
 sal_sem_t g_go;
+// A fresh semaphore for a test. The earlier ones are kept, never destroyed:
+// a thread of an earlier test may still take one.
+sal_sem_t kept_sem(const char* name) {
+    static auto* kept = new std::vector<sal_sem_t>;
+    kept->push_back(sal_sem_create(name, sal_sem_COUNTING, 0));
+    return kept->back();
+}
 void wait_then_exit(void*) {
     sal_sem_take(g_go, sal_sem_FOREVER);
     sal_thread_exit(0);
@@ -92,7 +101,7 @@ bool kernel_knows(cyg_handle_t wanted) {
 
 
 TEST_F(Sal, ThirtySecondThreadFailsUntilOneExitsAndTheMonitorReapsIt) {
-    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    g_go = kept_sem("go");
     std::vector<sal_thread_t> threads;
     for (int i = 0; i < SAL_THREAD_MAX; ++i) {
         std::string name = "worker" + std::to_string(i);
@@ -122,7 +131,7 @@ void yield_until_killed(void*) {
 }
 
 TEST_F(Sal, AnEndedThreadsRowIsFreeBeforeTheMonitorRuns) {
-    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    g_go = kept_sem("go");
     std::vector<sal_thread_t> waiting;
     for (int i = 0; i < SAL_THREAD_MAX; ++i) {
         waiting.push_back(sal_thread_create("waiter", 4096, 50, wait_then_exit, nullptr));
@@ -149,7 +158,7 @@ TEST_F(Sal, AnEndedThreadsRowIsFreeBeforeTheMonitorRuns) {
 // A thread that the host refuses leaves its row free and the process
 // running; the next creation of the same name works.
 TEST_F(Sal, AThreadTheHostRefusesIsAnErrorAndLeavesItsRowFree) {
-    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    g_go = kept_sem("go");
     plat_thread_create_fail_set("refused", SAL_THREAD_MAX + 1);
     for (int i = 0; i <= SAL_THREAD_MAX; ++i)
         EXPECT_EQ(sal_thread_create("refused", 4096, 50, wait_then_exit, nullptr), SAL_THREAD_ERROR) << i;
@@ -172,7 +181,7 @@ void hold(void*) {
 }
 
 int spare_rows_check() {
-    g_hold = sal_sem_create("hold", sal_sem_COUNTING, 0);
+    g_hold = kept_sem("hold");
     sal_thread_spare_set(3);
     int made = 0;
     while (sal_thread_create("spare3", 4096, 50, hold, nullptr) != SAL_THREAD_ERROR) ++made;
@@ -219,21 +228,24 @@ alignas(16) char g_foreign_stack[16384];
 void foreign_main(cyg_addrword_t) { sal_thread_exit(0); }
 
 // A clock that runs from the start and is never moved by hand: waits then
-// sleep their whole length, so the monitor's wake-ups are its own (each
-// ctest case runs in a process of its own).
-TEST(SalMonitor, WakesForTheLayersThreadsOnly) {
+// sleep their whole length, so the monitor's wake-ups are its own. A clock
+// stepped under waiters once in the process cuts every later wait into
+// slices, which wake the monitor as well: the watch runs in a process of
+// its own (the death test's fresh copy of this binary), whatever ran here
+// before. Answers the first check that failed, or nullptr.
+const char* monitor_watch() {
     testsupport::TestBoardOptions o;
     o.frozen_clock = false;
     testsupport::TestBoard tb(o);
     // A thread of the layer ends: the monitor wakes and reaps its row.
-    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    g_go = kept_sem("go");
     sal_thread_t t = sal_thread_create("quick", 4096, 50, wait_then_exit, nullptr);
-    ASSERT_NE(t, SAL_THREAD_ERROR);
-    ASSERT_TRUE(eventually([] { return monitor_sleeps() >= 0; }));
+    if (t == SAL_THREAD_ERROR) return "the thread was not made";
+    if (!eventually([] { return monitor_sleeps() >= 0; })) return "no monitor runs";
     const long before = monitor_sleeps();
     sal_sem_give(g_go);
-    ASSERT_TRUE(eventually([&] { return !kernel_knows(t); }, 60000));
-    EXPECT_GT(monitor_sleeps(), before);
+    if (!eventually([&] { return !kernel_knows(t); }, 60000)) return "the ended thread was not reaped";
+    if (monitor_sleeps() <= before) return "the monitor did not wake for the layer's thread";
 
     // A kernel thread made elsewhere ends through the layer's exit: it has
     // no row, so the monitor stays asleep instead of polling for one
@@ -241,18 +253,32 @@ TEST(SalMonitor, WakesForTheLayersThreadsOnly) {
     cyg_handle_t h = 0;
     cyg_thread_create(10, foreign_main, 0, "foreign", g_foreign_stack, sizeof g_foreign_stack, &h, &g_foreign_obj);
     cyg_thread_resume(h);
-    ASSERT_TRUE(eventually([&] {
-        cyg_thread_info info{};
-        cyg_handle_t it = 0;
-        cyg_uint16 id = 0;
-        while (cyg_thread_get_next(&it, &id))
-            if (it == h && cyg_thread_get_info(it, id, &info)) return info.state == CYG_THREAD_EXITED;
-        return false;
-    }));
+    if (!eventually([&] {
+            cyg_thread_info info{};
+            cyg_handle_t it = 0;
+            cyg_uint16 id = 0;
+            while (cyg_thread_get_next(&it, &id))
+                if (it == h && cyg_thread_get_info(it, id, &info)) return info.state == CYG_THREAD_EXITED;
+            return false;
+        }))
+        return "the foreign thread did not end";
     const long after = monitor_sleeps();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_LE(monitor_sleeps() - after, 1);
+    sal_usleep(300000);  // 300 ms of the board's clock
+    if (monitor_sleeps() - after > 1) return "the monitor polled for a thread without a row";
     cyg_thread_delete(h);
+    return nullptr;
+}
+
+TEST(SalMonitor, WakesForTheLayersThreadsOnly) {
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(
+        {
+            const char* failed = monitor_watch();
+            std::fprintf(stderr, "monitor watch: %s\n", failed ? failed : "passed");
+            std::fflush(stderr);
+            std::_Exit(failed ? 1 : 0);
+        },
+        ::testing::ExitedWithCode(0), "monitor watch: passed");
 }
 
 TEST_F(Sal, KernelPriorityFollowsTheNameOnly) {
@@ -263,7 +289,7 @@ TEST_F(Sal, KernelPriorityFollowsTheNameOnly) {
         {"bcmDPC", 7}, {"bcmDPCx", 8}, {"bcmRX.3", 7}, {"bcmRX", 7}, {"bcmTXQ", 7},
         {"multiAsyncTX", 8}, {"bcmrx.0", 8}, {"", 8},
     };
-    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    g_go = kept_sem("go");
     for (const auto& c : cases) {
         sal_thread_t t = sal_thread_create(c.name, 2048, 1, wait_then_exit, nullptr);
         ASSERT_NE(t, SAL_THREAD_ERROR);
@@ -285,7 +311,7 @@ TEST_F(Sal, KernelPriorityFollowsTheNameOnly) {
 }
 
 TEST_F(Sal, ThreadNameIsCopiedAndAlwaysTerminated) {
-    g_go = sal_sem_create("go", sal_sem_COUNTING, 0);
+    g_go = kept_sem("go");
     sal_thread_t t = sal_thread_create("bcmLINK.0", 2048, 50, wait_then_exit, nullptr);
     char buf[32];
     ASSERT_EQ(sal_thread_name(t, buf, sizeof buf), buf);
