@@ -34,6 +34,9 @@ import threading
 import time
 import unittest
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import web_browser  # noqa: E402  (its until)
+
 SKIP = 77
 PASSWORD = "switch"
 ARGS = None
@@ -57,16 +60,8 @@ def sh(cmd):
 
 
 def until(condition, what, timeout=120):
-    """Waits for condition() (never for the clock); its value. The time-out
-    only bounds a failure."""
-    deadline = time.monotonic() + timeout
-    while True:
-        value = condition()
-        if value:
-            return value
-        if time.monotonic() > deadline:
-            raise AssertionError("timed out waiting for " + what)
-        time.sleep(0.2)
+    """web_browser.until with room for the lease exchanges."""
+    return web_browser.until(condition, what, timeout)
 
 
 class Console:
