@@ -253,7 +253,8 @@ int auth_password(ssh_session session, const char* user, const char* password, v
         c->end = true;
         return SSH_AUTH_DENIED;
     }
-    if (net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) != LOGIN_ACCEPTED) {
+    // The grace time runs on while a TACACS+ server is asked.
+    if (net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH, nullptr, c->grace_end) != LOGIN_ACCEPTED) {
         remote_peer_failed(c->peer_addr);
         return auth_refused(session, c);
     }
@@ -267,7 +268,8 @@ int auth_none(ssh_session session, const char* user, void* userdata) {
     if (c->end || !user_check(c, user)) return SSH_AUTH_DENIED;
     if (c->none_tried) return auth_refused(session, c);
     c->none_tried = true;
-    if (!admitted(c) || net_util_login_check(c->user.c_str(), "", LOGIN_CHANNEL_SSH) != LOGIN_ACCEPTED)
+    if (!admitted(c) || net_util_login_check(c->user.c_str(), "", LOGIN_CHANNEL_SSH, nullptr, c->grace_end) !=
+                            LOGIN_ACCEPTED)
         return SSH_AUTH_DENIED;
     return auth_success(c);
 }

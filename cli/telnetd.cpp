@@ -221,7 +221,9 @@ int session_login(int sock, uint64_t place) {
     // session whose place was taken meanwhile, or whose grace ends, ends.
     if (!remote_check_turn(client, cons_get_thread_deadline(), &g_telnet_places, place)) return 0;
     int local = 0;
-    if (net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local) == LOGIN_ACCEPTED) {
+    // The grace time runs on while a TACACS+ server is asked.
+    if (net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local, cons_get_thread_deadline()) ==
+        LOGIN_ACCEPTED) {
         remote_peer_logged_in(client);
         return 1;
     }

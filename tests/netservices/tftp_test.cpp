@@ -301,19 +301,39 @@ TEST_F(TftpScript, FiveWaitsWithoutProgressEndATransfer) {
     plat_clock_set_scale(1);
 }
 
-TEST_F(TftpScript, StaleAckResendsTheBlock) {
+// Stale ACKs are ignored: the block goes out once (the board's clock stands
+// still, so no wait runs out), and the console hears of them once; the
+// right ACK then ends the write.
+TEST_F(TftpScript, StaleAcksAreIgnoredAndToldOnce) {
+    plat_clock_set_scale(0);
     testing::internal::CaptureStdout();
     std::future<int> done = put(pattern(300));
     sockaddr_in client{};
     server_->recv(&client);
     server_->send(client, ack_pkt(0));
-    std::vector<uint8_t> first = server_->recv();
+    const std::vector<uint8_t> first = server_->recv();
     EXPECT_EQ(first.size(), 304u);
-    server_->send(client, ack_pkt(0));
-    EXPECT_EQ(server_->recv(), first);
+    constexpr int kStale = 3000;
+    for (int i = 0; i < kStale; ++i) server_->send(client, ack_pkt(0));
+    // A datagram sent after them all: when it is read, the client has read
+    // the stale ones before it (the server's socket keeps their order).
+    UdpEnd stranger;
+    stranger.send(client, ack_pkt(1));
+    ASSERT_FALSE(stranger.recv().empty()) << "the client told the stranger off";
+    int copies = 0;
+    for (pollfd p{server_->fd, POLLIN, 0}; poll(&p, 1, 0) == 1; p.revents = 0) {
+        server_->recv();
+        ++copies;
+    }
+    EXPECT_EQ(copies, 0) << "no block sent for a stale ACK";
     server_->send(client, ack_pkt(1));
     EXPECT_EQ(done.get(), 300);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Send block #1, got ACK for #0\n"), std::string::npos);
+    const std::string out = testing::internal::GetCapturedStdout();
+    size_t lines = 0;
+    for (size_t at = out.find("got ACK for"); at != std::string::npos; at = out.find("got ACK for", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << out.substr(0, 200);
+    EXPECT_NE(out.find("Send block #1, got ACK for #0\n"), std::string::npos);
+    plat_clock_set_scale(1);
 }
 
 // Writing 1,024 bytes: the request, then blocks 1 and 2 of 512 bytes each
