@@ -312,23 +312,29 @@ TEST_F(TftpScript, StaleAcksAreIgnoredAndToldOnce) {
     server_->recv(&client);
     server_->send(client, ack_pkt(0));
     const std::vector<uint8_t> first = server_->recv();
-    EXPECT_EQ(first.size(), 304u);
-    constexpr int kStale = 3000;
-    for (int i = 0; i < kStale; ++i) server_->send(client, ack_pkt(0));
-    // A datagram sent after them all: when it is read, the client has read
-    // the stale ones before it (the server's socket keeps their order).
+    const size_t first_size = first.size();
+    // 3,000 stale ACKs, in batches the client's socket holds whole: after
+    // each, a stranger's datagram, told off once the client has read the
+    // batch before it; what the server got meanwhile is counted.
     UdpEnd stranger;
-    stranger.send(client, ack_pkt(1));
-    ASSERT_FALSE(stranger.recv().empty()) << "the client told the stranger off";
-    int copies = 0;
-    for (pollfd p{server_->fd, POLLIN, 0}; poll(&p, 1, 0) == 1; p.revents = 0) {
-        server_->recv();
-        ++copies;
+    int copies = 0, synced = 0;
+    for (int batch = 0; batch < 30; ++batch) {
+        for (int i = 0; i < 100; ++i) server_->send(client, ack_pkt(0));
+        stranger.send(client, ack_pkt(1));
+        synced += stranger.recv().empty() ? 0 : 1;
+        for (pollfd p{server_->fd, POLLIN, 0}; poll(&p, 1, 0) == 1; p.revents = 0) {
+            server_->recv();
+            ++copies;
+        }
     }
-    EXPECT_EQ(copies, 0) << "no block sent for a stale ACK";
     server_->send(client, ack_pkt(1));
-    EXPECT_EQ(done.get(), 300);
+    const int total = done.get();
+    // Checked once the console is back (a failure's text goes there too).
     const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first_size, 304u);
+    EXPECT_EQ(total, 300);
+    EXPECT_EQ(synced, 30) << "the client read every batch";
+    EXPECT_EQ(copies, 0) << "no block sent for a stale ACK";
     size_t lines = 0;
     for (size_t at = out.find("got ACK for"); at != std::string::npos; at = out.find("got ACK for", at + 1)) ++lines;
     EXPECT_EQ(lines, 1u) << out.substr(0, 200);
