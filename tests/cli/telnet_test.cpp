@@ -204,6 +204,24 @@ TEST(TelnetServer, TacacsOnlyAdmitsItsUserAndARefusalPrintsNothing) {
     EXPECT_EQ(u->rest(), "") << u->all();
 }
 
+// A server that sends its reply a byte at a time (4 s of board time apart,
+// 72 s for the first reply) gains no time by it: the login's 60 s grace
+// time runs while the server is asked, and the session ends at it, refused,
+// though the reply would have let the user in.
+TEST(TelnetServer, ATricklingTacacsServerEndsTheLoginAtItsGraceTime) {
+    testsupport::TempDir dir;
+    Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:tacpw", "trickle", "0.2");
+    ASSERT_GT(tac.port(), 0);
+    Board b(SEED_PATH, {"tacacs=1,127.0.0.1," + std::to_string(tac.port())}, false, {"--time-scale", "20"});
+    ASSERT_TRUE(b.ready()) << b.why();
+    auto t = b.telnet();
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->expect("Login: ")) << t->all();
+    t->send("netop\r\ntacpw\r\n");
+    EXPECT_TRUE(t->closed(60000)) << t->all();
+    EXPECT_EQ(t->all().find("COMMAND> "), std::string::npos) << t->all();
+}
+
 TEST(TelnetServer, TacacsFirstWithNoServerReachedLogsTheLocalAccountIn) {
     const int port = remotetest::closed_port();
     Board b(SEED_PATH, {"tacacs=2,127.0.0.1," + std::to_string(port)});
