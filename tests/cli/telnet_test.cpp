@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 
 #include "tests/cli/remote_board.h"
@@ -220,6 +222,11 @@ TEST(TelnetServer, ATricklingTacacsServerEndsTheLoginAtItsGraceTime) {
     t->send("netop\r\ntacpw\r\n");
     EXPECT_TRUE(t->closed(60000)) << t->all();
     EXPECT_EQ(t->all().find("COMMAND> "), std::string::npos) << t->all();
+    // The board gave up on the reply: it never sent the user name on.
+    std::ifstream f(dir.path() + "/tac.txt");
+    const std::string rec((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(rec.find("start"), std::string::npos) << rec;
+    EXPECT_EQ(rec.find("continue"), std::string::npos) << rec;
 }
 
 TEST(TelnetServer, TacacsFirstWithNoServerReachedLogsTheLocalAccountIn) {

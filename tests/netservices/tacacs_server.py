@@ -100,11 +100,13 @@ def session(conn, args, mode, record):
         send_reply(conn, key, hdr, GETUSER, mode, args.trickle)
         hdr, body = read_packet(conn, key)
         record.write(f"continue flags={hdr[3]}\n")
+        record.flush()
         n = struct.unpack(">H", body[:2])[0]
         user = body[5:5 + n].decode()
     send_reply(conn, key, hdr, GETPASS, mode if mode != "trickle" else "")
     hdr, body = read_packet(conn, key)
     record.write(f"continue flags={hdr[3]}\n")
+    record.flush()
     n = struct.unpack(">H", body[:2])[0]
     password = body[5:5 + n].decode()
     ok = f"{user}:{password}" == args.user
