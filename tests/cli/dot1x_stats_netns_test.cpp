@@ -140,7 +140,7 @@ TEST_F(Dot1XCliLab, TheRadiusPacketTypeAloneDecidesThePort) {
         start_group("", "/usr/bin/python3 " HOSTILE_RADIUS_PATH " --listen 127.0.0.1:1812 --secret testing123 --final " +
                             c.final + " > " + state_.path() + "/radius" + tag + ".log 2>&1");
         const std::string server = groups_.back();
-        ASSERT_TRUE(eventually([&] { return sh("grep -q ready " + state_.path() + "/radius" + tag + ".log") == 0; },
+        ASSERT_TRUE(testsupport::within([&] { return sh("grep -q ready " + state_.path() + "/radius" + tag + ".log") == 0; },
                                kWaitMs));
         // Port 1 under 802.1X afresh, then the supplicant.
         command(*board_, "configuration", kConfig);
@@ -152,7 +152,7 @@ TEST_F(Dot1XCliLab, TheRadiusPacketTypeAloneDecidesThePort) {
         start_group(hs, "wpa_supplicant -D wired -i eth0 -c " + conf + " -f " + log + " > /dev/null 2>&1");
         const std::string supplicant = groups_.back();
         const std::string told = c.open ? "CTRL-EVENT-EAP-SUCCESS" : "CTRL-EVENT-EAP-FAILURE";
-        EXPECT_TRUE(eventually([&] { return sh("grep -q " + told + " " + log) == 0; }, kWaitMs))
+        EXPECT_TRUE(testsupport::within([&] { return sh("grep -q " + told + " " + log) == 0; }, kWaitMs))
             << sh_out("tail -20 " + log) << sh_out("cat " + state_.path() + "/radius" + tag + ".log");
         const auto ping = [&] { return sh(in(hs, "ping -c 1 -W 1 10.78.0.2")) == 0; };
         if (c.open) {
@@ -162,7 +162,7 @@ TEST_F(Dot1XCliLab, TheRadiusPacketTypeAloneDecidesThePort) {
         }
         // Supplicant and server gone, port 1 out of 802.1X for the next case.
         sh("kill -- -" + supplicant + " -" + server);
-        ASSERT_TRUE(eventually([&] { return sh("kill -0 -- -" + server + " 2>/dev/null") != 0; }, kWaitMs));
+        ASSERT_TRUE(testsupport::within([&] { return sh("kill -0 -- -" + server + " 2>/dev/null") != 0; }, kWaitMs));
         command(*board_, "configuration", kConfig);
         EXPECT_EQ(command(*board_, "dot1x port-control disable port 1", kConfig), "");
         command(*board_, "exit", kGlobal);

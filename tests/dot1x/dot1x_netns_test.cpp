@@ -797,7 +797,7 @@ TEST_F(Dot1XLab, TheRadiusPacketTypeAloneDecidesThePort) {
             << sh_out("cat " + log);
         // The next case starts afresh: supplicant gone, the port restarted.
         sh("kill $(cat " + pid + ")");
-        ASSERT_TRUE(eventually([&] { return sh("test -e " + pid) != 0; }, kWaitMs));
+        ASSERT_TRUE(testsupport::within([&] { return sh("test -e " + pid) != 0; }, kWaitMs));
         pid_files_.pop_back();
         ASSERT_EQ(FE_Dot1X_SetPortControl(0, DOT1X_FORCE_AUTH), 0);
         ASSERT_EQ(FE_Dot1X_SetPortControl(0, DOT1X_AUTO), 0);
