@@ -247,7 +247,8 @@ int net_util_password_check(const char* text) {
 
 int net_util_password_is_empty() { return net_util_password_check(""); }
 
-int net_util_login_check(const char* user, const char* password, int channel, int* local_checked, uint64_t login_end) {
+int net_util_login_check(const char* user, const char* password, int channel, int* local_checked,
+                         uint64_t login_end) {
     int local_dummy = 0;
     int& local = local_checked ? *local_checked : local_dummy;
     local = 0;
