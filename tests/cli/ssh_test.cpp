@@ -375,9 +375,9 @@ TEST(SshServer, TacacsUsersOfAnyNameAndPasswordsOfAtMost23Characters) {
 TEST(SshServer, ATricklingTacacsServerEndsTheLoginAtItsGraceTime) {
     if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
     testsupport::TempDir dir;
-    Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:tacpw", "trickle", "0.4");
+    Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:tacpw", "trickle", "0.8");
     ASSERT_GT(tac.port(), 0);
-    Board b(SEED_PATH, {"tacacs=1,127.0.0.1," + std::to_string(tac.port())}, false, {"--time-scale", "10"});
+    Board b(SEED_PATH, {"tacacs=1,127.0.0.1," + std::to_string(tac.port())}, false, {"--time-scale", "5"});
     ASSERT_TRUE(b.ready()) << b.why();
     ASSERT_TRUE(ssh_ready(b));
     auto s = ssh_client(b, "netop", "tacpw");

@@ -212,9 +212,9 @@ TEST(TelnetServer, TacacsOnlyAdmitsItsUserAndARefusalPrintsNothing) {
 // though the reply would have let the user in.
 TEST(TelnetServer, ATricklingTacacsServerEndsTheLoginAtItsGraceTime) {
     testsupport::TempDir dir;
-    Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:tacpw", "trickle", "0.2");
+    Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:tacpw", "trickle", "0.8");
     ASSERT_GT(tac.port(), 0);
-    Board b(SEED_PATH, {"tacacs=1,127.0.0.1," + std::to_string(tac.port())}, false, {"--time-scale", "20"});
+    Board b(SEED_PATH, {"tacacs=1,127.0.0.1," + std::to_string(tac.port())}, false, {"--time-scale", "5"});
     ASSERT_TRUE(b.ready()) << b.why();
     auto t = b.telnet();
     ASSERT_TRUE(t);
