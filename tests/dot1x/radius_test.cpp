@@ -1,7 +1,8 @@
 // The RADIUS packet engine against UDP servers on the loopback made here:
 // attribute limits, identifiers and authenticators, the Message-Authenticator
 // (checked with the system core's own HMAC-MD5), retransmission across
-// servers, and which answers count.
+// servers, and which answers count; then the RADIUS client under the 802.1X
+// authenticator: what each kind of final answer does to a port.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
