@@ -255,8 +255,9 @@ int auth_password(ssh_session session, const char* user, const char* password, v
     // The place stays the connection's until the answer.
     g_ssh_places.checking(c->place, true);
     const bool turn = remote_check_turn(c->peer_addr, c->grace_end, &g_ssh_places, c->place);
-    const bool accepted =
-        turn && net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH) == LOGIN_ACCEPTED;
+    // The grace time runs on while a TACACS+ server is asked.
+    const bool accepted = turn && net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH, nullptr,
+                                                       c->grace_end) == LOGIN_ACCEPTED;
     g_ssh_places.checking(c->place, false);
     if (!turn) {
         c->end = true;
@@ -276,7 +277,8 @@ int auth_none(ssh_session session, const char* user, void* userdata) {
     if (c->end || !user_check(c, user)) return SSH_AUTH_DENIED;
     if (c->none_tried) return auth_refused(session, c);
     c->none_tried = true;
-    if (!admitted(c) || net_util_login_check(c->user.c_str(), "", LOGIN_CHANNEL_SSH) != LOGIN_ACCEPTED)
+    if (!admitted(c) || net_util_login_check(c->user.c_str(), "", LOGIN_CHANNEL_SSH, nullptr, c->grace_end) !=
+                            LOGIN_ACCEPTED)
         return SSH_AUTH_DENIED;
     return auth_success(c);
 }

@@ -223,8 +223,9 @@ int session_login(int sock, uint64_t place) {
     g_telnet_places.checking(place, true);
     const bool turn = remote_check_turn(client, cons_get_thread_deadline(), &g_telnet_places, place);
     int local = 0;
-    const bool accepted =
-        turn && net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local) == LOGIN_ACCEPTED;
+    // The grace time runs on while a TACACS+ server is asked.
+    const bool accepted = turn && net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local,
+                                                       cons_get_thread_deadline()) == LOGIN_ACCEPTED;
     g_telnet_places.checking(place, false);
     if (!turn) return 0;
     if (accepted) {

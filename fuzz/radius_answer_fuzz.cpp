@@ -18,10 +18,11 @@ namespace {
 const char kSecret[] = "fuzz";
 
 // Makes the answer authentic for the handle's request (where it is long
-// enough to carry its header): Message-Authenticator values first, then the
-// Response Authenticator.
+// enough to carry its header): the request's Identifier, the
+// Message-Authenticator values, then the Response Authenticator.
 void authenticate(RadHandle* h, std::vector<uint8_t>& a) {
     if (a.size() < RAD_HEADER) return;
+    a[1] = h->request[1];
     size_t len = size_t(a[2]) << 8 | a[3];
     if (len < RAD_HEADER || len > a.size()) return;
     std::vector<uint8_t> copy(a.begin(), a.begin() + long(len));

@@ -247,7 +247,8 @@ int net_util_password_check(const char* text) {
 
 int net_util_password_is_empty() { return net_util_password_check(""); }
 
-int net_util_login_check(const char* user, const char* password, int channel, int* local_checked) {
+int net_util_login_check(const char* user, const char* password, int channel, int* local_checked,
+                         uint64_t login_end) {
     int local_dummy = 0;
     int& local = local_checked ? *local_checked : local_dummy;
     local = 0;
@@ -258,9 +259,10 @@ int net_util_login_check(const char* user, const char* password, int channel, in
         return LOGIN_REJECTED;
     }
     switch (tacacs_auth_mode_get()) {
-        case TACACS_MODE_ONLY: return tacacs_authenticate(user, password) == TACACS_ACCEPT ? LOGIN_ACCEPTED : LOGIN_REJECTED;
+        case TACACS_MODE_ONLY:
+            return tacacs_authenticate(user, password, login_end) == TACACS_ACCEPT ? LOGIN_ACCEPTED : LOGIN_REJECTED;
         case TACACS_MODE_FIRST: {
-            int r = tacacs_authenticate(user, password);
+            int r = tacacs_authenticate(user, password, login_end);
             if (r == TACACS_ACCEPT) return LOGIN_ACCEPTED;
             // The web tries the local account whenever TACACS+ did not
             // accept; telnet and SSH only when no server answered.

@@ -60,7 +60,10 @@ enum : int {
 // refused while the local password is empty. *local_checked, when given,
 // tells whether the local account decided (telnet says so on a refusal).
 // Refused too while the management settings are not in force (below).
-int net_util_login_check(const char* user, const char* password, int channel, int* local_checked = nullptr);
+// `login_end` (board time, 0: none) is the end of the login's grace time:
+// a TACACS+ server is not waited for past it.
+int net_util_login_check(const char* user, const char* password, int channel, int* local_checked = nullptr,
+                         uint64_t login_end = 0);
 
 // The management settings in force: closed from the board's start until
 // "Main App" has loaded the saved settings (password, user, access list,

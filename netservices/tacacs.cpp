@@ -21,6 +21,7 @@
 #include "core/settings_items.h"
 #include "netservices/login.h"
 #include "netservices/net_util.h"
+#include "platform/clock.h"
 #include "platform/sockwait.h"
 
 namespace {
@@ -36,7 +37,7 @@ struct tacacs_config {
 };
 tacacs_config g_tac;
 
-constexpr uint64_t PACKET_WAIT_US = 180ull * 1000000;  // per packet, each way
+constexpr uint64_t PACKET_WAIT_US = 180ull * 1000000;  // per packet, each way, in all
 constexpr uint8_t AUTHEN_LOGIN = 1, AUTHEN_TYPE_ASCII = 1, AUTHEN_SVC_LOGIN = 1;
 constexpr size_t START_USER_MAX = 128;
 constexpr const char* START_PORT = "tty10";
@@ -74,6 +75,7 @@ struct tac_session {
     int fd = -1;
     char key[TACACS_KEY_SIZE] = {};
     char address[TACACS_ADDR_SIZE] = {};
+    uint64_t login_end = 0;  // board time the login must end by (0: none)
     ~tac_session() {
         if (fd >= 0) close(fd);
     }
@@ -86,6 +88,15 @@ bool field_copy(char (&to)[N], const char (&from)[N]) {
     if (n == N) return false;
     std::memcpy(to, from, n + 1);
     return true;
+}
+
+// Microseconds from now to the end of a wait of `usec` that must also end
+// with the session's login; 0 when that end has passed.
+uint64_t wait_left(const tac_session& s, uint64_t usec) {
+    const uint64_t now = plat_time_us();
+    uint64_t end = now + usec;
+    if (s.login_end && s.login_end < end) end = s.login_end;
+    return end > now ? end - now : 0;
 }
 
 // Connects without blocking for longer than the server's time-out.
@@ -101,7 +112,8 @@ bool tac_connect(tac_session& s, const tacacs_server& server) {
     fcntl(s.fd, F_SETFL, flags | O_NONBLOCK);
     if (connect(s.fd, reinterpret_cast<sockaddr*>(&sa), sizeof sa) != 0) {
         if (errno != EINPROGRESS) return false;
-        if (plat_fd_wait(s.fd, POLLIN | POLLOUT, uint64_t(server.timeout) * 1000000) <= 0) return false;
+        const uint64_t wait = wait_left(s, uint64_t(server.timeout) * 1000000);
+        if (wait == 0 || plat_fd_wait(s.fd, POLLIN | POLLOUT, wait) <= 0) return false;
         int err = 0;
         socklen_t len = sizeof err;
         if (getsockopt(s.fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0 || err != 0) return false;
@@ -110,9 +122,12 @@ bool tac_connect(tac_session& s, const tacacs_server& server) {
     return RAND_bytes(reinterpret_cast<uint8_t*>(&s.id), sizeof s.id) == 1;
 }
 
-bool read_all(int fd, uint8_t* p, size_t n) {
+// Reads n bytes by `end` (board time): a server that sends a byte now and
+// then gains no time by it.
+bool read_all(int fd, uint8_t* p, size_t n, uint64_t end) {
     while (n > 0) {
-        if (plat_fd_wait(fd, POLLIN, PACKET_WAIT_US) <= 0) return false;
+        const uint64_t now = plat_time_us();
+        if (now >= end || plat_fd_wait(fd, POLLIN, end - now) <= 0) return false;
         ssize_t r = recv(fd, p, n, MSG_DONTWAIT);
         if (r < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (r <= 0) return false;
@@ -140,19 +155,27 @@ bool tac_send_packet(tac_session& s, std::vector<uint8_t> body) {
     w.put_be32(h.session_id);
     w.put_be32(h.length);
     s.seq = h.seq;
-    return plat_fd_send_all(s.fd, head, sizeof head, PACKET_WAIT_US) &&
-           plat_fd_send_all(s.fd, body.data(), body.size(), PACKET_WAIT_US);
+    // A packet is a few hundred bytes: the socket takes it whole or the
+    // peer stalls; either way the login's end bounds the wait.
+    const uint64_t wait = wait_left(s, PACKET_WAIT_US);
+    return wait > 0 && plat_fd_send_all(s.fd, head, sizeof head, wait) &&
+           plat_fd_send_all(s.fd, body.data(), body.size(), wait_left(s, PACKET_WAIT_US));
 }
 
-// Reads the next REPLY; false for a short read, a wrong version, session
-// id, sequence number or type, a body over the limit, a packet that is not
-// obfuscated while the session has a key, or a malformed body.
+// Reads the next REPLY, header and body within 180 s in all (and by the
+// login's end); false for a short or late read, a version other than the
+// request's (the minor version too: the reply must speak the request's
+// version), a wrong session id, sequence number or type, a body over the
+// limit, a packet that is not obfuscated while the session has a key, or a
+// malformed body.
 bool tac_authen_reply_read(tac_session& s, tac_reply* reply) {
+    const uint64_t end = plat_time_us() + wait_left(s, PACKET_WAIT_US);
     uint8_t head[TAC_HEADER_LEN];
     tac_header h;
-    if (!read_all(s.fd, head, sizeof head) || !tac_header_parse(head, &h)) return false;
+    if (!read_all(s.fd, head, sizeof head, end) || !tac_header_parse(head, &h)) return false;
+    if (h.version != TAC_VERSION) return false;
     std::vector<uint8_t> body(h.length);
-    if (!read_all(s.fd, body.data(), body.size())) return false;
+    if (!read_all(s.fd, body.data(), body.size(), end)) return false;
     if (h.seq != uint8_t(s.seq + 1) || h.session_id != s.id || h.type != TAC_TYPE_AUTHEN) return false;
     s.seq = h.seq;
     if (s.key[0]) {
@@ -330,7 +353,7 @@ int tacacs_server_get(char* address, uint16_t* priority, uint16_t* port, uint8_t
     return 0;
 }
 
-int tacacs_authenticate(const char* user, const char* password) {
+int tacacs_authenticate(const char* user, const char* password, uint64_t login_end) {
     if (!user || !password) return TACACS_REJECT;
     tacacs_server servers[TACACS_SERVER_MAX];
     int count;
@@ -347,7 +370,10 @@ int tacacs_authenticate(const char* user, const char* password) {
                        server.address);
             continue;
         }
+        // The login's time is up: no server is asked any more.
+        if (login_end && plat_time_us() >= login_end) break;
         tac_session s;
+        s.login_end = login_end;
         if (!tac_connect(s, server)) continue;
         return tac_exchange(s, user, password);
     }

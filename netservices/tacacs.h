@@ -60,8 +60,11 @@ int tacacs_server_replace(int index, const char* address, const char* key, uint1
 // Entry i without its key: the key is never shown.
 int tacacs_server_get(char* address, uint16_t* priority, uint16_t* port, uint8_t* timeout, int index);
 // TACACS_ACCEPT, TACACS_REJECT (a server answered and did not accept) or
-// TACACS_NO_SERVER (none configured, none reached).
-int tacacs_authenticate(const char* user, const char* password);
+// TACACS_NO_SERVER (none configured, none reached). Each packet is sent and
+// each reply read within 180 s in all; `login_end` (board time, 0: none)
+// is when the login's grace time ends: no wait goes past it, and a server
+// that has not decided by then has rejected.
+int tacacs_authenticate(const char* user, const char* password, uint64_t login_end = 0);
 
 // ---- protocol (RFC 8907), used by the client and its tests
 

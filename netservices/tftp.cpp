@@ -278,40 +278,48 @@ int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, i
         break;
     }
     // Data phase. Invariant: `sent` bytes are acknowledged, `block` is the
-    // block carrying the next min(512, length - sent) bytes.
+    // block carrying the next min(512, length - sent) bytes. A block goes
+    // out when it is new and again only when its wait runs out: were each
+    // stale or repeated ACK answered with the block again, every block
+    // could travel twice from then on, and a server sending stale ACKs
+    // would get a copy for each (RFC 1123 4.2.3.1).
     int sent = 0;
     uint16_t block = 1;
-    bool fresh = true;  // the block goes out for the first time: a new wait
+    bool due = true;  // the block is to be sent (new, or its wait ran out)
+    bool stale_told = false;  // the console hears of stale ACKs once a transfer
     uint64_t deadline = 0;
     for (;;) {
         const int n = std::min(TFTP_BLOCK, length - sent);
-        frame_writer w(pkt, sizeof pkt);
-        w.put_be16(TFTP_DATA);
-        w.put_be16(block);
-        w.put_bytes(data + sent, size_t(n));
-        if (!send_peer(x, w.done())) return tftp_fail(error, TFTP_E_SOCKET);
-        if (fresh) deadline = wait_deadline();
-        fresh = false;
+        if (due) {
+            frame_writer w(pkt, sizeof pkt);
+            w.put_be16(TFTP_DATA);
+            w.put_be16(block);
+            w.put_bytes(data + sent, size_t(n));
+            if (!send_peer(x, w.done())) return tftp_fail(error, TFTP_E_SOCKET);
+            deadline = wait_deadline();
+            due = false;
+        }
         tftp_packet p;
         bool malformed = false;
         wait_result r = tftp_wait_packet(x, deadline, &p, &malformed);
         if (r == WAIT_ERROR) return tftp_fail(error, TFTP_E_SOCKET);
         if (r == WAIT_TIMEOUT) {
             if (tftp_timed_out(x, sent)) return tftp_fail(error, TFTP_E_TIMEOUT);
-            deadline = wait_deadline();
+            due = true;
             continue;
         }
         if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
         if (malformed || p.opcode != TFTP_ACK) return tftp_fail(error, TFTP_E_UNEXPECTED);
         if (p.block != block) {
-            // Sent again within the current wait: stale acknowledgements
-            // earn no time.
-            sal_printf("Send block #%d, got ACK for #%d\n", block, p.block);
+            // Ignored: the wait goes on to its end, and stale ACKs earn no
+            // time.
+            if (!stale_told) sal_printf("Send block #%d, got ACK for #%d\n", block, p.block);
+            stale_told = true;
             continue;
         }
         sent += n;
         block = uint16_t(block + 1);
-        fresh = true;
+        due = true;
         x.timeouts = 0;
         report_progress(x, sent);
         // A last block shorter than 512 bytes (an empty one after a whole

@@ -44,6 +44,7 @@ struct RadRequest {
     RadWait wait;
     uint8_t challenge[DOT1X_CHALLENGE_MAX];
     uint32_t challengeLen;
+    uint8_t eapId;  // identifier of the supplicant's EAP packet last sent
     RadRequest* next;
 };
 
@@ -144,18 +145,28 @@ void FL_RadHandleResponse(RadRequest* r) {
         const RadHandleServer& s = h->servers[h->currentServer];
         const int local = ntohl(s.addr.sin_addr.s_addr) == FL_Dot1X_GetNasIpAddr() ? 1 : 0;
         if (g_rad.result) g_rad.result(r->port, local);
+        // The server's EAP packet, joined from every EAP-Message in order
+        // (only its header is needed: what does not fit is left out).
+        uint32_t joined = 0;
         int type;
         while ((type = FL_RadGetAttr(h, &len, &value)) > 0) {
             if (type != RAD_EAP_MESSAGE) continue;
-            // Copied out: the callback's work may reuse the handle.
-            uint8_t msg[RAD_ATTR_VALUE_MAX];
-            std::memcpy(msg, value, len);
-            const uint8_t p = r->port;
-            free_request(r);
-            if (g_rad.eap) g_rad.eap(p, msg, len);
-            return;
+            const uint32_t n = std::min<uint32_t>(len, DOT1X_CHALLENGE_MAX - joined);
+            std::memcpy(r->challenge + joined, value, n);
+            joined += n;
         }
+        // The packet type alone decides (RFC 3579 2.6.3): an Accept opens
+        // the port and a Reject keeps it closed, whatever EAP packet rides
+        // inside. The supplicant is told the same result, with the
+        // server's EAP identifier (its response's when the server sent no
+        // EAP packet), so that it never believes the opposite of what the
+        // port does. A Success or Failure carries no data: when the server's
+        // packet agrees with its type, this is that packet.
+        const uint8_t result[4] = {code == RAD_ACCESS_ACCEPT ? uint8_t(EAP_SUCCESS) : uint8_t(EAP_FAILURE),
+                                   joined >= 2 ? r->challenge[1] : r->eapId, 0, 4};
+        const uint8_t p = r->port;
         free_request(r);
+        if (g_rad.eap) g_rad.eap(p, result, sizeof result);
         return;
     }
     // Access-Challenge: keep the State, join the EAP-Message pieces.
@@ -345,6 +356,7 @@ int FL_RadSendAccessRequest(uint8_t p, const uint8_t* eap, uint16_t len, void*) 
         r->port = p;
     }
     RadHandle* h = r->handle;
+    r->eapId = len >= 2 ? eap[1] : 0;
     FL_RadCreateRequest(h, RAD_ACCESS_REQUEST);
     char station[18] = {};
     uint8_t status = 0;

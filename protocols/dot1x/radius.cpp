@@ -252,6 +252,9 @@ int FL_RadCheckResponse(int server, RadHandle* h, const sockaddr_in* from) {
     if (n < RAD_HEADER) return 0;
     const uint32_t len = packet_length(h->answer);
     if (len < RAD_HEADER || len > n) return 0;
+    // An answer to another packet (an earlier one of this handle, or none)
+    // is no answer to this one, however authentic.
+    if (h->answer[1] != h->request[1]) return 0;
     // Response Authenticator: MD5(Code, Identifier, Length, Request
     // Authenticator, attributes, secret).
     EVP_MD_CTX* md = EVP_MD_CTX_new();

@@ -76,7 +76,8 @@ int FL_RadStartRequest(RadHandle* h, int* sock, RadWait* wait);
 int FL_RadContinueRequest(RadHandle* h, int readable, int* sock, RadWait* wait);
 void FL_RadMessageAuthenticator(int server, RadHandle* h);
 // Checks a received answer (answer bytes, count received) against the
-// current request and server: 1 valid, 0 not. The source is checked by the
+// current request and server: 1 valid, 0 not. Valid needs the request's
+// Identifier, both authenticators and the server's secret. The source is checked by the
 // caller that has it (FL_RadContinueRequest).
 int FL_RadCheckResponse(int server, RadHandle* h, const sockaddr_in* from);
 // Next attribute of the accepted answer: its type, 0 at the end, -1

@@ -522,4 +522,36 @@ TEST_F(CopyTftp, FirmwareRefusalsLeaveTheFlashThenAGoodImageBoots) {
     c->kill_now();
 }
 
+// A TFTP server that answers the first block of a backup with 3,000 stale
+// acknowledgements (tftp_stale_acks.py on the peer): the board sends the
+// block again only when a wait runs out (a dot each on the console), never
+// for a stale one, and says so on its console once.
+class CopyTftpStaleAcks : public nettest::PeerNet {};
+
+TEST_F(CopyTftpStaleAcks, StaleAcknowledgementsBringNoCopiesAndOneConsoleLine) {
+    testsupport::TempDir state_dir;
+    auto server = start_peer("/usr/bin/python3 " + nettest::script_dir() + "/tftp_stale_acks.py --listen " +
+                                 nettest::PEER_ADDR,
+                             "ready");
+    auto c = std::make_unique<Child>(board_args(state_dir.path() + "/state"), true);
+    ASSERT_TRUE(testsupport::console_enable(*c)) << c->output();
+    const std::string out =
+        command(*c, "copy nvram_config tftp " + std::string(nettest::PEER_ADDR) + " file sw.cfg", kGlobal);
+    ASSERT_NE(out.find("Current Setting Backup process completed"), std::string::npos) << out;
+    ASSERT_TRUE(server->expect("bytes ", 60000)) << server->output();
+    const std::string said = server->output();
+    EXPECT_NE(said.find("synced 30"), std::string::npos) << "the board read every batch\n" << said;
+    // Each wait that ran out is a dot after "Please wait..." and one copy.
+    const size_t wait_at = out.find("Please wait...");
+    ASSERT_NE(wait_at, std::string::npos) << out;
+    const size_t done_at = out.find("Current Setting Backup");
+    const std::string between = out.substr(wait_at + 14, done_at - (wait_at + 14));
+    const size_t dots = size_t(std::count(between.begin(), between.end(), '.'));
+    EXPECT_NE(said.find("copies " + std::to_string(dots) + "\n"), std::string::npos)
+        << dots << " waits ran out\n" << said;
+    size_t lines = 0;
+    for (size_t at = out.find("got ACK for"); at != std::string::npos; at = out.find("got ACK for", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << out.substr(0, 400);
+}
+
 }  // namespace

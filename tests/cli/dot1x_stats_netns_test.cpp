@@ -107,4 +107,66 @@ TEST_F(Dot1XCliLab, TheStatisticsFormNamesTheSupplicantsUser) {
     EXPECT_EQ(got.find(".67.2.2.1.1."), std::string::npos) << got;
 }
 
+// A RADIUS server whose final answers contradict themselves
+// (hostile_radius.py beside the switch), wpa_supplicant doing EAP-MD5 on
+// port 1: the packet type alone decides whether port 1's host reaches port
+// 2's, and the supplicant is told the same result. An Accept for another
+// Identifier is no answer.
+TEST_F(Dot1XCliLab, TheRadiusPacketTypeAloneDecidesThePort) {
+    if (sh("command -v wpa_supplicant") != 0) GTEST_SKIP() << "wpasupplicant is needed";
+    sh(ip_ + " link set lo up");
+    const std::string hs = add_host("s", {1}, "02:00:00:00:d1:0"), hp = add_host("p", {2}, "02:00:00:00:d2:0");
+    ASSERT_EQ(sh(in(hs, ip_ + " addr add 10.78.0.1/24 dev eth0")), 0);
+    ASSERT_EQ(sh(in(hp, ip_ + " addr add 10.78.0.2/24 dev eth0")), 0);
+    ASSERT_NO_FATAL_FAILURE(boot());
+    command(*board_, "configuration", kConfig);
+    EXPECT_EQ(command(*board_, "radius-server ip 127.0.0.1 key testing123 udpport 1812", kConfig), "");
+    EXPECT_EQ(command(*board_, "dot1x enable", kConfig), "");
+    command(*board_, "exit", kGlobal);
+    struct Case {
+        const char* what;
+        std::string final;
+        bool open;
+    };
+    const Case cases[] = {
+        {"Accept with EAP-Failure", "accept:failure", true},
+        {"Reject with EAP-Success", "reject:success", false},
+        {"Accept for another Identifier, then Reject", "reject:failure --wrong-id-first", false},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string tag = std::to_string(++n);
+        start_group("", "/usr/bin/python3 " HOSTILE_RADIUS_PATH " --listen 127.0.0.1:1812 --secret testing123 --final " +
+                            c.final + " > " + state_.path() + "/radius" + tag + ".log 2>&1");
+        const std::string server = groups_.back();
+        ASSERT_TRUE(testsupport::within([&] { return sh("grep -q ready " + state_.path() + "/radius" + tag + ".log") == 0; },
+                               kWaitMs));
+        // Port 1 under 802.1X afresh, then the supplicant.
+        command(*board_, "configuration", kConfig);
+        EXPECT_EQ(command(*board_, "dot1x port-control enable port 1", kConfig), "");
+        command(*board_, "exit", kGlobal);
+        const std::string conf = state_.path() + "/wpa" + tag + ".conf", log = state_.path() + "/wpa" + tag + ".log";
+        std::ofstream(conf) << "ap_scan=0\nnetwork={\n key_mgmt=IEEE8021X\n eapol_flags=0\n eap=MD5\n"
+                               " identity=\"alice\"\n password=\"wonderland\"\n}\n";
+        start_group(hs, "wpa_supplicant -D wired -i eth0 -c " + conf + " -f " + log + " > /dev/null 2>&1");
+        const std::string supplicant = groups_.back();
+        const std::string told = c.open ? "CTRL-EVENT-EAP-SUCCESS" : "CTRL-EVENT-EAP-FAILURE";
+        EXPECT_TRUE(testsupport::within([&] { return sh("grep -q " + told + " " + log) == 0; }, kWaitMs))
+            << sh_out("tail -20 " + log) << sh_out("cat " + state_.path() + "/radius" + tag + ".log");
+        const auto ping = [&] { return sh(in(hs, "ping -c 1 -W 1 10.78.0.2")) == 0; };
+        if (c.open) {
+            EXPECT_TRUE(testsupport::within(ping, kWaitMs)) << "port 1 opened";
+        } else {
+            EXPECT_FALSE(ping()) << "port 1 stayed closed";
+        }
+        // Supplicant and server gone, port 1 out of 802.1X for the next case.
+        sh("kill -- -" + supplicant + " -" + server);
+        ASSERT_TRUE(testsupport::within([&] { return sh("kill -0 -- -" + server + " 2>/dev/null") != 0; }, kWaitMs));
+        command(*board_, "configuration", kConfig);
+        EXPECT_EQ(command(*board_, "dot1x port-control disable port 1", kConfig), "");
+        command(*board_, "exit", kGlobal);
+    }
+}
+
 }  // namespace

@@ -251,14 +251,18 @@ inline std::string ssh_end_fault(testsupport::Child& s, int status) {
 // The TACACS+ test server on a free loopback port.
 class Tacacs {
 public:
-    Tacacs(const std::string& script, const std::string& dir, const std::string& user_pass) {
+    // `mode`: the server's fault, as tacacs_server.py names it (empty: none);
+    // `trickle`: its seconds between bytes.
+    Tacacs(const std::string& script, const std::string& dir, const std::string& user_pass,
+           const std::string& mode = "", const std::string& trickle = "0.5") {
         port_ = closed_port();
         const std::string rec = dir + "/tac.txt";
+        const std::string serve = std::to_string(port_) + (mode.empty() ? "" : ":" + mode);
         pid_ = fork();
         if (pid_ == 0) {
-            execl("/usr/bin/python3", "python3", script.c_str(), "--listen", "127.0.0.1", "--serve",
-                  std::to_string(port_).c_str(), "--key", "testkey", "--user", user_pass.c_str(), "--record",
-                  rec.c_str(), static_cast<char*>(nullptr));
+            execl("/usr/bin/python3", "python3", script.c_str(), "--listen", "127.0.0.1", "--serve", serve.c_str(),
+                  "--key", "testkey", "--user", user_pass.c_str(), "--record", rec.c_str(), "--trickle",
+                  trickle.c_str(), static_cast<char*>(nullptr));
             _exit(127);
         }
         for (int i = 0; i < 600; ++i) {

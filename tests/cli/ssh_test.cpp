@@ -7,6 +7,8 @@
 
 #include <csignal>
 #include <cstdio>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 
 #include "tests/cli/remote_board.h"
@@ -364,6 +366,28 @@ TEST(SshServer, TacacsUsersOfAnyNameAndPasswordsOfAtMost23Characters) {
             EXPECT_EQ(s->output().find("COMMAND> "), std::string::npos) << s->output();
         }
     }
+}
+
+// A TACACS+ server that sends its reply a byte at a time (4 s of board time
+// apart, 72 s for the first reply): the login's 60 s grace time runs while
+// it is asked, and the login is refused at its end, though the reply would
+// have let the user in.
+TEST(SshServer, ATricklingTacacsServerEndsTheLoginAtItsGraceTime) {
+    if (!have_clients()) GTEST_SKIP() << "ssh or sshpass is not installed";
+    testsupport::TempDir dir;
+    Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:tacpw", "trickle", "0.8");
+    ASSERT_GT(tac.port(), 0);
+    Board b(SEED_PATH, {"tacacs=1,127.0.0.1," + std::to_string(tac.port())}, false, {"--time-scale", "5"});
+    ASSERT_TRUE(b.ready()) << b.why();
+    ASSERT_TRUE(ssh_ready(b));
+    auto s = ssh_client(b, "netop", "tacpw");
+    EXPECT_NE(s->wait_exit(120000), 0) << s->output();
+    EXPECT_EQ(s->output().find("COMMAND> "), std::string::npos) << s->output();
+    // The board gave up on the reply: it never sent the user name on.
+    std::ifstream f(dir.path() + "/tac.txt");
+    const std::string rec((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(rec.find("start"), std::string::npos) << rec;
+    EXPECT_EQ(rec.find("continue"), std::string::npos) << rec;
 }
 
 }  // namespace

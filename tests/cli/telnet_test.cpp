@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <fstream>
+#include <iterator>
 #include <sys/wait.h>
 
 #include "tests/cli/remote_board.h"
@@ -202,6 +204,29 @@ TEST(TelnetServer, TacacsOnlyAdmitsItsUserAndARefusalPrintsNothing) {
     ASSERT_TRUE(u->expect("Password: *****\n")) << u->all();
     EXPECT_TRUE(u->closed());
     EXPECT_EQ(u->rest(), "") << u->all();
+}
+
+// A server that sends its reply a byte at a time (4 s of board time apart,
+// 72 s for the first reply) gains no time by it: the login's 60 s grace
+// time runs while the server is asked, and the session ends at it, refused,
+// though the reply would have let the user in.
+TEST(TelnetServer, ATricklingTacacsServerEndsTheLoginAtItsGraceTime) {
+    testsupport::TempDir dir;
+    Tacacs tac(TACACS_SERVER_PATH, dir.path(), "netop:tacpw", "trickle", "0.8");
+    ASSERT_GT(tac.port(), 0);
+    Board b(SEED_PATH, {"tacacs=1,127.0.0.1," + std::to_string(tac.port())}, false, {"--time-scale", "5"});
+    ASSERT_TRUE(b.ready()) << b.why();
+    auto t = b.telnet();
+    ASSERT_TRUE(t);
+    ASSERT_TRUE(t->expect("Login: ")) << t->all();
+    t->send("netop\r\ntacpw\r\n");
+    EXPECT_TRUE(t->closed(60000)) << t->all();
+    EXPECT_EQ(t->all().find("COMMAND> "), std::string::npos) << t->all();
+    // The board gave up on the reply: it never sent the user name on.
+    std::ifstream f(dir.path() + "/tac.txt");
+    const std::string rec((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_NE(rec.find("start"), std::string::npos) << rec;
+    EXPECT_EQ(rec.find("continue"), std::string::npos) << rec;
 }
 
 TEST(TelnetServer, TacacsFirstWithNoServerReachedLogsTheLocalAccountIn) {

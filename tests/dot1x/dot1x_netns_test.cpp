@@ -752,6 +752,58 @@ TEST_F(Dot1XLab, PeapSplitsLongEapPacketsInto253OctetAttributes) {
     EXPECT_GE(split, 1) << "PEAP sent an EAP packet over 253 octets";
 }
 
+// Final answers that contradict themselves, from a scripted server, to
+// wpa_supplicant doing EAP-MD5 on port 1: the RADIUS packet type alone
+// decides whether host 1 gets through, and the supplicant is told the same
+// result. An Accept for another Identifier is no answer; an EAP-Success
+// over several attributes is read whole.
+TEST_F(Dot1XLab, TheRadiusPacketTypeAloneDecidesThePort) {
+    if (sh("command -v wpa_supplicant") != 0) GTEST_SKIP() << "wpasupplicant is not installed";
+    struct Case {
+        const char* what;
+        std::string final;
+        bool wrong_id_first;
+        bool open;
+    };
+    const Case cases[] = {
+        {"Accept with EAP-Failure", "accept:failure", false, true},
+        {"Reject with EAP-Success", "reject:success", false, false},
+        {"Accept for another Identifier, then Reject", "reject:failure", true, false},
+        {"Accept with EAP-Success in three attributes", "accept:success:3", false, true},
+    };
+    boot();
+    dot1x_on(1812);
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::vector<std::string> argv = {"/usr/bin/python3", HOSTILE_RADIUS_PATH, "--listen", "127.0.0.1:1812",
+                                         "--secret", kSecret, "--final", c.final};
+        if (c.wrong_id_first) argv.push_back("--wrong-id-first");
+        testsupport::Child server(argv);
+        ASSERT_TRUE(server.expect("ready")) << server.output();
+        const std::string tag = std::to_string(++n);
+        const std::string conf = dir_->path() + "/wpa" + tag + ".conf", log = dir_->path() + "/wpa" + tag + ".log",
+                          pid = dir_->path() + "/wpa" + tag + ".pid";
+        std::ofstream(conf) << "ap_scan=0\nnetwork={\n key_mgmt=IEEE8021X\n eapol_flags=0\n eap=MD5\n"
+                               " identity=\"alice\"\n password=\"wonderland\"\n}\n";
+        pid_files_.push_back(pid);
+        ASSERT_EQ(sh(in(1, "wpa_supplicant -B -D wired -i eth0 -c " + conf + " -P " + pid + " -f " + log)), 0);
+        ASSERT_TRUE(eventually([] { return pae(0) == PAE_AUTHENTICATED || pae(0) == PAE_HELD; }, kWaitMs))
+            << server.output();
+        EXPECT_EQ(pae(0), c.open ? PAE_AUTHENTICATED : PAE_HELD) << server.output();
+        EXPECT_EQ(ping(1, "10.77.0.2"), c.open);
+        const std::string told = c.open ? "CTRL-EVENT-EAP-SUCCESS" : "CTRL-EVENT-EAP-FAILURE";
+        EXPECT_TRUE(testsupport::within([&] { return sh("grep -q " + told + " " + log) == 0; }, kWaitMs))
+            << sh_out("cat " + log);
+        // The next case starts afresh: supplicant gone, the port restarted.
+        sh("kill $(cat " + pid + ")");
+        ASSERT_TRUE(testsupport::within([&] { return sh("test -e " + pid) != 0; }, kWaitMs));
+        pid_files_.pop_back();
+        ASSERT_EQ(FE_Dot1X_SetPortControl(0, DOT1X_FORCE_AUTH), 0);
+        ASSERT_EQ(FE_Dot1X_SetPortControl(0, DOT1X_AUTO), 0);
+    }
+}
+
 // A board whose saved "8021xconf" has 802.1X on and port 1 in automatic
 // mode (made by dot1x_seed_state).
 class Dot1XSavedLab : public Dot1XLab {

@@ -1,7 +1,8 @@
 // The RADIUS packet engine against UDP servers on the loopback made here:
 // attribute limits, identifiers and authenticators, the Message-Authenticator
 // (checked with the system core's own HMAC-MD5), retransmission across
-// servers, and which answers count.
+// servers, and which answers count; then the RADIUS client under the 802.1X
+// authenticator: what each kind of final answer does to a port.
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
 #include <openssl/evp.h>
@@ -13,8 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "core/board_info.h"
 #include "core/md5.h"
+#include "platform/clock.h"
+#include "protocols/dot1x/dot1x.h"
+#include "protocols/dot1x/dot1x_internal.h"
 #include "protocols/dot1x/radius.h"
+#include "protocols/framework/timerapi.h"
+#include "tests/support/test_board.h"
 
 namespace {
 
@@ -38,7 +45,7 @@ struct Server {
     // The next datagram and where it came from; empty when none came.
     Bytes receive(sockaddr_in* from = nullptr) {
         pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 2000) != 1) return {};
+        if (poll(&p, 1, 10000) != 1) return {};
         Bytes b(4096);
         sockaddr_in f{};
         socklen_t l = sizeof f;
@@ -70,9 +77,10 @@ Bytes expected_ma(Bytes packet, size_t value_at, const std::string& secret) {
 
 // An answer to `request` with attributes, its Message-Authenticator (unless
 // left out) and its Response Authenticator.
+// `id` -1: the request's Identifier.
 Bytes answer(uint8_t code, const Bytes& request, Bytes attrs, const std::string& secret, bool with_ma = true,
-             bool bad_auth = false) {
-    Bytes a = {code, request[1], 0, 0};
+             bool bad_auth = false, int id = -1) {
+    Bytes a = {code, id < 0 ? request[1] : uint8_t(id), 0, 0};
     a.insert(a.end(), request.begin() + 4, request.begin() + 20);
     a.insert(a.end(), attrs.begin(), attrs.end());
     size_t ma_at = 0;
@@ -235,6 +243,8 @@ TEST_F(Exchange, OnlyAnAuthenticAnswerWithItsMessageAuthenticatorCounts) {
         {"wrong Response Authenticator", answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha", true, true)},
         {"another secret", answer(RAD_ACCESS_ACCEPT, request, success_attr, "beta")},
         {"Length beyond the datagram", short_len},
+        {"another Identifier", answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha", true, false,
+                                      uint8_t(request[1] + 1))},
     };
     int tries = 1;
     for (const Case& c : ignored) {
@@ -307,6 +317,193 @@ TEST(RadiusRetransmission, TwoServersTakeTheirTriesInTurnWithTheirOwnSecrets) {
         pollfd p{s->fd, POLLIN, 0};
         EXPECT_EQ(poll(&p, 1, 0), 0) << secret << ": exactly ten";
     }
+}
+
+// ---------------------------------------------------------------- client
+
+// The RADIUS client under the 802.1X authenticator, with a server on the
+// loopback that answers as the case says: what the port does and what the
+// supplicant is told. The authenticator's timers stand still (nothing
+// ticks them); the client's waits run on the board's clock.
+class RadiusClient : public ::testing::Test {
+protected:
+    static constexpr int kPorts = 26;
+    void SetUp() override {
+        plat_clock_set_scale(2);
+        board_info.uport_count = kPorts;
+        ASSERT_EQ(FE_TimerApiInit(), 0);
+        ASSERT_EQ(FL_Dot1X_Initialize(kPorts), 0);
+        ASSERT_EQ(FE_Dot1X_AddRadiusServer(0x7F000001, server.port, "alpha", 3, 10), 0);
+        ASSERT_EQ(FE_Dot1X_SetSystemAuthControl(1), 0);
+    }
+    void TearDown() override {
+        FL_Dot1X_Term();
+        FE_TimerApiTerm();
+        plat_clock_set_scale(1);
+    }
+    // Port p under 802.1X in auto mode, its link up, and its supplicant's
+    // Response/Identity to the Request/Identity: its EAP identifier.
+    uint8_t identify(int p) {
+        FL_Dot1X_BitSet(enabled, p, 1);
+        EXPECT_EQ(FE_Dot1X_EnablePorts(enabled), 0);
+        EXPECT_EQ(FE_Dot1X_SetPortControl(p, DOT1X_AUTO), 0);
+        FL_Dot1X_PortLinkChange(p, 1, 1);
+        uint8_t id = 0;
+        {
+            Dot1XPort* port = FL_Dot1X_Port(p);
+            FE_PDEP_GUARD(port->AuthLock);
+            id = uint8_t(FL_Dot1X_Session(port)->currentId);
+        }
+        const uint8_t mac[6] = {0x02, 0, 0, 0, 0x01, uint8_t(p)};
+        Bytes f(DOT1X_PAE_GROUP, DOT1X_PAE_GROUP + 6);
+        f.insert(f.end(), mac, mac + 6);
+        f.insert(f.end(), {0x88, 0x8E, 0x02, EAPOL_EAP, 0, 10, EAP_RESPONSE, id, 0, 10, EAP_IDENTITY});
+        f.insert(f.end(), {'a', 'l', 'i', 'c', 'e'});
+        FL_Dot1X_RxFrame(p, f.data(), f.size());
+        EXPECT_EQ(pae(p), PAE_AUTHENTICATING);
+        return id;
+    }
+    static uint32_t pae(int p) {
+        uint32_t v = 0;
+        FE_Dot1X_GetPortPaeParam(p, 0, &v);
+        return v;
+    }
+    // Waits until port p has an outcome: authenticated or held.
+    static bool decided(int p) {
+        return testsupport::eventually([p] { return pae(p) == PAE_AUTHENTICATED || pae(p) == PAE_HELD; }, 20000);
+    }
+    static bool authorised(int p) {
+        uint32_t a = 9;
+        EXPECT_EQ(FE_Dot1X_GetPortAuthorized(p, &a), 0);
+        return a == 1;
+    }
+    // Code and identifier of the last EAP packet sent to port p's supplicant.
+    static std::pair<int, int> told(int p) {
+        Dot1XPort* port = FL_Dot1X_Port(p);
+        FE_PDEP_GUARD(port->AuthLock);
+        const Dot1XSession* s = FL_Dot1X_Session(port);
+        return {s->txFrame[18], s->txFrame[19]};
+    }
+    // The next Access-Request (a repeat of one already seen is skipped)
+    // and its NAS-Port.
+    Bytes next_request(sockaddr_in* from, int* nas_port = nullptr) {
+        for (;;) {
+            Bytes r = server.receive(from);
+            if (r.empty()) return r;
+            if (std::find(seen.begin(), seen.end(), r) != seen.end()) continue;
+            seen.push_back(r);
+            for (size_t at = 20; nas_port && at + 6 <= r.size() && r[at + 1] >= 2; at += r[at + 1])
+                if (r[at] == RAD_NAS_PORT) *nas_port = r[at + 5];
+            return r;
+        }
+    }
+    Server server;
+    std::vector<Bytes> seen;
+    uint8_t enabled[DOT1X_BITMAP_BYTES] = {};
+};
+
+// EAP-Message attributes carrying `eap` cut at the given sizes (the rest in
+// the last piece).
+Bytes eap_attrs(const Bytes& eap, std::vector<size_t> cuts = {}) {
+    Bytes out;
+    size_t at = 0;
+    cuts.push_back(eap.size());
+    for (size_t cut : cuts) {
+        const size_t n = std::min(cut, eap.size() - at);
+        out.push_back(RAD_EAP_MESSAGE);
+        out.push_back(uint8_t(n + 2));
+        out.insert(out.end(), eap.begin() + long(at), eap.begin() + long(at + n));
+        at += n;
+    }
+    return out;
+}
+
+// The packet type alone decides; the supplicant hears the same decision
+// with the server's EAP identifier (its own response's when the server
+// sent none), the EAP packet joined from all its pieces.
+TEST_F(RadiusClient, AcceptOpensAndRejectClosesWhateverEapPacketRidesInside) {
+    struct Case {
+        const char* what;
+        uint8_t code;
+        uint8_t eap;               // EAP code inside, 0: no EAP-Message
+        std::vector<size_t> cuts;  // sizes of the pieces but the last
+        bool open;
+    };
+    const Case cases[] = {
+        {"Accept with Success", RAD_ACCESS_ACCEPT, EAP_SUCCESS, {}, true},
+        {"Accept with Failure", RAD_ACCESS_ACCEPT, EAP_FAILURE, {}, true},
+        {"Reject with Success", RAD_ACCESS_REJECT, EAP_SUCCESS, {}, false},
+        {"Reject with Failure", RAD_ACCESS_REJECT, EAP_FAILURE, {}, false},
+        {"Accept without EAP", RAD_ACCESS_ACCEPT, 0, {}, true},
+        {"Reject without EAP", RAD_ACCESS_REJECT, 0, {}, false},
+        {"Accept with Success in three pieces", RAD_ACCESS_ACCEPT, EAP_SUCCESS, {1, 1}, true},
+        {"Reject with Success in two pieces", RAD_ACCESS_REJECT, EAP_SUCCESS, {1}, false},
+    };
+    // A port of its own for each case.
+    int p = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const uint8_t id = identify(p);
+        sockaddr_in from{};
+        const Bytes request = next_request(&from);
+        ASSERT_FALSE(request.empty());
+        const Bytes attrs = c.eap ? eap_attrs({c.eap, id, 0, 4}, c.cuts) : Bytes{};
+        server.reply(answer(c.code, request, attrs, "alpha"), from);
+        ASSERT_TRUE(decided(p));
+        EXPECT_EQ(pae(p), c.open ? PAE_AUTHENTICATED : PAE_HELD);
+        EXPECT_EQ(authorised(p), c.open);
+        EXPECT_EQ(told(p), std::make_pair(int(c.open ? EAP_SUCCESS : EAP_FAILURE), int(id)));
+        ++p;
+    }
+}
+
+// An answer with another Identifier is no answer, however authentic: an
+// Accept for the next identifier, then the Reject for this one, ends
+// rejected.
+TEST_F(RadiusClient, AnAnswerWithAnotherIdentifierIsDropped) {
+    const uint8_t id = identify(0);
+    sockaddr_in from{};
+    const Bytes request = next_request(&from);
+    ASSERT_FALSE(request.empty());
+    const Bytes success = eap_attrs({EAP_SUCCESS, id, 0, 4});
+    server.reply(answer(RAD_ACCESS_ACCEPT, request, success, "alpha", true, false, uint8_t(request[1] + 1)), from);
+    server.reply(answer(RAD_ACCESS_REJECT, request, eap_attrs({EAP_FAILURE, id, 0, 4}), "alpha"), from);
+    ASSERT_TRUE(decided(0));
+    EXPECT_EQ(pae(0), PAE_HELD);
+    EXPECT_FALSE(authorised(0));
+    EXPECT_EQ(told(0).first, EAP_FAILURE);
+}
+
+// Two ports authenticate at once: the server answers the second port's
+// request first, with a Reject, then the first port's with an Accept;
+// each answer reaches its own port.
+TEST_F(RadiusClient, TwoPortsAtOnceGetTheirOwnAnswers) {
+    const uint8_t id0 = identify(0), id1 = identify(1);
+    Bytes requests[2];
+    sockaddr_in from[2] = {};
+    // The client waits for one request's answer (or its time-out) before
+    // it sends the next: both are out once the first try has timed out.
+    while (requests[0].empty() || requests[1].empty()) {
+        sockaddr_in f{};
+        int nas_port = -1;
+        const Bytes r = next_request(&f, &nas_port);
+        ASSERT_FALSE(r.empty()) << "both ports' requests";
+        ASSERT_TRUE(nas_port == 0 || nas_port == 1);
+        requests[nas_port] = r;
+        from[nas_port] = f;
+    }
+    EXPECT_NE(from[0].sin_port, from[1].sin_port) << "a socket of its own each";
+    server.reply(answer(RAD_ACCESS_REJECT, requests[1], eap_attrs({EAP_FAILURE, id1, 0, 4}), "alpha"), from[1]);
+    server.reply(answer(RAD_ACCESS_ACCEPT, requests[0], eap_attrs({EAP_SUCCESS, id0, 0, 4}), "alpha"), from[0]);
+    ASSERT_TRUE(decided(0));
+    ASSERT_TRUE(decided(1));
+    EXPECT_EQ(pae(0), PAE_AUTHENTICATED);
+    EXPECT_TRUE(authorised(0));
+    EXPECT_EQ(pae(1), PAE_HELD);
+    EXPECT_FALSE(authorised(1));
+    // Crossed, the answers would fail their authenticators: a port would
+    // have neither outcome.
+    EXPECT_EQ(FL_RadPendingCount(), 0);
 }
 
 }  // namespace

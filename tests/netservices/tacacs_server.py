@@ -7,7 +7,9 @@ Listens on every --serve PORT[:MODE] and prints "ready" once it does.
 Each connection is one authentication session; what the client sent is
 appended to --record as lines "start user=.. port=.. rem=.. flags=..",
 "continue flags=..". MODE: getpass-first (no GETUSER), or a fault for the
-client's checks: bad-seq, bad-session, big-body, plain.
+client's checks: bad-seq, bad-session, big-body, plain, minor-version (the
+replies speak version 12.1 to a 12.0 request), trickle (the first reply one
+byte every --trickle seconds), silent (no reply at all).
 """
 import argparse
 import hashlib
@@ -15,6 +17,7 @@ import socket
 import struct
 import sys
 import threading
+import time
 
 PASS, FAIL, GETUSER, GETPASS = 1, 2, 4, 5
 
@@ -50,8 +53,10 @@ def read_packet(conn, key):
     return hdr, body
 
 
-def send_reply(conn, key, hdr, status, fault):
+def send_reply(conn, key, hdr, status, fault, trickle=0.0):
     version, _, seq, _, session_id, _ = hdr
+    if fault == "minor-version":
+        version = 0xc1
     body = struct.pack(">BBHH", status, 0, 0, 0)
     seq = seq + 1
     if fault == "bad-seq":
@@ -65,7 +70,13 @@ def send_reply(conn, key, hdr, status, fault):
     else:
         body = crypt(out, body, key)
     length = 70000 if fault == "big-body" else len(body)
-    conn.sendall(struct.pack(">BBBBII", version, 1, seq, flags, session_id, length) + body)
+    packet = struct.pack(">BBBBII", version, 1, seq, flags, session_id, length) + body
+    if fault != "trickle":
+        conn.sendall(packet)
+        return
+    for i in range(len(packet)):
+        conn.sendall(packet[i:i + 1])
+        time.sleep(trickle)
 
 
 def session(conn, args, mode, record):
@@ -77,22 +88,29 @@ def session(conn, args, mode, record):
     port = fields[ulen:ulen + plen].decode()
     rem = fields[ulen + plen:ulen + plen + rlen].decode()
     record.write(f"start user={user} port={port} rem={rem} flags={hdr[3]}\n")
+    record.flush()
+    if mode == "silent":
+        while conn.recv(4096):
+            pass
+        return
     want_user = args.user.split(":")[0]
     if mode == "getpass-first":
         user = want_user
     else:
-        send_reply(conn, key, hdr, GETUSER, mode)
+        send_reply(conn, key, hdr, GETUSER, mode, args.trickle)
         hdr, body = read_packet(conn, key)
         record.write(f"continue flags={hdr[3]}\n")
+        record.flush()
         n = struct.unpack(">H", body[:2])[0]
         user = body[5:5 + n].decode()
-    send_reply(conn, key, hdr, GETPASS, mode)
+    send_reply(conn, key, hdr, GETPASS, mode if mode != "trickle" else "")
     hdr, body = read_packet(conn, key)
     record.write(f"continue flags={hdr[3]}\n")
+    record.flush()
     n = struct.unpack(">H", body[:2])[0]
     password = body[5:5 + n].decode()
     ok = f"{user}:{password}" == args.user
-    send_reply(conn, key, hdr, PASS if ok else FAIL, mode)
+    send_reply(conn, key, hdr, PASS if ok else FAIL, mode if mode != "trickle" else "")
 
 
 def serve(srv, args, mode):
@@ -112,6 +130,7 @@ def main():
     ap.add_argument("--key", required=True)
     ap.add_argument("--user", required=True, help="name:password")
     ap.add_argument("--record", required=True)
+    ap.add_argument("--trickle", type=float, default=0.5, help="seconds between bytes (trickle)")
     args = ap.parse_args()
     threads = []
     for entry in args.serve:

@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <fcntl.h>
+#include <future>
 #include <filesystem>
 #include <unistd.h>
 #include <fstream>
@@ -253,6 +254,7 @@ TEST_F(TacacsWire, AnswersOfOneServer) {
         {"bad-session", "alice", "wonder", TACACS_REJECT},
         {"big-body", "alice", "wonder", TACACS_REJECT},
         {"plain", "alice", "wonder", TACACS_REJECT},
+        {"minor-version", "alice", "wonder", TACACS_REJECT},
     };
     std::string ports;
     for (size_t i = 0; i < std::size(cases); ++i) ports += std::to_string(4900 + i) + ":" + cases[i].mode + " ";
@@ -312,6 +314,40 @@ TEST_F(TacacsWire, ServerWithoutKeyIsNeverAsked) {
     clear_servers();
     ASSERT_EQ(tacacs_server_add(nettest::PEER_ADDR, "tk3y", 1, 4949, 2), 0);
     EXPECT_EQ(tacacs_authenticate("alice", "wonder"), TACACS_ACCEPT);
+}
+
+// A server that sends its reply one byte every 30 s of the board's time
+// gains no time by it: the reply is read within 180 s in all, so the login
+// is refused long before the last byte (which would have let it in).
+TEST_F(TacacsWire, AReplyTrickledByteByByteIsRefusedAfter180Seconds) {
+    plat_clock_set_scale(60);
+    serve("4949:trickle");
+    ASSERT_EQ(tacacs_server_add(nettest::PEER_ADDR, "tk3y", 1, 4949, 5), 0);
+    EXPECT_EQ(tacacs_authenticate("alice", "wonder"), TACACS_REJECT);
+    EXPECT_EQ(record().find("continue"), std::string::npos) << "the client gave up before the reply was whole";
+}
+
+// A silent server: the login's grace time runs while it is asked, and the
+// login ends when the grace time does, not 180 s later. The board's clock
+// stands still but for the test's steps.
+TEST_F(TacacsWire, ASilentServerHoldsALoginNoLongerThanItsGraceTime) {
+    serve("4949:silent");
+    ASSERT_EQ(tacacs_server_add(nettest::PEER_ADDR, "tk3y", 1, 4949, 5), 0);
+    tacacs_auth_mode_set(TACACS_MODE_ONLY);
+    plat_clock_set_scale(0);
+    const uint64_t grace_end = plat_time_us() + 60 * 1000000ull;
+    std::future<int> login = std::async(std::launch::async, [grace_end] {
+        return net_util_login_check("alice", "wonder", LOGIN_CHANNEL_TELNET, nullptr, grace_end);
+    });
+    ASSERT_TRUE(testsupport::within([&] { return record().find("start") != std::string::npos; }, 30000))
+        << "the server was asked";
+    plat_clock_advance(59 * 100);
+    EXPECT_EQ(login.wait_for(std::chrono::milliseconds(200)), std::future_status::timeout) << "within the grace";
+    plat_clock_advance(2 * 100);
+    const bool ended = login.wait_for(std::chrono::seconds(30)) == std::future_status::ready;
+    if (!ended) plat_clock_advance(200 * 100);  // let it go
+    EXPECT_TRUE(ended) << "the login ended at its grace time";
+    EXPECT_EQ(login.get(), LOGIN_REJECTED);
 }
 
 // The server started through "ip netns exec" ends with the test's handle

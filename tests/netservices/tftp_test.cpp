@@ -301,19 +301,45 @@ TEST_F(TftpScript, FiveWaitsWithoutProgressEndATransfer) {
     plat_clock_set_scale(1);
 }
 
-TEST_F(TftpScript, StaleAckResendsTheBlock) {
+// Stale ACKs are ignored: the block goes out once (the board's clock stands
+// still, so no wait runs out), and the console hears of them once; the
+// right ACK then ends the write.
+TEST_F(TftpScript, StaleAcksAreIgnoredAndToldOnce) {
+    plat_clock_set_scale(0);
     testing::internal::CaptureStdout();
     std::future<int> done = put(pattern(300));
     sockaddr_in client{};
     server_->recv(&client);
     server_->send(client, ack_pkt(0));
-    std::vector<uint8_t> first = server_->recv();
-    EXPECT_EQ(first.size(), 304u);
-    server_->send(client, ack_pkt(0));
-    EXPECT_EQ(server_->recv(), first);
+    const std::vector<uint8_t> first = server_->recv();
+    const size_t first_size = first.size();
+    // 3,000 stale ACKs, in batches the client's socket holds whole: after
+    // each, a stranger's datagram, told off once the client has read the
+    // batch before it; what the server got meanwhile is counted.
+    UdpEnd stranger;
+    int copies = 0, synced = 0;
+    for (int batch = 0; batch < 30; ++batch) {
+        for (int i = 0; i < 100; ++i) server_->send(client, ack_pkt(0));
+        stranger.send(client, ack_pkt(1));
+        synced += stranger.recv().empty() ? 0 : 1;
+        for (pollfd p{server_->fd, POLLIN, 0}; poll(&p, 1, 0) == 1; p.revents = 0) {
+            server_->recv();
+            ++copies;
+        }
+    }
     server_->send(client, ack_pkt(1));
-    EXPECT_EQ(done.get(), 300);
-    EXPECT_NE(testing::internal::GetCapturedStdout().find("Send block #1, got ACK for #0\n"), std::string::npos);
+    const int total = done.get();
+    // Checked once the console is back (a failure's text goes there too).
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(first_size, 304u);
+    EXPECT_EQ(total, 300);
+    EXPECT_EQ(synced, 30) << "the client read every batch";
+    EXPECT_EQ(copies, 0) << "no block sent for a stale ACK";
+    size_t lines = 0;
+    for (size_t at = out.find("got ACK for"); at != std::string::npos; at = out.find("got ACK for", at + 1)) ++lines;
+    EXPECT_EQ(lines, 1u) << out.substr(0, 200);
+    EXPECT_NE(out.find("Send block #1, got ACK for #0\n"), std::string::npos);
+    plat_clock_set_scale(1);
 }
 
 // Writing 1,024 bytes: the request, then blocks 1 and 2 of 512 bytes each
