@@ -32,12 +32,14 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/log.h"
 #include "core/sal.h"
@@ -53,7 +55,7 @@ constexpr int CONNS = 32;
 constexpr uint64_t IDLE_LIMIT_S = 44;     // more than this without a read or write closes
 constexpr uint64_t HEAD_LIMIT_S = 20;     // from the accept to the end of the request's head
 // Accepted connections waiting, unread, for a slot.
-constexpr int WAITING = 64;
+constexpr int WAITING = 128;
 // A slot's time to bring its request's head, and a TLS handshake's from
 // its last step to its peer's next flight (a client may set itself up
 // between connect and its first message): after it the slot may be taken.
@@ -123,6 +125,7 @@ struct waiter {
     uint32_t peer = 0;  // IPv4, network order
     bool refused = false;
     bool half_closed = false;  // its peer sent its last bytes: no longer polled
+    bool ready = false;        // its first message came whole
     uint64_t accepted_us = 0;
 };
 
@@ -554,10 +557,35 @@ http_conn* slot_for(const waiter& w, int own, const int* held) {
     return best;
 }
 
-// Serves the line: the connection of the address holding the fewest
-// connections (slots and waiting) first, then the one waiting longest,
-// each taking a slot as slot_for() allows. A slot is taken only after
-// what has arrived on it was read: one whose request came is answered.
+// Whether the waiting connection's client has sent its first message
+// whole: a plain request's head (or a block of it), or over TLS the first
+// record. Peeked, never read; once ready it stays so.
+bool ready(waiter& w) {
+    if (w.ready) return true;
+    int queued = 0;
+    if (ioctl(w.sock, FIONREAD, &queued) != 0 || queued <= 0) return w.ready = w.half_closed;
+    char head[HTTP_TEXT_SIZE];
+    const ssize_t n = recv(w.sock, head, std::min<size_t>(size_t(queued), sizeof head), MSG_PEEK | MSG_DONTWAIT);
+    if (n <= 0) return false;
+    if (w.service->tls) {
+        // A handshake record's header, then its length; anything else is
+        // refused by the handshake at once.
+        if (n < 5) return w.ready = w.half_closed;
+        const int record = 5 + (uint8_t(head[3]) << 8 | uint8_t(head[4]));
+        w.ready = head[0] != 0x16 || queued >= record || w.half_closed;
+    } else {
+        const std::string_view seen(head, size_t(n));
+        w.ready = n == sizeof head || seen.find("\n\n") != seen.npos || seen.find("\n\r\n") != seen.npos ||
+                  w.half_closed;
+    }
+    return w.ready;
+}
+
+// Serves the line: connections whose first message came whole first, then
+// the address holding the fewest connections (slots and waiting), then the
+// one waiting longest, each taking a slot as slot_for() allows. A slot is
+// taken only after what has arrived on it was read: one whose request came
+// is answered.
 void admit() {
     for (int pass = 0; pass < CONNS + WAITING; ++pass) {
         bool room = false;
@@ -567,14 +595,17 @@ void admit() {
         for (int i = 0; i < CONNS; ++i) held[i] = conns[i].state == ST_FREE ? 0 : held_by(conns[i].peer);
         int order[WAITING];
         int holds[WAITING];
+        bool first[WAITING];
         int n = 0;
         for (int i = 0; i < WAITING; ++i) {
             if (line[i].sock < 0) continue;
             holds[i] = held_by(line[i].peer) + waiting_of(line[i].peer);
+            first[i] = ready(line[i]);
             order[n++] = i;
         }
         if (!n) return;
         std::sort(order, order + n, [&](int a, int b) {
+            if (first[a] != first[b]) return first[a];
             if (holds[a] != holds[b]) return holds[a] < holds[b];
             return line[a].accepted_us < line[b].accepted_us;
         });
@@ -595,12 +626,35 @@ void admit() {
     }
 }
 
+// The waiting connection that gives way to a newcomer from `peer` when
+// the line is full: never a ready one; of a refused address first, then of
+// the address holding the most (the newcomer counted), the one waiting
+// longest. None: the newcomer (not yet ready, the newest) gives way itself.
+waiter* giving_way(uint32_t peer, bool refused) {
+    const int holds = held_by(peer) + waiting_of(peer) + 1;
+    waiter* pick = nullptr;
+    bool pick_refused = refused;
+    int pick_holds = holds;
+    for (waiter& w : line) {
+        if (ready(w)) continue;
+        const int h = held_by(w.peer) + waiting_of(w.peer) + (w.peer == peer ? 1 : 0);
+        bool better;
+        if (w.refused != pick_refused) better = w.refused;
+        else if (h != pick_holds) better = h > pick_holds;
+        else better = !pick || w.accepted_us < pick->accepted_us;
+        if (better) {
+            pick = &w;
+            pick_refused = w.refused;
+            pick_holds = h;
+        }
+    }
+    return pick;
+}
+
 // One connection from the service's queue into the line; false when none
 // was waiting. Over TLS a refused address is closed at once (nothing it
 // could be answered would need a handshake), and one holding its share is
-// too. When the line is full, the newest connection of a refused address,
-// else of the address holding the most, gives way: the newcomer itself
-// when it is that one.
+// too. When the line is full one gives way (giving_way()).
 bool accept_on(http_service& s) {
     sockaddr_in from{};
     socklen_t from_len = sizeof from;
@@ -616,24 +670,14 @@ bool accept_on(http_service& s) {
     for (waiter& w : line)
         if (w.sock < 0) slot = &w;
     if (!slot) {
-        bool give_refused = refused;
-        int give_holds = held_by(peer) + waiting_of(peer) + 1;
-        for (waiter& w : line) {
-            const int h = held_by(w.peer) + waiting_of(w.peer);
-            if (w.refused != give_refused ? w.refused
-                                          : h > give_holds || (h == give_holds && slot && w.accepted_us > slot->accepted_us)) {
-                slot = &w;
-                give_refused = w.refused;
-                give_holds = h;
-            }
-        }
-        if (!slot) {  // the newcomer gives way
+        slot = giving_way(peer, refused);
+        if (!slot) {
             close(fd);
             return true;
         }
         drop_waiter(*slot);
     }
-    *slot = waiter{fd, &s, peer, refused, false, plat_time_us()};
+    *slot = waiter{fd, &s, peer, refused, false, false, plat_time_us()};
     return true;
 }
 
