@@ -200,6 +200,8 @@ void append(http_conn& c, const char* text, int n) {
     c.out_len += n;
 }
 
+void hand_on(http_conn& c);
+
 // Fills the output block from the state: header lines, then the page.
 void fill(http_conn& c) {
     if (c.state == ST_STATUS) {
@@ -407,6 +409,7 @@ void on_writable(http_conn& c) {
         for (int i = 0; i < 16 && conn_read(c, drop, sizeof drop) > 0; ++i) {
         }
         httpd_conn_close(c);
+        hand_on(c);
         return;
     }
     fill(c);
@@ -526,6 +529,22 @@ void start_conn(http_conn& c, waiter& w) {
     }
 }
 
+bool ready(waiter& w);
+
+// A slot whose answer is done goes to its own address's next waiting
+// connection (ready first, then the one waiting longest): an address whose
+// requests are answered keeps its slots while it has more to ask.
+void hand_on(http_conn& c) {
+    waiter* next = nullptr;
+    for (waiter& w : line) {
+        if (w.sock < 0 || w.peer != c.peer) continue;
+        if (!next || (ready(w) && !ready(*next)) ||
+            (ready(w) == ready(*next) && w.accepted_us < next->accepted_us))
+            next = &w;
+    }
+    if (next) start_conn(c, *next);
+}
+
 // The slot a waiting connection may take, with the slots its address
 // holds: a free one below its share; else an overdue connection's, of its
 // own address at its share, else of a refused address first, then of the
@@ -558,32 +577,30 @@ http_conn* slot_for(const waiter& w, int own, const int* held) {
 }
 
 // Whether the waiting connection's client has sent its first message
-// whole: a plain request's head (or a block of it), or over TLS the first
-// record. Peeked, never read; once ready it stays so.
+// whole: a plain request's head (or a line block of it), or over TLS its
+// first record. Peeked, never read; once ready it stays so.
 bool ready(waiter& w) {
     if (w.ready) return true;
     int queued = 0;
-    if (ioctl(w.sock, FIONREAD, &queued) != 0 || queued <= 0) return w.ready = w.half_closed;
+    if (ioctl(w.sock, FIONREAD, &queued) != 0 || queued <= 0) return false;
     char head[HTTP_TEXT_SIZE];
     const ssize_t n = recv(w.sock, head, std::min<size_t>(size_t(queued), sizeof head), MSG_PEEK | MSG_DONTWAIT);
     if (n <= 0) return false;
     if (w.service->tls) {
         // A handshake record's header, then its length; anything else is
         // refused by the handshake at once.
-        if (n < 5) return w.ready = w.half_closed;
+        if (n < 5) return false;
         const int record = 5 + (uint8_t(head[3]) << 8 | uint8_t(head[4]));
-        w.ready = head[0] != 0x16 || queued >= record || w.half_closed;
+        w.ready = head[0] != 0x16 || queued >= record;
     } else {
         const std::string_view seen(head, size_t(n));
-        w.ready = n == sizeof head || seen.find("\n\n") != seen.npos || seen.find("\n\r\n") != seen.npos ||
-                  w.half_closed;
+        w.ready = n == sizeof head || seen.find("\n\n") != seen.npos || seen.find("\n\r\n") != seen.npos;
     }
     return w.ready;
 }
 
 // Serves the line: connections whose first message came whole first, then
-// the address holding the fewest connections (slots and waiting), then the
-// one waiting longest, each taking a slot as slot_for() allows. A slot is
+// the address holding the fewest slots, then the one waiting longest, each taking a slot as slot_for() allows. A slot is
 // taken only after what has arrived on it was read: one whose request came
 // is answered.
 void admit() {
@@ -599,7 +616,7 @@ void admit() {
         int n = 0;
         for (int i = 0; i < WAITING; ++i) {
             if (line[i].sock < 0) continue;
-            holds[i] = held_by(line[i].peer) + waiting_of(line[i].peer);
+            holds[i] = held_by(line[i].peer);
             first[i] = ready(line[i]);
             order[n++] = i;
         }
@@ -627,23 +644,29 @@ void admit() {
 }
 
 // The waiting connection that gives way to a newcomer from `peer` when
-// the line is full: never a ready one; of a refused address first, then of
-// the address holding the most (the newcomer counted), the one waiting
-// longest. None: the newcomer (not yet ready, the newest) gives way itself.
+// the line is full: one not ready, of a refused address first, then of
+// the address holding the most (slots and waiting, the newcomer counted),
+// the one waiting longest; else a ready one of an address holding more
+// than the newcomer's, the most first, the newest. None: the newcomer (not
+// yet ready, the newest) gives way itself.
 waiter* giving_way(uint32_t peer, bool refused) {
     const int holds = held_by(peer) + waiting_of(peer) + 1;
     waiter* pick = nullptr;
-    bool pick_refused = refused;
+    bool pick_ready = true, pick_refused = refused;
     int pick_holds = holds;
     for (waiter& w : line) {
-        if (ready(w)) continue;
+        const bool r = ready(w);
         const int h = held_by(w.peer) + waiting_of(w.peer) + (w.peer == peer ? 1 : 0);
         bool better;
-        if (w.refused != pick_refused) better = w.refused;
+        if (r && !pick) better = h > holds;
+        else if (r != pick_ready) better = !r;
+        else if (w.refused != pick_refused) better = w.refused;
         else if (h != pick_holds) better = h > pick_holds;
-        else better = !pick || w.accepted_us < pick->accepted_us;
+        else if (!pick) better = true;  // not ready, as many as the newcomer's: the older gives way
+        else better = r ? w.accepted_us > pick->accepted_us : w.accepted_us < pick->accepted_us;
         if (better) {
             pick = &w;
+            pick_ready = r;
             pick_refused = w.refused;
             pick_holds = h;
         }
@@ -760,8 +783,8 @@ void httpd_thread(void*) {
         const double scale = plat_clock_scale();
         int slice = 50;
         if (scale > 0 && next_tick > now) slice = std::clamp(int(double(next_tick - now) / 1000.0 / scale + 0.999), 1, 50);
-        const int ready = poll(fds, nfds_t(n), slice);
-        if (ready > 0) {
+        const int events = poll(fds, nfds_t(n), slice);
+        if (events > 0) {
             for (int i = 0; i < nconn; ++i) {
                 http_conn& c = *who[i];
                 const short re = fds[i].revents;
@@ -780,10 +803,11 @@ void httpd_thread(void*) {
                 waiter& w = *queued[i - nconn];
                 const short re = fds[i].revents;
                 if (!re || w.sock < 0) continue;
-                char byte;
-                // Gone, or ended after sending nothing: it gives up its place.
-                // A request sent before its end still waits to be answered.
-                if ((re & (POLLHUP | POLLERR)) || recv(w.sock, &byte, 1, MSG_PEEK | MSG_DONTWAIT) <= 0) drop_waiter(w);
+                // Gone, or ended its side before its request was whole: it
+                // gives up its place (a TLS client never ends its side in a
+                // handshake). A whole plain request sent before its end
+                // still waits to be answered.
+                if ((re & (POLLHUP | POLLERR)) || w.service->tls || !ready(w)) drop_waiter(w);
                 else w.half_closed = true;
             }
             int k = nqueued;
