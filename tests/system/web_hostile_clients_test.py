@@ -509,12 +509,12 @@ class LongHeads(BoardCase):
         form = ("user=admin&pass=%s&vtime=1" % PASSWORD).encode()
         post = (b"POST /login.cgi HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
                 b"Content-Length: %d\r\n" % len(form))
-        lines = b"".join(b"X-Filler-%d: %s\r\n" % (i, b"f" * 90) for i in range(50))  # 5 KB
+        lines = b"".join(b"X-Filler-%d: %s\r\n" % (i, b"f" * 90) for i in range(100))  # 10 KB
         cases = [
             # (what, sent in one write, what the answer begins with)
-            ("a 5 KB head with its body", post + lines + b"\r\n" + form, b"HTTP/1.0 "),
-            ("a header line of 4,000 bytes with the body", post + b"X-Long: " + b"l" * 3992 + b"\r\n\r\n" + form,
-             b"HTTP/1.0 "),
+            ("a 10 KB head with its body", post + lines + b"\r\n" + form, b"HTTP/1.0 "),
+            ("a header line of 4,000 bytes after 5 KB with the body",
+             post + lines[:5000] + b"X-Long: " + b"l" * 3992 + b"\r\n\r\n" + form, b"HTTP/1.0 "),
             ("a request line of 4,093 bytes", b"GET /login_win.htm?" + b"q" * 4065 + b" HTTP/1.0\r\n\r\n",
              b"HTTP/1.0 200 "),
             ("a request line of 5,000 bytes", b"GET /login_win.htm?" + b"q" * 5000 + b" HTTP/1.0\r\n\r\n",
