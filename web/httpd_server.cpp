@@ -126,6 +126,7 @@ struct waiter {
     bool refused = false;
     bool half_closed = false;  // its peer sent its last bytes: no longer polled
     bool ready = false;        // its first message came whole
+    int peeked = 0;            // the bytes queued when last looked at
     uint64_t accepted_us = 0;
 };
 
@@ -582,7 +583,8 @@ http_conn* slot_for(const waiter& w, int own, const int* held) {
 bool ready(waiter& w) {
     if (w.ready) return true;
     int queued = 0;
-    if (ioctl(w.sock, FIONREAD, &queued) != 0 || queued <= 0) return false;
+    if (ioctl(w.sock, FIONREAD, &queued) != 0 || queued <= 0 || queued == w.peeked) return false;
+    w.peeked = queued;  // looked at again only when more came
     char head[HTTP_TEXT_SIZE];
     const ssize_t n = recv(w.sock, head, std::min<size_t>(size_t(queued), sizeof head), MSG_PEEK | MSG_DONTWAIT);
     if (n <= 0) return false;
@@ -700,7 +702,7 @@ bool accept_on(http_service& s) {
         }
         drop_waiter(*slot);
     }
-    *slot = waiter{fd, &s, peer, refused, false, false, plat_time_us()};
+    *slot = waiter{fd, &s, peer, refused, false, false, 0, plat_time_us()};
     return true;
 }
 

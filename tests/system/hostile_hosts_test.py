@@ -103,6 +103,18 @@ def connect(source, port, timeout=10, address="127.0.0.1"):
     return s
 
 
+def ready_socks(socks, event=select.POLLIN, timeout=0):
+    """The sockets of `socks` ready for `event` (or ended) within `timeout`
+    seconds. poll, not select: the attacks hold thousands of descriptors,
+    beyond what select can watch."""
+    p = select.poll()
+    by_fd = {}
+    for s in socks:
+        p.register(s, event)
+        by_fd[s.fileno()] = s
+    return [by_fd[fd] for fd, _ in p.poll(timeout * 1000)]
+
+
 def run(cmd, stdin=None, timeout=ADMIN_WITHIN_S):
     """A client command: (exit status, its output); status None when it did
     not end in time."""
@@ -297,7 +309,7 @@ class Held:
         kept = []
         for s in self.socks:
             try:
-                closed = bool(select.select([s], [], [], 0)[0]) and s.recv(4096) == b""
+                closed = bool(ready_socks([s])) and s.recv(4096) == b""
             except OSError:
                 closed = True
             if closed:
@@ -397,7 +409,7 @@ def slow_heads(ctx, name):
                     s.setblocking(False)
                     c = clients[i] = [s, 0]
                     ctx.made[name] = ctx.made.get(name, 0) + 1
-                if select.select([c[0]], [], [], 0)[0] and c[0].recv(4096) == b"":
+                if ready_socks([c[0]]) and c[0].recv(4096) == b"":
                     raise OSError("closed")
                 c[0].send(head[c[1]:c[1] + 1])
                 c[1] += 1
@@ -432,7 +444,7 @@ def churn(ctx, name, sources, ports, per_s, in_flight=16):
         ctx.tried[name] = ctx.tried.get(name, 0) + 1
         while len(pending) < in_flight:
             start()
-        _, ready, _ = select.select([], list(pending), [], 0.1)
+        ready = ready_socks(list(pending), select.POLLOUT, 0.1)
         now = time.monotonic()
         for s in list(pending):
             if s in ready or now - pending[s] > 5:
@@ -554,7 +566,7 @@ def upnp_requests(ctx, name):
         s = connect(LISTED[1], up, timeout=5, address=MGMT_ADDRESS)
         try:
             s.sendall(requests[next(n) % len(requests)].encode())
-            select.select([s], [], [], 2)
+            ready_socks([s], timeout=2)
         finally:
             reset(s)
         return True
