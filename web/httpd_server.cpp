@@ -4,20 +4,22 @@
 // clock's, so a scaled clock scales the idle time-out and the head bound
 // too.
 //
-// Admission, in one rule: an address holds at most ADDR_SHARE slots, and a
-// connection beyond them waits, unread, until it can take a free slot or
-// one whose client has not sent its request's head within GRACE_US of
-// getting it. Every accepted connection waits in a line of WAITING; the
-// connection of the address holding the fewest (slots and waiting) goes
-// first, then the one waiting longest. A connection below its share takes
-// a free slot, else an overdue one of another address (the address holding
-// the most first); at its share it waits for its own address's slots. A
-// TLS handshake whose last step is within GRACE_US is not overdue: a real
-// client's flights come at once, a trickled message is no step. Before a
-// slot is taken what has arrived on it is read, so a connection whose
-// request has come is answered, never closed. When the line is full the
-// newest connection of the address holding the most gives way (the
-// newcomer itself when that is its address). A request's head (and on TLS
+// Admission, in one rule: an address holds at most ADDR_SHARE of the
+// CONNS slots, more connections wait unread for their turn, and only a
+// slot whose client has not brought its request's head within GRACE_US of
+// getting it (of its last step, in a TLS handshake) is taken for one that
+// waits. Every accepted connection waits in a line of WAITING until it gets
+// a slot. The line is served to connections whose first message came whole
+// (peeked: a request's head, a TLS record) first, then to the address
+// holding the fewest slots, then to the one waiting longest. A connection
+// below its address's share takes a free slot, else an overdue one (of a
+// refused address first, then of the address holding the most); at its
+// share only its own address's overdue ones. What has arrived on a slot is
+// read before it is judged, so a request that came is answered, never cut
+// off; a slot whose answer is done goes to its own address's next waiting
+// connection. When the line is full, one not yet ready of the address
+// holding the most connections gives way, a ready one only to an address
+// holding fewer, else the newcomer itself. A request's head (and on TLS
 // the handshake before it) must be complete within HEAD_LIMIT_S of the
 // accept, waiting included. An address the management access list refuses
 // is refused at the accept: over TLS closed before any handshake; on the
@@ -133,6 +135,10 @@ struct waiter {
 http_service services[HTTP_SERVICE_ROWS];
 http_conn conns[CONNS];
 waiter line[WAITING];
+// The line is served when a slot was freed or a connection came, else
+// every ADMIT_US, when a slot may have become overdue.
+bool admit_due = false;
+constexpr uint64_t ADMIT_US = 100000;
 
 uint64_t now_s() { return plat_time_us() / 1000000; }
 
@@ -148,6 +154,7 @@ void httpd_conn_close(http_conn& c) {
     c.sock = -1;
     c.state = ST_FREE;
     c.in_len = c.out_len = c.out_pos = 0;
+    admit_due = true;
 }
 
 // Reads what the connection has: >0 bytes, 0 nothing now, -1 closed or failed.
@@ -703,6 +710,7 @@ bool accept_on(http_service& s) {
         drop_waiter(*slot);
     }
     *slot = waiter{fd, &s, peer, refused, false, false, 0, plat_time_us()};
+    admit_due = true;
     return true;
 }
 
@@ -760,6 +768,7 @@ void httpd_thread(void*) {
     http_conn* who[CONNS];
     waiter* queued[WAITING];
     uint64_t next_tick = plat_time_us() + TICK_US;
+    uint64_t next_admit = 0;
     for (;;) {
         int n = 0;
         for (http_conn& c : conns) {
@@ -821,7 +830,11 @@ void httpd_thread(void*) {
                         for (int i = 0; i < ACCEPTS_PER_POLL && accept_on(s); ++i) {
                         }
         }
-        admit();
+        if (admit_due || plat_time_us() >= next_admit) {
+            admit_due = false;
+            next_admit = plat_time_us() + ADMIT_US;
+            admit();
+        }
         if (plat_time_us() >= next_tick) {
             next_tick = plat_time_us() + TICK_US;
             tick();
