@@ -10,7 +10,10 @@ verifies it; HTTPS logins with curl while 250 slow clients keep coming
 back to the plain port, and beside 32 TLS clients that never speak; pages
 over HTTP and HTTPS while two listed addresses and a refused one flood
 both ports with silent, slow and trickling clients; password guesses from
-many addresses, each held by its own pause; and refused logins and bad SNMP
+many addresses, each held by its own pause, never another address's (nor,
+when every entry holds one, an address that logged in before); requests
+whose heads are long, and 32 at once from one address (also with ab); and
+refused logins and bad SNMP
 communities as fast as they go, with few traps to show for it. The whole
 file runs in a network namespace of its own (the switch's telnet client
 calls port 23, the trap station listens on 162).
@@ -610,6 +613,46 @@ class PausesByAddress(BoardCase):
         self.assertFalse(self.login_from("127.0.4.1", PASSWORD)[0])
         self.assert_running()
 
+
+
+class PausesWhenEveryEntryIsTaken(BoardCase):
+    # The board's clock at a tenth of the host's pace: a pause is 10 s of
+    # the host's, time for more guessing addresses than the board keeps.
+    TIME_SCALE = 0.1
+
+    def test_an_address_that_logged_in_never_waits_for_guessers(self):
+        self.assertTrue(self.login_from("127.0.0.1", PASSWORD)[0])
+        guessers = ["127.0.%d.%d" % (10 + i // 250, 1 + i % 250) for i in range(1100)]
+        for _ in range(3):
+            pending = iter(guessers)
+            lock = threading.Lock()
+
+            def guess():
+                while True:
+                    with lock:
+                        a = next(pending, None)
+                    if a is None:
+                        return
+                    try:
+                        self.login_from(a, "wrong")
+                    except (OSError, http.client.HTTPException):
+                        pass
+            threads = [threading.Thread(target=guess) for _ in range(16)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            newcomer = self.login_from("127.0.50.1", PASSWORD)[0]
+            known = self.login_from("127.0.0.1", PASSWORD)[0]
+            # Every entry held a running pause only if the first guesser's
+            # outlasted both: else the round says nothing.
+            if not self.login_from(guessers[0], PASSWORD)[0]:
+                break
+        else:
+            self.skipTest("no round of guesses within a pause on this machine")
+        self.assertEqual((newcomer, known), (False, True))
+        until(lambda: self.login_from("127.0.50.1", PASSWORD)[0], "the newcomer let in once pauses end", 120)
+        self.assert_running()
 
 
 def snmp_get(community):
