@@ -13,8 +13,8 @@ both ports with silent, slow and trickling clients; password guesses from
 many addresses, each held by its own pause, never another address's (nor,
 when every entry holds one, an address that logged in before); requests
 whose heads are long, and 32 at once from one address (also with ab); and
-refused logins and bad SNMP
-communities as fast as they go, with few traps to show for it. The whole
+refused logins and bad SNMP communities as fast as they go, with few traps
+to show for it. The whole
 file runs in a network namespace of its own (the switch's telnet client
 calls port 23, the trap station listens on 162).
 
