@@ -18,10 +18,10 @@
 // read before it is judged, so a request that came is answered, never cut
 // off; a slot whose answer is done goes to its own address's next waiting
 // connection. When the line is full, one not yet ready of the address
-// holding the most connections gives way, a ready one only to an address
-// holding fewer, else the newcomer itself. A request's head (and on TLS
-// the handshake before it) must be complete within HEAD_LIMIT_S of the
-// accept, waiting included. An address the management access list refuses
+// holding the most connections gives way (a ready one never does), else
+// the newcomer itself. A request's head (and on TLS the handshake before
+// it) must be complete within HEAD_LIMIT_S of the accept, waiting
+// included. An address the management access list refuses
 // is refused at the accept: over TLS closed before any handshake; on the
 // plain port its request is answered (the login's refusal page), but it
 // holds at most REFUSED_SHARE connections, takes only free or refused
@@ -653,29 +653,24 @@ void admit() {
 }
 
 // The waiting connection that gives way to a newcomer from `peer` when
-// the line is full: one not ready, of a refused address first, then of
-// the address holding the most (slots and waiting, the newcomer counted),
-// the one waiting longest; else a ready one of an address holding more
-// than the newcomer's, the most first, the newest. None: the newcomer (not
-// yet ready, the newest) gives way itself.
+// the line is full: never a ready one (what has arrived is answered); of a
+// refused address first, then of the address holding the most (slots and
+// waiting, the newcomer counted), the one waiting longest. None: the
+// newcomer (not yet ready, the newest) gives way itself.
 waiter* giving_way(uint32_t peer, bool refused) {
     const int holds = held_by(peer) + waiting_of(peer) + 1;
     waiter* pick = nullptr;
-    bool pick_ready = true, pick_refused = refused;
+    bool pick_refused = refused;
     int pick_holds = holds;
     for (waiter& w : line) {
-        const bool r = ready(w);
+        if (ready(w)) continue;
         const int h = held_by(w.peer) + waiting_of(w.peer) + (w.peer == peer ? 1 : 0);
         bool better;
-        if (r && !pick) better = h > holds;
-        else if (r != pick_ready) better = !r;
-        else if (w.refused != pick_refused) better = w.refused;
+        if (w.refused != pick_refused) better = w.refused;
         else if (h != pick_holds) better = h > pick_holds;
-        else if (!pick) better = true;  // not ready, as many as the newcomer's: the older gives way
-        else better = r ? w.accepted_us > pick->accepted_us : w.accepted_us < pick->accepted_us;
+        else better = !pick || w.accepted_us < pick->accepted_us;
         if (better) {
             pick = &w;
-            pick_ready = r;
             pick_refused = w.refused;
             pick_holds = h;
         }
