@@ -7,8 +7,8 @@
 // Admission, in one rule: an address holds at most ADDR_SHARE of the
 // CONNS slots, more connections wait unread for their turn, and only a
 // slot whose client has not brought its request's head within GRACE_US of
-// getting it (of its last step, in a TLS handshake) is taken for one that
-// waits. Every accepted connection waits in a line of WAITING until it gets
+// getting it (of its last step, in a TLS handshake), or trickles its body,
+// is taken for one that waits. Every accepted connection waits in a line of WAITING until it gets
 // a slot. The line is served to connections whose first message came whole
 // (peeked: a request's head, a TLS record) first, then to the address
 // holding the fewest slots, then to the one waiting longest. A connection
@@ -118,6 +118,8 @@ struct http_conn {
     int out_len = 0, out_pos = 0;
     int header_lines = 0;
     int head_bytes = 0;  // request line and header lines taken
+    uint64_t body_since_us = 0;  // firmware time of the head's end
+    long body_got = 0;           // body bytes taken since
 };
 
 // An accepted connection waiting for a slot; nothing is read from it.
@@ -272,6 +274,8 @@ bool header_line(http_conn& c, char* line) {
     if (!*line) {
         httpd_req_header(c.req, nullptr, nullptr);
         c.state = c.body_left > 0 ? ST_BODY : ST_STATUS;
+        c.body_since_us = plat_time_us();
+        c.body_got = 0;
         return true;
     }
     char* cursor = line;
@@ -333,6 +337,7 @@ bool take_input(http_conn& c, const char* data, long n) {
             const long use = std::min(n, c.body_left);
             httpd_req_body(c.req, reinterpret_cast<const uint8_t*>(data), use);
             c.body_left -= use;
+            c.body_got += use;
             data += use;
             n -= use;
             if (c.body_left == 0) {
@@ -482,10 +487,17 @@ int waiting_of(uint32_t peer) {
 int share_of(bool refused) { return refused ? REFUSED_SHARE : ADDR_SHARE; }
 
 // Overdue: still without its request's head GRACE_US after it got its
-// slot, and not a moving handshake (a refused address's at once). Judged
+// slot, and not a moving handshake (a refused address's at once), or
+// trickling its body. Judged
 // on what has been read: callers read what has arrived before they take
 // its slot.
 bool overdue(const http_conn& c) {
+    if (c.state == ST_BODY) {
+        // A body slower than a byte a millisecond on average, GRACE_US
+        // after its head: a trickle, not a client sending its form or image.
+        const uint64_t t = plat_time_us() - c.body_since_us;
+        return t >= GRACE_US && uint64_t(c.body_got) < t / 1000;
+    }
     if (!awaits_head(c)) return false;
     if (c.refused) return true;
     return plat_time_us() - c.slot_us >= GRACE_US && !moving_handshake(c);

@@ -540,6 +540,40 @@ class LongHeadsOverTls(LongHeads):
     HTTPS = True
 
 
+class SlowBodies(BoardCase):
+    # As SlowHeads: the clock at the host's pace.
+    TIME_SCALE = 1
+
+    def test_trickled_bodies_hold_no_slot_others_wait_for(self):
+        # Form posts from four addresses, more than every slot, whose
+        # bodies come a byte a second.
+        head = (b"POST /login.cgi HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                b"Content-Length: 100000\r\n\r\n")
+        socks = []
+        for i in range(40):
+            s = socket.create_connection(("127.0.0.1", self.port), timeout=60,
+                                         source_address=("127.0.0.%d" % (2 + i % 4), 0))
+            self.addCleanup(s.close)
+            s.sendall(head)
+            socks.append(s)
+        stop = threading.Event()
+
+        def trickle():
+            while not stop.wait(1):
+                for s in socks:
+                    try:
+                        s.send(b"x")
+                    except OSError:
+                        pass
+        t = threading.Thread(target=trickle)
+        t.start()
+        self.addCleanup(t.join)
+        self.addCleanup(stop.set)
+        answered = sum(self.get("/login_win.htm", timeout=60)[0] == 200 for _ in range(10))
+        self.assertEqual(answered, 10)
+        self.assert_running()
+
+
 class ParallelRequests(BoardCase):
     """A browser's parallel connections, or administrators behind one NAT
     address: every request from the one address is answered."""
