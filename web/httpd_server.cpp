@@ -8,24 +8,25 @@
 // CONNS slots, more connections wait unread for their turn, and only a
 // slot whose client has not brought its request's head within GRACE_US of
 // getting it (of its last step, in a TLS handshake), or trickles its body,
-// is taken for one that waits. Every accepted connection waits in a line of WAITING until it gets
-// a slot. The line is served to connections whose first message came whole
-// (peeked: a request's head, a TLS record) first, then to the address
-// holding the fewest slots, then to the one waiting longest. A connection
-// below its address's share takes a free slot, else an overdue one (of a
-// refused address first, then of the address holding the most); at its
-// share only its own address's overdue ones. What has arrived on a slot is
-// read before it is judged, so a request that came is answered, never cut
-// off; a slot whose answer is done goes to its own address's next waiting
-// connection. When the line is full, one not yet ready of the address
-// holding the most connections gives way (a ready one never does), else
-// the newcomer itself. A request's head (and on TLS the handshake before
-// it) must be complete within HEAD_LIMIT_S of the accept, waiting
-// included. An address the management access list refuses
-// is refused at the accept: over TLS closed before any handshake; on the
-// plain port its request is answered (the login's refusal page), but it
-// holds at most REFUSED_SHARE connections, takes only free or refused
-// slots, and its slots are taken first, at once.
+// is taken for one that waits. Every accepted connection waits in a line
+// of WAITING until it gets a slot. The line is served to connections whose
+// first message came whole (peeked: a request's head, a TLS record) first,
+// then to the address holding the fewest slots, then to the one waiting
+// longest. A connection below its address's share takes a free slot, else
+// an overdue one (of a refused address first, then of the address holding
+// the most); at its share only its own address's overdue ones. What has
+// arrived on a slot is read before it is judged, so a request that came is
+// answered, never cut off; a slot whose answer is done goes to its own
+// address's next waiting connection. When the line is full, the connection
+// that has waited longest without its first message (past UNREADY_US)
+// gives way, else newcomers wait in the kernel's queue; a ready one is
+// never closed. A request's head (and on TLS the handshake before it) must
+// be complete within HEAD_LIMIT_S of the accept, waiting included. An
+// address the management access list refuses is refused at the accept:
+// over TLS closed before any handshake; on the plain port its request is
+// answered (the login's refusal page), but it holds at most REFUSED_SHARE
+// connections, takes only free or refused slots, and its slots are taken
+// first, at once.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -56,8 +57,13 @@ namespace {
 constexpr int CONNS = 32;
 constexpr uint64_t IDLE_LIMIT_S = 44;     // more than this without a read or write closes
 constexpr uint64_t HEAD_LIMIT_S = 20;     // from the accept to the end of the request's head
-// Accepted connections waiting, unread, for a slot.
+// Accepted connections waiting, unread, for a slot; beyond them newcomers
+// wait in the kernel's queue of LISTEN_QUEUE.
 constexpr int WAITING = 128;
+constexpr int LISTEN_QUEUE = 64;
+// A waiting connection that has not sent its first message whole this
+// long after its accept may be closed for a newcomer when the line is full.
+constexpr uint64_t UNREADY_US = 1000000;
 // A slot's time to bring its request's head, and a TLS handshake's from
 // its last step to its peer's next flight (a client may set itself up
 // between connect and its first message): after it the slot may be taken.
@@ -664,37 +670,34 @@ void admit() {
     }
 }
 
-// The waiting connection that gives way to a newcomer from `peer` when
-// the line is full: never a ready one (what has arrived is answered); of a
-// refused address first, then of the address holding the most (slots and
-// waiting, the newcomer counted), the one waiting longest. None: the
-// newcomer (not yet ready, the newest) gives way itself.
-waiter* giving_way(uint32_t peer, bool refused) {
-    const int holds = held_by(peer) + waiting_of(peer) + 1;
+// The waiting connection that gives way to a newcomer when the line is
+// full: of a refused address first, then the one that has waited longest,
+// among those that have not sent their first message whole UNREADY_US
+// after their accept (a client's first message follows its connect at
+// once; a ready one is never closed). None: the line has no room.
+waiter* giving_way() {
     waiter* pick = nullptr;
-    bool pick_refused = refused;
-    int pick_holds = holds;
     for (waiter& w : line) {
-        if (ready(w)) continue;
-        const int h = held_by(w.peer) + waiting_of(w.peer) + (w.peer == peer ? 1 : 0);
-        bool better;
-        if (w.refused != pick_refused) better = w.refused;
-        else if (h != pick_holds) better = h > pick_holds;
-        else better = !pick || w.accepted_us < pick->accepted_us;
-        if (better) {
-            pick = &w;
-            pick_refused = w.refused;
-            pick_holds = h;
-        }
+        if (w.sock < 0 || plat_time_us() - w.accepted_us < UNREADY_US || ready(w)) continue;
+        if (!pick || (w.refused != pick->refused ? w.refused : w.accepted_us < pick->accepted_us)) pick = &w;
     }
     return pick;
 }
 
-// One connection from the service's queue into the line; false when none
-// was waiting. Over TLS a refused address is closed at once (nothing it
-// could be answered would need a handshake), and one holding its share is
-// too. When the line is full one gives way (giving_way()).
+// Room in the line for one more: a free place, or one that gives way.
+waiter* line_room() {
+    for (waiter& w : line)
+        if (w.sock < 0) return &w;
+    return giving_way();
+}
+
+// One connection from the service's queue into the line, when the line
+// has room (else it waits in the kernel's queue); false when none was
+// taken. Over TLS a refused address is closed at once (nothing it could
+// be answered would need a handshake), and one holding its share is too.
 bool accept_on(http_service& s) {
+    waiter* place = line_room();
+    if (!place) return false;
     sockaddr_in from{};
     socklen_t from_len = sizeof from;
     const int fd = accept4(s.sock, reinterpret_cast<sockaddr*>(&from), &from_len, SOCK_NONBLOCK | SOCK_CLOEXEC);
@@ -705,18 +708,8 @@ bool accept_on(http_service& s) {
         close(fd);
         return true;
     }
-    waiter* slot = nullptr;
-    for (waiter& w : line)
-        if (w.sock < 0) slot = &w;
-    if (!slot) {
-        slot = giving_way(peer, refused);
-        if (!slot) {
-            close(fd);
-            return true;
-        }
-        drop_waiter(*slot);
-    }
-    *slot = waiter{fd, &s, peer, refused, false, false, 0, plat_time_us()};
+    drop_waiter(*place);
+    *place = waiter{fd, &s, peer, refused, false, false, 0, plat_time_us()};
     admit_due = true;
     return true;
 }
@@ -752,7 +745,7 @@ bool open_service(http_service& s) {
     sa.sin_port = htons(uint16_t(plat_listen_port(s.port)));
     sa.sin_addr.s_addr = htonl(plat_listen_addr());
     while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) sal_sleep(2);
-    while (listen(fd, 8) != 0) sal_sleep(2);
+    while (listen(fd, LISTEN_QUEUE) != 0) sal_sleep(2);
     s.sock = fd;
     log_printf(LOG_LEVEL_INFO, LOG_HTTPD, "Listening on port %d for HTTP service \"%s\"", plat_listen_port(s.port),
                s.name);
@@ -794,8 +787,11 @@ void httpd_thread(void*) {
             fds[n++] = pollfd{w.sock, POLLRDHUP, 0};
         }
         const int nqueued = n;
+        // Newcomers are taken only while the line has room: else they wait
+        // in the kernel's queue, and the loop is woken by what frees it.
+        const bool room = line_room() != nullptr;
         for (http_service& s : services)
-            if (s.sock >= 0) fds[n++] = pollfd{s.sock, POLLIN, 0};
+            if (s.sock >= 0) fds[n++] = pollfd{s.sock, short(room ? POLLIN : 0), 0};
         // A short host-time slice: the firmware clock's scale may change.
         const uint64_t now = plat_time_us();
         const double scale = plat_clock_scale();

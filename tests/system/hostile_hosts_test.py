@@ -768,7 +768,7 @@ class HostileHosts(unittest.TestCase):
             if not cookie:
                 return "login refused: %s" % out[-300:]
             url = "https://127.0.0.1:%d/system.htm" % self.port(443)
-            cmd = ["curl", "-sk", "--parallel", "--parallel-immediate", "--parallel-max", str(count),
+            cmd = ["curl", "-sSk", "--parallel", "--parallel-immediate", "--parallel-max", str(count),
                    "--max-time", str(ADMIN_WITHIN_S), "--interface", ADMIN, "-b", "Switch=" + cookie,
                    "-w", "%{http_code} %{size_download}\\n"]
             for _ in range(count):
@@ -777,7 +777,11 @@ class HostileHosts(unittest.TestCase):
             self.curl("/logout.cgi", cookie=cookie)
             answers = re.findall(r"(?m)^(\d{3}) (\d+)$", out)
             whole = [a for a in answers if a[0] == "200" and int(a[1]) > 1000]
-            return "" if len(whole) == count else "%d of %d pages answered: %s" % (len(whole), count, out[-300:])
+            if len(whole) == count:
+                return ""
+            errors = sorted(set(re.findall(r"curl: \(\d+\)[^\n]*", out)))
+            return "%d of %d pages answered; statuses %s; curl: %s" % (
+                len(whole), count, sorted(set(a[0] for a in answers)), errors)
         return tries(attempt, self.board)
 
     def admin_snmp(self):
