@@ -36,6 +36,8 @@ PACKAGES=(
   snmp snmptrapd snmpd
   # web interface system tests: curl and openssl s_client as clients, headless Chromium driven by selenium
   curl openssl chromium chromium-driver python3-selenium
+  # ab as a browser's or a NAT's many parallel connections to the web server
+  apache2-utils
   # ssh, sshpass and the telnet client as the SSH and telnet servers' peers; paramiko for an SSH
   # client that sends its password requests without waiting for the answers (tests/cli/ssh_pipeline.py)
   openssh-client sshpass telnet python3-paramiko

@@ -4,23 +4,29 @@
 // clock's, so a scaled clock scales the idle time-out and the head bound
 // too.
 //
-// No client can shut others out, however fast or slowly it connects: a
-// request's head (and on TLS the handshake before it) must be complete
-// within HEAD_LIMIT_S of the accept, however slowly it trickles in; one
-// address holds at most ADDR_SHARE slots (a new connection beyond that
-// takes the slot of its own address's connection that has made no progress
-// for the longest); and when every slot is taken a new client takes a slot
-// of the address holding the most, again the one with no progress for the
-// longest. A TLS handshake that was just accepted or has just taken a step
-// on its peer's bytes is moving: it keeps its slot for the few round trips
-// it needs (its own address's newcomers take every other slot of the
-// address first), unless its address holds more than PROTECT_HELD slots
-// and another address needs one, or more than PROTECT_MAX handshakes move
-// at once (many addresses each opening a few). An address the management
-// access list refuses is refused at the accept: over TLS closed before any handshake;
-// on the plain port its request is answered (the login's refusal page),
-// but it holds at most REFUSED_SHARE slots and its slots are the first
-// taken for others.
+// Admission, in one rule: an address holds at most ADDR_SHARE of the
+// CONNS slots, more connections wait unread for their turn, and only a
+// slot whose client has not brought its request's head within GRACE_US of
+// getting it (of its last step, in a TLS handshake), or trickles its body,
+// is taken for one that waits. Every accepted connection waits in a line
+// of WAITING until it gets a slot. The line is served to connections whose
+// first message came whole (peeked: a request's head, a TLS record) first,
+// then to the address holding the fewest slots, then to the one waiting
+// longest. A connection below its address's share takes a free slot, else
+// an overdue one (of a refused address first, then of the address holding
+// the most); at its share only its own address's overdue ones. What has
+// arrived on a slot is read before it is judged, so a request that came is
+// answered, never cut off; a slot whose answer is done goes to its own
+// address's next waiting connection. When the line is full, the connection
+// that has waited longest without its first message (past UNREADY_US)
+// gives way, else newcomers wait in the kernel's queue; a ready one is
+// never closed. A request's head (and on TLS the handshake before it) must
+// be complete within HEAD_LIMIT_S of the accept, waiting included. An
+// address the management access list refuses is refused at the accept:
+// over TLS closed before any handshake; on the plain port its request is
+// answered (the login's refusal page), but it holds at most REFUSED_SHARE
+// connections, takes only free or refused slots, and its slots are taken
+// first, at once.
 #include <arpa/inet.h>
 #include <cerrno>
 #include <fcntl.h>
@@ -29,12 +35,14 @@
 #include <openssl/err.h>
 #include <openssl/ssl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "core/log.h"
 #include "core/sal.h"
@@ -49,29 +57,31 @@ namespace {
 constexpr int CONNS = 32;
 constexpr uint64_t IDLE_LIMIT_S = 44;     // more than this without a read or write closes
 constexpr uint64_t HEAD_LIMIT_S = 20;     // from the accept to the end of the request's head
-// A TLS accept or handshake step this recent keeps the slot: time enough
-// for the peer's next flight (a client may set itself up between connect
-// and its first message), short beside HEAD_LIMIT_S, so that the few steps
-// of one handshake cannot hold a slot for long.
-constexpr uint64_t STEP_GRACE_US = 3000000;
+// Accepted connections waiting, unread, for a slot; beyond them newcomers
+// wait in the kernel's queue of LISTEN_QUEUE.
+constexpr int WAITING = 128;
+constexpr int LISTEN_QUEUE = 64;
+// A waiting connection that has not sent its first message whole this
+// long after its accept may be closed for a newcomer when the line is full.
+constexpr uint64_t UNREADY_US = 1000000;
+// A slot's time to bring its request's head, and a TLS handshake's from
+// its last step to its peer's next flight (a client may set itself up
+// between connect and its first message): after it the slot may be taken.
+// Short beside HEAD_LIMIT_S, so that a client that trickles cannot hold a
+// slot others wait for.
+constexpr uint64_t GRACE_US = 3000000;
 // Slots one address may hold (a quarter: others always find one), and one
-// the access list refuses; above PROTECT_HELD an address's handshakes lose
-// their protection against other addresses, so silent TLS clients of a few
-// addresses cannot keep every slot.
+// the access list refuses.
 constexpr int ADDR_SHARE = 8;
 constexpr int REFUSED_SHARE = 2;
-constexpr int PROTECT_HELD = 2;
-// More moving handshakes than this at once are a flood of them (from many
-// addresses, each within PROTECT_HELD): then none keeps its protection, so
-// a newcomer still takes a slot (the one with no progress for the
-// longest), and a real client's handshake, whose every flight is
-// progress, outlasts the flood's.
-constexpr int PROTECT_MAX = CONNS / 2;
 constexpr int ACCEPTS_PER_POLL = 8;
 constexpr uint64_t TICK_US = 500000;      // idle checks
 constexpr int OUT_BLOCK = 1400;           // page bytes per writable event
 constexpr int OUT_SIZE = 4096;            // room for the status and header lines
 constexpr int HEADER_LINES_MAX = 32;      // header lines of one answer
+// A request's head (request line and header lines) is at most this long;
+// one line at most the line block less its line end.
+constexpr int HEAD_MAX = 4 * HTTP_TEXT_SIZE;
 constexpr int THREAD_STACK = 65535;
 constexpr int THREAD_PRIO = 128;
 
@@ -94,6 +104,7 @@ struct http_conn {
     long body_left = 0;
     uint64_t last_activity = 0;  // firmware seconds
     uint64_t accepted_us = 0;    // firmware time of the accept
+    uint64_t slot_us = 0;        // and of taking its slot
     // Firmware times of the last progress (the accept, bytes read, a
     // handshake step) and of the accept or last handshake step; whether
     // nothing was read since that step but what made it.
@@ -112,10 +123,30 @@ struct http_conn {
     char out[OUT_SIZE];
     int out_len = 0, out_pos = 0;
     int header_lines = 0;
+    int head_bytes = 0;  // request line and header lines taken
+    uint64_t body_since_us = 0;  // firmware time of the head's end
+    long body_got = 0;           // body bytes taken since
+};
+
+// An accepted connection waiting for a slot; nothing is read from it.
+struct waiter {
+    int sock = -1;
+    http_service* service = nullptr;
+    uint32_t peer = 0;  // IPv4, network order
+    bool refused = false;
+    bool half_closed = false;  // its peer sent its last bytes: no longer polled
+    bool ready = false;        // its first message came whole
+    int peeked = 0;            // the bytes queued when last looked at
+    uint64_t accepted_us = 0;
 };
 
 http_service services[HTTP_SERVICE_ROWS];
 http_conn conns[CONNS];
+waiter line[WAITING];
+// The line is served when a slot was freed or a connection came, else
+// every ADMIT_US, when a slot may have become overdue.
+bool admit_due = false;
+constexpr uint64_t ADMIT_US = 100000;
 
 uint64_t now_s() { return plat_time_us() / 1000000; }
 
@@ -131,6 +162,7 @@ void httpd_conn_close(http_conn& c) {
     c.sock = -1;
     c.state = ST_FREE;
     c.in_len = c.out_len = c.out_pos = 0;
+    admit_due = true;
 }
 
 // Reads what the connection has: >0 bytes, 0 nothing now, -1 closed or failed.
@@ -183,6 +215,8 @@ void append(http_conn& c, const char* text, int n) {
     std::memcpy(c.out + c.out_len, text, size_t(n));
     c.out_len += n;
 }
+
+void hand_on(http_conn& c);
 
 // Fills the output block from the state: header lines, then the page.
 void fill(http_conn& c) {
@@ -246,6 +280,8 @@ bool header_line(http_conn& c, char* line) {
     if (!*line) {
         httpd_req_header(c.req, nullptr, nullptr);
         c.state = c.body_left > 0 ? ST_BODY : ST_STATUS;
+        c.body_since_us = plat_time_us();
+        c.body_got = 0;
         return true;
     }
     char* cursor = line;
@@ -266,26 +302,26 @@ bool header_line(http_conn& c, char* line) {
     return true;
 }
 
-// New input: lines while reading the request line and headers, then body.
-// False closes.
-bool take_input(http_conn& c, const char* data, long n) {
-    if (c.state >= ST_STATUS) return true;  // what comes after the request is dropped
-    if (c.state == ST_BODY) {
-        const long use = std::min(n, c.body_left);
-        httpd_req_body(c.req, reinterpret_cast<const uint8_t*>(data), use);
-        c.body_left -= use;
-        if (c.body_left == 0) {
-            httpd_req_body(c.req, nullptr, 0);
-            c.state = ST_STATUS;
-        }
-        return true;
-    }
-    if (c.in_len + n > HTTP_TEXT_SIZE) return false;  // a line longer than the block
-    std::memcpy(c.in + c.in_len, data, size_t(n));
-    c.in_len += int(n);
-    int pos = 0;
+// A request whose head cannot be taken is answered with `status` before
+// the connection closes; what it sends after is dropped.
+void refuse_head(http_conn& c, const char* status) {
+    httpd_req_free(c.req);
+    c.req = nullptr;
+    char text[256];
+    const int n = std::snprintf(text, sizeof text,
+                                "HTTP/1.0 %s\r\nConnection: close\r\nContent-Type: text/html\r\n"
+                                "Content-Length: %zu\r\n\r\n<html><body>%s</body></html>",
+                                status, std::strlen(status) + 26, status);
+    append(c, text, n);
+    c.in_len = 0;
+    c.state = ST_DONE;
+}
+
+// Request line and header lines out of c.in, from its start; the bytes
+// that follow the head are left after it. False closes.
+bool take_head_lines(http_conn& c, int* pos) {
     while (c.state == ST_LINE || c.state == ST_HEADERS) {
-        char* line = httpd_read_line(c.in, c.in_len, &pos);
+        char* line = httpd_read_line(c.in, c.in_len, pos);
         if (!line) break;
         if (c.state == ST_LINE) {
             if (!request_line(c, line)) return false;
@@ -294,19 +330,57 @@ bool take_input(http_conn& c, const char* data, long n) {
             return false;
         }
     }
-    const int rest = c.in_len - pos;
-    if (c.state == ST_LINE || c.state == ST_HEADERS) {
-        std::memmove(c.in, c.in + pos, size_t(rest));
-        c.in_len = rest;
-        return true;
-    }
-    c.in_len = 0;
-    if (c.state == ST_BODY && rest > 0) {
+    return true;
+}
+
+// New input: lines while reading the request line and headers, then body.
+// Only the head's bytes go through the line block and count against
+// HEAD_MAX; what follows the head in the same read is the body. False
+// closes.
+bool take_input(http_conn& c, const char* data, long n) {
+    while (n > 0 && c.state < ST_STATUS) {
+        if (c.state == ST_BODY) {
+            const long use = std::min(n, c.body_left);
+            httpd_req_body(c.req, reinterpret_cast<const uint8_t*>(data), use);
+            c.body_left -= use;
+            c.body_got += use;
+            data += use;
+            n -= use;
+            if (c.body_left == 0) {
+                httpd_req_body(c.req, nullptr, 0);
+                c.state = ST_STATUS;
+            }
+            continue;
+        }
+        const long take = std::min<long>(n, HTTP_TEXT_SIZE - c.in_len);
+        std::memcpy(c.in + c.in_len, data, size_t(take));
+        c.in_len += int(take);
+        data += take;
+        n -= take;
+        int pos = 0;
+        if (!take_head_lines(c, &pos)) return false;
+        c.head_bytes += pos;
+        const int rest = c.in_len - pos;
+        if (c.state == ST_LINE || c.state == ST_HEADERS) {
+            // A line that fills the block, or a head past its bound.
+            if (rest == HTTP_TEXT_SIZE) {
+                refuse_head(c, c.state == ST_LINE ? "414 Request-URI Too Long" : "431 Request Header Fields Too Large");
+                return true;
+            }
+            if (c.head_bytes + rest > HEAD_MAX) {
+                refuse_head(c, "431 Request Header Fields Too Large");
+                return true;
+            }
+            std::memmove(c.in, c.in + pos, size_t(rest));
+            c.in_len = rest;
+            continue;
+        }
+        // The head ended: the block's rest is the body's first bytes.
         char body[HTTP_TEXT_SIZE];
         std::memcpy(body, c.in + pos, size_t(rest));
-        return take_input(c, body, rest);
+        c.in_len = 0;
+        if (!take_input(c, body, rest)) return false;
     }
-    if (c.state == ST_BODY && c.body_left == 0) c.state = ST_STATUS;
     return true;
 }
 
@@ -347,7 +421,14 @@ void on_writable(http_conn& c) {
     }
     if (c.out_len > 0) return;
     if (c.state == ST_DONE) {
+        // What the client sent beyond its request is read first: a close
+        // with bytes unread resets the connection, and the client may lose
+        // the answer still in flight.
+        char drop[HTTP_TEXT_SIZE];
+        for (int i = 0; i < 16 && conn_read(c, drop, sizeof drop) > 0; ++i) {
+        }
         httpd_conn_close(c);
+        hand_on(c);
         return;
     }
     fill(c);
@@ -388,11 +469,11 @@ void handshake(http_conn& c) {
 bool awaits_head(const http_conn& c) { return c.state != ST_FREE && c.state < ST_BODY; }
 
 // A TLS connection in its handshake, or done with it and waiting for its
-// request, whose accept or last step is recent and which has taken no
+// request, whose slot or last step is recent and which has taken no
 // bytes since that made no step: a client that trickles its messages is
 // not moving, one that waits for its peer's answer or the next flight is.
 bool moving_handshake(const http_conn& c) {
-    return c.tls && c.quiet_since_step && c.state <= ST_LINE && plat_time_us() - c.step_us < STEP_GRACE_US;
+    return c.tls && c.quiet_since_step && c.state <= ST_LINE && plat_time_us() - c.step_us < GRACE_US;
 }
 
 // Slots held by the address.
@@ -402,97 +483,30 @@ int held_by(uint32_t peer) {
     return n;
 }
 
-// A candidate slot: its connection, the slots its address holds and
-// whether it is a moving handshake.
-struct victim {
-    http_conn* conn;
-    int held;
-    bool moving;
-};
-
-// Whether `k` is a better slot to take than `best` (none: any is):
-// refused first, then the address holding the most, then one not moving,
-// then one waiting for its request's head before one waiting for its body,
-// then the one with no progress for the longest.
-bool better_victim(const victim& k, const victim& best) {
-    if (!best.conn) return true;
-    if (k.conn->refused != best.conn->refused) return k.conn->refused;
-    if (k.held != best.held) return k.held > best.held;
-    if (k.moving != best.moving) return !k.moving;
-    if (awaits_head(*k.conn) != awaits_head(*best.conn)) return awaits_head(*k.conn);
-    return k.conn->progress_us < best.conn->progress_us;
+// Connections of the address waiting in the line.
+int waiting_of(uint32_t peer) {
+    int n = 0;
+    for (const waiter& w : line) n += w.sock >= 0 && w.peer == peer ? 1 : 0;
+    return n;
 }
 
-// A slot for a new connection from `peer`: at its address's share, its own
-// address's best victim; else a free one; else the best victim of all (for
-// a refused address: of the refused ones). Never one answering; a moving
-// handshake only after every other of the address, and of another address
-// only while that address holds more than PROTECT_HELD slots or more than
-// PROTECT_MAX handshakes move at once. None when no slot can be had: the
-// new client is turned away.
-http_conn* slot_for_new(uint32_t peer, bool refused) {
-    const int own = held_by(peer);
-    const bool at_share = own >= (refused ? REFUSED_SHARE : ADDR_SHARE);
-    int moving_now = 0;
-    for (const http_conn& k : conns) moving_now += k.state != ST_FREE && moving_handshake(k) ? 1 : 0;
-    const bool flood = moving_now > PROTECT_MAX;
-    victim best{nullptr, 0, false};
-    for (http_conn& k : conns) {
-        if (k.state == ST_FREE) {
-            if (!at_share) return &k;
-            continue;
-        }
-        // A refused address never takes the slot of an admitted one.
-        if (k.state >= ST_STATUS || (at_share && k.peer != peer) || (refused && !k.refused)) continue;
-        const victim v{&k, k.peer == peer ? own : held_by(k.peer), moving_handshake(k)};
-        if (v.moving && k.peer != peer && v.held <= PROTECT_HELD && !flood) continue;
-        if (better_victim(v, best)) best = v;
-    }
-    if (best.conn) httpd_conn_close(*best.conn);
-    return best.conn;
-}
+int share_of(bool refused) { return refused ? REFUSED_SHARE : ADDR_SHARE; }
 
-// One connection from the service's queue; false when none was waiting.
-bool accept_on(http_service& s) {
-    sockaddr_in from{};
-    socklen_t from_len = sizeof from;
-    const int fd = accept4(s.sock, reinterpret_cast<sockaddr*>(&from), &from_len, SOCK_NONBLOCK | SOCK_CLOEXEC);
-    if (fd < 0) return false;
-    const uint32_t peer = from.sin_addr.s_addr;
-    const bool refused = !net_util_access_list_admits(peer);
-    // Over TLS a refused address gets no handshake: nothing it could be
-    // answered would need one.
-    http_conn* c = refused && s.tls ? nullptr : slot_for_new(peer, refused);
-    if (!c) {  // all answering or moving: accepted and closed at once
-        close(fd);
-        return true;
+// Overdue: still without its request's head GRACE_US after it got its
+// slot, and not a moving handshake (a refused address's at once), or
+// trickling its body. Judged
+// on what has been read: callers read what has arrived before they take
+// its slot.
+bool overdue(const http_conn& c) {
+    if (c.state == ST_BODY) {
+        // A body slower than a byte a millisecond on average, GRACE_US
+        // after its head: a trickle, not a client sending its form or image.
+        const uint64_t t = plat_time_us() - c.body_since_us;
+        return t >= GRACE_US && uint64_t(c.body_got) < t / 1000;
     }
-    const int one = 1;
-    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-    c->sock = fd;
-    c->service = &s;
-    c->peer = peer;
-    c->refused = refused;
-    c->req = nullptr;
-    c->body_left = 0;
-    c->in_len = c->out_len = c->out_pos = 0;
-    c->last_activity = now_s();
-    c->accepted_us = c->progress_us = c->step_us = plat_time_us();
-    c->quiet_since_step = true;
-    c->tls_wants_write = false;
-    if (s.tls) {
-        SSL_CTX* ctx = httpd_tls_context();
-        c->tls = ctx ? SSL_new(ctx) : nullptr;
-        if (!c->tls || SSL_set_fd(c->tls, fd) != 1) {
-            httpd_conn_close(*c);  // a TLS service never speaks plain
-            return true;
-        }
-        c->state = ST_ACCEPTED;
-        handshake(*c);
-    } else {
-        c->state = ST_LINE;
-    }
-    return true;
+    if (!awaits_head(c)) return false;
+    if (c.refused) return true;
+    return plat_time_us() - c.slot_us >= GRACE_US && !moving_handshake(c);
 }
 
 // What has arrived counts before a limit is judged: the thread may have
@@ -500,6 +514,204 @@ bool accept_on(http_service& s) {
 void take_pending(http_conn& c) {
     if (c.state == ST_ACCEPTED) handshake(c);
     else if (c.state != ST_FREE && c.state < ST_STATUS) on_readable(c);
+}
+
+void drop_waiter(waiter& w) {
+    if (w.sock >= 0) close(w.sock);
+    w.sock = -1;
+}
+
+// A waiting connection takes its slot and is read from now on.
+void start_conn(http_conn& c, waiter& w) {
+    const int fd = w.sock;
+    w.sock = -1;
+    const int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    c.sock = fd;
+    c.service = w.service;
+    c.peer = w.peer;
+    c.refused = w.refused;
+    c.req = nullptr;
+    c.body_left = 0;
+    c.head_bytes = 0;
+    c.in_len = c.out_len = c.out_pos = 0;
+    c.last_activity = now_s();
+    c.accepted_us = w.accepted_us;
+    c.slot_us = c.progress_us = c.step_us = plat_time_us();
+    c.quiet_since_step = true;
+    c.tls_wants_write = false;
+    if (w.service->tls) {
+        SSL_CTX* ctx = httpd_tls_context();
+        c.tls = ctx ? SSL_new(ctx) : nullptr;
+        if (!c.tls || SSL_set_fd(c.tls, fd) != 1) {
+            httpd_conn_close(c);  // a TLS service never speaks plain
+            return;
+        }
+        c.state = ST_ACCEPTED;
+        handshake(c);
+    } else {
+        c.state = ST_LINE;
+        on_readable(c);  // the request may be there already
+    }
+}
+
+bool ready(waiter& w);
+
+// A slot whose answer is done goes to its own address's next waiting
+// connection (ready first, then the one waiting longest): an address whose
+// requests are answered keeps its slots while it has more to ask.
+void hand_on(http_conn& c) {
+    waiter* next = nullptr;
+    for (waiter& w : line) {
+        if (w.sock < 0 || w.peer != c.peer) continue;
+        if (!next || (ready(w) && !ready(*next)) ||
+            (ready(w) == ready(*next) && w.accepted_us < next->accepted_us))
+            next = &w;
+    }
+    if (next) start_conn(c, *next);
+}
+
+// The slot a waiting connection may take, with the slots its address
+// holds: a free one below its share; else an overdue connection's, of its
+// own address at its share, else of a refused address first, then of the
+// address holding the most, the one with no progress for the longest. A
+// refused address takes only a free slot or a refused one's.
+http_conn* slot_for(const waiter& w, int own, const int* held) {
+    const bool at_share = own >= share_of(w.refused);
+    http_conn* best = nullptr;
+    int best_i = -1;
+    for (int i = 0; i < CONNS; ++i) {
+        http_conn& k = conns[i];
+        if (k.state == ST_FREE) {
+            if (!at_share) return &k;
+            continue;
+        }
+        if ((at_share && k.peer != w.peer) || (w.refused && !k.refused) || !overdue(k)) continue;
+        if (best) {
+            if (k.refused != best->refused) {
+                if (!k.refused) continue;
+            } else if (held[i] != held[best_i]) {
+                if (held[i] < held[best_i]) continue;
+            } else if (k.progress_us >= best->progress_us) {
+                continue;
+            }
+        }
+        best = &k;
+        best_i = i;
+    }
+    return best;
+}
+
+// Whether the waiting connection's client has sent its first message
+// whole: a plain request's head (or a line block of it), or over TLS its
+// first record. Peeked, never read; once ready it stays so.
+bool ready(waiter& w) {
+    if (w.ready) return true;
+    int queued = 0;
+    if (ioctl(w.sock, FIONREAD, &queued) != 0 || queued <= 0 || queued == w.peeked) return false;
+    w.peeked = queued;  // looked at again only when more came
+    char head[HTTP_TEXT_SIZE];
+    const ssize_t n = recv(w.sock, head, std::min<size_t>(size_t(queued), sizeof head), MSG_PEEK | MSG_DONTWAIT);
+    if (n <= 0) return false;
+    if (w.service->tls) {
+        // A handshake record's header, then its length; anything else is
+        // refused by the handshake at once.
+        if (n < 5) return false;
+        const int record = 5 + (uint8_t(head[3]) << 8 | uint8_t(head[4]));
+        w.ready = head[0] != 0x16 || queued >= record;
+    } else {
+        const std::string_view seen(head, size_t(n));
+        w.ready = n == sizeof head || seen.find("\n\n") != seen.npos || seen.find("\n\r\n") != seen.npos;
+    }
+    return w.ready;
+}
+
+// Serves the line: connections whose first message came whole first, then
+// the address holding the fewest slots, then the one waiting longest, each taking a slot as slot_for() allows. A slot is
+// taken only after what has arrived on it was read: one whose request came
+// is answered.
+void admit() {
+    for (int pass = 0; pass < CONNS + WAITING; ++pass) {
+        bool room = false;
+        for (const http_conn& k : conns) room = room || k.state == ST_FREE || overdue(k);
+        if (!room) return;
+        int held[CONNS];
+        for (int i = 0; i < CONNS; ++i) held[i] = conns[i].state == ST_FREE ? 0 : held_by(conns[i].peer);
+        int order[WAITING];
+        int holds[WAITING];
+        bool first[WAITING];
+        int n = 0;
+        for (int i = 0; i < WAITING; ++i) {
+            if (line[i].sock < 0) continue;
+            holds[i] = held_by(line[i].peer);
+            first[i] = ready(line[i]);
+            order[n++] = i;
+        }
+        if (!n) return;
+        std::sort(order, order + n, [&](int a, int b) {
+            if (first[a] != first[b]) return first[a];
+            if (holds[a] != holds[b]) return holds[a] < holds[b];
+            return line[a].accepted_us < line[b].accepted_us;
+        });
+        bool moved = false;
+        for (int j = 0; j < n && !moved; ++j) {
+            waiter& w = line[order[j]];
+            http_conn* c = slot_for(w, held_by(w.peer), held);
+            if (!c) continue;
+            moved = true;
+            if (c->state != ST_FREE) {
+                take_pending(*c);
+                if (c->state != ST_FREE && !overdue(*c)) break;  // it moved on: judged again
+                if (c->state != ST_FREE) httpd_conn_close(*c);
+            }
+            start_conn(*c, w);
+        }
+        if (!moved) return;
+    }
+}
+
+// The waiting connection that gives way to a newcomer when the line is
+// full: of a refused address first, then the one that has waited longest,
+// among those that have not sent their first message whole UNREADY_US
+// after their accept (a client's first message follows its connect at
+// once; a ready one is never closed). None: the line has no room.
+waiter* giving_way() {
+    waiter* pick = nullptr;
+    for (waiter& w : line) {
+        if (w.sock < 0 || plat_time_us() - w.accepted_us < UNREADY_US || ready(w)) continue;
+        if (!pick || (w.refused != pick->refused ? w.refused : w.accepted_us < pick->accepted_us)) pick = &w;
+    }
+    return pick;
+}
+
+// Room in the line for one more: a free place, or one that gives way.
+waiter* line_room() {
+    for (waiter& w : line)
+        if (w.sock < 0) return &w;
+    return giving_way();
+}
+
+// One connection from the service's queue into the line, when the line
+// has room (else it waits in the kernel's queue); false when none was
+// taken. Over TLS a refused address is closed at once (nothing it could
+// be answered would need a handshake), and one holding its share is too.
+bool accept_on(http_service& s) {
+    waiter* place = line_room();
+    if (!place) return false;
+    sockaddr_in from{};
+    socklen_t from_len = sizeof from;
+    const int fd = accept4(s.sock, reinterpret_cast<sockaddr*>(&from), &from_len, SOCK_NONBLOCK | SOCK_CLOEXEC);
+    if (fd < 0) return false;
+    const uint32_t peer = from.sin_addr.s_addr;
+    const bool refused = !net_util_access_list_admits(peer);
+    if (refused && (s.tls || held_by(peer) + waiting_of(peer) >= REFUSED_SHARE)) {
+        close(fd);
+        return true;
+    }
+    drop_waiter(*place);
+    *place = waiter{fd, &s, peer, refused, false, false, 0, plat_time_us()};
+    admit_due = true;
+    return true;
 }
 
 void tick() {
@@ -512,6 +724,8 @@ void tick() {
         if (c.state == ST_FREE) continue;
         if (now_s() - c.last_activity > IDLE_LIMIT_S || (head_late && awaits_head(c))) httpd_conn_close(c);
     }
+    for (waiter& w : line)
+        if (w.sock >= 0 && (plat_time_us() - w.accepted_us) / 1000000 >= HEAD_LIMIT_S) drop_waiter(w);
 }
 
 bool open_service(http_service& s) {
@@ -531,7 +745,7 @@ bool open_service(http_service& s) {
     sa.sin_port = htons(uint16_t(plat_listen_port(s.port)));
     sa.sin_addr.s_addr = htonl(plat_listen_addr());
     while (bind(fd, reinterpret_cast<const sockaddr*>(&sa), sizeof sa) != 0) sal_sleep(2);
-    while (listen(fd, 8) != 0) sal_sleep(2);
+    while (listen(fd, LISTEN_QUEUE) != 0) sal_sleep(2);
     s.sock = fd;
     log_printf(LOG_LEVEL_INFO, LOG_HTTPD, "Listening on port %d for HTTP service \"%s\"", plat_listen_port(s.port),
                s.name);
@@ -550,9 +764,11 @@ void httpd_thread(void*) {
         if (!open_service(s)) return;
     }
     log_text(LOG_LEVEL_INFO, LOG_HTTPD, "HTTPd services started");
-    pollfd fds[HTTP_SERVICE_ROWS + CONNS];
+    pollfd fds[HTTP_SERVICE_ROWS + CONNS + WAITING];
     http_conn* who[CONNS];
+    waiter* queued[WAITING];
     uint64_t next_tick = plat_time_us() + TICK_US;
+    uint64_t next_admit = 0;
     for (;;) {
         int n = 0;
         for (http_conn& c : conns) {
@@ -564,15 +780,25 @@ void httpd_thread(void*) {
             fds[n++] = pollfd{c.sock, ev, 0};
         }
         const int nconn = n;
+        // Waiting connections only for their end: their bytes stay unread.
+        for (waiter& w : line) {
+            if (w.sock < 0 || w.half_closed) continue;
+            queued[n - nconn] = &w;
+            fds[n++] = pollfd{w.sock, POLLRDHUP, 0};
+        }
+        const int nqueued = n;
+        // Newcomers are taken only while the line has room: else they wait
+        // in the kernel's queue, and the loop is woken by what frees it.
+        const bool room = line_room() != nullptr;
         for (http_service& s : services)
-            if (s.sock >= 0) fds[n++] = pollfd{s.sock, POLLIN, 0};
+            if (s.sock >= 0) fds[n++] = pollfd{s.sock, short(room ? POLLIN : 0), 0};
         // A short host-time slice: the firmware clock's scale may change.
         const uint64_t now = plat_time_us();
         const double scale = plat_clock_scale();
         int slice = 50;
         if (scale > 0 && next_tick > now) slice = std::clamp(int(double(next_tick - now) / 1000.0 / scale + 0.999), 1, 50);
-        const int ready = poll(fds, nfds_t(n), slice);
-        if (ready > 0) {
+        const int events = poll(fds, nfds_t(n), slice);
+        if (events > 0) {
             for (int i = 0; i < nconn; ++i) {
                 http_conn& c = *who[i];
                 const short re = fds[i].revents;
@@ -587,7 +813,18 @@ void httpd_thread(void*) {
                 }
                 if (c.state != ST_FREE && (re & POLLOUT)) on_writable(c);
             }
-            int k = nconn;
+            for (int i = nconn; i < nqueued; ++i) {
+                waiter& w = *queued[i - nconn];
+                const short re = fds[i].revents;
+                if (!re || w.sock < 0) continue;
+                // Gone, or ended its side before its request was whole: it
+                // gives up its place (a TLS client never ends its side in a
+                // handshake). A whole plain request sent before its end
+                // still waits to be answered.
+                if ((re & (POLLHUP | POLLERR)) || w.service->tls || !ready(w)) drop_waiter(w);
+                else w.half_closed = true;
+            }
+            int k = nqueued;
             for (http_service& s : services)
                 if (s.sock >= 0)
                     if (fds[k++].revents & POLLIN)
@@ -595,6 +832,11 @@ void httpd_thread(void*) {
                         // connects fast leaves room in it for others.
                         for (int i = 0; i < ACCEPTS_PER_POLL && accept_on(s); ++i) {
                         }
+        }
+        if (admit_due || plat_time_us() >= next_admit) {
+            admit_due = false;
+            next_admit = plat_time_us() + ADMIT_US;
+            admit();
         }
         if (plat_time_us() >= next_tick) {
             next_tick = plat_time_us() + TICK_US;
@@ -613,6 +855,7 @@ int httpd_init(const http_service* table) {
         c.req = nullptr;
         c.tls = nullptr;
     }
+    for (waiter& w : line) w.sock = -1;
     int copied = 0;
     for (http_service& s : services) s = http_service{"", 0, 0, nullptr, -1};
     for (int i = 0; i < HTTP_SERVICE_ROWS && table[i].name[0] && table[i].port; ++i) {

@@ -88,20 +88,74 @@ void session_free(web_session& s) { s = web_session{}; }
 // A refused password costs its address a pause: further logins from there
 // are answered as refused, unchecked, until the pause ends. The server is
 // one thread serving every client, so the pause is this mark rather than a
-// sleep or a held answer, and other addresses are not slowed. The marks
-// are indexed by the address's low bits, never evicted: addresses that
-// share an entry share its pause (a longer wait, never a shorter one), so
-// each address's pause holds however many addresses guess. Only "httpd"
-// touches the table.
+// sleep or a held answer, and other addresses are not slowed. Pauses are
+// kept by the exact address, so a guess never delays another address; an
+// entry whose pause has ended is free for any address, which bounds the
+// memory. When every entry holds a running pause, an address without one
+// waits as if paused until one ends, since its guesses could not be held
+// back otherwise; an address that logged in with the right password lately
+// keeps its pause in an entry of its own and never waits for others'.
+// Only "httpd" touches the tables.
 constexpr uint64_t LOGIN_PAUSE_US = 1000000;
-constexpr uint32_t LOGIN_PAUSE_ENTRIES = 1024;
-uint64_t login_pauses[LOGIN_PAUSE_ENTRIES];  // the end of each entry's pause
+constexpr int LOGIN_PAUSE_ENTRIES = 1024;
+constexpr int LOGIN_KNOWN_ENTRIES = 16;
+struct login_pause {
+    uint32_t client;  // IPv4, network order
+    uint64_t until;   // the end of its pause; ended: the entry is free
+};
+login_pause login_pauses[LOGIN_PAUSE_ENTRIES];
+// Addresses that logged in well, the least recent replaced first.
+struct login_known {
+    uint32_t client;
+    uint64_t until;
+    uint64_t last_login;  // 0: unused
+};
+login_known login_known_addrs[LOGIN_KNOWN_ENTRIES];
 
-uint64_t& login_pause_of(uint32_t client) { return login_pauses[ntohl(client) % LOGIN_PAUSE_ENTRIES]; }
+login_known* known_entry(uint32_t client) {
+    for (login_known& k : login_known_addrs)
+        if (k.last_login && k.client == client) return &k;
+    return nullptr;
+}
 
-bool login_paused(uint32_t client, uint64_t now) { return login_pause_of(client) > now; }
+// The address's running or ended entry; else a free one (none when every
+// entry holds a running pause).
+login_pause* pause_entry(uint32_t client, uint64_t now) {
+    login_pause* spare = nullptr;
+    for (login_pause& e : login_pauses) {
+        if (e.until > now) {
+            if (e.client == client) return &e;
+        } else if (e.client == client || !spare) {
+            spare = &e;
+        }
+    }
+    return spare;
+}
 
-void login_pause_start(uint32_t client, uint64_t now) { login_pause_of(client) = now + LOGIN_PAUSE_US; }
+bool login_paused(uint32_t client, uint64_t now) {
+    if (const login_known* k = known_entry(client)) return k->until > now;
+    const login_pause* e = pause_entry(client, now);
+    return !e || (e->client == client && e->until > now);
+}
+
+void login_pause_start(uint32_t client, uint64_t now) {
+    if (login_known* k = known_entry(client)) {
+        k->until = now + LOGIN_PAUSE_US;
+    } else if (login_pause* e = pause_entry(client, now)) {
+        *e = login_pause{client, now + LOGIN_PAUSE_US};
+    }
+}
+
+void login_known_add(uint32_t client, uint64_t now) {
+    login_known* k = known_entry(client);
+    if (!k) {
+        k = &login_known_addrs[0];
+        for (login_known& o : login_known_addrs)
+            if (o.last_login < k->last_login) k = &o;
+        *k = login_known{client, 0, 0};
+    }
+    k->last_login = now ? now : 1;
+}
 
 bool expired(const web_session& s, int64_t now) { return now - s.last_access > timeout_s(); }
 
@@ -406,6 +460,7 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
                 if (login_settings_in_force()) login_pause_start(client, plat_time_us());
                 return 1;
             }
+            login_known_add(client, plat_time_us());
             const char* kept = static_cast<const char*>(httpd_reqdata_find(r, &key_login_switch));
             if (kept && web_session_check("Switch", kept, r) == 0) {
                 ev->flags &= ~HTTP_F_EV_SET_COOKIE;

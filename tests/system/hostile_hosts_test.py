@@ -10,7 +10,8 @@ addresses at once, slow plain request heads, reconnecting
 clients, idle telnet and SSH connections (also from a thousand addresses),
 SSH and telnet password guesses,
 SSH guesses pipelined by the SSH tests' client (tests/cli/ssh_pipeline.py),
-wrong web passwords from more addresses than the board keeps track of, and
+wrong web passwords from more addresses than the board keeps track of and
+from one sharing the administrator's low bits, and
 UPnP requests that are malformed or subscribe a callback in a foreign
 network, sent to the UPnP library's port 49152 at every address of the
 board (no such server runs there: each is refused), and SSDP searches with
@@ -24,7 +25,8 @@ attackers, and two refused hosts add a connection flood (a "refused" log
 line each) and logins that each ask for an authenticationFailure trap.
 
 The checks of CHECKS_DURING run in each phase: the administrator logs in
-over telnet and SSH (also from addresses the board has not seen), fetches pages over HTTP and HTTPS, and the SNMP agent
+over telnet and SSH (also from addresses the board has not seen), fetches pages over HTTP and HTTPS (also 24 at once, as a
+browser does, and logging in at once beside the guesser), and the SNMP agent
 answers. CHECKS_AFTER run once the attack has stopped: the board never
 restarted, its console printed a bounded number of log lines per second,
 the trap station got a bounded number of traps per second, the flash log
@@ -635,6 +637,22 @@ def ssdp_floods(ctx, name):
     loop(ctx, name, step, 0)
 
 
+# 127.0.0.1 and this address fall in the same entry of any table of up to
+# 1,024 entries indexed by the address's low bits.
+WEB_GUESSER_BESIDE_ADMIN = "127.0.4.1"
+
+
+def web_guesses_beside_admin(ctx, name):
+    """Wrong passwords posted to login.cgi over HTTPS as fast as they go,
+    from an address that shares the administrator's low bits (refused by
+    the list in its phase)."""
+    def step():
+        web_browser.http_request(ctx.port(443), "/login.cgi", form="user=admin&pass=wrong-guess&vtime=1", tls=True,
+                                 timeout=10, source=WEB_GUESSER_BESIDE_ADMIN)
+        return True
+    loop(ctx, name, step, 0)
+
+
 class RssWatch(threading.Thread):
     """The board's resident memory (VmRSS, kB) every 0.2 s while it runs."""
 
@@ -744,6 +762,7 @@ ATTACKS = [
     ("pipelined SSH password guesses", "off", ssh_pipelined_guesses),
     ("telnet password guesses from 100 addresses", "off", telnet_guesses),
     ("web password guesses from 24 addresses", "off", web_guesses),
+    ("web password guesses beside the administrator's address", "off", web_guesses_beside_admin),
     ("UPnP malformed requests", "off", upnp_requests),
     ("SSDP searches with a huge MX", "off", ssdp_floods),
     ("patient attackers on telnet and SSH from ever new addresses", "off", patient_attackers),
@@ -908,6 +927,40 @@ class HostileHosts(unittest.TestCase):
             return "page: status %s: %s" % (status, page[:300])
         return tries(attempt, self.board)
 
+    def admin_https_at_once(self):
+        """Five logins in a row, each let in at its first try, while an
+        address sharing the administrator's low bits guesses."""
+        for i in range(5):
+            cookie, out = self.web_login()
+            if not cookie:
+                return "login %d refused: %s" % (i + 1, out[-300:])
+            self.curl("/logout.cgi", cookie=cookie)
+        return ""
+
+    def admin_parallel_pages(self, count=24):
+        """A browser's parallel connections: `count` pages asked at once over
+        HTTPS with the session cookie, every one answered whole."""
+        def attempt():
+            cookie, out = self.web_login()
+            if not cookie:
+                return "login refused: %s" % out[-300:]
+            url = "https://127.0.0.1:%d/system.htm" % self.port(443)
+            cmd = ["curl", "-sSk", "--parallel", "--parallel-immediate", "--parallel-max", str(count),
+                   "--max-time", str(ADMIN_WITHIN_S), "--interface", ADMIN, "-b", "Switch=" + cookie,
+                   "-w", "%{http_code} %{size_download}\\n"]
+            for _ in range(count):
+                cmd += ["-o", "/dev/null", url]
+            _, out = run(cmd, timeout=ADMIN_WITHIN_S + 5)
+            self.curl("/logout.cgi", cookie=cookie)
+            answers = re.findall(r"(?m)^(\d{3}) (\d+)$", out)
+            whole = [a for a in answers if a[0] == "200" and int(a[1]) > 1000]
+            if len(whole) == count:
+                return ""
+            errors = sorted(set(re.findall(r"curl: \(\d+\)[^\n]*", out)))
+            return "%d of %d pages answered; statuses %s; curl: %s" % (
+                len(whole), count, sorted(set(a[0] for a in answers)), errors)
+        return tries(attempt, self.board)
+
     def admin_snmp(self):
         status, out = run(["snmpget", "-On", "-m", "", "-v2c", "-c", COMMUNITY, "-t", "3", "-r", "3",
                            "udp:127.0.0.1:%d" % self.port(161), "1.3.6.1.2.1.1.3.0"])
@@ -1045,6 +1098,8 @@ class HostileHosts(unittest.TestCase):
         ("telnet and SSH logins from never-seen addresses retrying about once a second", admin_retrying),
         ("HTTP page", admin_http),
         ("HTTPS login and page", admin_https),
+        ("HTTPS logins at once beside a guesser", admin_https_at_once),
+        ("parallel HTTPS pages from the administrator's address", admin_parallel_pages),
         ("SNMP get", admin_snmp),
         ("SSDP discovery", ssdp_discovery),
     ]

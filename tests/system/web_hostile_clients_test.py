@@ -10,8 +10,11 @@ verifies it; HTTPS logins with curl while 250 slow clients keep coming
 back to the plain port, and beside 32 TLS clients that never speak; pages
 over HTTP and HTTPS while two listed addresses and a refused one flood
 both ports with silent, slow and trickling clients; password guesses from
-many addresses, each held by its own pause; and refused logins and bad SNMP
-communities as fast as they go, with few traps to show for it. The whole
+many addresses, each held by its own pause, never another address's (nor,
+when every entry holds one, an address that logged in before); requests
+whose heads are long, and 32 at once from one address (also with ab); and
+refused logins and bad SNMP communities as fast as they go, with few traps
+to show for it. The whole
 file runs in a network namespace of its own (the switch's telnet client
 calls port 23, the trap station listens on 162).
 
@@ -23,6 +26,7 @@ import itertools
 import os
 import re
 import select
+import shutil
 import socket
 import ssl
 import subprocess
@@ -271,6 +275,23 @@ class BoardCase(unittest.TestCase):
                            capture_output=True, text=True)
         return r.returncode, re.search(r"(?im)^Set-Cookie: Switch=[0-9A-F]{24};", r.stdout) is not None
 
+    def login_from(self, source, password):
+        _, heads, body = web_browser.http_request(self.port, "/login.cgi", source=source,
+                                                  form="user=admin&pass=%s&vtime=1" % password)
+        return any(c.startswith("Switch=") and not c.startswith("Switch=INVALID") for c in set_cookies(heads)), body
+
+    def configure(self, lines):
+        t = TelnetText(self.board, 60)
+        self.addCleanup(t.close)
+        for prompt, answer in ((b"Login: ", b"admin"), (b"Password: ", PASSWORD.encode()), (b"COMMAND> ", b"enable"),
+                               (b"Username: ", b"admin"), (b"Password: ", PASSWORD.encode())):
+            self.assertTrue(said(t, prompt), t.got)
+            t.send(answer + b"\r\n")
+        for line in lines:
+            self.assertTrue(said(t, b"# "), t.got)
+            t.send(line.encode() + b"\r\n")
+        self.assertTrue(said(t, b"# "), t.got)
+
 
 class PeersThatGoAway(BoardCase):
     HTTPS = True
@@ -466,6 +487,208 @@ class HandshakesFromManyAddresses(BoardCase):
         self.assert_running()
 
 
+def exchange(port, data, tls=False, timeout=60):
+    """`data` sent in one write on a new connection; all the switch answers
+    until it ends the connection."""
+    s = socket.create_connection(("127.0.0.1", port), timeout=timeout)
+    if tls:
+        s = unchecked_tls().wrap_socket(s)
+    got = b""
+    with s:
+        s.sendall(data)
+        try:
+            while True:
+                chunk = s.recv(65536)
+                if not chunk:
+                    break
+                got += chunk
+        except OSError:  # a reset after the answer
+            pass
+    return got
+
+
+class LongHeads(BoardCase):
+    def test_heads_are_answered_whatever_their_length(self):
+        form = ("user=admin&pass=%s&vtime=1" % PASSWORD).encode()
+        post = (b"POST /login.cgi HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                b"Content-Length: %d\r\n" % len(form))
+        lines = b"".join(b"X-Filler-%d: %s\r\n" % (i, b"f" * 90) for i in range(100))  # 10 KB
+        cases = [
+            # (what, sent in one write, what the answer begins with)
+            ("a 10 KB head with its body", post + lines + b"\r\n" + form, b"HTTP/1.0 "),
+            ("a header line of 4,000 bytes after 5 KB with the body",
+             post + lines[:5000] + b"X-Long: " + b"l" * 3992 + b"\r\n\r\n" + form, b"HTTP/1.0 "),
+            ("a request line of 4,093 bytes", b"GET /login_win.htm?" + b"q" * 4065 + b" HTTP/1.0\r\n\r\n",
+             b"HTTP/1.0 200 "),
+            ("a request line of 5,000 bytes", b"GET /login_win.htm?" + b"q" * 5000 + b" HTTP/1.0\r\n\r\n",
+             b"HTTP/1.0 414 "),
+            ("a header line of 5,000 bytes", b"GET /login_win.htm HTTP/1.0\r\nX-Long: " + b"l" * 5000 + b"\r\n\r\n",
+             b"HTTP/1.0 431 "),
+            ("a head of 24 KB in short lines", b"GET /login_win.htm HTTP/1.0\r\n" + b"X-Short: 1\r\n" * 2000 + b"\r\n",
+             b"HTTP/1.0 431 "),
+        ]
+        for what, data, status in cases:
+            with self.subTest(what):
+                got = exchange(self.port, data, self.HTTPS)
+                self.assertTrue(got.startswith(status), got[:200])
+                if what.endswith("with its body") or what.endswith("with the body"):
+                    self.assertRegex(got.decode("latin-1"), r"(?im)^Set-Cookie: Switch=[0-9A-F]{24};")
+        self.assert_running()
+
+
+class LongHeadsOverTls(LongHeads):
+    HTTPS = True
+
+
+class SlowBodies(BoardCase):
+    # As SlowHeads: the clock at the host's pace.
+    TIME_SCALE = 1
+
+    def test_trickled_bodies_hold_no_slot_others_wait_for(self):
+        # Form posts from four addresses, more than every slot, whose
+        # bodies come a byte a second.
+        head = (b"POST /login.cgi HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+                b"Content-Length: 100000\r\n\r\n")
+        socks = []
+        for i in range(40):
+            s = socket.create_connection(("127.0.0.1", self.port), timeout=60,
+                                         source_address=("127.0.0.%d" % (2 + i % 4), 0))
+            self.addCleanup(s.close)
+            s.sendall(head)
+            socks.append(s)
+        stop = threading.Event()
+
+        def trickle():
+            while not stop.wait(1):
+                for s in socks:
+                    try:
+                        s.send(b"x")
+                    except OSError:
+                        pass
+        t = threading.Thread(target=trickle)
+        t.start()
+        self.addCleanup(t.join)
+        self.addCleanup(stop.set)
+        answered = sum(self.get("/login_win.htm", timeout=60)[0] == 200 for _ in range(10))
+        self.assertEqual(answered, 10)
+        self.assert_running()
+
+
+class ParallelRequests(BoardCase):
+    """A browser's parallel connections, or administrators behind one NAT
+    address: every request from the one address is answered."""
+
+    def page_request(self, cookie):
+        return ("GET /system.htm HTTP/1.0\r\nCookie: Switch=%s\r\n\r\n" % cookie).encode()
+
+    def test_every_request_from_one_address_is_answered(self):
+        cookie, _ = self.login()
+        self.assertIsNotNone(cookie)
+        # 32 connections, each sending its request as soon as it stands.
+        answers = [None] * 32
+
+        def one(i):
+            try:
+                answers[i] = exchange(self.port, self.page_request(cookie), self.HTTPS)
+            except OSError as e:
+                answers[i] = repr(e).encode()
+        threads = [threading.Thread(target=one, args=(i,)) for i in range(32)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        whole = [a for a in answers if a.startswith(b"HTTP/1.0 200 ") and b"</html>" in a.lower()]
+        self.assertEqual(len(whole), 32, [a[:80] for a in answers if a not in whole])
+        if not shutil.which("ab"):
+            self.skipTest("ab (apache2-utils) is not installed")
+        url = "%s://127.0.0.1:%d/system.htm" % ("https" if self.HTTPS else "http", self.port)
+        r = subprocess.run(["ab", "-l", "-n", "640", "-c", "32", "-s", "60", "-C", "Switch=" + cookie, url],
+                           capture_output=True, text=True, timeout=600)
+        self.assertEqual(r.returncode, 0, r.stdout + r.stderr)
+        self.assertRegex(r.stdout, r"Complete requests:\s+640\n")
+        self.assertRegex(r.stdout, r"Failed requests:\s+0\n")
+        self.assertNotIn("Non-2xx responses", r.stdout)
+        self.assert_running()
+
+
+class ParallelRequestsOverTls(ParallelRequests):
+    HTTPS = True
+
+
+class PausesByAddress(BoardCase):
+    # The clock at the host's pace: a pause is a second of it.
+    TIME_SCALE = 1
+
+    def test_a_guess_never_delays_another_address(self):
+        # 127.0.4.1 shares the administrator's low bits: any table indexed
+        # by them puts the two in one entry.
+        stop = threading.Event()
+        guesses = itertools.count()
+
+        def guess():
+            while not stop.is_set():
+                try:
+                    self.login_from("127.0.4.1", "wrong")
+                except (OSError, http.client.HTTPException):
+                    pass
+                next(guesses)
+        guesser = threading.Thread(target=guess)
+        guesser.start()
+        self.addCleanup(guesser.join)
+        self.addCleanup(stop.set)
+        for listed in (False, True):
+            if listed:
+                self.configure(["configuration", "mgmt-accesslist ipaddr 127.0.0.1", "mgmt-accesslist enable", "exit"])
+            seen = next(guesses)
+            until(lambda: next(guesses) > seen + 3, "guesses under way")
+            let_in = [self.login_from("127.0.0.1", PASSWORD)[0] for _ in range(10)]
+            self.assertEqual(let_in, [True] * 10, "with the access list" if listed else "without the access list")
+        # The guesser itself is held by its own pause (or, listed out, refused).
+        self.assertFalse(self.login_from("127.0.4.1", PASSWORD)[0])
+        self.assert_running()
+
+
+
+class PausesWhenEveryEntryIsTaken(BoardCase):
+    # The board's clock at a tenth of the host's pace: a pause is 10 s of
+    # the host's, time for more guessing addresses than the board keeps.
+    TIME_SCALE = 0.1
+
+    def test_an_address_that_logged_in_never_waits_for_guessers(self):
+        self.assertTrue(self.login_from("127.0.0.1", PASSWORD)[0])
+        guessers = ["127.0.%d.%d" % (10 + i // 250, 1 + i % 250) for i in range(1100)]
+        for _ in range(3):
+            pending = iter(guessers)
+            lock = threading.Lock()
+
+            def guess():
+                while True:
+                    with lock:
+                        a = next(pending, None)
+                    if a is None:
+                        return
+                    try:
+                        self.login_from(a, "wrong")
+                    except (OSError, http.client.HTTPException):
+                        pass
+            threads = [threading.Thread(target=guess) for _ in range(16)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            newcomer = self.login_from("127.0.50.1", PASSWORD)[0]
+            known = self.login_from("127.0.0.1", PASSWORD)[0]
+            # Every entry held a running pause only if the first guesser's
+            # outlasted both: else the round says nothing.
+            if not self.login_from(guessers[0], PASSWORD)[0]:
+                break
+        else:
+            self.skipTest("no round of guesses within a pause on this machine")
+        self.assertEqual((newcomer, known), (False, True))
+        until(lambda: self.login_from("127.0.50.1", PASSWORD)[0], "the newcomer let in once pauses end", 120)
+        self.assert_running()
+
+
 def snmp_get(community):
     """An SNMPv1 GetRequest for sysUpTime.0 with `community`."""
     varbinds = b"\x30\x0e\x30\x0c\x06\x08\x2b\x06\x01\x02\x01\x01\x03\x00\x05\x00"
@@ -477,23 +700,6 @@ def snmp_get(community):
 class GuessesAndRefusals(BoardCase):
     # The clock at the host's pace: a pause is a second of it.
     TIME_SCALE = 1
-
-    def login_from(self, source, password):
-        _, heads, body = web_browser.http_request(self.port, "/login.cgi", source=source,
-                                                  form="user=admin&pass=%s&vtime=1" % password)
-        return any(c.startswith("Switch=") and not c.startswith("Switch=INVALID") for c in set_cookies(heads)), body
-
-    def configure(self, lines):
-        t = TelnetText(self.board, 60)
-        self.addCleanup(t.close)
-        for prompt, answer in ((b"Login: ", b"admin"), (b"Password: ", PASSWORD.encode()), (b"COMMAND> ", b"enable"),
-                               (b"Username: ", b"admin"), (b"Password: ", PASSWORD.encode())):
-            self.assertTrue(said(t, prompt), t.got)
-            t.send(answer + b"\r\n")
-        for line in lines:
-            self.assertTrue(said(t, b"# "), t.got)
-            t.send(line.encode() + b"\r\n")
-        self.assertTrue(said(t, b"# "), t.got)
 
     @staticmethod
     def traps(station):
