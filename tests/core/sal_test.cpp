@@ -263,7 +263,10 @@ const char* monitor_watch() {
         }))
         return "the foreign thread did not end";
     const long after = monitor_sleeps();
-    sal_usleep(300000);  // 300 ms of the board's clock
+    // An absence needs an interval: 300 ms of the board's clock. A loaded
+    // host only lets the monitor wake less, so it can hide a fault but
+    // never fail a sound layer.
+    sal_usleep(300000);
     if (monitor_sleeps() - after > 1) return "the monitor polled for a thread without a row";
     cyg_thread_delete(h);
     return nullptr;

@@ -74,6 +74,8 @@ def send_reply(conn, key, hdr, status, fault, trickle=0.0):
     if fault != "trickle":
         conn.sendall(packet)
         return
+    # The attack's pace, not a wait for an outcome: the board decides by its
+    # own clock when the login ends, however slowly the bytes come.
     for i in range(len(packet)):
         conn.sendall(packet[i:i + 1])
         time.sleep(trickle)

@@ -79,4 +79,12 @@ private:
     pid_t pid_ = -1;
 };
 
+// A fresh state folder `dir` holding the SNMP seed program's saved settings
+// (a v2c community and SHA user for 127.0.0.1); false when the seed failed.
+inline bool seed_state(const char* seed_program, const std::string& dir) {
+    run("rm -rf " + dir + " && mkdir -p " + dir);
+    return run(std::string(seed_program) + " " + dir + " 00:11:22:33:44:55 127.0.0.1 shapass123")
+               .find("snmp seed saved") != std::string::npos;
+}
+
 }  // namespace snmptest

@@ -23,10 +23,7 @@ TEST(SnmpRestore, SetsDuringARestoreAreRefusedAsUnavailable) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
     testsupport::TempDir tmp;
     const std::string state = tmp.path() + "/state";
-    run("mkdir -p " + state);
-    ASSERT_NE(run(std::string(SNMP_SEED_PATH) + " " + state + " 00:11:22:33:44:55 127.0.0.1 shapass123")
-                  .find("snmp seed saved"),
-              std::string::npos);
+    ASSERT_TRUE(snmptest::seed_state(SNMP_SEED_PATH, state));
     webtest::WebBoard board;
     ASSERT_TRUE(board.boot(state, {})) << board.output();
 

@@ -52,10 +52,7 @@ protected:
     void SetUp() override {
         if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
         dir_ = tmp_.path() + "/state";
-        run("rm -rf " + dir_ + " && mkdir -p " + dir_);
-        ASSERT_NE(run(std::string(SNMP_SEED_PATH) + " " + dir_ + " 00:11:22:33:44:55 127.0.0.1 shapass123")
-                      .find("snmp seed saved"),
-                  std::string::npos);
+        ASSERT_TRUE(snmptest::seed_state(SNMP_SEED_PATH, dir_));
     }
     void TearDown() override {
         if (child_) child_->kill_now();

@@ -48,10 +48,7 @@ TEST_P(TrapOnce, EachTrapGoesOutOnceFromOneSender) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
     testsupport::TempDir tmp;
     const std::string state = tmp.path() + "/state";
-    run("mkdir -p " + state);
-    ASSERT_NE(run(std::string(SNMP_SEED_PATH) + " " + state + " 00:11:22:33:44:55 127.0.0.1 shapass123")
-                  .find("snmp seed saved"),
-              std::string::npos);
+    ASSERT_TRUE(snmptest::seed_state(SNMP_SEED_PATH, state));
     const int offset = testsupport::free_port_offset();
     // A loopback address of this test's own for the station's port 162.
     const std::string station = "127.0." + std::to_string(1 + (offset / 250) % 250) + "." +

@@ -217,6 +217,8 @@ TEST_F(UpnpSearch, AnsweredWithinFiveSecondsBoundedAndOnlyForAdmittedHosts) {
     std::thread watch([&] {
         while (flooding) {
             most = std::max(most, upnp_ssdp_waiting());
+            // Only spaces the samples: the bound holds at every one, and
+            // the flood keeps answers waiting long enough to be seen.
             sal_usleep(1000);
         }
     });
