@@ -295,6 +295,13 @@ int xcmd_nested_mode(const char* prompt, xcmd_ctx* ctx);
 // follow; no handler is called and no setting changes. A restore checks
 // its whole text so before it changes anything.
 void xcmd_check_set(bool on);
+// What a check walk of the calling thread tells about each command it
+// matches: `seen` gets the line's action once its arguments are checked,
+// before the lines of a mode it enters, and nullptr once that mode ends;
+// what it answers other than 0 refuses the line with that code. Null: no
+// one is told.
+typedef int (*xcmd_check_seen_fn)(const xcmd_action_desc* action);
+void xcmd_check_watch(xcmd_check_seen_fn seen);
 void xcmd_console_session_init(xcmd_session* session);
 // True when the session's idle time-out has passed; `now` becomes its
 // last-activity time.

@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "cli/console_channel.h"
 #include "cli/xc.h"
 #include "cli/xcmd.h"
+#include "cli/xcmd_items.h"
 #include "cli/xcmd_tree.h"
 #include "core/log.h"
 #include "core/sal.h"
@@ -89,6 +91,11 @@ struct restore_report {
     // The text is only checked: the reader leaves a mode itself, since no
     // exit command runs.
     bool checking;
+    // When not null, only the command lines of `lines` whose items meet
+    // `run_items` run (and those that change no item: they move between
+    // modes); the others are passed over like comments.
+    const struct text_lines* lines;
+    uint64_t run_items;
     // Line numbers counted as the reader goes: the newlines before scan_pos.
     int scan_pos;
     int scan_lines;
@@ -96,6 +103,57 @@ struct restore_report {
     char out_text[512];
 };
 thread_local restore_report* t_report = nullptr;
+
+// The command lines of a text as a check walk matched them, in the text's
+// order: where each begins, the line that entered the mode it runs in (its
+// index here, -1 for the configuration mode) and the settings items its
+// command may change (every item when no row knows the command).
+struct text_line {
+    int start;
+    int context;
+    uint64_t items;
+};
+struct text_lines {
+    const char* text = nullptr;
+    int length = 0;
+    std::vector<text_line> lines;
+    std::vector<int> modes;  // the mode-entering lines still open
+    void reset(const char* t, int len) {
+        text = t;
+        length = len;
+        lines.clear();
+        modes.clear();
+    }
+};
+thread_local text_lines* t_lines = nullptr;
+
+// Every item of the table (bit i: its row i).
+uint64_t every_item() {
+    uint64_t m = 0;
+    for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i) m |= uint64_t(1) << i;
+    return m;
+}
+
+// The items of a row's list of names; every item when a name is unknown.
+uint64_t items_named(const char* names) {
+    uint64_t m = 0;
+    for (const char* p = names; *p;) {
+        while (*p == ',' || blank_char(*p)) ++p;
+        const char* end = p;
+        while (*end && *end != ',' && !blank_char(*end)) ++end;
+        if (end == p) break;
+        char name[40];
+        const size_t n = size_t(end - p);
+        if (n >= sizeof name) return every_item();
+        std::memcpy(name, p, n);
+        name[n] = 0;
+        const int i = serialize_item_index(name);
+        if (i < 0) return every_item();
+        m |= uint64_t(1) << i;
+        p = end;
+    }
+    return m;
+}
 
 void refuse_line(restore_report* r, int code, int number, const char* line, int len) {
     if (r->refused++ != 0) return;
@@ -115,6 +173,34 @@ void script_count_error(xcmd_session* s, int code, const char* line, int len) {
         const int at = r->at >= 0 ? r->at : s->script_pos;
         refuse_line(r, code, 1 + line_ends(s->script, 0, at), s->script + at, s->script_len - at);
     }
+}
+
+// A check walk matched a command (the line now read) or left a mode (null):
+// the line is kept with its items; a command that reads the keyboard is
+// refused here, before anything runs.
+int line_seen(const xcmd_action_desc* d) {
+    text_lines* tl = t_lines;
+    restore_report* r = t_report;
+    if (!d) {
+        if (tl && !tl->modes.empty()) tl->modes.pop_back();
+        return 0;
+    }
+    const xcmd_command_items* row = xcmd_items_of(d->exec, d->id);
+    if (row && row->asks_input) return XCMD_E_INPUT;
+    if (!tl || !r || r->at < 0) return 0;
+    tl->lines.push_back({r->at, tl->modes.empty() ? -1 : tl->modes.back(), row ? items_named(row->items) : every_item()});
+    if (d->mode) tl->modes.push_back(int(tl->lines.size()) - 1);
+    return 0;
+}
+
+// Whether the command line at `start` runs (restore_report::lines).
+bool line_runs(const restore_report* r, int start) {
+    if (!r || !r->lines) return true;
+    const auto& v = r->lines->lines;
+    const auto at = std::lower_bound(v.begin(), v.end(), start,
+                                     [](const text_line& l, int pos) { return l.start < pos; });
+    if (at == v.end() || at->start != start) return true;
+    return at->items == 0 || (at->items & r->run_items) != 0;
 }
 
 // The end of the line that ran last: a line that tried to read input is
@@ -230,6 +316,10 @@ int script_read_line(xcmd_session* s, char** line, int* len, int* kind) {
             *len = 4;
             *kind = XCMD_EXECUTE;
             return 0;
+        }
+        if (!leaves && t_report && !line_runs(t_report, start)) {
+            s->script_pos = next;
+            continue;
         }
         s->script_pos = next;
         line_done(s);
@@ -365,17 +455,20 @@ bool holds_command(const char* t, int len) {
     return false;
 }
 
-// Factory defaults (the login password kept: the text carries none), then
-// the text as configure-mode commands on a console with no keyboard.
-// XCMD_E_LINES_REFUSED when a line was refused, after every line has run.
-int run_restore_script(char* text, int length, restore_report* report) {
-    login_password_kept(settings_factory_restore_group, RESTORE_GROUPS);
+// The text as configure-mode commands on a console with no keyboard: only
+// the lines of `lines` that change an item of `run_items`, and the lines
+// that move between modes. XCMD_E_LINES_REFUSED when a line was refused,
+// after every line has run.
+int run_restore_script(char* text, int length, restore_report* report, const text_lines* lines,
+                       uint64_t run_items) {
     xcmd_session s;
     if (int r = xcmd_script_session_init(&s, text, length)) return r;
     s.ops.report_error = script_count_error;
     *report = restore_report{};
     report->at = -1;
     report->last = -1;
+    report->lines = lines;
+    report->run_items = run_items;
     report->out = cons_capture{report->out_text, sizeof report->out_text, 0, 0, 0};
     t_report = report;
     cons_capture_begin(&report->out);
@@ -391,10 +484,11 @@ int run_restore_script(char* text, int length, restore_report* report) {
 }
 
 // The whole text read as a restore runs it, with nothing run: each line
-// matched in its mode and its arguments converted (xcmd_check_set). 0, else
+// matched in its mode and its arguments converted (xcmd_check_set), and
+// its command kept in `lines` with the items it changes. 0, else
 // XCMD_E_LINES_REFUSED (or the code that stopped the text) with the first
 // refused line in `report`.
-int check_restore_script(char* text, int length, restore_report* report) {
+int check_restore_script(char* text, int length, restore_report* report, text_lines* lines) {
     xcmd_session s;
     if (int r = xcmd_script_session_init(&s, text, length)) return r;
     s.ops.report_error = script_count_error;
@@ -403,17 +497,93 @@ int check_restore_script(char* text, int length, restore_report* report) {
     report->last = -1;
     report->checking = true;
     report->out = cons_capture{report->out_text, sizeof report->out_text, 0, 0, 0};
+    lines->reset(text, length);
     t_report = report;
+    t_lines = lines;
     xcmd_check_set(true);
+    xcmd_check_watch(line_seen);
     cons_capture_begin(&report->out);
     const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
     line_done(&s);
     cons_capture_end();
+    xcmd_check_watch(nullptr);
     xcmd_check_set(false);
+    t_lines = nullptr;
     t_report = nullptr;
     if (r == 0 && !s.input_ended && lines_follow(text, s.script_pos, length) && report->last >= 0)
         refuse_line(report, XCMD_E_LEAVES, report->last_number, text + report->last, length - report->last);
     return r != 0 ? r : report->refused != 0 ? XCMD_E_LINES_REFUSED : 0;
+}
+
+// Two lines alike but for their blanks: the same words, a quoted text
+// (blanks inside it included, a backslash escaping) as one word. A line
+// ends at its line end or at its text's end (`ae`, `be`).
+bool same_line(const char* a, const char* ae, const char* b, const char* be) {
+    auto stop = [](const char* p, const char* e) { return p >= e || line_end_char(*p); };
+    for (;;) {
+        while (!stop(a, ae) && blank_char(*a)) ++a;
+        while (!stop(b, be) && blank_char(*b)) ++b;
+        if (stop(a, ae) || stop(b, be)) return stop(a, ae) && stop(b, be);
+        bool quoted = false;
+        for (;;) {
+            const bool end_a = stop(a, ae) || (!quoted && blank_char(*a));
+            const bool end_b = stop(b, be) || (!quoted && blank_char(*b));
+            if (end_a || end_b) {
+                if (end_a != end_b) return false;
+                break;
+            }
+            if (*a != *b) return false;
+            if (*a == '\\' && quoted && !stop(a + 1, ae) && !stop(b + 1, be)) {
+                ++a;
+                ++b;
+                if (*a != *b) return false;
+            } else if (*a == '"') {
+                quoted = !quoted;
+            }
+            ++a;
+            ++b;
+        }
+    }
+}
+
+// Line i of `a` and line j of `b` read alike, in modes entered alike.
+bool same_entry(const text_lines& a, int i, const text_lines& b, int j) {
+    auto line = [](const text_lines& t, int k) { return t.text + t.lines[size_t(k)].start; };
+    const char* ae = a.text + a.length;
+    const char* be = b.text + b.length;
+    const text_line& x = a.lines[size_t(i)];
+    const text_line& y = b.lines[size_t(j)];
+    if (!same_line(line(a, i), ae, line(b, j), be)) return false;
+    if (x.context < 0 || y.context < 0) return x.context == y.context;
+    return same_line(line(a, x.context), ae, line(b, y.context), be);
+}
+
+// The items whose lines differ between the two texts: an item's lines, in
+// order, with the modes they run in. The lines of an item stand for its
+// whole settings (a text names what differs from the factory settings, and
+// a restore starts an item it changes from them).
+uint64_t differing_items(const text_lines& a, const text_lines& b) {
+    uint64_t diff = 0;
+    const int na = int(a.lines.size()), nb = int(b.lines.size());
+    for (int bit = 0; bit < MAX_NUMBER_SERIALIZERS; ++bit) {
+        const uint64_t m = uint64_t(1) << bit;
+        int i = 0, j = 0;
+        for (;;) {
+            while (i < na && !(a.lines[size_t(i)].items & m)) ++i;
+            while (j < nb && !(b.lines[size_t(j)].items & m)) ++j;
+            if (i == na || j == nb) {
+                if (i != na || j != nb) diff |= m;
+                break;
+            }
+            if (!same_entry(a, i, b, j)) {
+                diff |= m;
+                break;
+            }
+            ++i;
+            ++j;
+        }
+    }
+    return diff & every_item();
 }
 
 // The refused line of a restore that ended with `r`, as the log and the
@@ -494,6 +664,8 @@ int save_keeping_password(int (*save)(uint32_t), uint32_t arg) {
     return login_password_kept(saved_password_then_save, arg);
 }
 int release_kept(uint32_t) { return settings_saves_release(1); }
+uint64_t g_factory_items = 0;
+int factory_items(uint32_t) { return settings_factory_restore_items(g_factory_items); }
 int save_reach(uint32_t groups) {
     const int r = settings_save_group(groups);
     return settings_save_item("mgmtvlan") == 1 && r == 1 ? 1 : 0;
@@ -534,6 +706,159 @@ uint32_t snapshot_size() {
     const int n = serialize_count(RESTORE_GROUPS, 0);
     return n < 0 ? 0 : uint32_t(n) * 2 + 64u * MAX_NUMBER_SERIALIZERS + 256u;
 }
+
+// The items of `groups`.
+uint64_t items_in(uint32_t groups) {
+    uint64_t m = 0;
+    for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i)
+        if (g_serializers[i].groups & groups) m |= uint64_t(1) << i;
+    return m;
+}
+
+// The running settings' image of RESTORE_GROUPS (sal_free it), null when
+// there is no room.
+char* take_image(uint32_t size) {
+    auto* image = size ? static_cast<char*>(sal_alloc(size, "restore_snapshot")) : nullptr;
+    if (!image) return nullptr;
+    std::memset(image, 0, size);
+    if (settings_backup_group_to_memory(RESTORE_GROUPS, image, size) == 1) return image;
+    sal_free(image);
+    return nullptr;
+}
+
+// An item's line in an image ("name=value"), its length in *len; null
+// when the image has none.
+const char* image_line(const char* image, uint32_t size, const char* name, size_t* len) {
+    const size_t n = std::strlen(name);
+    for (const char* p = image; p < image + size && *p;) {
+        const char* nl = static_cast<const char*>(std::memchr(p, '\n', size_t(image + size - p)));
+        const char* end = nl ? nl : image + size;
+        if (size_t(end - p) > n && std::memcmp(p, name, n) == 0 && p[n] == '=') {
+            *len = size_t(end - p);
+            return p;
+        }
+        if (!nl) break;
+        p = nl + 1;
+    }
+    return nullptr;
+}
+
+// The items of `items` whose lines differ between two images.
+uint64_t items_apart(const char* x, const char* y, uint32_t size, uint64_t items) {
+    uint64_t apart = 0;
+    for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i) {
+        if (!(items >> i & 1)) continue;
+        size_t lx = 0, ly = 0;
+        const char* a = image_line(x, size, g_serializers[i].name, &lx);
+        const char* b = image_line(y, size, g_serializers[i].name, &ly);
+        if (lx != ly || (a && b && std::memcmp(a, b, lx) != 0)) apart |= uint64_t(1) << i;
+    }
+    return apart;
+}
+
+// The items of `items` that the running settings hold otherwise than
+// `image`; every one of them when they cannot be imaged.
+uint64_t items_moved(const char* image, uint32_t size, uint64_t items) {
+    char* now = take_image(size);
+    const uint64_t moved = now ? items_apart(image, now, size, items) : items;
+    sal_free(now);
+    return moved;
+}
+
+// The text the running settings make and its lines, kept while a restore
+// compares the one it got with it.
+text_lines g_wanted;
+text_lines g_running;
+restore_report g_running_report;
+
+// The items a text changes: those whose lines differ from the running
+// settings' text; every item when that text cannot be had.
+uint64_t items_changed(const text_lines& wanted) {
+    auto* running = static_cast<char*>(sal_alloc(XCMD_CONFIG_TEXT_MAX, "restore_running_text"));
+    uint64_t changed = every_item();
+    int length = XCMD_CONFIG_TEXT_MAX - 1;
+    if (running && build_text(running, &length, false) == 0 &&
+        check_restore_script(running, length, &g_running_report, &g_running) == 0)
+        changed = differing_items(g_running, wanted);
+    g_running.reset(nullptr, 0);
+    sal_free(running);
+    return changed;
+}
+
+// The items a restore changes, by name, in the log.
+void log_changed(uint64_t items) {
+    char names[400] = "";
+    size_t used = 0;
+    int n = 0;
+    for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i) {
+        if (!(items >> i & 1)) continue;
+        ++n;
+        const int w = std::snprintf(names + used, sizeof names - used, "%s%s", used ? ", " : "", g_serializers[i].name);
+        if (w < 0 || size_t(w) >= sizeof names - used) break;
+        used += size_t(w);
+    }
+    if (n == 0)
+        log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: the text changes no setting in use");
+    else
+        log_printf(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: the text changes %d item(s): %s", n, names);
+}
+
+// Items whose load writes chip state that another item's load set after it
+// at the start-up (the port's authentication mode, the multicast drop
+// map): when the first is loaded, the second is loaded again from its image
+// so that the chip holds what the second shows.
+struct follower {
+    const char* leader;
+    const char* follows;
+};
+constexpr follower FOLLOWERS[] = {
+    {"macguard", "8021xconf"},
+    {"lockport", "8021xconf"},
+    {"mcast", "igmpsnoopconf"},
+};
+
+// The items that follow an item of `items`.
+uint64_t followers_of(uint64_t items) {
+    uint64_t m = 0;
+    for (const follower& f : FOLLOWERS) {
+        const int leader = serialize_item_index(f.leader), follows = serialize_item_index(f.follows);
+        if (leader >= 0 && follows >= 0 && (items >> leader & 1)) m |= uint64_t(1) << follows;
+    }
+    return m;
+}
+
+// Rounds of a kept text's lines at most: the items a round's lines moved
+// besides its own run with them in the next.
+constexpr int APPLY_ROUNDS = 3;
+
+// Runs the text's lines of the items `*change` holds, each of those items
+// starting from its factory values (the management interface's items from
+// where they are, as at the start-up); the other lines are passed over, so
+// the ports and protocols of the other items never move. An item that the
+// lines moved besides (a VLAN's removal takes its groups along) joins
+// `*change` and the round runs again, so that every item ends as the whole
+// text makes it. `image` is the running settings' before the text;
+// `restless` the items whose image changes by itself (not compared).
+int apply_change(char* text, int length, restore_report* rep, uint64_t* change, char* image, uint32_t size,
+                 uint64_t restless) {
+    const uint64_t resettable = items_in(RESTORE_GROUPS);
+    for (int round = 1;; ++round) {
+        g_factory_items = *change & resettable;
+        if (g_factory_items) login_password_kept(factory_items, 0);
+        if (const int r = run_restore_script(text, length, rep, &g_wanted, *change)) return r;
+        if (const uint64_t follow = followers_of(*change) & resettable & ~*change)
+            settings_restore_items_from_memory(follow, image, size);
+        const uint64_t moved = items_moved(image, size, resettable & ~*change & ~restless);
+        if (!moved) return 0;
+        if (round == APPLY_ROUNDS) {
+            log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE,
+                       "Restore settings: items 0x%llx still moved with the text's other lines",
+                       static_cast<unsigned long long>(moved));
+            return 0;
+        }
+        *change |= moved;
+    }
+}
 }  // namespace
 
 int xcmd_restore_config(char* text, int length, char* message, int capacity) {
@@ -554,13 +879,14 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     // A line the text's reading or a command's words refuse refuses the
     // restore before anything changes: the board, the chip and the wire
     // never see a text that cannot be kept.
-    if (const int checked = check_restore_script(text, length, &rep); checked != 0) {
+    if (const int checked = check_restore_script(text, length, &rep, &g_wanted); checked != 0) {
         char line[SHOWN_TEXT_MAX + 64] = "";
         refused_at(rep, checked, line, sizeof line);
         log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: %s, %s; nothing changed",
                    checked == XCMD_E_LINES_REFUSED ? "a line was refused" : "the text stopped", line);
         if (message && capacity > 0)
             std::snprintf(message, size_t(capacity), "Restore refused at %s; the settings are unchanged.", line);
+        g_wanted.reset(nullptr, 0);
         return checked;
     }
     // The commands that save at once write nothing while the script runs:
@@ -569,27 +895,35 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     // wait for its end: what follows sees no change of theirs.
     settings_saves_hold();
     // Everything the restore may change, saved or not, as it runs now: a
-    // refused restore puts it back.
+    // refused restore puts it back. A second image taken at once tells the
+    // items that change by themselves.
     const uint32_t size = snapshot_size();
-    auto* snapshot = size ? static_cast<char*>(sal_alloc(size, "restore_snapshot")) : nullptr;
-    if (snapshot) std::memset(snapshot, 0, size);
-    if (!snapshot || settings_backup_group_to_memory(RESTORE_GROUPS, snapshot, size) != 1) {
+    char* snapshot = take_image(size);
+    char* again = snapshot ? take_image(size) : nullptr;
+    if (!again) {
         sal_free(snapshot);
         settings_saves_release(0);
+        g_wanted.reset(nullptr, 0);
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE, "Restore settings: no room for the settings in use, nothing changed");
         say(message, capacity, "Restore refused: not enough memory to keep the settings in use, nothing changed.");
         return XCMD_E_NO_ROOM;
     }
+    const uint64_t restless = items_apart(snapshot, again, size, items_in(RESTORE_GROUPS));
+    sal_free(again);
     reach_take(&g_reach_before);
-    // The restore passes through factory values (no access list, no
-    // TACACS+): no new login is taken until its end.
-    login_settings_in_force_set(0);
+    // Only the items whose lines differ from the running settings' change.
+    uint64_t change = items_changed(g_wanted);
+    log_changed(change);
+    // An item the text changes passes through its factory values (no access
+    // list, no TACACS+): no new login is taken until the restore's end.
+    if (change) login_settings_in_force_set(0);
     // A move that a kept restore left pending is saved already: this text
     // starts from it, and a refusal leaves it pending.
     if (g_move_pending && !reach_put(g_reach_before, g_reach_after))
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
                  "Restore settings: the management interface of the restore before could not be taken first");
-    const int r = run_restore_script(text, length, &rep);
+    const int r = change ? apply_change(text, length, &rep, &change, snapshot, size, restless) : 0;
+    g_wanted.reset(nullptr, 0);
     reach_take(&g_reach_now);
     const bool moved = !reach_same(g_reach_before, g_reach_now);
     if (r == 0) {
@@ -626,16 +960,24 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
         return 0;
     }
     // Half a configuration is not kept: the management interface as it was
-    // first, so the board answers where it did, then every other setting as
-    // it ran before the text, saved or not, while saves are still held, so
-    // NVRAM stays as it was.
+    // first, so the board answers where it did, then every item the text
+    // changed, or that moved with it, as it ran before the text, saved or
+    // not, in the order of the start-up, while saves are still held, so
+    // NVRAM stays as it was. The other items were never touched.
     bool back = true;
     if (moved && (!g_reach_now.imaged || !g_reach_before.imaged ||
                   std::memcmp(g_reach_now.image, g_reach_before.image, INTERFACE_IMAGE_MAX) != 0))
         back = g_reach_before.imaged && settings_restore_group_from_memory(INTERFACE_GROUPS, g_reach_before.image,
                                                                            INTERFACE_IMAGE_MAX) == 1;
-    for (uint32_t groups : LOAD_ORDER)
-        back = settings_restore_group_from_memory(groups & RESTORE_GROUPS, snapshot, size) == 1 && back;
+    const uint64_t resettable = items_in(RESTORE_GROUPS);
+    uint64_t put_back = (change | items_moved(snapshot, size, resettable & ~restless)) & resettable;
+    put_back |= followers_of(put_back) & resettable;
+    uint64_t done = 0;
+    for (uint32_t groups : LOAD_ORDER) {
+        const uint64_t now = put_back & items_in(groups & RESTORE_GROUPS) & ~done;
+        if (now) back = settings_restore_items_from_memory(now, snapshot, size) == 1 && back;
+        done |= now;
+    }
     // The VLANs are back (the management VLAN's among them): the CPU port
     // follows the management VLAN back from where the text put it.
     if (g_reach_now.vlan != g_reach_before.vlan)

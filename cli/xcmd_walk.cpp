@@ -282,6 +282,7 @@ int alt_complete(xcmd_ctx* ctx, const void* dv) {
 // A check walk of this thread (xcmd_check_set): lines are matched and
 // their arguments converted, no handler runs.
 thread_local bool t_checking = false;
+thread_local xcmd_check_seen_fn t_check_seen = nullptr;
 
 // What the handler's fetches would find wrong in the line's arguments: each
 // converted once and released, as xcmd_arg_get does.
@@ -309,9 +310,14 @@ int action_execute(xcmd_ctx* ctx, const void* dv) {
     if (!d->exec) return XCMD_E_TREE;
     if (t_checking) {
         if (int r = check_arguments(ctx)) return r;
+        if (t_check_seen)
+            if (int r = t_check_seen(d)) return r;
         // The mode a command enters reads the lines that follow, checked
         // the same way.
-        return d->mode ? xcmd_session_loop("", ctx->s.session, d->mode, ctx->s.mem) : 0;
+        if (!d->mode) return 0;
+        const int r = xcmd_session_loop("", ctx->s.session, d->mode, ctx->s.mem);
+        if (t_check_seen) t_check_seen(nullptr);
+        return r;
     }
     // A command of another session waits for a restore to end, so that what
     // it changes is neither undone by the restore nor lost to its refusal;
@@ -639,6 +645,7 @@ bool xcmd_keyword_match(xcmd_ctx* ctx, const char* keyword, bool consume) {
 }
 
 void xcmd_check_set(bool on) { t_checking = on; }
+void xcmd_check_watch(xcmd_check_seen_fn seen) { t_check_seen = seen; }
 
 int xcmd_node_op(int op, const xcmd_node* node, xcmd_ctx* ctx) {
     if (!node || !node->desc || !ctx || op < 0 || op > 3) return XCMD_E_MISSING;

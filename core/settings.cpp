@@ -187,9 +187,10 @@ int run_item(const serializer_entry* e, int offset) {
 
 bool rows_end(int i) { return i >= MAX_NUMBER_SERIALIZERS || !g_serializers[i].func; }
 
-// Group run and named run share everything but the choice of the rows that
-// run the op; name == nullptr selects by group mask.
-int run(uint32_t groups, const char* name, int op, settings_medium* med) {
+// Group, named and item runs share everything but the choice of the rows
+// that run the op: a non-zero `items` selects rows by their index, else
+// `name` by name, else `groups` by group mask.
+int run(uint32_t groups, const char* name, int op, settings_medium* med, uint64_t items = 0) {
     int for_write = op == SERIALIZE_OP_SAVE || op == SERIALIZE_OP_SAVE_DEFAULTS;
     OpLock lock;
     if (!lock.held()) return -1;
@@ -207,7 +208,9 @@ int run(uint32_t groups, const char* name, int op, settings_medium* med) {
         const serializer_entry* e = &g_serializers[i];
         const bool ldef_skip = op == SERIALIZE_OP_LOAD_DEFAULTS && e->no_blob;
         if (!(e->groups & med_groups) && !ldef_skip) continue;
-        bool selected = name ? std::strcmp(e->name, name) == 0 : (groups == 0 || (groups & e->groups));
+        bool selected = items ? (items >> i & 1) != 0
+                        : name ? std::strcmp(e->name, name) == 0
+                               : (groups == 0 || (groups & e->groups));
         if (selected) {
             current_op = op;
         } else if (ldef_skip) {
@@ -284,6 +287,18 @@ int serialize_run_named(const char* name, int op, settings_medium* med) {
     SER_ASSERT(med != nullptr, "med != NULL");
     if (!name || !name[0] || !med) return 0;
     return run(0, name, op, med) == 0 ? 1 : 0;
+}
+
+int serialize_run_items(uint64_t items, int op, settings_medium* med) {
+    SER_ASSERT(med != nullptr, "med != NULL");
+    if (!med) return -1;
+    return items ? run(0, nullptr, op, med, items) : 0;
+}
+
+int serialize_item_index(const char* name) {
+    for (int i = 0; name && !rows_end(i); ++i)
+        if (std::strcmp(g_serializers[i].name, name) == 0) return i;
+    return -1;
 }
 
 int serialize_validate(settings_medium* med, int defaults) {

@@ -67,6 +67,11 @@ int serialize_register_string(const char* name, uint32_t groups, serializer_fn f
 // Engine.
 int serialize_run_groups(uint32_t groups, int op, settings_medium* med);
 int serialize_run_named(const char* name, int op, settings_medium* med);
+// The items whose bit is set (bit i: row i of g_serializers), in row order;
+// 0 or minus the failures, as serialize_run_groups.
+int serialize_run_items(uint64_t items, int op, settings_medium* med);
+// The row of the item `name`, -1 when none.
+int serialize_item_index(const char* name);
 int serialize_validate(settings_medium* med, int defaults);
 int serialize_count(uint32_t groups, int defaults);
 const char* serialize_op_name(int op);
@@ -150,6 +155,10 @@ int settings_restore_from_memory(char* buffer, uint32_t length);
 // The same for the items of `groups` only.
 int settings_backup_group_to_memory(uint32_t groups, char* buffer, uint32_t length);
 int settings_restore_group_from_memory(uint32_t groups, char* buffer, uint32_t length);
+// The same for the items of `items` (bits as serialize_run_items), and
+// their factory values: what a restore changes, item by item.
+int settings_restore_items_from_memory(uint64_t items, char* buffer, uint32_t length);
+int settings_factory_restore_items(uint64_t items);
 int settings_validate_memory(char* buffer, uint32_t length);
 int settings_dump_defaults(uint32_t groups);
 int settings_defaults_size(uint32_t groups);

@@ -310,6 +310,23 @@ int settings_restore_group_from_memory(uint32_t groups, char* buffer, uint32_t l
                       "Current settings restored from memory", "Failed to restore current settings from memory");
 }
 
+int settings_restore_items_from_memory(uint64_t items, char* buffer, uint32_t length) {
+    if (!buffer) return 0;
+    ramtxt_medium m;
+    ramtxt_medium_create(&m, buffer, length, ALL_GROUPS);
+    return REPORT(serialize_run_items(items, SERIALIZE_OP_LOAD, &m.base) == 0,
+                  "Settings items 0x%llx restored from memory", "Failed to restore settings items 0x%llx from memory",
+                  static_cast<unsigned long long>(items));
+}
+
+int settings_factory_restore_items(uint64_t items) {
+    ram_medium m;
+    if (!factory_medium(&m)) return 0;
+    return REPORT(serialize_run_items(items, SERIALIZE_OP_LOAD_DEFAULTS, &m.base) == 0,
+                  "Factory defaults restored for items 0x%llx", "Failed to restore factory defaults for items 0x%llx",
+                  static_cast<unsigned long long>(items));
+}
+
 int settings_validate_memory(char* buffer, uint32_t length) {
     if (!buffer) return 0;
     ramtxt_medium m;
