@@ -781,6 +781,11 @@ uint64_t items_changed(const text_lines& wanted) {
         check_restore_script(running, length, &g_running_report, &g_running) == 0)
         changed = differing_items(g_running, wanted);
     g_running.reset(nullptr, 0);
+    // The text holds the secrets (keys, communities): none stays in free memory.
+    if (running) {
+        volatile char* p = running;
+        for (int i = 0; i < XCMD_CONFIG_TEXT_MAX && i <= length; ++i) p[i] = 0;
+    }
     sal_free(running);
     return changed;
 }
