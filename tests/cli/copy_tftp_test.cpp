@@ -381,6 +381,69 @@ TEST_F(CopyTftp, SyslogGetsEachRestoresResult) {
     EXPECT_EQ(syslog.all().find("process completed"), std::string::npos) << syslog.all();
 }
 
+// A restore changes the settings whose lines differ from the running
+// settings' text, each kind as a whole, and says which in the log: blanks,
+// tabs and comments are no difference, a quoted text's inner blanks and the
+// interface block a line runs in are.
+TEST_F(CopyTftp, ARestoreChangesOnlyTheSettingsWhoseLinesDiffer) {
+    const std::string server = nettest::PEER_ADDR;
+    auto c = boot();
+    command(*c, "configuration", kConfig);
+    for (const char* line : {"network sysinfo sysname \"lab  switch\"", "bridge aging-time 77"})
+        EXPECT_EQ(command(*c, line, kConfig), "") << line;
+    command(*c, "interface 7", "Switch(Interface 7)# ");
+    EXPECT_EQ(command(*c, "admin-mode disable", "Switch(Interface 7)# "), "");
+    command(*c, "exit", kConfig);
+    command(*c, "exit", kGlobal);
+    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
+              "Please wait...\rCurrent Setting Backup process completed\n");
+    const std::string own = read_file(peer("own.cfg"));
+    auto edited = [&](const std::string& from, const std::string& to) {
+        std::string t = own;
+        const size_t at = t.find(from);
+        EXPECT_NE(at, std::string::npos) << from << "\n" << own;
+        return at == std::string::npos ? t : t.replace(at, from.size(), to);
+    };
+    // The last "changes" line of the log.
+    auto changed = [&] {
+        const std::string log = clitest::memory_log(*c);
+        const std::string key = "Restore settings: the text ";
+        const size_t at = log.find(key);
+        return at == std::string::npos ? std::string() : log.substr(at + key.size(), log.find('\n', at) - at - key.size());
+    };
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::string logged;
+        std::string shown;  // in the running configuration after it
+        std::string gone;   // not in it
+    } cases[] = {
+        {"its own backup", own, "changes no setting in use", "admin-mode disable", "lab switch"},
+        {"blanks, tabs and comments",
+         "! a comment\n" + edited("interface 7\n admin-mode disable", "interface   7\n\t admin-mode\t  disable  "),
+         "changes no setting in use", "\ninterface 7\n admin-mode disable\n", "lab switch"},
+        {"a quoted name's inner blanks", edited("\"lab  switch\"", "\"lab switch\""), "changes 1 item(s): sysname",
+         "sysname \"lab switch\"", "lab  switch"},
+        {"a line in another interface block", edited("interface 7\n", "interface 8\n"),
+         "changes 1 item(s): portconf", "\ninterface 8\n admin-mode disable\n", "\ninterface 7\n admin-mode"},
+        {"a line left out", edited("bridge aging-time 77\n", ""), "changes 1 item(s): aging", "lab  switch",
+         "bridge aging-time"},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        write_file(peer("case.cfg"), k.text);
+        EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file case.cfg nvram_config", kGlobal)),
+                  "Restore done: every line ran and the settings are saved.\n");
+        EXPECT_EQ(changed(), k.logged);
+        const std::string run = clitest::show_run(*c);
+        EXPECT_NE(run.find(k.shown), std::string::npos) << run;
+        EXPECT_EQ(run.find(k.gone), std::string::npos) << run;
+        // Back to the board's own settings for the next case.
+        command(*c, "copy tftp " + server + " file own.cfg nvram_config", kGlobal);
+    }
+    EXPECT_NE(clitest::show_run(*c).find("bridge aging-time 77"), std::string::npos);
+}
+
 // A kept restore whose save failed does not move the management address,
 // neither now nor when a later restore is saved.
 TEST_F(CopyTftp, AMoveThatWasNotSavedNeverRunsLater) {
