@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
@@ -25,7 +26,6 @@ namespace {
 
 using clitest::board_args;
 using clitest::command;
-using clitest::read_file;
 using testsupport::Child;
 
 constexpr const char* kGlobal = "Switch# ";
@@ -182,7 +182,12 @@ TEST(CommandItems, EveryConfigureAndInterfaceActionHasARowOfKnownItems) {
 // second word is the length), each by the item it belongs to (a text item's
 // version sits in "<item>_ver").
 std::map<std::string, std::string> saved_items(const std::string& flash_path, const std::set<std::string>& names) {
-    const std::string region = testsupport::nvram_region(read_file(flash_path));
+    // Only the region is read: the whole flash is megabytes.
+    std::string region(testsupport::kNvramSize, '\0');
+    std::ifstream f(flash_path, std::ios::binary);
+    f.seekg(testsupport::kNvram);
+    f.read(region.data(), std::streamsize(region.size()));
+    region.resize(size_t(f.gcount()));
     std::map<std::string, std::string> items;
     if (region.size() < 20) return items;
     uint32_t len = 0;
@@ -257,13 +262,15 @@ const Case kCases[] = {
     {nullptr, "snmp group add g3 version 3 v3-auth yes access ro"},
     {nullptr, "snmp user add u1 group g1 version 1"},
     {nullptr, "snmp user add u2 group g2 version 2"},
+    {nullptr, "snmp user add u3 group g3 version 3 none"},
     {nullptr, "snmp user add bob group g3 version 3 md5 key 12345678"},
     {nullptr, "snmp community add c2 group g1 mgmt-ip 127.0.0.1"},
     {nullptr, "snmp trapstation add 127.0.0.9 community t1 type both trap-version 2"},
     {nullptr, "snmp trapstation delete 127.0.0.9"},
     {nullptr, "snmp community delete c2"},
     {nullptr, "snmp user delete u1"},
-    {nullptr, "snmp group delete g1"},
+    {nullptr, "snmp user delete u2"},
+    {nullptr, "snmp group delete g2"},
     {nullptr, "port-all admin-mode disable"},
     {nullptr, "port-all admin-mode enable"},
     {nullptr, "port-all auto-negotiate disable"},
@@ -274,7 +281,7 @@ const Case kCases[] = {
     {nullptr, "port-all portsec-lockmode dynamic max-entries 0"},
     {nullptr, "port-all portsec-lockmode none"},
     {nullptr, "port-all rate-limit ingress 1792"},
-    {nullptr, "port-all rmon-counter disable"},
+    {nullptr, "port-all rmon-counter disable", false},  // statistics rows stay, under creation
     {nullptr, "port-all rmon-counter enable"},
     {nullptr, "port-all speed 100hd"},
     {nullptr, "port-all speed 10hd"},
@@ -288,13 +295,15 @@ const Case kCases[] = {
     {nullptr, "qos qos-advanced dscp"},
     {nullptr, "qos cos priority 0 queue 4"},
     {nullptr, "qos dscp 44 queue 3"},
-    {nullptr, "qos ip-precedence 3 queue 1"},
+    {nullptr, "qos qos-advanced ip_precedence"},
+    {nullptr, "qos ip-precedence 3 queue 4"},
     {nullptr, "qos port-based port 2 status enable"},
     {nullptr, "qos scheduling strict"},
     {nullptr, "qos scheduling wrr"},
     {nullptr, "qos wrr weight 5 queue 3"},
     {nullptr, "ssh disable"},
     {nullptr, "ssh enable"},
+    {nullptr, "ssh changekey", false},
     {nullptr, "https enable"},
     {nullptr, "https disable"},
     {nullptr, "rmon event index 2 desc up event_type 4 community public owner admin"},
@@ -305,14 +314,18 @@ const Case kCases[] = {
     {nullptr, "rmon del event index 2"},
     {nullptr, "radius-server ip 10.0.0.5 key s3cret udpport 1812"},
     {nullptr, "static-address add 00-11-22-33-44-55 vid 1 port 3"},
+    {nullptr, "static-address delete 00-11-22-33-44-55 vid 1"},
     {nullptr, "sntp daylight enable"},
-    {nullptr, "sntp timezone 27"},
+    {nullptr, "sntp timezone 28"},
     {nullptr, "sntp server enable"},
     {nullptr, "sntp server ipaddr 127.0.0.9"},
     {nullptr, "sntp server polling 3"},
     {nullptr, "sntp localtime enable"},
+    {nullptr, "sntp localtime localtime_date 2012 1 1 0 0 0", false},
     {nullptr, "tacplus add server 10.0.0.1 priority 5 key s3cret-key port 49 timeout 15"},
     {nullptr, "tacplus authen_type tacplus"},
+    {nullptr, "tacplus authen_type local"},
+    {nullptr, "tacplus del server 10.0.0.1"},
     {nullptr, "dot1x enable"},
     {nullptr, "dot1x port-control enable port 1-3"},
     {"2", "dot1x port-control disable"},
@@ -330,7 +343,7 @@ const Case kCases[] = {
     {nullptr, "set igmp-querier disable"},
     {nullptr, "set igmp-proxy enable"},
     {nullptr, "set igmp-proxy disable"},
-    {nullptr, "set static-mcast name g1 add vid 5 mac 01-00-5e-01-02-03 member port 3"},
+    {nullptr, "set static-mcast name g1 add vid 1 mac 01-00-5e-01-02-03 member port 3"},
     {nullptr, "set static-mcast name g1 delete"},
     {nullptr, "lldp enable"},
     {nullptr, "lldp adv-interval 40"},
@@ -338,7 +351,7 @@ const Case kCases[] = {
     {nullptr, "lldp hold 10"},
     {nullptr, "lldp notify-interval 20"},
     {nullptr, "lldp reinit-delay 5"},
-    {nullptr, "lldp tx-delay 2"},
+    {nullptr, "lldp tx-delay 3"},
     {nullptr, "lldp mgmt-addrtxport ports 3,g1"},
     {"3", "lldp state tx"},
     {"3", "lldp notification enable"},
@@ -346,12 +359,15 @@ const Case kCases[] = {
     {"3", "lldp tlvs-tx enable option 8021 vlanname"},
     {"3", "lldp tlvs-tx enable option 8023 frame-size"},
     {nullptr, "lldp disable"},
-    {nullptr, "link-aggregation addport lag 1 port 9-10"},
+    // LACP takes its port and system settings only while it runs.
+    {nullptr, "link-aggregation addport lag 1 port 9-11"},
+    {"11", "lacp priority 9"},
+    {"11", "lacp admin 2"},
+    {nullptr, "lacp-syspri system-priority 32768"},
     {nullptr, "link-aggregation delport lag 1 port 10"},
     {nullptr, "link-aggregation delport all lag 1"},
-    {nullptr, "lacp-syspri system-priority 30610"},
-    {"11", "lacp admin 1"},
-    {"11", "lacp priority 9"},
+    {"16", "addport 2"},
+    {"16", "delport 2"},
     {"3", "rmon-counter disable"},
     {"3", "rmon-counter enable"},
     {"4", "admin-mode disable"},
@@ -363,14 +379,14 @@ const Case kCases[] = {
     {"5", "speed 100hd"},
     {"5", "speed 100fd"},
     {"g1", "speed 1000fd"},
-    {"g2", "speed 1000base-x"},
     {"g2", "speed 100fx"},
+    {"g2", "speed 1000base-x"},
     {"7", "port-security add 00:11:22:33:44:0a"},
     {"7", "port-security delete 00:11:22:33:44:0a"},
     {"7", "port-security lock-mode static"},
     {"7", "port-security lock-mode dynamic max-entries 0"},
     {"7", "port-security lock-mode none"},
-    {"8", "rate-limit egress 1024"},
+    {"8", "rate-limit egress 1024", false},  // the simulated chip has no egress rate
     {"8", "rate-limit ingress 2048"},
     {"8", "storm-control broadcast 1024"},
     {"8", "storm-control broadcast-multicast 1024"},
@@ -381,26 +397,38 @@ const Case kCases[] = {
     {nullptr, "vlan add number 10"},
     {nullptr, "vlan add range from 12 to 13"},
     {nullptr, "vlan ingress drop"},
+    {nullptr, "link-aggregation addport lag 2 port 14-15"},
+    {nullptr, "vlan lag vlan 10 tagged lags lag2"},
+    {nullptr, "link-aggregation delport all lag 2"},
     {nullptr, "vlan port all port-configure 10 tagged"},
     {nullptr, "vlan port all protected enable"},
     {nullptr, "vlan port all protected disable"},
     {nullptr, "vlan port ports port-configure 12 untagged 3"},
     {nullptr, "vlan port ports pvid 12 3"},
-    {nullptr, "vlan port ports protected 4 enable"},
-    {"9", "vlan pvid 10"},
+    {nullptr, "vlan port ports protected enable 4"},
+    {"9", "vlan participation untagged 12"},
+    {"9", "vlan pvid 12"},
+    {"9", "vlan protected enable"},
+    {"9", "vlan dropnq enable"},
     {nullptr, "vlan port all pvid 10"},
     // Spanning tree: RSTP, then MSTP.
     {nullptr, "spanning-tree forceversion 8021w"},
-    {nullptr, "spanning-tree forward-time 10"},
     {nullptr, "spanning-tree max-age 22"},
+    {nullptr, "spanning-tree forward-time 12"},
     {nullptr, "spanning-tree priority 4096"},
     {nullptr, "spanning-tree port cost 500 ports 10-11"},
     {nullptr, "spanning-tree port priority 64 ports 1"},
     {nullptr, "spanning-tree port edge enable ports 4"},
     {nullptr, "spanning-tree port force-p2plink disable ports 5"},
+    {nullptr, "spanning-tree port migration-check enable ports 1", false},
+    {nullptr, "spanning-tree port all disable"},
+    {nullptr, "spanning-tree port all enable"},
     {"6", "spanning-tree cost 20000"},
+    {"6", "spanning-tree priority 32"},
     {"6", "spanning-tree edge enable"},
+    {"6", "spanning-tree force-p2plink disable"},
     {"6", "spanning-tree participation disable"},
+    {nullptr, "spanning-tree forceversion none"},
     {nullptr, "spanning-tree forceversion 8021s"},
     {nullptr, "spanning-tree configuration name lab"},
     {nullptr, "spanning-tree configuration revision 7"},
@@ -410,9 +438,21 @@ const Case kCases[] = {
     {nullptr, "spanning-tree mst bridgepri 5 8192"},
     {nullptr, "spanning-tree mst cost 5 5000 ports 1-2"},
     {nullptr, "spanning-tree mst priority 5 64 ports 3"},
+    {"7", "spanning-tree migration-check enable"},
+    {"7", "spanning-tree mst cost 5 7000"},
+    {"7", "spanning-tree mst priority 5 32"},
+    // Deletions with what hangs on the VLAN: a PVID, a static group, the
+    // DHCP relay.
+    {"9", "vlan pvid 12"},
     {nullptr, "vlan delete 12"},
     {nullptr, "spanning-tree mst instance delete"},
+    {nullptr, "vlan port ports port-configure 5 tagged 3"},
+    {nullptr, "set static-mcast name g5 add vid 5 mac 01-00-5e-01-02-05 member port 3"},
+    {nullptr, "network dhcp-relay mode enable"},
+    {nullptr, "network dhcp-relay vlan 5 add"},
     {nullptr, "vlan delete 5"},
+    {nullptr, "network protocol dhcp"},
+    {nullptr, "network parms 10.1.2.4 255.255.255.0 0.0.0.0"},
 };
 
 // Runs lines in the configure mode, or in the interface block of a port.
@@ -461,11 +501,9 @@ TEST(CommandItems, EachLineMovesOnlyTheItemsOfItsRow) {
             continue;
         }
         const xcmd_command_items* row = xcmd_items_of(act->exec, act->id);
-        const std::set<std::string> listed = row ? [&] {
-            const std::vector<std::string> v = split(row->items, ',');
-            return std::set<std::string>(v.begin(), v.end());
-        }()
-                                                 : names;
+        if (!row) ADD_FAILURE() << "\"" << k.line << "\" (id " << act->id << ") has no row";
+        const std::vector<std::string> named = split(row ? row->items : "", ',');
+        const std::set<std::string> listed(named.begin(), named.end());
         const std::string out = run(c, k.port, k.line);
         std::map<std::string, std::string> after = settled(c, flash, names);
         std::set<std::string> moved;
