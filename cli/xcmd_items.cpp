@@ -17,15 +17,17 @@
 
 namespace {
 
-// A LAG or LACP change re-forms trunks: the trunk table, the ports STP and
-// LACP run on and the VLAN membership the trunk takes over all move.
+// A LAG or LACP change re-forms the trunks LACP builds with a partner: the
+// trunk table, and with it the members' VLAN, port and spanning-tree set-up,
+// may move.
 #define LAG_ITEMS "lacp,trunk,vlan,portconf,rstpconf,mstp,mstp_extend"
 // Spanning tree: the instances map VLANs to spanning-tree groups, which the
 // VLAN records carry.
 #define STP_ITEMS "rstpconf,mstp,mstp_extend,vlan"
-// A VLAN's deletion: its ports go back to VLAN 1, PVIDs move, and whatever
-// named the VLAN (static groups, router ports, the management VLAN, the DHCP
-// relay's VLANs, instance maps, private groups) lets go of it.
+// A VLAN's deletion: its ports go back to VLAN 1 and PVIDs move. The items
+// that name VLANs (static groups, router ports, the management VLAN, the
+// DHCP relay's VLANs, instance maps, private groups) are named too, so that
+// a restore stays right when their managers let go of a deleted VLAN.
 #define VLAN_DELETE_ITEMS \
     "vlan,portconf,mcast,igmpsnoopconf,mgmtvlan,protected,pvlan,dhcprelayinfo,mstp,mstp_extend"
 // The management interface's set-up and the boot line built from it.
@@ -96,8 +98,9 @@ const xcmd_command_items kRows[] = {
     {xchandler_configure_portall, 157, "rate", false},
     {xchandler_configure_portall, -1, "portconf", false},  // admin, auto-negotiation, flow control, speeds
 
-    // qos: the port-based priority is also the ports' untagged priority.
-    {xchandler_configure_qos, -1, "qos,portconf", false},
+    // qos: the port-based priority is the QoS manager's port mask, not the
+    // ports' untagged priority that "portconf" keeps.
+    {xchandler_configure_qos, -1, "qos", false},
 
     {xchandler_configure_ssh, -1, "ssh", false},
     {xchandler_configure_https, -1, "httpd", false},
@@ -135,7 +138,7 @@ const xcmd_command_items kRows[] = {
     {xchandler_interface_adminmode, -1, "portconf", false},
     {xchandler_interface_autonegotiate, -1, "portconf", false},
     {xchandler_interface_flowcontrol, -1, "portconf", false},
-    {xchandler_interface_qos, -1, "qos,portconf", false},
+    {xchandler_interface_qos, -1, "qos", false},
     {xchandler_interface_speed, -1, "portconf", false},
     {xchandler_interface_portsecurity, -1, "lockport", false},
     {xchandler_interface_ratelimit, -1, "rate", false},
@@ -146,7 +149,8 @@ const xcmd_command_items kRows[] = {
     {xchandler_interface_vlan, 40, "protected", false},
     {xchandler_interface_vlan, 20, "noneq,portconf", false},
     {xchandler_interface_vlan, 30, "portconf", false},
-    {xchandler_interface_spanning_tree, -1, STP_ITEMS, false},
+    // A port's spanning-tree settings map no VLAN.
+    {xchandler_interface_spanning_tree, -1, "rstpconf,mstp,mstp_extend", false},
 };
 
 #undef LAG_ITEMS
