@@ -516,6 +516,8 @@ TEST(CommandItems, EachLineMovesOnlyTheItemsOfItsRow) {
         }
         const xcmd_command_items* row = xcmd_items_of(act->exec, act->id);
         if (!row) ADD_FAILURE() << "\"" << k.line << "\" (id " << act->id << ") has no row";
+        // It ran to its prompt with no keyboard: a restore can run it.
+        if (row) EXPECT_FALSE(row->asks_input) << "\"" << k.line << "\" asks for no input";
         const std::vector<std::string> named = split(row ? row->items : "", ',');
         const std::set<std::string> listed(named.begin(), named.end());
         const std::string out = run(c, k.port, k.line);
@@ -533,6 +535,17 @@ TEST(CommandItems, EachLineMovesOnlyTheItemsOfItsRow) {
         }
         before = std::move(after);
     }
+
+    // A command that reads the keyboard says so: a restore has none to give.
+    const xcmd_action_desc* pw = match(xcmd_mode_configure.root, {"user", "password"}, 0);
+    ASSERT_NE(pw, nullptr);
+    const xcmd_command_items* row = xcmd_items_of(pw->exec, pw->id);
+    ASSERT_NE(row, nullptr);
+    EXPECT_TRUE(row->asks_input);
+    command(c, "configuration", kConfig);
+    EXPECT_EQ(command(c, "user password", "Old Password: "), "");
+    EXPECT_EQ(command(c, "", kConfig), "Incorrect old password!\n");
+    command(c, "exit", kGlobal);
 }
 
 }  // namespace
