@@ -1,17 +1,162 @@
 // Which settings items each configuration command changes (xcmd_items.h).
+//
+// A row lists every item whose saved image a line of the command can move,
+// side effects included: a VLAN's deletion hands its ports back to VLAN 1
+// and moves PVIDs, a LAG's change re-forms trunks under STP and LACP. A
+// missing name makes a restore leave a change in place; an extra one only
+// makes it restore more than it must, so doubtful names stay in.
 #include "cli/xcmd_items.h"
 
+#include "cli/xc.h"
+#include "cli/xc_l2.h"
+#include "cli/xc_port.h"
+#include "cli/xc_proto.h"
+#include "cli/xc_rmon.h"
+#include "cli/xc_stp.h"
 #include "cli/xcmd_tree.h"
 
 namespace {
 
+// A LAG or LACP change re-forms the trunks LACP builds with a partner: the
+// trunk table, and with it the members' VLAN, port and spanning-tree set-up,
+// may move.
+#define LAG_ITEMS "lacp,trunk,vlan,portconf,rstpconf,mstp,mstp_extend"
+// Spanning tree: the instances map VLANs to spanning-tree groups, which the
+// VLAN records carry.
+#define STP_ITEMS "rstpconf,mstp,mstp_extend,vlan"
+// A VLAN's deletion: its ports go back to VLAN 1 and PVIDs move. The items
+// that name VLANs (static groups, router ports, the management VLAN, the
+// DHCP relay's VLANs, instance maps, private groups) are named too, so that
+// a restore stays right when their managers let go of a deleted VLAN.
+#define VLAN_DELETE_ITEMS \
+    "vlan,portconf,mcast,igmpsnoopconf,mgmtvlan,protected,pvlan,dhcprelayinfo,mstp,mstp_extend"
+// The management interface's set-up and the boot line built from it.
+#define ADDRESS_ITEMS "et1config,et0config,STARTUP"
+
 // Rows with an id come before the handler's row for every id.
 const xcmd_command_items kRows[] = {
+    // Modes: entering or leaving changes nothing.
     {xchandler_configure_interface, -1, "", false},
     {xchandler_interface_interface, -1, "", false},
     {xchandler_configure_exit, -1, "", false},
     {xchandler_interface_exit, -1, "", false},
+
+    // ---- configure mode
+    {xchandler_configure_bridge, -1, "aging", false},
+
+    // log: the syslog servers, then each target's levels.
+    {xchandler_configure_log, 110, "servlogger", false},
+    {xchandler_configure_log, 58, "servlogger", false},
+    {xchandler_configure_log, 96, "ramlogger", false},
+    {xchandler_configure_log, 95, "ramlogger", false},
+    {xchandler_configure_log, 149, "ramlogger", false},
+    {xchandler_configure_log, 36, "ramlogger", false},
+    {xchandler_configure_log, 75, "flashlogger", false},
+    {xchandler_configure_log, 33, "flashlogger", false},
+    {xchandler_configure_log, 20, "flashlogger", false},
+    {xchandler_configure_log, 92, "flashlogger", false},
+    {xchandler_configure_log, 51, "conslogger", false},
+    {xchandler_configure_log, 113, "conslogger", false},
+    {xchandler_configure_log, 46, "conslogger", false},
+    {xchandler_configure_log, 128, "conslogger", false},
+    {xchandler_configure_log, -1, "servlogger", false},  // 158, 122, 59, 22: a server's levels
+
+    {xchandler_configure_radiusserver, -1, "8021xconf", false},
+    {xchandler_configure_static_address, -1, "l2", false},
+
+    {xchandler_configure_mgmtaccesslist, 137, "ipaccesslist,ipaccessifenabled", false},
+    {xchandler_configure_mgmtaccesslist, -1, "ipaccessifenabled,ipaccesslist", false},  // 67, 87
+
+    {xchandler_configure_monitor, -1, "mirror", false},
+
+    // network: the management VLAN moves the CPU port between VLANs and
+    // renews a DHCP address; the relay's VLANs take the CPU port too.
+    {xchandler_configure_network, 32, "mgmtvlan,vlan," ADDRESS_ITEMS, false},
+    {xchandler_configure_network, 117, ADDRESS_ITEMS, false},
+    {xchandler_configure_network, 146, ADDRESS_ITEMS, false},
+    {xchandler_configure_network, 60, "dhcprelayinfo,vlan", false},
+    {xchandler_configure_network, 156, "dhcprelayinfo", false},
+    {xchandler_configure_network, 40, "dhcprelayinfo,vlan", false},
+    {xchandler_configure_network, 68, "sysname", false},
+    {xchandler_configure_network, 153, "syslocate", false},
+    {xchandler_configure_network, 159, "syscontact", false},
+    {xchandler_configure_network, 77, "timeout", false},
+
+    {xchandler_configure_snmp, -1, "snmp,snmp_engineid", false},
+
+    // port-all: the ports' set-up, port security, rates and storm control,
+    // the RMON statistics rows.
+    {xchandler_configure_portall, 56, "lockport", false},
+    {xchandler_configure_portall, 23, "lockport", false},
+    {xchandler_configure_portall, 150, "lockport", false},
+    {xchandler_configure_portall, 29, "rate", false},
+    {xchandler_configure_portall, 133, "rmon", false},
+    {xchandler_configure_portall, 31, "rate", false},
+    {xchandler_configure_portall, 142, "rate", false},
+    {xchandler_configure_portall, 6, "rate", false},
+    {xchandler_configure_portall, 15, "rate", false},
+    {xchandler_configure_portall, 157, "rate", false},
+    {xchandler_configure_portall, -1, "portconf", false},  // admin, auto-negotiation, flow control, speeds
+
+    // qos: the port-based priority is the QoS manager's port mask, not the
+    // ports' untagged priority that "portconf" keeps.
+    {xchandler_configure_qos, -1, "qos", false},
+
+    {xchandler_configure_ssh, -1, "ssh", false},
+    {xchandler_configure_https, -1, "httpd", false},
+    {xchandler_configure_user, -1, "password", true},
+    {xchandler_configure_rmon, -1, "rmon", false},
+
+    {xchandler_configure_linkaggregation, -1, LAG_ITEMS, false},
+    {xchandler_configure_lacpsyspri, -1, LAG_ITEMS, false},
+    {xchandler_configure_lldp, -1, "LLDP", false},
+    {xchandler_configure_sntp, -1, "time", false},
+    {xchandler_configure_tacplus, -1, "tacplus", false},
+    {xchandler_configure_dot1x, -1, "8021xconf", false},
+    // IGMP snooping: its switch and parameters, router ports, static groups.
+    {xchandler_configure_set, -1, "igmpsnoopconf,mcast", false},
+
+    // vlan
+    {xchandler_configure_vlan, 140, "vlan", false},
+    {xchandler_configure_vlan, 121, "vlan", false},
+    {xchandler_configure_vlan, 47, VLAN_DELETE_ITEMS, false},
+    {xchandler_configure_vlan, 100, "ingressfilter,portconf", false},
+    {xchandler_configure_vlan, 108, "protected", false},
+    {xchandler_configure_vlan, 0, "protected", false},
+    {xchandler_configure_vlan, 106, "portconf", false},
+    {xchandler_configure_vlan, 112, "portconf", false},
+    {xchandler_configure_vlan, -1, "vlan,portconf", false},  // members: 152, 90 and the LAGs' 5, 147, 16
+
+    {xchandler_configure_spanning_tree, -1, STP_ITEMS, false},
+
+    // ---- interface mode
+    {xchandler_interface_rmoncounter, -1, "rmon", false},
+    {xchandler_interface_lacp, -1, LAG_ITEMS, false},
+    {xchandler_interface_addport, -1, LAG_ITEMS, false},
+    {xchandler_interface_delport, -1, LAG_ITEMS, false},
+    {xchandler_interface_lldp, -1, "LLDP", false},
+    {xchandler_interface_adminmode, -1, "portconf", false},
+    {xchandler_interface_autonegotiate, -1, "portconf", false},
+    {xchandler_interface_flowcontrol, -1, "portconf", false},
+    {xchandler_interface_qos, -1, "qos", false},
+    {xchandler_interface_speed, -1, "portconf", false},
+    {xchandler_interface_portsecurity, -1, "lockport", false},
+    {xchandler_interface_ratelimit, -1, "rate", false},
+    {xchandler_interface_stormcontrol, -1, "rate", false},
+    {xchandler_interface_dot1x, -1, "8021xconf", false},
+    {xchandler_interface_set, -1, "igmpsnoopconf", false},
+    {xchandler_interface_vlan, 46, "vlan,portconf", false},
+    {xchandler_interface_vlan, 40, "protected", false},
+    {xchandler_interface_vlan, 20, "noneq,portconf", false},
+    {xchandler_interface_vlan, 30, "portconf", false},
+    // A port's spanning-tree settings map no VLAN.
+    {xchandler_interface_spanning_tree, -1, "rstpconf,mstp,mstp_extend", false},
 };
+
+#undef LAG_ITEMS
+#undef STP_ITEMS
+#undef VLAN_DELETE_ITEMS
+#undef ADDRESS_ITEMS
 
 }  // namespace
 
