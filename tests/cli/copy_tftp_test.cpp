@@ -259,22 +259,12 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesTheChipAsItWas) {
     EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
               "Please wait...\rCurrent Setting Backup process completed\n");
     const std::string running = clitest::show_run(*c);
-    // Page and offset of each register, its count and the step between two.
-    struct Regs {
-        const char* name;
-        unsigned first, count, step;
-    };
-    const std::vector<Regs> security = {
-        {"NEW_CONTROL", 0x0003, 1, 1},  {"MLF_DROP_MAP", 0x002c, 1, 4},    {"PORT_EAP_CON", 0x4000, 27, 8},
-        {"MAC_SEC_CON0", 0x4100, 1, 7}, {"PORT_MAX_LEARN", 0x4170, 24, 2},
-    };
     const struct Case {
         const char* line;
         const char* said;
-        bool every_register;
     } cases[] = {
-        {"bridge aging-time 9999999", "\"bridge aging-time 9999999\" (code 13)", true},
-        {"user password", "\"user password\" (it asks for input)", false},
+        {"bridge aging-time 9999999", "\"bridge aging-time 9999999\" (code 13)"},
+        {"user password", "\"user password\" (it asks for input)"},
     };
     for (const Case& k : cases) {
         const auto before = testsupport::parse_chip_dump(testsupport::request_chip_dump(c->pid(), dump));
@@ -295,13 +285,8 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesTheChipAsItWas) {
         // last access, and the CPU port's egress rate follows its traffic
         // each second.
         const std::vector<unsigned> not_settings = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
-        if (k.every_register) {
-            for (const auto& [reg, value] : before)
-                if (std::find(not_settings.begin(), not_settings.end(), reg) == not_settings.end()) same("register", reg);
-        } else {
-            for (const Regs& r : security)
-                for (unsigned i = 0; i < r.count; ++i) same(r.name, r.first + i * r.step);
-        }
+        for (const auto& [reg, value] : before)
+            if (std::find(not_settings.begin(), not_settings.end(), reg) == not_settings.end()) same("register", reg);
     }
 }
 
