@@ -101,6 +101,18 @@ std::pair<int, int> ping_counts(const std::string& out) {
     return {std::stoi(m[1]), std::stoi(m[2])};
 }
 
+// A chip register that holds a setting. Not settings: the windows of the
+// indirect table access and of the address table's search hold the last
+// access, the CPU port's egress rate, the MIB counters (a page a port) and
+// each port's count of learnt addresses follow the hosts' traffic.
+bool setting(unsigned reg) {
+    const unsigned page = reg >> 8;
+    const std::vector<unsigned> windows = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
+    if (std::find(windows.begin(), windows.end(), reg) != windows.end()) return false;
+    if (page == 0x05 || (page >= 0x50 && page <= 0x6a)) return false;
+    return !(reg >= 0x4130 && reg < 0x4130 + 2 * 24);  // PORT_SA_CNT
+}
+
 class RestoreWire : public clitest::CliLab {
 protected:
     void SetUp() override {
@@ -129,15 +141,15 @@ protected:
             kLabWaitMs));
         ASSERT_NO_FATAL_FAILURE(boot({"--netns", board_ns_->name(), "--chip-dump", dump_, "--time-scale", "10"}));
     }
+    // Lines typed in configure mode; an "interface" line and the lines after
+    // it up to "exit" in interface mode. Each one says nothing.
     void configure(const std::vector<std::string>& lines) {
         command(*board_, "configuration", kLabConfig);
+        std::string prompt = kLabConfig;
         for (const std::string& line : lines) {
-            if (line.rfind("interface ", 0) == 0) {
-                const std::string prompt = "Switch(Interface " + line.substr(10) + ")# ";
-                ASSERT_EQ(command(*board_, line, prompt), "") << line;
-                continue;
-            }
-            ASSERT_EQ(command(*board_, line, kLabConfig), "") << line;
+            if (line.rfind("interface ", 0) == 0) prompt = "Switch(Interface " + line.substr(10) + ")# ";
+            if (line == "exit") prompt = kLabConfig;
+            ASSERT_EQ(command(*board_, line, prompt), "") << line;
         }
         command(*board_, "exit", kLabGlobal);
     }
@@ -280,9 +292,6 @@ TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
         {"identical to the running settings", own, kDone},
         {"refused while the text runs", own + kRefusedWhileRunning + "\n", "Restore refused at line "},
     };
-    // Not settings: the windows of the indirect table access hold the last
-    // access, and the CPU port's egress rate follows its traffic.
-    const std::vector<unsigned> not_settings = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         put("regs.cfg", k.text);
@@ -303,7 +312,7 @@ TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
         }
         ASSERT_FALSE(after.empty());
         for (const auto& [reg, was] : before) {
-            if (std::find(not_settings.begin(), not_settings.end(), reg) != not_settings.end()) continue;
+            if (!setting(reg)) continue;
             const auto is = after.find(reg);
             ASSERT_TRUE(is != after.end()) << std::hex << "register 0x" << reg;
             EXPECT_EQ(is->second, was) << std::hex << "register 0x" << reg;
