@@ -216,18 +216,18 @@ TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
         const char* what;
         std::string added;  // lines after the backup's text
         std::string said;   // the start of copy's answer
-        std::string shown;  // a line of the running configuration after it
+        std::string shown;  // a line of the running configuration after it; none: as before it
     } cases[] = {
         {"the board's own backup", "", kDone, "\nnetwork sysinfo sysname lab-switch\n"},
         {"a new system name", "network sysinfo sysname other-name\n", kDone, "\nnetwork sysinfo sysname other-name\n"},
         {"a VLAN not on port 1", "vlan add number 20\nvlan port ports port-configure 20 tagged 5-8\n", kDone,
          "\nvlan add number 20\n"},
-        {"a line refused while the text runs", std::string(kRefusedWhileRunning) + "\n", "Restore refused at line ",
-         "\nvlan add number 10\n"},
+        {"a line refused while the text runs", std::string(kRefusedWhileRunning) + "\n", "Restore refused at line ", ""},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
         put("wire.cfg", backup("own.cfg") + k.added);
+        const std::string running = clitest::show_run(*board_);
         const int fd = nstest::packet_socket(pc_, "eth0");
         ASSERT_GE(fd, 0);
         auto ping = ping_window(pc_, "icmp_seq=3 ");
@@ -236,7 +236,7 @@ TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
         // The rest of the window: the BPDUs as they come (a hello time of
         // board time each), until ping's closing line.
         std::vector<int> flags;
-        bool ended = false;
+        bool ended = !covered;
         for (int tries = 0; tries < 1000 && !ended; ++tries) {
             take_bpdus(fd, &flags);
             ended = ping->expect("packets transmitted", 100);
@@ -255,7 +255,11 @@ TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
         const auto not_forwarding =
             std::count_if(flags.begin(), flags.end(), [](int f) { return (f & kForwardingFlags) != kForwardingFlags; });
         EXPECT_EQ(not_forwarding, 0) << "of " << flags.size() << " RST BPDUs, port 1 left forwarding";
-        EXPECT_NE(clitest::show_run(*board_).find(k.shown), std::string::npos) << k.shown;
+        if (k.shown.empty()) {
+            EXPECT_EQ(clitest::show_run(*board_), running);
+        } else {
+            EXPECT_NE(clitest::show_run(*board_).find(k.shown), std::string::npos) << k.shown;
+        }
     }
 }
 
