@@ -38,8 +38,10 @@ constexpr const char* kSwitch = "192.168.1.254";
 constexpr const char* kStation = "192.168.1.10";
 constexpr const char* kHeldHost = "192.168.1.11";
 constexpr const char* kDone = "Restore done: every line ran and the settings are saved.\n";
-// Handed out only while the text runs: the log server's name is longer
-// than a name may be (its handler says so, not the reading of the line).
+// A line whose refusal only its running finds: the log server's name is
+// longer than a name may be, which the command's handler checks, not the
+// reading of the text. (A line at odds with the board's state, such as a
+// port list for a VLAN that does not exist, only warns.)
 constexpr const char* kRefusedWhileRunning =
     "log log-server name abcdefghijklmnopq add ipaddr 192.168.1.10 port 514 facility 1";
 // Pings of one window, 0.2 s apart: far longer than a restore takes, so
@@ -129,9 +131,9 @@ protected:
         CliLab::TearDown();
         board_ns_.reset();
     }
-    // The station on port 1 with its TFTP server, and the switch in lab mode
-    // with board time ten times as fast (a spanning-tree restart passes in
-    // a few seconds of the window); `more` wires other hosts first.
+    // The station on port 1 with its TFTP server (hosts added before are
+    // wired too), and the switch in lab mode with board time ten times as
+    // fast: a spanning-tree restart passes within a window of pings.
     void boot_with_station() {
         pc_ = add_host("pc", {1}, "02:00:00:5e:01:0");
         ASSERT_EQ(sh(in(pc_, ip_ + " addr add " + std::string(kStation) + "/24 dev eth0")), 0);
