@@ -1,0 +1,334 @@
+// A configuration restore seen from the wire, on a booted switchfw in lab
+// mode: a station on port 1 (the management station of the README's first
+// configuration) serves the texts with tftpd-hpa and pings the switch while
+// each restore runs, and hears port 1's RST BPDUs; an 802.1X host with
+// wpa_supplicant sits on a port that 802.1X holds shut; the chip dump
+// compares every register before and after. A restore that changes nothing
+// of a port or protocol leaves it alone: no ping lost, port 1 never out of
+// forwarding, no register moved, the held port never opened. Needs root,
+// network namespaces, /dev/net/tun, tftpd-hpa and wpasupplicant.
+#include <gtest/gtest.h>
+#include <linux/if_packet.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "tests/cli/cli_lab.h"
+#include "tests/cli/console_helpers.h"
+
+namespace {
+
+using clitest::command;
+using clitest::kLabConfig;
+using clitest::kLabGlobal;
+using clitest::kLabWaitMs;
+using nstest::sh;
+using nstest::sh_out;
+using testsupport::Child;
+
+constexpr const char* kSwitch = "192.168.1.254";
+constexpr const char* kStation = "192.168.1.10";
+constexpr const char* kHeldHost = "192.168.1.11";
+constexpr const char* kDone = "Restore done: every line ran and the settings are saved.\n";
+// A line whose refusal only its running finds: the log server's name is
+// longer than a name may be, which the command's handler checks, not the
+// reading of the text. (A line at odds with the board's state, such as a
+// port list for a VLAN that does not exist, only warns.)
+constexpr const char* kRefusedWhileRunning =
+    "log log-server name abcdefghijklmnopq add ipaddr 192.168.1.10 port 514 facility 1";
+// Pings of one window, 0.2 s apart: far longer than a restore takes, so
+// every restore of a case runs inside the window.
+constexpr int kWindowPings = 100;
+
+// The README's first configuration: RSTP among the rest, the station on
+// port 1 in the management VLAN.
+const std::vector<std::string> kFirstConfiguration = {
+    "network parms 192.168.1.254 255.255.255.0 192.168.1.1",
+    "network sysinfo sysname lab-switch",
+    "vlan add number 10",
+    "vlan port ports port-configure 10 untagged 5-8",
+    "vlan port ports pvid 10 5-8",
+    "vlan port ports port-configure 10 tagged 24,g1",
+    "link-aggregation addport lag 1 port 21-22",
+    "spanning-tree forceversion 8021w",
+    "snmp group add netops version 2 access rw",
+    "snmp user add ops group netops version 2",
+    "snmp community add private-7 group netops mgmt-ip 192.168.1.10",
+    "snmp notify enable",
+    "snmp trapstation add 192.168.1.10 community traps-7 type both trap-version 2",
+    "log log-server name syslog1 add ipaddr 192.168.1.10 port 514 facility 1",
+    "log logging-target server name syslog1 enable log-level error",
+    "log logging-target server name syslog1 enable log-level warning",
+    "log logging-target server name syslog1 enable log-level info",
+};
+
+// The flags of an RST BPDU in `f` (802.3 length, LLC 42 42 03, protocol
+// 0, version 2, type 2), or -1 for any other frame.
+int rst_flags(const uint8_t* f, ssize_t n) {
+    const uint8_t group[6] = {0x01, 0x80, 0xC2, 0x00, 0x00, 0x00};
+    if (n < 22 || std::memcmp(f, group, 6) != 0) return -1;
+    if (f[14] != 0x42 || f[15] != 0x42 || f[16] != 0x03 || f[17] != 0 || f[18] != 0) return -1;
+    if (f[19] != 2 || f[20] != 2) return -1;
+    return f[21];
+}
+// Learning and forwarding: a port in the forwarding state.
+constexpr int kForwardingFlags = 0x30;
+
+// The flags of every RST BPDU the switch has sent to fd so far.
+void take_bpdus(int fd, std::vector<int>* flags) {
+    uint8_t buf[2048];
+    for (;;) {
+        sockaddr_ll from{};
+        socklen_t fl = sizeof from;
+        const ssize_t n = recvfrom(fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
+        if (n < 0) return;
+        if (from.sll_pkttype == PACKET_OUTGOING) continue;
+        if (const int f = rst_flags(buf, n); f >= 0) flags->push_back(f);
+    }
+}
+
+// ping's closing line: how many requests went out and how many were
+// answered; {-1, -1} when it has none.
+std::pair<int, int> ping_counts(const std::string& out) {
+    std::smatch m;
+    if (!std::regex_search(out, m, std::regex("(\\d+) packets transmitted, (\\d+) received"))) return {-1, -1};
+    return {std::stoi(m[1]), std::stoi(m[2])};
+}
+
+// A chip register that holds a setting. Not settings: the windows of the
+// indirect table access and of the address table's search hold the last
+// access, the CPU port's egress rate, the MIB counters (a page a port) and
+// each port's count of learnt addresses follow the hosts' traffic.
+bool setting(unsigned reg) {
+    const unsigned page = reg >> 8;
+    const std::vector<unsigned> windows = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
+    if (std::find(windows.begin(), windows.end(), reg) != windows.end()) return false;
+    if (page == 0x05 || (page >= 0x50 && page <= 0x6a)) return false;
+    return !(reg >= 0x4130 && reg < 0x4130 + 2 * 24);  // PORT_SA_CNT
+}
+
+class RestoreWire : public clitest::CliLab {
+protected:
+    void SetUp() override {
+        CliLab::SetUp();
+        if (IsSkipped()) return;
+        if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
+        if (sh("command -v in.tftpd") != 0) GTEST_SKIP() << "tftpd-hpa is not installed";
+        board_ns_ = std::make_unique<nstest::BoardNetns>(tag_ + "sw");
+        dump_ = state_.path() + "/chip.txt";
+        tftp_dir_ = state_.path() + "/tftp";
+        ASSERT_EQ(sh("mkdir -p " + tftp_dir_), 0);
+    }
+    void TearDown() override {
+        CliLab::TearDown();
+        board_ns_.reset();
+    }
+    // The station on port 1 with its TFTP server (hosts added before are
+    // wired too), and the switch in lab mode with board time ten times as
+    // fast: a spanning-tree restart passes within a window of pings.
+    void boot_with_station() {
+        pc_ = add_host("pc", {1}, "02:00:00:5e:01:0");
+        ASSERT_EQ(sh(in(pc_, ip_ + " addr add " + std::string(kStation) + "/24 dev eth0")), 0);
+        start_group(pc_, "in.tftpd -L -u root -c -s " + tftp_dir_ + " --address " + kStation + ":69 > /dev/null 2>&1");
+        ASSERT_TRUE(testsupport::within(
+            [&] { return sh_out(in(pc_, "ss -uln")).find(std::string(kStation) + ":69 ") != std::string::npos; },
+            kLabWaitMs));
+        ASSERT_NO_FATAL_FAILURE(boot({"--netns", board_ns_->name(), "--chip-dump", dump_, "--time-scale", "10"}));
+    }
+    // Lines typed in configure mode; an "interface" line and the lines after
+    // it up to "exit" in interface mode. Each one says nothing.
+    void configure(const std::vector<std::string>& lines) {
+        command(*board_, "configuration", kLabConfig);
+        std::string prompt = kLabConfig;
+        for (const std::string& line : lines) {
+            if (line.rfind("interface ", 0) == 0) prompt = "Switch(Interface " + line.substr(10) + ")# ";
+            if (line == "exit") prompt = kLabConfig;
+            ASSERT_EQ(command(*board_, line, prompt), "") << line;
+        }
+        command(*board_, "exit", kLabGlobal);
+    }
+    // Port 1 forwards: the station is answered and hears port 1 forwarding.
+    void wait_port1_forwarding() {
+        ASSERT_TRUE(testsupport::within(
+            [&] { return sh(in(pc_, std::string("ping -c 1 -W 1 ") + kSwitch)) == 0; }, kLabWaitMs))
+            << board_->output();
+        const int fd = nstest::packet_socket(pc_, "eth0");
+        ASSERT_GE(fd, 0);
+        std::vector<int> flags;
+        const bool forwarding = testsupport::within(
+            [&] {
+                take_bpdus(fd, &flags);
+                return !flags.empty() && (flags.back() & kForwardingFlags) == kForwardingFlags;
+            },
+            kLabWaitMs);
+        close(fd);
+        ASSERT_TRUE(forwarding) << "no RST BPDU of a forwarding port 1";
+    }
+    // The board's own backup, on the station as `name`.
+    std::string backup(const std::string& name) {
+        EXPECT_EQ(command(*board_, "copy nvram_config tftp " + std::string(kStation) + " file " + name, kLabGlobal),
+                  "Please wait...\rCurrent Setting Backup process completed\n");
+        return clitest::read_file(tftp_dir_ + "/" + name);
+    }
+    void put(const std::string& name, const std::string& text) {
+        std::ofstream(tftp_dir_ + "/" + name, std::ios::binary | std::ios::trunc) << text;
+    }
+    // kWindowPings pings from host `ns` to the switch, begun once `begun`
+    // shows in ping's output.
+    std::unique_ptr<Child> ping_window(const std::string& ns, const std::string& begun) {
+        // On a terminal, so that ping writes each line as it goes.
+        auto p = std::make_unique<Child>(
+            std::vector<std::string>{"/bin/sh", "-c",
+                                     "exec " + in(ns, "ping -n -O -c " + std::to_string(kWindowPings) +
+                                                          " -i 0.2 -W 2 " + kSwitch)},
+            true);
+        EXPECT_TRUE(p->expect(begun, kLabWaitMs)) << p->output();
+        return p;
+    }
+    // "copy tftp" of `name` from the station, the console's log lines left out.
+    std::string restore(const std::string& name) {
+        return clitest::without_log(
+            command(*board_, "copy tftp " + std::string(kStation) + " file " + name + " nvram_config", kLabGlobal));
+    }
+
+    std::unique_ptr<nstest::BoardNetns> board_ns_;
+    std::string dump_, tftp_dir_, pc_;
+};
+
+// RSTP on as the README's first configuration sets it: the board's own
+// backup, a text that changes only the system name, one that adds a VLAN
+// not on port 1, and one refused while it runs each leave port 1 alone:
+// every ping of a window around the restore is answered and every RST BPDU
+// port 1 sends in it says forwarding.
+TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
+    ASSERT_NO_FATAL_FAILURE(boot_with_station());
+    ASSERT_NO_FATAL_FAILURE(configure(kFirstConfiguration));
+    command(*board_, "save", kLabGlobal);
+    ASSERT_NO_FATAL_FAILURE(wait_port1_forwarding());
+
+    const struct Case {
+        const char* what;
+        std::string added;  // lines after the backup's text
+        std::string said;   // the start of copy's answer
+        std::string shown;  // a line of the running configuration after it; none: as before it
+    } cases[] = {
+        {"the board's own backup", "", kDone, "\nnetwork sysinfo sysname lab-switch\n"},
+        {"a new system name", "network sysinfo sysname other-name\n", kDone, "\nnetwork sysinfo sysname other-name\n"},
+        {"a VLAN not on port 1", "vlan add number 20\nvlan port ports port-configure 20 tagged 5-8\n", kDone,
+         "\nvlan add number 20\n"},
+        {"a line refused while the text runs", std::string(kRefusedWhileRunning) + "\n", "Restore refused at line ", ""},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        put("wire.cfg", backup("own.cfg") + k.added);
+        const std::string running = clitest::show_run(*board_);
+        const int fd = nstest::packet_socket(pc_, "eth0");
+        ASSERT_GE(fd, 0);
+        auto ping = ping_window(pc_, "icmp_seq=3 ");
+        const std::string said = restore("wire.cfg");
+        const bool covered = !ping->expect("packets transmitted", 0);
+        // The rest of the window: the BPDUs as they come (a hello time of
+        // board time each), until ping's closing line.
+        std::vector<int> flags;
+        bool ended = !covered;
+        for (int tries = 0; tries < 1000 && !ended; ++tries) {
+            take_bpdus(fd, &flags);
+            ended = ping->expect("packets transmitted", 100);
+        }
+        ping->expect("received", 10000);
+        ping->wait_exit(kLabWaitMs);
+        take_bpdus(fd, &flags);
+        close(fd);
+
+        EXPECT_EQ(said.rfind(k.said, 0), 0u) << said;
+        ASSERT_TRUE(covered) << "the restore outlasted the window of pings\n" << ping->output();
+        const auto [sent, answered] = ping_counts(ping->output());
+        EXPECT_EQ(sent, kWindowPings) << ping->output();
+        EXPECT_EQ(answered, sent) << "pings lost\n" << ping->output();
+        EXPECT_FALSE(flags.empty()) << "port 1 sent no RST BPDU in the window";
+        const auto not_forwarding =
+            std::count_if(flags.begin(), flags.end(), [](int f) { return (f & kForwardingFlags) != kForwardingFlags; });
+        EXPECT_EQ(not_forwarding, 0) << "of " << flags.size() << " RST BPDUs, port 1 left forwarding";
+        if (k.shown.empty()) {
+            EXPECT_EQ(clitest::show_run(*board_), running);
+        } else {
+            EXPECT_NE(clitest::show_run(*board_).find(k.shown), std::string::npos) << k.shown;
+        }
+    }
+}
+
+// RSTP, 802.1X holding port 2 shut (its host runs wpa_supplicant; no RADIUS
+// server is set, so it never gets in), IGMP snooping with a router port and
+// an admin-disabled port: a restore identical to the running settings, and
+// one refused while its text runs, leave every chip register as it was and
+// the running configuration too, and the held host is never answered.
+TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
+    if (sh("command -v wpa_supplicant") != 0) GTEST_SKIP() << "wpasupplicant is not installed";
+    const std::string held = add_host("sup", {2}, "02:00:00:5e:02:0");
+    ASSERT_EQ(sh(in(held, ip_ + " addr add " + std::string(kHeldHost) + "/24 dev eth0")), 0);
+    ASSERT_NO_FATAL_FAILURE(boot_with_station());
+    ASSERT_NO_FATAL_FAILURE(configure({"spanning-tree forceversion 8021w", "dot1x enable",
+                                       "dot1x port-control enable port 2", "set igmp enable",
+                                       "set igmp router-port ports 3", "vlan add number 50", "interface 7",
+                                       "admin-mode disable", "exit"}));
+    const std::string conf = state_.path() + "/wpa.conf", log = state_.path() + "/wpa.log";
+    std::ofstream(conf) << "ap_scan=0\nnetwork={\n key_mgmt=IEEE8021X\n eapol_flags=0\n eap=MD5\n"
+                           " identity=\"alice\"\n password=\"wonderland\"\n}\n";
+    start_group(held, "wpa_supplicant -D wired -i eth0 -c " + conf + " -f " + log + " > /dev/null 2>&1");
+    ASSERT_NO_FATAL_FAILURE(wait_port1_forwarding());
+    ASSERT_TRUE(testsupport::within([&] { return sh("grep -q CTRL-EVENT-EAP-STARTED " + log) == 0; }, kLabWaitMs))
+        << "the switch never asked the supplicant\n" << sh_out("tail -20 " + log);
+    ASSERT_NE(sh(in(held, std::string("ping -c 2 -W 1 ") + kSwitch)), 0) << "port 2 is open before any restore";
+    const std::string own = backup("own.cfg");
+    const std::string running = clitest::show_run(*board_);
+
+    const struct Case {
+        const char* what;
+        std::string text;
+        std::string said;  // the start of copy's answer
+    } cases[] = {
+        {"identical to the running settings", own, kDone},
+        {"refused while the text runs", own + kRefusedWhileRunning + "\n", "Restore refused at line "},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        put("regs.cfg", k.text);
+        const auto before = testsupport::parse_chip_dump(testsupport::request_chip_dump(board_->pid(), dump_));
+        ASSERT_FALSE(before.empty());
+        auto ping = ping_window(held, "icmp_seq=2");
+        const std::string said = restore("regs.cfg");
+        const auto after = testsupport::parse_chip_dump(testsupport::request_chip_dump(board_->pid(), dump_));
+        const bool covered = !ping->expect("packets transmitted", 0);
+        ping->expect("received", kLabWaitMs);
+        ping->wait_exit(kLabWaitMs);
+
+        EXPECT_EQ(said.rfind(k.said, 0), 0u) << said;
+        if (k.said != kDone) {
+            EXPECT_NE(said.find(std::string("\"") + std::string(kRefusedWhileRunning).substr(0, 40)), std::string::npos)
+                << said;
+            EXPECT_NE(said.find("; the settings are unchanged.\n"), std::string::npos) << said;
+        }
+        ASSERT_FALSE(after.empty());
+        for (const auto& [reg, was] : before) {
+            if (!setting(reg)) continue;
+            const auto is = after.find(reg);
+            ASSERT_TRUE(is != after.end()) << std::hex << "register 0x" << reg;
+            EXPECT_EQ(is->second, was) << std::hex << "register 0x" << reg;
+        }
+        EXPECT_EQ(clitest::show_run(*board_), running);
+        ASSERT_TRUE(covered) << "the restore outlasted the window of pings\n" << ping->output();
+        const auto [sent, answered] = ping_counts(ping->output());
+        EXPECT_EQ(sent, kWindowPings) << ping->output();
+        EXPECT_EQ(answered, 0) << "the held port let the host through\n" << ping->output();
+    }
+}
+
+}  // namespace
