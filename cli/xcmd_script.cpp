@@ -127,12 +127,14 @@ struct text_lines {
 };
 thread_local text_lines* t_lines = nullptr;
 
-// Every item of the table (bit i: its row i).
-uint64_t every_item() {
+// The items of `groups` (bit i: row i of the table).
+uint64_t items_in(uint32_t groups) {
     uint64_t m = 0;
-    for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i) m |= uint64_t(1) << i;
+    for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i)
+        if (g_serializers[i].groups & groups) m |= uint64_t(1) << i;
     return m;
 }
+uint64_t every_item() { return items_in(0xffffffffu); }
 
 // The items of a row's list of names; every item when a name is unknown.
 uint64_t items_named(const char* names) {
@@ -455,53 +457,31 @@ bool holds_command(const char* t, int len) {
     return false;
 }
 
-// The text as configure-mode commands on a console with no keyboard: only
-// the lines of `lines` that change an item of `run_items`, and the lines
-// that move between modes. XCMD_E_LINES_REFUSED when a line was refused,
-// after every line has run.
-int run_restore_script(char* text, int length, restore_report* report, const text_lines* lines,
-                       uint64_t run_items) {
+// The text read as a restore reads it, on a console with no keyboard. With
+// `found` null its lines run as configure-mode commands: only those of
+// `run` (when not null) that change an item of `run_items`, and those that
+// move between modes. With `found` the text is only checked: each line
+// matched in its mode and its arguments converted (xcmd_check_set), and its
+// command kept in `found` with the items it changes. 0, else
+// XCMD_E_LINES_REFUSED (or the code that stopped the text) with the first
+// refused line in `report`, after every line was read.
+int read_script(char* text, int length, restore_report* report, text_lines* found, const text_lines* run = nullptr,
+                uint64_t run_items = 0) {
     xcmd_session s;
     if (int r = xcmd_script_session_init(&s, text, length)) return r;
     s.ops.report_error = script_count_error;
     *report = restore_report{};
     report->at = -1;
     report->last = -1;
-    report->lines = lines;
+    report->checking = found != nullptr;
+    report->lines = run;
     report->run_items = run_items;
     report->out = cons_capture{report->out_text, sizeof report->out_text, 0, 0, 0};
+    if (found) found->reset(text, length);
     t_report = report;
-    cons_capture_begin(&report->out);
-    const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
-    line_done(&s);
-    cons_capture_end();
-    t_report = nullptr;
-    // A line that left the configuration mode ended the session with text
-    // unread: what follows it never ran, so the text is not whole.
-    if (r == 0 && !s.input_ended && lines_follow(text, s.script_pos, length) && report->last >= 0)
-        refuse_line(report, XCMD_E_LEAVES, report->last_number, text + report->last, length - report->last);
-    return r != 0 ? r : report->refused != 0 ? XCMD_E_LINES_REFUSED : 0;
-}
-
-// The whole text read as a restore runs it, with nothing run: each line
-// matched in its mode and its arguments converted (xcmd_check_set), and
-// its command kept in `lines` with the items it changes. 0, else
-// XCMD_E_LINES_REFUSED (or the code that stopped the text) with the first
-// refused line in `report`.
-int check_restore_script(char* text, int length, restore_report* report, text_lines* lines) {
-    xcmd_session s;
-    if (int r = xcmd_script_session_init(&s, text, length)) return r;
-    s.ops.report_error = script_count_error;
-    *report = restore_report{};
-    report->at = -1;
-    report->last = -1;
-    report->checking = true;
-    report->out = cons_capture{report->out_text, sizeof report->out_text, 0, 0, 0};
-    lines->reset(text, length);
-    t_report = report;
-    t_lines = lines;
-    xcmd_check_set(true);
-    xcmd_check_watch(line_seen);
+    t_lines = found;
+    xcmd_check_set(found != nullptr);
+    xcmd_check_watch(found ? line_seen : nullptr);
     cons_capture_begin(&report->out);
     const int r = xcmd_session_run("", &s, &xcmd_mode_configure);
     line_done(&s);
@@ -510,6 +490,8 @@ int check_restore_script(char* text, int length, restore_report* report, text_li
     xcmd_check_set(false);
     t_lines = nullptr;
     t_report = nullptr;
+    // A line that left the configuration mode ended the session with text
+    // unread: what follows it never ran, so the text is not whole.
     if (r == 0 && !s.input_ended && lines_follow(text, s.script_pos, length) && report->last >= 0)
         refuse_line(report, XCMD_E_LEAVES, report->last_number, text + report->last, length - report->last);
     return r != 0 ? r : report->refused != 0 ? XCMD_E_LINES_REFUSED : 0;
@@ -707,14 +689,6 @@ uint32_t snapshot_size() {
     return n < 0 ? 0 : uint32_t(n) * 2 + 64u * MAX_NUMBER_SERIALIZERS + 256u;
 }
 
-// The items of `groups`.
-uint64_t items_in(uint32_t groups) {
-    uint64_t m = 0;
-    for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i)
-        if (g_serializers[i].groups & groups) m |= uint64_t(1) << i;
-    return m;
-}
-
 // The running settings' image of RESTORE_GROUPS (sal_free it), null when
 // there is no room.
 char* take_image(uint32_t size) {
@@ -778,7 +752,7 @@ uint64_t items_changed(const text_lines& wanted) {
     uint64_t changed = every_item();
     int length = XCMD_CONFIG_TEXT_MAX - 1;
     if (running && build_text(running, &length, false) == 0 &&
-        check_restore_script(running, length, &g_running_report, &g_running) == 0)
+        read_script(running, length, &g_running_report, &g_running) == 0)
         changed = differing_items(g_running, wanted);
     g_running.reset(nullptr, 0);
     // The text holds the secrets (keys, communities): none stays in free memory.
@@ -850,7 +824,7 @@ int apply_change(char* text, int length, restore_report* rep, uint64_t* change, 
     for (int round = 1;; ++round) {
         g_factory_items = *change & resettable;
         if (g_factory_items) login_password_kept(factory_items, 0);
-        if (const int r = run_restore_script(text, length, rep, &g_wanted, *change)) return r;
+        if (const int r = read_script(text, length, rep, nullptr, &g_wanted, *change)) return r;
         if (const uint64_t follow = followers_of(*change) & resettable & ~*change)
             settings_restore_items_from_memory(follow, image, size);
         const uint64_t moved = items_moved(image, size, resettable & ~*change & ~restless);
@@ -884,7 +858,7 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     // A line the text's reading or a command's words refuse refuses the
     // restore before anything changes: the board, the chip and the wire
     // never see a text that cannot be kept.
-    if (const int checked = check_restore_script(text, length, &rep, &g_wanted); checked != 0) {
+    if (const int checked = read_script(text, length, &rep, &g_wanted); checked != 0) {
         char line[SHOWN_TEXT_MAX + 64] = "";
         refused_at(rep, checked, line, sizeof line);
         log_printf(LOG_LEVEL_WARNING, LOG_PERSISTENCE, "Restore settings: %s, %s; nothing changed",

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
@@ -54,6 +55,22 @@ protected:
         return f.size() >= kNvram ? f.substr(kImageOffset, kNvram - kImageOffset) : f;
     }
     std::string peer(const std::string& file) { return peer_file(file); }
+    // Configuration-mode `lines`, then port 7 admin-disabled; back at the
+    // global prompt.
+    void configure_port7_disabled(Child& c, std::initializer_list<const char*> lines) {
+        command(c, "configuration", "Switch(Config)# ");
+        for (const char* line : lines) EXPECT_EQ(command(c, line, "Switch(Config)# "), "") << line;
+        command(c, "interface 7", "Switch(Interface 7)# ");
+        EXPECT_EQ(command(c, "admin-mode disable", "Switch(Interface 7)# "), "");
+        command(c, "exit", "Switch(Config)# ");
+        command(c, "exit", "Switch# ");
+    }
+    // The board's backup on the peer as `file`: its text.
+    std::string backup(Child& c, const std::string& file) {
+        EXPECT_EQ(command(c, "copy nvram_config tftp " + std::string(nettest::PEER_ADDR) + " file " + file, "Switch# "),
+                  "Please wait...\rCurrent Setting Backup process completed\n");
+        return read_file(peer(file));
+    }
 
     testsupport::TempDir state_dir_;
     std::string state_;
@@ -248,16 +265,9 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesTheChipAsItWas) {
     const std::string dump = state_dir_.path() + "/chip.txt";
     auto c = boot({"--chip-dump", dump});
     const std::string server = nettest::PEER_ADDR;
-    command(*c, "configuration", kConfig);
-    for (const char* line : {"spanning-tree forceversion 8021w", "dot1x enable", "dot1x port-control enable port 1",
-                             "set igmp enable", "set igmp router-port ports 3", "vlan add number 50"})
-        EXPECT_EQ(command(*c, line, kConfig), "") << line;
-    command(*c, "interface 7", "Switch(Interface 7)# ");
-    EXPECT_EQ(command(*c, "admin-mode disable", "Switch(Interface 7)# "), "");
-    command(*c, "exit", kConfig);
-    command(*c, "exit", kGlobal);
-    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
-              "Please wait...\rCurrent Setting Backup process completed\n");
+    configure_port7_disabled(*c, {"spanning-tree forceversion 8021w", "dot1x enable", "dot1x port-control enable port 1",
+                                  "set igmp enable", "set igmp router-port ports 3", "vlan add number 50"});
+    backup(*c, "own.cfg");
     const std::string running = clitest::show_run(*c);
     const struct Case {
         const char* line;
@@ -373,16 +383,8 @@ TEST_F(CopyTftp, SyslogGetsEachRestoresResult) {
 TEST_F(CopyTftp, ARestoreChangesOnlyTheSettingsWhoseLinesDiffer) {
     const std::string server = nettest::PEER_ADDR;
     auto c = boot();
-    command(*c, "configuration", kConfig);
-    for (const char* line : {"network sysinfo sysname \"lab  switch\"", "bridge aging-time 77"})
-        EXPECT_EQ(command(*c, line, kConfig), "") << line;
-    command(*c, "interface 7", "Switch(Interface 7)# ");
-    EXPECT_EQ(command(*c, "admin-mode disable", "Switch(Interface 7)# "), "");
-    command(*c, "exit", kConfig);
-    command(*c, "exit", kGlobal);
-    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file own.cfg", kGlobal),
-              "Please wait...\rCurrent Setting Backup process completed\n");
-    const std::string own = read_file(peer("own.cfg"));
+    configure_port7_disabled(*c, {"network sysinfo sysname \"lab  switch\"", "bridge aging-time 77"});
+    const std::string own = backup(*c, "own.cfg");
     auto edited = [&](const std::string& from, const std::string& to) {
         std::string t = own;
         const size_t at = t.find(from);
