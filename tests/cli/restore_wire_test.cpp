@@ -199,6 +199,32 @@ protected:
             command(*board_, "copy tftp " + std::string(kStation) + " file " + name + " nvram_config", kLabGlobal));
     }
 
+    // The text `name` posted on the web's restore page from the station,
+    // logged in as the administrator: the page's outcome ("Finished" or
+    // "Fail") once the restore has ended, else what was seen.
+    std::string web_restore(const std::string& name) {
+        const std::string base = std::string("http://") + kSwitch;
+        const std::string head =
+            sh_out(in(pc_, "curl -s -i -m 30 -d 'user=admin&pass=" + std::string(testsupport::TEST_PASSWORD) +
+                               "&vtime=1' " + base + "/login.cgi"));
+        std::smatch m;
+        if (!std::regex_search(head, m, std::regex("Switch=([0-9A-F]{24});"))) return "no login: " + head;
+        const std::string cookie = " -b Switch=" + m[1].str() + " ";
+        const std::string posted =
+            sh_out(in(pc_, "curl -s -m 60" + cookie + "-F config=@" + tftp_dir_ + "/" + name + " " + base + "/restore.cgi"));
+        if (posted.find("Restoring Configuration") == std::string::npos) return "not posted: " + posted;
+        std::string page;
+        testsupport::within(
+            [&] {
+                page = sh_out(in(pc_, "curl -s -m 30" + cookie + base + "/restore.htm"));
+                return page.find("<td id=\"status\">In progress</td>") == std::string::npos;
+            },
+            kLabWaitMs);
+        for (const char* outcome : {"Finished", "Fail"})
+            if (page.find(std::string("<td id=\"status\">") + outcome + "</td>") != std::string::npos) return outcome;
+        return page;
+    }
+
     std::unique_ptr<nstest::BoardNetns> board_ns_;
     std::string dump_, tftp_dir_, pc_;
 };
@@ -217,10 +243,12 @@ TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
     const struct Case {
         const char* what;
         std::string added;  // lines after the backup's text
-        std::string said;   // the start of copy's answer
+        std::string said;   // the start of copy's answer (the web page's outcome when posted there)
         std::string shown;  // a line of the running configuration after it; none: as before it
+        bool web = false;   // posted on the web's restore page instead of "copy"
     } cases[] = {
         {"the board's own backup", "", kDone, "\nnetwork sysinfo sysname lab-switch\n"},
+        {"the board's own backup on the web page", "", "Finished", "\nnetwork sysinfo sysname lab-switch\n", true},
         {"a new system name", "network sysinfo sysname other-name\n", kDone, "\nnetwork sysinfo sysname other-name\n"},
         {"a VLAN not on port 1", "vlan add number 20\nvlan port ports port-configure 20 tagged 5-8\n", kDone,
          "\nvlan add number 20\n"},
@@ -233,7 +261,7 @@ TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
         const int fd = nstest::packet_socket(pc_, "eth0");
         ASSERT_GE(fd, 0);
         auto ping = ping_window(pc_, "icmp_seq=3 ");
-        const std::string said = restore("wire.cfg");
+        const std::string said = k.web ? web_restore("wire.cfg") : restore("wire.cfg");
         const bool covered = !ping->expect("packets transmitted", 0);
         // The rest of the window: the BPDUs as they come (a hello time of
         // board time each), until ping's closing line.
