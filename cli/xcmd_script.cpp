@@ -782,30 +782,6 @@ void log_changed(uint64_t items) {
         log_printf(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: the text changes %d item(s): %s", n, names);
 }
 
-// Items whose load writes chip state that another item's load set after it
-// at the start-up (the port's authentication mode, the multicast drop
-// map): when the first is loaded, the second is loaded again from its image
-// so that the chip holds what the second shows.
-struct follower {
-    const char* leader;
-    const char* follows;
-};
-constexpr follower FOLLOWERS[] = {
-    {"macguard", "8021xconf"},
-    {"lockport", "8021xconf"},
-    {"mcast", "igmpsnoopconf"},
-};
-
-// The items that follow an item of `items`.
-uint64_t followers_of(uint64_t items) {
-    uint64_t m = 0;
-    for (const follower& f : FOLLOWERS) {
-        const int leader = serialize_item_index(f.leader), follows = serialize_item_index(f.follows);
-        if (leader >= 0 && follows >= 0 && (items >> leader & 1)) m |= uint64_t(1) << follows;
-    }
-    return m;
-}
-
 // Rounds of a kept text's lines at most: the items a round's lines moved
 // besides its own run with them in the next.
 constexpr int APPLY_ROUNDS = 3;
@@ -825,8 +801,6 @@ int apply_change(char* text, int length, restore_report* rep, uint64_t* change, 
         g_factory_items = *change & resettable;
         if (g_factory_items) login_password_kept(factory_items, 0);
         if (const int r = read_script(text, length, rep, nullptr, &g_wanted, *change)) return r;
-        if (const uint64_t follow = followers_of(*change) & resettable & ~*change)
-            settings_restore_items_from_memory(follow, image, size);
         const uint64_t moved = items_moved(image, size, resettable & ~*change & ~restless);
         if (!moved) return 0;
         if (round == APPLY_ROUNDS) {
@@ -949,8 +923,7 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
         back = g_reach_before.imaged && settings_restore_group_from_memory(INTERFACE_GROUPS, g_reach_before.image,
                                                                            INTERFACE_IMAGE_MAX) == 1;
     const uint64_t resettable = items_in(RESTORE_GROUPS);
-    uint64_t put_back = (change | items_moved(snapshot, size, resettable & ~restless)) & resettable;
-    put_back |= followers_of(put_back) & resettable;
+    const uint64_t put_back = (change | items_moved(snapshot, size, resettable & ~restless)) & resettable;
     uint64_t done = 0;
     for (uint32_t groups : LOAD_ORDER) {
         const uint64_t now = put_back & items_in(groups & RESTORE_GROUPS) & ~done;

@@ -297,7 +297,9 @@ TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
 // server is set, so it never gets in), IGMP snooping with a router port and
 // an admin-disabled port: a restore identical to the running settings, and
 // one refused while its text runs, leave every chip register as it was and
-// the running configuration too, and the held host is never answered.
+// the running configuration too, and the held host is never answered; a
+// kept one that changes another port's port security leaves every port's
+// 802.1X mode and the held host shut.
 TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
     if (sh("command -v wpa_supplicant") != 0) GTEST_SKIP() << "wpasupplicant is not installed";
     const std::string held = add_host("sup", {2}, "02:00:00:5e:02:0");
@@ -318,13 +320,26 @@ TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
     const std::string own = backup("own.cfg");
     const std::string running = clitest::show_run(*board_);
 
+    // The ports' 802.1X modes (PORT_EAP_CON, a register a port, port 9's
+    // at index 8 left out).
+    std::vector<unsigned> eap_but_port9;
+    for (unsigned i = 0; i < 27; ++i)
+        if (i != 8) eap_but_port9.push_back(0x4000 + i * 8);
     const struct Case {
         const char* what;
         std::string text;
         std::string said;  // the start of copy's answer
+        // The registers compared (none: every setting) and whether the
+        // running configuration stays.
+        std::vector<unsigned> only = {};
+        bool kept_running = true;
     } cases[] = {
         {"identical to the running settings", own, kDone},
         {"refused while the text runs", own + kRefusedWhileRunning + "\n", "Restore refused at line "},
+        // Port security and 802.1X share the ports' authentication in the
+        // chip: a change of the first leaves the second's ports as they were.
+        {"changing only port 9's port security", own + "interface 9\n port-security lock-mode static\n", kDone,
+         eap_but_port9, false},
     };
     for (const Case& k : cases) {
         SCOPED_TRACE(k.what);
@@ -346,12 +361,13 @@ TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
         }
         ASSERT_FALSE(after.empty());
         for (const auto& [reg, was] : before) {
-            if (!setting(reg)) continue;
+            if (!setting(reg) || (!k.only.empty() && std::find(k.only.begin(), k.only.end(), reg) == k.only.end()))
+                continue;
             const auto is = after.find(reg);
             ASSERT_TRUE(is != after.end()) << std::hex << "register 0x" << reg;
             EXPECT_EQ(is->second, was) << std::hex << "register 0x" << reg;
         }
-        EXPECT_EQ(clitest::show_run(*board_), running);
+        EXPECT_EQ(clitest::show_run(*board_) == running, k.kept_running);
         ASSERT_TRUE(covered) << "the restore outlasted the window of pings\n" << ping->output();
         const auto [sent, answered] = ping_counts(ping->output());
         EXPECT_EQ(sent, kWindowPings) << ping->output();
