@@ -291,12 +291,8 @@ TEST_F(CopyTftp, ARefusedRestoreLeavesTheChipAsItWas) {
             ASSERT_TRUE(was != before.end() && is != after.end()) << name;
             EXPECT_EQ(is->second, was->second) << k.line << ": " << name << std::hex << " 0x" << reg;
         };
-        // Not settings: the windows of the indirect table access hold the
-        // last access, and the CPU port's egress rate follows its traffic
-        // each second.
-        const std::vector<unsigned> not_settings = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
         for (const auto& [reg, value] : before)
-            if (std::find(not_settings.begin(), not_settings.end(), reg) == not_settings.end()) same("register", reg);
+            if (testsupport::chip_setting_register(reg)) same("register", reg);
     }
 }
 

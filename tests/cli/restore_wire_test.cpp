@@ -103,18 +103,6 @@ std::pair<int, int> ping_counts(const std::string& out) {
     return {std::stoi(m[1]), std::stoi(m[2])};
 }
 
-// A chip register that holds a setting. Not settings: the windows of the
-// indirect table access and of the address table's search hold the last
-// access, the CPU port's egress rate, the MIB counters (a page a port) and
-// each port's count of learnt addresses follow the hosts' traffic.
-bool setting(unsigned reg) {
-    const unsigned page = reg >> 8;
-    const std::vector<unsigned> windows = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
-    if (std::find(windows.begin(), windows.end(), reg) != windows.end()) return false;
-    if (page == 0x05 || (page >= 0x50 && page <= 0x6a)) return false;
-    return !(reg >= 0x4130 && reg < 0x4130 + 2 * 24);  // PORT_SA_CNT
-}
-
 class RestoreWire : public clitest::CliLab {
 protected:
     void SetUp() override {
@@ -361,8 +349,8 @@ TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
         }
         ASSERT_FALSE(after.empty());
         for (const auto& [reg, was] : before) {
-            if (!setting(reg) || (!k.only.empty() && std::find(k.only.begin(), k.only.end(), reg) == k.only.end()))
-                continue;
+            const bool compared = k.only.empty() || std::find(k.only.begin(), k.only.end(), reg) != k.only.end();
+            if (!testsupport::chip_setting_register(reg) || !compared) continue;
             const auto is = after.find(reg);
             ASSERT_TRUE(is != after.end()) << std::hex << "register 0x" << reg;
             EXPECT_EQ(is->second, was) << std::hex << "register 0x" << reg;

@@ -140,6 +140,15 @@ void reap_exited_threads(const char* gone) {
     }
 }
 
+bool chip_setting_register(unsigned reg) {
+    const unsigned page = reg >> 8;
+    constexpr unsigned windows[] = {0x0800, 0x0810, 0x0818, 0x0830, 0x0832, 0x0838, 0x42b0};
+    for (unsigned w : windows)
+        if (reg == w) return false;
+    if (page == 0x05 || (page >= 0x50 && page <= 0x6a)) return false;
+    return !(reg >= 0x4130 && reg < 0x4130 + 2 * 24);  // PORT_SA_CNT
+}
+
 std::map<unsigned, uint64_t> parse_chip_dump(const std::string& text) {
     std::map<unsigned, uint64_t> regs;
     std::istringstream in(text);
