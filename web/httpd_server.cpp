@@ -454,6 +454,13 @@ void handshake(http_conn& c) {
         c.quiet_since_step = false;
     }
     if (r == 1) {
+        // The client's last flight is acknowledged at once: the server
+        // sends nothing after it (no session tickets), so the ACK would
+        // wait for the delayed-ACK timer, and a client that writes its
+        // request right behind its Finished holds that small write back
+        // (Nagle) until the ACK comes, some 40 ms.
+        const int one = 1;
+        setsockopt(c.sock, IPPROTO_TCP, TCP_QUICKACK, &one, sizeof one);
         c.state = ST_LINE;
         c.last_activity = now_s();
         on_readable(c);  // a request may have come with the last flight

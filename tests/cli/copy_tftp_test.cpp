@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <regex>
 #include <string>
 
 #include "tests/cli/console_helpers.h"
@@ -93,9 +94,34 @@ int count(const std::string& text, const std::string& what) {
     return n;
 }
 
+// What a transfer with a server that answers printed, without its progress
+// line: a loaded host may let a wait run out before the server's answer
+// comes, and each such wait is a dot after "Please wait...", which then
+// ends in a line feed instead of being overwritten.
+std::string without_waits(const std::string& said) {
+    static const std::regex progress("^Please wait\\.\\.\\.\\.*[\r\n]");
+    return std::regex_replace(said, progress, "", std::regex_constants::format_first_only);
+}
+
 TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
-    // Faster board time: a server that does not answer costs 25 s of it.
-    auto c = boot({"--time-scale", "10"});
+    const std::string server = nettest::PEER_ADDR;
+    const std::string silent = nettest::SILENT_ADDR;
+    {
+        // A server that does not answer, on a clock ten times faster (it
+        // costs 25 s of board time): the console shows a dot for each
+        // wait, gives up after five and says why. The server that answers
+        // is talked to below at the host's pace, where a wait is long
+        // beside a loaded host's delays (the first answer to a read request
+        // must come within one wait).
+        auto fast = boot({"--time-scale", "10"});
+        EXPECT_EQ(command(*fast, "copy nvram_config tftp " + silent + " file sw.cfg", kGlobal),
+                  "Please wait........\nFailed to backup current settings! The TFTP server does not answer.\n");
+        EXPECT_EQ(command(*fast, "copy tftp " + silent + " file sw.cfg nvram_config", kGlobal),
+                  "Please wait....\nWarning :Failed to get the configuration file. The TFTP server does not answer.\n");
+        fast->send_line("reload");
+        ASSERT_EQ(fast->wait_exit(60000), 3) << fast->output();
+    }
+    auto c = boot();
     auto aging = [&](int seconds) {
         command(*c, "configuration", kConfig);
         command(*c, "bridge aging-time " + std::to_string(seconds), kConfig);
@@ -112,19 +138,12 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     aging(66);
     command(*c, "save", kGlobal);
     aging(77);
-    const std::string server = nettest::PEER_ADDR;
-    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file sw.cfg", kGlobal),
-              "Please wait...\rCurrent Setting Backup process completed\n");
+    EXPECT_EQ(without_waits(command(*c, "copy nvram_config tftp " + server + " file sw.cfg", kGlobal)),
+              "Current Setting Backup process completed\n");
     expect_golden("backup_aging.cfg", read_file(peer("sw.cfg")));
-    // A server that refuses the file, and one that does not answer: the
-    // console shows a dot for each wait, gives up after five and says why.
-    EXPECT_EQ(command(*c, "copy nvram_config tftp " + server + " file no/such/dir/sw.cfg", kGlobal),
-              "Please wait...\rFailed to backup current settings! The TFTP server answered: File not found.\n");
-    const std::string silent = nettest::SILENT_ADDR;
-    EXPECT_EQ(command(*c, "copy nvram_config tftp " + silent + " file sw.cfg", kGlobal),
-              "Please wait........\nFailed to backup current settings! The TFTP server does not answer.\n");
-    EXPECT_EQ(command(*c, "copy tftp " + silent + " file sw.cfg nvram_config", kGlobal),
-              "Please wait....\nWarning :Failed to get the configuration file. The TFTP server does not answer.\n");
+    // A server that refuses the file.
+    EXPECT_EQ(without_waits(command(*c, "copy nvram_config tftp " + server + " file no/such/dir/sw.cfg", kGlobal)),
+              "Failed to backup current settings! The TFTP server answered: File not found.\n");
 
     // Each restore says in the log how it ended. An empty or binary file is
     // no configuration: nothing changes. A text with a refused line (out of
@@ -132,7 +151,8 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     // it, saved or not (the factory ones after "clear config").
     auto restore = [&](const std::string& file, const std::string& logged, const std::string& said) {
         const int before = count(clitest::memory_log(*c), logged);
-        EXPECT_EQ(clitest::without_log(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal)),
+        EXPECT_EQ(without_waits(
+                      clitest::without_log(command(*c, "copy tftp " + server + " file " + file + " nvram_config", kGlobal))),
                   said)
             << file;
         EXPECT_TRUE(testsupport::eventually([&] { return count(clitest::memory_log(*c), logged) > before; }, kTries))
@@ -154,7 +174,7 @@ TEST_F(CopyTftp, BackupClearAndRestoreAcrossARestart) {
     restore("range.cfg", "Restore settings: a line was refused",
             "Restore refused at line 6 \"bridge aging-time 9999999\" (code 13); the settings are unchanged.\n");
     EXPECT_EQ(command(*c, "show running-config", kGlobal), "OUTPUT:\n!\nssh enable\n!\n\n");
-    EXPECT_EQ(command(*c, "copy tftp " + server + " file missing.cfg nvram_config", kGlobal),
+    EXPECT_EQ(without_waits(command(*c, "copy tftp " + server + " file missing.cfg nvram_config", kGlobal)),
               "Warning :Failed to get the configuration file. The TFTP server answered: File not found.\n");
 
     // The backup itself: every line runs and it is saved, the login

@@ -21,7 +21,8 @@ class StpInBrowser(web_browser.BrowserTest):
         self.assertFalse(d.find_element(By.NAME, "rpri").is_enabled())
         d.find_element(By.NAME, "rstpen").click()
         self.assertTrue(d.find_element(By.NAME, "rpri").is_enabled())
-        d.find_element(By.CSS_SELECTOR, "form[name=rstp] input[type=submit]").click()
+        self.loads_next_page(d.find_element(By.CSS_SELECTOR, "form[name=rstp] input[type=submit]").click,
+                             "the RSTP page after turning RSTP on")
         self.wait_for(lambda: d.find_element(By.NAME, "rstpen").is_selected(), "RSTP enabled")
         self.wait_for(lambda: d.find_element(By.ID, "rootid").text != "------------", "the root bridge")
         self.screenshot("rstp_settings")
@@ -48,22 +49,26 @@ class StpInBrowser(web_browser.BrowserTest):
         # RSTP off, MSTP on.
         self.open("/rstp.htm")
         d.find_element(By.NAME, "rstpen").click()
-        d.find_element(By.CSS_SELECTOR, "form[name=rstp] input[type=submit]").click()
+        self.loads_next_page(d.find_element(By.CSS_SELECTOR, "form[name=rstp] input[type=submit]").click,
+                             "the RSTP page after turning RSTP off")
         self.wait_for(lambda: not d.find_element(By.NAME, "rstpen").is_selected(), "RSTP disabled")
         self.open("/vlancreate.htm")
         d.find_element(By.NAME, "newid").send_keys("10")
-        d.find_element(By.CSS_SELECTOR, "form[name=newvlan] input[type=submit]").click()
+        self.loads_next_page(d.find_element(By.CSS_SELECTOR, "form[name=newvlan] input[type=submit]").click,
+                             "the VLAN page after adding VLAN 10")
         self.wait_for(lambda: "<tr><td>10</td>" in d.page_source, "VLAN 10 in the table")
         self.open("/mstp_cfgen.htm")
         d.find_element(By.NAME, "mstpen").click()
         name = d.find_element(By.NAME, "RNAME")
         name.clear()
         name.send_keys("Lab")
-        d.find_element(By.CSS_SELECTOR, "form[name=mstp_glb] input[type=submit]").click()
+        self.loads_next_page(d.find_element(By.CSS_SELECTOR, "form[name=mstp_glb] input[type=submit]").click,
+                             "the MSTP page after turning MSTP on")
         self.wait_for(lambda: d.find_element(By.NAME, "mstpen").is_selected(), "MSTP enabled")
 
         self.open("/mstp_vlan.htm")
-        Select(d.find_element(By.ID, "minst")).select_by_value("1")
+        self.loads_next_page(lambda: Select(d.find_element(By.ID, "minst")).select_by_value("1"),
+                             "the instance page")
         self.wait_for(lambda: "mstisetv_h.cgi" in d.current_url, "the instance page through its choice handler")
         self.wait_for(lambda: d.find_element(By.ID, "MSTID").is_enabled(), "the new instance's MST ID field")
         mstid = d.find_element(By.ID, "MSTID")
@@ -77,7 +82,8 @@ class StpInBrowser(web_browser.BrowserTest):
         self.assertIn("Lab", d.find_element(By.ID, "region").text)
         self.screenshot("mstp_region")
         self.open("/mstp_stat.htm")
-        Select(d.find_element(By.ID, "minst")).select_by_value("1")
+        self.loads_next_page(lambda: Select(d.find_element(By.ID, "minst")).select_by_value("1"),
+                             "the status page of instance 1")
         self.wait_for(lambda: "mstpps_h.cgi" in d.current_url, "the status page of instance 1")
         self.assertEqual(Select(d.find_element(By.ID, "minst")).first_selected_option.text, "1")
         self.screenshot("mstp_status")

@@ -298,6 +298,25 @@ class BrowserTest(unittest.TestCase):
                 self.fail("waiting for " + what)
             time.sleep(0.1)
 
+    def loads_next_page(self, action, what, timeout=60):
+        """Runs action() (a click or a choice that sends a form or follows a
+        link) and waits until the page it leads to has replaced the one
+        shown and is loaded whole: the old page may still match what the
+        test looks for, and a page whose head has come may lack its body."""
+        from selenium.common.exceptions import StaleElementReferenceException
+        from selenium.webdriver.common.by import By
+        d = self.driver
+        old = d.find_element(By.TAG_NAME, "html")
+
+        def replaced():
+            try:
+                old.tag_name
+                return False
+            except StaleElementReferenceException:
+                return d.execute_script("return document.readyState") == "complete"
+        action()
+        self.wait_for(replaced, what, timeout)
+
     def frame(self, *names):
         """Enters the nested frames named, from the top window."""
         self.driver.switch_to.default_content()

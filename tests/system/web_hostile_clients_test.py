@@ -653,11 +653,15 @@ class PausesWhenEveryEntryIsTaken(BoardCase):
     # The board's clock at a tenth of the host's pace: a pause is 10 s of
     # the host's, time for more guessing addresses than the board keeps.
     TIME_SCALE = 0.1
+    # The slowest clock the board takes, and a pause in the board's time.
+    SLOWEST_SCALE = 0.01
+    PAUSE_S = 1
 
     def test_an_address_that_logged_in_never_waits_for_guessers(self):
-        self.assertTrue(self.login_from("127.0.0.1", PASSWORD)[0])
         guessers = ["127.0.%d.%d" % (10 + i // 250, 1 + i % 250) for i in range(1100)]
-        for _ in range(3):
+        scale = self.TIME_SCALE
+        while True:
+            self.assertTrue(self.login_from("127.0.0.1", PASSWORD)[0])
             pending = iter(guessers)
             lock = threading.Lock()
 
@@ -672,20 +676,28 @@ class PausesWhenEveryEntryIsTaken(BoardCase):
                     except (OSError, http.client.HTTPException):
                         pass
             threads = [threading.Thread(target=guess) for _ in range(16)]
+            began = time.monotonic()
             for t in threads:
                 t.start()
             for t in threads:
                 t.join()
+            took = time.monotonic() - began
             newcomer = self.login_from("127.0.50.1", PASSWORD)[0]
             known = self.login_from("127.0.0.1", PASSWORD)[0]
             # Every entry held a running pause only if the first guesser's
-            # outlasted both: else the round says nothing.
+            # outlasted both: else the round says nothing, and the next one
+            # runs on a fresh board whose pauses outlast twice this round.
             if not self.login_from(guessers[0], PASSWORD)[0]:
                 break
-        else:
-            self.skipTest("no round of guesses within a pause on this machine")
+            if scale <= self.SLOWEST_SCALE:
+                self.skipTest("no round of guesses within a pause even at the slowest clock")
+            scale = max(self.SLOWEST_SCALE, min(scale / 2, self.PAUSE_S / (2 * took)))
+            self.board.args[self.board.args.index("--time-scale") + 1] = str(scale)
+            self.board.restart()
+            until(lambda: self.login()[0], "the first login after the restart", 120)
         self.assertEqual((newcomer, known), (False, True))
-        until(lambda: self.login_from("127.0.50.1", PASSWORD)[0], "the newcomer let in once pauses end", 120)
+        until(lambda: self.login_from("127.0.50.1", PASSWORD)[0], "the newcomer let in once pauses end",
+              120 + 2 * self.PAUSE_S / scale)
         self.assert_running()
 
 

@@ -21,15 +21,16 @@ class PortsInBrowser(web_browser.BrowserTest):
         self.assertEqual([c.text for c in rows[24].find_elements(By.TAG_NAME, "td")], ["G1", "Down", "--", "--"])
         self.screenshot("port_list")
 
-        d.find_element(By.LINK_TEXT, "03").click()
+        self.loads_next_page(d.find_element(By.LINK_TEXT, "03").click, "port 3's form")
         self.wait_for(lambda: "Port Configuration" in d.page_source, "port 3's form")
         speed = Select(d.find_element(By.NAME, "speed"))
         self.assertEqual([o.text for o in speed.options], ["10M Half", "10M Full", "100M Half", "100M Full"])
         speed.select_by_visible_text("10M Full")
         Select(d.find_element(By.NAME, "flow_ctrl")).select_by_visible_text("Enable")
         self.screenshot("port_form")
-        d.find_element(By.CSS_SELECTOR, "form[name=portset] input[type=submit]").click()
-        self.wait_for(lambda: 'id="portconf"' in d.page_source, "the port list after saving")
+        self.loads_next_page(d.find_element(By.CSS_SELECTOR, "form[name=portset] input[type=submit]").click,
+                             "the port list after saving")
+        self.wait_for(lambda: 'id="portconf"' in d.page_source, "the port list")
         self.open("/setport.cgi?port=3")
         self.assertEqual(Select(d.find_element(By.NAME, "speed")).first_selected_option.text, "10M Full")
         self.assertEqual(Select(d.find_element(By.NAME, "flow_ctrl")).first_selected_option.text, "Enable")
@@ -38,8 +39,9 @@ class PortsInBrowser(web_browser.BrowserTest):
         # hidden form with all six fields.
         self.open("/setport.cgi?port=26")
         Select(d.find_element(By.NAME, "c_speed")).select_by_visible_text("100M Half")
-        d.find_element(By.CSS_SELECTOR, 'input[value="Save Settings"]').click()
-        self.wait_for(lambda: 'id="portconf"' in d.page_source, "the port list after the combo form")
+        self.loads_next_page(d.find_element(By.CSS_SELECTOR, 'input[value="Save Settings"]').click,
+                             "the port list after the combo form")
+        self.wait_for(lambda: 'id="portconf"' in d.page_source, "the port list")
         self.open("/setport.cgi?port=26")
         self.assertEqual(Select(d.find_element(By.NAME, "c_speed")).first_selected_option.text, "100M Half")
 
