@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -231,10 +232,31 @@ const row_removal kRowRemovals[] = {
     {{1, 3, 6, 1, 2, 1, 16, 9, 1, 1}, 10, 7, 4},        // eventEntry: invalid
 };
 
+// Objects a get reads in another form than their write takes: BITS read
+// as the four bytes of the value, the BITS octet first, and written as
+// that one octet. Put back in the write's form, or the write refuses it.
+struct write_form {
+    oid column[14];
+    size_t column_len;
+    size_t octets;  // the write takes the first this many octets
+};
+const write_form kWriteForms[] = {
+    {{1, 0, 8802, 1, 1, 2, 1, 5, 4623, 1, 1, 1, 1, 1}, 14, 1},   // lldpXdot3PortConfigTLVsTxEnable
+    {{1, 0, 8802, 1, 1, 2, 1, 5, 10247, 1, 1, 2, 1, 2}, 14, 1},  // lldpXMedPortConfigTLVsTxEnable
+};
+
+// The old value as the object's write takes it.
+std::vector<u_char> written_form(const oid* name, size_t name_len, const old_value& old) {
+    for (const write_form& f : kWriteForms)
+        if (name_len > f.column_len && netsnmp_oid_equals(name, f.column_len, f.column, f.column_len) == 0)
+            return std::vector<u_char>(old.bytes.begin(), old.bytes.begin() + std::min(f.octets, old.bytes.size()));
+    return old.bytes;
+}
+
 bool put_back(const oid* name, size_t name_len, const old_value& old) {
     if (is_value(name, name_len, old)) return true;
     if (old.found) {
-        write_instance(name, name_len, old.type, old.bytes);
+        write_instance(name, name_len, old.type, written_form(name, name_len, old));
     } else {
         for (const row_removal& r : kRowRemovals) {
             if (name_len <= r.entry_len + 1 || netsnmp_oid_equals(name, r.entry_len, r.entry, r.entry_len) != 0)

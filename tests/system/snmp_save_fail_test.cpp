@@ -43,6 +43,9 @@ const std::vector<Write>& writes() {
         {"dot1qVlanStaticRowStatus (createAndGo)", "1.3.6.1.2.1.17.7.1.4.3.1.5.30", "i 4"},
         {"lldpMessageTxInterval", "1.0.8802.1.1.2.1.1.1.0", "i 60"},
         {"lldpPortConfigAdminStatus", "1.0.8802.1.1.2.1.1.6.1.2.5", "i 1"},
+        // Read as four octets, written as one.
+        {"lldpXdot3PortConfigTLVsTxEnable", "1.0.8802.1.1.2.1.5.4623.1.1.1.1.1.2", "x 80"},
+        {"lldpXMedPortConfigTLVsTxEnable", "1.0.8802.1.1.2.1.5.10247.1.1.2.1.2.2", "x 40"},
     };
     return w;
 }
