@@ -84,14 +84,20 @@ int upnp_notify_build(std::span<char> out, int nt_index, bool alive, const char*
 // A search's MX above this counts as this many seconds, as the UPnP device
 // architecture says.
 constexpr int UPNP_MX_MAX = 5;
-// Answers waiting for their time, in all and per asking address.
+// Answers waiting for their time: in all, per asking address (a quarter,
+// so that other hosts always find room), and per asking socket (address
+// and port: one control point, so that several on one host are answered
+// beside one another).
 constexpr int UPNP_PENDING_MAX = 64;
-constexpr int UPNP_PENDING_PER_HOST = 4;
+constexpr int UPNP_PENDING_PER_HOST = 16;
+constexpr int UPNP_PENDING_PER_SOCKET = 4;
 // The rows of the device's notification types (bit i: nt_index i) that an
 // SSDP datagram searches for, with its delay bound in seconds in *mx
-// (0..UPNP_MX_MAX; 0 without MX, as a unicast search has none); 0 when it
-// is no "ssdp:discover" M-SEARCH for this device.
-unsigned upnp_search_match(std::string_view datagram, int* mx);
+// (0..UPNP_MX_MAX); 0 when it is no "ssdp:discover" M-SEARCH for this
+// device. A search sent to the multicast group must carry an MX; one sent
+// to the device itself (`multicast` false) needs none and, without one, is
+// answered at once. Header lines end at the first empty line.
+unsigned upnp_search_match(std::string_view datagram, bool multicast, int* mx);
 // Whether a search from `source` is answered: from the management subnet
 // (`own` and `mask`) and admitted by the management access list. Network
 // order. Answering no one else keeps the board from reflecting answers

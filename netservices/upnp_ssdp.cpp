@@ -113,7 +113,8 @@ struct pending_answer {
 
 // The responder of one start: its socket on port 1900, the address it runs
 // on, and the answers waiting. Invariant: at most UPNP_PENDING_MAX answers
-// wait, at most UPNP_PENDING_PER_HOST of them for one address, none longer
+// wait, at most UPNP_PENDING_PER_HOST of them for one address and
+// UPNP_PENDING_PER_SOCKET for one address and port, none longer
 // than UPNP_MX_MAX seconds, so a flood of searches holds a fixed amount of
 // memory. Only its own thread touches the socket and the answers once it
 // runs; the starter waits for `done` before freeing it.
@@ -138,10 +139,11 @@ uint64_t readvertise_gap_us() {
     return uint64_t(std::max<uint32_t>(gap, 1)) * 1000000u;
 }
 
-// Queues the answers of one search, unless the queue or the asker's share
-// of it is full (a search that is not answered is repeated by its client).
+// Queues the answers of one search, unless the queue, the asking host's
+// share or the asking socket's share of it is full (a search that is not
+// answered is repeated by its client).
 void queue_search(responder& r, const sockaddr_in& from, unsigned rows, int mx) {
-    int free_slot = -1, same_host = 0;
+    int free_slot = -1, same_host = 0, same_socket = 0;
     for (int i = 0; i < UPNP_PENDING_MAX; ++i) {
         const pending_answer& p = r.pending[i];
         if (!p.rows) {
@@ -149,11 +151,13 @@ void queue_search(responder& r, const sockaddr_in& from, unsigned rows, int mx) 
             continue;
         }
         if (p.to.sin_addr.s_addr != from.sin_addr.s_addr) continue;
-        // The same question from the same socket is answered once.
-        if (p.to.sin_port == from.sin_port && p.rows == rows) return;
         ++same_host;
+        if (p.to.sin_port != from.sin_port) continue;
+        // The same question from the same socket is answered once.
+        if (p.rows == rows) return;
+        ++same_socket;
     }
-    if (free_slot < 0 || same_host >= UPNP_PENDING_PER_HOST) return;
+    if (free_slot < 0 || same_host >= UPNP_PENDING_PER_HOST || same_socket >= UPNP_PENDING_PER_SOCKET) return;
     pending_answer& p = r.pending[free_slot];
     p.to = from;
     p.rows = rows;
@@ -164,18 +168,38 @@ void queue_search(responder& r, const sockaddr_in& from, unsigned rows, int mx) 
     ++r.waiting;
 }
 
+// Whether the datagram was sent to the SSDP group: its destination, from
+// the control message the socket asks for (IP_PKTINFO). One without it
+// counts as sent to the group, whose rules are the stricter.
+bool sent_to_group(msghdr& msg) {
+    for (cmsghdr* c = CMSG_FIRSTHDR(&msg); c; c = CMSG_NXTHDR(&msg, c)) {
+        if (c->cmsg_level != IPPROTO_IP || c->cmsg_type != IP_PKTINFO) continue;
+        in_pktinfo info{};
+        std::memcpy(&info, CMSG_DATA(c), sizeof info);
+        return IN_MULTICAST(ntohl(info.ipi_addr.s_addr));
+    }
+    return true;
+}
+
 void read_searches(responder& r) {
     for (int n = 0; n < READS_PER_ROUND; ++n) {
         char buf[1500];
         sockaddr_in from{};
-        socklen_t len = sizeof from;
-        const ssize_t got =
-            recvfrom(r.fd, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &len);
+        iovec iov{buf, sizeof buf};
+        alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))];
+        msghdr msg{};
+        msg.msg_name = &from;
+        msg.msg_namelen = sizeof from;
+        msg.msg_iov = &iov;
+        msg.msg_iovlen = 1;
+        msg.msg_control = control;
+        msg.msg_controllen = sizeof control;
+        const ssize_t got = recvmsg(r.fd, &msg, MSG_DONTWAIT);
         if (got < 0) return;
-        if (len < socklen_t(sizeof from) || from.sin_family != AF_INET) continue;
+        if (msg.msg_namelen < socklen_t(sizeof from) || from.sin_family != AF_INET) continue;
         if (!upnp_search_admitted(from.sin_addr.s_addr, r.own, r.mask)) continue;
         int mx = 0;
-        const unsigned rows = upnp_search_match(std::string_view(buf, size_t(got)), &mx);
+        const unsigned rows = upnp_search_match(std::string_view(buf, size_t(got)), sent_to_group(msg), &mx);
         if (rows && FL_UPNP_GetSendAvt()) queue_search(r, from, rows, mx);
     }
 }
@@ -243,6 +267,7 @@ int open_search_socket(in_addr own) {
     join.imr_interface = own;
     // Other SSDP stacks on the same host may hold the port too.
     if (setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on) != 0 ||
+        setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on) != 0 ||
         bind(fd, reinterpret_cast<const sockaddr*>(&any), sizeof any) != 0 ||
         setsockopt(fd, IPPROTO_IP, IP_ADD_MEMBERSHIP, &join, sizeof join) != 0) {
         close(fd);
@@ -285,17 +310,18 @@ int upnp_search_answer_build(std::span<char> out, int nt_index, const char* desc
     return n > 0 && size_t(n) < out.size() ? n : 0;
 }
 
-unsigned upnp_search_match(std::string_view d, int* mx) {
+unsigned upnp_search_match(std::string_view d, bool multicast, int* mx) {
     constexpr std::string_view START = "M-SEARCH * HTTP/1.1";
     size_t eol = d.find('\n');
     if (eol == std::string_view::npos || trim(d.substr(0, eol)) != START) return 0;
-    bool discover = false;
+    bool discover = false, has_mx = false;
     unsigned rows = 0;
     int delay = 0;  // no MX: a unicast search, answered at once
     for (size_t at = eol + 1; at < d.size(); at = eol + 1) {
         eol = d.find('\n', at);
         if (eol == std::string_view::npos) eol = d.size();
         const std::string_view line = d.substr(at, eol - at);
+        if (trim(line).empty()) break;  // the end of the header lines
         const size_t colon = line.find(':');
         if (colon == std::string_view::npos) continue;
         const std::string_view name = trim(line.substr(0, colon)), value = trim(line.substr(colon + 1));
@@ -308,6 +334,7 @@ unsigned upnp_search_match(std::string_view d, int* mx) {
             // never summed past it.
             delay = 0;
             for (char c : value) delay = std::min(delay * 10 + (c - '0'), UPNP_MX_MAX);
+            has_mx = true;
         } else if (ieq(name, "ST")) {
             rows = 0;
             if (value == "ssdp:all") rows = (1u << UPNP_NT_COUNT) - 1;
@@ -315,7 +342,9 @@ unsigned upnp_search_match(std::string_view d, int* mx) {
                 if (value == NT_ROWS[i].nt) rows = 1u << i;
         }
     }
-    if (!discover || !rows) return 0;
+    // A group search without MX is no valid search: answering it at once
+    // would make every device on the link answer together.
+    if (!discover || !rows || (multicast && !has_mx)) return 0;
     if (mx) *mx = delay;
     return rows;
 }

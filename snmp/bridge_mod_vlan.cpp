@@ -31,6 +31,9 @@ struct pending_row {
     snmpprov_bridge_vlan_row row{};
     uint32_t touched = 0;  // board uptime of the last write pass
     bool waiting = false;  // left by an earlier SET (createAndWait and the like)
+    // Its row status was written (in this SET or the one that left it
+    // waiting): a VLAN that does not exist is made only through it.
+    bool status_given = false;
 };
 pending_row g_pending;
 
@@ -141,11 +144,20 @@ int write_static(int action, u_char* var_val, u_char type, size_t len, u_char*, 
                 case 3: return SNMP_ERR_NOERROR;
                 case 5:
                     if (const int err = bridge_int_check("dot1qVlan", type, len, var_val, &v)) return err;
-                    if (v >= 1 && v <= 6) return SNMP_ERR_NOERROR;
+                    if (v >= 1 && v <= 6) {
+                        g_pending.status_given = true;
+                        return SNMP_ERR_NOERROR;
+                    }
                     std::fprintf(stderr, "write to dot1qVlan: bad value\n");
                     return SNMP_ERR_WRONGVALUE;
                 default: return SNMPMOD_NOT_WRITABLE;
             }
+        case RESERVE2:
+            // Every RESERVE1 of the SET has run: a column of a VLAN that
+            // does not exist, without its row status in this SET or a row
+            // waiting from an earlier one, names a row no one creates.
+            if (e != 1 && !g_pending.status_given) return SNMPMOD_NO_CREATION;
+            return SNMP_ERR_NOERROR;
         case ACTION:
             // Every column of the set is in the row before the first commit
             // applies it, so a refused column leaves no VLAN half made.

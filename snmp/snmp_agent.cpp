@@ -7,6 +7,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
@@ -133,10 +134,13 @@ int refuse_sets_in_restore(int op, netsnmp_session* session, int reqid, netsnmp_
 // the flash still holds the old value, since a failed save writes nothing).
 constexpr const char* kOldValue = "old_value";
 
-struct old_value {
+struct stored_value {
     bool found = false;
     u_char type = 0;
     std::vector<u_char> bytes;
+};
+struct old_value : stored_value {
+    stored_value via;  // what its `via` column held (see kWriteForms)
 };
 
 struct instance {
@@ -173,8 +177,8 @@ instance find_instance(const oid* name, size_t name_len) {
     return out;
 }
 
-old_value read_old(const oid* name, size_t name_len) {
-    old_value v;
+stored_value read_value(const oid* name, size_t name_len) {
+    stored_value v;
     const instance now = find_instance(name, name_len);
     v.found = now.data != nullptr;
     v.type = now.type;
@@ -182,8 +186,19 @@ old_value read_old(const oid* name, size_t name_len) {
     return v;
 }
 
-bool is_value(const oid* name, size_t name_len, const old_value& old) {
-    const old_value now = read_old(name, name_len);
+std::vector<oid> written_instance(const oid* name, size_t name_len);
+
+// The instance's value, and its `via` column's when the write sets that.
+old_value read_old(const oid* name, size_t name_len) {
+    old_value v;
+    static_cast<stored_value&>(v) = read_value(name, name_len);
+    const std::vector<oid> at = written_instance(name, name_len);
+    if (at.size() != name_len || !std::equal(at.begin(), at.end(), name)) v.via = read_value(at.data(), at.size());
+    return v;
+}
+
+bool is_value(const oid* name, size_t name_len, const stored_value& old) {
+    const stored_value now = read_value(name, name_len);
     if (!now.found || !old.found) return now.found == old.found;
     return now.type == old.type && now.bytes == old.bytes;
 }
@@ -231,10 +246,56 @@ const row_removal kRowRemovals[] = {
     {{1, 3, 6, 1, 2, 1, 16, 9, 1, 1}, 10, 7, 4},        // eventEntry: invalid
 };
 
+// Objects a get reads in another form than their write takes. Put back
+// in the write's form, or the write refuses it:
+// - BITS read as the four bytes of the value, the BITS octet first, and
+//   written as that one octet (`octets`);
+// - a value read as it is in use but written as what the user set, kept
+//   in a column of its own (`via`, same index): the old value is read and
+//   put back there (the port's path cost in use, 802.1D-1998's 32-bit
+//   cost when automatic, against the administrative cost, 0 for automatic).
+struct write_form {
+    oid column[14];
+    size_t column_len;
+    size_t octets;  // the write takes the first this many octets (0: all)
+    oid via[14];    // the column that holds what the write sets (none: itself)
+    size_t via_len;
+};
+const write_form kWriteForms[] = {
+    {{1, 0, 8802, 1, 1, 2, 1, 5, 4623, 1, 1, 1, 1, 1}, 14, 1, {}, 0},   // lldpXdot3PortConfigTLVsTxEnable
+    {{1, 0, 8802, 1, 1, 2, 1, 5, 10247, 1, 1, 2, 1, 2}, 14, 1, {}, 0},  // lldpXMedPortConfigTLVsTxEnable
+    {{1, 3, 6, 1, 2, 1, 17, 2, 15, 1, 5}, 11, 0, {1, 3, 6, 1, 2, 1, 17, 2, 19, 1, 6}, 11},  // dot1dStpPortPathCost
+};
+
+const write_form* write_form_of(const oid* name, size_t name_len) {
+    for (const write_form& f : kWriteForms)
+        if (name_len > f.column_len && netsnmp_oid_equals(name, f.column_len, f.column, f.column_len) == 0) return &f;
+    return nullptr;
+}
+
+// The instance a put-back of `name` writes: itself, or its `via` column's
+// instance of the same index.
+std::vector<oid> written_instance(const oid* name, size_t name_len) {
+    const write_form* f = write_form_of(name, name_len);
+    if (f == nullptr || f->via_len == 0) return std::vector<oid>(name, name + name_len);
+    std::vector<oid> at(f->via, f->via + f->via_len);
+    at.insert(at.end(), name + f->column_len, name + name_len);
+    return at;
+}
+
+// The old value as the object's write takes it.
+std::vector<u_char> written_form(const oid* name, size_t name_len, const std::vector<u_char>& bytes) {
+    const write_form* f = write_form_of(name, name_len);
+    if (f == nullptr || f->octets == 0) return bytes;
+    return std::vector<u_char>(bytes.begin(), bytes.begin() + std::min(f->octets, bytes.size()));
+}
+
 bool put_back(const oid* name, size_t name_len, const old_value& old) {
     if (is_value(name, name_len, old)) return true;
-    if (old.found) {
-        write_instance(name, name_len, old.type, old.bytes);
+    const std::vector<oid> at = written_instance(name, name_len);
+    if (old.found && at.size() <= MAX_OID_LEN) {
+        const stored_value& put = old.via.found ? old.via : old;
+        write_instance(at.data(), at.size(), put.type, written_form(name, name_len, put.bytes));
     } else {
         for (const row_removal& r : kRowRemovals) {
             if (name_len <= r.entry_len + 1 || netsnmp_oid_equals(name, r.entry_len, r.entry, r.entry_len) != 0)
@@ -307,7 +368,9 @@ int set_gate(netsnmp_mib_handler* handler, netsnmp_handler_registration* reg, ne
                          back ? "snmpd: a set was not saved; the old value is back"
                               : "snmpd: a set failed, and its old value could not be put back");
             netsnmp_request_set_error_all(requests, back ? SNMP_ERR_COMMITFAILED : SNMP_ERR_UNDOFAILED);
-            return rc;
+            // The library takes only commitFailed from the requests in this
+            // phase; undoFailed reaches the manager as the handler's answer.
+            return back ? rc : SNMP_ERR_UNDOFAILED;
         }
         case MODE_SET_UNDO:
             if (put_back_all(requests)) return SNMP_ERR_NOERROR;

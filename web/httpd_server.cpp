@@ -124,6 +124,7 @@ struct http_conn {
     int out_len = 0, out_pos = 0;
     int header_lines = 0;
     int head_bytes = 0;  // request line and header lines taken
+    bool length_seen = false;  // a Content-Length line was taken
     uint64_t body_since_us = 0;  // firmware time of the head's end
     long body_got = 0;           // body bytes taken since
 };
@@ -263,30 +264,40 @@ void respond(http_conn& c) {
     fill(c);
 }
 
-// The request line: method, URL (path and query). False closes.
-bool request_line(http_conn& c, char* line) {
+// What a head line makes of the request: taken, refused with an answer
+// (a status), or the connection closed without one (a page the server
+// does not have).
+constexpr const char* BAD_REQUEST = "400 Bad Request";
+constexpr const char* HEAD_TOO_LARGE = "431 Request Header Fields Too Large";
+constexpr const char* CLOSE = "";
+
+// The request line: method, URL (path and query); nullptr when taken.
+const char* request_line(http_conn& c, char* line) {
     char* cursor = line;
     const char* method = httpd_next_token(&cursor);
     char* url = httpd_next_token(&cursor);
-    if (!method || !url) return false;
+    if (!method || !url) return BAD_REQUEST;
     char* query = std::strchr(url, '?');
     if (query) *query++ = 0;
     c.req = httpd_req_create(method, url, query, c.sock, c.service);
-    return c.req != nullptr;
+    c.length_seen = false;
+    return c.req ? nullptr : CLOSE;
 }
 
-// One header line (empty: the end of the headers). False closes.
-bool header_line(http_conn& c, char* line) {
+// One header line (empty: the end of the headers); nullptr when taken.
+// A Content-Length that is not one decimal count in range, or a second
+// one, leaves the body's end unknown: the request is refused.
+const char* header_line(http_conn& c, char* line) {
     if (!*line) {
         httpd_req_header(c.req, nullptr, nullptr);
         c.state = c.body_left > 0 ? ST_BODY : ST_STATUS;
         c.body_since_us = plat_time_us();
         c.body_got = 0;
-        return true;
+        return nullptr;
     }
     char* cursor = line;
     char* name = httpd_next_token(&cursor);
-    if (!name) return true;
+    if (!name) return nullptr;
     const size_t len = std::strlen(name);
     if (len && name[len - 1] == ':') name[len - 1] = 0;
     // The value: the rest of the line after the blank that ends the name.
@@ -294,12 +305,13 @@ bool header_line(http_conn& c, char* line) {
     while (*value == ' ' || *value == '\t') ++value;
     if (strcasecmp(name, "Content-Length") == 0) {
         const long n = httpd_content_length(value);
-        if (n < 0) return false;
+        if (n < 0 || c.length_seen) return BAD_REQUEST;
+        c.length_seen = true;
         c.body_left = n;
         c.req->length = n;
     }
     httpd_req_header(c.req, name, value);
-    return true;
+    return nullptr;
 }
 
 // A request whose head cannot be taken is answered with `status` before
@@ -318,19 +330,30 @@ void refuse_head(http_conn& c, const char* status) {
 }
 
 // Request line and header lines out of c.in, from its start; the bytes
-// that follow the head are left after it. False closes.
-bool take_head_lines(http_conn& c, int* pos) {
+// that follow the head are left after it. nullptr when every whole line
+// was taken. The head is judged line by line as it comes, so that none
+// past HEAD_MAX (counted with its line ends, c.head_bytes before this
+// block) is ever taken, however the reads split it.
+const char* take_head_lines(http_conn& c, int* pos) {
     while (c.state == ST_LINE || c.state == ST_HEADERS) {
+        const char* start = c.in + *pos;
+        const auto* lf = static_cast<const char*>(std::memchr(start, '\n', size_t(c.in_len - *pos)));
+        if (!lf) break;
+        if (c.head_bytes + int(lf - c.in) + 1 > HEAD_MAX) return HEAD_TOO_LARGE;
+        // A NUL would cut the line short of what the client meant.
+        if (std::memchr(start, 0, size_t(lf - start))) return BAD_REQUEST;
         char* line = httpd_read_line(c.in, c.in_len, pos);
-        if (!line) break;
         if (c.state == ST_LINE) {
-            if (!request_line(c, line)) return false;
+            // Empty lines before the request line are skipped, as a client
+            // may end its previous request with an extra line end.
+            if (!*line) continue;
+            if (const char* refused = request_line(c, line)) return refused;
             c.state = ST_HEADERS;
-        } else if (!header_line(c, line)) {
-            return false;
+        } else if (const char* refused = header_line(c, line)) {
+            return refused;
         }
     }
-    return true;
+    return nullptr;
 }
 
 // New input: lines while reading the request line and headers, then body.
@@ -358,17 +381,21 @@ bool take_input(http_conn& c, const char* data, long n) {
         data += take;
         n -= take;
         int pos = 0;
-        if (!take_head_lines(c, &pos)) return false;
+        if (const char* refused = take_head_lines(c, &pos)) {
+            if (!*refused) return false;
+            refuse_head(c, refused);
+            return true;
+        }
         c.head_bytes += pos;
         const int rest = c.in_len - pos;
         if (c.state == ST_LINE || c.state == ST_HEADERS) {
             // A line that fills the block, or a head past its bound.
             if (rest == HTTP_TEXT_SIZE) {
-                refuse_head(c, c.state == ST_LINE ? "414 Request-URI Too Long" : "431 Request Header Fields Too Large");
+                refuse_head(c, c.state == ST_LINE ? "414 Request-URI Too Long" : HEAD_TOO_LARGE);
                 return true;
             }
             if (c.head_bytes + rest > HEAD_MAX) {
-                refuse_head(c, "431 Request Header Fields Too Large");
+                refuse_head(c, HEAD_TOO_LARGE);
                 return true;
             }
             std::memmove(c.in, c.in + pos, size_t(rest));

@@ -104,40 +104,55 @@ TEST(UpnpSsdp, NotifyMessagesOfTheDevice) {
 }
 
 // Which searches are answered, for which of the device's types, and how
-// long at most they may wait: an MX beyond 5 s counts as 5 s.
+// long at most they may wait: an MX beyond 5 s counts as 5 s. A search
+// sent to the group needs an MX; one sent to the device does not.
 TEST(UpnpSsdp, SearchesTheDeviceAnswers) {
     const std::string head = "M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n";
+    constexpr bool GROUP = true, UNICAST = false;
     struct Case {
         std::string datagram;
+        bool multicast;
         unsigned rows;
         int mx;
     };
     const Case cases[] = {
-        {head + "MX: 3\r\nST: ssdp:all\r\n\r\n", 0xf, 3},
-        {head + "MX: 1\r\nST: upnp:rootdevice\r\n\r\n", 0x1, 1},
-        {head + "mx:2\r\nst:uuid:Upnp-SW-1234567890001\r\n\r\n", 0x2, 2},
-        {head + "MX: 2\r\nST: urn:schemas-upnp-org:device:switchdevice:1\r\n\r\n", 0x4, 2},
-        {head + "MX: 2\r\nST: urn:schemas-upnp-org:service:switchcontrol:1\r\n\r\n", 0x8, 2},
+        {head + "MX: 3\r\nST: ssdp:all\r\n\r\n", GROUP, 0xf, 3},
+        {head + "MX: 1\r\nST: upnp:rootdevice\r\n\r\n", GROUP, 0x1, 1},
+        {head + "mx:2\r\nst:uuid:Upnp-SW-1234567890001\r\n\r\n", GROUP, 0x2, 2},
+        {head + "MX: 2\r\nST: urn:schemas-upnp-org:device:switchdevice:1\r\n\r\n", GROUP, 0x4, 2},
+        {head + "MX: 2\r\nST: urn:schemas-upnp-org:service:switchcontrol:1\r\n\r\n", GROUP, 0x8, 2},
+        {head + "MX: 2\r\nST: ssdp:all\r\n\r\n", UNICAST, 0xf, 2},
         // A huge MX, also one past any integer, waits 5 s at most.
-        {head + "MX: 2000000000\r\nST: ssdp:all\r\n\r\n", 0xf, UPNP_MX_MAX},
-        {head + "MX: 99999999999999999999999\r\nST: ssdp:all\r\n\r\n", 0xf, UPNP_MX_MAX},
-        {head + "MX: 6\r\nST: ssdp:all\r\n\r\n", 0xf, UPNP_MX_MAX},
-        // A unicast search has no MX: answered at once.
-        {head + "ST: upnp:rootdevice\r\n\r\n", 0x1, 0},
+        {head + "MX: 2000000000\r\nST: ssdp:all\r\n\r\n", GROUP, 0xf, UPNP_MX_MAX},
+        {head + "MX: 99999999999999999999999\r\nST: ssdp:all\r\n\r\n", GROUP, 0xf, UPNP_MX_MAX},
+        {head + "MX: 6\r\nST: ssdp:all\r\n\r\n", GROUP, 0xf, UPNP_MX_MAX},
+        // Without MX: a unicast search is answered at once, a group one
+        // not at all.
+        {head + "ST: upnp:rootdevice\r\n\r\n", UNICAST, 0x1, 0},
+        {head + "ST: upnp:rootdevice\r\n\r\n", GROUP, 0, -1},
+        // The header lines end at the empty line: what follows it is no
+        // header, whatever it looks like.
+        {head + "MX: 1\r\n\r\nST: ssdp:all\r\n\r\n", GROUP, 0, -1},
+        {head + "ST: upnp:rootdevice\r\n\r\nMX: 1\r\n", GROUP, 0, -1},
+        {head + "MX: 1\r\nST: upnp:rootdevice\r\n\r\nST: urn:schemas-upnp-org:device:MediaServer:1\r\n",
+         GROUP, 0x1, 1},
+        {"M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\n\r\nMAN: \"ssdp:discover\"\r\nMX: 1\r\n"
+         "ST: ssdp:all\r\n",
+         UNICAST, 0, -1},
         // Not this device, or no valid search.
-        {head + "MX: 2\r\nST: urn:schemas-upnp-org:device:MediaServer:1\r\n\r\n", 0, -1},
-        {head + "MX: -1\r\nST: ssdp:all\r\n\r\n", 0, -1},
-        {head + "MX: 2x\r\nST: ssdp:all\r\n\r\n", 0, -1},
-        {head + "MX: 2\r\n\r\n", 0, -1},
-        {"M-SEARCH * HTTP/1.1\r\nMAN: ssdp:discover\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", 0, -1},
-        {"M-SEARCH * HTTP/1.1\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", 0, -1},
-        {"NOTIFY * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", 0, -1},
-        {"HTTP/1.1 200 OK\r\nST: ssdp:all\r\n\r\n", 0, -1},
-        {"", 0, -1},
+        {head + "MX: 2\r\nST: urn:schemas-upnp-org:device:MediaServer:1\r\n\r\n", GROUP, 0, -1},
+        {head + "MX: -1\r\nST: ssdp:all\r\n\r\n", GROUP, 0, -1},
+        {head + "MX: 2x\r\nST: ssdp:all\r\n\r\n", GROUP, 0, -1},
+        {head + "MX: 2\r\n\r\n", GROUP, 0, -1},
+        {"M-SEARCH * HTTP/1.1\r\nMAN: ssdp:discover\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", GROUP, 0, -1},
+        {"M-SEARCH * HTTP/1.1\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", GROUP, 0, -1},
+        {"NOTIFY * HTTP/1.1\r\nMAN: \"ssdp:discover\"\r\nMX: 2\r\nST: ssdp:all\r\n\r\n", GROUP, 0, -1},
+        {"HTTP/1.1 200 OK\r\nST: ssdp:all\r\n\r\n", UNICAST, 0, -1},
+        {"", UNICAST, 0, -1},
     };
     for (const Case& c : cases) {
         int mx = -1;
-        EXPECT_EQ(upnp_search_match(c.datagram, &mx), c.rows) << c.datagram;
+        EXPECT_EQ(upnp_search_match(c.datagram, c.multicast, &mx), c.rows) << c.multicast << " " << c.datagram;
         EXPECT_EQ(mx, c.mx) << c.datagram;
     }
 }

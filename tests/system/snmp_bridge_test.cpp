@@ -71,6 +71,11 @@ TEST_F(BootedBridge, VlanRowsAreCreatedRenamedRefusedAndDestroyed) {
         {r + "2.10 x F0000040", "Hex-STRING: F0 00 00 40"},  // port 26
         {r + "5.4095 i 4", "noCreation"},
         {"1.3.6.1.2.1.17.7.1.4.9.0 i 1", "notWritable"},
+        // A row is made only through its row status: the other columns of
+        // a VLAN that does not exist make nothing, alone or together.
+        {r + "1.30 s lab", "noCreation"},
+        {r + "2.30 x F0000000", "noCreation"},
+        {r + "1.30 s lab " + r + "4.30 x 00000000", "noCreation"},
     };
     for (const auto& c : cases) {
         const std::string answer = set(c.args);
@@ -82,8 +87,17 @@ TEST_F(BootedBridge, VlanRowsAreCreatedRenamedRefusedAndDestroyed) {
     EXPECT_NE(ten.find("1.10 = STRING: \"abcde\""), std::string::npos) << ten;
     EXPECT_NE(ten.find("2.10 = Hex-STRING: F0 00 00 40"), std::string::npos) << ten;
 
+    // VLAN 30 was not made by the refused sets, and no row waits for it:
+    // another VLAN's row is free to be made.
+    EXPECT_NE(get(r + "1.30").find("No Such Instance"), std::string::npos);
+    EXPECT_NE(set(r + "5.31 i 4 " + r + "2.31 x F0000000 " + r + "1.31 s lab").find("STRING: \"lab\""), std::string::npos);
+    EXPECT_NE(get(r + "1.31").find("STRING: \"lab\""), std::string::npos);
+
     // A waiting row blocks writes to every other row until it is applied...
     EXPECT_NE(set(r + "5.12 i 5").find("INTEGER: 5"), std::string::npos);
+    // (its own columns are written in later sets: it was made by its status)
+    const std::string named = set(r + "1.12 s wait");
+    EXPECT_NE(named.find("STRING: \"wait\""), std::string::npos) << named;
     EXPECT_NE(set(r + "1.20 s x").find("resourceUnavailable"), std::string::npos);
     EXPECT_NE(get(r + "5.12").find("No Such Instance"), std::string::npos);
     EXPECT_NE(set(r + "5.12 i 1").find("INTEGER: 1"), std::string::npos);

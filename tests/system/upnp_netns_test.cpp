@@ -169,6 +169,31 @@ while True:
             print(peer[0], line, flush=True)
 )";
 
+// Control points on one host as python3 runs them: `count` sockets of
+// `source`, each sending one M-SEARCH to `to`:1900 (with MX `mx`, none
+// for "-") at once, then every answer each socket gets: the socket's
+// number, the sender and the ST line, one per line, as they come.
+const char* CONTROL_POINTS_PY = R"(import select, socket, sys
+source, to, mx, st, count = sys.argv[1:6]
+msg = ("M-SEARCH * HTTP/1.1\r\nHOST: 239.255.255.250:1900\r\nMAN: \"ssdp:discover\"\r\n" +
+       ("" if mx == "-" else "MX: %s\r\n" % mx) + "ST: %s\r\n\r\n" % st).encode()
+socks = []
+for i in range(int(count)):
+    t = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+    t.bind((source, 0))
+    t.setsockopt(socket.IPPROTO_IP, socket.IP_MULTICAST_IF, socket.inet_aton(source))
+    socks.append(t)
+for t in socks:
+    t.sendto(msg, (to, 1900))
+print("sent", flush=True)
+while True:
+    for t in select.select(socks, [], [])[0]:
+        data, peer = t.recvfrom(4096)
+        for line in data.decode(errors="replace").split("\r\n"):
+            if line.upper().startswith("ST:"):
+                print("cp%d" % socks.index(t), peer[0], line, flush=True)
+)";
+
 class UpnpSearch : public UpnpLab {
 protected:
     // Searches from host h into `out` (see SEARCH_PY), back once all are
@@ -177,6 +202,18 @@ protected:
                 int count, const std::string& out) {
         ASSERT_NO_FATAL_FAILURE(spawn(h, "/usr/bin/python3 " + dir_ + "/search.py " + source + " 239.255.255.250 " +
                                              mx + " " + st + " " + std::to_string(count), out));
+        ASSERT_TRUE(eventually([&] { return has(text(out), "sent"); }, 120000)) << text(out);
+    }
+    // Control points of host h into `out` (see CONTROL_POINTS_PY), back
+    // once all have searched.
+    void control_points(const nstest::Host& h, const std::string& to, const std::string& mx, int count,
+                        const std::string& out) {
+        {
+            std::ofstream py(dir_ + "/cps.py");
+            py << CONTROL_POINTS_PY;
+        }
+        ASSERT_NO_FATAL_FAILURE(spawn(h, "/usr/bin/python3 " + dir_ + "/cps.py 192.168.1.10 " + to + " " + mx +
+                                             " upnp:rootdevice " + std::to_string(count), out));
         ASSERT_TRUE(eventually([&] { return has(text(out), "sent"); }, 120000)) << text(out);
     }
     static int count_of(const std::string& t, const std::string& what) {
@@ -245,6 +282,43 @@ TEST_F(UpnpSearch, AnsweredWithinFiveSecondsBoundedAndOnlyForAdmittedHosts) {
     ASSERT_TRUE(eventually([&] { return plat_time_us() > sent_at + (UPNP_MX_MAX + 2) * 1000000ull; }, 60000));
     EXPECT_EQ(count_of(text(refused), "192.168.1.254"), 0) << text(refused);
     ipaccess_enable_set(0);
+}
+
+// Control points on one host, each on a socket of its own, searching at
+// once: every one of them is answered, with both copies, by the raw
+// searches and by gssdp-discover's. Then the MX rule: a search sent to the
+// group without MX goes unanswered past the longest wait, one sent to the
+// device itself without MX is answered.
+TEST_F(UpnpSearch, EveryControlPointOfAHostIsAnsweredAndGroupSearchesNeedAnMx) {
+    cp_ = &add_host("cp", {1}, "02:00:00:00:01:0", "192.168.1.10");
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
+    ASSERT_EQ(FE_UPNP_SetState(1), 0);
+    const std::string answer = "192.168.1.254 ST: upnp:rootdevice";
+
+    constexpr int kPoints = 8;  // more than one socket's share
+    static_assert(kPoints > UPNP_PENDING_PER_SOCKET && kPoints <= UPNP_PENDING_PER_HOST);
+    const std::string raw = dir_ + "/points.txt";
+    ASSERT_NO_FATAL_FAILURE(control_points(*cp_, "239.255.255.250", "1", kPoints, raw));
+    for (int i = 0; i < kPoints; ++i)
+        EXPECT_TRUE(eventually([&] { return count_of(text(raw), "cp" + std::to_string(i) + " " + answer) == 2; },
+                               30000))
+            << i << "\n" << text(raw);
+
+    std::vector<std::string> found;
+    for (int i = 0; i < 5; ++i) {
+        found.push_back(dir_ + "/gssdp" + std::to_string(i) + ".txt");
+        ASSERT_NO_FATAL_FAILURE(spawn(*cp_, "stdbuf -oL gssdp-discover -i eth0 -t upnp:rootdevice", found.back()));
+    }
+    for (const std::string& f : found)
+        EXPECT_TRUE(eventually([&] { return has(text(f), "Location: " + OLD_LOCATION); }, 30000)) << f << text(f);
+
+    const std::string group = dir_ + "/group.txt", unicast = dir_ + "/unicast.txt";
+    ASSERT_NO_FATAL_FAILURE(control_points(*cp_, "239.255.255.250", "-", 1, group));
+    const uint64_t sent_at = plat_time_us();
+    ASSERT_NO_FATAL_FAILURE(control_points(*cp_, "192.168.1.254", "-", 1, unicast));
+    EXPECT_TRUE(eventually([&] { return count_of(text(unicast), "cp0 " + answer) == 2; }, 30000)) << text(unicast);
+    ASSERT_TRUE(eventually([&] { return plat_time_us() > sent_at + (UPNP_MX_MAX + 2) * 1000000ull; }, 60000));
+    EXPECT_EQ(count_of(text(group), answer), 0) << text(group);
 }
 
 }  // namespace

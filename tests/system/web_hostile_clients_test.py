@@ -536,6 +536,49 @@ class LongHeads(BoardCase):
         self.assert_running()
 
 
+    def test_bad_heads_are_answered_400_and_the_head_bound_is_exact(self):
+        get = b"GET /login_win.htm HTTP/1.0\r\n"
+        post = b"POST /login.cgi HTTP/1.0\r\nContent-Type: application/x-www-form-urlencoded\r\n"
+
+        def head_of(size):
+            """A GET whose head (request line, header lines and the empty
+            line, line ends included) is `size` bytes long."""
+            left = size - len(get) - 2
+            lines = b""
+            while left > 0:
+                n = min(left, 1000)
+                if 0 < left - n < 8:
+                    n -= 8
+                lines += b"X-F: " + b"f" * (n - 7) + b"\r\n"
+                left -= n
+            data = get + lines + b"\r\n"
+            assert len(data) == size
+            return data
+
+        cases = [
+            # (what, sent in one write, what the answer begins with)
+            ("a head of exactly 16,384 bytes", head_of(16384), b"HTTP/1.0 200 "),
+            ("a head of 16,385 bytes", head_of(16385), b"HTTP/1.0 431 "),
+            ("a head of 20,000 bytes ending in its last read", head_of(20000), b"HTTP/1.0 431 "),
+            ("16 KB of empty lines before the request line", b"\r\n" * 8200 + get + b"\r\n", b"HTTP/1.0 431 "),
+            ("empty lines before the request line", b"\r\n\n\r\n" + get + b"\r\n", b"HTTP/1.0 200 "),
+            ("Content-Length -1", post + b"Content-Length: -1\r\n\r\n", b"HTTP/1.0 400 "),
+            ("Content-Length 5, 5", post + b"Content-Length: 5, 5\r\n\r\nuser=", b"HTTP/1.0 400 "),
+            ("Content-Length 99999999999", post + b"Content-Length: 99999999999\r\n\r\n", b"HTTP/1.0 400 "),
+            ("Content-Length twice", post + b"Content-Length: 5\r\nContent-length: 5\r\n\r\nuser=",
+             b"HTTP/1.0 400 "),
+            ("Content-Length with no digits", post + b"Content-Length:\r\n\r\n", b"HTTP/1.0 400 "),
+            ("a request line of one word", b"GET\r\n\r\n", b"HTTP/1.0 400 "),
+            ("a request line with a NUL byte", b"GET\x00/login_win.htm HTTP/1.0\r\n\r\n", b"HTTP/1.0 400 "),
+            ("a header line with a NUL byte", get + b"X-A: a\x00b\r\n\r\n", b"HTTP/1.0 400 "),
+        ]
+        for what, data, status in cases:
+            with self.subTest(what):
+                got = exchange(self.port, data, self.HTTPS)
+                self.assertTrue(got.startswith(status), got[:200])
+        self.assert_running()
+
+
 class LongHeadsOverTls(LongHeads):
     HTTPS = True
 
