@@ -160,6 +160,63 @@ const xcmd_command_items kRows[] = {
 
 }  // namespace
 
+namespace {
+
+// The VLANs: every item whose lines name a VLAN, a VLAN's member ports or
+// the ports' VLAN settings (PVIDs, acceptable frames, the management VLAN,
+// the DHCP relay's VLANs, static groups and router ports, instance maps).
+// The LAG forms of the VLAN lines name trunks: the LAGs' items have the
+// VLANs' dependents too, since their lines move VLAN members.
+#define VLAN_DEPENDENTS \
+    "portconf,protected,pvlan,noneq,ingressfilter,mgmtvlan,dhcprelayinfo,mcast,igmpsnoopconf,mstp,mstp_extend"
+const xcmd_item_dependents kDependents[] = {
+    {"vlan", VLAN_DEPENDENTS},
+    {"trunk", "vlan," VLAN_DEPENDENTS ",lacp,rstpconf"},
+    {"lacp", "trunk,vlan," VLAN_DEPENDENTS ",rstpconf"},
+    // Spanning-tree port settings and instance maps run on the protocol's mode.
+    {"rstpconf", "mstp,mstp_extend"},
+    {"mstp", "mstp_extend"},
+    // Port security and 802.1X both set the ports' learning in the chip.
+    {"lockport", "8021xconf"},
+    // The SNMP settings hold the engine ID, which the engine ID's item
+    // fills in as it loads (from the switch's MAC by default).
+    {"snmp", "snmp_engineid"},
+};
+#undef VLAN_DEPENDENTS
+
+}  // namespace
+
+const xcmd_item_dependents* xcmd_items_dependents(int* count) {
+    *count = int(sizeof kDependents / sizeof kDependents[0]);
+    return kDependents;
+}
+
+namespace {
+
+const xcmd_uncarried_item kUncarried[] = {
+    // The login account: the text carries no password, and a restore never
+    // locks its user out.
+    {"username", true, false, nullptr, "the login user name"},
+    {"password", true, false, nullptr, "the login password"},
+    // The board's own, not a setting.
+    {"macaddr", true, false, nullptr, "the switch's MAC address"},
+    {"stat", true, false, nullptr, "the ports' counters"},
+    // Made on the web or by SNMP only.
+    {"macguard", false, false, nullptr, "MAC guard (the web's MAC guard page)"},
+    {"upnp", false, false, nullptr, "UPnP (the web's UPnP page)"},
+    {"ipconf", false, false, nullptr, "the IP default TTL and forwarding (SNMP)"},
+    {"snmp", false, true, xc_snmp_holds_uncarried,
+     "SNMP authentication-failure traps turned off (SNMP), SNMPv3 users with SHA authentication"},
+    {"trunk", false, true, xc_lag_static_trunk, "static trunks (the web's trunk page)"},
+};
+
+}  // namespace
+
+const xcmd_uncarried_item* xcmd_items_uncarried(int* count) {
+    *count = int(sizeof kUncarried / sizeof kUncarried[0]);
+    return kUncarried;
+}
+
 const xcmd_command_items* xcmd_items_of(xcmd_handler_fn exec, int id) {
     for (const xcmd_command_items& r : kRows)
         if (r.exec == exec && (r.id == id || r.id == -1)) return &r;
