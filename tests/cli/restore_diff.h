@@ -248,7 +248,9 @@ inline std::vector<Pair> named_pairs(void (*uncarried)()) {
          }},
         {"management VLAN left out (1)", mgmt20, "network mgmt-vlan 20\nnetwork sysinfo sysname m2\n"},
         {"relay VLAN when the VLANs change (2)", relay30, relay30 + "vlan add number 31\n"},
-        {"relay VLAN refused restore (2)", relay30, relay30 + "vlan add number 5000\n"},
+        {"relay VLAN, a restore refused while it runs (2)", relay30,
+         relay30 + "vlan add number 31\n" +
+             "log log-server name abcdefghijklmnopq add ipaddr 10.0.0.9 port 514 facility 1\n"},
         {"relay VLAN left out (3)", relay30, "network dhcp-relay mode enable\nnetwork dhcp-relay vlan 30 add\n"},
         {"PVIDs of a VLAN left out (4)", first, without10},
         {"PVIDs of a VLAN left out, twice (4)", without10, without10},

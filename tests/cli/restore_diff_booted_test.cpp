@@ -69,6 +69,11 @@ public:
                   "Please wait...\rCurrent Setting Backup process completed\n");
         o.running = read_file(peer_file("backup.cfg"));
         o.saved = restorediff::saved_variables(read_file(state_->path() + "/state/flash.bin"));
+        // What each process makes its own: the MAC address a booted board
+        // takes, the engine ID the SNMP settings derive from it, and the
+        // password's salted image, written again at each save (the running
+        // configuration still compares SNMP).
+        for (const char* own : {"et1macaddr", "snmp", "password"}) o.saved.erase(own);
         for (const auto& [reg, value] :
              testsupport::parse_chip_dump(testsupport::request_chip_dump(board_->pid(), dump_)))
             if (testsupport::chip_setting_register(reg)) o.regs[reg] = value;

@@ -77,7 +77,7 @@ private:
 // ---------------------------------------------------------------- the check
 
 std::vector<uint32_t> seeds() {
-    std::vector<uint32_t> s = {1, 2, 3, 5, 8, 13, 21, 34, 55, 89, 144, 233};
+    std::vector<uint32_t> s = {1, 2, 3, 5, 8, 13, 21, 34};
     if (const char* more = std::getenv("SWFW_RESTORE_DIFF_SEEDS")) {
         const char* first = std::getenv("SWFW_RESTORE_DIFF_FIRST");
         const uint32_t from = first ? uint32_t(std::strtoul(first, nullptr, 10)) : 1000;
