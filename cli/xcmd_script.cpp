@@ -772,21 +772,35 @@ uint64_t items_changed(const text_lines& wanted) {
 }
 
 // The items a restore changes, by name, in the log.
-void log_changed(uint64_t items) {
-    char names[400] = "";
+// The names of `items`, comma-separated, in `names`; their count.
+int item_names(uint64_t items, char* names, size_t size) {
     size_t used = 0;
     int n = 0;
+    names[0] = 0;
     for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i) {
         if (!(items >> i & 1)) continue;
         ++n;
-        const int w = std::snprintf(names + used, sizeof names - used, "%s%s", used ? ", " : "", g_serializers[i].name);
-        if (w < 0 || size_t(w) >= sizeof names - used) break;
+        const int w = std::snprintf(names + used, size - used, "%s%s", used ? ", " : "", g_serializers[i].name);
+        if (w < 0 || size_t(w) >= size - used) break;
         used += size_t(w);
     }
-    if (n == 0)
+    return n;
+}
+
+// What a restore runs again, in the log: the items whose lines the text
+// changes, then those that join them (what depends on them, what no line
+// carries).
+void log_changed(uint64_t by_text, uint64_t all) {
+    char names[400];
+    if (const int n = item_names(by_text, names, sizeof names); n == 0)
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: the text changes no setting in use");
     else
         log_printf(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: the text changes %d item(s): %s", n, names);
+    if (const int n = item_names(all & ~by_text, names, sizeof names); n != 0)
+        log_printf(LOG_LEVEL_INFO, LOG_PERSISTENCE,
+                   "Restore settings: %d more item(s) run again from their factory values, as they depend on those "
+                   "or hold what no line carries: %s",
+                   n, names);
 }
 
 // The items whose lines depend on those of `items` (xcmd_items_dependents),
@@ -914,8 +928,9 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     // with what no line carries, and every item whose lines depend on them:
     // those run again from their factory values, as on a board that starts
     // from its factory settings and runs the text.
-    uint64_t change = with_dependents(items_changed(g_wanted) | items_uncarried(snapshot, size));
-    log_changed(change);
+    const uint64_t by_text = items_changed(g_wanted);
+    uint64_t change = with_dependents(by_text | items_uncarried(snapshot, size));
+    log_changed(by_text, change);
     // An item the text changes passes through its factory values (no access
     // list, no TACACS+): no new login is taken until the restore's end.
     if (change) login_settings_in_force_set(0);
