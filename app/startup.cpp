@@ -49,8 +49,6 @@
 #include "web/web.h"
 #include "web/web_fwcfg.h"
 
-const uint32_t app_boot_groups[APP_BOOT_GROUPS] = {0x0f000000, 0x0000fffe, 0x00800000, 0xf0000000, 0x007f0000};
-
 namespace {
 
 constexpr int MAIN_APP_PRIO = 8;
@@ -157,7 +155,7 @@ void cyg_user_start() {
 }
 
 void app_for_each_boot_group(int (*op)(uint32_t groups)) {
-    for (uint32_t g : app_boot_groups) op(g);
+    for (uint32_t g : settings_load_order) op(g);
 }
 
 void cpuload_start() {

@@ -4,11 +4,10 @@
 #pragma once
 #include <cstdint>
 
-constexpr int APP_BOOT_GROUPS = 5;
-extern const uint32_t app_boot_groups[APP_BOOT_GROUPS];
-
 void cyg_user_start();
 void app_main(uint32_t arg);
+// Runs op on each group of items in the order the start-up loads them
+// (settings_load_order).
 void app_for_each_boot_group(int (*op)(uint32_t groups));
 void cpuload_start();
 int app_soc_attach();

@@ -38,3 +38,10 @@ void xc_uportlist_free(void* value, const void* node);
 void xc_text_free(char* text, const void* node);
 
 extern const xcmd_converter xc_conv_macaddr, xc_conv_ipstr, xc_conv_ipaddr, xc_conv_uportlist;
+
+// Settings no configuration line carries (xcmd_items.h): the SNMP settings
+// hold some (authentication-failure traps off, an SNMPv3 user with SHA
+// authentication); a trunk group without LACP members (a static trunk, made
+// on the web's trunk page) is one.
+bool xc_snmp_holds_uncarried();
+bool xc_lag_static_trunk();

@@ -14,6 +14,7 @@
 #include "cli/xcmd_tree.h"
 #include "core/board_info.h"
 #include "managers/uport_map.h"
+#include "managers/trunkmgr.h"
 #include "managers/vlanmgr.h"
 #include "protocols/lacp/lacp.h"
 
@@ -325,3 +326,21 @@ int xcgen_interface_lacp(int id, int, xcmd_ctx* ctx) {
 
 int xcgen_interface_addport(int id, int, xcmd_ctx*) { return id == 49 ? -2 : XCMD_E_ACTION_ID; }
 int xcgen_interface_delport(int id, int, xcmd_ctx*) { return id == 12 ? -2 : XCMD_E_ACTION_ID; }
+
+bool xc_lag_static_trunk() {
+    const int groups = board_info.max_trunk_groups;
+    bool found = false;
+    for (int t = 0; t < groups && !found; ++t) {
+        upbmp members{};
+        if (trunkmgr_trunk_members_get(t, &members) != 0) continue;  // no members: nothing allocated
+        bool any = false, lacp = false;
+        for (int p = 1; p <= lag_ports(); ++p) {
+            if (!upbmp_test(&members, p)) continue;
+            any = true;
+            lacp = lacp || lacp_on(p);
+        }
+        found = any && !lacp;
+        upbmp_free(&members);
+    }
+    return found;
+}

@@ -497,3 +497,16 @@ int xcgen_configure_snmp(int id, int index, xcmd_ctx* ctx) {
     default: return -2;
     }
 }
+
+bool xc_snmp_holds_uncarried() {
+    snmpmgr_guard g;
+    int traps = 0, authtraps = 1;
+    snmpmgr_notify_get(&traps, &authtraps);
+    if (!authtraps) return true;
+    const uint32_t users = snmpmgr_tables()->user_count;
+    for (uint32_t i = 0; i < users; ++i) {
+        snmpmgr_user_entry u;
+        if (snmpmgr_user_get(int(i), &u) == 0 && u.model == 3 && u.auth == 2) return true;
+    }
+    return false;
+}

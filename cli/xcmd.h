@@ -352,11 +352,15 @@ int xcmd_gen_arg_get(xcmd_ctx* ctx, int id, const void* value);
 // nothing run (xcmd_check_set): a line refused by the reading or by its
 // words (an unknown command, a value out of range, an exit that leaves the
 // configuration mode with lines after it) refuses it with nothing changed,
-// and so does a text with no command (XCMD_E_NOT_TEXT). Then factory
-// defaults of every item but
-// the interface addresses, the boot line and the login password, then the
-// text as configure-mode commands, with every save held meanwhile. Saves
-// every item when every line ran (0), the login password as it was saved
+// and so does a text with no command (XCMD_E_NOT_TEXT). Then the items
+// whose lines differ from the running settings' text, those that hold a
+// setting no line carries (xcmd_items_uncarried: back to their factory
+// values, the login account kept), and every item whose lines depend on
+// them (xcmd_items_dependents) go to their factory values in the start-up's
+// order and run the text's lines of those items as configure-mode
+// commands, with every save held meanwhile: the outcome is what a board
+// given the text from its factory settings reaches, and the other items
+// never move. Saves every item when every line ran (0), the login password as it was saved
 // (the text carries none). Otherwise puts back every setting as it ran
 // before the text, saved or not (NVRAM untouched), and answers the code:
 // XCMD_E_LINES_REFUSED for a refused line, XCMD_E_NOT_TEXT for an empty or

@@ -45,57 +45,57 @@ const xcmd_command_items kRows[] = {
     {xchandler_configure_bridge, -1, "aging", false},
 
     // log: the syslog servers, then each target's levels.
-    {xchandler_configure_log, 110, "servlogger", false},
-    {xchandler_configure_log, 58, "servlogger", false},
-    {xchandler_configure_log, 96, "ramlogger", false},
-    {xchandler_configure_log, 95, "ramlogger", false},
-    {xchandler_configure_log, 149, "ramlogger", false},
-    {xchandler_configure_log, 36, "ramlogger", false},
-    {xchandler_configure_log, 75, "flashlogger", false},
-    {xchandler_configure_log, 33, "flashlogger", false},
-    {xchandler_configure_log, 20, "flashlogger", false},
-    {xchandler_configure_log, 92, "flashlogger", false},
-    {xchandler_configure_log, 51, "conslogger", false},
-    {xchandler_configure_log, 113, "conslogger", false},
-    {xchandler_configure_log, 46, "conslogger", false},
-    {xchandler_configure_log, 128, "conslogger", false},
+    {xchandler_configure_log, XC_LOG_SERVER_ADD, "servlogger", false},
+    {xchandler_configure_log, XC_LOG_SERVER_DELETE, "servlogger", false},
+    {xchandler_configure_log, XC_LOG_MEM_ERROR, "ramlogger", false},
+    {xchandler_configure_log, XC_LOG_MEM_WARNING, "ramlogger", false},
+    {xchandler_configure_log, XC_LOG_MEM_INFO, "ramlogger", false},
+    {xchandler_configure_log, XC_LOG_MEM_DEBUG, "ramlogger", false},
+    {xchandler_configure_log, XC_LOG_FLASH_ERROR, "flashlogger", false},
+    {xchandler_configure_log, XC_LOG_FLASH_WARNING, "flashlogger", false},
+    {xchandler_configure_log, XC_LOG_FLASH_INFO, "flashlogger", false},
+    {xchandler_configure_log, XC_LOG_FLASH_DEBUG, "flashlogger", false},
+    {xchandler_configure_log, XC_LOG_CONS_ERROR, "conslogger", false},
+    {xchandler_configure_log, XC_LOG_CONS_WARNING, "conslogger", false},
+    {xchandler_configure_log, XC_LOG_CONS_INFO, "conslogger", false},
+    {xchandler_configure_log, XC_LOG_CONS_DEBUG, "conslogger", false},
     {xchandler_configure_log, -1, "servlogger", false},  // 158, 122, 59, 22: a server's levels
 
     {xchandler_configure_radiusserver, -1, "8021xconf", false},
     {xchandler_configure_static_address, -1, "l2", false},
 
-    {xchandler_configure_mgmtaccesslist, 137, "ipaccesslist,ipaccessifenabled", false},
+    {xchandler_configure_mgmtaccesslist, XC_ACL_ADDRESS, "ipaccesslist,ipaccessifenabled", false},
     {xchandler_configure_mgmtaccesslist, -1, "ipaccessifenabled,ipaccesslist", false},  // 67, 87
 
     {xchandler_configure_monitor, -1, "mirror", false},
 
     // network: the management VLAN moves the CPU port between VLANs and
     // renews a DHCP address; the relay's VLANs take the CPU port too.
-    {xchandler_configure_network, 32, "mgmtvlan,vlan," ADDRESS_ITEMS, false},
-    {xchandler_configure_network, 117, ADDRESS_ITEMS, false},
-    {xchandler_configure_network, 146, ADDRESS_ITEMS, false},
-    {xchandler_configure_network, 60, "dhcprelayinfo,vlan", false},
-    {xchandler_configure_network, 156, "dhcprelayinfo", false},
-    {xchandler_configure_network, 40, "dhcprelayinfo,vlan", false},
-    {xchandler_configure_network, 68, "sysname", false},
-    {xchandler_configure_network, 153, "syslocate", false},
-    {xchandler_configure_network, 159, "syscontact", false},
-    {xchandler_configure_network, 77, "timeout", false},
+    {xchandler_configure_network, XC_NET_MGMT_VLAN, "mgmtvlan,vlan," ADDRESS_ITEMS, false},
+    {xchandler_configure_network, XC_NET_PARMS, ADDRESS_ITEMS, false},
+    {xchandler_configure_network, XC_NET_PROTOCOL, ADDRESS_ITEMS, false},
+    {xchandler_configure_network, XC_NET_RELAY_MODE, "dhcprelayinfo,vlan", false},
+    {xchandler_configure_network, XC_NET_RELAY_SERVER, "dhcprelayinfo", false},
+    {xchandler_configure_network, XC_NET_RELAY_VLAN, "dhcprelayinfo,vlan", false},
+    {xchandler_configure_network, XC_NET_SYSNAME, "sysname", false},
+    {xchandler_configure_network, XC_NET_SYSLOCATE, "syslocate", false},
+    {xchandler_configure_network, XC_NET_SYSCONTACT, "syscontact", false},
+    {xchandler_configure_network, XC_NET_TIMEOUT, "timeout", false},
 
     {xchandler_configure_snmp, -1, "snmp,snmp_engineid", false},
 
     // port-all: the ports' set-up, port security, rates and storm control,
     // the RMON statistics rows.
-    {xchandler_configure_portall, 56, "lockport", false},
-    {xchandler_configure_portall, 23, "lockport", false},
-    {xchandler_configure_portall, 150, "lockport", false},
-    {xchandler_configure_portall, 29, "rate", false},
-    {xchandler_configure_portall, 133, "rmon", false},
-    {xchandler_configure_portall, 31, "rate", false},
-    {xchandler_configure_portall, 142, "rate", false},
-    {xchandler_configure_portall, 6, "rate", false},
-    {xchandler_configure_portall, 15, "rate", false},
-    {xchandler_configure_portall, 157, "rate", false},
+    {xchandler_configure_portall, XC_PA_LOCK_NONE, "lockport", false},
+    {xchandler_configure_portall, XC_PA_LOCK_STATIC, "lockport", false},
+    {xchandler_configure_portall, XC_PA_LOCK_DYNAMIC, "lockport", false},
+    {xchandler_configure_portall, XC_PA_RATE, "rate", false},
+    {xchandler_configure_portall, XC_PA_RMON, "rmon", false},
+    {xchandler_configure_portall, XC_PA_STORM_OFF, "rate", false},
+    {xchandler_configure_portall, XC_PA_STORM_BC, "rate", false},
+    {xchandler_configure_portall, XC_PA_STORM_BCMC, "rate", false},
+    {xchandler_configure_portall, XC_PA_STORM_BCDLF, "rate", false},
+    {xchandler_configure_portall, XC_PA_STORM_ALL, "rate", false},
     {xchandler_configure_portall, -1, "portconf", false},  // admin, auto-negotiation, flow control, speeds
 
     // qos: the port-based priority is the QoS manager's port mask, not the
@@ -117,14 +117,14 @@ const xcmd_command_items kRows[] = {
     {xchandler_configure_set, -1, "igmpsnoopconf,mcast", false},
 
     // vlan
-    {xchandler_configure_vlan, 140, "vlan", false},
-    {xchandler_configure_vlan, 121, "vlan", false},
-    {xchandler_configure_vlan, 47, VLAN_DELETE_ITEMS, false},
-    {xchandler_configure_vlan, 100, "ingressfilter,portconf", false},
-    {xchandler_configure_vlan, 108, "protected", false},
-    {xchandler_configure_vlan, 0, "protected", false},
-    {xchandler_configure_vlan, 106, "portconf", false},
-    {xchandler_configure_vlan, 112, "portconf", false},
+    {xchandler_configure_vlan, XC_VLAN_ADD, "vlan", false},
+    {xchandler_configure_vlan, XC_VLAN_RANGE, "vlan", false},
+    {xchandler_configure_vlan, XC_VLAN_DELETE, VLAN_DELETE_ITEMS, false},
+    {xchandler_configure_vlan, XC_VLAN_INGRESS, "ingressfilter,portconf", false},
+    {xchandler_configure_vlan, XC_VLAN_ALL_PROTECTED, "protected", false},
+    {xchandler_configure_vlan, XC_VLAN_PORTS_PROTECTED, "protected", false},
+    {xchandler_configure_vlan, XC_VLAN_ALL_PVID, "portconf", false},
+    {xchandler_configure_vlan, XC_VLAN_PORTS_PVID, "portconf", false},
     {xchandler_configure_vlan, -1, "vlan,portconf", false},  // members: 152, 90 and the LAGs' 5, 147, 16
 
     {xchandler_configure_spanning_tree, -1, STP_ITEMS, false},
@@ -145,10 +145,10 @@ const xcmd_command_items kRows[] = {
     {xchandler_interface_stormcontrol, -1, "rate", false},
     {xchandler_interface_dot1x, -1, "8021xconf", false},
     {xchandler_interface_set, -1, "igmpsnoopconf", false},
-    {xchandler_interface_vlan, 46, "vlan,portconf", false},
-    {xchandler_interface_vlan, 40, "protected", false},
-    {xchandler_interface_vlan, 20, "noneq,portconf", false},
-    {xchandler_interface_vlan, 30, "portconf", false},
+    {xchandler_interface_vlan, XC_IVLAN_PARTICIPATION, "vlan,portconf", false},
+    {xchandler_interface_vlan, XC_IVLAN_PROTECTED, "protected", false},
+    {xchandler_interface_vlan, XC_IVLAN_DROPNQ, "noneq,portconf", false},
+    {xchandler_interface_vlan, XC_IVLAN_PVID, "portconf", false},
     // A port's spanning-tree settings map no VLAN.
     {xchandler_interface_spanning_tree, -1, "rstpconf,mstp,mstp_extend", false},
 };
@@ -159,6 +159,63 @@ const xcmd_command_items kRows[] = {
 #undef ADDRESS_ITEMS
 
 }  // namespace
+
+namespace {
+
+// The VLANs: every item whose lines name a VLAN, a VLAN's member ports or
+// the ports' VLAN settings (PVIDs, acceptable frames, the management VLAN,
+// the DHCP relay's VLANs, static groups and router ports, instance maps).
+// The LAG forms of the VLAN lines name trunks: the LAGs' items have the
+// VLANs' dependents too, since their lines move VLAN members.
+#define VLAN_DEPENDENTS \
+    "portconf,protected,pvlan,noneq,ingressfilter,mgmtvlan,dhcprelayinfo,mcast,igmpsnoopconf,mstp,mstp_extend"
+const xcmd_item_dependents kDependents[] = {
+    {"vlan", VLAN_DEPENDENTS},
+    {"trunk", "vlan," VLAN_DEPENDENTS ",lacp,rstpconf"},
+    {"lacp", "trunk,vlan," VLAN_DEPENDENTS ",rstpconf"},
+    // Spanning-tree port settings and instance maps run on the protocol's mode.
+    {"rstpconf", "mstp,mstp_extend"},
+    {"mstp", "mstp_extend"},
+    // Port security and 802.1X both set the ports' learning in the chip.
+    {"lockport", "8021xconf"},
+    // The SNMP settings hold the engine ID, which the engine ID's item
+    // fills in as it loads (from the switch's MAC by default).
+    {"snmp", "snmp_engineid"},
+};
+#undef VLAN_DEPENDENTS
+
+}  // namespace
+
+const xcmd_item_dependents* xcmd_items_dependents(int* count) {
+    *count = int(sizeof kDependents / sizeof kDependents[0]);
+    return kDependents;
+}
+
+namespace {
+
+const xcmd_uncarried_item kUncarried[] = {
+    // The login account: the text carries no password, and a restore never
+    // locks its user out.
+    {"username", true, false, nullptr, "the login user name"},
+    {"password", true, false, nullptr, "the login password"},
+    // The board's own, not a setting.
+    {"macaddr", true, false, nullptr, "the switch's MAC address"},
+    {"stat", true, false, nullptr, "the ports' counters"},
+    // Made on the web or by SNMP only.
+    {"macguard", false, false, nullptr, "MAC guard (the web's MAC guard page)"},
+    {"upnp", false, false, nullptr, "UPnP (the web's UPnP page)"},
+    {"ipconf", false, false, nullptr, "the IP default TTL and forwarding (SNMP)"},
+    {"snmp", false, true, xc_snmp_holds_uncarried,
+     "SNMP authentication-failure traps turned off (SNMP), SNMPv3 users with SHA authentication"},
+    {"trunk", false, true, xc_lag_static_trunk, "static trunks (the web's trunk page)"},
+};
+
+}  // namespace
+
+const xcmd_uncarried_item* xcmd_items_uncarried(int* count) {
+    *count = int(sizeof kUncarried / sizeof kUncarried[0]);
+    return kUncarried;
+}
 
 const xcmd_command_items* xcmd_items_of(xcmd_handler_fn exec, int id) {
     for (const xcmd_command_items& r : kRows)

@@ -431,12 +431,6 @@ namespace {
 constexpr uint32_t RESTORE_GROUPS = 0x3fffffff;
 // The management interface's items (addresses, boot line).
 constexpr uint32_t INTERFACE_GROUPS = 0x40000000;
-// The order in which the start-up loads the items: the switching items
-// before the protocols, whose loads set port modes in the chip (802.1X,
-// the multicast drop map) over what the switching items' loads set. Items
-// put back in the order of the table would leave the chip with the
-// switching items' modes while the protocols still show theirs.
-constexpr uint32_t LOAD_ORDER[] = {0x0f000000, 0x0000fffe, 0x00800000, 0xf0000000, 0x007f0000};
 constexpr uint32_t INTERFACE_IMAGE_MAX = 2048;
 
 // A configuration text is not empty and holds no NUL (a binary file).
@@ -647,7 +641,20 @@ int save_keeping_password(int (*save)(uint32_t), uint32_t arg) {
 }
 int release_kept(uint32_t) { return settings_saves_release(1); }
 uint64_t g_factory_items = 0;
-int factory_items(uint32_t) { return settings_factory_restore_items(g_factory_items); }
+// The items go to their factory values in the order the start-up loads
+// them, as on a board that starts from its factory settings.
+int factory_items(uint32_t) {
+    int ok = 1;
+    uint64_t done = 0;
+    for (uint32_t groups : settings_load_order) {
+        const uint64_t now = g_factory_items & items_in(groups) & ~done;
+        if (now && settings_factory_restore_items(now) != 1) ok = 0;
+        done |= now;
+    }
+    const uint64_t rest = g_factory_items & ~done;
+    if (rest && settings_factory_restore_items(rest) != 1) ok = 0;
+    return ok;
+}
 int save_reach(uint32_t groups) {
     const int r = settings_save_group(groups);
     return settings_save_item("mgmtvlan") == 1 && r == 1 ? 1 : 0;
@@ -765,21 +772,74 @@ uint64_t items_changed(const text_lines& wanted) {
 }
 
 // The items a restore changes, by name, in the log.
-void log_changed(uint64_t items) {
-    char names[400] = "";
+// The names of `items`, comma-separated, in `names`; their count.
+int item_names(uint64_t items, char* names, size_t size) {
     size_t used = 0;
     int n = 0;
+    names[0] = 0;
     for (int i = 0; i < MAX_NUMBER_SERIALIZERS && g_serializers[i].func; ++i) {
         if (!(items >> i & 1)) continue;
         ++n;
-        const int w = std::snprintf(names + used, sizeof names - used, "%s%s", used ? ", " : "", g_serializers[i].name);
-        if (w < 0 || size_t(w) >= sizeof names - used) break;
+        const int w = std::snprintf(names + used, size - used, "%s%s", used ? ", " : "", g_serializers[i].name);
+        if (w < 0 || size_t(w) >= size - used) break;
         used += size_t(w);
     }
-    if (n == 0)
+    return n;
+}
+
+// What a restore runs again, in the log: the items whose lines the text
+// changes, then those that join them (what depends on them, what no line
+// carries).
+void log_changed(uint64_t by_text, uint64_t all) {
+    char names[400];
+    if (const int n = item_names(by_text, names, sizeof names); n == 0)
         log_text(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: the text changes no setting in use");
     else
         log_printf(LOG_LEVEL_INFO, LOG_PERSISTENCE, "Restore settings: the text changes %d item(s): %s", n, names);
+    if (const int n = item_names(all & ~by_text, names, sizeof names); n != 0)
+        log_printf(LOG_LEVEL_INFO, LOG_PERSISTENCE,
+                   "Restore settings: %d more item(s) run again from their factory values, as they depend on those "
+                   "or hold what no line carries: %s",
+                   n, names);
+}
+
+// The items whose lines depend on those of `items` (xcmd_items_dependents),
+// with `items`, as far as the dependence reaches.
+uint64_t with_dependents(uint64_t items) {
+    int n = 0;
+    const xcmd_item_dependents* rows = xcmd_items_dependents(&n);
+    for (uint64_t before = 0; before != items;) {
+        before = items;
+        for (int i = 0; i < n; ++i) {
+            const int at = serialize_item_index(rows[i].item);
+            if (at >= 0 && (items >> at & 1)) items |= items_named(rows[i].dependents);
+        }
+    }
+    return items;
+}
+
+// The items that hold a setting no line of a text carries (xcmd_items.h),
+// which a restore returns to their factory values; `image` is the running
+// settings'. Every such item when the factory image cannot be had.
+uint64_t items_uncarried(const char* image, uint32_t size) {
+    int n = 0;
+    const xcmd_uncarried_item* rows = xcmd_items_uncarried(&n);
+    uint64_t whole = 0, out = 0;
+    for (int i = 0; i < n; ++i) {
+        const int at = serialize_item_index(rows[i].item);
+        if (at < 0 || rows[i].kept) continue;
+        if (!rows[i].partly)
+            whole |= uint64_t(1) << at;
+        else if (!rows[i].holds || rows[i].holds())
+            out |= uint64_t(1) << at;
+    }
+    if (!whole) return out;
+    auto* factory = static_cast<char*>(sal_alloc(size, "restore_factory_image"));
+    if (!factory) return out | whole;
+    std::memset(factory, 0, size);
+    out |= settings_factory_items_to_memory(whole, factory, size) == 1 ? items_apart(image, factory, size, whole) : whole;
+    sal_free(factory);
+    return out;
 }
 
 // Rounds of a kept text's lines at most: the items a round's lines moved
@@ -809,7 +869,7 @@ int apply_change(char* text, int length, restore_report* rep, uint64_t* change, 
                        static_cast<unsigned long long>(moved));
             return 0;
         }
-        *change |= moved;
+        *change = with_dependents(*change | moved);
     }
 }
 }  // namespace
@@ -864,9 +924,13 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     const uint64_t restless = items_apart(snapshot, again, size, items_in(RESTORE_GROUPS));
     sal_free(again);
     reach_take(&g_reach_before);
-    // Only the items whose lines differ from the running settings' change.
-    uint64_t change = items_changed(g_wanted);
-    log_changed(change);
+    // Only the items whose lines differ from the running settings' change,
+    // with what no line carries, and every item whose lines depend on them:
+    // those run again from their factory values, as on a board that starts
+    // from its factory settings and runs the text.
+    const uint64_t by_text = items_changed(g_wanted);
+    uint64_t change = with_dependents(by_text | items_uncarried(snapshot, size));
+    log_changed(by_text, change);
     // An item the text changes passes through its factory values (no access
     // list, no TACACS+): no new login is taken until the restore's end.
     if (change) login_settings_in_force_set(0);
@@ -924,8 +988,13 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
                                                                            INTERFACE_IMAGE_MAX) == 1;
     const uint64_t resettable = items_in(RESTORE_GROUPS);
     const uint64_t put_back = (change | items_moved(snapshot, size, resettable & ~restless)) & resettable;
+    // As the start-up loads them: from their factory values (a protocol the
+    // text switched to another mode stops first), then the settings in use
+    // before, each step in the start-up's order.
+    g_factory_items = put_back;
+    back = login_password_kept(factory_items, 0) == 1 && back;
     uint64_t done = 0;
-    for (uint32_t groups : LOAD_ORDER) {
+    for (uint32_t groups : settings_load_order) {
         const uint64_t now = put_back & items_in(groups & RESTORE_GROUPS) & ~done;
         if (now) back = settings_restore_items_from_memory(now, snapshot, size) == 1 && back;
         done |= now;

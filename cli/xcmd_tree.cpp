@@ -483,8 +483,8 @@ constexpr xcmd_kwf_desc c_bridge{"bridge", "Configure switch aging time", XCMD_F
 // log: syslog servers and the levels of every log target.
 #define C_LOG_ACT(name, id) \
     constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_log, xcgen_configure_log, nullptr};
-C_LOG_ACT(c_log_add_act, 110)
-C_LOG_ACT(c_log_del_act, 58)
+C_LOG_ACT(c_log_add_act, XC_LOG_SERVER_ADD)
+C_LOG_ACT(c_log_del_act, XC_LOG_SERVER_DELETE)
 #define C_LOG_LEVELS(t, e, w, i, d)                                                                               \
     C_LOG_ACT(t##_error_act, e)                                                                                  \
     C_LOG_ACT(t##_warning_act, w)                                                                                \
@@ -503,9 +503,9 @@ C_LOG_ACT(c_log_del_act, 58)
     constexpr xcmd_alt_desc t##_level_alt{t##_levels, 4};                                                       \
     constexpr xcmd_kwf_desc t##_loglevel{"log-level", "Configure log notification level", XCMD_F_CONFIG,         \
                                          {&xcmd_t_alt, &t##_level_alt}};
-C_LOG_LEVELS(c_log_mem, 96, 95, 149, 36)
-C_LOG_LEVELS(c_log_flash, 75, 33, 20, 92)
-C_LOG_LEVELS(c_log_cons, 51, 113, 46, 128)
+C_LOG_LEVELS(c_log_mem, XC_LOG_MEM_ERROR, XC_LOG_MEM_WARNING, XC_LOG_MEM_INFO, XC_LOG_MEM_DEBUG)
+C_LOG_LEVELS(c_log_flash, XC_LOG_FLASH_ERROR, XC_LOG_FLASH_WARNING, XC_LOG_FLASH_INFO, XC_LOG_FLASH_DEBUG)
+C_LOG_LEVELS(c_log_cons, XC_LOG_CONS_ERROR, XC_LOG_CONS_WARNING, XC_LOG_CONS_INFO, XC_LOG_CONS_DEBUG)
 C_LOG_LEVELS(c_log_srv, 158, 122, 59, 22)
 #undef C_LOG_LEVELS
 #undef C_LOG_ACT
@@ -608,7 +608,7 @@ constexpr xcmd_alt_desc c_sa_alt{c_sa_pairs, 2};
 constexpr xcmd_kwf_desc c_sa{"static-address", "Static address", XCMD_F_CONFIG, {&xcmd_t_alt, &c_sa_alt}};
 
 // mgmt-accesslist
-constexpr xcmd_action_desc c_acl_ip_act{137, XCMD_F_CONFIG, xchandler_configure_mgmtaccesslist,
+constexpr xcmd_action_desc c_acl_ip_act{XC_ACL_ADDRESS, XCMD_F_CONFIG, xchandler_configure_mgmtaccesslist,
                                         xcgen_configure_mgmtaccesslist, nullptr};
 constexpr xcmd_action_desc c_acl_en_act{67, XCMD_F_CONFIG, xchandler_configure_mgmtaccesslist,
                                         xcgen_configure_mgmtaccesslist, nullptr};
@@ -654,16 +654,16 @@ constexpr xcmd_kwf_desc c_mon{"monitor", "Configure port mirroring", XCMD_F_CONF
 // network
 #define C_NET_ACT(name, id) \
     constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_network, xcgen_configure_network, nullptr};
-C_NET_ACT(c_net_vlan_act, 32)
-C_NET_ACT(c_net_parms_act, 117)
-C_NET_ACT(c_net_proto_act, 146)
-C_NET_ACT(c_net_relay_mode_act, 60)
-C_NET_ACT(c_net_relay_server_act, 156)
-C_NET_ACT(c_net_relay_vlan_act, 40)
-C_NET_ACT(c_net_name_act, 68)
-C_NET_ACT(c_net_locate_act, 153)
-C_NET_ACT(c_net_contact_act, 159)
-C_NET_ACT(c_net_timeout_act, 77)
+C_NET_ACT(c_net_vlan_act, XC_NET_MGMT_VLAN)
+C_NET_ACT(c_net_parms_act, XC_NET_PARMS)
+C_NET_ACT(c_net_proto_act, XC_NET_PROTOCOL)
+C_NET_ACT(c_net_relay_mode_act, XC_NET_RELAY_MODE)
+C_NET_ACT(c_net_relay_server_act, XC_NET_RELAY_SERVER)
+C_NET_ACT(c_net_relay_vlan_act, XC_NET_RELAY_VLAN)
+C_NET_ACT(c_net_name_act, XC_NET_SYSNAME)
+C_NET_ACT(c_net_locate_act, XC_NET_SYSLOCATE)
+C_NET_ACT(c_net_contact_act, XC_NET_SYSCONTACT)
+C_NET_ACT(c_net_timeout_act, XC_NET_TIMEOUT)
 #undef C_NET_ACT
 constexpr xcmd_num_desc c_net_vlan{0, "<1-4094>", "Enter management VLAN ID", 1, 4094, 0, 10,
                                    {&xcmd_t_action, &c_net_vlan_act}};
@@ -915,20 +915,20 @@ constexpr xcmd_kwf_desc c_snmp{"snmp", "Configure SNMP parameters", XCMD_F_CONFI
 C_PA_ACT(c_pa_admin_act, 69)
 C_PA_ACT(c_pa_an_act, 62)
 C_PA_ACT(c_pa_flow_act, 104)
-C_PA_ACT(c_pa_lock_none_act, 56)
-C_PA_ACT(c_pa_lock_static_act, 23)
-C_PA_ACT(c_pa_lock_dyn_act, 150)
-C_PA_ACT(c_pa_rate_act, 29)
-C_PA_ACT(c_pa_rmon_act, 133)
+C_PA_ACT(c_pa_lock_none_act, XC_PA_LOCK_NONE)
+C_PA_ACT(c_pa_lock_static_act, XC_PA_LOCK_STATIC)
+C_PA_ACT(c_pa_lock_dyn_act, XC_PA_LOCK_DYNAMIC)
+C_PA_ACT(c_pa_rate_act, XC_PA_RATE)
+C_PA_ACT(c_pa_rmon_act, XC_PA_RMON)
 C_PA_ACT(c_pa_10hd_act, 78)
 C_PA_ACT(c_pa_10fd_act, 34)
 C_PA_ACT(c_pa_100hd_act, 84)
 C_PA_ACT(c_pa_100fd_act, 93)
-C_PA_ACT(c_pa_storm_off_act, 31)
-C_PA_ACT(c_pa_storm_bc_act, 142)
-C_PA_ACT(c_pa_storm_bcmc_act, 6)
-C_PA_ACT(c_pa_storm_bcdlf_act, 15)
-C_PA_ACT(c_pa_storm_all_act, 157)
+C_PA_ACT(c_pa_storm_off_act, XC_PA_STORM_OFF)
+C_PA_ACT(c_pa_storm_bc_act, XC_PA_STORM_BC)
+C_PA_ACT(c_pa_storm_bcmc_act, XC_PA_STORM_BCMC)
+C_PA_ACT(c_pa_storm_bcdlf_act, XC_PA_STORM_BCDLF)
+C_PA_ACT(c_pa_storm_all_act, XC_PA_STORM_ALL)
 #undef C_PA_ACT
 #define C_PA_PAIR(name, arg, v, en_help, dis_help, act)                                                       \
     constexpr xcmd_entry_desc name##_en{"enable", en_help, v};                                              \
@@ -1635,16 +1635,16 @@ constexpr xcmd_kwf_desc c_set{"set", "Configure IGMP and static multicast", XCMD
 // vlan
 #define C_VLAN_ACT(name, id) \
     constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_configure_vlan, xcgen_configure_vlan, nullptr};
-C_VLAN_ACT(c_vlan_add_act, 140)
-C_VLAN_ACT(c_vlan_range_act, 121)
-C_VLAN_ACT(c_vlan_del_act, 47)
-C_VLAN_ACT(c_vlan_ingress_act, 100)
+C_VLAN_ACT(c_vlan_add_act, XC_VLAN_ADD)
+C_VLAN_ACT(c_vlan_range_act, XC_VLAN_RANGE)
+C_VLAN_ACT(c_vlan_del_act, XC_VLAN_DELETE)
+C_VLAN_ACT(c_vlan_ingress_act, XC_VLAN_INGRESS)
 C_VLAN_ACT(c_vlan_all_cfg_act, 152)
-C_VLAN_ACT(c_vlan_all_prot_act, 108)
-C_VLAN_ACT(c_vlan_all_pvid_act, 106)
+C_VLAN_ACT(c_vlan_all_prot_act, XC_VLAN_ALL_PROTECTED)
+C_VLAN_ACT(c_vlan_all_pvid_act, XC_VLAN_ALL_PVID)
 C_VLAN_ACT(c_vlan_ports_cfg_act, 90)
-C_VLAN_ACT(c_vlan_ports_prot_act, 0)
-C_VLAN_ACT(c_vlan_ports_pvid_act, 112)
+C_VLAN_ACT(c_vlan_ports_prot_act, XC_VLAN_PORTS_PROTECTED)
+C_VLAN_ACT(c_vlan_ports_pvid_act, XC_VLAN_PORTS_PVID)
 C_VLAN_ACT(c_vlan_lag1_act, 5)
 C_VLAN_ACT(c_vlan_lag2_act, 147)
 C_VLAN_ACT(c_vlan_lag3_act, 16)
@@ -2224,10 +2224,10 @@ constexpr xcmd_kwf_desc i_set{"set", "Configure an IGMP router port", XCMD_F_CON
 // vlan participation|protected|dropnq|pvid
 #define I_VLAN_ACT(name, id) \
     constexpr xcmd_action_desc name{id, XCMD_F_CONFIG, xchandler_interface_vlan, xcgen_interface_vlan, nullptr};
-I_VLAN_ACT(i_vlan_part_act, 46)
-I_VLAN_ACT(i_vlan_prot_act, 40)
-I_VLAN_ACT(i_vlan_dropnq_act, 20)
-I_VLAN_ACT(i_vlan_pvid_act, 30)
+I_VLAN_ACT(i_vlan_part_act, XC_IVLAN_PARTICIPATION)
+I_VLAN_ACT(i_vlan_prot_act, XC_IVLAN_PROTECTED)
+I_VLAN_ACT(i_vlan_dropnq_act, XC_IVLAN_DROPNQ)
+I_VLAN_ACT(i_vlan_pvid_act, XC_IVLAN_PVID)
 #undef I_VLAN_ACT
 constexpr xcmd_num_desc i_vlan_part_vid{1, "<1-4094>", "Enter a VLAN ID", 1, 4094, 0, 10,
                                         {&xcmd_t_action, &i_vlan_part_act}};

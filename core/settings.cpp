@@ -2,6 +2,7 @@
 #include "core/settings.h"
 
 #include <cstring>
+#include <vector>
 
 #include "core/cursor.h"
 #include "core/log.h"
@@ -293,6 +294,55 @@ int serialize_run_items(uint64_t items, int op, settings_medium* med) {
     SER_ASSERT(med != nullptr, "med != NULL");
     if (!med) return -1;
     return items ? run(0, nullptr, op, med, items) : 0;
+}
+
+int serialize_copy_defaults(uint64_t items, settings_medium* blob, settings_medium* to) {
+    SER_ASSERT(blob != nullptr && to != nullptr, "blob != NULL && to != NULL");
+    if (!blob || !to) return -1;
+    OpLock lock;
+    if (!lock.held()) return -1;
+    int offset = blob->ops.open(0, blob);
+    if (offset < 0) return -1;
+    if (to->ops.open(1, to) < 0) {
+        blob->ops.close(blob);
+        return -1;
+    }
+    const uint32_t groups = blob->ops.groups(blob);
+    int failures = 0;
+    pmedium = blob;
+    for (int i = 0; !rows_end(i); ++i) {
+        const serializer_entry* e = &g_serializers[i];
+        // The blob holds the items of its groups that have defaults there,
+        // one after another, each in the size its COUNT answers.
+        if (e->no_blob || !(e->groups & groups)) continue;
+        is_string_type = e->is_string;
+        current_op = SERIALIZE_OP_COUNT;
+        const int count = e->func(SERIALIZE_OP_COUNT, &ACCESS);
+        if (count < 0) {
+            ++failures;
+            break;
+        }
+        if (items >> i & 1) {
+            const auto version = uint16_t(e->func(SERIALIZE_OP_VERSION, &ACCESS) & SERIALIZE_VERSION_MASK);
+            bool ok = blob->ops.item_begin(e->name, blob, version) && blob->ops.seek(offset, blob) == 1 &&
+                      to->ops.item_begin(e->name, to, version);
+            if (ok && e->is_string) {
+                const char* text = blob->ops.read_string(blob);
+                ok = text && to->ops.write_string(text, to) >= 0;
+            } else if (ok && count > 0) {
+                std::vector<uint8_t> bytes(size_t(count), 0);
+                ok = blob->ops.read_bytes(count, bytes.data(), blob) == count &&
+                     to->ops.write_bytes(count, bytes.data(), to) == count;
+            }
+            ok = ok && blob->ops.item_end(blob) == 1 && to->ops.item_end(to) == 1;
+            if (!ok) ++failures;
+        }
+        offset += e->is_string ? count + 1 : count;
+    }
+    pmedium = nullptr;
+    if (blob->ops.close(blob) < 0) ++failures;
+    if (to->ops.close(to) < 0) ++failures;
+    return -failures;
 }
 
 int serialize_item_index(const char* name) {

@@ -70,6 +70,10 @@ int serialize_run_named(const char* name, int op, settings_medium* med);
 // The items whose bit is set (bit i: row i of g_serializers), in row order;
 // 0 or minus the failures, as serialize_run_groups.
 int serialize_run_items(uint64_t items, int op, settings_medium* med);
+// Copies the items' factory defaults from the defaults blob's medium into
+// another medium as a SAVE would write them, touching no item's owner: 0 or
+// minus the failures.
+int serialize_copy_defaults(uint64_t items, settings_medium* blob, settings_medium* to);
 // The row of the item `name`, -1 when none.
 int serialize_item_index(const char* name);
 int serialize_validate(settings_medium* med, int defaults);
@@ -157,8 +161,18 @@ int settings_backup_group_to_memory(uint32_t groups, char* buffer, uint32_t leng
 int settings_restore_group_from_memory(uint32_t groups, char* buffer, uint32_t length);
 // The same for the items of `items` (bits as serialize_run_items), and
 // their factory values: what a restore changes, item by item.
+// They log only a failure: their caller (a restore) tells what it did.
 int settings_restore_items_from_memory(uint64_t items, char* buffer, uint32_t length);
 int settings_factory_restore_items(uint64_t items);
+// The factory defaults of the items of `items` as a memory image, the form
+// settings_backup_group_to_memory writes, with no item loaded.
+int settings_factory_items_to_memory(uint64_t items, char* buffer, uint32_t length);
+// The order in which the start-up loads the items, by groups: the
+// switching items before the protocols, whose loads set port modes in the
+// chip (802.1X, the multicast drop map) over what the switching items'
+// loads set. Whatever loads items again (a restore) follows it.
+constexpr int SETTINGS_LOAD_STEPS = 5;
+extern const uint32_t settings_load_order[SETTINGS_LOAD_STEPS];
 int settings_validate_memory(char* buffer, uint32_t length);
 int settings_dump_defaults(uint32_t groups);
 int settings_defaults_size(uint32_t groups);

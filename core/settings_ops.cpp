@@ -310,21 +310,35 @@ int settings_restore_group_from_memory(uint32_t groups, char* buffer, uint32_t l
                       "Current settings restored from memory", "Failed to restore current settings from memory");
 }
 
+const uint32_t settings_load_order[SETTINGS_LOAD_STEPS] = {0x0f000000, 0x0000fffe, 0x00800000, 0xf0000000,
+                                                           0x007f0000};
+
 int settings_restore_items_from_memory(uint64_t items, char* buffer, uint32_t length) {
     if (!buffer) return 0;
     ramtxt_medium m;
     ramtxt_medium_create(&m, buffer, length, ALL_GROUPS);
-    return REPORT(serialize_run_items(items, SERIALIZE_OP_LOAD, &m.base) == 0,
-                  "Settings items 0x%llx restored from memory", "Failed to restore settings items 0x%llx from memory",
-                  static_cast<unsigned long long>(items));
+    if (serialize_run_items(items, SERIALIZE_OP_LOAD, &m.base) == 0) return 1;
+    log_printf(0, LOG_PERSISTENCE, "Failed to restore settings items 0x%llx from memory",
+               static_cast<unsigned long long>(items));
+    return 0;
 }
 
 int settings_factory_restore_items(uint64_t items) {
     ram_medium m;
     if (!factory_medium(&m)) return 0;
-    return REPORT(serialize_run_items(items, SERIALIZE_OP_LOAD_DEFAULTS, &m.base) == 0,
-                  "Factory defaults restored for items 0x%llx", "Failed to restore factory defaults for items 0x%llx",
-                  static_cast<unsigned long long>(items));
+    if (serialize_run_items(items, SERIALIZE_OP_LOAD_DEFAULTS, &m.base) == 0) return 1;
+    log_printf(0, LOG_PERSISTENCE, "Failed to restore factory defaults for items 0x%llx",
+               static_cast<unsigned long long>(items));
+    return 0;
+}
+
+int settings_factory_items_to_memory(uint64_t items, char* buffer, uint32_t length) {
+    if (!buffer) return 0;
+    ram_medium f;
+    if (!factory_medium(&f)) return 0;
+    ramtxt_medium m;
+    ramtxt_medium_create(&m, buffer, length, ALL_GROUPS);
+    return serialize_copy_defaults(items, &f.base, &m.base) == 0 ? 1 : 0;
 }
 
 int settings_validate_memory(char* buffer, uint32_t length) {
