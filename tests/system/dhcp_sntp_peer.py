@@ -28,6 +28,7 @@ import sys
 import time
 
 SERVER_ID = "192.168.1.10"
+IP_PKTINFO = getattr(socket, "IP_PKTINFO", 8)  # Linux's value, missing from some Pythons
 COOKIE = b"\x63\x82\x53\x63"
 
 
@@ -59,7 +60,7 @@ def dhcp(log, yiaddr, mask, router, lease, ack_yiaddr=None, ack_mask=None, acks=
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_BROADCAST, 1)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_BINDTODEVICE, b"eth0")
-    s.setsockopt(socket.IPPROTO_IP, socket.IP_PKTINFO, 1)
+    s.setsockopt(socket.IPPROTO_IP, IP_PKTINFO, 1)
     s.bind(("0.0.0.0", 67))
     acked = 0
     while True:
@@ -67,7 +68,7 @@ def dhcp(log, yiaddr, mask, router, lease, ack_yiaddr=None, ack_mask=None, acks=
         when = time.monotonic()
         # struct in_pktinfo: the header's destination address last.
         to = next((socket.inet_ntoa(d[8:12]) for lvl, typ, d in anc
-                   if lvl == socket.IPPROTO_IP and typ == socket.IP_PKTINFO), "?")
+                   if lvl == socket.IPPROTO_IP and typ == IP_PKTINFO), "?")
         if len(msg) < 240 or msg[0] != 1 or msg[236:240] != COOKIE:
             continue
         opts = options(msg[240:])
