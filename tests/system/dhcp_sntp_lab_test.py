@@ -406,7 +406,7 @@ class Lab(unittest.TestCase):
         self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "0")
         self.con.expect("BOOTP/DHCP failed!")
         until(lambda: self.network()[:2] == ("STATIC", STATIC), "the fall-back")
-        until(lambda: len(open(log).read().split("DISCOVER")) > 2, "DISCOVERs after the fall-back", 120)
+        until(lambda: [k for k, _ in self.events(log)].count("DISCOVER") >= 2, "DISCOVERs after the fall-back", 120)
         self.assertFalse(self.pings("192.168.1.150"))
         self.assertEqual(self.board_addresses(), [STATIC + "/24"])
 
