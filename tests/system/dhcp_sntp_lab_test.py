@@ -10,8 +10,8 @@ DHCP and SNTP on and shows what the board holds.
   one offered): each time the board ends at its static fall-back address,
   answers ping there, and "show network" says so.
 - A router outside the subnet: the lease is kept without it.
-- A 2-second lease: renewed in place, no new DISCOVER and the address up
-  all the while, across more than a minute of the board's time.
+- A 20-second lease: renewed in place at T1, no new DISCOVER and the
+  address up all the while, across more than a minute of the board's time.
 - A server silent after its first acknowledgement, with leases of 30 to
   250 s and T1/T2 options sane or not: the board renews unicast at T1,
   rebinds broadcast at T2, sends again after half the time left (at least
@@ -296,16 +296,18 @@ class Lab(unittest.TestCase):
         self.assertEqual(self.board_addresses(), ["192.168.1.150/24"])
         until(lambda: self.pings("192.168.1.150"), "the leased address answering ping")
 
-    def test_a_two_second_lease_is_renewed_with_the_address_up(self):
+    def test_a_twenty_second_lease_is_renewed_with_the_address_up(self):
+        # The server has until the lease's end (10 s of the board's time
+        # after T1, a second of the host's) to answer.
         log = os.path.join(self.dir, "dhcp.log")
-        self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "2")
+        self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "20")
         until(lambda: self.network()[0] == "DHCP", "the lease")
         until(lambda: self.pings("192.168.1.150"), "the leased address answering ping")
 
         def messages():
             with open(log) as f:
                 return f.read().split()
-        # Two renewals: more than two minutes of the board's time. The
+        # Two renewals: some twenty seconds of the board's time. The
         # address is looked at all the while.
         seen = set()
 
@@ -370,8 +372,11 @@ class Lab(unittest.TestCase):
                     later = [e for e in ev if e[0] != "REQUEST" and e[1] > 1]
                     end = want[-1][1]
                     if (time.monotonic() - self.t0) * TIME_SCALE < end - 3:
-                        # Before the end the address is there.
-                        self.assertIn("192.168.1.150/24", self.board_addresses(), ev)
+                        # Before the end the address is there (the look
+                        # itself taken before the end too).
+                        held = self.board_addresses()
+                        if (time.monotonic() - self.t0) * TIME_SCALE < end - 3:
+                            self.assertIn("192.168.1.150/24", held, ev)
                     if any(k == "DISCOVER" for k, _ in later):
                         seen_after_end.extend(self.board_addresses())
                         return True
