@@ -7,7 +7,6 @@
 #include "core/log.h"
 #include "core/sal.h"
 #include "core/settings.h"
-#include "netservices/net_util.h"
 #include "platform/hw.h"
 
 namespace {
@@ -23,7 +22,6 @@ void reset_button_thread(void*) {
             for (;;) sal_sleep(1);
         }
         sal_usleep(RESET_BUTTON_POLL_US);
-        reset_button_dhcp_check(uint32_t(cyg_current_time()));
     }
 }
 
@@ -62,28 +60,6 @@ void reset_button_act(int result) {
     }
     std::fflush(stdout);
     board_reset();
-}
-
-bool reset_button_dhcp_due(uint32_t now_ticks, int mode) {
-    if (mode != NET_MODE_DHCP && mode != NET_MODE_DHCP_FALLBACK) return false;
-    uint32_t e = (now_ticks - net_util_dhcp_lease.up_ticks) / 100;
-    uint32_t lease = net_util_dhcp_lease.lease_s;
-    // Renew once more than two fifths of the lease have passed, and never
-    // sooner than RESET_BUTTON_RENEW_MIN_S: a server's short lease cannot
-    // keep the management address busy.
-    return e % 5 == 0 && lease != 0 && 5ull * e > 2ull * lease && e >= RESET_BUTTON_RENEW_MIN_S;
-}
-
-void reset_button_dhcp_check(uint32_t now_ticks) {
-    if (!reset_button_dhcp_due(now_ticks, net_util_config_mode_get("eth1"))) return;
-    net_util_dhcp_lease.lease_s = 0;
-    // The lease is renewed with the address up; only a server that will
-    // not renew it unchanged makes the whole exchange run again (unless
-    // the address was set otherwise meanwhile).
-    if (net_util_dhcp_renew("eth1") != 0) return;
-    const int mode = net_util_config_mode_get("eth1");
-    if (mode != NET_MODE_DHCP && mode != NET_MODE_DHCP_FALLBACK) return;
-    net_util_config_set("eth1", NET_MODE_DHCP, nullptr, nullptr, nullptr);
 }
 
 void reset_button_start() {

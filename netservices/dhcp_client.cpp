@@ -1,6 +1,7 @@
 // BOOTP/DHCP client of the management interface (see dhcp_client.h).
 #include "netservices/dhcp_client.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -30,13 +31,21 @@ uint16_t ip_checksum(std::span<const uint8_t> hdr) {
     return uint16_t(~sum);
 }
 
-// Builds a client message as a whole broadcast frame; its length.
+constexpr uint8_t BROADCAST_MAC[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
+
+// Where a message goes: everyone, or (renewing) one server through the
+// next hop towards it.
+struct destination {
+    const uint8_t* mac = BROADCAST_MAC;
+    uint32_t ip = 0xFFFFFFFF;
+};
+
+// Builds a client message as a whole frame; its length.
 size_t build_message(uint8_t* out, size_t size, uint8_t type, uint32_t xid, const uint8_t mac[6], uint32_t requested,
-                     uint32_t server, uint32_t ciaddr = 0) {
+                     uint32_t server, uint32_t ciaddr = 0, destination to = {}) {
     std::memset(out, 0, size);
     frame_writer w(out, size);
-    static const uint8_t bcast[6] = {0xff, 0xff, 0xff, 0xff, 0xff, 0xff};
-    w.put_bytes(bcast);
+    w.put_bytes(std::span<const uint8_t>(to.mac, 6));
     w.put_bytes(std::span<const uint8_t>(mac, 6));
     w.put_be16(ETHERTYPE_IPV4);
     frame_writer ip = w;
@@ -87,7 +96,7 @@ size_t build_message(uint8_t* out, size_t size, uint8_t type, uint32_t xid, cons
     ip.put_u8(IPPROTO_UDP_);
     ip.put_be16(0);
     ip.put_be32(ciaddr);      // from 0.0.0.0 unless renewing
-    ip.put_be32(0xFFFFFFFF);  // to everyone
+    ip.put_be32(to.ip);
     ip.put_be16(DHCP_PORT_CLIENT);
     ip.put_be16(DHCP_PORT_SERVER);
     ip.put_be16(uint16_t(udp_len));
@@ -115,11 +124,13 @@ bool await_reply(plat_raw_socket* s, uint32_t xid, const uint8_t mac[6], uint8_t
     }
 }
 
-// Sends a message and waits for its answer, with retransmissions.
+// Sends a message and waits for its answer, with retransmissions; *sent
+// is the tick of the last sending.
 bool transact(plat_raw_socket* s, const uint8_t* msg, size_t len, uint32_t xid, const uint8_t mac[6], uint8_t want,
-              reply_check check, const dhcp_reply* earlier, dhcp_reply* out, bool* aborted) {
+              reply_check check, const dhcp_reply* earlier, dhcp_reply* out, bool* aborted, uint64_t* sent) {
     int wait_s = FIRST_WAIT_S;
     for (int t = 0; t < TRIES && !*aborted; ++t, wait_s *= 2) {
+        *sent = plat_ticks();
         if (plat_raw_send(s, msg, len) < 0) return false;
         const uint64_t deadline = plat_ticks() + uint64_t(wait_s) * 1000000 / PLAT_TICK_US;
         if (await_reply(s, xid, mac, want, check, earlier, deadline, out, aborted)) return true;
@@ -127,19 +138,23 @@ bool transact(plat_raw_socket* s, const uint8_t* msg, size_t len, uint32_t xid, 
     return false;
 }
 
-// An offer is taken only for an address the interface can hold; an
-// acknowledgement only for the address offered (or, renewing, held), and
-// usable as well.
-bool offer_usable(const dhcp_reply& r, const dhcp_reply*) { return dhcp_lease_usable(&r.record); }
-bool ack_usable(const dhcp_reply& r, const dhcp_reply* earlier) {
-    return r.yiaddr == earlier->yiaddr && dhcp_lease_usable(&r.record);
-}
-
-uint32_t option_u32(const bootp_record* rec, uint8_t code) {
+uint32_t option_u32(const bootp_record* rec, uint8_t code, bool* present = nullptr) {
     uint8_t b[4];
     int len = 4;
-    if (!get_bootp_option(rec, code, b, &len) || len < 4) return 0;
+    const bool got = get_bootp_option(rec, code, b, &len) && len >= 4;
+    if (present) *present = got;
+    if (!got) return 0;
     return uint32_t(b[0]) << 24 | uint32_t(b[1]) << 16 | uint32_t(b[2]) << 8 | b[3];
+}
+
+// An offer is taken only for an address the interface can hold; an
+// acknowledgement only for the address offered (or, renewing, held),
+// usable as well, and with a lease that has not ended as it comes.
+bool offer_usable(const dhcp_reply& r, const dhcp_reply*) { return dhcp_lease_usable(&r.record); }
+bool ack_usable(const dhcp_reply& r, const dhcp_reply* earlier) {
+    bool has_time = false;
+    const uint32_t lease = option_u32(&r.record, DHCP_OPT_LEASE_TIME, &has_time);
+    return r.yiaddr == earlier->yiaddr && dhcp_lease_usable(&r.record) && !(has_time && lease == 0);
 }
 
 // Zeroes the first router of a lease when the interface could not reach
@@ -249,7 +264,9 @@ void show_bootp(const char* ifname, const bootp_record* rec) {
 
 bool dhcp_reply_parse(std::span<const uint8_t> frame, uint32_t xid, const uint8_t mac[6], dhcp_reply* out) {
     frame_reader r(frame);
-    r.skip(12);
+    r.skip(6);
+    uint8_t src_mac[6];
+    r.get_bytes(src_mac);
     if (r.get_be16() != ETHERTYPE_IPV4) return false;
     frame_reader ip = r;
     const uint8_t vihl = ip.get_u8();
@@ -259,6 +276,8 @@ bool dhcp_reply_parse(std::span<const uint8_t> frame, uint32_t xid, const uint8_
     ip.skip(4);
     ip.skip(1);
     const uint8_t proto = ip.get_u8();
+    ip.skip(2);
+    const uint32_t ip_src = ip.get_be32();
     if (!ip.ok() || proto != IPPROTO_UDP_ || total < (vihl & 0xF) * 4 + 8) return false;
     frame_reader packet = r.sub(total);  // the IP packet, without padding
     packet.skip(size_t(vihl & 0xF) * 4);
@@ -280,6 +299,8 @@ bool dhcp_reply_parse(std::span<const uint8_t> frame, uint32_t xid, const uint8_
     if (!fixed.ok() || std::memcmp(chaddr, mac, 6) != 0) return false;
     *out = dhcp_reply{};
     out->yiaddr = yiaddr;
+    out->ip_src = ip_src;
+    std::memcpy(out->src_mac, src_mac, 6);
     out->record.yiaddr = yiaddr;
     // The options area as received, cut to the record's size.
     const size_t n = std::min(bootp.remaining(), sizeof out->record.options);
@@ -291,85 +312,160 @@ bool dhcp_reply_parse(std::span<const uint8_t> frame, uint32_t xid, const uint8_
     return true;
 }
 
+dhcp_abort::dhcp_abort() : wake(sal_sem_create("dhcp_abort", sal_sem_BINARY, 0)) {}
+dhcp_abort::~dhcp_abort() { sal_sem_destroy(wake); }
+
 void dhcp_abort_request(dhcp_abort* a) {
     std::lock_guard<std::mutex> g(a->mu);
     a->aborted = true;
     if (a->sock) plat_raw_abort(a->sock);
+    sal_sem_give(a->wake);
 }
 
-void dhcp_abort_reset(dhcp_abort* a) {
+bool dhcp_aborted(dhcp_abort* a) {
     std::lock_guard<std::mutex> g(a->mu);
-    a->aborted = false;
+    return a->aborted;
+}
+
+bool dhcp_abort_wait_until(dhcp_abort* a, uint64_t until) {
+    // A give left from before only wakes the loop once more.
+    while (!dhcp_aborted(a)) {
+        if (plat_ticks() >= until) return true;
+        sal_sem_take_until(a->wake, until);
+    }
+    return false;
+}
+
+dhcp_timers dhcp_lease_timers(const bootp_record* rec, uint64_t start) {
+    bool has = false;
+    const uint32_t lease = option_u32(rec, DHCP_OPT_LEASE_TIME, &has);
+    if (!has || lease == DHCP_LEASE_INFINITE) return dhcp_timers{true, 0, 0, 0};
+    const uint64_t per_s = 1000000 / PLAT_TICK_US;
+    const uint64_t end = uint64_t(lease) * per_s;
+    uint64_t t1 = end / 2, t2 = end * 7 / 8;
+    bool has1 = false, has2 = false;
+    const uint64_t o1 = uint64_t(option_u32(rec, DHCP_OPT_RENEWAL_TIME, &has1)) * per_s;
+    const uint64_t o2 = uint64_t(option_u32(rec, DHCP_OPT_REBINDING_TIME, &has2)) * per_s;
+    const uint64_t c1 = has1 ? o1 : t1, c2 = has2 ? o2 : t2;
+    if ((has1 || has2) && c1 < c2 && c2 < end) {
+        t1 = c1;
+        t2 = c2;
+    }
+    return dhcp_timers{false, start + t1, start + t2, start + end};
+}
+
+uint64_t dhcp_retransmit_at(uint64_t now, uint64_t limit) {
+    if (now >= limit) return limit;
+    const uint64_t wait = std::max<uint64_t>((limit - now) / 2, uint64_t(DHCP_RETRANSMIT_MIN_S) * 1000000 / PLAT_TICK_US);
+    return std::min(now + wait, limit);
 }
 
 namespace {
 
-// One exchange on the interface's packet socket, registered with `abort`
-// so that another thread can end it: sends `first` (a DISCOVER, or a
-// REQUEST when renewing) and, for a DISCOVER, the REQUEST for the offer
-// taken; true with the acknowledgement in *ack.
-bool run_exchange(const char* ifname, const uint8_t mac[6], uint32_t renew_addr, dhcp_reply* ack, uint8_t* state,
-                  dhcp_abort* abort) {
+// The interface's packet socket, registered with `abort` so that another
+// thread can end the wait on it; null when there is none or the run has
+// ended.
+plat_raw_socket* open_registered(const char* ifname, dhcp_abort* abort) {
     plat_raw_socket* s = plat_raw_open(ifname);
-    {
-        std::lock_guard<std::mutex> g(abort->mu);
-        if (!s || abort->aborted) {
-            plat_raw_close(s);
-            return false;
-        }
-        abort->sock = s;
+    std::lock_guard<std::mutex> g(abort->mu);
+    if (!s || abort->aborted) {
+        plat_raw_close(s);
+        return nullptr;
     }
-    const uint32_t xid = sal_time_usecs() ^ (uint32_t(mac[2]) << 24 | uint32_t(mac[3]) << 16 | mac[4] << 8 | mac[5]);
-    uint8_t msg[FRAME_MAX];
-    dhcp_reply offer{};
-    bool aborted = false, ok = false;
-    if (renew_addr) {
-        // RENEWING (RFC 2131 4.3.2): ciaddr holds the address, no requested
-        // address and no server identifier; the acknowledgement must
-        // name the same address.
-        offer.yiaddr = renew_addr;
-        const size_t len = build_message(msg, sizeof msg, DHCPREQUEST, xid, mac, 0, 0, renew_addr);
-        ok = transact(s, msg, len, xid, mac, DHCPACK, ack_usable, &offer, ack, &aborted) && ack->type == DHCPACK;
-    } else {
-        *state = DHCP_STATE_SELECTING;
-        size_t len = build_message(msg, sizeof msg, DHCPDISCOVER, xid, mac, 0, 0);
-        if (transact(s, msg, len, xid, mac, DHCPOFFER, offer_usable, nullptr, &offer, &aborted) &&
-            offer.type == DHCPOFFER) {
-            *state = DHCP_STATE_REQUESTING;
-            len = build_message(msg, sizeof msg, DHCPREQUEST, xid, mac, offer.yiaddr,
-                                option_u32(&offer.record, DHCP_OPT_SERVER_ID));
-            ok = transact(s, msg, len, xid, mac, DHCPACK, ack_usable, &offer, ack, &aborted) && ack->type == DHCPACK;
-        }
-    }
+    abort->sock = s;
+    return s;
+}
+
+void close_registered(plat_raw_socket* s, dhcp_abort* abort) {
     {
         std::lock_guard<std::mutex> g(abort->mu);
         abort->sock = nullptr;
     }
     plat_raw_close(s);
-    if (ok) drop_unreachable_router(&ack->record);
+}
+
+uint32_t new_xid(const uint8_t mac[6]) {
+    return sal_time_usecs() ^ (uint32_t(mac[2]) << 24 | uint32_t(mac[3]) << 16 | mac[4] << 8 | mac[5]);
+}
+
+// The lease an acknowledgement gives, the REQUEST sent at tick `sent`.
+void lease_from(const dhcp_reply& ack, uint64_t sent, dhcp_lease* out) {
+    *out = dhcp_lease{};
+    out->record = ack.record;
+    drop_unreachable_router(&out->record);
+    out->start = sent;
+    bool has = false;
+    out->server = option_u32(&ack.record, DHCP_OPT_SERVER_ID, &has);
+    if (!has) out->server = ack.ip_src;
+    std::memcpy(out->server_mac, ack.src_mac, 6);
+}
+
+// INIT to BOUND on the interface's packet socket: a DISCOVER, then the
+// REQUEST for the offer taken; true with the lease in *got.
+bool run_exchange(const char* ifname, const uint8_t mac[6], dhcp_lease* got, uint8_t* state, dhcp_abort* abort) {
+    plat_raw_socket* s = open_registered(ifname, abort);
+    if (!s) return false;
+    const uint32_t xid = new_xid(mac);
+    uint8_t msg[FRAME_MAX];
+    dhcp_reply offer{}, ack{};
+    bool aborted = false, ok = false;
+    uint64_t sent = 0;
+    *state = DHCP_STATE_SELECTING;
+    size_t len = build_message(msg, sizeof msg, DHCPDISCOVER, xid, mac, 0, 0);
+    if (transact(s, msg, len, xid, mac, DHCPOFFER, offer_usable, nullptr, &offer, &aborted, &sent) &&
+        offer.type == DHCPOFFER) {
+        *state = DHCP_STATE_REQUESTING;
+        len = build_message(msg, sizeof msg, DHCPREQUEST, xid, mac, offer.yiaddr,
+                            option_u32(&offer.record, DHCP_OPT_SERVER_ID));
+        ok = transact(s, msg, len, xid, mac, DHCPACK, ack_usable, &offer, &ack, &aborted, &sent) &&
+             ack.type == DHCPACK;
+    }
+    close_registered(s, abort);
+    if (ok) lease_from(ack, sent, got);
     return ok;
 }
 
 }  // namespace
 
-bool do_dhcp(const char* ifname, const uint8_t mac[6], bootp_record* rec, uint8_t* state, dhcp_abort* abort) {
+bool do_dhcp(const char* ifname, const uint8_t mac[6], bootp_record* rec, uint8_t* state, dhcp_abort* abort,
+             dhcp_lease* held) {
     *state = DHCP_STATE_INIT;
-    dhcp_reply ack{};
-    if (!run_exchange(ifname, mac, 0, &ack, state, abort)) {
+    dhcp_lease got{};
+    if (!run_exchange(ifname, mac, &got, state, abort)) {
         *state = DHCP_STATE_FAILED;
         return false;
     }
-    *rec = ack.record;
+    *rec = got.record;
+    if (held) *held = got;
     *state = DHCP_STATE_BOUND;
     return true;
 }
 
-bool dhcp_renew(const char* ifname, const uint8_t mac[6], const bootp_record* lease, bootp_record* rec,
-                dhcp_abort* abort) {
-    uint8_t state = DHCP_STATE_BOUND;
-    dhcp_reply ack{};
-    if (!lease || !dhcp_lease_usable(lease) || !run_exchange(ifname, mac, lease->yiaddr, &ack, &state, abort))
-        return false;
-    *rec = ack.record;
-    return true;
+dhcp_answer dhcp_request_held(const char* ifname, const uint8_t mac[6], const dhcp_lease* held, bool unicast,
+                              uint64_t until, dhcp_lease* got, dhcp_abort* abort) {
+    plat_raw_socket* s = open_registered(ifname, abort);
+    if (!s) {
+        // Nothing to send on: the time passes all the same.
+        return dhcp_abort_wait_until(abort, until) ? DHCP_ANSWER_NONE : DHCP_ANSWER_ABORTED;
+    }
+    const uint32_t xid = new_xid(mac);
+    const uint32_t addr = held->record.yiaddr;
+    destination to;
+    if (unicast && held->server) to = destination{held->server_mac, held->server};
+    uint8_t msg[FRAME_MAX];
+    const size_t len = build_message(msg, sizeof msg, DHCPREQUEST, xid, mac, 0, 0, addr, to);
+    dhcp_reply want{}, reply{};
+    want.yiaddr = addr;
+    bool aborted = false;
+    const uint64_t sent = plat_ticks();
+    bool answered = false;
+    if (len && plat_raw_send(s, msg, len) == 0)
+        answered = await_reply(s, xid, mac, DHCPACK, ack_usable, &want, until, &reply, &aborted);
+    close_registered(s, abort);
+    if (!answered && !aborted && !dhcp_abort_wait_until(abort, until)) aborted = true;
+    if (aborted) return DHCP_ANSWER_ABORTED;
+    if (!answered) return DHCP_ANSWER_NONE;
+    if (reply.type == DHCPNAK) return DHCP_ANSWER_NAK;
+    lease_from(reply, sent, got);
+    return DHCP_ANSWER_ACK;
 }

@@ -7,6 +7,7 @@
 // Every take waits at most 300 s.
 #include <atomic>
 #include <cstdio>
+#include <memory>
 #include <cstring>
 
 #include "core/log.h"
@@ -64,7 +65,12 @@ struct net_util_if {
     net_util_if* peer;
     net_util_callback callback;
     void* callback_arg;
-    dhcp_abort abort;
+    // The DHCP client's run on this record (a new one per start), ended by
+    // a stop; the lease it holds; and the address it falls back to, the
+    // interface's configured static one (under `lock`).
+    std::shared_ptr<dhcp_abort> run;
+    dhcp_lease held;
+    char fb_ip[16], fb_mask[16], fb_gateway[16];
 };
 
 struct net_iface {
@@ -180,8 +186,9 @@ void take_down(net_util_if* x) {
     if (st == IF_UP_DHCP || st == IF_UP_STATIC) {
         if_down(x);
     }
-    // Ends a running exchange, or a renewal of a lease in state 2.
-    if (st == IF_DHCP_RUNNING || st == IF_UP_DHCP) dhcp_abort_request(&x->abort);
+    // Ends the client's run: an exchange, the keeping of a lease, or the
+    // search for a server behind a fall-back address.
+    if (x->run) dhcp_abort_request(x->run.get());
     x->state = IF_DOWN;
 }
 
@@ -202,7 +209,7 @@ void console_and_log(int level, const char* console, const char* log) {
 // The lease time of an acknowledged lease, read by walking its options.
 uint32_t lease_time(const bootp_record* rec) { return opt_u32(rec, DHCP_OPT_LEASE_TIME); }
 
-void if_init(net_util_if* r, bool lock);
+void if_init(net_util_if* r, bool lock, dhcp_abort* run = nullptr);
 
 void static_bring_up(net_util_if* r) {
     bootp_record rec;
@@ -215,27 +222,27 @@ void static_bring_up(net_util_if* r) {
     r->bootp = rec;
 }
 
-// The failed exchange's fall-back: the address the record held before, or
-// the factory one on a fresh system, as a static address.
+// The failed exchange's fall-back: the interface's configured static
+// address, or the factory one on a fresh system. Never an address a lease
+// gave: no server granted it beyond the lease.
 void dhcp_fall_back(net_util_if* r) {
     r->state = IF_FAILED;
     console_and_log(LOG_LEVEL_WARNING, "BOOTP/DHCP failed!\n", "BOOTP/DHCP progress failed;\n Fallback to STATIC Address!\n");
     {
-        net_if_info eth1{};
-        net_util_if_info_get("eth1", &eth1, 0);
         timed_guard g(r->lock);
-        if (!eth1.ipaddr[0]) {
-            copy_text(r->ip, NET_FALLBACK_ADDR);
-            copy_text(r->mask, NET_FALLBACK_MASK);
-            copy_text(r->gateway, NET_NO_ADDR);
-        }
+        const bool configured = r->fb_ip[0] != 0;
+        copy_text(r->ip, configured ? r->fb_ip : NET_FALLBACK_ADDR);
+        copy_text(r->mask, configured ? r->fb_mask : NET_FALLBACK_MASK);
+        copy_text(r->gateway, configured ? r->fb_gateway : NET_NO_ADDR);
         r->state = IF_UP_STATIC;
     }
     if_init(r, false);
 }
 
 // The record's texts and the lease bookkeeping from an applied lease.
-void lease_record(net_util_if* r, const bootp_record* got) {
+void lease_record(net_util_if* r, const dhcp_lease& lease) {
+    const bootp_record* got = &lease.record;
+    r->held = lease;
     r->bootp = *got;
     dotted(got->yiaddr, r->ip);
     bool has = false;
@@ -254,35 +261,42 @@ void lease_record(net_util_if* r, const bootp_record* got) {
 // takes only a lease the interface can hold; should its set-up still fail,
 // init_net has taken the address off and the exchange counts as failed:
 // either way the interface ends at the address the record shows.
-void dhcp_bring_up(net_util_if* r) {
+void dhcp_bring_up(net_util_if* r, dhcp_abort* run) {
     uint8_t mac[6] = {};
     if_mac(r->name, mac);
     // The exchange runs on the interface up and without an address.
     plat_if_flags_set(r->name, true);
     device_up(r->name, true);
     bootp_record got{};
-    const bool ok = do_dhcp(r->name, mac, &got, &r->dhcp_state, &r->abort);
-    if (ok && r->state == IF_DHCP_RUNNING && init_net(r->name, &got)) {
+    dhcp_lease lease{};
+    const bool ok = do_dhcp(r->name, mac, &got, &r->dhcp_state, run, &lease);
+    // A stop (or a new start of this record) ends the run: from then on it
+    // touches nothing.
+    auto running = [&] { return r->state == IF_DHCP_RUNNING && !dhcp_aborted(run); };
+    if (ok && running() && init_net(r->name, &got)) {
         show_bootp(r->name, &got);
         timed_guard g(r->lock);
-        lease_record(r, &got);
-        if (r->state == IF_DHCP_RUNNING) {
+        if (running()) {
+            lease_record(r, lease);
             r->state = IF_UP_DHCP;
-        } else {
+        } else if (!dhcp_aborted(run)) {
+            lease_record(r, lease);
             if_down(r);
             r->state = IF_DOWN;
+        } else {
+            plat_if_addr_delete(r->name, got.yiaddr);
         }
-    } else if (r->state == IF_DHCP_RUNNING) {
+    } else if (running()) {
         if (ok) console_and_log(LOG_LEVEL_WARNING, "Network init failed!\n", "Network init failed!\n");
         dhcp_fall_back(r);
-    } else if (!ok && r->peer->state >= IF_UP_DHCP) {
+    } else if (!ok && r->peer->state >= IF_UP_DHCP && !dhcp_aborted(run)) {
         // Stopped meanwhile: the interface keeps the other slot's set-up.
         timed_guard pg(r->peer->lock);
         init_net(r->name, &r->peer->bootp);
     }
 }
 
-void if_init(net_util_if* r, bool lock) {
+void if_init(net_util_if* r, bool lock, dhcp_abort* run) {
     const bool remember = r->state == IF_DHCP_REQUESTED;
     net_util_callback cb = remember ? r->callback : nullptr;
     void* cb_arg = r->callback_arg;
@@ -290,23 +304,168 @@ void if_init(net_util_if* r, bool lock) {
     if (r->state == IF_UP_STATIC) {
         static_bring_up(r);
     } else if (r->state == IF_DHCP_REQUESTED) {
+        bool began = false;
         {
             timed_guard g(r->lock);
             int32_t expected = IF_DHCP_REQUESTED;
-            r->state.compare_exchange_strong(expected, IF_DHCP_RUNNING);
+            began = run && r->run.get() == run && r->state.compare_exchange_strong(expected, IF_DHCP_RUNNING);
         }
-        if (r->state != IF_DHCP_RUNNING) return;  // stopped before it began
+        if (!began) return;  // stopped before it began
         r->dhcp_state = DHCP_STATE_RELEASE;
-        dhcp_bring_up(r);
+        dhcp_bring_up(r, run);
     }
     start.release();
     net_util_observer_notify(r->name);
     if (cb) cb(r->name, cb_arg);
 }
 
-// One exchange, then the thread ends (the abstraction layer reaps it).
-void dhcp_thread(void* arg) {
-    if_init(static_cast<net_util_if*>(arg), true);
+// Between the client's exchanges, with a fall-back address up, it asks
+// again this often (firmware seconds).
+constexpr uint32_t DHCP_INIT_RETRY_S = 60;
+
+void set_dhcp_state(net_util_if* r, uint8_t st) {
+    timed_guard g(r->lock);
+    r->dhcp_state = st;
+}
+
+// A renewed lease for the held address: true when it is kept in place,
+// false when the run ended or the lease changed the interface's mask or
+// router (then it is got anew).
+enum class renewal { KEPT, CHANGED, ENDED };
+renewal lease_renewed(net_util_if* r, dhcp_abort* run, const dhcp_lease& got) {
+    timed_guard g(r->lock);
+    if (dhcp_aborted(run) || r->state != IF_UP_DHCP || r->bootp.yiaddr != got.record.yiaddr) return renewal::ENDED;
+    if (dhcp_lease_mask(&got.record) != dhcp_lease_mask(&r->bootp) ||
+        opt_u32(&got.record, DHCP_OPT_ROUTER) != opt_u32(&r->bootp, DHCP_OPT_ROUTER))
+        return renewal::CHANGED;
+    lease_record(r, got);
+    r->dhcp_state = DHCP_STATE_BOUND;
+    return renewal::KEPT;
+}
+
+// The lease is over (its end, a NAK, or a change): its address comes off at
+// once and the record waits for a new exchange (state 1). False when the
+// run had ended.
+bool lease_lost(net_util_if* r, dhcp_abort* run, const char* why) {
+    char addr[16];
+    {
+        timed_guard g(r->lock);
+        if (dhcp_aborted(run) || r->state != IF_UP_DHCP) return false;
+        if_down(r);
+        r->state = IF_DHCP_RUNNING;
+        r->dhcp_state = DHCP_STATE_INIT;
+        copy_text(addr, r->ip);
+    }
+    net_util_dhcp_lease.lease_s = 0;
+    log_printf(LOG_LEVEL_WARNING, LOG_NETWORK, "DHCP lease of %s %s", addr, why);
+    net_util_observer_notify(r->name);
+    return true;
+}
+
+// Keeps the record's lease (BOUND, RENEWING at T1 with REQUESTs unicast to
+// its server, REBINDING at T2 with broadcast ones) until it is lost: true
+// then, its address off; false when the run ended.
+bool keep_lease(net_util_if* r, dhcp_abort* run, const uint8_t mac[6]) {
+    for (;;) {
+        dhcp_lease held{};
+        {
+            timed_guard g(r->lock);
+            if (dhcp_aborted(run) || r->state != IF_UP_DHCP) return false;
+            held = r->held;
+        }
+        const dhcp_timers tm = dhcp_lease_timers(&held.record, held.start);
+        if (tm.infinite) {
+            dhcp_abort_wait_until(run, UINT64_MAX);
+            return false;
+        }
+        if (!dhcp_abort_wait_until(run, tm.t1)) return false;
+        dhcp_answer a = DHCP_ANSWER_NONE;
+        dhcp_lease got{};
+        for (uint64_t now = plat_ticks(); a == DHCP_ANSWER_NONE && now < tm.end; now = plat_ticks()) {
+            const bool renewing = now < tm.t2;
+            set_dhcp_state(r, renewing ? DHCP_STATE_RENEWING : DHCP_STATE_REBINDING);
+            a = dhcp_request_held(r->name, mac, &held, renewing, dhcp_retransmit_at(now, renewing ? tm.t2 : tm.end),
+                                  &got, run);
+        }
+        if (a == DHCP_ANSWER_ABORTED) return false;
+        if (a == DHCP_ANSWER_ACK) {
+            const renewal k = lease_renewed(r, run, got);
+            if (k == renewal::ENDED) return false;
+            if (k == renewal::KEPT) continue;
+            return lease_lost(r, run, "changed its mask or router");
+        }
+        return lease_lost(r, run, a == DHCP_ANSWER_NAK ? "refused by the server" : "ended");
+    }
+}
+
+// With the fall-back address up, asks for a lease now and then; a lease
+// got replaces the fall-back. False when the run ended.
+bool retry_from_fall_back(net_util_if* r, dhcp_abort* run, const uint8_t mac[6]) {
+    if (!dhcp_abort_wait_until(run, plat_ticks() + uint64_t(DHCP_INIT_RETRY_S) * 1000000 / PLAT_TICK_US))
+        return false;
+    bootp_record got{};
+    dhcp_lease lease{};
+    uint8_t st = DHCP_STATE_INIT;
+    if (!do_dhcp(r->name, mac, &got, &st, run, &lease)) return !dhcp_aborted(run);
+    bool restore = false;
+    {
+        timed_guard g(r->lock);
+        net_iface& f = g_if[if_index(r->name)];
+        if (dhcp_aborted(run) || r->state != IF_UP_STATIC || &active_rec(f) != r || r->peer->state != IF_DOWN)
+            return false;
+        if_down(r);
+        if (init_net(r->name, &got)) {
+            show_bootp(r->name, &got);
+            lease_record(r, lease);
+            r->dhcp_state = DHCP_STATE_BOUND;
+            r->state = IF_UP_DHCP;
+        } else {
+            restore = true;
+        }
+    }
+    if (restore) static_bring_up(r);
+    net_util_observer_notify(r->name);
+    return true;
+}
+
+struct dhcp_thread_arg {
+    net_util_if* r;
+    std::shared_ptr<dhcp_abort> run;
+};
+
+// The client's life on one record after its first exchange: a lease is
+// kept and, once lost, got anew; behind a fall-back address it keeps
+// asking. It ends when a stop or a new start ends the run.
+void dhcp_client_run(net_util_if* r, dhcp_abort* run) {
+    uint8_t mac[6] = {};
+    if_mac(r->name, mac);
+    for (;;) {
+        int32_t st;
+        {
+            timed_guard g(r->lock);
+            if (dhcp_aborted(run)) return;
+            st = r->state;
+        }
+        if (st == IF_UP_DHCP) {
+            if (!keep_lease(r, run, mac)) return;
+            dhcp_bring_up(r, run);
+            if (r->state == IF_UP_DHCP) net_util_observer_notify(r->name);
+        } else if (st == IF_UP_STATIC) {
+            if (!retry_from_fall_back(r, run, mac)) return;
+        } else {
+            return;
+        }
+    }
+}
+
+// The thread "dhcp client": the first exchange under "net_util_start", as
+// a start waits for it, then the lease's life without any lock held; the
+// abstraction layer reaps the thread.
+void dhcp_thread(void* p) {
+    std::unique_ptr<dhcp_thread_arg> arg(static_cast<dhcp_thread_arg*>(p));
+    if_init(arg->r, true, arg->run.get());
+    dhcp_client_run(arg->r, arg->run.get());
+    arg.reset();
     sal_thread_exit(0);
 }
 
@@ -315,7 +474,11 @@ bool configure(net_util_if* r, int dhcp, const char* ip, const char* mask, const
     timed_guard g(r->lock);
     if (dhcp) {
         r->state = IF_DHCP_REQUESTED;
-        dhcp_abort_reset(&r->abort);
+        r->run = std::make_shared<dhcp_abort>();
+        const net_iface& f = g_if[if_index(r->name)];
+        copy_text(r->fb_ip, f.ip);
+        copy_text(r->fb_mask, f.mask);
+        copy_text(r->fb_gateway, f.gateway);
         return true;
     }
     if (net_util_ipaddr_parse(ip, nullptr) < 0 || net_util_ipaddr_parse(mask, nullptr) < 0 ||
@@ -371,7 +534,10 @@ void records_reset() {
             r.peer = &f.rec[1 - s];
             r.callback = nullptr;
             r.callback_arg = nullptr;
-            dhcp_abort_reset(&r.abort);
+            if (r.run) dhcp_abort_request(r.run.get());
+            r.run.reset();
+            r.held = dhcp_lease{};
+            r.fb_ip[0] = r.fb_mask[0] = r.fb_gateway[0] = 0;
         }
     }
 }
@@ -496,40 +662,13 @@ int net_util_start(const char* ifname, int dhcp, const char* ip, const char* mas
     r->callback = callback;
     r->callback_arg = arg;
     log_text(LOG_LEVEL_INFO, LOG_NETWORK, "Start DHCP progress !\n");
-    if (sal_thread_create("dhcp client", 65535, 128, dhcp_thread, r) == SAL_THREAD_ERROR) {
+    auto* targ = new dhcp_thread_arg{r, r->run};
+    if (sal_thread_create("dhcp client", 65535, 128, dhcp_thread, targ) == SAL_THREAD_ERROR) {
+        delete targ;
         std::printf("Cannot create new thread for DHCP!\n");
         log_text(LOG_LEVEL_ERROR, LOG_NETWORK, "Failed to create DHCP processing thread!");
         r->state = IF_DOWN;
     }
-    return 1;
-}
-
-int net_util_dhcp_renew(const char* ifname) {
-    const int idx = if_index(ifname);
-    if (idx < 0) return -1;
-    // Under "net_util_start": no exchange or start runs meanwhile. A stop
-    // still may (it needs only the record's lock) and aborts the renewal.
-    timed_guard start(g_start);
-    net_util_if* r = &active_rec(g_if[idx]);
-    bootp_record held{};
-    {
-        timed_guard g(r->lock);
-        if (r->state != IF_UP_DHCP) return -1;
-        held = r->bootp;
-        dhcp_abort_reset(&r->abort);
-    }
-    uint8_t mac[6] = {};
-    if_mac(r->name, mac);
-    bootp_record got{};
-    const bool renewed = dhcp_renew(r->name, mac, &held, &got, &r->abort);
-    timed_guard g(r->lock);
-    if (r->state != IF_UP_DHCP || &active_rec(g_if[idx]) != r || r->bootp.yiaddr != held.yiaddr) return -1;
-    // Only the lease's time may change in place; another mask or router
-    // needs the interface set up anew.
-    if (!renewed || dhcp_lease_mask(&got) != dhcp_lease_mask(&held) ||
-        opt_u32(&got, DHCP_OPT_ROUTER) != opt_u32(&held, DHCP_OPT_ROUTER))
-        return 0;
-    lease_record(r, &got);
     return 1;
 }
 

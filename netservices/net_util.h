@@ -56,11 +56,6 @@ int net_util_start_static(const char* ifname, const char* ip, const char* mask, 
 int net_util_start_dhcp(const char* ifname, net_util_callback callback, void* arg);
 void net_util_stop(const char* ifname, int lock);
 void net_util_stop_if(const char* ifname);
-// Renews the DHCP lease of the interface's active slot in place, its
-// address staying up: 1 renewed (the lease bookkeeping updated), 0 when
-// the server did not renew it unchanged (the lease is to be got anew), -1
-// when the slot holds no lease (also when it was stopped meanwhile).
-int net_util_dhcp_renew(const char* ifname);
 // Completion check of the DHCP modes with fallback.
 void net_util_dhcp_failed(const char* ifname, void* arg);
 // Sets the interface's hardware address: 1, or 0 on failure.

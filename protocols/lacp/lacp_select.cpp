@@ -296,7 +296,10 @@ void FG_LacpUpdateSelected(LamPort* p, LamAggregator* a, const uint8_t cand[LAM_
     uint8_t placed[LAM_SET_BYTES];
     bitmap_or(a->B_AttPortList, a->B_ReadyToAttPortList, placed, LAM_SET_BYTES);
     bitmap_clear(placed, port);
-    if (rc == 0 || (rank < limit && bitmap_count(placed, LAM_SET_BYTES) < limit)) {
+    // Room in the trunk is not enough: a port ranked beyond the limit
+    // stays Standby while better ports wait for their places, or it would
+    // be bumped again as soon as they come.
+    if (rank < limit && (rc == 0 || bitmap_count(placed, LAM_SET_BYTES) < limit)) {
         l->B_SelectionState = SEL_TRUE;
     } else {
         if (rank < limit) {

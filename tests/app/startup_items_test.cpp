@@ -233,39 +233,4 @@ TEST_F(ResetButton, HeldThroughTwentyOnePollsRestoresAndSavesTheDefaults) {
     EXPECT_EQ(reset_button_poll(), RESET_BUTTON_NONE);
 }
 
-TEST_F(ResetButton, DhcpRenewedOnceAfterTwoFifthsOfTheLeaseAndNotBeforeAMinute) {
-    net_util_dhcp_lease.up_ticks = 1000;
-    struct Case {
-        uint32_t lease_s;
-        uint32_t ticks;
-        int mode;
-        bool due;
-    };
-    const Case cases[] = {
-        {3600, 1000 + 144000, NET_MODE_DHCP, false},  // 1,440 s: exactly two fifths
-        {3600, 1000 + 144300, NET_MODE_DHCP, false},  // not a multiple of 5 s
-        {3600, 1000 + 144500, NET_MODE_DHCP, true},
-        {3600, 1000 + 144500, NET_MODE_DHCP_FALLBACK, true},
-        {3600, 1000 + 144500, NET_MODE_STATIC, false},
-        {3600, 1000 + 144500, NET_E_UNAVAILABLE, false},
-        // A short lease is renewed a minute after it came, not sooner.
-        {2, 1000 + 500, NET_MODE_DHCP, false},
-        {2, 1000 + 5500, NET_MODE_DHCP, false},
-        {2, 1000 + 6000, NET_MODE_DHCP, true},
-        {100, 1000 + 5500, NET_MODE_DHCP, false},
-        {100, 1000 + 6000, NET_MODE_DHCP, true},
-    };
-    for (const Case& c : cases) {
-        net_util_dhcp_lease.lease_s = c.lease_s;
-        EXPECT_EQ(reset_button_dhcp_due(c.ticks, c.mode), c.due) << c.lease_s << " " << c.ticks << " " << c.mode;
-    }
-    net_util_dhcp_lease.lease_s = 3600;
-    // The interface layer cannot tell the mode yet: nothing is renewed.
-    reset_button_dhcp_check(1000 + 144500);
-    EXPECT_EQ(net_util_dhcp_lease.lease_s, 3600u);
-    // No renewal is due once the lease is spent.
-    net_util_dhcp_lease.lease_s = 0;
-    EXPECT_FALSE(reset_button_dhcp_due(1000 + 150000, NET_MODE_DHCP));
-}
-
 }  // namespace

@@ -101,6 +101,67 @@ TEST(DhcpLease, OnlyUsableAddressesMasksAndRoutersAreTaken) {
         EXPECT_EQ(dhcp_router_usable(r.router, 0xc0a80196, 0xffffff00), r.usable) << std::hex << r.router;
 }
 
+// A lease record with options 51, 58 and 59 (a negative value: absent).
+bootp_record lease_with(int64_t lease, int64_t t1 = -1, int64_t t2 = -1) {
+    bootp_record rec{};
+    uint8_t* p = rec.options;
+    for (uint8_t b : {99, 130, 83, 99}) *p++ = b;
+    for (auto [code, v] : {std::pair{DHCP_OPT_LEASE_TIME, lease}, {DHCP_OPT_RENEWAL_TIME, t1},
+                           {DHCP_OPT_REBINDING_TIME, t2}}) {
+        if (v < 0) continue;
+        *p++ = code;
+        *p++ = 4;
+        for (int sh = 24; sh >= 0; sh -= 8) *p++ = uint8_t(uint32_t(v) >> sh);
+    }
+    *p = DHCP_OPT_END;
+    return rec;
+}
+
+// T1, T2 and the lease's end in ticks (10 ms) from its start, and when an
+// unanswered REQUEST goes again.
+TEST(DhcpLease, TimersFollowTheLeaseAndSaneT1AndT2) {
+    const struct {
+        int64_t lease, t1, t2;
+        bool infinite;
+        uint64_t want_t1, want_t2, want_end;
+    } cases[] = {
+        {-1, -1, -1, true, 0, 0, 0},                // no lease time: BOOTP, for good
+        {0xFFFFFFFF, -1, -1, true, 0, 0, 0},        // the one infinite value
+        {0xFFFFFFFE, -1, -1, false, 0xFFFFFFFEull * 50, 0xFFFFFFFEull * 175 / 2, 0xFFFFFFFEull * 100},
+        {120, -1, -1, false, 6000, 10500, 12000},   // half and seven eighths
+        {30, -1, -1, false, 1500, 2625, 3000},
+        {1, -1, -1, false, 50, 87, 100},
+        {120, 20, 40, false, 2000, 4000, 12000},    // the server's own
+        {120, 50, -1, false, 5000, 10500, 12000},   // one given, one default
+        {120, -1, 110, false, 6000, 11000, 12000},
+        {120, 100, 90, false, 6000, 10500, 12000},  // T1 after T2: neither
+        {120, 50, 120, false, 6000, 10500, 12000},  // T2 at the end: neither
+        {120, 110, -1, false, 6000, 10500, 12000},  // T1 after the default T2
+        {60, 90, 100, false, 3000, 5250, 6000},     // both past the end
+    };
+    for (const auto& c : cases) {
+        const bootp_record rec = lease_with(c.lease, c.t1, c.t2);
+        const dhcp_timers t = dhcp_lease_timers(&rec, 1000);
+        EXPECT_EQ(t.infinite, c.infinite) << c.lease << " " << c.t1 << " " << c.t2;
+        if (c.infinite) continue;
+        EXPECT_EQ(t.t1, 1000 + c.want_t1) << c.lease << " " << c.t1 << " " << c.t2;
+        EXPECT_EQ(t.t2, 1000 + c.want_t2) << c.lease << " " << c.t1 << " " << c.t2;
+        EXPECT_EQ(t.end, 1000 + c.want_end) << c.lease << " " << c.t1 << " " << c.t2;
+    }
+    const struct {
+        uint64_t now, limit, want;
+    } resend[] = {
+        {0, 22500, 11250},   // half of 225 s left
+        {0, 12000, 6000},    // half of 120 s: the 60 s floor itself
+        {0, 10000, 6000},    // half of 100 s is below the floor: 60 s
+        {0, 4500, 4500},     // 45 s left: the floor stops at the limit
+        {500, 600, 600},
+        {600, 600, 600},     // at or past the limit: the limit
+        {700, 600, 600},
+    };
+    for (const auto& r : resend) EXPECT_EQ(dhcp_retransmit_at(r.now, r.limit), r.want) << r.now << " " << r.limit;
+}
+
 TEST(NetUtilParse, MacTexts) {
     const struct {
         const char* text;
@@ -257,11 +318,14 @@ TEST_F(NetUtil, FailedExchangeFallsBackToTheStaticAddress) {
         EXPECT_EQ(recorded("eth1"), [&] { uint32_t a = 0; net_util_ipaddr_parse(c.fallback, &a); return a; }());
         EXPECT_EQ(recorded_entry("eth1").broadcast, c.broadcast);
         EXPECT_EQ(net_util_config_mode_get("eth1"), NET_MODE_DHCP);
-        // The exchange's thread has ended and been reaped.
-        EXPECT_TRUE(testsupport::eventually([] { return threads_named("dhcp client") == 0; }));
+        // Behind the fall-back the client keeps asking: its thread stays.
+        EXPECT_TRUE(testsupport::eventually([] { return threads_named("dhcp client") == 1; }));
         std::lock_guard<std::mutex> g(log_.m);
         log_.records.clear();
     }
+    // A stop ends the client's thread, which is reaped.
+    ASSERT_EQ(net_util_config_set("eth1", NET_MODE_OFF, nullptr, nullptr, nullptr), 1);
+    EXPECT_TRUE(testsupport::eventually([] { return threads_named("dhcp client") == 0; }));
 }
 
 }  // namespace

@@ -10,8 +10,16 @@ DHCP and SNTP on and shows what the board holds.
   one offered): each time the board ends at its static fall-back address,
   answers ping there, and "show network" says so.
 - A router outside the subnet: the lease is kept without it.
-- A 2-second lease: renewed in place, no new DISCOVER and the address up
-  all the while, across more than a minute of the board's time.
+- A 20-second lease: renewed in place at T1, no new DISCOVER and the
+  address up all the while, across more than a minute of the board's time.
+- A server silent after its first acknowledgement, with leases of 30 to
+  250 s and T1/T2 options sane or not: the board renews unicast at T1,
+  rebinds broadcast at T2, sends again after half the time left (at least
+  60 s, never past T2 or the lease's end), drops the address at the
+  lease's end and asks anew, ending at its configured static address.
+  Judged on the board's clock: the server's packet times, scaled.
+- A NAK of a renewal ends the lease at once; a lease of 0 is never taken;
+  a lease of 0xffffffff is kept without a packet.
 - SNTP transmit times: 1 (era 1: February 2036), one in era 0 after the
   firmware's build date, one before it: the log and "show sntp" give the
   same date, a time before the build date is refused.
@@ -288,16 +296,18 @@ class Lab(unittest.TestCase):
         self.assertEqual(self.board_addresses(), ["192.168.1.150/24"])
         until(lambda: self.pings("192.168.1.150"), "the leased address answering ping")
 
-    def test_a_two_second_lease_is_renewed_with_the_address_up(self):
+    def test_a_twenty_second_lease_is_renewed_with_the_address_up(self):
+        # The server has until the lease's end (10 s of the board's time
+        # after T1, a second of the host's) to answer.
         log = os.path.join(self.dir, "dhcp.log")
-        self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "2")
+        self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "20")
         until(lambda: self.network()[0] == "DHCP", "the lease")
         until(lambda: self.pings("192.168.1.150"), "the leased address answering ping")
 
         def messages():
             with open(log) as f:
                 return f.read().split()
-        # Two renewals: more than two minutes of the board's time. The
+        # Two renewals: some twenty seconds of the board's time. The
         # address is looked at all the while.
         seen = set()
 
@@ -313,6 +323,106 @@ class Lab(unittest.TestCase):
         self.assertEqual(seen, {"192.168.1.150/24"})
         self.assertTrue(self.pings("192.168.1.150"))
         self.assertEqual(self.network()[:2], ("DHCP", "192.168.1.150"))
+
+    def events(self, log):
+        """The peer's log: [(kind, the board's seconds since the lease's
+        REQUEST)], the host's times scaled to the board's clock."""
+        with open(log) as f:
+            lines = [ln.split() for ln in f if ln.strip()]
+        t0 = next(float(t) for kind, t in lines if kind == "REQUEST")
+        self.t0 = t0
+        return [(kind, (float(t) - t0) * TIME_SCALE) for kind, t in lines]
+
+    def assert_times(self, got, want, what):
+        """got and want: [(kind, board seconds)]; each message of want in
+        order, none early and at most a few board seconds late (the host's
+        scheduling, scaled)."""
+        self.assertEqual([k for k, _ in got], [k for k, _ in want], "%s: %s" % (what, got))
+        for (kind, t), (_, w) in zip(got, want):
+            self.assertTrue(w - 1.5 <= t <= w + 5, "%s: %s at %.1f s, wanted %.1f s: %s" % (what, kind, t, w, got))
+
+    def test_a_silent_server_lease_runs_through_renewing_and_rebinding_to_its_end(self):
+        log = os.path.join(self.dir, "dhcp.log")
+        # The user's own static address is the fall-back, not the lease's.
+        own = "192.168.1.200"
+        self.configure("network parms %s 255.255.255.0 0.0.0.0" % own)
+        until(lambda: self.pings(own), "the user's static address")
+        cases = [
+            # what, lease, the peer's options, then the board's messages
+            # after the REQUEST (board seconds) until the DISCOVER at the
+            # lease's end
+            ("120 s", "120", [], [("RENEW", 60), ("REBIND", 105), ("DISCOVER", 120)]),
+            ("30 s: the 60 s floor stops at T2 and at the end", "30", [],
+             [("RENEW", 15), ("REBIND", 26.25), ("DISCOVER", 30)]),
+            ("150 s, T1 after T2: the defaults", "150", ["--t1", "100", "--t2", "90"],
+             [("RENEW", 75), ("REBIND", 131.25), ("DISCOVER", 150)]),
+            ("T1 20 s, T2 40 s of 120 s", "120", ["--t1", "20", "--t2", "40"],
+             [("RENEW", 20), ("REBIND", 40), ("REBIND", 100), ("DISCOVER", 120)]),
+            ("T1 10 s, T2 200 s of 250 s: half the time left", "250", ["--t1", "10", "--t2", "200"],
+             [("RENEW", 10), ("RENEW", 105), ("RENEW", 165), ("REBIND", 200), ("DISCOVER", 250)]),
+        ]
+        for what, lease, opts, want in cases:
+            with self.subTest(what):
+                self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, lease, "--acks", "1", *opts)
+                until(lambda: self.network()[:2] == ("DHCP", "192.168.1.150"), "the lease")
+                seen_after_end = []
+
+                def lease_over():
+                    ev = self.events(log)
+                    later = [e for e in ev if e[0] != "REQUEST" and e[1] > 1]
+                    end = want[-1][1]
+                    if (time.monotonic() - self.t0) * TIME_SCALE < end - 3:
+                        # Before the end the address is there (the look
+                        # itself taken before the end too).
+                        held = self.board_addresses()
+                        if (time.monotonic() - self.t0) * TIME_SCALE < end - 3:
+                            self.assertIn("192.168.1.150/24", held, ev)
+                    if any(k == "DISCOVER" for k, _ in later):
+                        seen_after_end.extend(self.board_addresses())
+                        return True
+                    return False
+                until(lease_over, "the lease's end", 120)
+                # Dropped when the lease ended, before the board asked anew.
+                self.assertNotIn("192.168.1.150/24", seen_after_end)
+                ev = [e for e in self.events(log) if e[1] > 1]
+                first_discover = next(i for i, e in enumerate(ev) if e[0] == "DISCOVER")
+                self.assert_times(ev[:first_discover + 1], want, what)
+                # No server: the user's static address, never the lease's.
+                until(lambda: self.network()[:2] == ("STATIC", own), "the user's static address back")
+                self.assertEqual(self.board_addresses(), [own + "/24"])
+                self.assertFalse(self.pings("192.168.1.150"))
+
+    def test_a_nak_ends_the_lease_a_zero_lease_is_refused_an_infinite_one_kept(self):
+        log = os.path.join(self.dir, "dhcp.log")
+        # A NAK of the renewal: the address goes at once, a new exchange
+        # gets it again.
+        self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "120", "--nak-renewals")
+        until(lambda: self.network()[:2] == ("DHCP", "192.168.1.150"), "the lease")
+        until(lambda: [k for k, _ in self.events(log)].count("REQUEST") >= 2, "a new exchange after the NAK", 120)
+        ev = self.events(log)
+        kinds = [k for k, _ in ev]
+        self.assertEqual(kinds[:5], ["DISCOVER", "REQUEST", "RENEW", "DISCOVER", "REQUEST"], ev)
+        self.assert_times(ev[2:4], [("RENEW", 60), ("DISCOVER", 60)], "NAK")
+        self.assertIn("DHCP lease of 192.168.1.150 refused by the server", self.con.memory_log())
+        until(lambda: self.network()[:2] == ("DHCP", "192.168.1.150"), "the new lease")
+
+        # A lease of 0 has ended as it comes: never taken; the board falls
+        # back and asks again later.
+        self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "0")
+        self.con.expect("BOOTP/DHCP failed!")
+        until(lambda: self.network()[:2] == ("STATIC", STATIC), "the fall-back")
+        until(lambda: [k for k, _ in self.events(log)].count("DISCOVER") >= 2, "DISCOVERs after the fall-back", 120)
+        self.assertFalse(self.pings("192.168.1.150"))
+        self.assertEqual(self.board_addresses(), [STATIC + "/24"])
+
+        # 0xffffffff never ends: no packet in 250 s of the board's time.
+        self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "0xffffffff")
+        until(lambda: self.network()[:2] == ("DHCP", "192.168.1.150"), "the lease without end")
+        start = time.monotonic()
+        while time.monotonic() - start < 250 / TIME_SCALE:
+            time.sleep(1)
+        self.assertEqual([k for k, _ in self.events(log)], ["DISCOVER", "REQUEST"])
+        self.assertEqual(self.board_addresses(), ["192.168.1.150/24"])
 
     def test_sntp_times_follow_the_era_rule_and_the_build_date(self):
         cases = [

@@ -14,6 +14,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/nvram.h"
 #include "sim/switchchip/switch_chip.h"
@@ -316,6 +317,56 @@ TEST_F(LacpTrunkLab, FiveBondedLinksGiveFourTrunkMembersAndOneStandby) {
     for (int u = 4; u <= 7; ++u) four |= 1u << chip_port(u);
     EXPECT_TRUE(eventually([&] { return chip_trunk0().enabled && chip_trunk0().members == four; }, 5000))
         << std::hex << chip_trunk0().members;
+    // The trunk forms in a few changes, as the ports join, and never holds
+    // the standby port while four better ones are there: the log records
+    // every change of the chip's trunk. A while after settling, nothing
+    // changes any more.
+    auto trunk_changes = [&] {
+        std::vector<std::string> out;
+        for (const auto& [text, origin] : log_.starting("Trunk group 1 "))
+            if (text.find(" with ports=") != std::string::npos || text.find(" removed ") != std::string::npos)
+                out.push_back(text);
+        return out;
+    };
+    auto lists_port = [](const std::string& change, int uport) {
+        const size_t at = change.find("ports=");
+        if (at == std::string::npos) return false;
+        std::istringstream list(change.substr(at + 6));
+        for (std::string item; std::getline(list, item, ',');) {
+            if (item.empty() || !std::isdigit(static_cast<unsigned char>(item[0]))) break;
+            if (std::stoi(item) == uport) return true;
+            if (item.find(' ') != std::string::npos) break;
+        }
+        return false;
+    };
+    auto check_forming = [&](const char* when) {
+        const size_t settled_at = trunk_changes().size();
+        std::this_thread::sleep_for(std::chrono::seconds(10));
+        const std::vector<std::string> changes = trunk_changes();
+        std::string all;
+        for (const std::string& c : changes) all += c + "\n";
+        EXPECT_EQ(changes.size(), settled_at) << when << ": the trunk keeps changing\n" << all;
+        // Four ports join: each adds itself once and the trunk's members
+        // are set again at most once each as they come back from the
+        // chip's settling.
+        EXPECT_LE(changes.size(), 10u) << when << "\n" << all;
+        for (const std::string& c : changes) EXPECT_FALSE(lists_port(c, 8)) << when << ": " << c;
+        EXPECT_EQ(chip_trunk0().members, four) << when;
+    };
+    check_forming("forming");
+
+    // Every link goes and comes back: the same once more.
+    for (int u = 4; u <= 8; ++u) sh(ip_ + " link set " + cable(u) + " down");
+    EXPECT_TRUE(eventually([&] { return !chip_trunk0().enabled || chip_trunk0().members == 0; }, 10000))
+        << std::hex << chip_trunk0().members;
+    log_.clear();
+    for (int u = 4; u <= 8; ++u) sh(ip_ + " link set " + cable(u) + " up");
+    const bool again = eventually(settled, 30000);
+    if (!again) for (int i = 3; i < 8; ++i) FE_LacpDumpPortInfo(i);
+    ASSERT_TRUE(again) << ovs_lacp_show();
+    EXPECT_TRUE(eventually([&] { return chip_trunk0().enabled && chip_trunk0().members == four; }, 5000))
+        << std::hex << chip_trunk0().members;
+    check_forming("links back");
 
     // The bond sees each switch port by its user port number with the
     // factory priority 1000 + user port (eth i is wired to port 4 + i).
