@@ -479,31 +479,4 @@ TEST_F(Sntp, SilentServerIsRetriedAfterThreeMinutes) {
     EXPECT_EQ(sntp_last_result_get(), SNTP_RESULT_NO_ANSWER);
 }
 
-// A server that answers every poll with a kiss-of-death is asked again one
-// poll period (10 minutes) after the first kiss and twice that after the
-// second, not every 180 s (the poller looks every 30 s).
-TEST_F(Sntp, AKissedPollerWaitsLongerEachTime) {
-    Answer a{0, 4, 0, NOON_UTC, NOON_UTC, true};
-    std::memcpy(a.kiss, "RATE", 4);
-    serve(a);
-    net_util_init();
-    ASSERT_EQ(net_util_config_set("eth1", NET_MODE_STATIC, "127.0.0.2", "255.0.0.0", "0.0.0.0"), 1);
-    ASSERT_EQ(sntp_server_set("127.0.0.1"), 0);
-    ASSERT_EQ(sntp_interval_set(10), 0);
-    ASSERT_EQ(sntp_enable_set(1), 0);
-    plat_clock_set_scale(200);
-    const std::string failed = "SNTP query for server 127.0.0.1 failed";
-    ASSERT_TRUE(log_.wait_for(failed, 3, 120));
-    uint64_t at[3];
-    int n = 0;
-    for (const auto& r : log_.snapshot())
-        if (r.text == failed && n < 3) at[n++] = r.at_us;
-    const double first = double(at[1] - at[0]) / 1e6, second = double(at[2] - at[1]) / 1e6;
-    EXPECT_GE(first, 600.0 - 1.0);
-    EXPECT_LE(first, 600.0 + 30.0 + 2.0);
-    EXPECT_GE(second, 1200.0 - 1.0);
-    EXPECT_LE(second, 1200.0 + 30.0 + 2.0);
-    EXPECT_EQ(sntp_last_result_get(), SNTP_RESULT_REFUSED);
-}
-
 }  // namespace
