@@ -359,7 +359,10 @@ void app_start_up() {
         app_for_each_boot_group(settings_load_group);
     } else {
         if (settings_factory_validate()) {
+            flockfile(stdout);
+            sal_console_line_start();  // "Init sshd..." may still wait for its end
             std::printf("Some of current saved settings in NVRAM are invalid. Loading factory defaults.....\n");
+            funlockfile(stdout);
             app_for_each_boot_group(settings_factory_restore_group);
         }
         app_for_each_boot_group(settings_load_group);

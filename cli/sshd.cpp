@@ -29,6 +29,7 @@
 #include "cli/cli.h"
 #include "cli/console_channel.h"
 #include "cli/remote_session.h"
+#include "core/sal_appl.h"
 #include "core/log.h"
 #include "core/sal.h"
 #include "netservices/login.h"
@@ -538,8 +539,12 @@ void sshd_connection_thread(void* arg) {
 }
 
 void sshd_listener_main() {
+    flockfile(stdout);
+    sal_console_line_start();
     std::printf("Init sshd...");
     std::fflush(stdout);
+    sal_console_line_open(true);  // "Server listening ..." ends it
+    funlockfile(stdout);
     {
         std::string key;
         bool ok = sshd_hostkey_generate(&key);
@@ -574,7 +579,10 @@ void sshd_listener_main() {
         started_set();
         return;
     }
+    flockfile(stdout);
     std::printf("Server listening on %s port %s\n", host, port);
+    sal_console_line_open(false);
+    funlockfile(stdout);
     std::fflush(stdout);
     started_set();
     // A long backlog (as OpenSSH's): while other hosts connect as fast as

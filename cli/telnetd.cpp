@@ -15,6 +15,7 @@
 #include "cli/cli.h"
 #include "cli/console_channel.h"
 #include "cli/remote_session.h"
+#include "core/sal_appl.h"
 #include "core/log.h"
 #include "core/sal.h"
 #include "netservices/login.h"
@@ -71,7 +72,10 @@ void listener_stop(int fd) {
 }
 
 void telnetd_thread(void*) {
+    flockfile(stdout);
+    sal_console_line_start();
     std::puts("telnetd started.");
+    funlockfile(stdout);
     std::fflush(stdout);
     int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) {
@@ -233,8 +237,13 @@ int session_login(int sock, uint64_t place) {
         return 1;
     }
     remote_peer_failed(client);
-    // A TACACS+ refusal prints nothing; the local account's says so.
-    if (local) print("Login incorrect!");
+    // A TACACS+ refusal prints nothing; the local account's says so. With
+    // the empty factory password no network login can succeed, whatever is
+    // typed: the user is told what to do instead.
+    if (local && net_util_password_is_empty())
+        print("No password is set. Set one on the console first.");
+    else if (local)
+        print("Login incorrect!");
     return 0;
 }
 

@@ -264,7 +264,9 @@ int xchandler_global_reload(int id, xcmd_ctx*) {
     cons_printf("Resetting...");
     sal_usleep(1000000);
     board_reset();
-    return 0;
+    // The watchdog takes the board down: this session never comes back to
+    // its prompt, which would land in the middle of the reset's output.
+    for (;;) sal_sleep(1);
 }
 
 int xchandler_global_save(int id, xcmd_ctx*) {

@@ -381,7 +381,8 @@ int show_sntp(xcmd_ctx* ctx) {
     case 3: cons_printf("  Last connected status:\t%s \n", "Host not found"); return 0;
     case 1: cons_printf("  Last connected OK at : \t"); break;
     case 4:
-    case 5: cons_printf("\n  Last connected status Failed at  : \t"); break;
+    case 5:
+    case 6: cons_printf("\n  Last connected status Failed at  : \t"); break;
     default: break;
     }
     asctime_text(last, block, 30);

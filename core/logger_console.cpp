@@ -3,6 +3,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "core/sal_appl.h"
 #include "core/loggers.h"
 
 namespace {
@@ -33,10 +34,13 @@ void c_write(int level, uint32_t module, uint32_t time, const char* text, logger
     struct tm tm {};
     localtime_r(&t, &tm);
     size_t n = std::strlen(text);
+    flockfile(stdout);
+    sal_console_line_start();
     std::printf("%s%s %d/%d %d:%d:%d %s: %s%s", impl_of<console_logger>(l)->prefix ? impl_of<console_logger>(l)->prefix : "", log_level_name(level),
                 tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec, log_module_name(module), text,
                 (n == 0 || text[n - 1] != '\n') ? "\n" : "");
     std::fflush(stdout);
+    funlockfile(stdout);
     if (redirected >= 0 && h.console_socket_set) h.console_socket_set(redirected);
 }
 

@@ -326,6 +326,23 @@ int sal_vprintf(const char* fmt, va_list ap) {
     return n;
 }
 
+namespace {
+bool g_console_line_open = false;  // under the stdout lock
+}  // namespace
+
+void sal_console_line_open(bool open) {
+    flockfile(stdout);
+    g_console_line_open = open;
+    funlockfile(stdout);
+}
+
+void sal_console_line_start() {
+    flockfile(stdout);
+    if (g_console_line_open) std::fputc('\n', stdout);
+    g_console_line_open = false;
+    funlockfile(stdout);
+}
+
 int sal_printf(const char* fmt, ...) {
     va_list ap;
     va_start(ap, fmt);

@@ -34,6 +34,14 @@ int sal_console_cprintf(const char* fmt, ...) __attribute__((format(printf, 1, 2
 int sal_vprintf(const char* fmt, va_list ap) __attribute__((format(printf, 1, 0)));
 int sal_printf(const char* fmt, ...) __attribute__((format(printf, 1, 2)));
 int sal_console_enable_set(int on);
+// Start-up lines on the serial console (stdout): a thread that prints the
+// head of a line and finishes it later ("Init sshd..." before its listener
+// reports) marks it open; a message that must stand on a line of its own
+// calls sal_console_line_start first, which ends an open line. Callers hold
+// the stdout lock (flockfile) across the mark or the start and their own
+// print, so that no other line slips in between.
+void sal_console_line_open(bool open);
+void sal_console_line_start();
 int sal_console_enable_get();
 int sal_logfile_open(const char* name, int append);
 int sal_logfile_close();

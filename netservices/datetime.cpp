@@ -9,6 +9,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -121,6 +122,7 @@ constexpr int NTP_PACKET = 48;
 constexpr uint16_t NTP_PORT = 123;
 constexpr int SNTP_THREAD_SLEEP_S = 30;
 constexpr uint32_t SNTP_RETRY_S = 180;
+constexpr uint64_t SNTP_KISS_MAX_S = 7 * 24 * 3600;
 constexpr int DEFAULT_TIMEOUT_S = 5;
 
 bool g_init = false;
@@ -141,6 +143,7 @@ struct sntp_state {
     int64_t last_time = 0;
     uint32_t last_query = 0;
     int last_failed = 0;
+    int kisses = 0;  // kiss-of-death answers in a row from this server
 } g_sntp_state;
 
 int64_t clock_now() { return plat_calendar_get(); }
@@ -200,9 +203,19 @@ bool sntp_unusable(const sntp_packet& p) {
     return p.mode != 4 || p.leap == 3 || p.stratum == 0 || p.stratum > 15 || p.transmit_raw == 0;
 }
 
+// The server's answer to this query: from its address and port, whole, and
+// echoing our transmit time. Anything else is dropped and the wait goes on,
+// so that no other host can end a query with one datagram.
+bool sntp_is_answer(std::span<const uint8_t> in, const sockaddr_in& from, const sockaddr_in& to, uint64_t t1_raw,
+                    sntp_packet* p) {
+    return in.size() == size_t(NTP_PACKET) && from.sin_addr.s_addr == to.sin_addr.s_addr &&
+           from.sin_port == to.sin_port && sntp_decode(in, p) && p->originate_raw == t1_raw;
+}
+
 // One query: 0 with the UTC time in *seconds; -2 socket set-up, -3 send,
-// -4 no (acceptable) answer, -5 an answer failing the RFC 4330 checks or
-// giving a time before the firmware was built.
+// -4 no answer within the time-out, -5 an answer failing the RFC 4330
+// checks or giving a time before the firmware was built, -6 a kiss-of-death
+// (stratum 0: the server asks not to be asked).
 int sntp_query(uint32_t address, int timeout, int64_t* seconds) {
     int fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return -2;
@@ -226,21 +239,18 @@ int sntp_query(uint32_t address, int timeout, int64_t* seconds) {
     if (sendto(fd, msg, sizeof msg, 0, reinterpret_cast<sockaddr*>(&to), sizeof to) != NTP_PACKET) return -3;
     // The time-out is on the firmware's clock: wait in short slices.
     const uint64_t deadline = plat_ticks() + uint64_t(timeout) * 1000000 / PLAT_TICK_US;
-    uint8_t in[NTP_PACKET];
-    ssize_t n = -1;
-    sockaddr_in from{};
+    uint8_t in[NTP_PACKET + 1];  // one byte more: a longer datagram is no answer
+    sntp_packet p{};
     for (;;) {
         if (plat_ticks() >= deadline) return -4;
-        pollfd p{fd, POLLIN, 0};
-        if (poll(&p, 1, 10) <= 0) continue;
+        pollfd pf{fd, POLLIN, 0};
+        if (poll(&pf, 1, 10) <= 0) continue;
+        sockaddr_in from{};
         socklen_t fl = sizeof from;
-        n = recvfrom(fd, in, sizeof in, 0, reinterpret_cast<sockaddr*>(&from), &fl);
-        break;
+        const ssize_t n = recvfrom(fd, in, sizeof in, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
+        if (n >= 0 && sntp_is_answer(std::span<const uint8_t>(in, size_t(n)), from, to, t1_raw, &p)) break;
     }
-    sntp_packet p{};
-    if (n != NTP_PACKET || from.sin_addr.s_addr != to.sin_addr.s_addr || from.sin_port != to.sin_port ||
-        !sntp_decode(std::span<const uint8_t>(in, size_t(n)), &p) || p.originate_raw != t1_raw)
-        return -4;
+    if (p.mode == 4 && p.stratum == 0) return -6;
     if (sntp_unusable(p)) return -5;
     // Every time here is in seconds since 1970, 64 bits wide, as the
     // calendar is.
@@ -263,7 +273,14 @@ int sntp_sync(const char* server, int timeout) {
         result = q == 0 ? SNTP_RESULT_SUCCESS
                  : q == -2 || q == -3 ? SNTP_RESULT_SOCKET
                  : q == -4 ? SNTP_RESULT_NO_ANSWER
+                 : q == -6 ? SNTP_RESULT_REFUSED
                            : SNTP_RESULT_FAILURE;
+    }
+    // The back-off is the configured server's: kisses from another one
+    // asked by hand do not count.
+    if (server && std::strcmp(server, g_sntp_state.server) == 0) {
+        if (result == SNTP_RESULT_REFUSED) ++g_sntp_state.kisses;
+        else if (result == SNTP_RESULT_SUCCESS) g_sntp_state.kisses = 0;
     }
     int64_t value = clock_now();
     if (result == SNTP_RESULT_SUCCESS) {
@@ -295,10 +312,9 @@ void sntp_thread(void*) {
             sntp_state& s = g_sntp_state;
             if (s.enabled && s.server[0] && eth1_usable()) {
                 const uint32_t now = uint32_t(clock_now());
-                const uint32_t period = s.interval * 60;
-                if (s.last_query == 0) s.last_query = now - period;  // due at once
+                if (s.last_query == 0) s.last_query = now - s.interval * 60;  // due at once
                 const uint32_t since = now - s.last_query;
-                if (since >= period || (s.last_failed && since >= SNTP_RETRY_S)) {
+                if (since >= sntp_poll_wait_s(s.interval, s.last_failed, s.kisses)) {
                     const int result = sntp_sync(s.server, s.timeout);
                     s.last_query = uint32_t(clock_now());
                     s.last_failed = result != SNTP_RESULT_SUCCESS;
@@ -310,6 +326,20 @@ void sntp_thread(void*) {
 }
 
 }  // namespace
+
+uint32_t sntp_poll_wait_s(uint32_t interval_minutes, int failed, int kisses) {
+    const uint64_t period = uint64_t(interval_minutes) * 60;
+    if (kisses > 0) {
+        // RFC 4330: a kissed client must ask that server less often. Each
+        // kiss in a row doubles the wait, from one poll period up to a week
+        // (or the period, when that is longer).
+        const uint64_t most = std::max<uint64_t>(period, SNTP_KISS_MAX_S);
+        const uint64_t wait = period << std::min(kisses - 1, 20);
+        return uint32_t(std::min(wait, most));
+    }
+    if (failed) return uint32_t(std::min<uint64_t>(period, SNTP_RETRY_S));
+    return uint32_t(period);
+}
 
 void datetime_init() {
     g_datetime = sal_mutex_create("datetime");
@@ -428,7 +458,10 @@ uint32_t timezone_get() {
 int sntp_enable_set(uint8_t on) {
     if (!g_init) return -1;
     sal_mutex_guard g(g_sntp);
-    if (on && !g_sntp_state.enabled) g_sntp_state.last_query = 0;
+    if (on && !g_sntp_state.enabled) {
+        g_sntp_state.last_query = 0;
+        g_sntp_state.kisses = 0;
+    }
     g_sntp_state.enabled = on != 0;
     return 0;
 }
@@ -444,7 +477,10 @@ int sntp_server_set(const char* server) {
         sntp_server_parse(server, nullptr) != 0)
         return -1;
     sal_mutex_guard g(g_sntp);
-    if (std::strcmp(server, g_sntp_state.server) != 0) g_sntp_state.last_query = 0;
+    if (std::strcmp(server, g_sntp_state.server) != 0) {
+        g_sntp_state.last_query = 0;
+        g_sntp_state.kisses = 0;
+    }
     std::snprintf(g_sntp_state.server, sizeof g_sntp_state.server, "%s", server);
     return 0;
 }

@@ -27,7 +27,13 @@ enum : int {
     SNTP_RESULT_BAD_SERVER = 3,
     SNTP_RESULT_SOCKET = 4,
     SNTP_RESULT_NO_ANSWER = 5,
+    SNTP_RESULT_REFUSED = 6,  // a kiss-of-death: the server asks not to be asked
 };
+// Seconds from one poll of the configured server to the next: the poll
+// interval; after a failed query at most 180 s; after `kisses`
+// kiss-of-death answers in a row, the interval doubled for each but the
+// first, up to a week (or the interval when longer).
+uint32_t sntp_poll_wait_s(uint32_t interval_minutes, int failed, int kisses);
 int sntp_timeout_set(int seconds);  // below 1: 5
 int sntp_timeout_get();
 // The clock value the last query set (or the clock when it failed), as

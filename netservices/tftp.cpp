@@ -1,5 +1,8 @@
-// TFTP client. The first answer fixes the server's address and port (its
-// transfer id); a packet from any other source gets ERROR 5 and is ignored.
+// TFTP client. The first answer must come from the server's address; its
+// port becomes the transfer id. A packet from any other source (another
+// host, or another port once the transfer id is fixed) gets ERROR 5 and is
+// ignored, so that no host on the network can win the race to the first
+// block and choose what the board restores or flashes.
 #include "netservices/tftp.h"
 
 #include <arpa/inet.h>
@@ -41,9 +44,10 @@ constexpr uint16_t ERR_UNKNOWN_TID = 5;
 // One transfer's socket and its peer.
 struct tftp_xfer {
     int fd = -1;
-    sockaddr_in peer{};
-    bool peer_fixed = false;
+    sockaddr_in peer{};        // the server asked; its port is fixed by its first answer
+    bool peer_fixed = false;   // the transfer id (peer's port) is known
     int timeouts = 0;  // waits in a row that ended without progress
+    bool wrong_in_wait = false;  // a wrong-numbered packet came in the current wait
     tftp_report* report = nullptr;
     uint8_t rx[TFTP_RECV_MAX];
     size_t rx_len = 0;
@@ -116,9 +120,16 @@ enum wait_result { WAIT_PACKET, WAIT_TIMEOUT, WAIT_ERROR };
 
 uint64_t wait_deadline() { return plat_time_us() + TFTP_WAIT_US; }
 
-// Waits until `deadline` for a packet of the peer (the first one fixes
-// it). Strangers' packets are answered and do not extend the wait; an ERROR
-// packet's text is kept for the caller.
+// True when `from` may speak in this transfer: before the first answer any
+// port of the server's address, after it only the transfer id's.
+bool from_peer(const tftp_xfer& x, const sockaddr_in& from) {
+    if (from.sin_addr.s_addr != x.peer.sin_addr.s_addr) return false;
+    return !x.peer_fixed || from.sin_port == x.peer.sin_port;
+}
+
+// Waits until `deadline` for a packet of the peer (the first one fixes its
+// port). Strangers' packets are answered and do not extend the wait; an
+// ERROR packet's text is kept for the caller.
 wait_result tftp_wait_packet(tftp_xfer& x, uint64_t deadline, tftp_packet* pkt, bool* malformed) {
     for (;;) {
         const uint64_t now = plat_time_us();
@@ -130,12 +141,12 @@ wait_result tftp_wait_packet(tftp_xfer& x, uint64_t deadline, tftp_packet* pkt, 
         ssize_t n = recvfrom(x.fd, x.rx, sizeof x.rx, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &fl);
         if (n < 0 && (errno == EAGAIN || errno == EINTR)) continue;
         if (n < 0) return WAIT_ERROR;
-        if (x.peer_fixed && (from.sin_addr.s_addr != x.peer.sin_addr.s_addr || from.sin_port != x.peer.sin_port)) {
+        if (!from_peer(x, from)) {
             send_unknown_tid(x, from);
             continue;
         }
         if (!x.peer_fixed) {
-            x.peer = from;
+            x.peer.sin_port = from.sin_port;
             x.peer_fixed = true;
         }
         x.rx_len = size_t(n);
@@ -145,11 +156,38 @@ wait_result tftp_wait_packet(tftp_xfer& x, uint64_t deadline, tftp_packet* pkt, 
     }
 }
 
-// A time-out: counted, reported; true when the transfer gives up.
+// Notes a packet for block `got` where `wanted` was due, for the cause of
+// a failure.
+void note_wrong_block(tftp_xfer& x, bool ack, uint16_t got, uint16_t wanted) {
+    x.wrong_in_wait = true;
+    if (!x.report) return;
+    x.report->wrong_block = true;
+    x.report->wrong_is_ack = ack;
+    x.report->block_got = got;
+    x.report->block_wanted = wanted;
+}
+
+// True when block `got` lies ahead of `due` (numbers wrap at 65536): a
+// lock-step peer cannot send it, so it is a protocol error, not a delay.
+bool block_ahead(uint16_t got, uint16_t due) { return uint16_t(got - due) != 0 && uint16_t(got - due) < 0x8000; }
+
+// A time-out: counted, reported; true when the transfer gives up. A wrong
+// block is the cause of the failure only while such packets kept coming to
+// the end; one stray copy followed by silence is a silent server.
 bool tftp_timed_out(tftp_xfer& x, int bytes) {
     ++x.timeouts;
     report_progress(x, bytes);
-    return x.timeouts >= TFTP_TRIES;
+    const bool give_up = x.timeouts >= TFTP_TRIES;
+    if (give_up && !x.wrong_in_wait && x.report) x.report->wrong_block = false;
+    x.wrong_in_wait = false;
+    return give_up;
+}
+
+// Progress was made: earlier wrong packets no longer explain anything.
+void tftp_progressed(tftp_xfer& x) {
+    x.timeouts = 0;
+    x.wrong_in_wait = false;
+    if (x.report) x.report->wrong_block = false;
 }
 
 int tftp_fail(int* error, int code) {
@@ -169,7 +207,9 @@ uint16_t next_put_port() {
 }
 
 void report_clear(tftp_report* report) {
-    if (report) report->server_message[0] = 0;
+    if (!report) return;
+    report->server_message[0] = 0;
+    report->wrong_block = false;
 }
 
 }  // namespace
@@ -186,8 +226,19 @@ void tftp_error_text(int error, const tftp_report* report, char* out, size_t cap
             else
                 std::snprintf(out, capacity, "The TFTP server refused the transfer.");
             break;
-        case TFTP_E_TIMEOUT: std::snprintf(out, capacity, "The TFTP server does not answer."); break;
-        case TFTP_E_UNEXPECTED: std::snprintf(out, capacity, "The TFTP server sent an unexpected packet."); break;
+        case TFTP_E_TIMEOUT:
+        case TFTP_E_UNEXPECTED:
+            if (report && report->wrong_block && report->wrong_is_ack)
+                std::snprintf(out, capacity, "The TFTP server acknowledged block #%u where block #%u was sent.",
+                              report->block_got, report->block_wanted);
+            else if (report && report->wrong_block)
+                std::snprintf(out, capacity, "The TFTP server sent block #%u where block #%u was expected.",
+                              report->block_got, report->block_wanted);
+            else if (error == TFTP_E_TIMEOUT)
+                std::snprintf(out, capacity, "The TFTP server does not answer.");
+            else
+                std::snprintf(out, capacity, "The TFTP server sent an unexpected packet.");
+            break;
         case TFTP_E_TOO_BIG: std::snprintf(out, capacity, "The file is too large."); break;
         default: std::snprintf(out, capacity, "Network error: the TFTP server cannot be reached."); break;
     }
@@ -200,6 +251,7 @@ int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int c
     if (!file || !server || (!buffer && capacity > 0) || capacity < 0) return tftp_fail(error, TFTP_E_SOCKET);
     tftp_xfer x;
     x.report = report;
+    x.peer = *server;
     if (!tftp_open_socket(x, 0)) return tftp_fail(error, TFTP_E_SOCKET);
     uint8_t req[TFTP_RECV_MAX];
     size_t req_len = tftp_request(req, TFTP_RRQ, file);
@@ -230,6 +282,11 @@ int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int c
         if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
         if (malformed || p.opcode != TFTP_DATA) return tftp_fail(error, TFTP_E_UNEXPECTED);
         bool stored = false;
+        if (p.block != last && p.block != uint16_t(last + 1)) {
+            note_wrong_block(x, false, p.block, uint16_t(last + 1));
+            // Data skipped can never come: the transfer cannot go on.
+            if (block_ahead(p.block, uint16_t(last + 1))) return tftp_fail(error, TFTP_E_UNEXPECTED);
+        }
         if (p.block == uint16_t(last + 1)) {
             if (int(p.data.size()) > capacity - total) return tftp_fail(error, TFTP_E_TOO_BIG);
             std::memcpy(buffer + total, p.data.data(), p.data.size());
@@ -237,7 +294,7 @@ int tftp_get(const char* file, const sockaddr_in* server, uint8_t* buffer, int c
             last = p.block;
             any_data = true;
             stored = true;
-            x.timeouts = 0;
+            tftp_progressed(x);
             report_progress(x, total);
         }
         if (!send_ack(x, last)) return tftp_fail(error, TFTP_E_SOCKET);
@@ -256,6 +313,7 @@ int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, i
     if (!file || !server || (!data && length > 0) || length < 0) return tftp_fail(error, TFTP_E_SOCKET);
     tftp_xfer x;
     x.report = report;
+    x.peer = *server;
     if (!tftp_open_socket(x, port)) return tftp_fail(error, TFTP_E_SOCKET);
     uint8_t pkt[4 + TFTP_BLOCK];
     uint8_t req[TFTP_RECV_MAX];
@@ -274,7 +332,7 @@ int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, i
         }
         if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
         if (malformed || p.opcode != TFTP_ACK) return tftp_fail(error, TFTP_E_UNEXPECTED);
-        x.timeouts = 0;
+        tftp_progressed(x);
         break;
     }
     // Data phase. Invariant: `sent` bytes are acknowledged, `block` is the
@@ -311,6 +369,9 @@ int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, i
         if (!malformed && p.opcode == TFTP_ERROR) return tftp_fail(error, TFTP_E_SERVER);
         if (malformed || p.opcode != TFTP_ACK) return tftp_fail(error, TFTP_E_UNEXPECTED);
         if (p.block != block) {
+            note_wrong_block(x, true, p.block, block);
+            // A block not yet sent cannot have arrived.
+            if (block_ahead(p.block, block)) return tftp_fail(error, TFTP_E_UNEXPECTED);
             // Ignored: the wait goes on to its end, and stale ACKs earn no
             // time.
             if (!stale_told) sal_printf("Send block #%d, got ACK for #%d\n", block, p.block);
@@ -320,7 +381,7 @@ int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, i
         sent += n;
         block = uint16_t(block + 1);
         due = true;
-        x.timeouts = 0;
+        tftp_progressed(x);
         report_progress(x, sent);
         // A last block shorter than 512 bytes (an empty one after a whole
         // number of blocks) ends the transfer.

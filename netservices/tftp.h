@@ -45,6 +45,13 @@ struct tftp_report {
     // time-outs in a row.
     void (*progress)(void* context, int bytes, int timeouts);
     void* context;
+    // out: a packet for the wrong block ended the transfer (a DATA block
+    // ahead of the one expected, an acknowledgement of a block not yet
+    // sent), or kept coming until the last wait ran out.
+    bool wrong_block;
+    bool wrong_is_ack;      // an acknowledgement (write) rather than DATA (read)
+    uint16_t block_got;     // the block number the server sent
+    uint16_t block_wanted;  // the block expected (read) or sent (write)
 };
 
 // Both return the bytes moved, or -1 with *error set. The mode selector is
@@ -55,7 +62,8 @@ int tftp_put(const char* file, const sockaddr_in* server, const uint8_t* data, i
              tftp_report* report = nullptr);
 // The cause of a failed transfer as one sentence for the user ("The TFTP
 // server does not answer."), with the server's own text for its ERROR
-// packet; "" for TFTP_E_NONE.
+// packet, or the wrong block a server sent instead of the one due; "" for
+// TFTP_E_NONE.
 void tftp_error_text(int error, const tftp_report* report, char* out, size_t capacity);
 // The next write takes TFTP_PUT_FIRST_PORT again, as after power-on
 // (tests of a process that runs many boards).

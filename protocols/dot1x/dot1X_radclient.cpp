@@ -3,14 +3,19 @@
 // attributes, and the hand-back of answers through two callbacks.
 //
 // Invariants: a request is in at most one queue, or held by the thread; only
-// the thread touches a request it holds. RadReqMutex is held only inside
-// the queue operations, RadAddrMutex only inside the table operations and
-// while the servers are copied into a new handle.
+// the thread touches a request it holds. The thread holds every request it
+// has sent and waits on all of them at once, each with its own socket and
+// the deadline of its current try, so a port whose server does not answer
+// never delays another port's exchange; it holds at most one per port.
+// RadReqMutex is held only inside the queue operations, RadAddrMutex only
+// inside the table operations and while the servers are copied into a new
+// handle.
 #include <openssl/crypto.h>
-#include <sys/select.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <atomic>
+#include <vector>
 #include <cstring>
 
 #include "core/log.h"
@@ -42,6 +47,8 @@ struct RadRequest {
     uint8_t state[256];
     uint8_t stateLen;
     RadWait wait;
+    uint32_t sentAt;  // when the current try went out (sal_time_usecs)
+    uint32_t cancels; // the port's cancel count when it was queued
     uint8_t challenge[DOT1X_CHALLENGE_MAX];
     uint32_t challengeLen;
     uint8_t eapId;  // identifier of the supplicant's EAP packet last sent
@@ -65,7 +72,11 @@ struct RadClient {
     RadServerEntry servers[kRadServersMax];
     uint8_t serverCount;
     bool threadStarted;
-    std::atomic<int> held;  // requests the thread holds (0 or 1)
+    std::atomic<int> held;          // requests the thread holds
+    std::atomic<uint32_t> resets;   // FL_RadClientReset calls: the thread drops what it holds
+    // FL_RadCancelPortRequests calls per port: the thread drops a held
+    // request of a port cancelled since it was queued.
+    std::atomic<uint32_t> cancels[256];
 };
 RadClient g_rad;
 
@@ -109,21 +120,12 @@ void free_request(RadRequest* r) {
     sal_free(r);
 }
 
-// Waits for the socket on the firmware's clock (which tests run faster
-// than the host's): 1 readable, 0 the wait ran out, -1 select failed.
-int wait_readable(int sock, const RadWait& wait) {
-    const uint32_t start = sal_time_usecs();
-    const uint64_t total = uint64_t(wait.sec) * 1000000u + wait.usec;
-    for (;;) {
-        fd_set rd;
-        FD_ZERO(&rd);
-        FD_SET(sock, &rd);
-        timeval tv{0, kSelectSliceUs};
-        const int n = select(sock + 1, &rd, nullptr, nullptr, &tv);
-        if (n < 0) return -1;
-        if (n > 0) return 1;
-        if (uint64_t(uint32_t(sal_time_usecs() - start)) >= total) return 0;
-    }
+// True when the current try's wait of `r` has run out, on the firmware's
+// clock (which tests run faster than the host's). Datagrams that were not
+// the answer do not move the deadline.
+bool try_expired(const RadRequest& r, uint32_t now) {
+    const uint64_t total = uint64_t(r.wait.sec) * 1000000u + r.wait.usec;
+    return uint64_t(uint32_t(now - r.sentAt)) >= total;
 }
 
 void FL_RadHandleResponse(RadRequest* r) {
@@ -201,32 +203,90 @@ void FL_RadHandleResponse(RadRequest* r) {
     if (g_rad.eap) g_rad.eap(p, msg, mlen);
 }
 
-void FL_RadClientThread(void*) {
-    for (;;) {
-        RadRequest* r = FL_RadQueueGet(&g_rad.RadSendQueue);
-        if (r == nullptr) {
-            sal_usleep(kIdleSleepUs);
-            continue;
+// The requests the thread holds, each sent and waiting for its answer.
+using RadHeld = std::vector<RadRequest*>;
+
+void drop_held(RadHeld& held, size_t i) {
+    free_request(held[i]);
+    held.erase(held.begin() + long(i));
+}
+
+// Takes every queued request: starts the new ones and holds them. A port's
+// newer request replaces one the thread still holds for it (its session
+// has moved on).
+void take_queued(RadHeld& held) {
+    while (RadRequest* r = FL_RadQueueGet(&g_rad.RadSendQueue)) {
+        for (size_t i = 0; i < held.size(); ++i) {
+            if (held[i]->port == r->port) {
+                drop_held(held, i);
+                break;
+            }
         }
-        g_rad.held = 1;
         if (!r->started) {
             r->started = 1;
             if (FL_RadStartRequest(r->handle, &r->socket, &r->wait) == -1) {
                 free_request(r);
-                g_rad.held = 0;
                 continue;
             }
         }
-        const int ready = wait_readable(r->socket, r->wait);
-        if (ready < 0) {
-            FL_RadQueuePut(&g_rad.RadSendQueue, r);
-        } else {
-            const int rc = FL_RadContinueRequest(r->handle, ready, &r->socket, &r->wait);
-            if (rc < 0) free_request(r);
-            else if (rc == 0) FL_RadQueuePut(&g_rad.RadSendQueue, r);
-            else FL_RadHandleResponse(r);
+        r->sentAt = sal_time_usecs();
+        held.push_back(r);
+        g_rad.held = int(held.size());
+    }
+}
+
+// Continues the exchange of held request i after a wait; true when it left
+// the held set (answered, given up).
+bool continue_held(RadHeld& held, size_t i, bool readable) {
+    RadRequest* r = held[i];
+    const int rc = FL_RadContinueRequest(r->handle, readable ? 1 : 0, &r->socket, &r->wait);
+    if (rc == RAD_DISCARDED) return false;
+    if (rc == 0) {
+        r->sentAt = sal_time_usecs();
+        return false;
+    }
+    if (rc < 0) {
+        drop_held(held, i);
+    } else {
+        held.erase(held.begin() + long(i));
+        FL_RadHandleResponse(r);  // counted as held until handled
+    }
+    return true;
+}
+
+void FL_RadClientThread(void*) {
+    RadHeld held;
+    std::vector<pollfd> fds;
+    uint32_t resets = g_rad.resets;
+    for (;;) {
+        if (resets != g_rad.resets) {
+            resets = g_rad.resets;
+            while (!held.empty()) drop_held(held, held.size() - 1);
         }
-        g_rad.held = 0;
+        take_queued(held);
+        for (size_t i = held.size(); i-- > 0;)
+            if (held[i]->cancels != g_rad.cancels[held[i]->port]) drop_held(held, i);
+        g_rad.held = int(held.size());
+        if (held.empty()) {
+            sal_usleep(kIdleSleepUs);
+            continue;
+        }
+        // Short slices: deadlines run on the firmware's clock, and new
+        // requests are taken between slices.
+        fds.resize(held.size());
+        for (size_t i = 0; i < held.size(); ++i) fds[i] = pollfd{held[i]->socket, POLLIN, 0};
+        if (poll(fds.data(), nfds_t(fds.size()), int(kSelectSliceUs / 1000)) < 0) continue;
+        const uint32_t now = sal_time_usecs();
+        // Backwards, so that a request leaving the set moves none still to
+        // be looked at.
+        for (size_t i = held.size(); i-- > 0;) {
+            const bool readable = (fds[i].revents & (POLLIN | POLLERR)) != 0;
+            if (readable) {
+                if (continue_held(held, i, true)) continue;
+            }
+            if (try_expired(*held[i], now)) continue_held(held, i, false);
+        }
+        g_rad.held = int(held.size());
     }
 }
 
@@ -377,11 +437,13 @@ int FL_RadSendAccessRequest(uint8_t p, const uint8_t* eap, uint16_t len, void*) 
         return 0;
     }
     r->started = 0;
+    r->cancels = g_rad.cancels[p];
     FL_RadQueuePut(&g_rad.RadSendQueue, r);
     return 1;
 }
 
 int FL_RadCancelPortRequests(uint8_t p) {
+    ++g_rad.cancels[p];
     free_request(FL_RadQueueTakePort(&g_rad.RadWaitQueue, p));
     free_request(FL_RadQueueTakePort(&g_rad.RadSendQueue, p));
     return 1;
@@ -389,6 +451,7 @@ int FL_RadCancelPortRequests(uint8_t p) {
 
 void FL_RadClientReset() {
     if (g_rad.RadReqMutex == nullptr) return;
+    ++g_rad.resets;
     for (RadQueue* q : {&g_rad.RadSendQueue, &g_rad.RadWaitQueue})
         while (RadRequest* r = FL_RadQueueGet(q)) free_request(r);
     FE_PDEP_GUARD(g_rad.RadAddrMutex);

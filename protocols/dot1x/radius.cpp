@@ -10,6 +10,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
 
 #include "core/cursor.h"
@@ -231,14 +232,21 @@ int FL_RadAcceptAnswer(RadHandle* h, int server, const uint8_t* data, size_t len
 
 int FL_RadContinueRequest(RadHandle* h, int readable, int* sock, RadWait* wait) {
     if (readable) {
+        // A datagram that is not the answer (another source, another
+        // Identifier, a late copy of an earlier answer, a forged one) is
+        // dropped without a word: retransmitting for it would let anyone
+        // who can send a datagram use up the tries, and a server that
+        // answers a retransmission twice would cost the next packet one.
+        // The current try's wait goes on.
         uint8_t buf[RAD_PACKET_MAX];
         sockaddr_in from{};
         socklen_t flen = sizeof from;
         const ssize_t n =
-            recvfrom(h->socket, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &flen);
-        if (n < 0) return -1;
+            recvfrom(h->socket, buf, sizeof buf, MSG_DONTWAIT, reinterpret_cast<sockaddr*>(&from), &flen);
+        if (n < 0) return errno == EAGAIN || errno == EINTR ? RAD_DISCARDED : -1;
         if (flen >= sizeof from && FL_RadAcceptAnswer(h, h->currentServer, buf, size_t(n), &from))
             return h->answer[0];
+        return RAD_DISCARDED;
     }
     return send_next(h, sock, wait);
 }

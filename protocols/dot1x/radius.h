@@ -73,6 +73,12 @@ int FL_RadCreateRequest(RadHandle* h, uint8_t code);
 int FL_RadPutAttr(RadHandle* h, uint8_t type, const void* value, size_t len);
 int FL_RadPutInt(RadHandle* h, uint8_t type, uint32_t value);
 int FL_RadStartRequest(RadHandle* h, int* sock, RadWait* wait);
+// After a wait on the handle's socket. Readable: reads one datagram and
+// returns the answer's code when it passes the checks, else RAD_DISCARDED
+// (nothing sent, no try used: the current try's wait goes on). Not
+// readable (the try's wait ran out): sends the next try (0, with its wait
+// time) or gives up (-1). -1 also for a socket error.
+constexpr int RAD_DISCARDED = -2;
 int FL_RadContinueRequest(RadHandle* h, int readable, int* sock, RadWait* wait);
 void FL_RadMessageAuthenticator(int server, RadHandle* h);
 // Checks a received answer (answer bytes, count received) against the

@@ -38,7 +38,10 @@ TEST(TelnetServer, TheFactoryPasswordLogsWhyOnTheSerialLineOnly) {
     t->send("admin\r\n");
     ASSERT_TRUE(t->expect("Password: ")) << t->all();
     t->send("\r\n");
-    ASSERT_TRUE(t->expect("Login incorrect!")) << t->all();
+    // No network login can succeed yet: the session says what to do rather
+    // than calling the password wrong.
+    ASSERT_TRUE(t->expect("No password is set. Set one on the console first.")) << t->all();
+    EXPECT_EQ(t->all().find("Login incorrect!"), std::string::npos) << t->all();
     EXPECT_TRUE(t->closed()) << t->all();
     // The session thread's log line goes to the serial console, never into
     // the session's stream.

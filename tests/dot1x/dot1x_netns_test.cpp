@@ -591,10 +591,9 @@ Bytes authentic_accept(const Bytes& request, uint8_t eap_identifier) {
 
 // A server that never answers: the same Access-Request ten times, then no
 // more. An authentic answer from another UDP port and a forged one from the
-// server's port each count as no answer: a try is used and the request goes
-// again at once. The tries without an answer are 3 s apart on the
-// firmware's clock (kernel receive stamps, so the test's own pace does not
-// count).
+// server's port are dropped: they use no try, send nothing and do not
+// restart the wait. The tries are 3 s apart on the firmware's clock (kernel
+// receive stamps, so the test's own pace does not count).
 TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequestsThreeSecondsApart) {
     int srv = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
     sockaddr_in a{};
@@ -648,8 +647,6 @@ TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequestsThreeSecondsApart) {
     ASSERT_EQ(sendto(other, accept.data(), accept.size(), 0, reinterpret_cast<sockaddr*>(&client), sizeof client),
               ssize_t(accept.size()));
     sockaddr_in from{};
-    const Bytes second = receive(kWaitMs, &from);
-    EXPECT_EQ(second, first) << "sent again after the answer from another port";
     // A forged Access-Accept from the server's port: wrong authenticator.
     Bytes forged = accept;
     forged[4] ^= 0x42;
@@ -680,7 +677,7 @@ TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequestsThreeSecondsApart) {
     hmac_md5(z.data(), z.size(), reinterpret_cast<const uint8_t*>(kSecret.data()), kSecret.size(), ma);
     EXPECT_EQ(Bytes(first.begin() + long(ma_at), first.end()), Bytes(ma, ma + 16));
 
-    int identical = 2;
+    int identical = 1;
     while (pae(0) == PAE_AUTHENTICATING || FL_RadPendingCount() > 0) {
         const Bytes again = receive(100, &from);
         if (again.empty()) continue;
@@ -689,22 +686,17 @@ TEST_F(Dot1XLab, ASilentServerGetsTenIdenticalRequestsThreeSecondsApart) {
         EXPECT_NE(pae(0), PAE_AUTHENTICATED) << "the answers changed nothing";
     }
     for (; !receive(0, &from).empty();) ++identical;
-    EXPECT_EQ(identical, 10) << "the two answers each cost a try";
+    EXPECT_EQ(identical, 10) << "the two answers used no try";
     EXPECT_EQ(chip_mode(1), BCM_AUTH_MODE_UNAUTH);
     ASSERT_EQ(stamps.size(), size_t(identical));
-    // Tries 2 and 3 answered the two answers at once (well before the 3 s
-    // the request would otherwise have waited); tries 4-10 each came after
-    // a full 3 s wait (the lower bound is exact: the wait runs on the
-    // firmware's clock from its send; the upper one only says "one wait,
-    // not two").
+    // Every try, the second too (the two answers came during the first's
+    // wait), came after a full 3 s wait (the lower bound is exact: the wait
+    // runs on the firmware's clock from its send; the upper one only says
+    // "one wait, not two").
     for (size_t i = 1; i < stamps.size(); ++i) {
         const double gap = fw_seconds(stamps[i - 1], stamps[i]);
-        if (i <= 2) {
-            EXPECT_LT(gap, 3.0) << "try " << i + 1 << " went at once";
-        } else {
-            EXPECT_GE(gap, 2.99) << "try " << i + 1;
-            EXPECT_LT(gap, 6.0) << "try " << i + 1;
-        }
+        EXPECT_GE(gap, 2.99) << "try " << i + 1;
+        EXPECT_LT(gap, 6.0) << "try " << i + 1;
     }
     close(other);
     close(srv);
@@ -755,8 +747,8 @@ TEST_F(Dot1XLab, PeapSplitsLongEapPacketsInto253OctetAttributes) {
 // Final answers that contradict themselves, from a scripted server, to
 // wpa_supplicant doing EAP-MD5 on port 1: the RADIUS packet type alone
 // decides whether host 1 gets through, and the supplicant is told the same
-// result. An Accept for another Identifier is no answer; an EAP-Success
-// over several attributes is read whole.
+// result. An Accept for another Identifier is no answer, nor is any stray
+// datagram; an EAP-Success over several attributes is read whole.
 TEST_F(Dot1XLab, TheRadiusPacketTypeAloneDecidesThePort) {
     if (sh("command -v wpa_supplicant") != 0) GTEST_SKIP() << "wpasupplicant is not installed";
     struct Case {
@@ -764,12 +756,16 @@ TEST_F(Dot1XLab, TheRadiusPacketTypeAloneDecidesThePort) {
         std::string final;
         bool wrong_id_first;
         bool open;
+        int junk = 0;  // datagrams that are no answer, sent before each answer
     };
+    // Twelve stray datagrams before each answer are more than the ten tries:
+    // were each to cost one, the port would never hear its answers.
     const Case cases[] = {
         {"Accept with EAP-Failure", "accept:failure", false, true},
         {"Reject with EAP-Success", "reject:success", false, false},
         {"Accept for another Identifier, then Reject", "reject:failure", true, false},
         {"Accept with EAP-Success in three attributes", "accept:success:3", false, true},
+        {"Twelve stray datagrams before each answer, then Accept", "accept:success", false, true, 12},
     };
     boot();
     dot1x_on(1812);
@@ -779,6 +775,7 @@ TEST_F(Dot1XLab, TheRadiusPacketTypeAloneDecidesThePort) {
         std::vector<std::string> argv = {"/usr/bin/python3", HOSTILE_RADIUS_PATH, "--listen", "127.0.0.1:1812",
                                          "--secret", kSecret, "--final", c.final};
         if (c.wrong_id_first) argv.push_back("--wrong-id-first");
+        if (c.junk) argv.insert(argv.end(), {"--junk", std::to_string(c.junk)});
         testsupport::Child server(argv);
         ASSERT_TRUE(server.expect("ready")) << server.output();
         const std::string tag = std::to_string(++n);

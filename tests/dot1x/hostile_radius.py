@@ -8,8 +8,12 @@ and a State; to the supplicant's MD5 response (whatever its value) the
 final answer of --final CODE:EAP[:PIECES], CODE accept or reject, EAP
 success, failure or none, cut into PIECES EAP-Message attributes (default
 1). --wrong-id-first sends first an authentic Access-Accept with EAP-Success
-for the next Identifier. Every answer carries its Message-Authenticator and
-its Response Authenticator. One line per packet received goes to stdout.
+for the next Identifier. --junk N sends N datagrams before each answer
+that are no answer to the request (taken in turn: an authentic copy from
+another UDP port, another Identifier, a copy of the previous answer, a wrong
+Response Authenticator, no Message-Authenticator, a zeroed one). Every
+answer carries its Message-Authenticator and its Response Authenticator.
+One line per packet received goes to stdout.
 """
 import argparse
 import hashlib
@@ -32,15 +36,49 @@ def attrs_of(packet):
     return out
 
 
-def answer(code, ident, request_auth, attrs, secret):
+def answer(code, ident, request_auth, attrs, secret, ma="good"):
+    """ma: good, none (left out) or zero (sixteen zero bytes)."""
     body = b"".join(bytes([t, len(v) + 2]) + v for t, v in attrs)
-    body += bytes([MESSAGE_AUTHENTICATOR, 18]) + bytes(16)
+    if ma != "none":
+        body += bytes([MESSAGE_AUTHENTICATOR, 18]) + bytes(16)
     length = 20 + len(body)
     head = struct.pack(">BBH", code, ident, length)
-    ma = hmac.new(secret, head + request_auth + body, hashlib.md5).digest()
-    body = body[:-16] + ma
+    if ma == "good":
+        digest = hmac.new(secret, head + request_auth + body, hashlib.md5).digest()
+        body = body[:-16] + digest
     auth = hashlib.md5(head + request_auth + body + secret).digest()
     return head + auth + body
+
+
+class Junk:
+    """Datagrams that are no answer to a request, of every kind in turn."""
+
+    def __init__(self, count, secret, listen_addr):
+        self.count, self.secret, self.turn = count, secret, 0
+        self.previous = None
+        self.other = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
+        self.other.bind((listen_addr, 0))
+
+    def send(self, s, peer, code, ident, request_auth, attrs):
+        for _ in range(self.count):
+            kind = self.turn % 6
+            self.turn += 1
+            if kind == 0:
+                self.other.sendto(answer(code, ident, request_auth, attrs, self.secret), peer)
+                continue
+            if kind == 1:
+                junk = answer(code, (ident + 1) & 0xFF, request_auth, attrs, self.secret)
+            elif kind == 2:
+                junk = self.previous or answer(code, ident, bytes(16), attrs, self.secret)
+            elif kind == 3:
+                good = answer(code, ident, request_auth, attrs, self.secret)
+                junk = good[:4] + bytes(b ^ 0xFF for b in good[4:20]) + good[20:]
+            else:
+                junk = answer(code, ident, request_auth, attrs, self.secret, "none" if kind == 4 else "zero")
+            s.sendto(junk, peer)
+
+    def answered(self, packet):
+        self.previous = packet
 
 
 def eap_pieces(eap, pieces):
@@ -56,6 +94,7 @@ def main():
     ap.add_argument("--secret", required=True)
     ap.add_argument("--final", required=True, help="accept|reject:success|failure|none[:PIECES]")
     ap.add_argument("--wrong-id-first", action="store_true")
+    ap.add_argument("--junk", type=int, default=0)
     args = ap.parse_args()
     secret = args.secret.encode()
     parts = args.final.split(":")
@@ -66,6 +105,7 @@ def main():
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
     s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
     s.bind((addr, int(port)))
+    junk = Junk(args.junk, secret, addr)
     print("ready", flush=True)
     while True:
         packet, peer = s.recvfrom(4096)
@@ -79,7 +119,11 @@ def main():
         if eap[4] == 1:  # Identity: an MD5 challenge
             challenge = os.urandom(16)
             req = struct.pack(">BBHBB", EAP_REQUEST, (eap[1] + 1) & 0xFF, 6 + 16, 4, 16) + challenge
-            s.sendto(answer(CHALLENGE, ident, request_auth, [(EAP_MESSAGE, req), (STATE, b"st8")], secret), peer)
+            attrs = [(EAP_MESSAGE, req), (STATE, b"st8")]
+            junk.send(s, peer, CHALLENGE, ident, request_auth, attrs)
+            reply = answer(CHALLENGE, ident, request_auth, attrs, secret)
+            s.sendto(reply, peer)
+            junk.answered(reply)
             continue
         final = []
         if eap_code:
@@ -87,6 +131,7 @@ def main():
         if args.wrong_id_first:
             wrong = [(EAP_MESSAGE, struct.pack(">BBH", EAP_SUCCESS, eap[1], 4))]
             s.sendto(answer(ACCEPT, (ident + 1) & 0xFF, request_auth, wrong, secret), peer)
+        junk.send(s, peer, code, ident, request_auth, final)
         s.sendto(answer(code, ident, request_auth, final, secret), peer)
 
 

@@ -10,7 +10,9 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -103,6 +105,10 @@ Bytes answer(uint8_t code, const Bytes& request, Bytes attrs, const std::string&
     return a;
 }
 
+// `a` (an answer to `request` with a Message-Authenticator) with that
+// attribute's value zeroed and its Response Authenticator made again.
+Bytes with_zero_ma(Bytes a, const Bytes& request, const std::string& secret);
+
 // The value offset of the last attribute 80 of a packet (0: none).
 size_t ma_offset(const Bytes& p) {
     size_t at = 20, found = 0;
@@ -111,6 +117,30 @@ size_t ma_offset(const Bytes& p) {
         at += p[at + 1];
     }
     return found;
+}
+
+Bytes with_zero_ma(Bytes a, const Bytes& request, const std::string& secret) {
+    std::fill(a.begin() + long(ma_offset(a)), a.begin() + long(ma_offset(a)) + 16, 0);
+    std::copy(request.begin() + 4, request.begin() + 20, a.begin() + 4);
+    Bytes h(a);
+    h.insert(h.end(), secret.begin(), secret.end());
+    const Bytes auth = md5(h);
+    std::copy(auth.begin(), auth.end(), a.begin() + 4);
+    return a;
+}
+
+// A datagram that is no answer to `request` though it looks like one, of
+// kind 0..4 (taken modulo 5): another Identifier, a wrong Response
+// Authenticator, no Message-Authenticator, a zeroed one, another secret.
+Bytes stray(const Bytes& request, const Bytes& attrs, int kind) {
+    const Bytes good = answer(RAD_ACCESS_ACCEPT, request, attrs, "alpha");
+    switch (kind % 5) {
+        case 0: return answer(RAD_ACCESS_ACCEPT, request, attrs, "alpha", true, false, uint8_t(request[1] + 1));
+        case 1: return answer(RAD_ACCESS_ACCEPT, request, attrs, "alpha", true, true);
+        case 2: return answer(RAD_ACCESS_ACCEPT, request, attrs, "alpha", false);
+        case 3: return with_zero_ma(good, request, "alpha");
+        default: return answer(RAD_ACCESS_ACCEPT, request, attrs, "beta");
+    }
 }
 
 struct Handle {
@@ -243,16 +273,21 @@ TEST_F(Exchange, OnlyAnAuthenticAnswerWithItsMessageAuthenticatorCounts) {
         {"wrong Response Authenticator", answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha", true, true)},
         {"another secret", answer(RAD_ACCESS_ACCEPT, request, success_attr, "beta")},
         {"Length beyond the datagram", short_len},
+        {"a zeroed Message-Authenticator",
+         with_zero_ma(answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha"), request, "alpha")},
         {"another Identifier", answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha", true, false,
                                       uint8_t(request[1] + 1))},
     };
-    int tries = 1;
+    // Each is dropped silently: no try is used, nothing goes out, and the
+    // try's wait goes on (a flood of them cannot use up the tries).
     for (const Case& c : ignored) {
-        EXPECT_EQ(deliver(c.reply, from), 0) << c.what << ": a try is used";
-        ++tries;
-        EXPECT_EQ(a.receive(), request) << c.what << ": the same bytes again";
+        wait = RadWait{};
+        EXPECT_EQ(deliver(c.reply, from), RAD_DISCARDED) << c.what;
+        EXPECT_EQ(wait.sec, 0u) << c.what << ": no new wait";
+        pollfd p{a.fd, POLLIN, 0};
+        EXPECT_EQ(poll(&p, 1, 0), 0) << c.what << ": nothing sent again";
     }
-    EXPECT_EQ(k.h->triesMade, tries);
+    EXPECT_EQ(k.h->triesMade, 1);
     EXPECT_EQ(deliver(answer(RAD_ACCESS_ACCEPT, request, success_attr, "alpha"), from), RAD_ACCESS_ACCEPT);
     uint32_t len = 0;
     const uint8_t* v = nullptr;
@@ -260,9 +295,9 @@ TEST_F(Exchange, OnlyAnAuthenticAnswerWithItsMessageAuthenticatorCounts) {
     EXPECT_EQ(Bytes(v, v + len), Bytes({3, 1, 0, 4}));
 }
 
-// An authentic answer from the server's address but another UDP port: a
-// try is used, the same bytes go out again at once and the full wait starts
-// again; the same answer from the server's port is then taken.
+// An authentic answer from the server's address but another UDP port is
+// no answer: dropped, no try used, nothing sent again; the same answer from
+// the server's port is then taken.
 TEST_F(Exchange, AnAnswerFromAnotherPortIsNoAnswer) {
     Server other;
     const Bytes accept = answer(RAD_ACCESS_ACCEPT, request, {}, "alpha");
@@ -270,12 +305,11 @@ TEST_F(Exchange, AnAnswerFromAnotherPortIsNoAnswer) {
     pollfd p{sock, POLLIN, 0};
     ASSERT_EQ(poll(&p, 1, 2000), 1);
     wait = RadWait{};
-    EXPECT_EQ(FL_RadContinueRequest(k.h, 1, &sock, &wait), 0);
-    EXPECT_EQ(a.receive(), request) << "sent again at once";
-    EXPECT_EQ(k.h->triesMade, 2) << "the answer cost a try";
-    EXPECT_EQ(k.h->servers[0].triesMade, 2u);
-    EXPECT_EQ(wait.sec, 3u);
-    EXPECT_EQ(wait.usec, 0u);
+    EXPECT_EQ(FL_RadContinueRequest(k.h, 1, &sock, &wait), RAD_DISCARDED);
+    pollfd q{a.fd, POLLIN, 0};
+    EXPECT_EQ(poll(&q, 1, 0), 0) << "nothing sent again";
+    EXPECT_EQ(k.h->triesMade, 1) << "no try used";
+    EXPECT_EQ(k.h->servers[0].triesMade, 1u);
     EXPECT_EQ(deliver(accept, from), RAD_ACCESS_ACCEPT) << "positive control: from the server's port";
 }
 
@@ -481,8 +515,7 @@ TEST_F(RadiusClient, TwoPortsAtOnceGetTheirOwnAnswers) {
     const uint8_t id0 = identify(0), id1 = identify(1);
     Bytes requests[2];
     sockaddr_in from[2] = {};
-    // The client waits for one request's answer (or its time-out) before
-    // it sends the next: both are out once the first try has timed out.
+    // Both requests go out at once, each on its own socket.
     while (requests[0].empty() || requests[1].empty()) {
         sockaddr_in f{};
         int nas_port = -1;
@@ -504,6 +537,105 @@ TEST_F(RadiusClient, TwoPortsAtOnceGetTheirOwnAnswers) {
     // Crossed, the answers would fail their authenticators: a port would
     // have neither outcome.
     EXPECT_EQ(FL_RadPendingCount(), 0);
+}
+
+// Datagrams that are no answer (another Identifier, wrong authenticators,
+// no or a zeroed Message-Authenticator, another secret, an authentic answer
+// from another UDP port), more than the tries: each is dropped, nothing is
+// sent again (the board's clock stands still once the request is out, so
+// no try's wait runs out) and the answer behind them opens the port.
+TEST_F(RadiusClient, StrayDatagramsUseNoTryAndTheAnswerBehindThemCounts) {
+    const uint8_t id = identify(0);
+    sockaddr_in from{};
+    const Bytes request = next_request(&from);
+    ASSERT_FALSE(request.empty());
+    plat_clock_set_scale(0);
+    const Bytes success = eap_attrs({EAP_SUCCESS, id, 0, 4});
+    Server other;
+    for (int i = 0; i < 24; ++i) {
+        if (i % 6 == 5) other.reply(answer(RAD_ACCESS_ACCEPT, request, success, "alpha"), from);
+        else server.reply(stray(request, success, i), from);
+    }
+    server.reply(answer(RAD_ACCESS_ACCEPT, request, success, "alpha"), from);
+    ASSERT_TRUE(decided(0));
+    EXPECT_EQ(pae(0), PAE_AUTHENTICATED);
+    EXPECT_TRUE(authorised(0));
+    pollfd p{server.fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "no request sent again";
+}
+
+// A storm of copies of an Access-Challenge: the copies still queued when the
+// supplicant's next response goes out are no answer to it and cost its
+// request nothing; the port gets in.
+TEST_F(RadiusClient, ChallengeCopiesCostTheNextRequestNothing) {
+    const uint8_t id = identify(0);
+    sockaddr_in from{};
+    const Bytes first = next_request(&from);
+    ASSERT_FALSE(first.empty());
+    const uint8_t md5_id = uint8_t(id + 1);
+    Bytes challenge_eap = {EAP_REQUEST, md5_id, 0, 22, 4, 16};
+    challenge_eap.insert(challenge_eap.end(), 16, 0x5a);
+    Bytes attrs = eap_attrs(challenge_eap);
+    attrs.insert(attrs.end(), {RAD_STATE, 5, 's', 't', '8'});
+    const Bytes challenge = answer(RAD_ACCESS_CHALLENGE, first, attrs, "alpha");
+    for (int i = 0; i < 30; ++i) server.reply(challenge, from);
+    ASSERT_TRUE(testsupport::eventually([&] { return told(0) == std::make_pair(int(EAP_REQUEST), int(md5_id)); },
+                                        20000));
+    // The supplicant's MD5 response.
+    const uint8_t mac[6] = {0x02, 0, 0, 0, 0x01, 0};
+    Bytes f(DOT1X_PAE_GROUP, DOT1X_PAE_GROUP + 6);
+    f.insert(f.end(), mac, mac + 6);
+    f.insert(f.end(), {0x88, 0x8E, 0x02, EAPOL_EAP, 0, 22, EAP_RESPONSE, md5_id, 0, 22, 4, 16});
+    f.insert(f.end(), 16, 0x33);
+    FL_Dot1X_RxFrame(0, f.data(), f.size());
+    const Bytes second = next_request(&from);
+    ASSERT_FALSE(second.empty());
+    plat_clock_set_scale(0);  // no try's wait runs out from here
+    ASSERT_NE(second[1], first[1]) << "a new Identifier";
+    server.reply(answer(RAD_ACCESS_ACCEPT, second, eap_attrs({EAP_SUCCESS, md5_id, 0, 4}), "alpha"), from);
+    ASSERT_TRUE(decided(0));
+    EXPECT_EQ(pae(0), PAE_AUTHENTICATED);
+    pollfd p{server.fd, POLLIN, 0};
+    EXPECT_EQ(poll(&p, 1, 0), 0) << "no request sent again";
+}
+
+// Ten ports ask at once and the server answers only one of them: the
+// requests all go out at once, each on its own socket, and the answered
+// port gets in while the other nine still wait (the board's clock stands
+// still once the first request is out: a client serving one request at a
+// time would wait on that one for ever).
+TEST_F(RadiusClient, PortsWaitForTheirAnswersAtOnce) {
+    constexpr int kAsking = 10, kAnswered = 5;
+    uint8_t ids[kAsking];
+    Bytes requests[kAsking];
+    sockaddr_in from[kAsking] = {};
+    for (int n = 0; n < kAsking; ++n) {
+        ids[n] = identify(n);
+        if (n > 0) continue;
+        ASSERT_FALSE((requests[0] = next_request(&from[0])).empty());
+        plat_clock_set_scale(0);
+    }
+    for (int n = 1; n < kAsking; ++n) {
+        sockaddr_in f{};
+        int nas_port = -1;
+        const Bytes r = next_request(&f, &nas_port);
+        ASSERT_FALSE(r.empty()) << "the request of every port, " << n << " came";
+        ASSERT_TRUE(nas_port >= 0 && nas_port < kAsking);
+        requests[nas_port] = r;
+        from[nas_port] = f;
+    }
+    std::set<uint16_t> sockets;
+    for (const sockaddr_in& f : from) sockets.insert(f.sin_port);
+    EXPECT_EQ(sockets.size(), size_t(kAsking)) << "a socket of its own each";
+    server.reply(answer(RAD_ACCESS_ACCEPT, requests[kAnswered],
+                        eap_attrs({EAP_SUCCESS, ids[kAnswered], 0, 4}), "alpha"),
+                 from[kAnswered]);
+    ASSERT_TRUE(decided(kAnswered));
+    EXPECT_EQ(pae(kAnswered), PAE_AUTHENTICATED);
+    for (int p = 0; p < kAsking; ++p) {
+        if (p != kAnswered) EXPECT_EQ(pae(p), PAE_AUTHENTICATING) << p;
+    }
+    EXPECT_EQ(FL_RadPendingCount(), kAsking - 1);
 }
 
 }  // namespace

@@ -32,6 +32,8 @@ namespace {
 constexpr int64_t NTP_DELTA = 2208988800;
 // 1 January 2007 00:00:00, where start-up puts the clock.
 constexpr int64_t BOOT_CLOCK = 1167609600;
+// A time no answer of these tests carries: 1 January 2030.
+constexpr int64_t FORGED_TIME = 1893456000;
 
 std::once_flag g_init_once;
 
@@ -230,6 +232,12 @@ protected:
         int leap = 0, mode = 4, stratum = 2;
         int64_t receive = 0, transmit = 0;
         bool echo = true;
+        // Before the answer, 100 ms ahead of it: datagrams that look like
+        // answers with another time, from another host's port 123, from
+        // another port of the server's host, and from the server without
+        // the request's time echoed.
+        bool forged_first = false;
+        uint8_t kiss[4] = {};  // the reference id (a kiss code with stratum 0)
     };
     void serve(Answer a) {
         {
@@ -258,6 +266,28 @@ protected:
                 }
                 rep[0] = uint8_t(a.leap << 6 | 4 << 3 | a.mode);
                 rep[1] = uint8_t(a.stratum);
+                std::memcpy(rep + 12, a.kiss, 4);
+                if (a.forged_first) {
+                    uint8_t forged[48];
+                    std::memcpy(forged, rep, sizeof forged);
+                    std::memcpy(forged + 24, req + 40, 8);
+                    put_time(forged + 32, FORGED_TIME);
+                    put_time(forged + 40, FORGED_TIME);
+                    for (const char* src : {"127.0.0.2:123", "127.0.0.1:124"}) {
+                        const std::string text = src;
+                        int other = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
+                        sockaddr_in oa{};
+                        oa.sin_family = AF_INET;
+                        oa.sin_port = htons(uint16_t(std::stoi(text.substr(text.find(':') + 1))));
+                        inet_pton(AF_INET, text.substr(0, text.find(':')).c_str(), &oa.sin_addr);
+                        if (bind(other, reinterpret_cast<sockaddr*>(&oa), sizeof oa) == 0)
+                            sendto(other, forged, sizeof forged, 0, reinterpret_cast<sockaddr*>(&from), fl);
+                        close(other);
+                    }
+                    std::memset(forged + 24, 0, 8);  // the server's own, not echoing our time
+                    sendto(fd, forged, sizeof forged, 0, reinterpret_cast<sockaddr*>(&from), fl);
+                    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+                }
                 if (a.echo) std::memcpy(rep + 24, req + 40, 8);
                 put_time(rep + 32, a.receive);
                 put_time(rep + 40, a.transmit);
@@ -296,7 +326,7 @@ TEST_F(Sntp, AnswerIsStoredAsLocalTimeAndChecked) {
         {"good", {0, 4, 2, NOON_UTC, NOON_UTC, true}, SNTP_RESULT_SUCCESS},
         {"client mode", {0, 3, 2, NOON_UTC, NOON_UTC, true}, SNTP_RESULT_FAILURE},
         {"leap 3 (unsynchronised)", {3, 4, 2, NOON_UTC, NOON_UTC, true}, SNTP_RESULT_FAILURE},
-        {"stratum 0", {0, 4, 0, NOON_UTC, NOON_UTC, true}, SNTP_RESULT_FAILURE},
+        {"stratum 0 (a kiss-of-death)", {0, 4, 0, NOON_UTC, NOON_UTC, true}, SNTP_RESULT_REFUSED},
         {"stratum 16", {0, 4, 16, NOON_UTC, NOON_UTC, true}, SNTP_RESULT_FAILURE},
         {"zero transmit time", {0, 4, 2, NOON_UTC, 0, true}, SNTP_RESULT_FAILURE},
         {"not our originate time", {0, 4, 2, NOON_UTC, NOON_UTC, false}, SNTP_RESULT_NO_ANSWER},
@@ -324,6 +354,50 @@ TEST_F(Sntp, AnswerIsStoredAsLocalTimeAndChecked) {
     // comes with the next line).
     log_text(LOG_LEVEL_INFO, LOG_MODULE_GENERAL, "cases done");
     EXPECT_EQ(log_.times("SNTP query for server 127.0.0.1 failed"), 6);
+}
+
+// Datagrams from another host, from another port of the server's host and
+// from the server without our time echoed come first: each is dropped and
+// the answer 100 ms later sets the clock (the board's clock stands still,
+// so only the answer can end the query).
+TEST_F(Sntp, DatagramsThatAreNoAnswerAreDroppedAndTheAnswerIsRead) {
+    Answer a{0, 4, 2, NOON_UTC, NOON_UTC, true};
+    a.forged_first = true;
+    serve(a);
+    plat_clock_set_scale(0);
+    plat_calendar_set(BOOT_CLOCK);
+    ASSERT_EQ(timezone_offset_set(0), 0);
+    EXPECT_EQ(sntp_sync_now("127.0.0.1", 1), SNTP_RESULT_SUCCESS);
+    EXPECT_EQ(plat_calendar_get(), NOON_UTC);
+    EXPECT_EQ(sntp_last_result_get(), SNTP_RESULT_SUCCESS);
+}
+
+// A kiss-of-death ("RATE", "DENY") is refused and reported as such, and the
+// configured server is then asked less often: a poll period after the
+// first kiss (not the 180 s retry of a failure), twice that after the
+// second, and so on up to a week; a good answer ends the back-off.
+TEST_F(Sntp, AKissOfDeathIsRefusedAndBacksThePollingOff) {
+    for (const char* code : {"RATE", "DENY"}) {
+        Answer a{0, 4, 0, NOON_UTC, NOON_UTC, true};
+        std::memcpy(a.kiss, code, 4);
+        serve(a);
+        plat_calendar_set(BOOT_CLOCK);
+        EXPECT_EQ(sntp_sync_now("127.0.0.1", 1), SNTP_RESULT_REFUSED) << code;
+        EXPECT_EQ(sntp_last_result_get(), SNTP_RESULT_REFUSED) << code;
+        EXPECT_LT(plat_calendar_get(), NOON_UTC) << code;
+    }
+    const struct {
+        uint32_t minutes;
+        int failed, kisses;
+        uint32_t wait;
+    } waits[] = {
+        {1440, 0, 0, 86400},  {1440, 1, 0, 180},       {10, 1, 0, 180},         {10, 0, 0, 600},
+        {10, 1, 1, 600},      {10, 1, 2, 1200},        {10, 1, 3, 2400},        {10, 1, 11, 604800},
+        {10, 1, 100, 604800}, {1440, 1, 3, 4 * 86400}, {10080, 1, 5, 604800},   {20160, 1, 9, 20160 * 60},
+    };
+    for (const auto& w : waits)
+        EXPECT_EQ(sntp_poll_wait_s(w.minutes, w.failed, w.kisses), w.wait)
+            << w.minutes << " min, failed " << w.failed << ", " << w.kisses << " kisses";
 }
 
 // The seconds word of a timestamp by RFC 4330's eras (a clear high bit is

@@ -89,13 +89,44 @@ TEST_F(TftpServer, NoServerTimesOut) {
     EXPECT_EQ(error, TFTP_E_TIMEOUT);
 }
 
+// A host on the link that watches for requests and answers each before the
+// real server can (tftp_forger.py): its first block or acknowledgement is
+// refused with ERROR 5, and the file read or written is the server's.
+TEST_F(TftpServer, AHostRacingTheServerIsToldOffAndTheServersFileMoves) {
+    const char* forger_addr = "10.231.0.3";
+    ASSERT_EQ(host_.host_ip(std::string("addr add ") + forger_addr + "/24 dev eth0"), 0);
+    auto forger = start_peer("/usr/bin/python3 " + nettest::script_dir() + "/tftp_forger.py --dev eth0 --addr " +
+                                 forger_addr + " --data 'hostname forged'",
+                             "ready");
+    const sockaddr_in server = addr_of(nettest::PEER_ADDR, 69);
+    const std::vector<uint8_t> real = pattern(700);
+    {
+        std::ofstream f(peer_file("real.cfg"), std::ios::binary);
+        f.write(reinterpret_cast<const char*>(real.data()), std::streamsize(real.size()));
+    }
+    std::vector<uint8_t> back(2048, 0);
+    int error = -1;
+    EXPECT_EQ(tftp_get("real.cfg", &server, back.data(), int(back.size()), 1, &error), int(real.size()));
+    EXPECT_EQ(error, TFTP_E_NONE);
+    back.resize(real.size());
+    EXPECT_EQ(back, real);
+    EXPECT_EQ(tftp_put("up.cfg", &server, real.data(), int(real.size()), 1, &error), int(real.size()));
+    EXPECT_EQ(error, TFTP_E_NONE);
+    std::ifstream f(peer_file("up.cfg"), std::ios::binary);
+    EXPECT_EQ(std::vector<uint8_t>(std::istreambuf_iterator<char>(f), {}), real);
+    ASSERT_TRUE(forger->expect("forged WRQ\ntold 5\n", 30000)) << forger->output();
+    const std::string said = forger->output();
+    EXPECT_NE(said.find("forged RRQ\ntold 5\n"), std::string::npos) << said;
+    EXPECT_EQ(said.find("taken"), std::string::npos) << said;
+}
+
 // A UDP socket on the loopback of the test's namespace playing a server.
 struct UdpEnd {
     int fd = -1;
     sockaddr_in addr{};
-    UdpEnd() {
+    explicit UdpEnd(const char* ip = "127.0.0.1") {
         fd = socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, 0);
-        addr = addr_of("127.0.0.1", 0);
+        addr = addr_of(ip, 0);
         bind(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr);
         socklen_t l = sizeof addr;
         getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &l);
@@ -202,6 +233,85 @@ TEST_F(TftpScript, StrangerIsToldOffAndIgnored) {
     EXPECT_EQ(done.get(), 515);
     EXPECT_EQ(buf_[511], 'a');
     EXPECT_EQ(buf_[512], 'b');
+}
+
+// The first answer must come from the server's address: a stranger that
+// answers first (another 127/8 address) is told off and changes nothing;
+// the server's own answer, from a port of its choice, fixes the transfer.
+TEST_F(TftpScript, AStrangerAnsweringBeforeTheServerIsToldOff) {
+    for (bool write : {false, true}) {
+        const std::vector<uint8_t> data(3, 'w');
+        std::future<int> done = write ? put(data) : get();
+        sockaddr_in client{};
+        ASSERT_GE(server_->recv(&client).size(), 2u) << write;
+        UdpEnd stranger("127.0.0.2");
+        stranger.send(client, write ? ack_pkt(0) : data_pkt(1, 10, 'x'));
+        std::vector<uint8_t> told = stranger.recv();
+        ASSERT_GE(told.size(), 4u) << write;
+        EXPECT_EQ(std::vector<uint8_t>(told.begin(), told.begin() + 4), (std::vector<uint8_t>{0, 5, 0, 5})) << write;
+        UdpEnd transfer;  // the server's own answer comes from another port
+        if (write) {
+            transfer.send(client, ack_pkt(0));
+            EXPECT_EQ(transfer.recv(), (std::vector<uint8_t>{0, 3, 0, 1, 'w', 'w', 'w'}));
+            transfer.send(client, ack_pkt(1));
+            EXPECT_EQ(done.get(), 3);
+        } else {
+            transfer.send(client, data_pkt(1, 5, 'b'));
+            EXPECT_EQ(transfer.recv(), ack_pkt(1));
+            EXPECT_EQ(done.get(), 5);
+            EXPECT_EQ(buf_[0], 'b');
+        }
+        EXPECT_EQ(error_, TFTP_E_NONE) << write;
+    }
+}
+
+// A server that answers with the wrong block number: a block ahead of the
+// one due ends the transfer at once, and a wrong block repeated until the
+// waits run out is named too, instead of a server that does not answer.
+TEST_F(TftpScript, WrongBlockNumbersAreNamed) {
+    plat_clock_set_scale(200);
+    using packet = std::vector<uint8_t>;
+    struct Case {
+        const char* what;
+        bool write;
+        std::function<packet(int n)> answer;  // to the n-th packet received (1, 2, ...)
+        int error;
+        const char* cause;
+    };
+    const Case cases[] = {
+        {"a read jumps ahead", false, [](int n) { return n == 1 ? data_pkt(1, 512) : data_pkt(5, 512); },
+         TFTP_E_UNEXPECTED, "The TFTP server sent block #5 where block #2 was expected."},
+        {"a write acknowledged ahead", true, [](int n) { return n == 1 ? ack_pkt(0) : ack_pkt(7); },
+         TFTP_E_UNEXPECTED, "The TFTP server acknowledged block #7 where block #1 was sent."},
+        {"a read sent back to an old block", false,
+         [](int n) { return n <= 2 ? data_pkt(uint16_t(n), 512) : data_pkt(1, 512); }, TFTP_E_TIMEOUT,
+         "The TFTP server sent block #1 where block #3 was expected."},
+        {"a write silent after its first block", true, [](int n) { return n == 1 ? ack_pkt(0) : packet{}; },
+         TFTP_E_TIMEOUT, "The TFTP server does not answer."},
+    };
+    for (const Case& c : cases) {
+        tftp_report report{};
+        const packet data(600, 'w');
+        std::future<int> done = std::async(std::launch::async, [&] {
+            return c.write ? tftp_put("file", &server_->addr, data.data(), int(data.size()), 1, &error_, &report)
+                           : tftp_get("file", &server_->addr, buf_, sizeof buf_, 1, &error_, &report);
+        });
+        sockaddr_in client{};
+        for (int seen = 1; done.wait_for(std::chrono::seconds(0)) != std::future_status::ready;) {
+            pollfd p{server_->fd, POLLIN, 0};
+            if (poll(&p, 1, 20) != 1) continue;
+            server_->recv(&client);
+            const packet answer = c.answer(seen++);
+            if (!answer.empty()) server_->send(client, answer);
+        }
+        for (pollfd p{server_->fd, POLLIN, 0}; poll(&p, 1, 0) == 1; p.revents = 0) server_->recv();
+        EXPECT_EQ(done.get(), -1) << c.what;
+        EXPECT_EQ(error_, c.error) << c.what;
+        char cause[192];
+        tftp_error_text(error_, &report, cause, sizeof cause);
+        EXPECT_STREQ(cause, c.cause) << c.what;
+    }
+    plat_clock_set_scale(1);
 }
 
 TEST_F(TftpScript, RepeatedDataIsAcknowledgedAgain) {

@@ -49,9 +49,14 @@ TEST(Boot, NewStateRestoresFactoryDefaultsAndTheSecondBootSavesNothing) {
     testsupport::TempDir dir;
     std::string state = dir.path() + "/state";
     std::string first = boot_once(state);
-    EXPECT_NE(first.find("Some of current saved settings in NVRAM are invalid. Loading factory defaults....."),
+    // Its own line, though the SSH listener's "Init sshd..." waits for the
+    // settings before it ends its line; every start-up line the other
+    // threads print while that line is open starts a line of its own too.
+    EXPECT_NE(first.find("\nSome of current saved settings in NVRAM are invalid. Loading factory defaults.....\n"),
               std::string::npos)
         << first;
+    for (const char* head : {"Init sshd...Some", "Init sshd...telnetd", "Init sshd...***"})
+        EXPECT_EQ(first.find(head), std::string::npos) << head << "\n" << first;
     EXPECT_EQ(first.find("*BUG*"), std::string::npos) << first;
     EXPECT_NE(first.find("Factory defaults restored for group 0x7f0000"), std::string::npos) << first;
     EXPECT_NE(first.find("Current settings for group 0xffffffff saved"), std::string::npos) << first;

@@ -193,6 +193,13 @@ TEST_F(Restart, EveryRestartPathLeavesEveryServiceReachableAndNoDescriptorOfTheO
         // The old program may still prompt before it goes; the new one's
         // network status comes before its login.
         ASSERT_TRUE(sw_->expect("Network interface status:", 120000)) << name << "\n" << sw_->output();
+        if (name == "reload") {
+            // The session that asked prompts no more once the reset began.
+            const std::string out = sw_->output();
+            const size_t from = out.rfind("Resetting...");
+            const std::string gone = out.substr(from, out.find("Network interface status:", from) - from);
+            EXPECT_EQ(gone.find("Switch#"), std::string::npos) << gone;
+        }
         ASSERT_TRUE(testsupport::console_login(*sw_)) << name << "\n" << sw_->output();
         services_answer(name);
         std::string left;
