@@ -7,17 +7,13 @@
 // port in the relay's VLANs. Needs root, network namespaces, /dev/net/tun,
 // tftpd-hpa, curl and the snmp tools.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <fstream>
 #include <map>
-#include <memory>
 #include <regex>
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_lab.h"
-#include "tests/cli/console_helpers.h"
+#include "tests/cli/station_lab.h"
 
 namespace {
 
@@ -28,8 +24,7 @@ using clitest::kLabWaitMs;
 using nstest::sh;
 using nstest::sh_out;
 
-constexpr const char* kSwitch = "192.168.1.254";
-constexpr const char* kStation = "192.168.1.10";
+constexpr const char* kSwitch = clitest::kLabSwitch;
 constexpr const char* kDone = "Restore done: every line ran and the settings are saved.\n";
 
 // Management in VLAN 20, the station's port 1 untagged in it; a community
@@ -46,34 +41,18 @@ const std::vector<std::string> kCommunity = {
     "snmp community add private-7 group netops mgmt-ip 192.168.1.10",
 };
 
-class MgmtRelayWire : public clitest::CliLab {
+class MgmtRelayWire : public clitest::StationLab {
 protected:
     void SetUp() override {
-        CliLab::SetUp();
+        StationLab::SetUp();
         if (IsSkipped()) return;
-        if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
-        for (const char* tool : {"in.tftpd", "curl", "snmpset"})
+        for (const char* tool : {"curl", "snmpset"})
             if (sh(std::string("command -v ") + tool) != 0) GTEST_SKIP() << tool << " is not installed";
-        board_ns_ = std::make_unique<nstest::BoardNetns>(tag_ + "sw");
-        dump_ = state_.path() + "/chip.txt";
-        tftp_dir_ = state_.path() + "/tftp";
-        ASSERT_EQ(sh("mkdir -p " + tftp_dir_), 0);
     }
-    void TearDown() override {
-        CliLab::TearDown();
-        board_ns_.reset();
-    }
-    // The station on port 1 with its TFTP server, the switch in lab mode;
-    // the CPU port's bit in the chip's VLAN entries is what VLAN 1 holds
-    // beyond the user ports at boot.
-    void boot_with_station() {
-        pc_ = add_host("pc", {1}, "02:00:00:5e:02:0");
-        ASSERT_EQ(sh(in(pc_, ip_ + " addr add " + std::string(kStation) + "/24 dev eth0")), 0);
-        start_group(pc_, "in.tftpd -L -u root -c -s " + tftp_dir_ + " --address " + kStation + ":69 > /dev/null 2>&1");
-        ASSERT_TRUE(testsupport::within(
-            [&] { return sh_out(in(pc_, "ss -uln")).find(std::string(kStation) + ":69 ") != std::string::npos; },
-            kLabWaitMs));
-        ASSERT_NO_FATAL_FAILURE(boot({"--netns", board_ns_->name(), "--chip-dump", dump_, "--time-scale", "10"}));
+    // The station and the board; the CPU port's bit in the chip's VLAN
+    // entries is what VLAN 1 holds beyond the user ports at boot.
+    void boot_lab() {
+        ASSERT_NO_FATAL_FAILURE(boot_with_station("02:00:00:5e:02:0"));
         const auto vlans = chip_vlans();
         ASSERT_TRUE(vlans.count(1));
         uint32_t users = 0;
@@ -105,31 +84,13 @@ protected:
                                    kLabWaitMs);
     }
     std::string network() { return command(*board_, "show network", kLabGlobal); }
-    void put(const std::string& name, const std::string& text) {
-        std::ofstream(tftp_dir_ + "/" + name, std::ios::binary | std::ios::trunc) << text;
-    }
-    std::string backup(const std::string& name) {
-        EXPECT_EQ(command(*board_, "copy nvram_config tftp " + std::string(kStation) + " file " + name, kLabGlobal),
-                  "Please wait...\rCurrent Setting Backup process completed\n");
-        return clitest::read_file(tftp_dir_ + "/" + name);
-    }
-    std::string restore(const std::string& name) {
-        return clitest::without_log(
-            command(*board_, "copy tftp " + std::string(kStation) + " file " + name + " nvram_config", kLabGlobal));
-    }
     // A form posted from the station, logged in as the administrator.
     std::string web_post(const std::string& url, const std::string& form) {
-        const std::string base = std::string("http://") + kSwitch;
-        const std::string head =
-            sh_out(in(pc_, "curl -s -i -m 30 -d 'user=admin&pass=" + std::string(testsupport::TEST_PASSWORD) +
-                               "&vtime=1' " + base + "/login.cgi"));
-        std::smatch m;
-        if (!std::regex_search(head, m, std::regex("Switch=([0-9A-F]{24});"))) return "no login: " + head;
-        return sh_out(in(pc_, "curl -s -m 30 -b Switch=" + m[1].str() + " -d '" + form + "' " + base + url));
+        const std::string cookie = web_login();
+        if (cookie.empty()) return "no login";
+        return sh_out(in(pc_, "curl -s -m 30" + cookie + "-d '" + form + "' http://" + kSwitch + url));
     }
 
-    std::unique_ptr<nstest::BoardNetns> board_ns_;
-    std::string dump_, tftp_dir_, pc_;
     uint32_t cpu_bit_ = 0;
 };
 
@@ -137,7 +98,7 @@ protected:
 // page and by SNMP (inconsistentValue): the station still reaches the
 // switch, VLAN 20 keeps the CPU port and "show network" still says 20.
 TEST_F(MgmtRelayWire, TheManagementVlanIsNeverDeleted) {
-    ASSERT_NO_FATAL_FAILURE(boot_with_station());
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
     ASSERT_NO_FATAL_FAILURE(configure(kCommunity));
     ASSERT_NO_FATAL_FAILURE(configure(kMgmtIn20));
     ASSERT_TRUE(reachable()) << board_->output();
@@ -165,7 +126,7 @@ TEST_F(MgmtRelayWire, TheManagementVlanIsNeverDeleted) {
 // brings the CPU port into VLAN 20 and the station reaches the switch
 // there.
 TEST_F(MgmtRelayWire, ARestoreWithoutTheManagementVlanKeepsTheBoardReachable) {
-    ASSERT_NO_FATAL_FAILURE(boot_with_station());
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
     ASSERT_NO_FATAL_FAILURE(configure(kMgmtIn20));
     ASSERT_TRUE(reachable()) << board_->output();
     command(*board_, "save", kLabGlobal);
@@ -190,7 +151,7 @@ TEST_F(MgmtRelayWire, ARestoreWithoutTheManagementVlanKeepsTheBoardReachable) {
 // one that adds a LAG member, and the restart. A relay line for a VLAN the
 // text does not create is left out, as on a fresh board.
 TEST_F(MgmtRelayWire, RelayVlansKeepTheCpuPortThroughEveryVlanReload) {
-    ASSERT_NO_FATAL_FAILURE(boot_with_station());
+    ASSERT_NO_FATAL_FAILURE(boot_lab());
     ASSERT_NO_FATAL_FAILURE(configure({"vlan add number 30", "vlan port ports port-configure 30 tagged 5",
                                        "network dhcp-relay vlan 30 add"}));
     ASSERT_TRUE(cpu_in(30));
@@ -211,7 +172,7 @@ TEST_F(MgmtRelayWire, RelayVlansKeepTheCpuPortThroughEveryVlanReload) {
         put("relay.cfg", base + k.added);
         EXPECT_EQ(restore("relay.cfg").rfind(kDone, 0), 0u);
         EXPECT_TRUE(cpu_in(30));
-        EXPECT_FALSE(cpu_in(1) && !cpu_in(30));
+        EXPECT_TRUE(cpu_in(1)) << "management is in VLAN 1";
         EXPECT_TRUE(reachable());
     }
 
