@@ -315,7 +315,12 @@ int network_mgmt_vlan(xcmd_ctx* ctx) {
     }
     uint32_t old = 1;
     mgmt_vlan_get(&old);
-    if (v == old) return 0;
+    // The same VLAN again puts the CPU port back into it, whatever took it
+    // out.
+    if (v == old) {
+        if (cpu_port_vlan_add(int(v)) < 0) cons_printf("Warning :Can not add cpu_port for network! ");
+        return 0;
+    }
     if (cpu_port_vlan_add(int(v)) < 0) {
         cons_printf("Warning :Can not add cpu_port for network! ");
         return 0;

@@ -200,6 +200,11 @@ int vlan_delete(xcmd_ctx* ctx) {
     if (int r = xcmd_arg_get(ctx, 3, &u)) return r;
     const int vid = int(u);
     if (vlan_missing(vid)) return 0;
+    // Refused before any port moves: management would be cut off.
+    if (mgmt_vlan_is(vid)) {
+        cons_printf("Warning : vlan %d is the management vlan and can not be deleted!\n", vid);
+        return 0;
+    }
     char s1[VLAN_CLI_STRING_MAX];
     vlan_cli_array_get(1, s1);
     uint64_t members = 0, untagged = 0;

@@ -89,6 +89,8 @@ int vlan_serializer(int op, const serialize_access* a) {
                 vyx_vlanmgr_set_named(&rec, 1);
                 bcmx_vlan_stg_set(vid, stg);
             }
+            // The VLANs were built without the CPU port.
+            cpu_port_vlans_refresh();
             return true;
         });
 }
@@ -204,6 +206,7 @@ int pvlan_serializer(int op, const serialize_access* a) {
                 bytes_to_upbmp(bytes.data(), nb, &m.b);
                 vyx_vlanmgr_pvlan_group_set(g + 1, name, &m.b);
             }
+            cpu_port_vlans_refresh();  // only VLAN 1 is left in the chip
             return true;
         });
 }

@@ -1,5 +1,7 @@
 // The "mgmtvlan" item: the management VLAN id, kept by the settings store's
 // holder; loading it moves the CPU port of unit 0 into that VLAN, tagged.
+// A VLAN that does not exist leaves management in VLAN 1, as the command
+// on a fresh board does, so a load never cuts the management path.
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "managers/managers.h"
@@ -15,10 +17,8 @@ int mgmtvlan_serializer(int op, const serialize_access* access) {
         case SERIALIZE_OP_LOAD: {
             uint32_t vid = 0;
             if (access->get_u32(&vid) != MGMTVLAN_SIZE) return -1;
-            mgmt_vlan_set(vid);
-            // The CPU port leaves VLAN 1 only once it is in the other VLAN,
-            // so a VLAN that is missing never cuts the management path.
-            if (vid >= 2 && vid <= 4094 && cpu_port_vlan_add(int(vid)) == 0) cpu_port_vlan_remove(1);
+            mgmt_vlan_set(vid >= 1 && vid <= 4094 ? vid : 1);
+            cpu_port_vlans_refresh();
             return MGMTVLAN_SIZE;
         }
         case SERIALIZE_OP_SAVE: {
@@ -26,7 +26,10 @@ int mgmtvlan_serializer(int op, const serialize_access* access) {
             mgmt_vlan_get(&vid);
             return access->put_u32(vid) == MGMTVLAN_SIZE ? MGMTVLAN_SIZE : -1;
         }
-        case SERIALIZE_OP_LOAD_DEFAULTS: mgmt_vlan_set(1); return 0;
+        case SERIALIZE_OP_LOAD_DEFAULTS:
+            mgmt_vlan_set(1);
+            cpu_port_vlans_refresh();
+            return 0;
         default: return MGMTVLAN_SIZE;
     }
 }

@@ -460,6 +460,8 @@ int vyx_vlanmgr_port_is_member(int vid, int port) {
 
 int vyx_vlanmgr_delete(int vid) {
     if (vid == 1) return BCM_E_FAIL;
+    // Management would be cut off with its VLAN.
+    if (mgmt_vlan_is(vid)) return BCM_E_BUSY;
     guard g;
     int index = find(vid);
     if (index < 0) return BCM_E_NONE;
@@ -527,16 +529,25 @@ int vyx_vlanmgr_mode_set(int m, int save) {
         trunkmgr_trunk_clear_all();
         vyx_vlanmgr_delete_all();
     }
-    guard g;
-    int rv = default_create(m);
-    // A chip without an ingress filter answers "unavailable" for every
-    // port: the mode has changed all the same, so that is no failure.
-    for (int p = 1; p <= ports(); ++p) {
-        const int r = bcmx_port_ifilter_set(uport_lport(p), m == VLANMGR_MODE_1Q ? 1 : 0);
-        if (r < 0 && r != BCM_E_UNAVAIL && rv >= 0) rv = r;
+    int rv;
+    {
+        guard g;
+        rv = default_create(m);
+        // A chip without an ingress filter answers "unavailable" for every
+        // port: the mode has changed all the same, so that is no failure.
+        for (int p = 1; p <= ports(); ++p) {
+            const int r = bcmx_port_ifilter_set(uport_lport(p), m == VLANMGR_MODE_1Q ? 1 : 0);
+            if (r < 0 && r != BCM_E_UNAVAIL && rv >= 0) rv = r;
+        }
+        mode = uint32_t(m);
     }
-    mode = uint32_t(m);
-    if (save) settings_save_group(GROUP_SWITCHING);
+    if (save) {
+        // The user's change of mode: the VLANs it removed may have held
+        // management or the relay. (A settings load rebuilds the table
+        // first and puts the CPU port back at its end.)
+        cpu_port_vlans_refresh();
+        settings_save_group(GROUP_SWITCHING);
+    }
     return rv;
 }
 

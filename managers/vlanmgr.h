@@ -58,6 +58,7 @@ int vyx_vlanmgr_ports_get(int vid, upbmp* members, upbmp* untagged);
 int vyx_vlanmgr_ports_get_by_index(int index, upbmp* members, upbmp* untagged);
 int vyx_vlanmgr_ports_get_by_index2(int index, upbmp* members, upbmp* untagged);
 int vyx_vlanmgr_port_is_member(int vid, int port);
+// BCM_E_BUSY for the management VLAN, which is never deleted.
 int vyx_vlanmgr_delete(int vid);
 int vyx_vlanmgr_delete_all();
 int vyx_vlanmgr_delete_count_get();
@@ -95,6 +96,14 @@ int vyx_vlanmgr_ingress_filter_get(int port, int* mode);
 // Tests: back to the state before vyx_vlanmgr_init, every bitmap and list
 // released (the mutexes are kept).
 void vyx_vlanmgr_reset();
+
+// Whether vid (not 1) is the management VLAN, which may not be deleted.
+bool mgmt_vlan_is(int vid);
+// Puts the CPU port back into the management VLAN and the DHCP relay VLANs
+// (and out of VLAN 1 when neither is VLAN 1). A management VLAN that does
+// not exist falls back to VLAN 1 and relay VLANs that do not exist are
+// dropped, as a fresh board refuses them.
+void cpu_port_vlans_refresh();
 
 // The "mgmtvlan" item (the management VLAN id; loading it moves the CPU
 // port of unit 0 into that VLAN).

@@ -37,12 +37,14 @@ constexpr uint16_t ETHERTYPE_VLAN = 0x8100;
 // Invariant: everything here is read and written under `lock`, so the
 // receive thread, "dhcprelay" and the callers of init and exit see one
 // state. `view.server_known` holds only while server_mac answers to
-// view.server_ip seen from view.own_ip.
+// view.server_ip seen from view.own_ip, and server_uport is the user port
+// that answer came in on.
 struct relay_state {
     sal_mutex_t lock = nullptr;
     dhcprelay_view view{};
     uint32_t own_mask = 0;
     uint8_t server_mac[6] = {};
+    int server_uport = 0;
     bool same_subnet = false;
     bool registered = false;
     bool thread_running = false;
@@ -158,6 +160,15 @@ int ingress_uport(const bcm_pkt_t* pkt) {
     return uport;
 }
 
+// Two user ports are one place when they are the same port or members of
+// the same trunk (whose member a frame takes is the partner's choice).
+bool same_place(int a, int b) {
+    if (a == 0 || b == 0) return false;
+    if (a == b) return true;
+    const int t = trunkmgr_port_trunk_get(a);
+    return t >= 0 && t == trunkmgr_port_trunk_get(b);
+}
+
 }  // namespace
 
 void dhcprelay_portset_ops_set(const dhcprelay_portset_ops* ops) {
@@ -245,29 +256,39 @@ int dhcprelay_rx(int unit, bcm_pkt_t* pkt, void* cookie) {
             case RELAY_PASS: return BCM_RX_NOT_HANDLED;
             case RELAY_SERVER_ARP:
                 std::memcpy(g_relay.server_mac, rx.server_mac, 6);
-                g_relay.view.server_known = true;
+                g_relay.server_uport = ingress_uport(pkt);
+                g_relay.view.server_known = g_relay.server_uport != 0;
                 return BCM_RX_HANDLED;
             case RELAY_DROP: return BCM_RX_HANDLED;
             case RELAY_TO_SERVER: {
                 dhcprelay_own_addr_get(nullptr);
-                rx.client_vid = rx.vid;
-                rx.client_uport = uint8_t(ingress_uport(pkt));
-                uint8_t agent[OPTION82_LEN];
-                dhcprelay_option82(rx.vid, rx.client_uport, rx.msg + BOOTP_CHADDR, agent);
-                if (!dhcp_option_add(std::span<uint8_t>(rx.msg + BOOTP_OPTIONS_AT, BOOTP_OPTIONS_LEN), DHCP_OPT_AGENT,
-                                     OPTION82_LEN, agent))
-                    return BCM_RX_HANDLED;
+                if (!rx.relayed) {
+                    uint8_t agent[OPTION82_LEN];
+                    dhcprelay_option82(rx.vid, uint8_t(ingress_uport(pkt)), rx.msg + BOOTP_CHADDR, agent);
+                    if (!dhcp_option_add(std::span<uint8_t>(rx.msg + BOOTP_OPTIONS_AT, BOOTP_OPTIONS_LEN),
+                                         DHCP_OPT_AGENT, OPTION82_LEN, agent))
+                        return BCM_RX_HANDLED;
+                }
+                // Unicast to the server: out of the server's port only.
+                client_uport = g_relay.server_uport;
                 side = DHCPRELAY_SERVER_SIDE;
                 break;
             }
             case RELAY_TO_CLIENT:
+                // Only from where the server is: its address and the port
+                // (or the trunk of the port) its ARP answer came in on.
+                if (std::memcmp(rx.src_mac, g_relay.server_mac, 6) != 0 ||
+                    !same_place(ingress_uport(pkt), g_relay.server_uport))
+                    return BCM_RX_HANDLED;
                 dhcp_option_remove(std::span<uint8_t>(rx.msg + BOOTP_OPTIONS_AT, BOOTP_OPTIONS_LEN), DHCP_OPT_AGENT);
                 side = DHCPRELAY_CLIENT_SIDE;
                 break;
         }
         dhcprelay_frame_build(g_relay.view, side, g_relay.server_mac, rx.msg, frame);
-        client_vid = rx.client_vid;
-        client_uport = rx.client_uport;
+        if (side == DHCPRELAY_CLIENT_SIDE) {
+            client_vid = rx.client_vid;
+            client_uport = rx.client_uport;
+        }
     }
     dhcprelay_tx(side, frame, sizeof frame, client_vid, client_uport);
     return BCM_RX_HANDLED;
@@ -286,6 +307,13 @@ void dhcprelay_tx(int side, const uint8_t* frame, int length, uint16_t client_vi
     held_upbmp members(n), untagged(n);
     if (side == DHCPRELAY_SERVER_SIDE) {
         if (vyx_vlanmgr_ports_get(mgmt, &members.b, &untagged.b) != 0) return;
+        if (client_uport) {
+            // The server's port alone, when it is in the management VLAN.
+            const bool member = upbmp_test(&members.b, client_uport);
+            upbmp_clear(&members.b);
+            if (!member) return;
+            upbmp_add(&members.b, client_uport);
+        }
     } else {
         held_upbmp vm(n), vu(n);
         if (vyx_vlanmgr_ports_get(client_vid, &vm.b, &vu.b) != 0 || !upbmp_test(&vm.b, client_uport)) return;

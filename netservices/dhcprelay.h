@@ -57,9 +57,11 @@ enum dhcprelay_action : int {
 struct dhcprelay_frame_info {
     dhcprelay_action action;
     uint16_t vid;                 // of the 802.1Q tag
+    uint8_t src_mac[6];           // the frame's source address
     uint8_t server_mac[6];        // RELAY_SERVER_ARP
     uint8_t msg[BOOTP_LEN];       // the message, zero after its end option
     uint8_t msg_type;
+    bool relayed;                 // RELAY_TO_SERVER: another relay's (giaddr set), relayed as it is
     uint16_t client_vid;          // RELAY_TO_CLIENT: from its option 82
     uint8_t client_uport;
 };
@@ -71,7 +73,8 @@ void dhcprelay_classify(std::span<const uint8_t> frame, const dhcprelay_view& vi
 // and remote ID (the client's MAC).
 void dhcprelay_option82(uint16_t vid, int uport, const uint8_t* mac, uint8_t value[OPTION82_LEN]);
 // Builds the 590-byte frame of a message made ready for one side (option 82
-// added or removed): giaddr = own address, hops + 1 towards the server.
+// added or removed): giaddr = own address unless another relay's is there,
+// hops + 1 towards the server.
 void dhcprelay_frame_build(const dhcprelay_view& view, int side, const uint8_t* server_mac,
                            const uint8_t msg[BOOTP_LEN], uint8_t frame[DHCPRELAY_FRAME_LEN]);
 // The ARP request for the server's MAC.
@@ -98,6 +101,8 @@ struct dhcprelay_portset_ops {
     void (*trunk_reduce)(int ingress_uport, upbmp* bitmap, upbmp* untagged);
 };
 void dhcprelay_portset_ops_set(const dhcprelay_portset_ops* ops);
-// Sends a built frame to the server side (the management VLAN's ports) or
-// to one client's VLAN and user port.
+// Sends a built frame to the server side or to one client's VLAN and user
+// port. On the server side `client_uport` is the server's port, to which
+// alone a unicast goes; 0 sends to every port of the management VLAN (the
+// ARP request for the server).
 void dhcprelay_tx(int side, const uint8_t* frame, int length, uint16_t client_vid, int client_uport);

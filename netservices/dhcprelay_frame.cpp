@@ -17,7 +17,7 @@ constexpr int IP_LEN = 20, UDP_LEN = 8;
 constexpr int BOOTP_HOPS = 3, BOOTP_GIADDR = 24;
 constexpr uint8_t MAGIC[4] = {99, 130, 83, 99};
 enum : uint8_t {
-    DHCP_DISCOVER = 1, DHCP_OFFER, DHCP_REQUEST, DHCP_DECLINE, DHCP_ACK, DHCP_NAK, DHCP_RELEASE,
+    DHCP_DISCOVER = 1, DHCP_OFFER, DHCP_REQUEST, DHCP_DECLINE, DHCP_ACK, DHCP_NAK, DHCP_RELEASE, DHCP_INFORM,
 };
 
 bool is_port(uint16_t p) { return p == DHCP_PORT_SERVER || p == DHCP_PORT_CLIENT; }
@@ -114,10 +114,17 @@ void classify_dhcp(frame_reader r, const dhcprelay_view& v, dhcprelay_frame_info
         case DHCP_DISCOVER:
         case DHCP_REQUEST:
         case DHCP_DECLINE:
-        case DHCP_RELEASE: {
-            const bool giaddr_set = std::memcmp(out->msg + BOOTP_GIADDR, "\0\0\0\0", 4) != 0;
-            if (!relay_vlan(v, out->vid) || dhcp_option_find(options, DHCP_OPT_AGENT) >= 0 || giaddr_set ||
-                out->msg[BOOTP_HOPS] >= DHCPRELAY_HOPS_MAX || end + OPTION82_ROOM > BOOTP_OPTIONS_LEN)
+        case DHCP_RELEASE:
+        case DHCP_INFORM: {
+            // A request another relay already passed on (giaddr set) goes on
+            // as it is, its giaddr and agent information kept: the server
+            // answers that relay. From a client itself, an agent information
+            // option is forged and the message dropped; there must be room
+            // for ours. Only hops above the limit are dropped.
+            out->relayed = std::memcmp(out->msg + BOOTP_GIADDR, "\0\0\0\0", 4) != 0;
+            if (!relay_vlan(v, out->vid) || out->msg[BOOTP_HOPS] > DHCPRELAY_HOPS_MAX) return;
+            if (!out->relayed &&
+                (dhcp_option_find(options, DHCP_OPT_AGENT) >= 0 || end + OPTION82_ROOM > BOOTP_OPTIONS_LEN))
                 return;
             out->action = RELAY_TO_SERVER;
             return;
@@ -125,8 +132,9 @@ void classify_dhcp(frame_reader r, const dhcprelay_view& v, dhcprelay_frame_info
         case DHCP_OFFER:
         case DHCP_ACK:
         case DHCP_NAK:
-            if (out->vid != v.mgmt_vid || src_ip != v.server_ip || !option82_target(out->msg, out) ||
-                !relay_vlan(v, out->client_vid))
+            // A server answers from its own port 67.
+            if (out->vid != v.mgmt_vid || src_ip != v.server_ip || sport != DHCP_PORT_SERVER ||
+                !option82_target(out->msg, out) || !relay_vlan(v, out->client_vid))
                 return;
             out->action = RELAY_TO_CLIENT;
             return;
@@ -189,7 +197,7 @@ void dhcprelay_classify(std::span<const uint8_t> frame, const dhcprelay_view& v,
     frame_reader r(frame);
     uint8_t dst[6];
     r.get_bytes(dst, 6);
-    r.skip(6);
+    r.get_bytes(out->src_mac, 6);
     if (r.get_be16() != ETH_VLAN) return;
     out->vid = r.get_be16() & 0x0fff;
     const uint16_t type = r.get_be16();
@@ -252,8 +260,9 @@ void dhcprelay_frame_build(const dhcprelay_view& v, int side, const uint8_t* ser
     w.put_u8(to_server ? uint8_t(hops + 1) : hops);
     std::span<const uint8_t> xid_to_siaddr = m.take(4 + 2 + 2 + 12);
     w.put_bytes(xid_to_siaddr);
-    m.skip(4);
-    put_ip(w, v.own_ip);  // giaddr
+    // giaddr: the first relay's address stays.
+    const uint32_t giaddr = m.get_be32();
+    put_ip(w, to_server && giaddr ? giaddr : v.own_ip);
     w.put_bytes(m.take(16));  // chaddr
     w.skip(64 + 128);         // sname, file
     w.put_bytes(MAGIC, 4);

@@ -1,5 +1,6 @@
 // Serializers of the management network items: clock, interfaces, boot
 // command, MAC address, DHCP relay, TACACS+ and IP stack parameters.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 
@@ -244,14 +245,23 @@ int dhcprelayinfo_serializer(int op, const serialize_access* a) {
             uint32_t on = im.get_u32();
             char server[DHCPRELAY_SERVER_SIZE];
             im.get_text(server, DHCPRELAY_SERVER_SIZE);
-            uint16_t vlans[DHCPRELAY_VLAN_COUNT];
-            for (uint16_t& v : vlans) {
-                v = im.get_u16();
-                if (v) cpu_port_vlan_add(v);
+            // A VLAN the command would refuse on a fresh board (one that
+            // does not exist, the management VLAN, a repeat) is left out.
+            uint32_t mgmt = 1;
+            mgmt_vlan_get(&mgmt);
+            uint16_t vlans[DHCPRELAY_VLAN_COUNT] = {};
+            int kept = 0;
+            for (int i = 0; i < DHCPRELAY_VLAN_COUNT; ++i) {
+                const uint16_t v = im.get_u16();
+                if (!v || v == mgmt || vyx_vlanmgr_exists(v) != 1 ||
+                    std::find(vlans, vlans + kept, v) != vlans + kept)
+                    continue;
+                vlans[kept++] = v;
             }
             dhcprelay_enable_set(on);
             dhcprelay_server_set(server);
             dhcprelay_vlans_set(vlans);
+            cpu_port_vlans_refresh();
             if (on == 1) dhcprelay_init();
             return true;
         });

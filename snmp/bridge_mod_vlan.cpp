@@ -144,6 +144,9 @@ int write_static(int action, u_char* var_val, u_char type, size_t len, u_char*, 
                 case 3: return SNMP_ERR_NOERROR;
                 case 5:
                     if (const int err = bridge_int_check("dot1qVlan", type, len, var_val, &v)) return err;
+                    // Management would be cut off with its VLAN.
+                    if (v == 6 && snmpprov_bridge_ask(g_vlan, BR_VLAN_IS_MGMT, 0, 0, vid)->value == 1)
+                        return SNMP_ERR_INCONSISTENTVALUE;
                     if (v >= 1 && v <= 6) {
                         g_pending.status_given = true;
                         return SNMP_ERR_NOERROR;

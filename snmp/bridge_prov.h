@@ -220,6 +220,7 @@ enum : uint32_t {
     BR_VLAN_COUNT = 142,
     BR_VLAN_EXISTS = 143,
     BR_VLAN_ROW_GET = 144,
+    BR_VLAN_IS_MGMT = 145,  // value: the VLAN id in, 1 when it is the management VLAN
 };
 
 // The multicast group row of the block (dot1qStatic item 91): VLAN id,

@@ -175,6 +175,7 @@ unsigned snmpprov_dot1qvlan_request(snmpprov_bridge_request* r) {
         case BR_VLAN_COUNT: r->value = vyx_vlanmgr_count_get(); return 0;
         case BR_VLAN_EXISTS: r->value = vyx_vlanmgr_exists(r->value) == 1 ? 1 : 3; return 0;
         case BR_VLAN_ROW_GET: row_fill(r, r->value); return 0;
+        case BR_VLAN_IS_MGMT: r->value = mgmt_vlan_is(r->value) ? 1 : 0; return 0;
         default:
             if (r->item >= BR_VLAN_STAT_FIRST && r->item <= BR_VLAN_STAT_LAST) r->value = 0;
             return 0;

@@ -125,7 +125,10 @@ int serve(http_event* ev, http_request* r, const char* page) {
 bool mgmt_vlan_change(uint32_t vid) {
     uint32_t old = 1;
     mgmt_vlan_get(&old);
-    if (vid == old) return false;
+    if (vid == old) {
+        cpu_port_vlan_add(int(vid));  // whatever took the CPU port out of it
+        return false;
+    }
     if (cpu_port_vlan_add(int(vid)) < 0) return false;
     if (mgmt_vlan_set(vid) != 0) {
         cpu_port_vlan_remove(int(vid));

@@ -95,6 +95,12 @@ int ssphandler_delvlan_cgi(http_event* ev, http_request* r) {
     // any PVID changes.
     if (vid == 1) return web_vlan_error_page(ev, r, -11);
     if (vyx_vlanmgr_exists(vid) != 1) return web_vlan_error_page(ev, r, -7);
+    // Refused before any port moves: management would be cut off.
+    if (mgmt_vlan_is(vid)) {
+        char message[80];
+        std::snprintf(message, sizeof message, "VLAN %d is the management VLAN and can not be deleted", vid);
+        return web_error_page(ev, r, "VLAN", message, " Retry ", "history.go(-1)");
+    }
     const int n = web_uport_count();
     char one[72];
     web_vlan_string_of(1, one);

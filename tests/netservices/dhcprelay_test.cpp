@@ -43,6 +43,7 @@ struct Dhcp {
     std::vector<uint8_t> extra;  // options after the message type
     bool magic = true;
     bool with_type = true;
+    int sport = 0;  // the UDP source port when not the side's own
 
     std::vector<uint8_t> frame() const {
         const size_t ip_at = 18, udp_at = ip_at + size_t(ihl) * 4, msg_at = udp_at + 8;
@@ -58,8 +59,8 @@ struct Dhcp {
         f[ip_at + 9] = 17;
         put32(f, ip_at + 12, src_ip);
         put32(f, ip_at + 16, 0xffffffff);
-        const bool to_server = type == 1 || type == 3 || type == 4 || type == 7;
-        f[udp_at + 1] = to_server ? 68 : 67;
+        const bool to_server = type == 1 || type == 3 || type == 4 || type == 7 || type == 8;
+        f[udp_at + 1] = uint8_t(sport ? sport : to_server ? 68 : 67);
         f[udp_at + 3] = to_server ? 67 : 68;
         f[msg_at] = to_server ? 1 : 2;
         f[msg_at + 1] = 1;
@@ -191,9 +192,13 @@ TEST(DhcpRelayClassify, WhatTheRelayTakes) {
         {"DISCOVER in relay VLAN 20", Dhcp{}.frame(), true, RELAY_TO_SERVER},
         {"REQUEST after IP options", with([](Dhcp& d) { d.type = 3; d.ihl = 7; }), true, RELAY_TO_SERVER},
         {"forged option 82", with([](Dhcp& d) { d.extra = option82(20, 5); }), true, RELAY_DROP},
-        {"giaddr set", with([](Dhcp& d) { d.giaddr = 0x0a0a0a0a; }), true, RELAY_DROP},
-        {"hops reached 16", with([](Dhcp& d) { d.hops = 16; }), true, RELAY_DROP},
+        {"giaddr set (another relay's)", with([](Dhcp& d) { d.giaddr = 0x0a0a0a0a; }), true, RELAY_TO_SERVER},
+        {"giaddr set with that relay's option 82",
+         with([](Dhcp& d) { d.giaddr = 0x0a0a0a0a; d.extra = option82(20, 5); }), true, RELAY_TO_SERVER},
+        {"hops 17", with([](Dhcp& d) { d.hops = 17; }), true, RELAY_DROP},
+        {"hops 16", with([](Dhcp& d) { d.hops = 16; }), true, RELAY_TO_SERVER},
         {"hops 15", with([](Dhcp& d) { d.hops = 15; }), true, RELAY_TO_SERVER},
+        {"DHCPINFORM", with([](Dhcp& d) { d.type = 8; }), true, RELAY_TO_SERVER},
         {"not a relay VLAN", with([](Dhcp& d) { d.vid = 30; }), true, RELAY_DROP},
         {"20 bytes left for option 82", ending_at(BOOTP_OPTIONS_LEN - 20), true, RELAY_DROP},
         {"21 bytes left for option 82", ending_at(BOOTP_OPTIONS_LEN - 21), true, RELAY_TO_SERVER},
@@ -207,6 +212,9 @@ TEST(DhcpRelayClassify, WhatTheRelayTakes) {
         {"OFFER for VLAN 20 port 5", offer().frame(), true, RELAY_TO_CLIENT},
         {"OFFER without option 82", offer_with([](Dhcp& d) { d.extra.clear(); }), true, RELAY_DROP},
         {"OFFER from another address", offer_with([](Dhcp& d) { d.src_ip = 0x0a000003; }), true, RELAY_DROP},
+        {"OFFER from UDP port 68", offer_with([](Dhcp& d) { d.sport = 68; }), true, RELAY_DROP},
+        {"ACK", offer_with([](Dhcp& d) { d.type = 5; }), true, RELAY_TO_CLIENT},
+        {"NAK", offer_with([](Dhcp& d) { d.type = 6; }), true, RELAY_TO_CLIENT},
         {"OFFER outside the management VLAN", offer_with([](Dhcp& d) { d.vid = 20; }), true, RELAY_DROP},
         {"OFFER naming the management VLAN", offer_with([](Dhcp& d) { d.extra = option82(1, 5); }), true, RELAY_DROP},
         {"server's ARP reply", arp_reply(1, SERVER_IP, OWN_IP), false, RELAY_SERVER_ARP},
@@ -264,6 +272,24 @@ TEST(DhcpRelayFrames, DiscoverTowardsTheServer) {
                                       0x02, 0x00, 0x00, 0x00, 0x00, 0x05, 255};
     EXPECT_EQ(std::vector<uint8_t>(m + 240 + 3, m + 240 + 3 + 21), want82);
     EXPECT_EQ(std::vector<uint8_t>(m + 236, m + 240), (std::vector<uint8_t>{99, 130, 83, 99}));
+}
+
+// A request another relay passed on keeps its giaddr; hops grows by one.
+TEST(DhcpRelayFrames, AnotherRelaysRequestKeepsItsGiaddr) {
+    const dhcprelay_view v = view();
+    dhcprelay_frame_info info;
+    Dhcp d;
+    d.giaddr = 0xc0a80a01;
+    d.hops = 16;
+    dhcprelay_classify(d.frame(), v, &info);
+    ASSERT_EQ(info.action, RELAY_TO_SERVER);
+    EXPECT_TRUE(info.relayed);
+    uint8_t f[DHCPRELAY_FRAME_LEN];
+    dhcprelay_frame_build(v, DHCPRELAY_SERVER_SIDE, SERVER_MAC, info.msg, f);
+    const uint8_t* m = f + 42;
+    EXPECT_EQ(m[3], 17);
+    EXPECT_EQ(std::vector<uint8_t>(m + 24, m + 28), (std::vector<uint8_t>{192, 168, 10, 1}));
+    EXPECT_EQ(std::vector<uint8_t>(f + 26, f + 30), (std::vector<uint8_t>{10, 0, 0, 1}));  // sent from the switch
 }
 
 TEST(DhcpRelayFrames, OfferTowardsTheClientLosesOption82) {

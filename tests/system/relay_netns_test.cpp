@@ -1,8 +1,8 @@
 // The DHCP relay on the wire: the firmware booted here in lab mode
 // (192.168.1.254), dnsmasq on front port 1
 // in the management VLAN, and a client on port 5 that speaks VLAN 20 tagged
-// (python3-scapy raw sockets, tests/system/relay_peer.py), with captures on
-// both hosts. Needs root, network namespaces, /dev/net/tun, dnsmasq and
+// (python3-scapy raw sockets, tests/system/relay_peer.py), and an observer
+// on port 2 in the management VLAN, with captures on the three hosts. Needs root, network namespaces, /dev/net/tun, dnsmasq and
 // python3-scapy.
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -33,10 +33,12 @@ using nstest::sh;
 using testsupport::eventually;
 
 constexpr const char* PY = "/usr/bin/python3";
-constexpr int SERVER_PORT = 1, CLIENT_PORT = 5, CLIENT_VID = 20;
+constexpr int SERVER_PORT = 1, OBSERVER_PORT = 2, CLIENT_PORT = 5, CLIENT_VID = 20;
 // The hosts' MACs: add_host appends the interface index.
 const Bytes SERVER_MAC = {0x02, 0x00, 0x00, 0x00, 0x01, 0x00};
 const Bytes CLIENT_MAC = {0x02, 0x00, 0x00, 0x00, 0x05, 0x00};
+constexpr const char* SERVER_MAC_TEXT = "02:00:00:00:01:00";
+constexpr const char* OBSERVER_MAC_TEXT = "02:00:00:00:02:00";
 const Bytes OWN_IP = {192, 168, 1, 254}, SERVER_IP = {192, 168, 1, 1};
 
 // Where the relayed frames put things (untagged; +4 behind a tag).
@@ -132,19 +134,22 @@ protected:
     void capture_both() {
         at_server_ = dir_ + "/server.hex";
         at_client_ = dir_ + "/client.hex";
+        at_observer_ = dir_ + "/observer.hex";
         spawn(*server_, peer("capture eth0 " + at_server_), dir_ + "/server.log");
         spawn(*client_, peer("capture eth0 " + at_client_), dir_ + "/client.log");
-        for (const std::string& f : {at_server_, at_client_})
+        spawn(*observer_, peer("capture eth0 " + at_observer_), dir_ + "/observer.log");
+        for (const std::string& f : {at_server_, at_client_, at_observer_})
             EXPECT_TRUE(eventually([&] { return text(f).rfind("ready\n", 0) == 0; }, 20000)) << f;
     }
     // The first captured message with transaction id `xid` and BOOTP op
     // `op` (1 request, 2 reply), untagged, its tag's VLAN in *vid; empty
-    // when there is none.
-    static Bytes find(const std::string& file, uint32_t xid, uint8_t op, int* vid) {
+    // when there is none. With `in_vlan`, only one tagged with that VLAN.
+    static Bytes find(const std::string& file, uint32_t xid, uint8_t op, int* vid, int in_vlan = -1) {
         std::istringstream in(text(file));
         for (std::string line; std::getline(in, line);) {
             if (line == "ready") continue;
             Bytes u = untag(hex_bytes(line), vid);
+            if (in_vlan >= 0 && *vid != in_vlan) continue;
             if (u.size() > MSG_AT + 8 && u[MSG_AT] == op && xid_of(u) == xid) return u;
         }
         return {};
@@ -159,6 +164,13 @@ protected:
             args += x;
         }
         return sh(in(*client_, peer("discover eth0 " + std::to_string(CLIENT_VID) + args))) == 0;
+    }
+    // One request from the client in VLAN 20: DHCP message type `type`,
+    // hops and giaddr as given.
+    bool request(uint32_t xid, int type, int hops, const std::string& giaddr) {
+        char args[96];
+        std::snprintf(args, sizeof args, " %08x %d %d %s", xid, type, hops, giaddr.c_str());
+        return sh(in(*client_, peer("request eth0 " + std::to_string(CLIENT_VID) + args))) == 0;
     }
     // Sends DISCOVERs with `xid` until the server's capture holds the
     // relayed one (the relay asks for the server's MAC every 2 s and
@@ -178,6 +190,7 @@ protected:
     void start_lab() {
         server_ = &add_host("srv", {SERVER_PORT}, "02:00:00:00:01:0", "192.168.1.1");
         client_ = &add_host("cli", {CLIENT_PORT}, "02:00:00:00:05:0", "");
+        observer_ = &add_host("obs", {OBSERVER_PORT}, "02:00:00:00:02:0", "");
         ASSERT_NO_FATAL_FAILURE(boot_lab());
         held_upbmp members(board_info.uport_count), untagged(board_info.uport_count);
         upbmp_add(&members.b, CLIENT_PORT);
@@ -210,7 +223,8 @@ protected:
 
     const nstest::Host* server_ = nullptr;
     const nstest::Host* client_ = nullptr;
-    std::string at_server_, at_client_;
+    const nstest::Host* observer_ = nullptr;
+    std::string at_server_, at_client_, at_observer_;
     Bytes own_mac_;
 };
 
@@ -350,6 +364,84 @@ TEST_F(RelayLab, RelaySetOnFromThePagesRelaysWithAgentInformationAndOffClearsItA
     EXPECT_EQ(relay_vlans(), (std::vector<uint16_t>{5, 7, 0, 0, 0, 0, 0, 0}));
     EXPECT_EQ(cpu_port_in(5), 1);
     EXPECT_EQ(cpu_port_in(7), 1);
+}
+
+}  // namespace
+
+namespace {
+
+// A relayed request goes to the server's port alone: the observer on
+// another port of the management VLAN sees none of a run of DISCOVERs. The
+// relay's rules for requests: hops up to 16 relayed (one more on the way
+// out), above it dropped; one another relay passed on (giaddr set) relayed
+// with its giaddr and no agent information of ours; DHCPINFORM relayed like
+// a DISCOVER. Replies are taken only from where the server is: an OFFER
+// from the observer's port with the server's address (its own MAC, then the
+// server's) never reaches the client, while the server's do.
+TEST_F(RelayLab, RequestsGoToTheServerOnlyAndRepliesComeOnlyFromIt) {
+    ASSERT_NO_FATAL_FAILURE(start_relay());
+    ASSERT_EQ(relayed(0x5a5a0201).size(), 590u) << text(at_server_);
+    std::vector<uint32_t> run;
+    for (uint32_t x = 0x5a5a0210; x < 0x5a5a0220; ++x) run.push_back(x);
+    for (uint32_t x : run) ASSERT_TRUE(discover({x}));
+    int vid = 0;
+    ASSERT_TRUE(eventually([&] { return !find(at_server_, run.back(), 1, &vid).empty(); }, 20000)) << text(at_server_);
+    run.push_back(0x5a5a0201);
+    for (uint32_t x : run) EXPECT_TRUE(find(at_observer_, x, 1, &vid).empty()) << std::hex << x;
+
+    const struct Case {
+        const char* what;
+        uint32_t xid;
+        int type, hops;
+        std::string giaddr;
+        bool relayed;
+        int hops_out;
+        Bytes giaddr_out;
+        bool agent;  // our option 82 added
+    } cases[] = {
+        {"hops 16", 0x5a5a0301, 1, 16, "0.0.0.0", true, 17, OWN_IP, true},
+        {"hops 17", 0x5a5a0302, 1, 17, "0.0.0.0", false, 0, {}, false},
+        {"giaddr set", 0x5a5a0303, 1, 1, "10.0.0.1", true, 2, {10, 0, 0, 1}, false},
+        {"DHCPINFORM", 0x5a5a0304, 8, 0, "0.0.0.0", true, 1, OWN_IP, true},
+    };
+    for (const Case& k : cases) {
+        SCOPED_TRACE(k.what);
+        ASSERT_TRUE(request(k.xid, k.type, k.hops, k.giaddr));
+        // A plain DISCOVER after it: once that one is relayed, so is the
+        // case's, unless it was dropped.
+        ASSERT_TRUE(discover({k.xid + 0x100}));
+        ASSERT_TRUE(eventually([&] { return !find(at_server_, k.xid + 0x100, 1, &vid).empty(); }, 20000))
+            << text(at_server_);
+        const Bytes f = find(at_server_, k.xid, 1, &vid);
+        if (!k.relayed) {
+            EXPECT_TRUE(f.empty());
+            continue;
+        }
+        ASSERT_EQ(f.size(), 590u);
+        EXPECT_EQ(f[MSG_AT + 3], k.hops_out);
+        EXPECT_EQ(slice(f, MSG_AT + 24, 4), k.giaddr_out);
+        EXPECT_EQ(option(f, 53), Bytes{uint8_t(k.type)});
+        EXPECT_EQ(option(f, 82).empty(), !k.agent);
+        EXPECT_TRUE(find(at_observer_, k.xid, 1, &vid).empty());
+    }
+
+    // Forged OFFERs from the observer's port, then a real exchange: the
+    // client gets the server's OFFER in VLAN 20 and neither forged one (the
+    // chip floods them in VLAN 1 as they are, which is not the relay's).
+    char own[18];
+    std::snprintf(own, sizeof own, "%02x:%02x:%02x:%02x:%02x:%02x", own_mac_[0], own_mac_[1], own_mac_[2], own_mac_[3],
+                  own_mac_[4], own_mac_[5]);
+    for (const auto& [src, xid] : {std::pair{OBSERVER_MAC_TEXT, 0x5a5a0501u}, std::pair{SERVER_MAC_TEXT, 0x5a5a0502u}}) {
+        char args[96];
+        std::snprintf(args, sizeof args, "reply eth0 %s %s %08x", src, own, xid);
+        ASSERT_EQ(sh(in(*observer_, peer(args))), 0);
+    }
+    const uint32_t real = 0x5a5a0503;
+    ASSERT_TRUE(discover({real}));
+    ASSERT_TRUE(eventually([&] { return !find(at_client_, real, 2, &vid, CLIENT_VID).empty(); }, 20000))
+        << text(at_client_);
+    EXPECT_TRUE(find(at_client_, 0x5a5a0501, 2, &vid, CLIENT_VID).empty()) << "forged from the observer's own MAC";
+    EXPECT_TRUE(find(at_client_, 0x5a5a0502, 2, &vid, CLIENT_VID).empty()) << "forged with the server's MAC";
 }
 
 }  // namespace

@@ -10,6 +10,13 @@ frames go through raw sockets).
       sends a broadcast DISCOVER tagged VID from IFACE's MAC for each
       transaction id XID (hex), in order; one marked ":agent" carries a
       forged option 82
+  relay_peer.py request IFACE VID XID TYPE HOPS GIADDR
+      sends one broadcast request tagged VID: DHCP message type TYPE (a
+      number), the hops count and giaddr given
+  relay_peer.py reply IFACE SRCMAC DSTMAC XID
+      sends an OFFER as the server 192.168.1.1 would answer the relay
+      192.168.1.254 (UDP 67 to 67, untagged), from SRCMAC to DSTMAC, whose
+      option 82 names VLAN 20 and port 5
 """
 import sys
 
@@ -24,6 +31,25 @@ def capture(iface, path):
             out.write(raw(p).hex() + "\n")
 
     sniff(iface=iface, store=False, prn=seen, started_callback=lambda: out.write("ready\n"))
+
+
+def request(iface, vid, xid, kind, hops, giaddr):
+    mac = get_if_hwaddr(iface)
+    chaddr = bytes.fromhex(mac.replace(":", ""))
+    frame = (Ether(src=mac, dst="ff:ff:ff:ff:ff:ff") / Dot1Q(vlan=vid) /
+             IP(src="0.0.0.0", dst="255.255.255.255") / UDP(sport=68, dport=67) /
+             BOOTP(chaddr=chaddr + bytes(10), xid=xid, flags=0x8000, hops=hops, giaddr=giaddr) /
+             DHCP(options=[("message-type", kind), "end"]))
+    sendp(frame, iface=iface, verbose=False)
+
+
+def reply(iface, src, dst, xid):
+    client = bytes.fromhex("020000000500")
+    agent = bytes.fromhex("010600040014010502080006") + client
+    frame = (Ether(src=src, dst=dst) / IP(src="192.168.1.1", dst="192.168.1.254") / UDP(sport=67, dport=67) /
+             BOOTP(op=2, chaddr=client + bytes(10), xid=xid, yiaddr="192.168.1.77", giaddr="192.168.1.254") /
+             DHCP(options=[("message-type", "offer"), ("server_id", "192.168.1.1"), (82, agent), "end"]))
+    sendp(frame, iface=iface, verbose=False)
 
 
 def discover(iface, vid, xid, agent):
@@ -43,6 +69,10 @@ def discover(iface, vid, xid, agent):
 if __name__ == "__main__":
     if sys.argv[1] == "capture":
         capture(sys.argv[2], sys.argv[3])
+    elif sys.argv[1] == "request":
+        request(sys.argv[2], int(sys.argv[3]), int(sys.argv[4], 16), int(sys.argv[5]), int(sys.argv[6]), sys.argv[7])
+    elif sys.argv[1] == "reply":
+        reply(sys.argv[2], sys.argv[3], sys.argv[4], int(sys.argv[5], 16))
     else:
         for arg in sys.argv[4:]:
             xid, _, mark = arg.partition(":")
