@@ -59,6 +59,9 @@ struct peer_record {
     uint64_t turned_us = 0;    // turned away for want of a place (0: not since its last place)
     bool failed = false;       // a password refused within the window
     uint64_t pause_until = 0;  // no check before (board time)
+    int wasted = 0;            // connections ended without a login within the window
+    uint64_t refused_until = 0;  // newcomers refused before (board time)
+    bool good = false;         // logged in within the window: never refused
 };
 
 std::mutex g_peers_mu;
@@ -80,7 +83,9 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
         }
     }
     if (found) {
-        if (now - found->last_us > PEER_WINDOW_US && now >= found->pause_until) *found = peer_record{true, peer, now};
+        if (now - found->last_us > PEER_WINDOW_US && now >= found->pause_until && now >= found->refused_until &&
+            now - found->refused_until > PEER_WINDOW_US)
+            *found = peer_record{true, peer, now};
         return found;
     }
     if (!make) return nullptr;
@@ -133,11 +138,31 @@ void remote_peer_failed(uint32_t peer) {
 void remote_peer_logged_in(uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(g_peers_mu);
-    peer_record* r = record_of(peer, now, false);
-    if (!r) return;
+    peer_record* r = record_of(peer, now, true);
     r->failed = false;
     r->pause_until = 0;
+    r->wasted = 0;
+    r->refused_until = 0;
+    r->good = true;
     r->last_us = now;
+}
+
+void remote_peer_wasted(uint32_t peer) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    peer_record* r = record_of(peer, now, true);
+    r->last_us = now;
+    if (r->good) return;
+    const int shift = std::min(r->wasted, 8);
+    ++r->wasted;
+    r->refused_until = now + std::min(REMOTE_PENALTY_BASE_US << shift, REMOTE_PENALTY_MAX_US);
+}
+
+bool remote_peer_penalized(uint32_t peer) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    const peer_record* r = record_of(peer, now, false);
+    return r && !r->good && now < r->refused_until;
 }
 
 bool remote_check_turn(uint32_t peer, uint64_t deadline_us, remote_places* places, uint64_t id) {
@@ -175,7 +200,7 @@ struct remote_places::impl {
         uint32_t peer = 0;
         uint64_t id = 0;
         uint64_t since = 0;     // kept for its connection until since + REMOTE_PLACE_KEPT_US
-        bool named = false;     // its user name came (and restarted `since`)
+        bool named = false;     // its user name came: kept until it ends
         bool checking = false;  // its password is being checked
         bool retried = false;   // its newcomer came back as a client retrying
     };
@@ -218,7 +243,7 @@ struct remote_places::impl {
         for (const place& p : places)
             if (p.sock >= 0 && p.peer == peer && p.id != own) return nullptr;
         for (place& p : places)
-            if (p.sock >= 0 && p.id != own && !p.checking && now >= p.since &&
+            if (p.sock >= 0 && p.id != own && !p.checking && !p.named && now >= p.since &&
                 now - p.since >= REMOTE_PLACE_KEPT_US && n < sizeof can / sizeof can[0])
                 can[n++] = &p;
         if (!n) return nullptr;
@@ -250,6 +275,9 @@ remote_places::~remote_places() { delete p_; }
 
 uint64_t remote_places::take(int sock, uint32_t peer) {
     const uint64_t now = plat_time_us();
+    // Refused for its penalty: no place, and no standing as a client
+    // retrying either.
+    if (remote_peer_penalized(peer)) return 0;
     std::lock_guard<std::mutex> g(p_->mu);
     impl::place* to = nullptr;
     const bool retried = peer_retrying(peer, now);
@@ -265,7 +293,11 @@ uint64_t remote_places::take(int sock, uint32_t peer) {
         peer_turned_away(peer, now);
         return 0;
     }
-    if (to->sock >= 0) p_->evict(*to);
+    if (to->sock >= 0) {
+        // A place kept its time with no name given: a silent holder.
+        remote_peer_wasted(to->peer);
+        p_->evict(*to);
+    }
     peer_placed(peer, now);
     *to = impl::place{};
     to->sock = sock;
@@ -283,6 +315,7 @@ bool remote_places::make_room(uint64_t id) {
     if (!mine || !mine->retried) return false;
     impl::place* v = p_->victim(mine->peer, now, id);
     if (!v) return false;
+    remote_peer_wasted(v->peer);
     const uint64_t gone = p_->evict(*v);
     // A short wait, only when a client retrying needs the row.
     return plat_wait_until(lk, p_->given_back, plat_ticks() + GIVE_WAY_TICKS, [&] { return !p_->is_lost(gone); });

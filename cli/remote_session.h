@@ -18,8 +18,10 @@ constexpr int REMOTE_SESSION_STACK = 65535;
 constexpr int REMOTE_THREAD_PRIO = 128;
 
 // Time a connection has to log in, in seconds of the board's clock; then it
-// is closed, whatever the idle setting.
-constexpr int REMOTE_LOGIN_GRACE_S = 60;
+// is closed, whatever the idle setting. Long enough for a person typing a
+// password 20 s after the prompt, short enough that places held by silent
+// connections come free within a person's patience.
+constexpr int REMOTE_LOGIN_GRACE_S = 25;
 // Telnet connections that may wait for their login at once, and of them
 // from one peer address.
 constexpr int TELNET_PRELOGIN_MAX = 4;
@@ -50,8 +52,21 @@ constexpr int REMOTE_SPARE_SSH_CONN = REMOTE_SPARE_SSH_SHELL + 1;
 // The telnet listener starting a session that has not logged in yet.
 constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMAND + REMOTE_ROWS_SSH;
 
+// An address whose connection ended without a login and without a
+// password checked (its grace passed, the peer closed it, or its place
+// was taken for a client retrying) is refused at the accept for a penalty
+// (a refused password has its own pause, below): the first
+// REMOTE_PENALTY_BASE_US, doubled for each such end that follows within
+// the record's window, at most REMOTE_PENALTY_MAX_US; an address quiet for
+// a minute past its penalty starts afresh, and
+// one that logged in is never refused (as OpenSSH's per-source penalties).
+// Being turned away for want of a place costs nothing.
+constexpr uint64_t REMOTE_PENALTY_BASE_US = 5000000;
+constexpr uint64_t REMOTE_PENALTY_MAX_US = 60000000;
+
 // Each place is kept for its connection this long (board time) after it
-// connected, and again after it gave its user name: time to log in.
+// connected: time to give its user name. Once named it is kept until its
+// grace ends, so a person typing the password slowly is never cut off.
 constexpr uint64_t REMOTE_PLACE_KEPT_US = 5000000;
 // A client comes back as a person or a script retrying about once a second
 // does when it connects again from the address at least
@@ -63,12 +78,12 @@ constexpr uint64_t REMOTE_RETRY_MIN_US = 500000;
 constexpr uint64_t REMOTE_RETRY_MAX_US = 1500000;
 
 // The places of the connections of one server that have not logged in.
-// The one rule: an address holds at most its share of the places; a
-// newcomer takes a free place, or, when none is free and it comes back
-// as a client retrying (above) from an address holding no place, the
-// place of a connection chosen at random among those kept past
-// REMOTE_PLACE_KEPT_US and not having their password checked; otherwise
-// it is turned away. So whatever other hosts hold, a client that retries
+// The one rule: an address under its penalty takes none; an address holds
+// at most its share of the places; a newcomer takes a free place, or, when
+// none is free and it comes back as a client retrying (above) from an
+// address holding no place, the place of a connection chosen at random
+// among those kept past REMOTE_PLACE_KEPT_US that have not given their
+// user name; otherwise it is turned away. So whatever other hosts hold, a client that retries
 // about once a second gets in: connections from ever new addresses,
 // hammering ones and one-shot ones never take a place from anyone, an
 // address that holds one takes no more from others, and among clients
@@ -103,8 +118,8 @@ public:
     uint64_t begin(int sock);
     // The id of the place `sock` holds or had taken from it, 0 when none.
     uint64_t id_of(int sock);
-    // The connection gave its user name: its place is kept again for
-    // REMOTE_PLACE_KEPT_US (once; a second name changes nothing).
+    // The connection gave its user name: its place is its own until it
+    // ends.
     void user_given(uint64_t id);
     // While on, the connection's password is being checked (or waits for
     // its turn): its place is not taken.
@@ -129,8 +144,13 @@ bool remote_thread_retry(const std::function<bool()>& start);
 
 // A password from `peer` was refused: its next check pauses.
 void remote_peer_failed(uint32_t peer);
-// A login from `peer` succeeded.
+// A login from `peer` succeeded: the address keeps its way in.
 void remote_peer_logged_in(uint32_t peer);
+// A connection from `peer` ended without a login and without a password
+// checked: its penalty grows.
+void remote_peer_wasted(uint32_t peer);
+// Whether a newcomer from `peer` is refused now for its penalty.
+bool remote_peer_penalized(uint32_t peer);
 // Waits until a password from `peer` may be checked (no wait unless the
 // address failed lately), sleeping this thread on the board's clock: true
 // then, false when `deadline_us` (board time, 0: none) passes or

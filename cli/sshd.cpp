@@ -131,6 +131,7 @@ struct ssh_conn {
     ssh_channel channel = nullptr;
     ssh_channel_callbacks_struct channel_cb{};
     bool authenticated = false;
+    bool checked = false;        // a password was checked (a guess, not a silent holder)
     bool none_tried = false;
     int auth_failures = 0;
     // The peer may not log in (the refusal is logged once): every further
@@ -263,6 +264,7 @@ int auth_password(ssh_session session, const char* user, const char* password, v
         c->end = true;
         return SSH_AUTH_DENIED;
     }
+    c->checked = true;
     if (!accepted) {
         remote_peer_failed(c->peer_addr);
         return auth_refused(session, c);
@@ -497,6 +499,11 @@ void run_protocol(ssh_conn* c) {
             }
         }
     }
+    // Ended silent (its grace passed, or the peer left before a password
+    // was checked): the address waits out a penalty. A place taken from it
+    // was counted by the taker, or went to a logged-in session.
+    if (!c->authenticated && !c->checked && c->place && !g_ssh_places.lost(c->place))
+        remote_peer_wasted(c->peer_addr);
     // The place goes before the socket closes (the places' invariant).
     leave_place(c);
     close_relay(c);

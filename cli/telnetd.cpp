@@ -198,16 +198,18 @@ char* telnetd_read_line(char* buffer, int size, int n, int mask) {
 
 namespace {
 
-// The login of the session on `sock` holding place `place`.
-int session_login(int sock, uint64_t place) {
+uint32_t client_of(const uint8_t a[4]);
+
+// The login of the session on `sock` holding place `place`; *checked tells
+// whether a password was checked.
+int session_login(int sock, uint64_t place, bool* checked = nullptr) {
     char user[LOGIN_TEXT_SIZE] = {};
     wiped_text pw;
     // The listener let the peer in; the list may have been switched on or
     // changed while it typed.
     uint8_t a[4];
     remote_peer_addr(sock, a);
-    uint32_t client = 0;
-    std::memcpy(&client, a, sizeof client);
+    const uint32_t client = client_of(a);
     print("\nLogin: ");
     if (!telnetd_read_line(user, sizeof user, 0, 0)) return 0;
     g_telnet_places.user_given(place);
@@ -228,6 +230,7 @@ int session_login(int sock, uint64_t place) {
                                                        cons_get_thread_deadline()) == LOGIN_ACCEPTED;
     g_telnet_places.checking(place, false);
     if (!turn) return 0;
+    if (checked) *checked = true;
     if (accepted) {
         remote_peer_logged_in(client);
         return 1;
@@ -236,6 +239,12 @@ int session_login(int sock, uint64_t place) {
     // A TACACS+ refusal prints nothing; the local account's says so.
     if (local) print("Login incorrect!");
     return 0;
+}
+
+uint32_t client_of(const uint8_t a[4]) {
+    uint32_t client = 0;
+    std::memcpy(&client, a, sizeof client);
+    return client;
 }
 
 }  // namespace
@@ -263,16 +272,21 @@ void telnetd_client_thread(void* arg) {
     const char will_echo_sga[6] = {char(0xFF), char(0xFB), 0x01, char(0xFF), char(0xFB), 0x03};
     cons_chan_write_raw(will_echo_sga, sizeof will_echo_sga);
     std::fflush(stdout);
+    bool checked = false;
     if (!place || g_telnet_places.lost(place)) {
         // Gave way before it began.
         g_telnet_places.give_back(place);
-    } else if (session_login(sock, place)) {
+    } else if (session_login(sock, place, &checked)) {
         // Logged in: no deadline, and only the console's row is left free.
         cons_set_thread_deadline(0);
         sal_thread_spare_set(REMOTE_SPARE_SESSION);
         g_telnet_places.give_back(place);
         console_command_loop(1);
     } else {
+        // Ended silent (its grace passed, or the peer left before its
+        // password): the address waits out a penalty; one whose place
+        // was taken has had it counted already.
+        if (!checked && !g_telnet_places.lost(place)) remote_peer_wasted(client_of(a));
         // A refused login costs the guesser a second, its place held
         // (unless a client retrying takes it).
         const uint64_t until = plat_time_us() + 1000000u;

@@ -21,7 +21,10 @@
 // that has waited longest without its first message (past UNREADY_US)
 // gives way, else newcomers wait in the kernel's queue; a ready one is
 // never closed. A request's head (and on TLS the handshake before it) must
-// be complete within HEAD_LIMIT_S of the accept, waiting included. An
+// be complete within HEAD_LIMIT_S of the accept, waiting included, and so
+// must its body unless it is a session's upload; a body larger than its
+// page takes (none for a page without a form, an upload only with a
+// session) is answered 413 before it is read. An
 // address the management access list refuses is refused at the accept:
 // over TLS closed before any handshake; on the plain port its request is
 // answered (the login's refusal page), but it holds at most REFUSED_SHARE
@@ -40,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -124,6 +128,7 @@ struct http_conn {
     int out_len = 0, out_pos = 0;
     int header_lines = 0;
     int head_bytes = 0;  // request line and header lines taken
+    bool upload = false;         // its body is an upload (a session's, unbounded)
     uint64_t body_since_us = 0;  // firmware time of the head's end
     long body_got = 0;           // body bytes taken since
 };
@@ -275,10 +280,31 @@ bool request_line(http_conn& c, char* line) {
     return c.req != nullptr;
 }
 
+// The body a request may bring: an upload only with a session (the hook
+// leaves the upload event only then), and for as long as it is; a form
+// what its text holds; any other page none. So before login no client
+// holds a slot with a body larger than the login form's.
+long body_budget(const http_request& r) {
+    if (!r.row->handler) return 0;
+    if (r.flags & HTTP_F_EV_UPLOAD) return LONG_MAX;
+    if (r.row->flags & HTTP_F_EV_FORM) return HTTP_TEXT_SIZE - 1;
+    return 0;
+}
+
+void refuse_head(http_conn& c, const char* status);
+
 // One header line (empty: the end of the headers). False closes.
 bool header_line(http_conn& c, char* line) {
     if (!*line) {
         httpd_req_header(c.req, nullptr, nullptr);
+        // The body budget, known once the hook has seen the session: more
+        // than the page takes is refused before a byte of it is read.
+        const long budget = body_budget(*c.req);
+        if (c.body_left > budget) {
+            refuse_head(c, "413 Request Entity Too Large");
+            return true;
+        }
+        c.upload = budget == LONG_MAX;
         c.state = c.body_left > 0 ? ST_BODY : ST_STATUS;
         c.body_since_us = plat_time_us();
         c.body_got = 0;
@@ -359,6 +385,7 @@ bool take_input(http_conn& c, const char* data, long n) {
         n -= take;
         int pos = 0;
         if (!take_head_lines(c, &pos)) return false;
+        if (c.state == ST_DONE) return true;  // refused at its head's end, its body unread
         c.head_bytes += pos;
         const int rest = c.in_len - pos;
         if (c.state == ST_LINE || c.state == ST_HEADERS) {
@@ -468,6 +495,10 @@ void handshake(http_conn& c) {
 // Still waiting for the end of its request's head (TLS handshake included).
 bool awaits_head(const http_conn& c) { return c.state != ST_FREE && c.state < ST_BODY; }
 
+// Still within what must come by HEAD_LIMIT_S of the accept: the head, and
+// any body but a session's upload (a form's is at most a text block).
+bool awaits_request(const http_conn& c) { return awaits_head(c) || (c.state == ST_BODY && !c.upload); }
+
 // A TLS connection in its handshake, or done with it and waiting for its
 // request, whose slot or last step is recent and which has taken no
 // bytes since that made no step: a client that trickles its messages is
@@ -533,6 +564,7 @@ void start_conn(http_conn& c, waiter& w) {
     c.refused = w.refused;
     c.req = nullptr;
     c.body_left = 0;
+    c.upload = false;
     c.head_bytes = 0;
     c.in_len = c.out_len = c.out_pos = 0;
     c.last_activity = now_s();
@@ -718,11 +750,11 @@ void tick() {
     for (http_conn& c : conns) {
         if (c.state == ST_FREE) continue;
         const bool idle = now_s() - c.last_activity > IDLE_LIMIT_S;
-        const bool head_late = awaits_head(c) && (plat_time_us() - c.accepted_us) / 1000000 >= HEAD_LIMIT_S;
+        const bool head_late = awaits_request(c) && (plat_time_us() - c.accepted_us) / 1000000 >= HEAD_LIMIT_S;
         if (!idle && !head_late) continue;
         take_pending(c);
         if (c.state == ST_FREE) continue;
-        if (now_s() - c.last_activity > IDLE_LIMIT_S || (head_late && awaits_head(c))) httpd_conn_close(c);
+        if (now_s() - c.last_activity > IDLE_LIMIT_S || (head_late && awaits_request(c))) httpd_conn_close(c);
     }
     for (waiter& w : line)
         if (w.sock >= 0 && (plat_time_us() - w.accepted_us) / 1000000 >= HEAD_LIMIT_S) drop_waiter(w);
