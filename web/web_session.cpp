@@ -97,6 +97,10 @@ void session_free(web_session& s) { s = web_session{}; }
 // keeps its pause in an entry of its own and never waits for others'.
 // Only "httpd" touches the tables.
 constexpr uint64_t LOGIN_PAUSE_US = 1000000;
+// A TACACS+ server is waited for at most this long (board time) for one web
+// login: the check runs on the web's one thread, which serves every other
+// client meanwhile. With TACACS+ first, the local account decides after it.
+constexpr uint64_t WEB_LOGIN_GRACE_US = 3000000;
 constexpr int LOGIN_PAUSE_ENTRIES = 1024;
 constexpr int LOGIN_KNOWN_ENTRIES = 16;
 struct login_pause {
@@ -446,7 +450,8 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
             // A paused address is answered as a wrong password, with nothing
             // checked, logged or trapped.
             const bool paused = login_paused(client, plat_time_us());
-            if (paused || net_util_login_check(user, password, LOGIN_CHANNEL_WEB) != LOGIN_ACCEPTED) {
+            if (paused || net_util_login_check(user, password, LOGIN_CHANNEL_WEB, nullptr,
+                                                 plat_time_us() + WEB_LOGIN_GRACE_US) != LOGIN_ACCEPTED) {
                 const char* msg = tacacs_auth_mode_get() == TACACS_MODE_ONLY ? "Incorrect username or password"
                                                                               : "Incorrect username or password!";
                 web_error_page(ev, r, "Login", msg, " Retry ", "history.go(-1)");
