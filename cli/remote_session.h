@@ -68,6 +68,13 @@ constexpr uint64_t REMOTE_PENALTY_MAX_US = 60000000;
 // connected: time to give its user name. Once named it is kept until its
 // grace ends, so a person typing the password slowly is never cut off.
 constexpr uint64_t REMOTE_PLACE_KEPT_US = 5000000;
+// Newcomers that may wait in the line for a place, of them from one
+// address; the line holds sockets, not threads, so it can be long.
+constexpr int REMOTE_LINE_MAX = 32;
+constexpr int REMOTE_LINE_PER_PEER = 4;
+// A place kept this long with no user name is a silent holder's: any
+// newcomer from an address that ended silent no more often may take it.
+constexpr uint64_t REMOTE_PLACE_SILENT_US = 10000000;
 // A client comes back as a person or a script retrying about once a second
 // does when it connects again from the address at least
 // REMOTE_RETRY_MIN_US and at most REMOTE_RETRY_MAX_US after that address
@@ -133,10 +140,41 @@ public:
     // Every other connection gives way (its socket shut down).
     void end_others(uint64_t id);
 
+    // ---- the line of newcomers waiting for a place (the listener's alone)
+    // A newcomer waits in the line (true: the line owns its socket), or is
+    // refused (false: the caller closes it) under its address's penalty or
+    // beyond its address's share of the line. A full line drops one of the
+    // address holding the most (places and line), of the most silent ends,
+    // the longest waiting.
+    bool wait(int sock, uint32_t peer);
+    // The line's sockets (at most `max`), for the listener to watch.
+    int waiting(int* socks, int max);
+    // The peer of a waiting connection ended it: it leaves the line, closed.
+    void left(int sock);
+    // Gives the line's connections the places they may have now (free ones,
+    // or those taken as take() would, a connection that waited
+    // REMOTE_PLACE_KEPT_US counting as a client retrying) in the order: the
+    // address holding the fewest places, of the fewest silent ends, a
+    // client retrying, the longest waiting; `start` starts each one's
+    // session (false: it could not, and the connection is closed). One
+    // that waited REMOTE_LOGIN_GRACE_S is closed.
+    void serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start);
+    // Every waiting connection is closed.
+    void clear_line();
+
 private:
     struct impl;
     impl* p_;
 };
+
+// One turn of a listener with its line: waits at most REMOTE_LINE_POLL_MS
+// (host time) for newcomers on the listening socket `fd` or the end of a
+// waiting connection (which leaves the line, closed): 1 when newcomers are
+// to be accepted (at most REMOTE_ACCEPTS_PER_TURN this turn), 0 when none,
+// -1 when `fd` was closed under it.
+int remote_listener_turn(int fd, remote_places& places);
+constexpr int REMOTE_LINE_POLL_MS = 100;
+constexpr int REMOTE_ACCEPTS_PER_TURN = 16;
 
 // Tries `start` (a thread's creation) a few times over a short while, for
 // the row of a connection that gave way to come free: true once it started.

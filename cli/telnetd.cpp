@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -106,40 +107,49 @@ void telnetd_thread(void*) {
     // Sessions that have not logged in leave the rows of the console, an SSH
     // login and a session's command thread free.
     sal_thread_spare_set(REMOTE_SPARE_TELNET_CONN);
+    // Newcomers wait in the line, unserved, for their places; the
+    // listener watches the line for ends and seats it at each turn.
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+    auto start = [](int sock, uint32_t, uint64_t place) {
+        if (session_thread_start(sock, place)) return true;
+        log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
+        return false;
+    };
     for (;;) {
-        sockaddr_in peer{};
-        socklen_t peer_len = sizeof peer;
-        int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
-        if (s >= 0) {
-            // A peer that may not log in (the refusal is logged), too many
-            // waiting for their login, or no thread: the connection is closed
-            // at once rather than left unserved. A refused peer takes no
-            // place, so it cannot keep anyone else out.
-            if (peer.sin_family != AF_INET ||
-                net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) {
-                close(s);
+        const int turn = remote_listener_turn(fd, g_telnet_places);
+        if (turn < 0) {
+            g_telnet_places.clear_line();
+            return listener_stop(fd);
+        }
+        for (int n = 0; turn > 0 && n < REMOTE_ACCEPTS_PER_TURN; ++n) {
+            sockaddr_in peer{};
+            socklen_t peer_len = sizeof peer;
+            int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
+            if (s >= 0) {
+                // A peer that may not log in (the refusal is logged), or one
+                // under its penalty or beyond its share of the line, is
+                // closed at once rather than left unserved. A refused peer
+                // takes no place, so it cannot keep anyone else out.
+                if (peer.sin_family != AF_INET ||
+                    net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED ||
+                    !g_telnet_places.wait(s, peer.sin_addr.s_addr))
+                    close(s);
                 continue;
             }
-            const uint64_t place = g_telnet_places.take(s, peer.sin_addr.s_addr);
-            if (!place) {
-                close(s);
-            } else if (!session_thread_start(s, place)) {
-                // No thread ever gives this place back: the listener does.
-                g_telnet_places.refuse(place);
-                log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
-                close(s);
+            const int e = errno;
+            if (e == EAGAIN || e == EWOULDBLOCK || e == ECONNABORTED) break;
+            if (e == EMFILE || e == ENFILE) {
+                sal_sleep(1);
+                break;
             }
-            continue;
+            // A signal to the process is no reason to stop serving.
+            if (e == EINTR) continue;
+            if (g_listen.load() == fd) std::fprintf(stderr, "%s: %s\n", "telnetd: accept", std::strerror(e));
+            g_telnet_places.clear_line();
+            return listener_stop(fd);
         }
-        const int e = errno;
-        if (e == EMFILE || e == ENFILE) {
-            sal_sleep(1);
-            continue;
-        }
-        // A signal to the process is no reason to stop serving.
-        if (e == EINTR) continue;
-        if (e != ECONNABORTED && g_listen.load() == fd) std::fprintf(stderr, "%s: %s\n", "telnetd: accept", std::strerror(e));
-        return listener_stop(fd);
+        g_telnet_places.serve(start);
     }
 }
 

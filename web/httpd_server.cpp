@@ -129,6 +129,7 @@ struct http_conn {
     int header_lines = 0;
     int head_bytes = 0;  // request line and header lines taken
     bool upload = false;         // its body is an upload (a session's, unbounded)
+    bool waiting = false;        // whole, its answer waits for its handler's work elsewhere
     uint64_t body_since_us = 0;  // firmware time of the head's end
     long body_got = 0;           // body bytes taken since
 };
@@ -266,6 +267,16 @@ void respond(http_conn& c) {
     c.state = ST_STATUS;
     c.header_lines = 0;
     fill(c);
+}
+
+// The request is whole: answered now, or once the work its handler started
+// on another thread is done (asked again at each turn of the loop, the
+// connection unwatched but for its end). False: the connection failed.
+bool answer(http_conn& c) {
+    c.waiting = !httpd_req_prepare(c.req);
+    if (c.waiting) return true;
+    respond(c);
+    return conn_flush(c);
 }
 
 // The request line: method, URL (path and query). False closes.
@@ -428,12 +439,9 @@ void on_readable(http_conn& c) {
             httpd_conn_close(c);
             return;
         }
-        if (was_reading && c.state == ST_STATUS) {
-            respond(c);
-            if (!conn_flush(c)) {
-                httpd_conn_close(c);
-                return;
-            }
+        if (was_reading && c.state == ST_STATUS && !answer(c)) {
+            httpd_conn_close(c);
+            return;
         }
         // One read per event; TLS goes on while the session holds
         // decoded bytes, which no poll would report.
@@ -565,6 +573,7 @@ void start_conn(http_conn& c, waiter& w) {
     c.req = nullptr;
     c.body_left = 0;
     c.upload = false;
+    c.waiting = false;
     c.head_bytes = 0;
     c.in_len = c.out_len = c.out_pos = 0;
     c.last_activity = now_s();
@@ -808,6 +817,7 @@ void httpd_thread(void*) {
             short ev = POLLIN;
             if (c.state >= ST_STATUS || c.out_len > c.out_pos || c.tls_wants_write) ev |= POLLOUT;
             if (c.state == ST_ACCEPTED) ev = c.tls_wants_write ? POLLOUT : POLLIN;
+            if (c.waiting) ev = 0;  // its end only (a half close may still want the answer)
             who[n] = &c;
             fds[n++] = pollfd{c.sock, ev, 0};
         }
@@ -839,6 +849,11 @@ void httpd_thread(void*) {
                     handshake(c);
                     continue;
                 }
+                if (c.waiting) {
+                    // Gone while its answer waited: its request ends with it.
+                    if (re & (POLLHUP | POLLERR)) httpd_conn_close(c);
+                    continue;
+                }
                 if (re & (POLLIN | POLLHUP | POLLERR)) {
                     c.tls_wants_write = false;
                     on_readable(c);
@@ -865,6 +880,8 @@ void httpd_thread(void*) {
                         for (int i = 0; i < ACCEPTS_PER_POLL && accept_on(s); ++i) {
                         }
         }
+        for (http_conn& c : conns)
+            if (c.state != ST_FREE && c.waiting && !answer(c)) httpd_conn_close(c);
         if (admit_due || plat_time_us() >= next_admit) {
             admit_due = false;
             next_admit = plat_time_us() + ADMIT_US;
