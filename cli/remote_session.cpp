@@ -175,8 +175,9 @@ void remote_peer_wasted(uint32_t peer) {
     peer_record* r = record_of(peer, now, true);
     r->last_us = now;
     if (r->good) return;
-    const int shift = std::min(r->wasted, 8);
     ++r->wasted;
+    if (r->wasted < REMOTE_PENALTY_AFTER) return;
+    const int shift = std::min(r->wasted - REMOTE_PENALTY_AFTER, 8);
     r->refused_until = now + std::min(REMOTE_PENALTY_BASE_US << shift, REMOTE_PENALTY_MAX_US);
 }
 

@@ -55,12 +55,14 @@ constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMA
 // An address whose connection ended without a login and without a
 // password checked (its grace passed, the peer closed it, or its place
 // was taken for a client retrying) is refused at the accept for a penalty
-// (a refused password has its own pause, below): the first
-// REMOTE_PENALTY_BASE_US, doubled for each such end that follows within
-// the record's window, at most REMOTE_PENALTY_MAX_US; an address quiet for
+// (a refused password has its own pause, below) once it has
+// REMOTE_PENALTY_AFTER such ends (a probe or a client that gave up once
+// is not refused): the first REMOTE_PENALTY_BASE_US, doubled for each
+// such end that follows, at most REMOTE_PENALTY_MAX_US; an address quiet for
 // a minute past its penalty starts afresh, and
 // one that logged in is never refused (as OpenSSH's per-source penalties).
 // Being turned away for want of a place costs nothing.
+constexpr int REMOTE_PENALTY_AFTER = 3;
 constexpr uint64_t REMOTE_PENALTY_BASE_US = 5000000;
 constexpr uint64_t REMOTE_PENALTY_MAX_US = 60000000;
 

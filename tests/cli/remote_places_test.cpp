@@ -310,16 +310,19 @@ TEST_F(Places, AnAddressThatEndsSilentWaitsAPenaltyAndGivesWay) {
     ASSERT_NE(b1, 0u);
     pass(6000 * MS);
     EXPECT_EQ(places.take(sock(), c), 0u) << "met for the first time, and no silent holder";
-    remote_peer_wasted(a);  // an earlier connection of a ended silent
-    EXPECT_TRUE(remote_peer_penalized(a));
+    remote_peer_wasted(a);  // earlier connections of a ended silent
+    EXPECT_FALSE(remote_peer_penalized(a)) << "one silent end (a probe) is no penalty";
+    remote_peer_wasted(a);
+    EXPECT_FALSE(remote_peer_penalized(a));
     const uint64_t c1 = places.take(sock(), c);
     ASSERT_NE(c1, 0u) << "a newcomer takes the place of an address that ended silent";
     EXPECT_TRUE(places.lost(a1));
     EXPECT_FALSE(places.lost(b1));
     places.give_back(a1);
-    // Two silent ends: 10 s of penalty from the second.
+    // The third silent end: 5 s of penalty.
     places.give_back(b1);
-    pass(9000 * MS);
+    EXPECT_TRUE(remote_peer_penalized(a));
+    pass(4000 * MS);
     EXPECT_TRUE(remote_peer_penalized(a));
     EXPECT_EQ(places.take(sock(), a), 0u) << "under its penalty, with a place free";
     pass(1100 * MS);
