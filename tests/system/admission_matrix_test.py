@@ -340,7 +340,9 @@ CI_CELLS = {
     "10 returning silent telnet holders": ["telnet every 1 s", "telnet every 3 s", "telnet pw after 20 s"],
     "10 returning silent SSH holders": ["SSH every 1 s", "SSH every 3 s", "SSH every 10 s"],
     "3+1 silent telnet holders": ["telnet every 3 s", "telnet every 10 s"],
-    "silent TACACS+ server, logins from 4": ["5 HTTPS logins", "browser, 8 HTTPS", "telnet every 3 s"],
+    # Telnet and SSH ask the silent server too and are refused at their
+    # grace (TACACS+ decides once a server took the connection): web only.
+    "silent TACACS+ server, logins from 4": ["5 HTTPS logins", "browser, 8 HTTPS", "SNMP walk"],
     "300 addresses guessing web passwords": ["5 HTTPS logins", "browser, 8 HTTPS", "SSH every 1 s"],
 }
 FULL = bool(os.environ.get("ADMISSION_FULL"))
