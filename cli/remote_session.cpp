@@ -116,6 +116,13 @@ int peer_strikes(uint32_t peer, uint64_t now) {
     return r && !r->good ? r->wasted : 0;
 }
 
+// Whether the address logged in within its window.
+bool peer_good(uint32_t peer, uint64_t now) {
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    const peer_record* r = record_of(peer, now, false);
+    return r && r->good;
+}
+
 // Whether a newcomer from `peer` comes back as a client retrying.
 bool peer_retrying(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
@@ -368,11 +375,13 @@ bool remote_places::wait(int sock, uint32_t peer) {
         return false;
     }
     if (p_->line.size() >= size_t(REMOTE_LINE_MAX)) {
-        // The drop: the address holding the most, of the most silent
-        // ends, its longest waiting connection.
+        // The drop: not of an address that logged in, nor a client
+        // retrying, when others wait; of the address holding the most, of
+        // the most silent ends, its longest waiting connection.
         size_t worst = 0;
         auto rank = [&](const impl::waiter& w) {
-            return std::make_tuple(p_->held_by(w.peer) + p_->in_line(w.peer), peer_strikes(w.peer, now),
+            return std::make_tuple(!peer_good(w.peer, now), !w.retried,
+                                   p_->held_by(w.peer) + p_->in_line(w.peer), peer_strikes(w.peer, now),
                                    now - w.since);
         };
         for (size_t i = 1; i < p_->line.size(); ++i)
@@ -434,7 +443,8 @@ void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint
             for (size_t i = 0; i < order.size(); ++i) order[i] = i;
             auto rank = [&](size_t i) {
                 const impl::waiter& w = p_->line[i];
-                return std::make_tuple(p_->held_by(w.peer), peer_strikes(w.peer, now), !w.retried, w.since);
+                return std::make_tuple(p_->held_by(w.peer), !peer_good(w.peer, now), peer_strikes(w.peer, now),
+                                       !w.retried, w.since);
             };
             std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
             for (size_t i : order) {

@@ -52,9 +52,9 @@ constexpr int REMOTE_SPARE_SSH_CONN = REMOTE_SPARE_SSH_SHELL + 1;
 // The telnet listener starting a session that has not logged in yet.
 constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMAND + REMOTE_ROWS_SSH;
 
-// An address whose connection ended without a login and without a
-// password checked (its grace passed, the peer closed it, or its place
-// was taken for a client retrying) is refused at the accept for a penalty
+// An address whose connection the board ended without a login and
+// without a password checked (its grace passed, or its place was taken
+// for a newcomer) is refused at the accept for a penalty
 // (a refused password has its own pause, below) once it has
 // REMOTE_PENALTY_AFTER such ends (a probe or a client that gave up once
 // is not refused): the first REMOTE_PENALTY_BASE_US, doubled for each
@@ -145,9 +145,11 @@ public:
     // ---- the line of newcomers waiting for a place (the listener's alone)
     // A newcomer waits in the line (true: the line owns its socket), or is
     // refused (false: the caller closes it) under its address's penalty or
-    // beyond its address's share of the line. A full line drops one of the
-    // address holding the most (places and line), of the most silent ends,
-    // the longest waiting.
+    // beyond its address's share of the line. A full line drops, of those
+    // from addresses that have not logged in and not retrying if any, one of
+    // the address holding the most (places and line), of the most silent
+    // ends, the longest waiting: a person dropped comes back as a client
+    // retrying, which is dropped last and seated first.
     bool wait(int sock, uint32_t peer);
     // The line's sockets (at most `max`), for the listener to watch.
     int waiting(int* socks, int max);
@@ -156,8 +158,9 @@ public:
     // Gives the line's connections the places they may have now (free ones,
     // or those taken as take() would, a connection that waited
     // REMOTE_PLACE_KEPT_US counting as a client retrying) in the order: the
-    // address holding the fewest places, of the fewest silent ends, a
-    // client retrying, the longest waiting; `start` starts each one's
+    // address holding the fewest places, one that logged in, of the fewest
+    // silent ends, a client retrying, the longest waiting; `start` starts
+    // each one's
     // session (false: it could not, and the connection is closed). One
     // that waited REMOTE_LOGIN_GRACE_S is closed.
     void serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start);
@@ -186,8 +189,9 @@ bool remote_thread_retry(const std::function<bool()>& start);
 void remote_peer_failed(uint32_t peer);
 // A login from `peer` succeeded: the address keeps its way in.
 void remote_peer_logged_in(uint32_t peer);
-// A connection from `peer` ended without a login and without a password
-// checked: its penalty grows.
+// The board ended a connection from `peer` that had not logged in nor had
+// a password checked (its grace passed, or its place was taken): its
+// penalty grows.
 void remote_peer_wasted(uint32_t peer);
 // Whether a newcomer from `peer` is refused now for its penalty.
 bool remote_peer_penalized(uint32_t peer);

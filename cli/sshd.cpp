@@ -498,10 +498,12 @@ void run_protocol(ssh_conn* c) {
             }
         }
     }
-    // Ended silent (its grace passed, or the peer left before a password
-    // was checked): the address waits out a penalty. A place taken from it
-    // was counted by the taker, or went to a logged-in session.
-    if (!c->authenticated && !c->checked && c->place && !g_ssh_places.lost(c->place))
+    // Held without a password checked until its grace passed: the address
+    // waits out a penalty. A place taken from it was counted by the taker,
+    // or went to a logged-in session; a peer that leaves by itself (a
+    // probe, a client finding no common method) holds nothing.
+    if (!c->authenticated && !c->checked && c->place && !g_ssh_places.lost(c->place) &&
+        plat_time_us() > grace_end)
         remote_peer_wasted(c->peer_addr);
     // The place goes before the socket closes (the places' invariant).
     leave_place(c);

@@ -293,10 +293,12 @@ void telnetd_client_thread(void* arg) {
         g_telnet_places.give_back(place);
         console_command_loop(1);
     } else {
-        // Ended silent (its grace passed, or the peer left before its
-        // password): the address waits out a penalty; one whose place
-        // was taken has had it counted already.
-        if (!checked && !g_telnet_places.lost(place)) remote_peer_wasted(client_of(a));
+        // Held silent until its grace passed: the address waits out a
+        // penalty (one whose place was taken has had it counted already;
+        // a peer that leaves by itself, a probe, holds nothing).
+        const uint64_t deadline = cons_get_thread_deadline();
+        if (!checked && !g_telnet_places.lost(place) && deadline && plat_time_us() >= deadline)
+            remote_peer_wasted(client_of(a));
         // A refused login costs the guesser a second, its place held
         // (unless a client retrying takes it).
         const uint64_t until = plat_time_us() + 1000000u;
