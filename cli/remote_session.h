@@ -52,16 +52,15 @@ constexpr int REMOTE_SPARE_SSH_CONN = REMOTE_SPARE_SSH_SHELL + 1;
 // The telnet listener starting a session that has not logged in yet.
 constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMAND + REMOTE_ROWS_SSH;
 
-// An address whose connection the board ended without a login and
-// without a password checked (its grace passed, or its place was taken
-// for a newcomer) is refused at the accept for a penalty
-// (a refused password has its own pause, below) once it has
-// REMOTE_PENALTY_AFTER such ends (a probe or a client that gave up once
-// is not refused): the first REMOTE_PENALTY_BASE_US, doubled for each
-// such end that follows, at most REMOTE_PENALTY_MAX_US; an address quiet for
-// a minute past its penalty starts afresh, and
-// one that logged in is never refused (as OpenSSH's per-source penalties).
-// Being turned away for want of a place costs nothing.
+// An address whose connection the board ended without a login and without
+// a password checked (its grace passed, or its place was taken for a
+// newcomer: a silent end) is refused at the accept for a penalty once it
+// has REMOTE_PENALTY_AFTER such ends: the first REMOTE_PENALTY_BASE_US,
+// doubled for each such end that follows, at most REMOTE_PENALTY_MAX_US.
+// An address quiet for a minute past its penalty starts afresh, and one
+// that logged in is never refused (as OpenSSH's per-source penalties).
+// Being turned away for want of a place, a peer leaving by itself (a
+// probe) and a refused password (its own pause, below) cost nothing.
 constexpr int REMOTE_PENALTY_AFTER = 3;
 constexpr uint64_t REMOTE_PENALTY_BASE_US = 5000000;
 constexpr uint64_t REMOTE_PENALTY_MAX_US = 60000000;
@@ -86,23 +85,31 @@ constexpr uint64_t REMOTE_PLACE_SILENT_US = 10000000;
 constexpr uint64_t REMOTE_RETRY_MIN_US = 500000;
 constexpr uint64_t REMOTE_RETRY_MAX_US = 1500000;
 
-// The places of the connections of one server that have not logged in.
+// The places of the connections of one server that have not logged in,
+// and the line of newcomers waiting for one (the listener seats the line,
+// serve(); take() is the same rule for one newcomer at once).
 // The one rule: an address under its penalty takes none; an address holds
 // at most its share of the places; a newcomer takes a free place, or, when
-// none is free and it comes back as a client retrying (above) from an
-// address holding no place, the place of a connection chosen at random
-// among those kept past REMOTE_PLACE_KEPT_US that have not given their
-// user name; otherwise it is turned away. So whatever other hosts hold, a client that retries
-// about once a second gets in: connections from ever new addresses,
-// hammering ones and one-shot ones never take a place from anyone, an
-// address that holds one takes no more from others, and among clients
-// that retry alike each address has the same chance.
+// none is free and its address holds none, the place of a connection kept
+// past REMOTE_PLACE_KEPT_US that has given no user name and has no password
+// being checked, whose address ended silent more often than the
+// newcomer's, or as often when the newcomer retries (above; in the line:
+// or has waited REMOTE_PLACE_KEPT_US) or the place was kept
+// REMOTE_PLACE_SILENT_US; chosen at random among those of the most silent
+// ends; otherwise it is turned away (or waits in the line). So a client
+// that retries about once a second, or waits in the line, gets in:
+// connections from ever new addresses, hammering ones and one-shot ones
+// never take a place from anyone kept less than REMOTE_PLACE_SILENT_US,
+// silent holders lose theirs to anyone who wasted less, an address that
+// holds one takes no more from others, and a named connection keeps its
+// place until its grace ends.
 // Invariants: a place holding a socket means that socket is still open
 // (its session gives the place back before closing it), so a place's
 // socket may be shut down under the lock; every place taken is given back
 // exactly once, by its session (or, when its thread never started, by the
 // listener), also when it was taken from its connection before the
-// session began.
+// session began; a socket in the line is the line's alone (closed by it,
+// or handed to a place and its session at once).
 class remote_places {
 public:
     remote_places(int max, int per_peer);
@@ -133,9 +140,9 @@ public:
     // While on, the connection's password is being checked (or waits for
     // its turn): its place is not taken.
     void checking(uint64_t id, bool on);
-    // No thread row for the connection holding `id`: when it came back as
-    // a client retrying (its address holding no other place), a
-    // connection whose place it could have taken (as above) gives way and
+    // No thread row for the connection holding `id`: when its address
+    // holds no other place, a connection whose place it could have taken
+    // (as above) gives way and
     // has given its place back; its row is free once its thread has
     // ended, soon after. False when none may.
     bool make_room(uint64_t id);
@@ -160,9 +167,8 @@ public:
     // REMOTE_PLACE_KEPT_US counting as a client retrying) in the order: the
     // address holding the fewest places, one that logged in, of the fewest
     // silent ends, a client retrying, the longest waiting; `start` starts
-    // each one's
-    // session (false: it could not, and the connection is closed). One
-    // that waited REMOTE_LOGIN_GRACE_S is closed.
+    // each one's session (false: it could not, and the connection is
+    // closed). One that waited REMOTE_LOGIN_GRACE_S is closed.
     void serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start);
     // Every waiting connection is closed.
     void clear_line();

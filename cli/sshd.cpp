@@ -67,8 +67,8 @@ std::atomic<int> g_enable{1};
 bool g_session = false;
 std::mutex g_key_mu;
 // The connections that have not logged in: a few, a share of them per
-// address; when all are taken, a client that retries takes the place of
-// one that has waited its time (remote_places).
+// address; newcomers wait in its line for one, and silent holders give
+// theirs up (remote_places).
 remote_places g_ssh_places(SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER);
 // The listener has printed its start line or given up (start-up waits for
 // it before the console's first prompt).

@@ -37,8 +37,8 @@ std::atomic<bool> g_running{false};
 // The places of the sessions that have a thread and have not logged in:
 // taken by the listener before the thread starts, given back by the
 // session once it is logged in or at its end. One peer address holds at
-// most TELNET_PRELOGIN_PER_PEER of them; when all are taken, a client that
-// retries takes the place of one that has waited its time (remote_places).
+// most TELNET_PRELOGIN_PER_PEER of them; newcomers wait in its line for
+// one, and silent holders give theirs up (remote_places).
 remote_places g_telnet_places(TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER);
 
 void telnetd_putc(char c) { cons_chan_putc(c); }
