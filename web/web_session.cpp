@@ -382,6 +382,8 @@ int login_verdict(http_request* r, const char* user, const char* password, bool*
         if (j.state == JOB_DONE) {
             v = j.verdict;
             j = login_job{};
+        } else if (j.state == JOB_RUNNING) {
+            j.state = JOB_ABANDONED;  // its thread frees the slot
         }
         httpd_reqdata_free(r, &key_login_job);
         return v;
