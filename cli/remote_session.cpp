@@ -439,15 +439,17 @@ void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint
         }
         for (bool moved = true; moved && !p_->line.empty();) {
             moved = false;
-            std::vector<size_t> order(p_->line.size());
-            for (size_t i = 0; i < order.size(); ++i) order[i] = i;
-            auto rank = [&](size_t i) {
+            // Each rank is read once: the records change under other
+            // threads, and a sort must see one order.
+            std::vector<std::tuple<int, bool, int, bool, uint64_t, size_t>> order;
+            for (size_t i = 0; i < p_->line.size(); ++i) {
                 const impl::waiter& w = p_->line[i];
-                return std::make_tuple(p_->held_by(w.peer), !peer_good(w.peer, now), peer_strikes(w.peer, now),
-                                       !w.retried, w.since);
-            };
-            std::sort(order.begin(), order.end(), [&](size_t a, size_t b) { return rank(a) < rank(b); });
-            for (size_t i : order) {
+                order.emplace_back(p_->held_by(w.peer), !peer_good(w.peer, now), peer_strikes(w.peer, now),
+                                   !w.retried, w.since, i);
+            }
+            std::sort(order.begin(), order.end());
+            for (const auto& ranked : order) {
+                const size_t i = std::get<5>(ranked);
                 const impl::waiter w = p_->line[i];
                 if (p_->held_by(w.peer) >= p_->per_peer) continue;
                 impl::place* to = nullptr;
