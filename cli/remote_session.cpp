@@ -86,8 +86,13 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
     }
     if (found) {
         if (now - found->last_us > PEER_WINDOW_US && now >= found->pause_until && now >= found->refused_until &&
-            now - found->refused_until > PEER_WINDOW_US)
+            now - found->refused_until > PEER_WINDOW_US) {
+            // Quiet for the window: it starts afresh, but an address that
+            // logged in keeps its way in.
+            const bool good = found->good;
             *found = peer_record{true, peer, now};
+            found->good = good;
+        }
         return found;
     }
     if (!make) return nullptr;
@@ -458,7 +463,7 @@ void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint
                         to = &p;
                         break;
                     }
-                const bool patient = w.retried || now - w.since >= REMOTE_PLACE_KEPT_US;
+                const bool patient = w.retried || now - w.since >= REMOTE_PLACE_KEPT_US || peer_good(w.peer, now);
                 if (!to) to = p_->victim(w.peer, now, patient);
                 if (!to) continue;
                 go.push_back(seated{w.sock, w.peer, p_->seat(*to, w.sock, w.peer, now, patient)});

@@ -58,7 +58,8 @@ constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMA
 // has REMOTE_PENALTY_AFTER such ends: the first REMOTE_PENALTY_BASE_US,
 // doubled for each such end that follows, at most REMOTE_PENALTY_MAX_US.
 // An address quiet for a minute past its penalty starts afresh, and one
-// that logged in is never refused (as OpenSSH's per-source penalties).
+// that logged in is never refused and keeps that standing while it is
+// remembered (as OpenSSH's per-source penalties).
 // Being turned away for want of a place, a peer leaving by itself (a
 // probe) and a refused password (its own pause, below) cost nothing.
 constexpr int REMOTE_PENALTY_AFTER = 3;
@@ -164,7 +165,8 @@ public:
     void left(int sock);
     // Gives the line's connections the places they may have now (free ones,
     // or those taken as take() would, a connection that waited
-    // REMOTE_PLACE_KEPT_US counting as a client retrying) in the order: the
+    // REMOTE_PLACE_KEPT_US or whose address logged in counting as a client
+    // retrying) in the order: the
     // address holding the fewest places, one that logged in, of the fewest
     // silent ends, a client retrying, the longest waiting; `start` starts
     // each one's session (false: it could not, and the connection is
