@@ -15,6 +15,7 @@
 
 #include "core/sal.h"
 #include "core/settings_holders.h"
+#include "netservices/login.h"
 #include "platform/clock.h"
 
 int remote_idle_seconds() {
@@ -415,6 +416,18 @@ void remote_places::left(int sock) {
             p_->line.erase(p_->line.begin() + long(i));
             return;
         }
+}
+
+void remote_places::drop_refused() {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (size_t i = 0; i < p_->line.size();) {
+        if (net_util_access_list_admits(p_->line[i].peer)) {
+            ++i;
+            continue;
+        }
+        close(p_->line[i].sock);
+        p_->line.erase(p_->line.begin() + long(i));
+    }
 }
 
 void remote_places::clear_line() {

@@ -174,6 +174,10 @@ public:
     void serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start);
     // Every waiting connection is closed.
     void clear_line();
+    // The waiting connections of the addresses the management access list
+    // refuses now (it may have been switched on since they came) are
+    // closed, so they never hold a place before a listed client.
+    void drop_refused();
 
 private:
     struct impl;

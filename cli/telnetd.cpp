@@ -149,6 +149,7 @@ void telnetd_thread(void*) {
             g_telnet_places.clear_line();
             return listener_stop(fd);
         }
+        g_telnet_places.drop_refused();
         g_telnet_places.serve(start);
     }
 }
