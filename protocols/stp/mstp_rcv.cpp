@@ -93,8 +93,11 @@ int designated_info(const XstPortRec& x, const MstpEvent* ev, int cist) {
     const bool same_vector = FL_MstpSamePriority(x.msgPriority, x.portPriority, cist);
     if (same_vector && FL_MstpSameTimes(x.msgTimes, x.portTimes, ev)) return EN_REPEATED_DESIGNATED;
     if (FL_MstpBetterPriority(x.msgPriority, x.portPriority, cist)) return EN_SUPERIOR_DESIGNATED;
-    if (FL_MstpCompareBridgeId(x.msgPriority.DesignatedBridgeId, x.portPriority.DesignatedBridgeId) == 0 &&
-        x.msgPriority.DesignatedPortId == x.portPriority.DesignatedPortId)
+    // The same sender (bridge address and port number) with worse news: a
+    // priority changed at run time counts, or it would be ignored until
+    // the old information ages out.
+    if (std::memcmp(x.msgPriority.DesignatedBridgeId.mac, x.portPriority.DesignatedBridgeId.mac, 6) == 0 &&
+        (x.msgPriority.DesignatedPortId & 0x0FFF) == (x.portPriority.DesignatedPortId & 0x0FFF))
         return EN_SUPERIOR_DESIGNATED;
     return EN_OTHER_INFO;
 }
@@ -231,10 +234,20 @@ void FE_MstpRcrdAgreementCist(const MstpEvent* ev) {
     if (!m.rcvdInternal) each_msti(ev->port, &XstPortRec::agreed, x.agreed);
 }
 
-// An MSTI agreement is never taken from a received MSTI message: the flag
-// is cleared whenever one is recorded and set only by the copy from the
-// CIST for information from outside the region.
-void FE_MstpRcrdAgreementMsti(const MstpEvent* ev) { FG_MstpXst(ev->port, ev->B_InstNum).agreed = 0; }
+// An MSTI message's agreement counts only when the BPDU's CIST message
+// names the same CIST root, external cost and regional root the port holds:
+// an agreement given for another CIST position would let the MSTI forward
+// into a loop.
+void FE_MstpRcrdAgreementMsti(const MstpEvent* ev) {
+    const PortMstp& m = PG_PortMstp[ev->port];
+    const XstPortRec& c = FG_MstpCist(ev->port);
+    XstPortRec& x = FG_MstpXst(ev->port, ev->B_InstNum);
+    const bool same_cist = FL_MstpCompareBridgeId(c.msgPriority.RootId, c.portPriority.RootId) == 0 &&
+                           c.msgPriority.ExtRootPathCost == c.portPriority.ExtRootPathCost &&
+                           FL_MstpCompareBridgeId(c.msgPriority.RegionalRootId, c.portPriority.RegionalRootId) == 0;
+    x.agreed = m.operPointToPointMAC && same_cist && (x.msgFlags & BPDU_F_AGREEMENT) ? 1 : 0;
+    if (x.agreed) x.proposing = 0;
+}
 
 void FE_MstpRcrdMasteredCist(const MstpEvent* ev) {
     if (!PG_PortMstp[ev->port].rcvdInternal) each_msti(ev->port, &XstPortRec::mastered, 0);
