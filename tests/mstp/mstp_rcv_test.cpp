@@ -308,6 +308,11 @@ TEST_F(MstpRecord, CistReceivedInformation) {
     reprioritised.DesignatedPortId = 0xA002;
     MstpPriority other_port = reprioritised;
     other_port.DesignatedPortId = 0xA003;
+    // A root port's message: the costs it received, its own (better)
+    // bridge and port identifiers.
+    MstpPriority root_port_echo = port;
+    root_port_echo.DesignatedBridgeId = id_of(0x1000, kOwnMac);
+    root_port_echo.DesignatedPortId = 0x1001;
     struct Case {
         const char* what;
         uint32_t rstp, mst;
@@ -327,6 +332,7 @@ TEST_F(MstpRecord, CistReceivedInformation) {
         {"root, same", 1, 0, 0x08, &port, 0, EN_CONFIRMED_ROOT},
         {"root, worse", 1, 0, 0x08, &worse, 0, EN_CONFIRMED_ROOT},
         {"root, better", 1, 0, 0x08, &better, 0, EN_OTHER_INFO},
+        {"root, same path from a better bridge", 1, 0, 0x08, &root_port_echo, 0, EN_CONFIRMED_ROOT},
         {"alternate", 1, 0, 0x04, &better, 0, EN_OTHER_INFO},
         {"mst without hops", 1, 1, 0x0C, &better, 0, EN_OTHER_INFO},
         {"mst with hops", 1, 1, 0x0C, &better, 3, EN_SUPERIOR_DESIGNATED},
@@ -346,7 +352,10 @@ TEST_F(MstpRecord, CistReceivedInformation) {
     }
 }
 
-TEST_F(MstpRecord, MstiRootMessageConfirmsOnlyTheSameVector) {
+// A root port's message confirms when it names the same or a worse path to
+// the regional root, whatever the bridge and port identifiers: a root port
+// sends the costs it received with its own identifiers.
+TEST_F(MstpRecord, MstiRootMessageConfirmsTheSameOrAWorsePath) {
     use_mstis({5});
     XstPortRec& x = FG_MstpXst(1, 1);
     x.portPriority.RegionalRootId = id_of(0x8005, kPeerMac);
@@ -356,9 +365,11 @@ TEST_F(MstpRecord, MstiRootMessageConfirmsOnlyTheSameVector) {
         uint8_t flags;
         int info;
     };
-    const Case cases[] = {{0x8005, 0x08, EN_CONFIRMED_ROOT}, {0x9005, 0x08, EN_OTHER_INFO},
+    const Case cases[] = {{0x8005, 0x08, EN_CONFIRMED_ROOT}, {0x9005, 0x08, EN_CONFIRMED_ROOT},
                           {0x1005, 0x08, EN_OTHER_INFO},     {0x1005, 0x00, EN_OTHER_INFO},
                           {0x1005, 0x0C, EN_SUPERIOR_DESIGNATED}};
+    x.portPriority.IntRootPathCost = 200000;
+    x.portPriority.DesignatedBridgeId = id_of(0x8005, kPeerMac);
     for (const Case& c : cases) {
         x.msgPriority = x.portPriority;
         x.msgPriority.RegionalRootId.prio = c.prio;
@@ -366,6 +377,17 @@ TEST_F(MstpRecord, MstiRootMessageConfirmsOnlyTheSameVector) {
         FE_MstpRcvInfoMsti(&ev);
         EXPECT_EQ(x.rcvdInfo, c.info) << std::hex << c.prio << " " << int(c.flags);
     }
+    // The same path from a bridge with a better identifier confirms; a
+    // cheaper path does not.
+    x.msgPriority = x.portPriority;
+    x.msgPriority.DesignatedBridgeId = id_of(0x1005, kOwnMac);
+    x.msgPriority.DesignatedPortId = 0x1001;
+    x.msgFlags = 0x08;
+    FE_MstpRcvInfoMsti(&ev);
+    EXPECT_EQ(x.rcvdInfo, EN_CONFIRMED_ROOT);
+    x.msgPriority.IntRootPathCost = 100000;
+    FE_MstpRcvInfoMsti(&ev);
+    EXPECT_EQ(x.rcvdInfo, EN_OTHER_INFO);
 }
 
 TEST_F(MstpRecord, AgreementsProposalsAndMasteredFlags) {
