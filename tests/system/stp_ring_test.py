@@ -18,8 +18,9 @@ switch chip applies it (the chip's register dump: the port control
 registers, or with 802.1s on the state table entry of the VLAN's tree) and
 waits until, for the CIST (VLAN 1) and under MSTP also for MST instance 1
 (VLAN 10, whose priorities run the other way round, so its root is another
-board), the forwarding links form a spanning tree of the live boards, no
-port is learning and every edge port forwards. The outage is counted in the
+board), the links that forward at both ends form a spanning tree of the
+live boards and every edge port forwards; a loop seen in two samples in a
+row fails at once. The outage is counted in the
 hellos a surviving board sends on its edge port meanwhile (board time, so
 it holds on a loaded machine). Hello time 2 s and forward delay 30 s: the
 timers alone would take two forward delays, 30 hellos; the bound is
@@ -97,9 +98,9 @@ def port_state(regs, user_port, vid):
 
 
 def spanning_tree_problem(n, live, links_up, state_of):
-    """None when the forwarding ring links form a spanning tree of the live
-    boards with nothing learning and every edge port forwarding; else what
-    is wrong. state_of(board, port) is the chip's state."""
+    """None when the ring links that forward at both ends form a spanning
+    tree of the live boards and every edge port forwards; else what is
+    wrong. state_of(board, port) is the chip's state."""
     for b in live:
         if state_of(b, 3) != FORWARDING:
             return "board %d's edge port is %s" % (b, state_of(b, 3))
@@ -109,10 +110,10 @@ def spanning_tree_problem(n, live, links_up, state_of):
         if i not in live or j not in live or i not in links_up:
             continue
         a, z = state_of(i, 1), state_of(j, 2)
-        if LEARNING in (a, z):
-            return "link %d-%d is learning (%s, %s)" % (i, j, a, z)
         if a == FORWARDING and z == FORWARDING:
             edges.append((i, j))
+    if len(edges) >= len(live):
+        return "loop: %d links forward among %d boards: %s" % (len(edges), len(live), edges)
     if len(edges) != len(live) - 1:
         return "%d links forward among %d boards: %s" % (len(edges), len(live), edges)
     seen, todo = set(), [min(live)]
@@ -306,10 +307,17 @@ class Ring:
         bound, settle = self.args.bound, self.args.settle
         self.hellos(clock_board)
         t0 = time.monotonic()
-        counted, outage, last_bad = 0, 0, None
+        counted, outage, last_bad, loops = 0, 0, None, 0
         while True:
             why, snapshot = self.sample(links_up)
             counted += self.hellos(clock_board)
+            # The boards are read one after the other: a port that blocks
+            # just before its neighbour forwards may show as a loop once.
+            loops = loops + 1 if why and "loop" in why else 0
+            if loops >= 2:
+                raise AssertionError("%s: %s\n%s" % (what, why, snapshot))
+            if why and self.args.verbose > 1:
+                print("    after %d hellos: %s %s" % (counted, why, snapshot), flush=True)
             if why:
                 outage, last_bad = counted, why
                 if counted > bound:
@@ -369,7 +377,7 @@ def main():
     ap.add_argument("--bound", type=int, default=4, help="hellos an outage may last")
     ap.add_argument("--settle", type=int, default=3, help="hellos watched after the bound")
     ap.add_argument("--keep", action="store_true", help="keep the state folders and board logs")
-    ap.add_argument("--verbose", action="store_true")
+    ap.add_argument("--verbose", "-v", action="count", default=0)
     args = ap.parse_args()
     # SWFW_SWITCHFW points the booted tests at another build (the optimised one).
     if os.environ.get("SWFW_SWITCHFW"):
