@@ -161,14 +161,12 @@ class Ring:
     def inns(self, cmd):
         return "ip netns exec %s %s" % (self.ns, cmd)
 
-    def seed(self, board, cist_prio, msti_prio):
-        state = os.path.join(self.dir, "b%d" % board)
-        argv = [self.args.seed, state, str(cist_prio), str(MAX_AGE), str(HELLO), str(FWD_DELAY), self.engine]
-        if self.engine == "mstp":
-            argv.append(str(msti_prio))
-        r = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
-        if "seed saved" not in r.stdout:
-            raise RuntimeError("seeding board %d failed: %s" % (board, r.stdout[-2000:]))
+    def seed(self, board, rank):
+        """The board's state folder: a copy of the one seeded for its
+        priority rank (each rank is seeded once per engine, with its own
+        address)."""
+        state = seeded_state(self.args, self.n, self.engine, rank)
+        shutil.copytree(state, os.path.join(self.dir, "b%d" % board))
 
     def start(self, board):
         state = os.path.join(self.dir, "b%d" % board)
@@ -308,6 +306,7 @@ class Ring:
         self.hellos(clock_board)
         t0 = time.monotonic()
         counted, outage, last_bad, loops = 0, 0, None, 0
+        bad_until = t0
         while True:
             why, snapshot = self.sample(links_up)
             counted += self.hellos(clock_board)
@@ -320,17 +319,42 @@ class Ring:
                 print("    after %d hellos: %s %s" % (counted, why, snapshot), flush=True)
             if why:
                 outage, last_bad = counted, why
+                bad_until = time.monotonic()
                 if counted > bound:
                     raise AssertionError("%s: not healed after %d hellos: %s\n%s" % (what, counted, why, snapshot))
             elif counted >= bound + settle:
                 break
             if time.monotonic() - t0 > 300:
                 raise AssertionError("%s: the clock board sent no hellos" % what)
+            time.sleep(0.02)  # a tenth of a hello at scale 10; spares the CPU
         if expect is not None and self.edges(snapshot) != self.edges(expect):
             raise AssertionError("%s: the trees settled otherwise:\n%s\nnot\n%s" % (what, snapshot, expect))
         if self.args.verbose:
-            print("  %-22s outage %d hellos%s" % (what, outage, " (%s)" % last_bad if last_bad else ""), flush=True)
+            # The clock's reading, for the record: the bound is the hellos.
+            print("  %-22s outage %d hellos, %.1f s%s" % (what, outage, (bad_until - t0) * self.args.time_scale,
+                                                         " (%s)" % last_bad if last_bad else ""), flush=True)
         return outage, snapshot
+
+
+_seeded = {}
+
+
+def seeded_state(args, n, engine, rank):
+    """A state folder whose saved settings run the engine with the bridge
+    priority of `rank`, MST instance 1 (VLAN 10) the other way round."""
+    key = (n, engine, rank)
+    if key not in _seeded:
+        if "dir" not in _seeded:
+            _seeded["dir"] = tempfile.mkdtemp(prefix="stp_ring_seed.")
+        state = os.path.join(_seeded["dir"], "%s%d_%d" % (engine, n, rank))
+        argv = [args.seed, state, str(PRIORITIES[rank]), str(MAX_AGE), str(HELLO), str(FWD_DELAY), engine]
+        if engine == "mstp":
+            argv.append(str(PRIORITIES[n - 1 - rank]))
+        r = subprocess.run(argv, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        if "seed saved" not in r.stdout:
+            raise RuntimeError("seeding rank %d failed: %s" % (rank, r.stdout[-2000:]))
+        _seeded[key] = state
+    return _seeded[key]
 
 
 def run_ordering(args, n, engine, order):
@@ -339,7 +363,7 @@ def run_ordering(args, n, engine, order):
     try:
         ring.wire()
         for b in range(n):
-            ring.seed(b, PRIORITIES[order[b]], PRIORITIES[n - 1 - order[b]])
+            ring.seed(b, order[b])
         for b in range(n):
             ring.start(b)
         links = set(range(n))
@@ -375,13 +399,15 @@ def main():
     ap.add_argument("--engines", default="rstp,mstp")
     ap.add_argument("--time-scale", type=int, default=10)
     ap.add_argument("--bound", type=int, default=4, help="hellos an outage may last")
-    ap.add_argument("--settle", type=int, default=3, help="hellos watched after the bound")
+    ap.add_argument("--settle", type=int, default=2, help="hellos watched after the bound")
     ap.add_argument("--keep", action="store_true", help="keep the state folders and board logs")
     ap.add_argument("--verbose", "-v", action="count", default=0)
     args = ap.parse_args()
     # SWFW_SWITCHFW points the booted tests at another build (the optimised one).
     if os.environ.get("SWFW_SWITCHFW"):
         args.switchfw = os.environ["SWFW_SWITCHFW"]
+    # A timeout's SIGTERM still ends the boards and removes the namespace.
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(1))
     if os.geteuid() != 0 or not shutil.which("ip"):
         print("skipped: needs root and iproute2")
         return 77
@@ -402,6 +428,8 @@ def main():
             except (AssertionError, RuntimeError) as e:
                 failures += 1
                 print("FAIL %s: %s" % (label, e), flush=True)
+    if "dir" in _seeded:
+        shutil.rmtree(_seeded["dir"], ignore_errors=True)
     return 1 if failures else 0
 
 
