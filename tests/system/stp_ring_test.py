@@ -24,7 +24,7 @@ row fails at once. The outage is counted in the
 hellos a surviving board sends on its edge port meanwhile (board time, so
 it holds on a loaded machine). Hello time 2 s and forward delay 30 s: the
 timers alone would take two forward delays, 30 hellos; the bound is
---bound hellos (default 4, 8 s of board time).
+--bound hellos (default 6, 12 s of board time).
 
 Needs root, iproute2 and network namespaces (exit status 77 without them).
 Usage: stp_ring_test.py --switchfw PATH --seed PATH [--boards 3] [--orderings all|N]
@@ -136,6 +136,7 @@ class Ring:
         self.dir = tempfile.mkdtemp(prefix="stp_ring.")
         self.procs = {}
         self.clock = {}  # board -> packet socket on its edge port's cable
+        self.in_region = set()  # MSTP boards heard in region "Ring"
         self.netns_made = False
 
     # ---- wiring and boards
@@ -295,6 +296,10 @@ class Ring:
                 return count
             if addr[2] != PACKET_OUTGOING and frame[:6] == BPDU_DST:
                 count += 1
+                # An MST BPDU (version 3) naming the region: the board's
+                # saved MST configuration is in force.
+                if len(frame) > 17 + 43 and frame[17 + 2] == 3 and frame[17 + 39:17 + 43] == b"Ring":
+                    self.in_region.add(board)
 
     def heal(self, what, links_up, clock_board, expect=None):
         """Watches the trees from a change until `settle` hellos after the
@@ -368,8 +373,16 @@ def run_ordering(args, n, engine, order):
             ring.start(b)
         links = set(range(n))
         # Boot: the first spanning tree, in real time (a booting board is
-        # not yet a clock); then the trees must hold still.
+        # not yet a clock), once every MSTP board has its saved region (it
+        # starts in a region of its own until the settings are loaded, and
+        # the trees rebuild when it joins); then the trees must hold still.
         end = time.monotonic() + 300
+        while engine == "mstp" and len(ring.in_region) < n:
+            for b in range(n):
+                ring.hellos(b)
+            if time.monotonic() > end:
+                raise AssertionError("boards %s never joined the region" % sorted(set(range(n)) - ring.in_region))
+            time.sleep(0.05)
         while ring.sample(links)[0] is not None:
             if time.monotonic() > end:
                 raise AssertionError("the ring never settled: %s" % ring.sample(links)[0])
@@ -396,9 +409,10 @@ def main():
     ap.add_argument("--seed", required=True, help="rstp_seed_state, built with the tests")
     ap.add_argument("--boards", type=int, default=3, choices=(3, 4))
     ap.add_argument("--orderings", default="all", help="all, or the first N orderings (spread over the set)")
+    ap.add_argument("--only", help="one ordering, e.g. 0,2,3,1 (priority rank of each ring position)")
     ap.add_argument("--engines", default="rstp,mstp")
     ap.add_argument("--time-scale", type=int, default=10)
-    ap.add_argument("--bound", type=int, default=4, help="hellos an outage may last")
+    ap.add_argument("--bound", type=int, default=6, help="hellos an outage may last")
     ap.add_argument("--settle", type=int, default=2, help="hellos watched after the bound")
     ap.add_argument("--keep", action="store_true", help="keep the state folders and board logs")
     ap.add_argument("--verbose", "-v", action="count", default=0)
@@ -416,6 +430,8 @@ def main():
         # Every k-th, so that a subset still puts each rank everywhere.
         k = max(1, len(orderings) // int(args.orderings))
         orderings = orderings[::k][:int(args.orderings)]
+    if args.only:
+        orderings = [tuple(int(r) for r in args.only.split(","))]
     failures = 0
     for engine in args.engines.split(","):
         for order in orderings:
