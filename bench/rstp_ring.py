@@ -20,7 +20,6 @@ Needs root, iproute2 and network namespaces. A benchmark: never run as a test.
 Usage: bench/rstp_ring.py [ring|soak] [--switchfw PATH] [--seed PATH] ...
 """
 import argparse
-import ctypes
 import os
 import shutil
 import signal
@@ -41,20 +40,9 @@ LINKS = [(("A", 1), ("B", 2)), (("B", 1), ("C", 2)), (("C", 1), ("A", 2))]
 PRIORITY = {"A": "4096", "B": "32768", "C": "32768"}
 
 
-_libc = ctypes.CDLL(None, use_errno=True)
-CLONE_NEWNET = 0x40000000
-
-
-def setns(fd):
-    if _libc.setns(fd, CLONE_NEWNET) != 0:
-        raise OSError(ctypes.get_errno(), "setns")
-
-
-def sh(cmd, check=True):
-    r = subprocess.run(cmd, shell=True, stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True)
-    if check and r.returncode != 0:
-        raise RuntimeError("%s: %s" % (cmd, r.stdout.strip()))
-    return r.stdout
+# The namespace and shell helpers of the ring test.
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "tests", "system"))
+from stp_ring_test import setns, sh  # noqa: E402
 
 
 def ifname(board, port):

@@ -118,6 +118,11 @@ void FE_BridgeDetectMachine(int port);
 int FE_MSTP_PortInformationSM(MstpEvent* ev);
 int FE_MSTP_PortRoleSelectionSM(MstpEvent* ev);
 int FE_MSTP_PortRoleTransitionSM(MstpEvent* ev);
+// Marks the Port Role Transition machines of the event's tree on every port
+// but `port` to run again when the event is over; FL_MstpRunPendingPrts
+// runs them (the event handler calls it after each event).
+void FL_MstpRerunOtherPrts(const MstpEvent* ev, int port);
+void FL_MstpRunPendingPrts();
 int FE_MSTP_PortStateTransitionSM(MstpEvent* ev);
 int FE_MSTP_PortStateRestart(MstpEvent* ev);
 int FE_MSTP_TopologyChangeSM(MstpEvent* ev);

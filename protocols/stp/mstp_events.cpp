@@ -284,6 +284,11 @@ int FE_Mstp_EventHandler() {
     int r = 0;
     if (item->kind == MSTP_QUEUE_SM) r = FL_StateMachine(item->event);
     else if (item->kind == MSTP_QUEUE_CONFIG) r = FL_SetConfigHandler(item->event);
+    // A timer that ran out (rrWhile above all) may be what another port's
+    // machine waits for.
+    if (item->kind == MSTP_QUEUE_SM && item->event->code == EN_EV_ROLE_TIMER)
+        FL_MstpRerunOtherPrts(item->event, item->event->port);
+    FL_MstpRunPendingPrts();
     sal_free(item->event);
     sal_free(item);
     return r;

@@ -112,7 +112,50 @@ void set_stg_state(const MstpEvent* ev, int port, int state) {
     FE_PdepSetStgPortState(port + 1, VG_MstpBridge.instTable[ev->B_InstNum].stgId, state);
 }
 
+// Ports whose Port Role Transition machine is to run again once the event
+// is over, one bit per tree. A port's machine waits on flags that other
+// ports' machines change (sync and reRoot asked of every port, synced and
+// rrWhile reported back); without a new run it would wait for its next
+// BPDU or timer, which for a forwarding designated port or an edge port may
+// be the forward delay.
+constexpr int MSTP_RERUN_PORTS = 64;
+uint16_t g_prt_rerun[MSTP_RERUN_PORTS];
+bool g_prt_rerun_any = false;
+
+void rerun_others(const MstpEvent* ev, int port) {
+    if (!calls(ev)) return;
+    for (uint32_t q = 0; q < VG_MstpPortCount && q < MSTP_RERUN_PORTS; ++q) {
+        if (int(q) == port) continue;
+        g_prt_rerun[q] = uint16_t(g_prt_rerun[q] | 1u << ev->B_InstNum);
+        g_prt_rerun_any = true;
+    }
+}
+
 }  // namespace
+
+void FL_MstpRerunOtherPrts(const MstpEvent* ev, int port) { rerun_others(ev, port); }
+
+// Runs the marked machines until none is marked. Each run may mark others;
+// the rounds are bounded, as every machine's steps are, so that flags some
+// path fails to settle cannot hold the engine.
+void FL_MstpRunPendingPrts() {
+    for (int round = 0; round < 4 * MSTP_RERUN_PORTS && g_prt_rerun_any; ++round) {
+        g_prt_rerun_any = false;
+        for (uint32_t q = 0; q < VG_MstpPortCount && q < MSTP_RERUN_PORTS; ++q) {
+            const uint16_t trees = g_prt_rerun[q];
+            g_prt_rerun[q] = 0;
+            for (int k = 0; k <= VG_MstiCount; ++k) {
+                if (!(trees & (1u << k))) continue;
+                MstpEvent e{EN_EV_ROLE_TIMER, uint16_t(q), uint16_t(q), uint16_t(k), 0, nullptr};
+                FE_MSTP_PortRoleTransitionSM(&e);
+            }
+        }
+    }
+    if (g_prt_rerun_any) {
+        std::memset(g_prt_rerun, 0, sizeof g_prt_rerun);
+        g_prt_rerun_any = false;
+    }
+}
 
 // ---------------------------------------------------------------- state procedures
 
@@ -369,12 +412,20 @@ int FE_MSTP_PortInformationSM(MstpEvent* ev) {
                 x.selected = 0;
                 role_selection();
                 break;
-            case PIM_UPDATE:
+            case PIM_UPDATE: {
+                // An agreement outlives an update only for information that
+                // was already this port's own and does not get worse: one taken
+                // while the port held received information (a root port
+                // hears its designated neighbour's agreement flag) says
+                // nothing about the port as designated, and would let it
+                // forward into a loop.
+                const bool was_mine = x.infoIs == EN_INFO_MINE;
                 x.infoIs = EN_INFO_MINE;
                 x.sync = x.syncPending;
                 x.proposing = x.proposed = 0;
                 x.synced = 0;
-                x.agreed = x.agreed && better_or_same() && !x.syncPending;
+                x.agreed = x.agreed && was_mine &&
+                           FL_MstpBetterPriority(x.portPriority, x.designatedPriority, cist) == 0 && !x.syncPending;
                 x.portPriority = x.designatedPriority;
                 FE_MstpCopyTimes(&x.portTimes, x.designatedTimes, cist);
                 x.syncPending = 0;
@@ -382,6 +433,7 @@ int FE_MSTP_PortInformationSM(MstpEvent* ev) {
                 set_new_info(m, k);
                 if (x.role == EN_ROLE_DESIGNATED && calls(ev)) FE_MSTP_PortTransmitSM(ev);
                 break;
+            }
             case PIM_RECEIVE:
                 cist ? FE_MstpRcvInfoCist(ev) : FE_MstpRcvInfoMsti(ev);
                 cist ? FE_MstpRcrdMasteredCist(ev) : FE_MstpRcrdMasteredMsti(ev);
@@ -551,6 +603,7 @@ int FE_MSTP_PortRoleTransitionSM(MstpEvent* ev) {
                 x.fdWhile = fd;
                 x.reRoot = 0;
                 if (calls(ev)) FE_MSTP_TopologyChangeSM(ev);
+                rerun_others(ev, p);
                 break;
             case PRT_BACKUP_PORT: x.rbWhile = hello2; break;
             case PRT_ACTIVE_PORT:
@@ -560,6 +613,7 @@ int FE_MSTP_PortRoleTransitionSM(MstpEvent* ev) {
             case PRT_ROOT_PROPOSED:
                 FE_MstpSetSyncTree(ev);
                 x.proposed = 0;
+                rerun_others(ev, p);
                 break;
             case PRT_DESIGNATED_PROPOSE:
                 x.proposing = 1;
@@ -575,8 +629,12 @@ int FE_MSTP_PortRoleTransitionSM(MstpEvent* ev) {
                 if (x.role != EN_ROLE_ROOT) x.rrWhile = 0;
                 x.synced = 1;
                 x.sync = 0;
+                rerun_others(ev, p);
                 break;
-            case PRT_REROOT: FE_MstpSetReRootTree(ev); break;
+            case PRT_REROOT:
+                FE_MstpSetReRootTree(ev);
+                rerun_others(ev, p);
+                break;
             case PRT_ROOT_PORT: x.rrWhile = fd; break;
             case PRT_REROOTED: x.reRoot = 0; break;
             case PRT_DESIGNATED_LISTEN:

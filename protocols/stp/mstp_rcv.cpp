@@ -88,13 +88,35 @@ bool same_or_better(const MstpPriority& a, const MstpPriority& b, int cist) {
     return FL_MstpSamePriority(a, b, cist) || FL_MstpBetterPriority(a, b, cist);
 }
 
+// Whether a message from the neighbour's root port answers this port's
+// designated information: it names the same or a worse path to the root.
+// A root port sends the costs it received with its own bridge and port
+// identifiers, so a bridge with a better identifier than its designated
+// bridge would otherwise look better, and its agreement would be lost
+// until the forward delay ran out. The identifiers decide only which of two
+// designated ports wins, which a root port's message never claims.
+bool root_message_confirms(const MstpPriority& msg, const MstpPriority& port, int cist) {
+    auto cmp = [](uint32_t a, uint32_t b) { return a < b ? -1 : a > b ? 1 : 0; };
+    int c = 0;
+    if (cist) {
+        c = FL_MstpCompareBridgeId(msg.RootId, port.RootId);
+        if (c == 0) c = cmp(msg.ExtRootPathCost, port.ExtRootPathCost);
+    }
+    if (c == 0) c = FL_MstpCompareBridgeId(msg.RegionalRootId, port.RegionalRootId);
+    if (c == 0) c = cmp(msg.IntRootPathCost, port.IntRootPathCost);
+    return c >= 0;
+}
+
 // The designated-role part shared by the CIST and the MSTIs.
 int designated_info(const XstPortRec& x, const MstpEvent* ev, int cist) {
     const bool same_vector = FL_MstpSamePriority(x.msgPriority, x.portPriority, cist);
     if (same_vector && FL_MstpSameTimes(x.msgTimes, x.portTimes, ev)) return EN_REPEATED_DESIGNATED;
     if (FL_MstpBetterPriority(x.msgPriority, x.portPriority, cist)) return EN_SUPERIOR_DESIGNATED;
-    if (FL_MstpCompareBridgeId(x.msgPriority.DesignatedBridgeId, x.portPriority.DesignatedBridgeId) == 0 &&
-        x.msgPriority.DesignatedPortId == x.portPriority.DesignatedPortId)
+    // The same sender (bridge address and port number) with worse news: a
+    // priority changed at run time counts, or it would be ignored until
+    // the old information ages out.
+    if (std::memcmp(x.msgPriority.DesignatedBridgeId.mac, x.portPriority.DesignatedBridgeId.mac, 6) == 0 &&
+        (x.msgPriority.DesignatedPortId & 0x0FFF) == (x.portPriority.DesignatedPortId & 0x0FFF))
         return EN_SUPERIOR_DESIGNATED;
     return EN_OTHER_INFO;
 }
@@ -195,7 +217,7 @@ void FE_MstpRcvInfoCist(const MstpEvent* ev) {
     if (m.rcvdMstBpdu && x.msgTimes.remainingHops == 0) x.rcvdInfo = EN_OTHER_INFO;
     else if (!m.rcvdRSTP || role == ROLE_DESIGNATED_BITS) x.rcvdInfo = designated_info(x, ev, 1);
     else if (role == ROLE_ROOT_BITS)
-        x.rcvdInfo = FL_MstpBetterPriority(x.msgPriority, x.portPriority, 1) ? EN_OTHER_INFO : EN_CONFIRMED_ROOT;
+        x.rcvdInfo = root_message_confirms(x.msgPriority, x.portPriority, 1) ? EN_CONFIRMED_ROOT : EN_OTHER_INFO;
     else x.rcvdInfo = EN_OTHER_INFO;
 }
 
@@ -206,7 +228,7 @@ void FE_MstpRcvInfoMsti(const MstpEvent* ev) {
     if (m.rcvdMstBpdu && x.msgTimes.remainingHops == 0) x.rcvdInfo = EN_OTHER_INFO;
     else if (role == ROLE_DESIGNATED_BITS) x.rcvdInfo = designated_info(x, ev, 0);
     else if (role == ROLE_ROOT_BITS)
-        x.rcvdInfo = FL_MstpSamePriority(x.msgPriority, x.portPriority, 0) ? EN_CONFIRMED_ROOT : EN_OTHER_INFO;
+        x.rcvdInfo = root_message_confirms(x.msgPriority, x.portPriority, 0) ? EN_CONFIRMED_ROOT : EN_OTHER_INFO;
     else x.rcvdInfo = EN_OTHER_INFO;
 }
 
@@ -225,16 +247,26 @@ void FE_MstpRcrdAgreementCist(const MstpEvent* ev) {
     XstPortRec& x = FG_MstpCist(ev->port);
     const uint8_t role = role_bits(x.msgFlags);
     if (!m.operPointToPointMAC || !(x.msgFlags & BPDU_F_AGREEMENT)) x.agreed = 0;
-    else if (role == ROLE_ROOT_BITS) x.agreed = !FL_MstpBetterPriority(x.msgPriority, x.portPriority, 1);
+    else if (role == ROLE_ROOT_BITS) x.agreed = root_message_confirms(x.msgPriority, x.portPriority, 1);
     else if (role == ROLE_DESIGNATED_BITS) x.agreed = same_or_better(x.msgPriority, x.portPriority, 1);
     else x.agreed = 0;
     if (!m.rcvdInternal) each_msti(ev->port, &XstPortRec::agreed, x.agreed);
 }
 
-// An MSTI agreement is never taken from a received MSTI message: the flag
-// is cleared whenever one is recorded and set only by the copy from the
-// CIST for information from outside the region.
-void FE_MstpRcrdAgreementMsti(const MstpEvent* ev) { FG_MstpXst(ev->port, ev->B_InstNum).agreed = 0; }
+// An MSTI message's agreement counts only when the BPDU's CIST message
+// names the same CIST root, external cost and regional root the port holds:
+// an agreement given for another CIST position would let the MSTI forward
+// into a loop.
+void FE_MstpRcrdAgreementMsti(const MstpEvent* ev) {
+    const PortMstp& m = PG_PortMstp[ev->port];
+    const XstPortRec& c = FG_MstpCist(ev->port);
+    XstPortRec& x = FG_MstpXst(ev->port, ev->B_InstNum);
+    const bool same_cist = FL_MstpCompareBridgeId(c.msgPriority.RootId, c.portPriority.RootId) == 0 &&
+                           c.msgPriority.ExtRootPathCost == c.portPriority.ExtRootPathCost &&
+                           FL_MstpCompareBridgeId(c.msgPriority.RegionalRootId, c.portPriority.RegionalRootId) == 0;
+    x.agreed = m.operPointToPointMAC && same_cist && (x.msgFlags & BPDU_F_AGREEMENT) ? 1 : 0;
+    if (x.agreed) x.proposing = 0;
+}
 
 void FE_MstpRcrdMasteredCist(const MstpEvent* ev) {
     if (!PG_PortMstp[ev->port].rcvdInternal) each_msti(ev->port, &XstPortRec::mastered, 0);

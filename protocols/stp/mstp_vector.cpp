@@ -136,9 +136,25 @@ void FE_MstpSetReRootTree(const MstpEvent* ev) {
     each_port(ev, [](int, XstPortRec& x) { x.reRoot = 1; });
 }
 
+// Whether the calling port may agree (or, as Master, forward): every port
+// of the tree has taken its selected role with its information updated,
+// and every other port that could still forward has been synced. A
+// Designated caller does not wait for the root port, which never becomes
+// synced on its own: counting it would hold every agreement until the
+// forward delay runs out. A Root, Alternate or Master caller does not wait
+// for itself. Any other role never agrees. A port still changing role
+// holds a synced flag from its old role, which must not count.
 int FE_MstpComputeAllSynced(const MstpEvent* ev) {
+    const int self = ev->port;
+    const int role = FG_MstpXst(self, ev->B_InstNum).role;
+    const bool designated = role == EN_ROLE_DESIGNATED;
+    if (!designated && role != EN_ROLE_ROOT && role != EN_ROLE_ALTERNATE && role != EN_ROLE_MASTER) return 0;
     int all = 1;
-    each_port(ev, [&](int, XstPortRec& x) { all &= x.synced ? 1 : 0; });
+    each_port(ev, [&](int p, XstPortRec& x) {
+        if (!x.selected || x.role != x.selectedRole || x.updtInfo) all = 0;
+        const bool skipped = designated ? x.role == EN_ROLE_ROOT : p == self;
+        if (!skipped && !x.synced) all = 0;
+    });
     return all;
 }
 

@@ -102,9 +102,12 @@ int rcv_bpdu(const RstpPort& p, const RstpRxInfo& rx) {
     if (p.B_rcvdBpduType == RSTP_BPDU_CONFIG || role == 3) {
         const int c = rstp_vec_cmp(p.B_msgPriority, p.B_portPriority);
         if (c < 0) return RSTP_MSG_SUPERIOR;
+        // The same sender is the same bridge address and port number: a
+        // bridge or port priority changed at run time must not make the
+        // neighbour ignore it until the old information ages out.
         const bool same_sender =
-            std::memcmp(p.B_msgPriority.designated_bridge, p.B_portPriority.designated_bridge, 8) == 0 &&
-            p.B_msgPriority.designated_port == p.B_portPriority.designated_port;
+            std::memcmp(p.B_msgPriority.designated_bridge + 2, p.B_portPriority.designated_bridge + 2, 6) == 0 &&
+            (p.B_msgPriority.designated_port & 0x0FFF) == (p.B_portPriority.designated_port & 0x0FFF);
         const bool same_times = rstp_times_equal(p.B_msgTimes, p.B_portTimes);
         if (same_sender && (c > 0 || !same_times)) return RSTP_MSG_SUPERIOR;
         if (c == 0 && same_times) return RSTP_MSG_REPEATED;

@@ -941,6 +941,14 @@ std::string SwitchChip::dump() const {
         std::snprintf(buf, sizeof buf, "vlan %u = 0x%016" PRIx64 "\n", vid, e);
         out += buf;
     }
+    // The spanning-tree groups' port states (MSPT_TAB), one line per entry
+    // in use, so a test can read each tree's state as the chip applies it.
+    for (unsigned id = 0; id < 32; ++id) {
+        const uint64_t e = mem_read(kMemMspt + id);
+        if (e == 0) continue;
+        std::snprintf(buf, sizeof buf, "mspt %u = 0x%016" PRIx64 "\n", id, e);
+        out += buf;
+    }
     return out;
 }
 

@@ -297,9 +297,22 @@ TEST_F(MstpRecord, CistReceivedInformation) {
     better.RootId.prio = 0x1000;
     MstpPriority worse = port;
     worse.RootId.prio = 0x9000;
-    worse.DesignatedBridgeId.prio = 0x9000;
+    worse.DesignatedBridgeId = id_of(0x9000, kOwnMac);
     MstpPriority same_sender_worse = port;
     same_sender_worse.ExtRootPathCost = 50;
+    // The same bridge and port after their priorities were raised at run
+    // time: still the same sender.
+    MstpPriority reprioritised = port;
+    reprioritised.RootId.prio = 0x9000;
+    reprioritised.DesignatedBridgeId.prio = 0x9000;
+    reprioritised.DesignatedPortId = 0xA002;
+    MstpPriority other_port = reprioritised;
+    other_port.DesignatedPortId = 0xA003;
+    // A root port's message: the costs it received, its own (better)
+    // bridge and port identifiers.
+    MstpPriority root_port_echo = port;
+    root_port_echo.DesignatedBridgeId = id_of(0x1000, kOwnMac);
+    root_port_echo.DesignatedPortId = 0x1001;
     struct Case {
         const char* what;
         uint32_t rstp, mst;
@@ -313,10 +326,13 @@ TEST_F(MstpRecord, CistReceivedInformation) {
         {"superior", 1, 0, 0x0C, &better, 0, EN_SUPERIOR_DESIGNATED},
         {"same sender, worse", 1, 0, 0x0C, &same_sender_worse, 0, EN_SUPERIOR_DESIGNATED},
         {"worse designated", 1, 0, 0x0C, &worse, 0, EN_OTHER_INFO},
+        {"same sender, new priorities", 1, 0, 0x0C, &reprioritised, 0, EN_SUPERIOR_DESIGNATED},
+        {"same bridge, other port, worse", 1, 0, 0x0C, &other_port, 0, EN_OTHER_INFO},
         {"config counts as designated", 0, 0, 0x00, &better, 0, EN_SUPERIOR_DESIGNATED},
         {"root, same", 1, 0, 0x08, &port, 0, EN_CONFIRMED_ROOT},
         {"root, worse", 1, 0, 0x08, &worse, 0, EN_CONFIRMED_ROOT},
         {"root, better", 1, 0, 0x08, &better, 0, EN_OTHER_INFO},
+        {"root, same path from a better bridge", 1, 0, 0x08, &root_port_echo, 0, EN_CONFIRMED_ROOT},
         {"alternate", 1, 0, 0x04, &better, 0, EN_OTHER_INFO},
         {"mst without hops", 1, 1, 0x0C, &better, 0, EN_OTHER_INFO},
         {"mst with hops", 1, 1, 0x0C, &better, 3, EN_SUPERIOR_DESIGNATED},
@@ -336,7 +352,10 @@ TEST_F(MstpRecord, CistReceivedInformation) {
     }
 }
 
-TEST_F(MstpRecord, MstiRootMessageConfirmsOnlyTheSameVector) {
+// A root port's message confirms when it names the same or a worse path to
+// the regional root, whatever the bridge and port identifiers: a root port
+// sends the costs it received with its own identifiers.
+TEST_F(MstpRecord, MstiRootMessageConfirmsTheSameOrAWorsePath) {
     use_mstis({5});
     XstPortRec& x = FG_MstpXst(1, 1);
     x.portPriority.RegionalRootId = id_of(0x8005, kPeerMac);
@@ -346,9 +365,11 @@ TEST_F(MstpRecord, MstiRootMessageConfirmsOnlyTheSameVector) {
         uint8_t flags;
         int info;
     };
-    const Case cases[] = {{0x8005, 0x08, EN_CONFIRMED_ROOT}, {0x9005, 0x08, EN_OTHER_INFO},
+    const Case cases[] = {{0x8005, 0x08, EN_CONFIRMED_ROOT}, {0x9005, 0x08, EN_CONFIRMED_ROOT},
                           {0x1005, 0x08, EN_OTHER_INFO},     {0x1005, 0x00, EN_OTHER_INFO},
                           {0x1005, 0x0C, EN_SUPERIOR_DESIGNATED}};
+    x.portPriority.IntRootPathCost = 200000;
+    x.portPriority.DesignatedBridgeId = id_of(0x8005, kPeerMac);
     for (const Case& c : cases) {
         x.msgPriority = x.portPriority;
         x.msgPriority.RegionalRootId.prio = c.prio;
@@ -356,6 +377,17 @@ TEST_F(MstpRecord, MstiRootMessageConfirmsOnlyTheSameVector) {
         FE_MstpRcvInfoMsti(&ev);
         EXPECT_EQ(x.rcvdInfo, c.info) << std::hex << c.prio << " " << int(c.flags);
     }
+    // The same path from a bridge with a better identifier confirms; a
+    // cheaper path does not.
+    x.msgPriority = x.portPriority;
+    x.msgPriority.DesignatedBridgeId = id_of(0x1005, kOwnMac);
+    x.msgPriority.DesignatedPortId = 0x1001;
+    x.msgFlags = 0x08;
+    FE_MstpRcvInfoMsti(&ev);
+    EXPECT_EQ(x.rcvdInfo, EN_CONFIRMED_ROOT);
+    x.msgPriority.IntRootPathCost = 100000;
+    FE_MstpRcvInfoMsti(&ev);
+    EXPECT_EQ(x.rcvdInfo, EN_OTHER_INFO);
 }
 
 TEST_F(MstpRecord, AgreementsProposalsAndMasteredFlags) {
@@ -386,18 +418,65 @@ TEST_F(MstpRecord, AgreementsProposalsAndMasteredFlags) {
     EXPECT_EQ(c.proposed, 0u);
     m.operPointToPointMAC = 1;
 
-    // An MSTI message never sets agreed; it sets proposed and mastered by its
-    // own flags.
+    // An MSTI message sets proposed and mastered by its own flags.
     MstpEvent mev = event(EN_EV_BPDU, 1, 1);
     XstPortRec& x = FG_MstpXst(1, 1);
-    x.agreed = 1;
     x.msgFlags = 0x80 | 0x40 | 0x02;
-    FE_MstpRcrdAgreementMsti(&mev);
     FE_MstpRcrdProposalMsti(&mev);
     FE_MstpRcrdMasteredMsti(&mev);
-    EXPECT_EQ(x.agreed, 0u);
     EXPECT_EQ(x.proposed, 1u);
     EXPECT_EQ(x.mastered, 1u);
+}
+
+// An MSTI agreement counts on a point-to-point link when the BPDU's CIST
+// message holds the CIST root, external cost and regional root the port
+// holds; the designated port then stops proposing. Anything else clears
+// agreed and leaves proposing as it was.
+TEST_F(MstpRecord, MstiAgreementNeedsTheSameCistPosition) {
+    use_mstis({5, 9});
+    PortMstp& m = PG_PortMstp[1];
+    XstPortRec& c = FG_MstpCist(1);
+    c.portPriority.RootId = id_of(0x1000, kPeerMac);
+    c.portPriority.ExtRootPathCost = 200000;
+    c.portPriority.RegionalRootId = id_of(0x2000, kPeerMac);
+    c.portPriority.IntRootPathCost = 20000;
+    c.portPriority.DesignatedBridgeId = id_of(0x8000, kOwnMac);
+    struct Case {
+        const char* what;
+        uint32_t p2p;
+        uint8_t flags;
+        void (*change)(MstpPriority&);
+        uint32_t agreed, proposing;
+    };
+    const Case cases[] = {
+        {"agreement", 1, 0x40 | 0x08, [](MstpPriority&) {}, 1, 0},
+        {"other internal cost and designated bridge still agree", 1, 0x40 | 0x08,
+         [](MstpPriority& v) {
+             v.IntRootPathCost = 40000;
+             v.DesignatedBridgeId = id_of(0x3000, kPeerMac);
+         },
+         1, 0},
+        {"no agreement flag", 1, 0x08 | 0x02, [](MstpPriority&) {}, 0, 1},
+        {"shared medium", 0, 0x40 | 0x08, [](MstpPriority&) {}, 0, 1},
+        {"other CIST root", 1, 0x40 | 0x08, [](MstpPriority& v) { v.RootId.prio = 0x0000; }, 0, 1},
+        {"other external cost", 1, 0x40 | 0x08, [](MstpPriority& v) { v.ExtRootPathCost = 0; }, 0, 1},
+        {"other regional root", 1, 0x40 | 0x08, [](MstpPriority& v) { v.RegionalRootId = id_of(0x2000, kOwnMac); }, 0,
+         1},
+    };
+    for (const Case& t : cases) {
+        m.operPointToPointMAC = t.p2p;
+        c.msgPriority = c.portPriority;
+        t.change(c.msgPriority);
+        XstPortRec& x = FG_MstpXst(1, 2);
+        x.agreed = 1 - t.agreed;
+        x.proposing = 1;
+        x.msgFlags = t.flags;
+        MstpEvent ev = event(EN_EV_BPDU, 1, 2);
+        FE_MstpRcrdAgreementMsti(&ev);
+        EXPECT_EQ(x.agreed, t.agreed) << t.what;
+        EXPECT_EQ(x.proposing, t.proposing) << t.what;
+        EXPECT_EQ(FG_MstpXst(1, 1).agreed, 0u) << t.what << ": another MSTI's flag stays";
+    }
 }
 
 TEST_F(MstpRecord, RcvdInfoWhile) {

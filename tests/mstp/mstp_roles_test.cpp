@@ -250,12 +250,82 @@ TEST_F(MstpRoles, TreeWideOperations) {
         EXPECT_EQ(FG_MstpCist(p).selected, 1u);
         EXPECT_EQ(FG_MstpXst(p, 1).sync, 0u);
     }
+    for (int p = 0; p < kPorts; ++p) FG_MstpCist(p).role = FG_MstpCist(p).selectedRole = EN_ROLE_DESIGNATED;
     EXPECT_EQ(FE_MstpComputeAllSynced(&ev), 0);
     for (int p = 0; p < kPorts; ++p) FG_MstpCist(p).synced = 1;
     EXPECT_EQ(FE_MstpComputeAllSynced(&ev), 1);
     FG_MstpCist(2).rrWhile = 3;
     EXPECT_EQ(FE_MstpComputeReRooted(&ev, 2), 1);
     EXPECT_EQ(FE_MstpComputeReRooted(&ev, 1), 0);
+}
+
+// allSynced by the calling port's role: a Designated port waits for every
+// port but the root port (itself included); a Root, Alternate or Master
+// port for every port but itself; a Disabled or Backup port never agrees.
+// Nobody agrees while a port has not taken its selected role or its
+// information is still to be updated. Ports 0-3 are root, designated,
+// designated and alternate; each case clears synced on the ports named.
+TEST_F(MstpRoles, AllSyncedLeavesOutTheRootPortOrTheCaller) {
+    use_mstis({5});
+    const int roles[kPorts] = {EN_ROLE_ROOT, EN_ROLE_DESIGNATED, EN_ROLE_DESIGNATED, EN_ROLE_ALTERNATE};
+    struct Case {
+        int caller;
+        int caller_role;  // -1: as in roles[]
+        std::vector<int> unsynced;
+        int expect;
+    };
+    const Case cases[] = {
+        {1, -1, {}, 1},
+        {1, -1, {0}, 1},  // the root port is not waited for
+        {1, -1, {1}, 0},  // the caller is
+        {1, -1, {2}, 0},
+        {1, -1, {3}, 0},
+        {0, -1, {0}, 1},  // the root port does not wait for itself
+        {0, -1, {2}, 0},
+        {3, -1, {3, 0}, 0},
+        {3, -1, {3}, 1},
+        {2, EN_ROLE_MASTER, {2}, 1},
+        {2, EN_ROLE_MASTER, {0}, 0},
+        {2, EN_ROLE_BACKUP, {}, 0},
+        {2, EN_ROLE_DISABLED, {}, 0},
+    };
+    for (int tree : {0, 1}) {
+        for (const Case& c : cases) {
+            for (int p = 0; p < kPorts; ++p) {
+                XstPortRec& x = FG_MstpXst(p, tree);
+                x.role = x.selectedRole = roles[p];
+                x.synced = x.selected = 1;
+                x.updtInfo = 0;
+            }
+            if (c.caller_role >= 0) {
+                FG_MstpXst(c.caller, tree).role = c.caller_role;
+                FG_MstpXst(c.caller, tree).selectedRole = c.caller_role;
+            }
+            for (int p : c.unsynced) FG_MstpXst(p, tree).synced = 0;
+            MstpEvent ev = event(EN_EV_BPDU, c.caller, tree);
+            EXPECT_EQ(FE_MstpComputeAllSynced(&ev), c.expect)
+                << "tree " << tree << " caller " << c.caller << " role " << FG_MstpXst(c.caller, tree).role;
+            // Only the event's tree counts.
+            for (int p = 0; p < kPorts; ++p) FG_MstpXst(p, 1 - tree).synced = 0;
+            EXPECT_EQ(FE_MstpComputeAllSynced(&ev), c.expect) << "tree " << tree << " caller " << c.caller;
+            for (int p = 0; p < kPorts; ++p) FG_MstpXst(p, 1 - tree).synced = 1;
+        }
+        // Every port synced, but one still leaving its old role, not yet
+        // selected, or with information to update: no agreement.
+        for (int p = 0; p < kPorts; ++p) FG_MstpXst(p, tree).synced = 1;
+        MstpEvent ev = event(EN_EV_BPDU, 1, tree);
+        ASSERT_EQ(FE_MstpComputeAllSynced(&ev), 1);
+        XstPortRec& other = FG_MstpXst(2, tree);
+        other.selectedRole = EN_ROLE_ALTERNATE;
+        EXPECT_EQ(FE_MstpComputeAllSynced(&ev), 0) << "role change pending";
+        other.selectedRole = other.role;
+        other.selected = 0;
+        EXPECT_EQ(FE_MstpComputeAllSynced(&ev), 0) << "not selected";
+        other.selected = 1;
+        other.updtInfo = 1;
+        EXPECT_EQ(FE_MstpComputeAllSynced(&ev), 0) << "information to update";
+        other.updtInfo = 0;
+    }
 }
 
 // The transmit hold counts BPDUs per port, not per tree: one second takes

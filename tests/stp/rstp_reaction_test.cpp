@@ -112,3 +112,26 @@ TEST_F(RstpReaction, DesignatedPortForwardsOnTheAgreement) {
 }
 
 }  // namespace
+
+namespace {
+
+// The root beside port 1 lowers itself (bridge priority 0x1000 to 0x9000,
+// port priority 0x80 to 0x40) at run time. Its next BPDU comes from the same
+// bridge address and port number, so it replaces what port 1 holds at once,
+// worse as it is: this bridge (0x8000) becomes the root and port 1 its
+// designated port. The clock is frozen, so nothing can age out instead.
+TEST_F(RstpReaction, APriorityChangedAtRunTimeCountsAtOnce) {
+    ASSERT_NO_FATAL_FAILURE(start());
+    if (IsSkipped()) return;
+    bpdu_fields before = neighbour_bpdu(0x1000, 0, 0x1000, 0x8002, kDesignated | kLearnForward);
+    std::memcpy(before.root_id, before.bridge_id, 8);
+    inject(1, bpdu_frame(before));
+    ASSERT_TRUE(eventually([] { return rstp_port(1).B_role == RSTP_ROLE_ROOT; })) << rstp_port(1).B_role;
+    plat_clock_set_scale(0);
+    bpdu_fields after = neighbour_bpdu(0x9000, 0, 0x9000, 0x4002, kDesignated | kLearnForward);
+    std::memcpy(after.root_id, after.bridge_id, 8);
+    inject(1, bpdu_frame(after));
+    EXPECT_TRUE(eventually([] { return rstp_port(1).B_role == RSTP_ROLE_DESIGNATED; })) << rstp_port(1).B_role;
+}
+
+}  // namespace
