@@ -146,6 +146,13 @@ bool chip_setting_register(unsigned reg) {
     for (unsigned w : windows)
         if (reg == w) return false;
     if (page == 0x05 || (page >= 0x50 && page <= 0x6a)) return false;
+    // The gigabit PHYs' shadow and expansion windows (MII registers 0x15-0x18
+    // and 0x1c) show whichever bank the last access selected; the link scan
+    // of a combo port selects them on its own schedule.
+    if (page == 0x29 || page == 0x2a) {
+        const unsigned mii = (reg & 0xff) / 2;
+        if ((mii >= 0x15 && mii <= 0x18) || mii == 0x1c) return false;
+    }
     return !(reg >= 0x4130 && reg < 0x4130 + 2 * 24);  // PORT_SA_CNT
 }
 

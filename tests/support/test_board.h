@@ -82,8 +82,9 @@ void reap_exited_threads(const char* gone = nullptr);
 std::map<unsigned, uint64_t> parse_chip_dump(const std::string& text);
 // A register of a chip dump that holds a setting: not the windows of the
 // indirect table access and of the address table's search (the last
-// access), the CPU port's egress rate, the MIB counters (a page a port) or
-// the ports' counts of learnt addresses, which follow the traffic.
+// access, and the gigabit PHYs' shadow banks), the CPU port's egress rate,
+// the MIB counters (a page a port) or the ports' counts of learnt
+// addresses, which follow the traffic.
 bool chip_setting_register(unsigned reg);
 // Asks a `switchfw --chip-dump path` process for a dump (SIGUSR1) and
 // returns its text, empty when none came within 20 s.
