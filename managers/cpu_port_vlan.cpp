@@ -55,6 +55,9 @@ bool mgmt_vlan_is(int vid) {
 void cpu_port_vlans_refresh() {
     uint32_t mgmt = 1;
     mgmt_vlan_get(&mgmt);
+    // 0: the management VLAN's item is not loaded yet (the VLAN table loads
+    // first at start-up); its own load runs this again.
+    if (mgmt == 0) mgmt = 1;
     if (mgmt != 1) {
         // A fresh board refuses a management VLAN that does not exist and
         // keeps VLAN 1: the board stays reachable.
