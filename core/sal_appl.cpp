@@ -327,19 +327,21 @@ int sal_vprintf(const char* fmt, va_list ap) {
 }
 
 namespace {
-bool g_console_line_open = false;  // under the stdout lock
+// Atomic besides the stdout lock: that lock orders the output, but the
+// thread checker does not know it as a lock, and the services print their
+// start lines from threads of their own.
+std::atomic<bool> g_console_line_open{false};
 }  // namespace
 
 void sal_console_line_open(bool open) {
     flockfile(stdout);
-    g_console_line_open = open;
+    g_console_line_open.store(open);
     funlockfile(stdout);
 }
 
 void sal_console_line_start() {
     flockfile(stdout);
-    if (g_console_line_open) std::fputc('\n', stdout);
-    g_console_line_open = false;
+    if (g_console_line_open.exchange(false)) std::fputc('\n', stdout);
     funlockfile(stdout);
 }
 
