@@ -418,10 +418,15 @@ class Lab(unittest.TestCase):
         # 0xffffffff never ends: no packet in 250 s of the board's time.
         self.dhcp_once(log, "192.168.1.150", "255.255.255.0", STATION, "0xffffffff")
         until(lambda: self.network()[:2] == ("DHCP", "192.168.1.150"), "the lease without end")
+        # The new peer can also hear the tail of an exchange the board had
+        # begun with the one before; what counts is the exchange that took
+        # the lease and silence after it.
+        taken = [k for k, _ in self.events(log)]
+        self.assertEqual(taken[-2:], ["DISCOVER", "REQUEST"], taken)
         start = time.monotonic()
         while time.monotonic() - start < 250 / TIME_SCALE:
             time.sleep(1)
-        self.assertEqual([k for k, _ in self.events(log)], ["DISCOVER", "REQUEST"])
+        self.assertEqual([k for k, _ in self.events(log)], taken)
         self.assertEqual(self.board_addresses(), ["192.168.1.150/24"])
 
     def test_sntp_times_follow_the_era_rule_and_the_build_date(self):
