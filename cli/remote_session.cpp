@@ -6,13 +6,16 @@
 #include <cstring>
 #include <mutex>
 #include <random>
+#include <tuple>
 #include <vector>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 #include "core/sal.h"
 #include "core/settings_holders.h"
+#include "netservices/login.h"
 #include "platform/clock.h"
 
 int remote_idle_seconds() {
@@ -59,6 +62,9 @@ struct peer_record {
     uint64_t turned_us = 0;    // turned away for want of a place (0: not since its last place)
     bool failed = false;       // a password refused within the window
     uint64_t pause_until = 0;  // no check before (board time)
+    int wasted = 0;            // connections ended without a login within the window
+    uint64_t refused_until = 0;  // newcomers refused before (board time)
+    bool good = false;         // logged in within the window: never refused
 };
 
 std::mutex g_peers_mu;
@@ -80,7 +86,14 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
         }
     }
     if (found) {
-        if (now - found->last_us > PEER_WINDOW_US && now >= found->pause_until) *found = peer_record{true, peer, now};
+        if (now - found->last_us > PEER_WINDOW_US && now >= found->pause_until && now >= found->refused_until &&
+            now - found->refused_until > PEER_WINDOW_US) {
+            // Quiet for the window: it starts afresh, but an address that
+            // logged in keeps its way in.
+            const bool good = found->good;
+            *found = peer_record{true, peer, now};
+            found->good = good;
+        }
         return found;
     }
     if (!make) return nullptr;
@@ -102,6 +115,20 @@ void peer_placed(uint32_t peer, uint64_t now) {
     if (peer_record* r = record_of(peer, now, false)) r->turned_us = 0;
 }
 
+// How many of the address's connections ended silent within its window.
+int peer_strikes(uint32_t peer, uint64_t now) {
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    const peer_record* r = record_of(peer, now, false);
+    return r && !r->good ? r->wasted : 0;
+}
+
+// Whether the address logged in within its window.
+bool peer_good(uint32_t peer, uint64_t now) {
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    const peer_record* r = record_of(peer, now, false);
+    return r && r->good;
+}
+
 // Whether a newcomer from `peer` comes back as a client retrying.
 bool peer_retrying(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
@@ -112,6 +139,19 @@ bool peer_retrying(uint32_t peer, uint64_t now) {
 }
 
 }  // namespace
+
+int remote_listener_turn(int fd, remote_places& places) {
+    pollfd fds[1 + REMOTE_LINE_MAX];
+    int line[REMOTE_LINE_MAX];
+    const int waiting = places.waiting(line, REMOTE_LINE_MAX);
+    fds[0] = pollfd{fd, POLLIN, 0};
+    for (int i = 0; i < waiting; ++i) fds[1 + i] = pollfd{line[i], POLLRDHUP, 0};
+    if (poll(fds, nfds_t(1 + waiting), REMOTE_LINE_POLL_MS) < 0) return 0;
+    for (int i = 0; i < waiting; ++i)
+        if (fds[1 + i].revents & (POLLRDHUP | POLLHUP | POLLERR)) places.left(line[i]);
+    if (fds[0].revents & POLLNVAL) return -1;
+    return (fds[0].revents & (POLLIN | POLLERR)) ? 1 : 0;
+}
 
 bool remote_thread_retry(const std::function<bool()>& start) {
     for (int i = 0; i < 10; ++i) {
@@ -133,11 +173,32 @@ void remote_peer_failed(uint32_t peer) {
 void remote_peer_logged_in(uint32_t peer) {
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(g_peers_mu);
-    peer_record* r = record_of(peer, now, false);
-    if (!r) return;
+    peer_record* r = record_of(peer, now, true);
     r->failed = false;
     r->pause_until = 0;
+    r->wasted = 0;
+    r->refused_until = 0;
+    r->good = true;
     r->last_us = now;
+}
+
+void remote_peer_wasted(uint32_t peer) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    peer_record* r = record_of(peer, now, true);
+    r->last_us = now;
+    if (r->good) return;
+    ++r->wasted;
+    if (r->wasted < REMOTE_PENALTY_AFTER) return;
+    const int shift = std::min(r->wasted - REMOTE_PENALTY_AFTER, 8);
+    r->refused_until = now + std::min(REMOTE_PENALTY_BASE_US << shift, REMOTE_PENALTY_MAX_US);
+}
+
+bool remote_peer_penalized(uint32_t peer) {
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(g_peers_mu);
+    const peer_record* r = record_of(peer, now, false);
+    return r && !r->good && now < r->refused_until;
 }
 
 bool remote_check_turn(uint32_t peer, uint64_t deadline_us, remote_places* places, uint64_t id) {
@@ -175,7 +236,7 @@ struct remote_places::impl {
         uint32_t peer = 0;
         uint64_t id = 0;
         uint64_t since = 0;     // kept for its connection until since + REMOTE_PLACE_KEPT_US
-        bool named = false;     // its user name came (and restarted `since`)
+        bool named = false;     // its user name came: kept until it ends
         bool checking = false;  // its password is being checked
         bool retried = false;   // its newcomer came back as a client retrying
     };
@@ -187,7 +248,35 @@ struct remote_places::impl {
         int sock;
     };
     std::vector<gone> lost;  // places taken from their connections, until given back
+    struct waiter {
+        int sock;
+        uint32_t peer;
+        uint64_t since;  // board time of its accept
+        bool retried;    // it came back as a client retrying
+    };
+    std::vector<waiter> line;  // newcomers without a place, the listener's alone
     int per_peer = 0;
+    int in_line(uint32_t peer) const {
+        int n = 0;
+        for (const waiter& w : line) n += w.peer == peer ? 1 : 0;
+        return n;
+    }
+    // Under mu: the place `to` (free, or taken from its silent connection)
+    // for the connection on `sock`; its id.
+    uint64_t seat(place& to, int sock, uint32_t peer, uint64_t now, bool retried) {
+        if (to.sock >= 0) {
+            remote_peer_wasted(to.peer);
+            evict(to);
+        }
+        peer_placed(peer, now);
+        to = place{};
+        to.sock = sock;
+        to.peer = peer;
+        to.id = next_id++;
+        to.since = now;
+        to.retried = retried;
+        return to.id;
+    }
     uint64_t next_id = 1;
     std::minstd_rand rng{std::random_device{}()};
 
@@ -205,22 +294,34 @@ struct remote_places::impl {
             if (p.sock >= 0 && p.id == id) return &p;
         return nullptr;
     }
-    // Under mu: a connection whose place a client retrying from `peer`
-    // may take, when that address holds no place but `own` (0: none): one
-    // kept its time, no password being checked; chosen at random, none:
-    // nullptr. Only an address holding none takes a place, so two
-    // addresses retrying never take places back and forth, and a client
-    // once placed keeps its place from others retrying as long as it
-    // needs to log in.
-    place* victim(uint32_t peer, uint64_t now, uint64_t own = 0) {
+    // Under mu: a connection whose place a newcomer from `peer` may take,
+    // when that address holds no place but `own` (0: none): one kept its
+    // time that has given no user name and has no password being checked,
+    // from an address whose connections ended silent more often than the
+    // newcomer's, or as often when the newcomer retries (`retried`);
+    // chosen at random among those of the most such ends, none: nullptr.
+    // Only an address holding none takes a place, so two addresses never
+    // take places back and forth; ever new addresses never take one from
+    // each other, only from silent holders; a named connection keeps its
+    // place as long as it needs to log in.
+    place* victim(uint32_t peer, uint64_t now, bool retried, uint64_t own = 0) {
         place* can[64];
         size_t n = 0;
+        int most = -1;
         for (const place& p : places)
             if (p.sock >= 0 && p.peer == peer && p.id != own) return nullptr;
-        for (place& p : places)
-            if (p.sock >= 0 && p.id != own && !p.checking && now >= p.since &&
-                now - p.since >= REMOTE_PLACE_KEPT_US && n < sizeof can / sizeof can[0])
-                can[n++] = &p;
+        const int mine = peer_strikes(peer, now);
+        for (place& p : places) {
+            if (p.sock < 0 || p.id == own || p.checking || p.named || now < p.since ||
+                now - p.since < REMOTE_PLACE_KEPT_US)
+                continue;
+            const int theirs = peer_strikes(p.peer, now);
+            const bool silent = now - p.since >= REMOTE_PLACE_SILENT_US;
+            if (theirs < mine || (theirs == mine && !retried && !silent) || theirs < most) continue;
+            if (theirs > most) n = 0;
+            most = theirs;
+            if (n < sizeof can / sizeof can[0]) can[n++] = &p;
+        }
         if (!n) return nullptr;
         return can[std::uniform_int_distribution<size_t>(0, n - 1)(rng)];
     }
@@ -250,6 +351,9 @@ remote_places::~remote_places() { delete p_; }
 
 uint64_t remote_places::take(int sock, uint32_t peer) {
     const uint64_t now = plat_time_us();
+    // Refused for its penalty: no place, and no standing as a client
+    // retrying either.
+    if (remote_peer_penalized(peer)) return 0;
     std::lock_guard<std::mutex> g(p_->mu);
     impl::place* to = nullptr;
     const bool retried = peer_retrying(peer, now);
@@ -259,30 +363,144 @@ uint64_t remote_places::take(int sock, uint32_t peer) {
                 to = &p;
                 break;
             }
-        if (!to && retried) to = p_->victim(peer, now);
+        if (!to) to = p_->victim(peer, now, retried);
     }
     if (!to) {
         peer_turned_away(peer, now);
         return 0;
     }
-    if (to->sock >= 0) p_->evict(*to);
-    peer_placed(peer, now);
-    *to = impl::place{};
-    to->sock = sock;
-    to->peer = peer;
-    to->id = p_->next_id++;
-    to->since = now;
-    to->retried = retried;
-    return to->id;
+    return p_->seat(*to, sock, peer, now, retried);
+}
+
+bool remote_places::wait(int sock, uint32_t peer) {
+    if (remote_peer_penalized(peer)) return false;
+    const uint64_t now = plat_time_us();
+    std::lock_guard<std::mutex> g(p_->mu);
+    if (p_->in_line(peer) >= REMOTE_LINE_PER_PEER) {
+        peer_turned_away(peer, now);
+        return false;
+    }
+    if (p_->line.size() >= size_t(REMOTE_LINE_MAX)) {
+        // The drop: not of an address that logged in, nor a client
+        // retrying, when others wait; of the address holding the most, of
+        // the most silent ends, its longest waiting connection.
+        size_t worst = 0;
+        auto rank = [&](const impl::waiter& w) {
+            return std::make_tuple(!peer_good(w.peer, now), !w.retried,
+                                   p_->held_by(w.peer) + p_->in_line(w.peer), peer_strikes(w.peer, now),
+                                   now - w.since);
+        };
+        for (size_t i = 1; i < p_->line.size(); ++i)
+            if (rank(p_->line[i]) > rank(p_->line[worst])) worst = i;
+        peer_turned_away(p_->line[worst].peer, now);
+        close(p_->line[worst].sock);
+        p_->line.erase(p_->line.begin() + long(worst));
+    }
+    p_->line.push_back(impl::waiter{sock, peer, now, peer_retrying(peer, now)});
+    return true;
+}
+
+int remote_places::waiting(int* socks, int max) {
+    std::lock_guard<std::mutex> g(p_->mu);
+    int n = 0;
+    for (const impl::waiter& w : p_->line)
+        if (n < max) socks[n++] = w.sock;
+    return n;
+}
+
+void remote_places::left(int sock) {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (size_t i = 0; i < p_->line.size(); ++i)
+        if (p_->line[i].sock == sock) {
+            close(sock);
+            p_->line.erase(p_->line.begin() + long(i));
+            return;
+        }
+}
+
+void remote_places::drop_refused() {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (size_t i = 0; i < p_->line.size();) {
+        if (net_util_access_list_admits(p_->line[i].peer)) {
+            ++i;
+            continue;
+        }
+        close(p_->line[i].sock);
+        p_->line.erase(p_->line.begin() + long(i));
+    }
+}
+
+void remote_places::clear_line() {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (const impl::waiter& w : p_->line) close(w.sock);
+    p_->line.clear();
+}
+
+void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start) {
+    struct seated {
+        int sock;
+        uint32_t peer;
+        uint64_t id;
+    };
+    std::vector<seated> go;
+    {
+        const uint64_t now = plat_time_us();
+        std::lock_guard<std::mutex> g(p_->mu);
+        const uint64_t limit = uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u;
+        for (size_t i = 0; i < p_->line.size();) {
+            if (now - p_->line[i].since >= limit) {
+                close(p_->line[i].sock);
+                p_->line.erase(p_->line.begin() + long(i));
+            } else {
+                ++i;
+            }
+        }
+        for (bool moved = true; moved && !p_->line.empty();) {
+            moved = false;
+            // Each rank is read once: the records change under other
+            // threads, and a sort must see one order.
+            std::vector<std::tuple<int, bool, int, bool, uint64_t, size_t>> order;
+            for (size_t i = 0; i < p_->line.size(); ++i) {
+                const impl::waiter& w = p_->line[i];
+                order.emplace_back(p_->held_by(w.peer), !peer_good(w.peer, now), peer_strikes(w.peer, now),
+                                   !w.retried, w.since, i);
+            }
+            std::sort(order.begin(), order.end());
+            for (const auto& ranked : order) {
+                const size_t i = std::get<5>(ranked);
+                const impl::waiter w = p_->line[i];
+                if (p_->held_by(w.peer) >= p_->per_peer) continue;
+                impl::place* to = nullptr;
+                for (impl::place& p : p_->places)
+                    if (p.sock < 0) {
+                        to = &p;
+                        break;
+                    }
+                const bool patient = w.retried || now - w.since >= REMOTE_PLACE_KEPT_US || peer_good(w.peer, now);
+                if (!to) to = p_->victim(w.peer, now, patient);
+                if (!to) continue;
+                go.push_back(seated{w.sock, w.peer, p_->seat(*to, w.sock, w.peer, now, patient)});
+                p_->line.erase(p_->line.begin() + long(i));
+                moved = true;
+                break;
+            }
+        }
+    }
+    for (const seated& s : go)
+        if (!start(s.sock, s.peer, s.id)) {
+            refuse(s.id);
+            close(s.sock);
+        }
 }
 
 bool remote_places::make_room(uint64_t id) {
     const uint64_t now = plat_time_us();
     std::unique_lock<std::mutex> lk(p_->mu);
     const impl::place* mine = p_->find(id);
-    if (!mine || !mine->retried) return false;
-    impl::place* v = p_->victim(mine->peer, now, id);
+    if (!mine) return false;
+    impl::place* v = p_->victim(mine->peer, now, mine->retried, id);
     if (!v) return false;
+    remote_peer_wasted(v->peer);
     const uint64_t gone = p_->evict(*v);
     // A short wait, only when a client retrying needs the row.
     return plat_wait_until(lk, p_->given_back, plat_ticks() + GIVE_WAY_TICKS, [&] { return !p_->is_lost(gone); });

@@ -17,7 +17,6 @@
 #include <memory>
 #include <mutex>
 #include <netinet/in.h>
-#include <poll.h>
 #include <string>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -69,8 +68,8 @@ std::atomic<int> g_enable{1};
 bool g_session = false;
 std::mutex g_key_mu;
 // The connections that have not logged in: a few, a share of them per
-// address; when all are taken, a client that retries takes the place of
-// one that has waited its time (remote_places).
+// address; newcomers wait in its line for one, and silent holders give
+// theirs up (remote_places).
 remote_places g_ssh_places(SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER);
 // The listener has printed its start line or given up (start-up waits for
 // it before the console's first prompt).
@@ -132,6 +131,7 @@ struct ssh_conn {
     ssh_channel channel = nullptr;
     ssh_channel_callbacks_struct channel_cb{};
     bool authenticated = false;
+    bool checked = false;        // a password was checked (a guess, not a silent holder)
     bool none_tried = false;
     int auth_failures = 0;
     // The peer may not log in (the refusal is logged once): every further
@@ -264,6 +264,7 @@ int auth_password(ssh_session session, const char* user, const char* password, v
         c->end = true;
         return SSH_AUTH_DENIED;
     }
+    c->checked = true;
     if (!accepted) {
         remote_peer_failed(c->peer_addr);
         return auth_refused(session, c);
@@ -498,6 +499,13 @@ void run_protocol(ssh_conn* c) {
             }
         }
     }
+    // Held without a password checked until its grace passed: the address
+    // waits out a penalty. A place taken from it was counted by the taker,
+    // or went to a logged-in session; a peer that leaves by itself (a
+    // probe, a client finding no common method) holds nothing.
+    if (!c->authenticated && !c->checked && c->place && !g_ssh_places.lost(c->place) &&
+        plat_time_us() > grace_end)
+        remote_peer_wasted(c->peer_addr);
     // The place goes before the socket closes (the places' invariant).
     leave_place(c);
     close_relay(c);
@@ -596,64 +604,65 @@ void sshd_listener_main() {
     // A connection thread leaves the console's row, its shell thread's and
     // the shell's command thread's.
     sal_thread_spare_set(REMOTE_SPARE_SSH_CONN);
-    for (;;) {
-        sockaddr_in peer{};
-        socklen_t peer_len = sizeof peer;
-        const int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
-        if (s < 0) {
-            if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK)
-                log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "accept: %.100s", std::strerror(errno));
-            continue;
-        }
-        if (!g_enable.load()) {
-            close(s);
-            continue;
-        }
-        // A peer that may not log in (the refusal is logged) never takes the
-        // one connection, so it cannot keep anyone else out.
-        if (peer.sin_family != AF_INET ||
-            net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_SSH) != LOGIN_ADMITTED) {
-            close(s);
-            continue;
-        }
-        // While a session is logged in, the one connection is taken.
-        {
-            std::lock_guard<std::mutex> g(g_key_mu);
-            if (g_session) {
-                close(s);
-                continue;
-            }
-        }
-        const int fl = fcntl(s, F_GETFL);
-        if (fl < 0 || fcntl(s, F_SETFL, fl & ~O_NONBLOCK) != 0) {
-            log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "newsock del O_NONBLOCK: %s", std::strerror(errno));
-            close(s);
-            continue;
-        }
-        // A place before its thread starts: however fast clients come, no
-        // more wait at their login than there are places.
-        const uint64_t place = g_ssh_places.take(s, peer.sin_addr.s_addr);
-        if (!place) {
-            close(s);
-            continue;
-        }
+    // Newcomers wait in the line, unserved, for their places; the listener
+    // watches the line for ends and seats it at each turn.
+    const int lfl = fcntl(fd, F_GETFL);
+    if (lfl >= 0) fcntl(fd, F_SETFL, lfl | O_NONBLOCK);
+    auto start = [](int s, uint32_t peer, uint64_t place) {
         auto* c = new ssh_conn;
         c->sock = s;
-        c->peer_addr = peer.sin_addr.s_addr;
+        c->peer_addr = peer;
         c->place = place;
         // With no row free, a connection that has not logged in may give
         // way to a client retrying.
-        auto start = [c] {
+        auto create = [c] {
             return sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread,
                                      c) != SAL_THREAD_ERROR;
         };
-        if (!start() && !(g_ssh_places.make_room(place) && remote_thread_retry(start))) {
-            log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
-            // No thread ever gives this place back: the listener does.
-            g_ssh_places.refuse(place);
-            close(s);
-            delete c;
+        if (create() || (g_ssh_places.make_room(place) && remote_thread_retry(create))) return true;
+        log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
+        delete c;
+        return false;
+    };
+    for (;;) {
+        const int turn = remote_listener_turn(fd, g_ssh_places);
+        // While a session is logged in, or SSH is off, nobody waits.
+        bool taken = !g_enable.load();
+        {
+            std::lock_guard<std::mutex> g(g_key_mu);
+            taken = taken || g_session;
         }
+        if (taken) g_ssh_places.clear_line();
+        for (int n = 0; turn > 0 && n < REMOTE_ACCEPTS_PER_TURN; ++n) {
+            sockaddr_in peer{};
+            socklen_t peer_len = sizeof peer;
+            const int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
+            if (s < 0) {
+                if (errno == EINTR) continue;
+                if (errno != EAGAIN && errno != EWOULDBLOCK)
+                    log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "accept: %.100s", std::strerror(errno));
+                break;
+            }
+            // SSH off; a peer that may not log in (the refusal is logged); a
+            // logged-in session holding the one connection; the peer under
+            // its penalty or beyond its share of the line: closed at once.
+            // A refused peer never takes the one connection, so it cannot
+            // keep anyone else out.
+            if (taken || peer.sin_family != AF_INET ||
+                net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_SSH) != LOGIN_ADMITTED) {
+                close(s);
+                continue;
+            }
+            const int fl = fcntl(s, F_GETFL);
+            if (fl < 0 || fcntl(s, F_SETFL, fl & ~O_NONBLOCK) != 0) {
+                log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "newsock del O_NONBLOCK: %s", std::strerror(errno));
+                close(s);
+                continue;
+            }
+            if (!g_ssh_places.wait(s, peer.sin_addr.s_addr)) close(s);
+        }
+        g_ssh_places.drop_refused();
+        if (!taken) g_ssh_places.serve(start);
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <fcntl.h>
 #include <cstdio>
 #include <cstring>
 #include <mutex>
@@ -37,8 +38,8 @@ std::atomic<bool> g_running{false};
 // The places of the sessions that have a thread and have not logged in:
 // taken by the listener before the thread starts, given back by the
 // session once it is logged in or at its end. One peer address holds at
-// most TELNET_PRELOGIN_PER_PEER of them; when all are taken, a client that
-// retries takes the place of one that has waited its time (remote_places).
+// most TELNET_PRELOGIN_PER_PEER of them; newcomers wait in its line for
+// one, and silent holders give theirs up (remote_places).
 remote_places g_telnet_places(TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER);
 
 void telnetd_putc(char c) { cons_chan_putc(c); }
@@ -110,40 +111,50 @@ void telnetd_thread(void*) {
     // Sessions that have not logged in leave the rows of the console, an SSH
     // login and a session's command thread free.
     sal_thread_spare_set(REMOTE_SPARE_TELNET_CONN);
+    // Newcomers wait in the line, unserved, for their places; the
+    // listener watches the line for ends and seats it at each turn.
+    const int fl = fcntl(fd, F_GETFL);
+    if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
+    auto start = [](int sock, uint32_t, uint64_t place) {
+        if (session_thread_start(sock, place)) return true;
+        log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
+        return false;
+    };
     for (;;) {
-        sockaddr_in peer{};
-        socklen_t peer_len = sizeof peer;
-        int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
-        if (s >= 0) {
-            // A peer that may not log in (the refusal is logged), too many
-            // waiting for their login, or no thread: the connection is closed
-            // at once rather than left unserved. A refused peer takes no
-            // place, so it cannot keep anyone else out.
-            if (peer.sin_family != AF_INET ||
-                net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) {
-                close(s);
+        const int turn = remote_listener_turn(fd, g_telnet_places);
+        if (turn < 0) {
+            g_telnet_places.clear_line();
+            return listener_stop(fd);
+        }
+        for (int n = 0; turn > 0 && n < REMOTE_ACCEPTS_PER_TURN; ++n) {
+            sockaddr_in peer{};
+            socklen_t peer_len = sizeof peer;
+            int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
+            if (s >= 0) {
+                // A peer that may not log in (the refusal is logged), or one
+                // under its penalty or beyond its share of the line, is
+                // closed at once rather than left unserved. A refused peer
+                // takes no place, so it cannot keep anyone else out.
+                if (peer.sin_family != AF_INET ||
+                    net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED ||
+                    !g_telnet_places.wait(s, peer.sin_addr.s_addr))
+                    close(s);
                 continue;
             }
-            const uint64_t place = g_telnet_places.take(s, peer.sin_addr.s_addr);
-            if (!place) {
-                close(s);
-            } else if (!session_thread_start(s, place)) {
-                // No thread ever gives this place back: the listener does.
-                g_telnet_places.refuse(place);
-                log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
-                close(s);
+            const int e = errno;
+            if (e == EAGAIN || e == EWOULDBLOCK || e == ECONNABORTED) break;
+            if (e == EMFILE || e == ENFILE) {
+                sal_sleep(1);
+                break;
             }
-            continue;
+            // A signal to the process is no reason to stop serving.
+            if (e == EINTR) continue;
+            if (g_listen.load() == fd) std::fprintf(stderr, "%s: %s\n", "telnetd: accept", std::strerror(e));
+            g_telnet_places.clear_line();
+            return listener_stop(fd);
         }
-        const int e = errno;
-        if (e == EMFILE || e == ENFILE) {
-            sal_sleep(1);
-            continue;
-        }
-        // A signal to the process is no reason to stop serving.
-        if (e == EINTR) continue;
-        if (e != ECONNABORTED && g_listen.load() == fd) std::fprintf(stderr, "%s: %s\n", "telnetd: accept", std::strerror(e));
-        return listener_stop(fd);
+        g_telnet_places.drop_refused();
+        g_telnet_places.serve(start);
     }
 }
 
@@ -202,16 +213,18 @@ char* telnetd_read_line(char* buffer, int size, int n, int mask) {
 
 namespace {
 
-// The login of the session on `sock` holding place `place`.
-int session_login(int sock, uint64_t place) {
+uint32_t client_of(const uint8_t a[4]);
+
+// The login of the session on `sock` holding place `place`; *checked tells
+// whether a password was checked.
+int session_login(int sock, uint64_t place, bool* checked = nullptr) {
     char user[LOGIN_TEXT_SIZE] = {};
     wiped_text pw;
     // The listener let the peer in; the list may have been switched on or
     // changed while it typed.
     uint8_t a[4];
     remote_peer_addr(sock, a);
-    uint32_t client = 0;
-    std::memcpy(&client, a, sizeof client);
+    const uint32_t client = client_of(a);
     print("\nLogin: ");
     if (!telnetd_read_line(user, sizeof user, 0, 0)) return 0;
     g_telnet_places.user_given(place);
@@ -232,6 +245,7 @@ int session_login(int sock, uint64_t place) {
                                                        cons_get_thread_deadline()) == LOGIN_ACCEPTED;
     g_telnet_places.checking(place, false);
     if (!turn) return 0;
+    if (checked) *checked = true;
     if (accepted) {
         remote_peer_logged_in(client);
         return 1;
@@ -245,6 +259,12 @@ int session_login(int sock, uint64_t place) {
     else if (local)
         print("Login incorrect!");
     return 0;
+}
+
+uint32_t client_of(const uint8_t a[4]) {
+    uint32_t client = 0;
+    std::memcpy(&client, a, sizeof client);
+    return client;
 }
 
 }  // namespace
@@ -272,16 +292,23 @@ void telnetd_client_thread(void* arg) {
     const char will_echo_sga[6] = {char(0xFF), char(0xFB), 0x01, char(0xFF), char(0xFB), 0x03};
     cons_chan_write_raw(will_echo_sga, sizeof will_echo_sga);
     std::fflush(stdout);
+    bool checked = false;
     if (!place || g_telnet_places.lost(place)) {
         // Gave way before it began.
         g_telnet_places.give_back(place);
-    } else if (session_login(sock, place)) {
+    } else if (session_login(sock, place, &checked)) {
         // Logged in: no deadline, and only the console's row is left free.
         cons_set_thread_deadline(0);
         sal_thread_spare_set(REMOTE_SPARE_SESSION);
         g_telnet_places.give_back(place);
         console_command_loop(1);
     } else {
+        // Held silent until its grace passed: the address waits out a
+        // penalty (one whose place was taken has had it counted already;
+        // a peer that leaves by itself, a probe, holds nothing).
+        const uint64_t deadline = cons_get_thread_deadline();
+        if (!checked && !g_telnet_places.lost(place) && deadline && plat_time_us() >= deadline)
+            remote_peer_wasted(client_of(a));
         // A refused login costs the guesser a second, its place held
         // (unless a client retrying takes it).
         const uint64_t until = plat_time_us() + 1000000u;

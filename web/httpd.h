@@ -47,6 +47,7 @@ enum : uint32_t {
     HTTP_F_EV_ATTACH = 0x80000,
     HTTP_F_EV_STARTEND = 0x100000,
     HTTP_F_EV_ROW = 0x200000,
+    HTTP_F_EV_PREPARE = 0x400000,
     HTTP_F_COOKIE_SEEN = 0x8000000,  // the answer must set "Switch"
 };
 
@@ -67,6 +68,11 @@ enum : uint32_t {
     // the hook itself refused the form): the handler's page and flags, and
     // the hook may answer with another page.
     HTTP_EV_FORM_DONE = 11,
+    // To the row's handler once the request (its body too) is whole and
+    // before its form: 1 while it waits for work it started on another
+    // thread (a login asking a server); the server serves its other
+    // clients meanwhile and asks again until 0.
+    HTTP_EV_PREPARE = 12,
 };
 
 // One event as handlers and hooks see it. Fields beyond flags are used by
@@ -180,6 +186,9 @@ http_request* httpd_req_create(const char* method, const char* path, const char*
                                const http_service* service);
 void httpd_req_header(http_request* request, const char* name, const char* value);
 void httpd_req_body(http_request* request, const uint8_t* data, long count);
+// The whole request may be answered now (HTTP_EV_PREPARE answered 0, or
+// its row does not ask for it).
+bool httpd_req_prepare(http_request* request);
 // Status text (none = "200 OK") and the content length (0: unknown).
 const char* httpd_req_dispatch(http_request* request, long* content_length);
 // The next response header line (without its line end), none after the last.

@@ -370,6 +370,15 @@ long httpd_content_length(const char* value) {
     return *value ? -1 : v;
 }
 
+bool httpd_req_prepare(http_request* r) {
+    if (!has_handler(r, HTTP_F_EV_PREPARE)) return true;
+    http_event ev{};
+    ev.code = HTTP_EV_PREPARE;
+    ev.page = r->page;
+    ev.flags = r->flags;
+    return r->row->handler(&ev, r) != 1;
+}
+
 const char* httpd_req_dispatch(http_request* r, long* content_length) {
     const bool form_hook = has_hook(r, HTTP_F_EV_FORM), form_handler = has_handler(r, HTTP_F_EV_FORM);
     if (form_hook || form_handler) {

@@ -21,7 +21,10 @@
 // that has waited longest without its first message (past UNREADY_US)
 // gives way, else newcomers wait in the kernel's queue; a ready one is
 // never closed. A request's head (and on TLS the handshake before it) must
-// be complete within HEAD_LIMIT_S of the accept, waiting included. An
+// be complete within HEAD_LIMIT_S of the accept, waiting included, and so
+// must its body unless it is a session's upload; a body larger than its
+// page takes (none for a page without a form, an upload only with a
+// session) is answered 413 before it is read. An
 // address the management access list refuses is refused at the accept:
 // over TLS closed before any handshake; on the plain port its request is
 // answered (the login's refusal page), but it holds at most REFUSED_SHARE
@@ -40,6 +43,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -125,6 +129,8 @@ struct http_conn {
     int header_lines = 0;
     int head_bytes = 0;  // request line and header lines taken
     bool length_seen = false;  // a Content-Length line was taken
+    bool upload = false;         // its body is an upload (a session's, unbounded)
+    bool waiting = false;        // whole, its answer waits for its handler's work elsewhere
     uint64_t body_since_us = 0;  // firmware time of the head's end
     long body_got = 0;           // body bytes taken since
 };
@@ -264,6 +270,16 @@ void respond(http_conn& c) {
     fill(c);
 }
 
+// The request is whole: answered now, or once the work its handler started
+// on another thread is done (asked again at each turn of the loop, the
+// connection unwatched but for its end). False: the connection failed.
+bool answer(http_conn& c) {
+    c.waiting = !httpd_req_prepare(c.req);
+    if (c.waiting) return true;
+    respond(c);
+    return conn_flush(c);
+}
+
 // What a head line makes of the request: taken, refused with an answer
 // (a status), or the connection closed without one (a page the server
 // does not have).
@@ -284,12 +300,28 @@ const char* request_line(http_conn& c, char* line) {
     return c.req ? nullptr : CLOSE;
 }
 
+// The body a request may bring: an upload only with a session (the hook
+// leaves the upload event only then), and for as long as it is; a form
+// what its text holds; any other page none. So before login no client
+// holds a slot with a body larger than the login form's.
+long body_budget(const http_request& r) {
+    if (!r.row->handler) return 0;
+    if (r.flags & HTTP_F_EV_UPLOAD) return LONG_MAX;
+    if (r.row->flags & HTTP_F_EV_FORM) return HTTP_TEXT_SIZE - 1;
+    return 0;
+}
+
 // One header line (empty: the end of the headers); nullptr when taken.
 // A Content-Length that is not one decimal count in range, or a second
 // one, leaves the body's end unknown: the request is refused.
 const char* header_line(http_conn& c, char* line) {
     if (!*line) {
         httpd_req_header(c.req, nullptr, nullptr);
+        // The body budget, known once the hook has seen the session: more
+        // than the page takes is refused before a byte of it is read.
+        const long budget = body_budget(*c.req);
+        if (c.body_left > budget) return "413 Request Entity Too Large";
+        c.upload = budget == LONG_MAX;
         c.state = c.body_left > 0 ? ST_BODY : ST_STATUS;
         c.body_since_us = plat_time_us();
         c.body_got = 0;
@@ -428,12 +460,9 @@ void on_readable(http_conn& c) {
             httpd_conn_close(c);
             return;
         }
-        if (was_reading && c.state == ST_STATUS) {
-            respond(c);
-            if (!conn_flush(c)) {
-                httpd_conn_close(c);
-                return;
-            }
+        if (was_reading && c.state == ST_STATUS && !answer(c)) {
+            httpd_conn_close(c);
+            return;
         }
         // One read per event; TLS goes on while the session holds
         // decoded bytes, which no poll would report.
@@ -502,6 +531,10 @@ void handshake(http_conn& c) {
 // Still waiting for the end of its request's head (TLS handshake included).
 bool awaits_head(const http_conn& c) { return c.state != ST_FREE && c.state < ST_BODY; }
 
+// Still within what must come by HEAD_LIMIT_S of the accept: the head, and
+// any body but a session's upload (a form's is at most a text block).
+bool awaits_request(const http_conn& c) { return awaits_head(c) || (c.state == ST_BODY && !c.upload); }
+
 // A TLS connection in its handshake, or done with it and waiting for its
 // request, whose slot or last step is recent and which has taken no
 // bytes since that made no step: a client that trickles its messages is
@@ -567,6 +600,8 @@ void start_conn(http_conn& c, waiter& w) {
     c.refused = w.refused;
     c.req = nullptr;
     c.body_left = 0;
+    c.upload = false;
+    c.waiting = false;
     c.head_bytes = 0;
     c.in_len = c.out_len = c.out_pos = 0;
     c.last_activity = now_s();
@@ -752,11 +787,11 @@ void tick() {
     for (http_conn& c : conns) {
         if (c.state == ST_FREE) continue;
         const bool idle = now_s() - c.last_activity > IDLE_LIMIT_S;
-        const bool head_late = awaits_head(c) && (plat_time_us() - c.accepted_us) / 1000000 >= HEAD_LIMIT_S;
+        const bool head_late = awaits_request(c) && (plat_time_us() - c.accepted_us) / 1000000 >= HEAD_LIMIT_S;
         if (!idle && !head_late) continue;
         take_pending(c);
         if (c.state == ST_FREE) continue;
-        if (now_s() - c.last_activity > IDLE_LIMIT_S || (head_late && awaits_head(c))) httpd_conn_close(c);
+        if (now_s() - c.last_activity > IDLE_LIMIT_S || (head_late && awaits_request(c))) httpd_conn_close(c);
     }
     for (waiter& w : line)
         if (w.sock >= 0 && (plat_time_us() - w.accepted_us) / 1000000 >= HEAD_LIMIT_S) drop_waiter(w);
@@ -810,6 +845,7 @@ void httpd_thread(void*) {
             short ev = POLLIN;
             if (c.state >= ST_STATUS || c.out_len > c.out_pos || c.tls_wants_write) ev |= POLLOUT;
             if (c.state == ST_ACCEPTED) ev = c.tls_wants_write ? POLLOUT : POLLIN;
+            if (c.waiting) ev = 0;  // its end only (a half close may still want the answer)
             who[n] = &c;
             fds[n++] = pollfd{c.sock, ev, 0};
         }
@@ -841,6 +877,11 @@ void httpd_thread(void*) {
                     handshake(c);
                     continue;
                 }
+                if (c.waiting) {
+                    // Gone while its answer waited: its request ends with it.
+                    if (re & (POLLHUP | POLLERR)) httpd_conn_close(c);
+                    continue;
+                }
                 if (re & (POLLIN | POLLHUP | POLLERR)) {
                     c.tls_wants_write = false;
                     on_readable(c);
@@ -867,6 +908,8 @@ void httpd_thread(void*) {
                         for (int i = 0; i < ACCEPTS_PER_POLL && accept_on(s); ++i) {
                         }
         }
+        for (http_conn& c : conns)
+            if (c.state != ST_FREE && c.waiting && !answer(c)) httpd_conn_close(c);
         if (admit_due || plat_time_us() >= next_admit) {
             admit_due = false;
             next_admit = plat_time_us() + ADMIT_US;

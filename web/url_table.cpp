@@ -163,7 +163,7 @@ constexpr url_row main_rows[] = {
     {"logger_set.cgi", ssphandler_logger_set_cgi, page_loggers_htm, 0x4000},
     {"loggers.htm", nullptr, page_loggers_htm, 0x0},
     {"loggers_help_k7q.htm", nullptr, page_loggers_help_k7q_htm, 0x0},
-    {"login.cgi", ssphandler_login_cgi, page_login_win_htm, 0x66201},
+    {"login.cgi", ssphandler_login_cgi, page_login_win_htm, 0x66201 | HTTP_F_EV_PREPARE | HTTP_F_EV_STARTEND},
     {"login_in.htm", nullptr, page_login_in_htm, 0x201},
     {"login_nb_timeout.htm", nullptr, page_login_nb_timeout_htm, 0x201},
     {"login_nb_timeout_link.htm", nullptr, page_login_nb_timeout_htm, 0x201},

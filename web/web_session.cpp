@@ -13,8 +13,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 
 #include "core/log.h"
+#include "core/sal.h"
 #include "core/settings.h"
 #include "core/settings_holders.h"
 #include "netservices/net_util.h"
@@ -250,6 +252,159 @@ int session_find(const char* value, uint32_t client) {
     return found;
 }
 
+
+// ---- logins that ask a server, off the web's thread
+//
+// A login that TACACS+ decides runs on a thread "web login" of its own, so
+// "httpd" serves every other client while the server is asked: the request
+// waits, whole and unread further, until its verdict is in (HTTP_EV_PREPARE).
+// The server is waited for at most WEB_LOGIN_GRACE_US (board time); with
+// TACACS+ first, the local account decides after it. WEB_LOGIN_JOBS checks
+// run at once, one per address, the last slot kept for the addresses that
+// logged in well lately (so an administrator's next login never waits for
+// guessers'); a login that finds none free within
+// WEB_LOGIN_QUEUE_US is answered as a wrong password, unchecked, as a paused
+// one is. Invariants: a slot is free, running (its thread owns the texts),
+// or done (its request reads the verdict); a request gone while its check
+// runs leaves the slot to the thread, which frees it at its end.
+constexpr uint64_t WEB_LOGIN_GRACE_US = 3000000;
+constexpr uint64_t WEB_LOGIN_QUEUE_US = 10000000;
+constexpr int WEB_LOGIN_JOBS = 3;
+constexpr int WEB_LOGIN_STACK = 65535;
+
+enum : int { JOB_FREE = 0, JOB_RUNNING, JOB_DONE, JOB_ABANDONED };
+struct login_job {
+    int state = JOB_FREE;
+    uint32_t client = 0;
+    uint64_t end = 0;  // the server's deadline, board time
+    char user[LOGIN_TEXT_MAX + 1] = {};
+    char password[LOGIN_TEXT_MAX + 1] = {};
+    int verdict = LOGIN_REJECTED;
+};
+std::mutex jobs_mu;
+login_job jobs[WEB_LOGIN_JOBS];
+char key_login_job;    // login: its check's slot (int)
+char key_login_since;  // login: when it began to wait for a slot (uint64_t, board time)
+
+void job_thread(void* arg) {
+    login_job* j = static_cast<login_job*>(arg);
+    const int v = net_util_login_check(j->user, j->password, LOGIN_CHANNEL_WEB, nullptr, j->end);
+    {
+        std::lock_guard<std::mutex> g(jobs_mu);
+        OPENSSL_cleanse(j->password, sizeof j->password);
+        j->verdict = v;
+        j->state = j->state == JOB_ABANDONED ? JOB_FREE : JOB_DONE;
+    }
+    sal_thread_exit(0);
+}
+
+// Whether a login from `client` asks a server: then it is checked on a
+// thread of its own. Paused, unlisted or early logins are decided on the
+// web's thread without asking anyone.
+bool login_asks_server(uint32_t client) {
+    return tacacs_auth_mode_get() != TACACS_MODE_LOCAL && login_settings_in_force() &&
+           !login_paused(client, plat_time_us()) &&
+           net_util_login_admitted(client, LOGIN_CHANNEL_WEB) == LOGIN_ADMITTED;
+}
+
+// HTTP_EV_PREPARE of a login: 1 while its check runs or waits for a slot.
+int login_prepare(http_request* r) {
+    if (const int* slot = static_cast<const int*>(httpd_reqdata_find(r, &key_login_job))) {
+        std::lock_guard<std::mutex> g(jobs_mu);
+        return jobs[*slot].state == JOB_RUNNING ? 1 : 0;
+    }
+    const uint32_t client = web_peer_addr(r);
+    if (!login_asks_server(client)) return 0;
+    const uint64_t now = plat_time_us();
+    auto* since = static_cast<uint64_t*>(httpd_reqdata_find(r, &key_login_since));
+    if (!since) {
+        since = static_cast<uint64_t*>(httpd_reqdata_alloc(r, &key_login_since, sizeof(uint64_t)));
+        if (!since) return 0;
+        *since = now;
+    }
+    if (now - *since >= WEB_LOGIN_QUEUE_US) return 0;  // answered unchecked
+    // The form's user and password, from a copy: the form proper is split
+    // when it is dispatched.
+    char text[HTTP_TEXT_SIZE];
+    const int len = r->text_length < HTTP_TEXT_SIZE ? r->text_length : HTTP_TEXT_SIZE - 1;
+    std::memcpy(text, r->text, size_t(len));
+    text[len] = 0;
+    char* argv[2 * 4];
+    const int argc = httpd_form_split(text, argv, 4);
+    if (argc != 3) {
+        OPENSSL_cleanse(text, sizeof text);
+        return 0;
+    }
+    std::lock_guard<std::mutex> g(jobs_mu);
+    login_job* free_job = nullptr;
+    bool busy = false;  // one check per address at a time
+    const int usable = known_entry(client) ? WEB_LOGIN_JOBS : WEB_LOGIN_JOBS - 1;
+    for (int i = 0; i < WEB_LOGIN_JOBS; ++i) {
+        if (jobs[i].state == JOB_FREE && !free_job && i < usable) free_job = &jobs[i];
+        busy = busy || (jobs[i].state != JOB_FREE && jobs[i].client == client);
+    }
+    if (!free_job || busy) {
+        OPENSSL_cleanse(text, sizeof text);
+        return 1;
+    }
+    int* slot = static_cast<int*>(httpd_reqdata_alloc(r, &key_login_job, sizeof(int)));
+    if (!slot) {
+        OPENSSL_cleanse(text, sizeof text);
+        return 0;
+    }
+    *free_job = login_job{};
+    free_job->state = JOB_RUNNING;
+    free_job->client = client;
+    free_job->end = now + WEB_LOGIN_GRACE_US;
+    std::snprintf(free_job->user, sizeof free_job->user, "%s", argv[1]);
+    std::snprintf(free_job->password, sizeof free_job->password, "%s", argv[3]);
+    OPENSSL_cleanse(text, sizeof text);
+    if (sal_thread_create("web login", WEB_LOGIN_STACK, SAL_THREAD_PRIO_DEFAULT, job_thread, free_job) ==
+        SAL_THREAD_ERROR) {
+        OPENSSL_cleanse(free_job->password, sizeof free_job->password);
+        *free_job = login_job{};
+        httpd_reqdata_free(r, &key_login_job);
+        return 1;  // no thread now: tried again
+    }
+    *slot = int(free_job - jobs);
+    return 1;
+}
+
+// The verdict on a login's password: its check's, when one ran off the
+// thread (its slot freed), or checked here (the local account, or nothing
+// to ask), or refused unchecked when it found no slot in time.
+int login_verdict(http_request* r, const char* user, const char* password, bool* unchecked) {
+    *unchecked = false;
+    if (const int* slot = static_cast<const int*>(httpd_reqdata_find(r, &key_login_job))) {
+        std::lock_guard<std::mutex> g(jobs_mu);
+        login_job& j = jobs[*slot];
+        int v = LOGIN_REJECTED;
+        if (j.state == JOB_DONE) {
+            v = j.verdict;
+            j = login_job{};
+        } else if (j.state == JOB_RUNNING) {
+            j.state = JOB_ABANDONED;  // its thread frees the slot
+        }
+        httpd_reqdata_free(r, &key_login_job);
+        return v;
+    }
+    if (httpd_reqdata_find(r, &key_login_since) || login_asks_server(web_peer_addr(r))) {
+        *unchecked = true;
+        return LOGIN_REJECTED;
+    }
+    return net_util_login_check(user, password, LOGIN_CHANNEL_WEB);
+}
+
+// The request ends: a check still running is left to its thread.
+void login_job_release(http_request* r) {
+    const int* slot = static_cast<const int*>(httpd_reqdata_find(r, &key_login_job));
+    if (!slot) return;
+    std::lock_guard<std::mutex> g(jobs_mu);
+    login_job& j = jobs[*slot];
+    if (j.state == JOB_RUNNING) j.state = JOB_ABANDONED;
+    else if (j.state == JOB_DONE) j = login_job{};
+}
+
 }  // namespace
 
 int web_session_check(const char* name, const char* value, http_request* r) {
@@ -415,6 +570,8 @@ int web_dir_check(http_event* ev, http_request* r) {
 
 int ssphandler_login_cgi(http_event* ev, http_request* r) {
     switch (ev->code) {
+        case HTTP_EV_PREPARE: return login_prepare(r);
+        case HTTP_EV_END: login_job_release(r); return 0;
         case HTTP_EV_COOKIE:
             if (ev->value && std::strcmp(ev->name, "Switch") == 0) httpd_reqdata_text(r, &key_login_switch, ev->value);
             if (ev->value && std::strcmp(ev->name, "VYXHID") == 0) httpd_reqdata_text(r, &key_login_vyx, ev->value);
@@ -445,8 +602,10 @@ int ssphandler_login_cgi(http_event* ev, http_request* r) {
             }
             // A paused address is answered as a wrong password, with nothing
             // checked, logged or trapped.
-            const bool paused = login_paused(client, plat_time_us());
-            if (paused || net_util_login_check(user, password, LOGIN_CHANNEL_WEB) != LOGIN_ACCEPTED) {
+            bool unchecked = false;
+            bool paused = login_paused(client, plat_time_us()) && !httpd_reqdata_find(r, &key_login_job);
+            if (paused || login_verdict(r, user, password, &unchecked) != LOGIN_ACCEPTED) {
+                paused = paused || unchecked;
                 const char* msg = tacacs_auth_mode_get() == TACACS_MODE_ONLY ? "Incorrect username or password"
                                                                               : "Incorrect username or password!";
                 web_error_page(ev, r, "Login", msg, " Retry ", "history.go(-1)");

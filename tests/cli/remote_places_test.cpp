@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -291,6 +293,142 @@ TEST_F(Places, AnAdministratorRetryingOnceASecondGetsInPastEveryFlood) {
                 EXPECT_TRUE(in) << "no login within 30 s";
             }
             for (const held& h : holding) places.give_back(h.id);
+        }
+    }
+}
+
+// An address whose connections end silent (its grace passed, or its place
+// taken unnamed) waits out a penalty that grows with each such end, and its
+// places kept their time go to any newcomer with fewer such ends; a named
+// connection keeps its place however long it takes; an address that logs
+// in is never refused.
+TEST_F(Places, AnAddressThatEndsSilentWaitsAPenaltyAndGivesWay) {
+    remote_places places(2, 1);
+    const uint32_t a = addr(fresh(5, 1)), b = addr(fresh(5, 2)), c = addr(fresh(5, 3)), d = addr(fresh(5, 4));
+    const uint64_t a1 = places.take(sock(), a), b1 = places.take(sock(), b);
+    ASSERT_NE(a1, 0u);
+    ASSERT_NE(b1, 0u);
+    pass(6000 * MS);
+    EXPECT_EQ(places.take(sock(), c), 0u) << "met for the first time, and no silent holder";
+    remote_peer_wasted(a);  // earlier connections of a ended silent
+    EXPECT_FALSE(remote_peer_penalized(a)) << "one silent end (a probe) is no penalty";
+    remote_peer_wasted(a);
+    EXPECT_FALSE(remote_peer_penalized(a));
+    const uint64_t c1 = places.take(sock(), c);
+    ASSERT_NE(c1, 0u) << "a newcomer takes the place of an address that ended silent";
+    EXPECT_TRUE(places.lost(a1));
+    EXPECT_FALSE(places.lost(b1));
+    places.give_back(a1);
+    // The third silent end: 5 s of penalty.
+    places.give_back(b1);
+    EXPECT_TRUE(remote_peer_penalized(a));
+    pass(4000 * MS);
+    EXPECT_TRUE(remote_peer_penalized(a));
+    EXPECT_EQ(places.take(sock(), a), 0u) << "under its penalty, with a place free";
+    pass(1100 * MS);
+    EXPECT_FALSE(remote_peer_penalized(a));
+    const uint64_t a2 = places.take(sock(), a);
+    ASSERT_NE(a2, 0u) << "its penalty over";
+    places.give_back(a2);
+    // A named place is kept: no newcomer, retrying or not, takes it.
+    places.user_given(c1);
+    const uint64_t d1 = places.take(sock(), d);
+    ASSERT_NE(d1, 0u);
+    places.user_given(d1);
+    pass(100000 * MS);
+    const uint32_t e = addr(fresh(5, 5));
+    EXPECT_EQ(places.take(sock(), e), 0u);
+    pass(1000 * MS);
+    EXPECT_EQ(places.take(sock(), e), 0u) << "a retry";
+    EXPECT_FALSE(places.lost(c1) || places.lost(d1));
+    // Logged in: the address is never refused, whatever it wasted.
+    remote_peer_logged_in(a);
+    remote_peer_wasted(a);
+    EXPECT_FALSE(remote_peer_penalized(a));
+    places.give_back(c1);
+    places.give_back(d1);
+}
+
+// Board time in steps of 10 ms, every newcomer through the line: ten
+// addresses each holding a silent connection until the board ends it (its
+// grace, or its place taken) and coming back a second later, against a
+// person at a never-seen address who connects once (and again `pace` after
+// the line let it go), who must get a place within 25 s of its first try
+// and keep it through a login typed slowly (a second for the name, 20 s for
+// the password).
+TEST_F(Places, APersonAtAnyPaceGetsInPastTenReturningSilentHolders) {
+    struct Size {
+        int max, per_peer;
+    } sizes[] = {{TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER}, {SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER}};
+    const uint64_t grace = uint64_t(REMOTE_LOGIN_GRACE_S) * 1000 * MS;
+    int next_addr = 0;
+    for (const Size& z : sizes) {
+        for (uint64_t pace : {1000 * MS, 3000 * MS, 10000 * MS}) {
+            SCOPED_TRACE("places " + std::to_string(z.max) + ", every " + std::to_string(pace / MS) + " ms");
+            remote_places places(z.max, z.per_peer);
+            struct client {
+                uint32_t peer;
+                int sock = -1;  // waiting in the line, or placed
+                uint64_t id = 0, since = 0, next = 0;
+            };
+            std::vector<client> clients;
+            for (int i = 0; i < 10; ++i) clients.push_back({addr(fresh(6, next_addr++))});
+            clients.push_back({addr(fresh(6, next_addr++))});
+            client& person = clients.back();
+            person.next = 3000 * MS;
+            auto in_line = [&](int sock) {
+                int line[REMOTE_LINE_MAX];
+                const int n = places.waiting(line, REMOTE_LINE_MAX);
+                return std::find(line, line + n, sock) != line + n;
+            };
+            uint64_t now = 0, placed_at = 0;
+            bool in = false;
+            for (; !in && now < 3000 * MS + 60000 * MS; now += PLAT_TICK_US, pass(PLAT_TICK_US)) {
+                for (client& c : clients) {
+                    const bool is_person = &c == &person;
+                    if (c.id && places.lost(c.id)) {
+                        ASSERT_FALSE(is_person) << "the person's place was taken";
+                        places.give_back(c.id);
+                        c = client{c.peer, -1, 0, 0, now + 1000 * MS};
+                    } else if (c.id && !is_person && now - c.since >= grace) {
+                        remote_peer_wasted(c.peer);
+                        places.give_back(c.id);
+                        c = client{c.peer, -1, 0, 0, now + 1000 * MS};
+                    } else if (c.id && is_person) {
+                        if (now - c.since == 1000 * MS) places.user_given(c.id);
+                        if (now - c.since == 21000 * MS) {
+                            places.give_back(c.id);
+                            in = true;
+                        }
+                    } else if (c.sock >= 0 && !c.id && !in_line(c.sock)) {
+                        c.sock = -1;  // the line let it go
+                        c.next = now + (is_person ? pace : 1000 * MS);
+                    } else if (c.sock < 0 && now >= c.next) {
+                        c.sock = sock();
+                        if (!places.wait(c.sock, c.peer)) {
+                            c.sock = -1;
+                            c.next = now + (is_person ? pace : 1000 * MS);
+                        }
+                    }
+                }
+                places.serve([&](int s, uint32_t, uint64_t id) {
+                    for (client& c : clients)
+                        if (c.sock == s) {
+                            c.id = id;
+                            c.since = now;
+                            if (&c == &person) placed_at = now;
+                        }
+                    return true;
+                });
+            }
+            EXPECT_TRUE(in) << "no login";
+            EXPECT_LE(placed_at, 3000 * MS + 25000 * MS);
+            std::fprintf(stderr, "places %d, every %llu ms: placed %llu ms after its first try\n", z.max,
+                         (unsigned long long)(pace / MS), (unsigned long long)((placed_at - 3000 * MS) / MS));
+            for (const client& c : clients) {
+                if (c.id && !in) places.give_back(c.id);
+            }
+            places.clear_line();
         }
     }
 }

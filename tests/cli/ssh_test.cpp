@@ -369,7 +369,7 @@ TEST(SshServer, TacacsUsersOfAnyNameAndPasswordsOfAtMost23Characters) {
 }
 
 // A TACACS+ server that sends its reply a byte at a time (4 s of board time
-// apart, 72 s for the first reply): the login's 60 s grace time runs while
+// apart, 72 s for the first reply): the login's 25 s grace time runs while
 // it is asked, and the login is refused at its end, though the reply would
 // have let the user in.
 TEST(SshServer, ATricklingTacacsServerEndsTheLoginAtItsGraceTime) {

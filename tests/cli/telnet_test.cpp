@@ -210,7 +210,7 @@ TEST(TelnetServer, TacacsOnlyAdmitsItsUserAndARefusalPrintsNothing) {
 }
 
 // A server that sends its reply a byte at a time (4 s of board time apart,
-// 72 s for the first reply) gains no time by it: the login's 60 s grace
+// 72 s for the first reply) gains no time by it: the login's 25 s grace
 // time runs while the server is asked, and the session ends at it, refused,
 // though the reply would have let the user in.
 TEST(TelnetServer, ATricklingTacacsServerEndsTheLoginAtItsGraceTime) {

@@ -583,6 +583,49 @@ class LongHeadsOverTls(LongHeads):
     HTTPS = True
 
 
+class BodyBudget(BoardCase):
+    """A body larger than its page takes is answered 413 before it is read:
+    none for a page without a form, the form's text block for a form, an
+    upload only with a session."""
+
+    def test_a_body_beyond_the_page_is_refused_before_it_is_read(self):
+        cookie = self.login()[0]
+        self.assertIsNotNone(cookie)
+
+        def post(path, body, length=None, session=False, kind="application/x-www-form-urlencoded"):
+            head = b"POST %s HTTP/1.0\r\nContent-Type: %s\r\nContent-Length: %d\r\n" % (
+                path.encode(), kind.encode(), len(body) if length is None else length)
+            if session:
+                head += b"Cookie: Switch=%s\r\n" % cookie.encode()
+            return head + b"\r\n" + body
+
+        form = ("user=admin&pass=%s&vtime=1" % PASSWORD).encode()  # padded with blanks ("+")
+        multipart = "multipart/form-data; boundary=xyz"
+        upload = b"--xyz\r\nContent-Disposition: form-data; name=\"f\"; filename=\"a.txt\"\r\n\r\n" + \
+            b"x" * 2000 + b"\r\n--xyz--\r\n"
+        cases = [
+            # (what, sent in one write, what the answer begins with)
+            ("100 MB announced to the login form", post("/login.cgi", b"", 100000000), b"HTTP/1.0 413 "),
+            ("a body to a page without a form", post("/", b"0123456789"), b"HTTP/1.0 413 "),
+            ("a body to a page without a form, with a session", post("/login_win.htm", b"x", session=True),
+             b"HTTP/1.0 413 "),
+            ("a login form of 4,095 bytes", post("/login.cgi", form + b"+" * (4095 - len(form))), b"HTTP/1.0 "),
+            ("a login form of 4,096 bytes", post("/login.cgi", form + b"+" * (4096 - len(form))),
+             b"HTTP/1.0 413 "),
+            ("an upload without a session", post("/restore.cgi", upload, kind=multipart), b"HTTP/1.0 413 "),
+        ]
+        # With the session (before a login below opens another).
+        cases.insert(0, ("an upload with a session", post("/restore.cgi", upload, session=True, kind=multipart),
+                         b"HTTP/1.0 200 "))
+        for what, data, status in cases:
+            with self.subTest(what):
+                got = exchange(self.port, data, self.HTTPS)
+                self.assertTrue(got.startswith(status), got[:200])
+                if what == "a login form of 4,095 bytes":
+                    self.assertRegex(got.decode("latin-1"), r"(?im)^Set-Cookie: Switch=[0-9A-F]{24};")
+        self.assert_running()
+
+
 class SlowBodies(BoardCase):
     # As SlowHeads: the clock at the host's pace.
     TIME_SCALE = 1

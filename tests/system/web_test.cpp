@@ -84,7 +84,7 @@ protected:
         off_ = testsupport::free_port_offset();
         sw_ = std::make_unique<testsupport::Child>(
             std::vector<std::string>{testsupport::switchfw_path(), "--state", dir_.path() + "/state", "--exit-on-reset",
-                                     "--port-offset", std::to_string(off_), "--time-scale", "10"},
+                                     "--port-offset", std::to_string(off_), "--time-scale", time_scale_},
             true);
         if (password) ASSERT_TRUE(testsupport::console_to_shell(*sw_, password)) << sw_->output();
         else ASSERT_TRUE(sw_->expect("Username: ", 120000)) << sw_->output();
@@ -216,22 +216,27 @@ protected:
         }
         return false;
     }
-    // Waits until more than the server's idle limit (44 s of board time)
-    // has passed: a request whose body never comes, sent now, is closed by
-    // then.
+    // Waits until more than a session's idle limit (30 s of board time
+    // here, and the 10 s after leaving) has passed: a request whose head
+    // never ends is closed 20 s after its accept, so two in turn take 40 s.
+    // (No request may wait longer before login: a body that never comes is
+    // held no longer than its head.)
     void let_idle_limit_pass() {
-        const int fd = raw_connect(off_ + 80);
-        ASSERT_GE(fd, 0);
-        const std::string head = "POST /login_win.htm HTTP/1.0\r\nContent-Length: 1\r\n\r\n";
-        ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
-        EXPECT_TRUE(closed_by_peer(fd, 60000));
-        close(fd);
+        for (int i = 0; i < 2; ++i) {
+            const int fd = raw_connect(off_ + 80);
+            ASSERT_GE(fd, 0);
+            const std::string head = "GET /login_win.htm HTTP/1.0\r\n";
+            ASSERT_EQ(send(fd, head.data(), head.size(), MSG_NOSIGNAL), ssize_t(head.size()));
+            EXPECT_TRUE(closed_by_peer(fd, 60000));
+            close(fd);
+        }
     }
 
     testsupport::TempDir dir_;
     std::unique_ptr<testsupport::Child> sw_;
     std::vector<pid_t> peers_;
     int off_ = 0;
+    std::string time_scale_ = "10";
 };
 
 TEST_F(WebBoard, PagesAnswerAndWhatHasNoRowGetsNoByte) {
@@ -487,6 +492,10 @@ TEST_F(WebBoard, HttpsVersionsCertificateAndPlainRedirect) {
 
 class WebTacacs : public WebBoard {
 protected:
+    // The board's clock at the host's pace: a web login waits for the
+    // server 3 s of board time at most, which a scaled clock would make
+    // shorter than a loaded host takes to run the test server.
+    WebTacacs() { time_scale_ = "1"; }
     // Starts the test server on the loopback: its port.
     int start_server(const std::string& user_pass) {
         // A port the system hands out as free right now.

@@ -94,7 +94,9 @@ TEST(WebPages, UrlTablesKeepOrderCountAndFlags) {
         {"", 0x201, nullptr},
         {"errormsg.htm", 0x301, nullptr},
         {"redirect.htm", 0x101, nullptr},
-        {"login.cgi", 0x66201, ssphandler_login_cgi},
+        // Its password check, when it asks a server, waits off the web's
+        // thread (prepare), and a check left running is let go at its end.
+        {"login.cgi", 0x66201 | HTTP_F_EV_PREPARE | HTTP_F_EV_STARTEND, ssphandler_login_cgi},
         {"logout.cgi", 0x46001, ssphandler_logout_cgi},
         {"password.cgi", 0x4000, ssphandler_password_cgi},
         {"leave_page.cgi", 0x4000, ssphandler_leave_page_cgi},
