@@ -2,7 +2,6 @@
 
 #include <arpa/inet.h>
 #include <algorithm>
-#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <random>
@@ -58,8 +57,7 @@ constexpr uint32_t TURN_SLICE_US = 50000;
 struct peer_record {
     bool used = false;
     uint32_t peer = 0;
-    uint64_t last_us = 0;      // the last time it was turned away, failed or logged in
-    uint64_t turned_us = 0;    // turned away for want of a place (0: not since its last place)
+    uint64_t last_us = 0;      // the last time it ended silent, failed or logged in
     bool failed = false;       // a password refused within the window
     uint64_t pause_until = 0;  // no check before (board time)
     int wasted = 0;            // connections ended without a login within the window
@@ -101,20 +99,6 @@ peer_record* record_of(uint32_t peer, uint64_t now, bool make) {
     return oldest;
 }
 
-// A newcomer from `peer` was turned away for want of a place.
-void peer_turned_away(uint32_t peer, uint64_t now) {
-    std::lock_guard<std::mutex> g(g_peers_mu);
-    peer_record* r = record_of(peer, now, true);
-    r->turned_us = now;
-    r->last_us = now;
-}
-
-// A newcomer from `peer` got a place: its next connection is no retry.
-void peer_placed(uint32_t peer, uint64_t now) {
-    std::lock_guard<std::mutex> g(g_peers_mu);
-    if (peer_record* r = record_of(peer, now, false)) r->turned_us = 0;
-}
-
 // How many of the address's connections ended silent within its window.
 int peer_strikes(uint32_t peer, uint64_t now) {
     std::lock_guard<std::mutex> g(g_peers_mu);
@@ -129,36 +113,16 @@ bool peer_good(uint32_t peer, uint64_t now) {
     return r && r->good;
 }
 
-// Whether a newcomer from `peer` comes back as a client retrying.
-bool peer_retrying(uint32_t peer, uint64_t now) {
-    std::lock_guard<std::mutex> g(g_peers_mu);
-    const peer_record* r = record_of(peer, now, false);
-    if (!r || !r->turned_us || now < r->turned_us) return false;
-    const uint64_t since = now - r->turned_us;
-    return since >= REMOTE_RETRY_MIN_US && since <= REMOTE_RETRY_MAX_US;
-}
-
 }  // namespace
 
 int remote_listener_turn(int fd, remote_places& places) {
     pollfd fds[1 + REMOTE_LINE_MAX];
-    int line[REMOTE_LINE_MAX];
-    const int waiting = places.waiting(line, REMOTE_LINE_MAX);
     fds[0] = pollfd{fd, POLLIN, 0};
-    for (int i = 0; i < waiting; ++i) fds[1 + i] = pollfd{line[i], POLLRDHUP, 0};
+    const int waiting = places.watch(fds + 1, REMOTE_LINE_MAX);
     if (poll(fds, nfds_t(1 + waiting), REMOTE_LINE_POLL_MS) < 0) return 0;
-    for (int i = 0; i < waiting; ++i)
-        if (fds[1 + i].revents & (POLLRDHUP | POLLHUP | POLLERR)) places.left(line[i]);
+    places.heard(fds + 1, waiting);
     if (fds[0].revents & POLLNVAL) return -1;
     return (fds[0].revents & (POLLIN | POLLERR)) ? 1 : 0;
-}
-
-bool remote_thread_retry(const std::function<bool()>& start) {
-    for (int i = 0; i < 10; ++i) {
-        if (start()) return true;
-        sal_usleep(TURN_SLICE_US / 5);
-    }
-    return false;
 }
 
 void remote_peer_failed(uint32_t peer) {
@@ -221,72 +185,47 @@ bool remote_check_turn(uint32_t peer, uint64_t deadline_us, remote_places* place
     }
 }
 
-// ---- the places of the connections that have not logged in
 
-namespace {
-// The longest the listener waits for a connection that gave way for want
-// of a thread row to give its place (and so its row) back, in ticks of the
-// board's clock.
-constexpr uint64_t GIVE_WAY_TICKS = 20;
-}  // namespace
+// ---- the room and the places of the connections that have not logged in
 
 struct remote_places::impl {
     struct place {
         int sock = -1;  // -1: free
         uint32_t peer = 0;
         uint64_t id = 0;
-        uint64_t since = 0;     // kept for its connection until since + REMOTE_PLACE_KEPT_US
-        bool named = false;     // its user name came: kept until it ends
-        bool checking = false;  // its password is being checked
-        bool retried = false;   // its newcomer came back as a client retrying
+        uint64_t accepted = 0;  // board time of its accept: its deadline runs from here
+        bool spoke = false;     // its peer has said something (else it gives way to one that has)
     };
-    std::mutex mu;
-    std::condition_variable given_back;
-    std::vector<place> places;
+    struct waiter {
+        int sock;
+        uint32_t peer;
+        uint64_t accepted;  // board time of its accept
+        bool spoke;         // its peer has said something: it may be seated
+    };
     struct gone {
         uint64_t id;
         int sock;
     };
-    std::vector<gone> lost;  // places taken from their connections, until given back
-    struct waiter {
-        int sock;
-        uint32_t peer;
-        uint64_t since;  // board time of its accept
-        bool retried;    // it came back as a client retrying
-    };
-    std::vector<waiter> line;  // newcomers without a place, the listener's alone
+    std::mutex mu;
+    std::vector<place> places;
+    std::vector<gone> lost;    // places taken from their connections, until given back
+    std::vector<waiter> room;  // the listener's alone
     int per_peer = 0;
-    int in_line(uint32_t peer) const {
-        int n = 0;
-        for (const waiter& w : line) n += w.peer == peer ? 1 : 0;
-        return n;
-    }
-    // Under mu: the place `to` (free, or taken from its silent connection)
-    // for the connection on `sock`; its id.
-    uint64_t seat(place& to, int sock, uint32_t peer, uint64_t now, bool retried) {
-        if (to.sock >= 0) {
-            remote_peer_wasted(to.peer);
-            evict(to);
-        }
-        peer_placed(peer, now);
-        to = place{};
-        to.sock = sock;
-        to.peer = peer;
-        to.id = next_id++;
-        to.since = now;
-        to.retried = retried;
-        return to.id;
-    }
+    remote_spoke_fn spoke = nullptr;
+    bool seat_silent = false;
     uint64_t next_id = 1;
     std::minstd_rand rng{std::random_device{}()};
 
-    bool is_lost(uint64_t id) const {
-        return std::find_if(lost.begin(), lost.end(), [id](const gone& g) { return g.id == id; }) != lost.end();
-    }
+    // Under mu.
     int held_by(uint32_t peer) const {
         int n = 0;
         for (const place& p : places)
             if (p.sock >= 0 && p.peer == peer) ++n;
+        return n;
+    }
+    int in_room(uint32_t peer) const {
+        int n = 0;
+        for (const waiter& w : room) n += w.peer == peer ? 1 : 0;
         return n;
     }
     place* find(uint64_t id) {
@@ -294,45 +233,55 @@ struct remote_places::impl {
             if (p.sock >= 0 && p.id == id) return &p;
         return nullptr;
     }
-    // Under mu: a connection whose place a newcomer from `peer` may take,
-    // when that address holds no place but `own` (0: none): one kept its
-    // time that has given no user name and has no password being checked,
-    // from an address whose connections ended silent more often than the
-    // newcomer's, or as often when the newcomer retries (`retried`);
-    // chosen at random among those of the most such ends, none: nullptr.
-    // Only an address holding none takes a place, so two addresses never
-    // take places back and forth; ever new addresses never take one from
-    // each other, only from silent holders; a named connection keeps its
-    // place as long as it needs to log in.
-    place* victim(uint32_t peer, uint64_t now, bool retried, uint64_t own = 0) {
-        place* can[64];
-        size_t n = 0;
-        int most = -1;
-        for (const place& p : places)
-            if (p.sock >= 0 && p.peer == peer && p.id != own) return nullptr;
-        const int mine = peer_strikes(peer, now);
-        for (place& p : places) {
-            if (p.sock < 0 || p.id == own || p.checking || p.named || now < p.since ||
-                now - p.since < REMOTE_PLACE_KEPT_US)
-                continue;
-            const int theirs = peer_strikes(p.peer, now);
-            const bool silent = now - p.since >= REMOTE_PLACE_SILENT_US;
-            if (theirs < mine || (theirs == mine && !retried && !silent) || theirs < most) continue;
-            if (theirs > most) n = 0;
-            most = theirs;
-            if (n < sizeof can / sizeof can[0]) can[n++] = &p;
+    bool is_lost(uint64_t id) const {
+        return std::find_if(lost.begin(), lost.end(), [id](const gone& g) { return g.id == id; }) != lost.end();
+    }
+    void close_waiter(size_t i) {
+        close(room[i].sock);
+        room.erase(room.begin() + long(i));
+    }
+    // The oldest silent connection of `peer` in the room, or room.size().
+    size_t oldest_silent_of(uint32_t peer) const {
+        size_t at = room.size();
+        for (size_t i = 0; i < room.size(); ++i)
+            if (room[i].peer == peer && !room[i].spoke && (at == room.size() || room[i].accepted < room[at].accepted))
+                at = i;
+        return at;
+    }
+    // Under mu, the room full: the random early drop (the rule above); the
+    // index of the connection that gives way.
+    size_t drop_choice(uint64_t now) {
+        std::vector<size_t> tier;
+        for (int pass = 0; pass < 4 && tier.empty(); ++pass) {
+            const bool silent_only = pass < 2, newcomers_only = pass % 2 == 0;
+            for (size_t i = 0; i < room.size(); ++i)
+                if ((!silent_only || !room[i].spoke) && (!newcomers_only || !peer_good(room[i].peer, now)))
+                    tier.push_back(i);
         }
-        if (!n) return nullptr;
-        return can[std::uniform_int_distribution<size_t>(0, n - 1)(rng)];
+        int most = -1;
+        std::vector<uint32_t> heaviest;
+        for (size_t i : tier) {
+            const uint32_t peer = room[i].peer;
+            const int held = held_by(peer) + in_room(peer);
+            if (held > most) {
+                most = held;
+                heaviest.clear();
+            }
+            if (held == most && std::find(heaviest.begin(), heaviest.end(), peer) == heaviest.end())
+                heaviest.push_back(peer);
+        }
+        const uint32_t peer = heaviest[std::uniform_int_distribution<size_t>(0, heaviest.size() - 1)(rng)];
+        size_t at = room.size();
+        for (size_t i : tier)
+            if (room[i].peer == peer && (at == room.size() || room[i].accepted < room[at].accepted)) at = i;
+        return at;
     }
     // Under mu: the place is taken from its connection, whose socket is
-    // shut down, so its session ends; its id.
-    uint64_t evict(place& p) {
+    // shut down, so its session ends.
+    void evict(place& p) {
         shutdown(p.sock, SHUT_RDWR);
-        const uint64_t id = p.id;
-        lost.push_back(gone{id, p.sock});
+        lost.push_back(gone{p.id, p.sock});
         p = place{};
-        return id;
     }
     // Under mu: the place, or the record that it was taken, is given back.
     void drop(uint64_t id) {
@@ -342,98 +291,55 @@ struct remote_places::impl {
     }
 };
 
-remote_places::remote_places(int max, int per_peer) : p_(new impl) {
+remote_places::remote_places(int max, int per_peer, remote_spoke_fn spoke, bool seat_silent) : p_(new impl) {
     p_->places.resize(size_t(max));
     p_->per_peer = per_peer;
+    p_->spoke = spoke;
+    p_->seat_silent = seat_silent;
 }
 
 remote_places::~remote_places() { delete p_; }
-
-uint64_t remote_places::take(int sock, uint32_t peer) {
-    const uint64_t now = plat_time_us();
-    // Refused for its penalty: no place, and no standing as a client
-    // retrying either.
-    if (remote_peer_penalized(peer)) return 0;
-    std::lock_guard<std::mutex> g(p_->mu);
-    impl::place* to = nullptr;
-    const bool retried = peer_retrying(peer, now);
-    if (p_->held_by(peer) < p_->per_peer) {
-        for (impl::place& p : p_->places)
-            if (p.sock < 0) {
-                to = &p;
-                break;
-            }
-        if (!to) to = p_->victim(peer, now, retried);
-    }
-    if (!to) {
-        peer_turned_away(peer, now);
-        return 0;
-    }
-    return p_->seat(*to, sock, peer, now, retried);
-}
 
 bool remote_places::wait(int sock, uint32_t peer) {
     if (remote_peer_penalized(peer)) return false;
     const uint64_t now = plat_time_us();
     std::lock_guard<std::mutex> g(p_->mu);
-    if (p_->in_line(peer) >= REMOTE_LINE_PER_PEER) {
-        peer_turned_away(peer, now);
-        return false;
+    if (p_->in_room(peer) >= REMOTE_LINE_PER_PEER) {
+        // Its share is full: its own oldest silent connection gives way.
+        const size_t own = p_->oldest_silent_of(peer);
+        if (own == p_->room.size()) return false;
+        p_->close_waiter(own);
+    } else if (p_->room.size() >= size_t(REMOTE_LINE_MAX)) {
+        p_->close_waiter(p_->drop_choice(now));
     }
-    if (p_->line.size() >= size_t(REMOTE_LINE_MAX)) {
-        // The drop: not of an address that logged in, nor a client
-        // retrying, when others wait; of the address holding the most, of
-        // the most silent ends, its longest waiting connection.
-        size_t worst = 0;
-        auto rank = [&](const impl::waiter& w) {
-            return std::make_tuple(!peer_good(w.peer, now), !w.retried,
-                                   p_->held_by(w.peer) + p_->in_line(w.peer), peer_strikes(w.peer, now),
-                                   now - w.since);
-        };
-        for (size_t i = 1; i < p_->line.size(); ++i)
-            if (rank(p_->line[i]) > rank(p_->line[worst])) worst = i;
-        peer_turned_away(p_->line[worst].peer, now);
-        close(p_->line[worst].sock);
-        p_->line.erase(p_->line.begin() + long(worst));
-    }
-    p_->line.push_back(impl::waiter{sock, peer, now, peer_retrying(peer, now)});
+    p_->room.push_back(impl::waiter{sock, peer, now, false});
     return true;
 }
 
-int remote_places::waiting(int* socks, int max) {
+int remote_places::watch(pollfd* fds, int max) {
     std::lock_guard<std::mutex> g(p_->mu);
     int n = 0;
-    for (const impl::waiter& w : p_->line)
-        if (n < max) socks[n++] = w.sock;
+    for (const impl::waiter& w : p_->room) {
+        if (n >= max) break;
+        // A connection that spoke is watched for its end only: what it said
+        // stays unread for its session.
+        fds[n++] = pollfd{w.sock, short(POLLRDHUP | (w.spoke ? 0 : POLLIN)), 0};
+    }
     return n;
 }
 
-void remote_places::left(int sock) {
+void remote_places::heard(const pollfd* fds, int n) {
     std::lock_guard<std::mutex> g(p_->mu);
-    for (size_t i = 0; i < p_->line.size(); ++i)
-        if (p_->line[i].sock == sock) {
-            close(sock);
-            p_->line.erase(p_->line.begin() + long(i));
-            return;
+    for (int k = 0; k < n; ++k) {
+        auto it = std::find_if(p_->room.begin(), p_->room.end(),
+                               [&](const impl::waiter& w) { return w.sock == fds[k].fd; });
+        if (it == p_->room.end()) continue;
+        if (fds[k].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) {
+            p_->close_waiter(size_t(it - p_->room.begin()));
+        } else if ((fds[k].revents & POLLIN) && !it->spoke) {
+            it->spoke = !p_->spoke || p_->spoke(it->sock);
         }
-}
-
-void remote_places::drop_refused() {
-    std::lock_guard<std::mutex> g(p_->mu);
-    for (size_t i = 0; i < p_->line.size();) {
-        if (net_util_access_list_admits(p_->line[i].peer)) {
-            ++i;
-            continue;
-        }
-        close(p_->line[i].sock);
-        p_->line.erase(p_->line.begin() + long(i));
     }
-}
-
-void remote_places::clear_line() {
-    std::lock_guard<std::mutex> g(p_->mu);
-    for (const impl::waiter& w : p_->line) close(w.sock);
-    p_->line.clear();
 }
 
 void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start) {
@@ -445,85 +351,96 @@ void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint
     std::vector<seated> go;
     {
         const uint64_t now = plat_time_us();
+        const uint64_t grace = uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u;
         std::lock_guard<std::mutex> g(p_->mu);
-        const uint64_t limit = uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u;
-        for (size_t i = 0; i < p_->line.size();) {
-            if (now - p_->line[i].since >= limit) {
-                close(p_->line[i].sock);
-                p_->line.erase(p_->line.begin() + long(i));
-            } else {
+        for (size_t i = 0; i < p_->room.size();) {
+            if (now - p_->room[i].accepted < grace) {
                 ++i;
+                continue;
             }
+            // Silent to its deadline: a wasted try. One that spoke waited
+            // for a place through no fault of its own.
+            if (!p_->room[i].spoke) remote_peer_wasted(p_->room[i].peer);
+            p_->close_waiter(i);
         }
-        for (bool moved = true; moved && !p_->line.empty();) {
-            moved = false;
-            // Each rank is read once: the records change under other
-            // threads, and a sort must see one order.
-            std::vector<std::tuple<int, bool, int, bool, uint64_t, size_t>> order;
-            for (size_t i = 0; i < p_->line.size(); ++i) {
-                const impl::waiter& w = p_->line[i];
-                order.emplace_back(p_->held_by(w.peer), !peer_good(w.peer, now), peer_strikes(w.peer, now),
-                                   !w.retried, w.since, i);
+        // The records of addresses are read once: they change under other
+        // threads, and one seating must see one order. What each address
+        // holds is counted afresh at each seat.
+        struct ranked {
+            int sock;
+            bool newcomer;  // its address never logged in
+            int strikes;
+        };
+        std::vector<ranked> spoken, silent;
+        for (const impl::waiter& w : p_->room)
+            (w.spoke ? spoken : silent).push_back(ranked{w.sock, !peer_good(w.peer, now), peer_strikes(w.peer, now)});
+        // The best of `from` still waiting whose address is within its
+        // share, or room.size().
+        auto best_of = [&](const std::vector<ranked>& from) {
+            size_t best = p_->room.size();
+            std::tuple<int, bool, int, uint64_t> best_rank{};
+            for (const ranked& r : from) {
+                const size_t i = size_t(std::find_if(p_->room.begin(), p_->room.end(),
+                                                     [&](const impl::waiter& w) { return w.sock == r.sock; }) -
+                                        p_->room.begin());
+                if (i == p_->room.size()) continue;  // seated already
+                const int held = p_->held_by(p_->room[i].peer);
+                if (held >= p_->per_peer) continue;
+                const auto rank = std::make_tuple(held, r.newcomer, r.strikes, p_->room[i].accepted);
+                if (best == p_->room.size() || rank < best_rank) {
+                    best = i;
+                    best_rank = rank;
+                }
             }
-            std::sort(order.begin(), order.end());
-            for (const auto& ranked : order) {
-                const size_t i = std::get<5>(ranked);
-                const impl::waiter w = p_->line[i];
-                if (p_->held_by(w.peer) >= p_->per_peer) continue;
-                impl::place* to = nullptr;
+            return best;
+        };
+        auto seat = [&](impl::place& to, size_t i) {
+            const impl::waiter w = p_->room[i];
+            to = impl::place{w.sock, w.peer, p_->next_id++, w.accepted, w.spoke};
+            go.push_back(seated{w.sock, w.peer, to.id});
+            p_->room.erase(p_->room.begin() + long(i));
+        };
+        auto free_place = [&] {
+            return std::find_if(p_->places.begin(), p_->places.end(), [](const impl::place& p) { return p.sock < 0; });
+        };
+        for (;;) {
+            const size_t best = best_of(spoken);
+            if (best == p_->room.size()) break;
+            auto to = free_place();
+            if (to == p_->places.end()) {
+                // None free: the connection seated longest without a word
+                // gives way to one that spoke.
+                impl::place* quiet = nullptr;
                 for (impl::place& p : p_->places)
-                    if (p.sock < 0) {
-                        to = &p;
-                        break;
-                    }
-                const bool patient = w.retried || now - w.since >= REMOTE_PLACE_KEPT_US || peer_good(w.peer, now);
-                if (!to) to = p_->victim(w.peer, now, patient);
-                if (!to) continue;
-                go.push_back(seated{w.sock, w.peer, p_->seat(*to, w.sock, w.peer, now, patient)});
-                p_->line.erase(p_->line.begin() + long(i));
-                moved = true;
-                break;
+                    if (p.sock >= 0 && !p.spoke && (!quiet || p.id < quiet->id)) quiet = &p;
+                if (!quiet) break;
+                p_->evict(*quiet);
+                to = free_place();
             }
+            seat(*to, best);
+        }
+        // Places nobody who spoke needs: a silent connection may have one
+        // (so it hears the server speak first), until someone speaks.
+        for (auto to = free_place(); p_->seat_silent && to != p_->places.end(); to = free_place()) {
+            const size_t best = best_of(silent);
+            if (best == p_->room.size()) break;
+            seat(*to, best);
         }
     }
     for (const seated& s : go)
         if (!start(s.sock, s.peer, s.id)) {
-            refuse(s.id);
-            close(s.sock);
+            // No thread now: it waits again, its deadline running.
+            std::lock_guard<std::mutex> g(p_->mu);
+            const impl::place* p = p_->find(s.id);
+            p_->room.push_back(impl::waiter{s.sock, s.peer, p ? p->accepted : plat_time_us(), p && p->spoke});
+            p_->drop(s.id);
         }
-}
-
-bool remote_places::make_room(uint64_t id) {
-    const uint64_t now = plat_time_us();
-    std::unique_lock<std::mutex> lk(p_->mu);
-    const impl::place* mine = p_->find(id);
-    if (!mine) return false;
-    impl::place* v = p_->victim(mine->peer, now, mine->retried, id);
-    if (!v) return false;
-    remote_peer_wasted(v->peer);
-    const uint64_t gone = p_->evict(*v);
-    // A short wait, only when a client retrying needs the row.
-    return plat_wait_until(lk, p_->given_back, plat_ticks() + GIVE_WAY_TICKS, [&] { return !p_->is_lost(gone); });
 }
 
 void remote_places::give_back(uint64_t id) {
     if (!id) return;
-    {
-        std::lock_guard<std::mutex> g(p_->mu);
-        p_->drop(id);
-    }
-    p_->given_back.notify_all();
-}
-
-void remote_places::refuse(uint64_t id) {
-    if (!id) return;
-    const uint64_t now = plat_time_us();
-    {
-        std::lock_guard<std::mutex> g(p_->mu);
-        if (const impl::place* p = p_->find(id)) peer_turned_away(p->peer, now);
-        p_->drop(id);
-    }
-    p_->given_back.notify_all();
+    std::lock_guard<std::mutex> g(p_->mu);
+    p_->drop(id);
 }
 
 bool remote_places::lost(uint64_t id) {
@@ -532,17 +449,15 @@ bool remote_places::lost(uint64_t id) {
 }
 
 uint64_t remote_places::begin(int sock) {
-    uint64_t gone = 0;
-    {
-        std::lock_guard<std::mutex> g(p_->mu);
-        for (const impl::place& p : p_->places)
-            if (p.sock == sock) return p.id;
-        for (const impl::gone& l : p_->lost)
-            if (l.sock == sock) gone = l.id;
-        if (gone) p_->drop(gone);
-    }
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (const impl::place& p : p_->places)
+        if (p.sock == sock) return p.id;
     // Taken from it before its session began: given back now, once.
-    if (gone) p_->given_back.notify_all();
+    for (const impl::gone& l : p_->lost)
+        if (l.sock == sock) {
+            p_->drop(l.id);
+            break;
+        }
     return 0;
 }
 
@@ -555,22 +470,36 @@ uint64_t remote_places::id_of(int sock) {
     return 0;
 }
 
-void remote_places::user_given(uint64_t id) {
-    const uint64_t now = plat_time_us();
+uint64_t remote_places::deadline_of(uint64_t id) {
     std::lock_guard<std::mutex> g(p_->mu);
-    impl::place* p = p_->find(id);
-    if (!p || p->named) return;
-    p->named = true;
-    p->since = now;
+    const impl::place* p = p_->find(id);
+    return p ? p->accepted + uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u : 0;
 }
 
-void remote_places::checking(uint64_t id, bool on) {
+void remote_places::spoke(uint64_t id) {
     std::lock_guard<std::mutex> g(p_->mu);
-    if (impl::place* p = p_->find(id)) p->checking = on;
+    if (impl::place* p = p_->find(id)) p->spoke = true;
 }
 
 void remote_places::end_others(uint64_t id) {
     std::lock_guard<std::mutex> g(p_->mu);
     for (impl::place& p : p_->places)
         if (p.sock >= 0 && p.id != id) p_->evict(p);
+}
+
+void remote_places::drop_refused() {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (size_t i = 0; i < p_->room.size();) {
+        if (net_util_access_list_admits(p_->room[i].peer)) {
+            ++i;
+            continue;
+        }
+        p_->close_waiter(i);
+    }
+}
+
+void remote_places::clear_line() {
+    std::lock_guard<std::mutex> g(p_->mu);
+    for (const impl::waiter& w : p_->room) close(w.sock);
+    p_->room.clear();
 }

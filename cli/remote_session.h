@@ -1,7 +1,7 @@
 // What the telnet and SSH sessions share: their log modules, the session
 // idle limit read from the one "timeout" setting, the peer's address, the
-// places of the connections waiting at their login, and what each address
-// did lately (turned away for want of a place, the pause after a refused
+// room and places of the connections before their login, and what each
+// address did lately (its silent ends and penalty, the pause after a refused
 // password).
 #pragma once
 #include <cstdint>
@@ -22,8 +22,8 @@ constexpr int REMOTE_THREAD_PRIO = 128;
 // password 20 s after the prompt, short enough that places held by silent
 // connections come free within a person's patience.
 constexpr int REMOTE_LOGIN_GRACE_S = 25;
-// Telnet connections that may wait for their login at once, and of them
-// from one peer address.
+// Telnet connections that spoke and may run their login at once (each on a
+// thread of its own), and of them from one peer address.
 constexpr int TELNET_PRELOGIN_MAX = 4;
 constexpr int TELNET_PRELOGIN_PER_PEER = TELNET_PRELOGIN_MAX - 1;
 // The same for SSH, which still serves one logged-in session at a time.
@@ -53,81 +53,69 @@ constexpr int REMOTE_SPARE_SSH_CONN = REMOTE_SPARE_SSH_SHELL + 1;
 constexpr int REMOTE_SPARE_TELNET_CONN = REMOTE_ROWS_CONSOLE + REMOTE_ROWS_COMMAND + REMOTE_ROWS_SSH;
 
 // An address whose connection the board ended without a login and without
-// a password checked (its grace passed, or its place was taken for a
-// newcomer: a silent end) is refused at the accept for a penalty once it
+// a password checked (its deadline passed: a silent end) is refused at the accept for a penalty once it
 // has REMOTE_PENALTY_AFTER such ends: the first REMOTE_PENALTY_BASE_US,
 // doubled for each such end that follows, at most REMOTE_PENALTY_MAX_US.
 // An address quiet for a minute past its penalty starts afresh, and one
 // that logged in is never refused and keeps that standing while it is
 // remembered (as OpenSSH's per-source penalties).
-// Being turned away for want of a place, a peer leaving by itself (a
-// probe) and a refused password (its own pause, below) cost nothing.
+// Giving way in a full room, a peer leaving by itself (a probe) and a
+// refused password (its own pause, below) cost nothing.
 constexpr int REMOTE_PENALTY_AFTER = 3;
 constexpr uint64_t REMOTE_PENALTY_BASE_US = 5000000;
 constexpr uint64_t REMOTE_PENALTY_MAX_US = 60000000;
 
-// Each place is kept for its connection this long (board time) after it
-// connected: time to give its user name. Once named it is kept until its
-// grace ends, so a person typing the password slowly is never cut off.
-constexpr uint64_t REMOTE_PLACE_KEPT_US = 5000000;
-// Newcomers that may wait in the line for a place, of them from one
-// address; the line holds sockets, not threads, so it can be long.
+// The room before a login: every accepted connection (not refused by the
+// access list or its address's penalty) waits in it, holding only its
+// socket, until it speaks; only a connection that spoke is given a place,
+// that is a login thread. At most REMOTE_LINE_MAX wait, REMOTE_LINE_PER_PEER
+// of one address.
 constexpr int REMOTE_LINE_MAX = 32;
 constexpr int REMOTE_LINE_PER_PEER = 4;
-// A place kept this long with no user name is a silent holder's: any
-// newcomer from an address that ended silent no more often may take it.
-constexpr uint64_t REMOTE_PLACE_SILENT_US = 10000000;
-// A client comes back as a person or a script retrying about once a second
-// does when it connects again from the address at least
-// REMOTE_RETRY_MIN_US and at most REMOTE_RETRY_MAX_US after that address
-// was turned away for want of a place. Sooner is a machine hammering;
-// later, a client met for the first time, or one of a flood cycling
-// through many addresses.
-constexpr uint64_t REMOTE_RETRY_MIN_US = 500000;
-constexpr uint64_t REMOTE_RETRY_MAX_US = 1500000;
 
-// The places of the connections of one server that have not logged in,
-// and the line of newcomers waiting for one (the listener seats the line,
-// serve(); take() is the same rule for one newcomer at once).
-// The one rule: an address under its penalty takes none; an address holds
-// at most its share of the places; a newcomer takes a free place, or, when
-// none is free and its address holds none, the place of a connection kept
-// past REMOTE_PLACE_KEPT_US that has given no user name and has no password
-// being checked, whose address ended silent more often than the
-// newcomer's, or as often when the newcomer retries (above; in the line:
-// or has waited REMOTE_PLACE_KEPT_US) or the place was kept
-// REMOTE_PLACE_SILENT_US; chosen at random among those of the most silent
-// ends; otherwise it is turned away (or waits in the line). So a client
-// that retries about once a second, or waits in the line, gets in:
-// connections from ever new addresses, hammering ones and one-shot ones
-// never take a place from anyone kept less than REMOTE_PLACE_SILENT_US,
-// silent holders lose theirs to anyone who wasted less, an address that
-// holds one takes no more from others, and a named connection keeps its
-// place until its grace ends.
-// Invariants: a place holding a socket means that socket is still open
-// (its session gives the place back before closing it), so a place's
-// socket may be shut down under the lock; every place taken is given back
-// exactly once, by its session (or, when its thread never started, by the
-// listener), also when it was taken from its connection before the
-// session began; a socket in the line is the line's alone (closed by it,
-// or handed to a place and its session at once).
+// Whether the peer of a waiting connection has spoken: called by the
+// listener when the socket is readable (nothing consumed that the login
+// still needs).
+using remote_spoke_fn = bool (*)(int sock);
+
+// The connections of one server that have not logged in: the room where
+// they wait, silent, and the places (login threads) of those that spoke.
+// The one rule: before login a connection holds nothing scarce and has one
+// deadline; an address that wastes its tries waits out a penalty.
+// - A newcomer under its address's penalty is refused. Otherwise it waits
+//   in the room: when its address has its share there, the address's
+//   oldest silent connection gives way (none silent: the newcomer is
+//   refused); when the room is full, one connection gives way, chosen as a
+//   random early drop: of the silent ones if any (else of all), of those
+//   of addresses that never logged in if any, an address holding the most
+//   (room and places) at random, its oldest connection.
+// - A connection that spoke is seated on a free place, the address holding
+//   fewest places first, then one that logged in, then of fewest silent
+//   ends, then the longest waiting; an address holds at most its share of
+//   the places; when none is free, a connection seated without having
+//   spoken gives its place up. Silent connections are seated only on
+//   places nobody who spoke needs (when the server speaks first, so a
+//   probe hears it; `seat_silent`), so ever new addresses that connect and
+//   say nothing hold sockets, or places only until someone speaks, and a
+//   client that speaks is served at once.
+// - Every connection's login ends at its deadline, REMOTE_LOGIN_GRACE_S
+//   after its accept (waiting included); a silent one closed there counts a
+//   silent end against its address (remote_peer_wasted).
+// Invariants: a place holding a socket means that socket is still open (its
+// session gives the place back before closing it), so a place's socket may
+// be shut down under the lock; every place taken is given back exactly
+// once, by its session (or, when its thread never started, by serve());
+// a socket in the room is the room's alone (closed by it, or handed to a
+// place and its session at once).
 class remote_places {
 public:
-    remote_places(int max, int per_peer);
+    remote_places(int max, int per_peer, remote_spoke_fn spoke, bool seat_silent = false);
     ~remote_places();
     remote_places(const remote_places&) = delete;
     remote_places& operator=(const remote_places&) = delete;
-    // A place for the connection on `sock` from `peer` (IPv4, network
-    // order): its id (never 0), or 0 when it is turned away. Only the
-    // server's listener takes places.
-    uint64_t take(int sock, uint32_t peer);
     // Gives the place back (or forgets it was taken from the connection);
     // then the socket may be closed.
     void give_back(uint64_t id);
-    // The listener could not serve the connection holding `id` (no thread):
-    // the place is given back and its address counts as turned away, so
-    // its retry may take another's place.
-    void refuse(uint64_t id);
     // The place was taken from the connection: it is to end.
     bool lost(uint64_t id);
     // The session on `sock` begins: the id of its place; 0 when the place
@@ -135,42 +123,28 @@ public:
     uint64_t begin(int sock);
     // The id of the place `sock` holds or had taken from it, 0 when none.
     uint64_t id_of(int sock);
-    // The connection gave its user name: its place is its own until it
-    // ends.
-    void user_given(uint64_t id);
-    // While on, the connection's password is being checked (or waits for
-    // its turn): its place is not taken.
-    void checking(uint64_t id, bool on);
-    // No thread row for the connection holding `id`: when its address
-    // holds no other place, a connection whose place it could have taken
-    // (as above) gives way and
-    // has given its place back; its row is free once its thread has
-    // ended, soon after. False when none may.
-    bool make_room(uint64_t id);
+    // The board time the login of the place's connection ends (its accept
+    // plus the grace); 0 for no place.
+    uint64_t deadline_of(uint64_t id);
+    // The place's connection, seated silent, has spoken since: it keeps
+    // its place.
+    void spoke(uint64_t id);
     // Every other connection gives way (its socket shut down).
     void end_others(uint64_t id);
 
-    // ---- the line of newcomers waiting for a place (the listener's alone)
-    // A newcomer waits in the line (true: the line owns its socket), or is
-    // refused (false: the caller closes it) under its address's penalty or
-    // beyond its address's share of the line. A full line drops, of those
-    // from addresses that have not logged in and not retrying if any, one of
-    // the address holding the most (places and line), of the most silent
-    // ends, the longest waiting: a person dropped comes back as a client
-    // retrying, which is dropped last and seated first.
+    // ---- the room (the listener's alone)
+    // A newcomer waits in the room (true: the room owns its socket), or is
+    // refused (false: the caller closes it), as above.
     bool wait(int sock, uint32_t peer);
-    // The line's sockets (at most `max`), for the listener to watch.
-    int waiting(int* socks, int max);
-    // The peer of a waiting connection ended it: it leaves the line, closed.
-    void left(int sock);
-    // Gives the line's connections the places they may have now (free ones,
-    // or those taken as take() would, a connection that waited
-    // REMOTE_PLACE_KEPT_US or whose address logged in counting as a client
-    // retrying) in the order: the
-    // address holding the fewest places, one that logged in, of the fewest
-    // silent ends, a client retrying, the longest waiting; `start` starts
-    // each one's session (false: it could not, and the connection is
-    // closed). One that waited REMOTE_LOGIN_GRACE_S is closed.
+    // The room's sockets to watch (at most `max`): for their ends, and
+    // silent ones for their first word.
+    int watch(struct pollfd* fds, int max);
+    // What a poll of watch()'s sockets saw: a peer that left is closed (it
+    // costs its address nothing), one that spoke may be seated.
+    void heard(const struct pollfd* fds, int n);
+    // Closes the connections whose deadline passed, then seats (as above);
+    // `start` starts each one's session (false: no thread now, and the
+    // connection waits in the room again).
     void serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start);
     // Every waiting connection is closed.
     void clear_line();
@@ -184,26 +158,21 @@ private:
     impl* p_;
 };
 
-// One turn of a listener with its line: waits at most REMOTE_LINE_POLL_MS
-// (host time) for newcomers on the listening socket `fd` or the end of a
-// waiting connection (which leaves the line, closed): 1 when newcomers are
-// to be accepted (at most REMOTE_ACCEPTS_PER_TURN this turn), 0 when none,
-// -1 when `fd` was closed under it.
+// One turn of a listener with its room: waits at most REMOTE_LINE_POLL_MS
+// (host time) for newcomers on the listening socket `fd` or a word or the
+// end of a waiting connection: 1 when newcomers are to be accepted (at most
+// REMOTE_ACCEPTS_PER_TURN this turn), 0 when none, -1 when `fd` was closed
+// under it.
 int remote_listener_turn(int fd, remote_places& places);
 constexpr int REMOTE_LINE_POLL_MS = 100;
 constexpr int REMOTE_ACCEPTS_PER_TURN = 16;
-
-// Tries `start` (a thread's creation) a few times over a short while, for
-// the row of a connection that gave way to come free: true once it started.
-bool remote_thread_retry(const std::function<bool()>& start);
 
 // A password from `peer` was refused: its next check pauses.
 void remote_peer_failed(uint32_t peer);
 // A login from `peer` succeeded: the address keeps its way in.
 void remote_peer_logged_in(uint32_t peer);
 // The board ended a connection from `peer` that had not logged in nor had
-// a password checked (its grace passed, or its place was taken): its
-// penalty grows.
+// a password checked (its deadline passed): its penalty grows.
 void remote_peer_wasted(uint32_t peer);
 // Whether a newcomer from `peer` is refused now for its penalty.
 bool remote_peer_penalized(uint32_t peer);

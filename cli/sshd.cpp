@@ -67,10 +67,17 @@ std::atomic<int> g_enable{1};
 // connection that has not logged in works on its own copy of the key.
 bool g_session = false;
 std::mutex g_key_mu;
-// The connections that have not logged in: a few, a share of them per
-// address; newcomers wait in its line for one, and silent holders give
-// theirs up (remote_places).
-remote_places g_ssh_places(SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER);
+// A client's first word is its version line (OpenSSH's comes with the
+// connection); until then a connection holds its socket in the room, or a
+// place nobody who spoke needs, where the server's version line (which a
+// probe waits for) goes out first.
+bool ssh_spoke(int sock) {
+    char c;
+    return recv(sock, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+}
+// The room of the connections that have not logged in and the places
+// (connection threads) of those that spoke (remote_places).
+remote_places g_ssh_places(SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER, ssh_spoke, true);
 // The listener has printed its start line or given up (start-up waits for
 // it before the console's first prompt).
 std::mutex g_started_mu;
@@ -184,8 +191,6 @@ bool user_check(ssh_conn* c, const char* user) {
     if (!c->user_kept) {
         c->user = name;
         c->user_kept = true;
-        // Its login is under way: the place is kept for it again.
-        g_ssh_places.user_given(c->place);
         return true;
     }
     if (c->user == name) return true;
@@ -253,13 +258,10 @@ int auth_password(ssh_session session, const char* user, const char* password, v
     if (c->end || !user_check(c, user)) return SSH_AUTH_DENIED;
     if (!password || std::strlen(password) > PASSWORD_MAX) return auth_refused(session, c);
     if (!admitted(c)) return auth_refused(session, c);
-    // The place stays the connection's until the answer.
-    g_ssh_places.checking(c->place, true);
     const bool turn = remote_check_turn(c->peer_addr, c->grace_end, &g_ssh_places, c->place);
     // The grace time runs on while a TACACS+ server is asked.
     const bool accepted = turn && net_util_login_check(c->user.c_str(), password, LOGIN_CHANNEL_SSH, nullptr,
                                                        c->grace_end) == LOGIN_ACCEPTED;
-    g_ssh_places.checking(c->place, false);
     if (!turn) {
         c->end = true;
         return SSH_AUTH_DENIED;
@@ -406,8 +408,14 @@ bool key_exchange(ssh_conn* c, ssh_session session, uint64_t grace_end) {
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &slice_s);
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &slice_us);
     int rc = SSH_AGAIN;
+    bool heard = false;
     while (plat_time_us() <= grace_end && !g_ssh_places.lost(c->place) &&
            (rc = ssh_handle_key_exchange(session)) == SSH_AGAIN) {
+        // Seated before its first word, it keeps its place once it spoke.
+        if (!heard && ssh_get_clientbanner(session)) {
+            g_ssh_places.spoke(c->place);
+            heard = true;
+        }
     }
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &grace);
     ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &none);
@@ -474,8 +482,10 @@ void run_protocol(ssh_conn* c) {
     cb.auth_none_function = auth_none;
     cb.channel_open_request_session_function = channel_open;
     ssh_callbacks_init(&cb);
-    // The login grace, from the connection on, covers the key exchange.
-    c->grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
+    // The login grace, from the accept on, covers the wait for a place and
+    // the key exchange.
+    c->grace_end = g_ssh_places.deadline_of(c->place);
+    if (!c->grace_end) c->grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
     const uint64_t grace_end = c->grace_end;
     // Without a host key the key exchange fails, as it must.
     if (ssh_bind_accept_fd(bind, c->session, c->sock) == SSH_OK) {
@@ -490,7 +500,7 @@ void run_protocol(ssh_conn* c) {
                     feed_shell(c);
                     if (!ssh_is_connected(c->session)) break;
                     if (c->relay < 0 && plat_time_us() > grace_end) break;
-                    // Its place was taken by a client from another address.
+                    // Another connection's login took the one session.
                     if (c->place && g_ssh_places.lost(c->place)) break;
                 }
                 close_relay(c);
@@ -500,9 +510,9 @@ void run_protocol(ssh_conn* c) {
         }
     }
     // Held without a password checked until its grace passed: the address
-    // waits out a penalty. A place taken from it was counted by the taker,
-    // or went to a logged-in session; a peer that leaves by itself (a
-    // probe, a client finding no common method) holds nothing.
+    // waits out a penalty. A place taken from it went to a logged-in
+    // session; a peer that leaves by itself (a probe, a client finding no
+    // common method) holds nothing.
     if (!c->authenticated && !c->checked && c->place && !g_ssh_places.lost(c->place) &&
         plat_time_us() > grace_end)
         remote_peer_wasted(c->peer_addr);
@@ -604,8 +614,8 @@ void sshd_listener_main() {
     // A connection thread leaves the console's row, its shell thread's and
     // the shell's command thread's.
     sal_thread_spare_set(REMOTE_SPARE_SSH_CONN);
-    // Newcomers wait in the line, unserved, for their places; the listener
-    // watches the line for ends and seats it at each turn.
+    // Newcomers wait in the room, unserved, until they speak; the listener
+    // watches the room and seats it at each turn.
     const int lfl = fcntl(fd, F_GETFL);
     if (lfl >= 0) fcntl(fd, F_SETFL, lfl | O_NONBLOCK);
     auto start = [](int s, uint32_t peer, uint64_t place) {
@@ -613,13 +623,9 @@ void sshd_listener_main() {
         c->sock = s;
         c->peer_addr = peer;
         c->place = place;
-        // With no row free, a connection that has not logged in may give
-        // way to a client retrying.
-        auto create = [c] {
-            return sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread,
-                                     c) != SAL_THREAD_ERROR;
-        };
-        if (create() || (g_ssh_places.make_room(place) && remote_thread_retry(create))) return true;
+        if (sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread, c) !=
+            SAL_THREAD_ERROR)
+            return true;
         log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
         delete c;
         return false;
@@ -645,7 +651,7 @@ void sshd_listener_main() {
             }
             // SSH off; a peer that may not log in (the refusal is logged); a
             // logged-in session holding the one connection; the peer under
-            // its penalty or beyond its share of the line: closed at once.
+            // its penalty or beyond its share of the room: closed at once.
             // A refused peer never takes the one connection, so it cannot
             // keep anyone else out.
             if (taken || peer.sin_family != AF_INET ||

@@ -35,12 +35,69 @@ std::atomic<int> g_listen{-1};
 // Set from the start until the listener ends, so two starts cannot make two
 // listeners before the first has its socket.
 std::atomic<bool> g_running{false};
-// The places of the sessions that have a thread and have not logged in:
-// taken by the listener before the thread starts, given back by the
-// session once it is logged in or at its end. One peer address holds at
-// most TELNET_PRELOGIN_PER_PEER of them; newcomers wait in its line for
-// one, and silent holders give theirs up (remote_places).
-remote_places g_telnet_places(TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER);
+bool telnet_spoke(int sock);
+// The room of the connections that have not logged in and the places
+// (session threads) of those that typed something: a place is given back
+// by its session once it is logged in or at its end (remote_places).
+remote_places g_telnet_places(TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER, telnet_spoke);
+
+// What every newcomer gets at once, before it has a thread: we echo (WILL
+// ECHO) and need no go-ahead (WILL SUPPRESS-GO-AHEAD), so clients send each
+// key as it is typed (TAB and '?' work at once instead of after Enter),
+// and the login prompt.
+constexpr char GREETING[] = "\xFF\xFB\x01\xFF\xFB\x03\r\nLogin: ";
+
+// A byte buffer read as a telnet stream, its option answers sent to `sock`.
+struct option_bytes {
+    const uint8_t* at;
+    size_t left;
+    int sock;
+    static char get(void* ctx) {
+        auto* b = static_cast<option_bytes*>(ctx);
+        if (!b->left) return 0;
+        --b->left;
+        return char(*b->at++);
+    }
+    static void reply(void* ctx, const uint8_t* bytes, size_t len) {
+        (void)::send(static_cast<option_bytes*>(ctx)->sock, bytes, len, MSG_NOSIGNAL | MSG_DONTWAIT);
+    }
+};
+
+// Whether a waiting peer has typed something. Option negotiation that comes
+// first (a telnet client answers the greeting at once) is taken and
+// answered here as the session would, so a client that only negotiates
+// holds no thread; a typed byte, or a sequence this cannot take whole, is
+// left for the session.
+bool telnet_spoke(int sock) {
+    constexpr uint8_t IAC = 0xFF, SB = 0xFA, IP = 0xF4, WILL = 0xFB;
+    uint8_t buf[256];
+    const ssize_t n = recv(sock, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
+    if (n <= 0) return false;
+    size_t whole = 0;
+    while (whole < size_t(n)) {
+        if (buf[whole] == 0) {
+            ++whole;
+            continue;
+        }
+        if (buf[whole] != IAC) return true;
+        if (whole + 1 >= size_t(n)) break;
+        const uint8_t cmd = buf[whole + 1];
+        if (cmd == IAC || cmd == IP || cmd == SB) return true;
+        if (cmd < WILL) {
+            whole += 2;
+            continue;
+        }
+        if (whole + 2 >= size_t(n)) break;
+        whole += 3;
+    }
+    if (whole == 0) return true;
+    if (recv(sock, buf, whole, MSG_DONTWAIT) != ssize_t(whole)) return true;
+    option_bytes bytes{buf, whole, sock};
+    const cons_byte_io io{option_bytes::get, option_bytes::reply, &bytes};
+    char c;
+    while (bytes.left) cons_telnet_read(io, &c);
+    return false;
+}
 
 void telnetd_putc(char c) { cons_chan_putc(c); }
 void print(const char* text) { cons_chan_write(text, std::strlen(text)); }
@@ -54,14 +111,10 @@ struct wiped_text {
     }
 };
 
-// The session's thread for `sock`; with no row free, a connection that
-// has not logged in may give way first to a client retrying.
-bool session_thread_start(int sock, uint64_t place) {
-    auto start = [sock] {
-        return sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
-                                 reinterpret_cast<void*>(intptr_t(sock))) != SAL_THREAD_ERROR;
-    };
-    return start() || (g_telnet_places.make_room(place) && remote_thread_retry(start));
+// The session's thread for `sock`.
+bool session_thread_start(int sock) {
+    return sal_thread_create("telnet client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, telnetd_client_thread,
+                             reinterpret_cast<void*>(intptr_t(sock))) != SAL_THREAD_ERROR;
 }
 
 void listener_stop(int fd) {
@@ -111,12 +164,12 @@ void telnetd_thread(void*) {
     // Sessions that have not logged in leave the rows of the console, an SSH
     // login and a session's command thread free.
     sal_thread_spare_set(REMOTE_SPARE_TELNET_CONN);
-    // Newcomers wait in the line, unserved, for their places; the
-    // listener watches the line for ends and seats it at each turn.
+    // Newcomers wait in the room with the greeting and no thread until they
+    // type; the listener watches the room and seats it at each turn.
     const int fl = fcntl(fd, F_GETFL);
     if (fl >= 0) fcntl(fd, F_SETFL, fl | O_NONBLOCK);
-    auto start = [](int sock, uint32_t, uint64_t place) {
-        if (session_thread_start(sock, place)) return true;
+    auto start = [](int sock, uint32_t, uint64_t) {
+        if (session_thread_start(sock)) return true;
         log_text(LOG_LEVEL_ERROR, LOG_TELNETD, "Failed to create new thread for telnet client!");
         return false;
     };
@@ -132,13 +185,15 @@ void telnetd_thread(void*) {
             int s = accept4(fd, reinterpret_cast<sockaddr*>(&peer), &peer_len, SOCK_CLOEXEC);
             if (s >= 0) {
                 // A peer that may not log in (the refusal is logged), or one
-                // under its penalty or beyond its share of the line, is
+                // under its penalty or beyond its share of the room, is
                 // closed at once rather than left unserved. A refused peer
                 // takes no place, so it cannot keep anyone else out.
                 if (peer.sin_family != AF_INET ||
                     net_util_login_admitted(peer.sin_addr.s_addr, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED ||
                     !g_telnet_places.wait(s, peer.sin_addr.s_addr))
                     close(s);
+                else
+                    (void)::send(s, GREETING, sizeof GREETING - 1, MSG_NOSIGNAL | MSG_DONTWAIT);
                 continue;
             }
             const int e = errno;
@@ -215,9 +270,10 @@ namespace {
 
 uint32_t client_of(const uint8_t a[4]);
 
-// The login of the session on `sock` holding place `place`; *checked tells
-// whether a password was checked.
-int session_login(int sock, uint64_t place, bool* checked = nullptr) {
+// The login of the session on `sock` holding place `place` (its prompt
+// already given when `prompted`); *checked tells whether a password was
+// checked.
+int session_login(int sock, uint64_t place, bool prompted, bool* checked = nullptr) {
     char user[LOGIN_TEXT_SIZE] = {};
     wiped_text pw;
     // The listener let the peer in; the list may have been switched on or
@@ -225,9 +281,8 @@ int session_login(int sock, uint64_t place, bool* checked = nullptr) {
     uint8_t a[4];
     remote_peer_addr(sock, a);
     const uint32_t client = client_of(a);
-    print("\nLogin: ");
+    if (!prompted) print("\nLogin: ");
     if (!telnetd_read_line(user, sizeof user, 0, 0)) return 0;
-    g_telnet_places.user_given(place);
     print("\n");
     print("Password: ");
     if (!telnetd_read_line(pw.buf, sizeof pw.buf, 0, 1)) return 0;
@@ -235,15 +290,12 @@ int session_login(int sock, uint64_t place, bool* checked = nullptr) {
     // Nothing printed: a refused peer learns nothing of the password.
     if (net_util_login_admitted(client, LOGIN_CHANNEL_TELNET) != LOGIN_ADMITTED) return 0;
     // An address whose password was refused lately waits for its turn; a
-    // session whose grace ends meanwhile ends. Its place stays its own
-    // until the answer.
-    g_telnet_places.checking(place, true);
+    // session whose grace ends meanwhile ends.
     const bool turn = remote_check_turn(client, cons_get_thread_deadline(), &g_telnet_places, place);
     int local = 0;
     // The grace time runs on while a TACACS+ server is asked.
     const bool accepted = turn && net_util_login_check(user, pw.buf, LOGIN_CHANNEL_TELNET, &local,
                                                        cons_get_thread_deadline()) == LOGIN_ACCEPTED;
-    g_telnet_places.checking(place, false);
     if (!turn) return 0;
     if (checked) *checked = true;
     if (accepted) {
@@ -271,7 +323,7 @@ uint32_t client_of(const uint8_t a[4]) {
 
 int telnetd_login() {
     const int sock = cons_get_thread_socket();
-    return session_login(sock, g_telnet_places.id_of(sock));
+    return session_login(sock, g_telnet_places.id_of(sock), false);
 }
 
 void telnetd_client_thread(void* arg) {
@@ -284,33 +336,27 @@ void telnetd_client_thread(void* arg) {
     remote_peer_addr(sock, a);
     log_printf(LOG_LEVEL_INFO, LOG_TELNETD, "A telnet client connected from %u.%u.%u.%u", a[0], a[1], a[2], a[3]);
     cons_set_thread_socket(sock);
-    // The login has its grace time whatever the idle setting.
-    cons_set_thread_deadline(plat_time_us() + uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u);
-    // We echo (WILL ECHO) and need no go-ahead (WILL SUPPRESS-GO-AHEAD):
-    // with both, clients send each key as it is typed, so TAB and '?' work
-    // at once instead of after Enter.
-    const char will_echo_sga[6] = {char(0xFF), char(0xFB), 0x01, char(0xFF), char(0xFB), 0x03};
-    cons_chan_write_raw(will_echo_sga, sizeof will_echo_sga);
-    std::fflush(stdout);
+    // The login ends at the deadline its accept set, whatever the idle
+    // setting.
+    const uint64_t deadline = g_telnet_places.deadline_of(place);
+    cons_set_thread_deadline(deadline ? deadline : plat_time_us() + uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u);
     bool checked = false;
     if (!place || g_telnet_places.lost(place)) {
         // Gave way before it began.
         g_telnet_places.give_back(place);
-    } else if (session_login(sock, place, &checked)) {
+    } else if (session_login(sock, place, true, &checked)) {
         // Logged in: no deadline, and only the console's row is left free.
         cons_set_thread_deadline(0);
         sal_thread_spare_set(REMOTE_SPARE_SESSION);
         g_telnet_places.give_back(place);
         console_command_loop(1);
     } else {
-        // Held silent until its grace passed: the address waits out a
-        // penalty (one whose place was taken has had it counted already;
-        // a peer that leaves by itself, a probe, holds nothing).
-        const uint64_t deadline = cons_get_thread_deadline();
-        if (!checked && !g_telnet_places.lost(place) && deadline && plat_time_us() >= deadline)
+        // Held without a password until its deadline passed: the address
+        // waits out a penalty (a peer that leaves by itself holds nothing).
+        const uint64_t ends = cons_get_thread_deadline();
+        if (!checked && !g_telnet_places.lost(place) && ends && plat_time_us() >= ends)
             remote_peer_wasted(client_of(a));
-        // A refused login costs the guesser a second, its place held
-        // (unless a client retrying takes it).
+        // A refused login costs the guesser a second, its place held.
         const uint64_t until = plat_time_us() + 1000000u;
         while (plat_time_us() < until && !g_telnet_places.lost(place)) sal_usleep(50000);
         g_telnet_places.give_back(place);
