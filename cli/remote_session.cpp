@@ -429,11 +429,8 @@ void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint
     }
     for (const seated& s : go)
         if (!start(s.sock, s.peer, s.id)) {
-            // No thread now: it waits again, its deadline running.
-            std::lock_guard<std::mutex> g(p_->mu);
-            const impl::place* p = p_->find(s.id);
-            p_->room.push_back(impl::waiter{s.sock, s.peer, p ? p->accepted : plat_time_us(), p && p->spoke});
-            p_->drop(s.id);
+            give_back(s.id);
+            close(s.sock);
         }
 }
 
@@ -487,13 +484,15 @@ void remote_places::end_others(uint64_t id) {
         if (p.sock >= 0 && p.id != id) p_->evict(p);
 }
 
-void remote_places::drop_refused() {
+void remote_places::drop_refused(int channel) {
     std::lock_guard<std::mutex> g(p_->mu);
     for (size_t i = 0; i < p_->room.size();) {
         if (net_util_access_list_admits(p_->room[i].peer)) {
             ++i;
             continue;
         }
+        // Asked again so the refusal is logged, once per connection.
+        (void)net_util_login_admitted(p_->room[i].peer, channel);
         p_->close_waiter(i);
     }
 }

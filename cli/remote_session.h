@@ -143,15 +143,16 @@ public:
     // costs its address nothing), one that spoke may be seated.
     void heard(const struct pollfd* fds, int n);
     // Closes the connections whose deadline passed, then seats (as above);
-    // `start` starts each one's session (false: no thread now, and the
-    // connection waits in the room again).
+    // `start` starts each one's session (false: it could not, and the
+    // connection is closed).
     void serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start);
     // Every waiting connection is closed.
     void clear_line();
     // The waiting connections of the addresses the management access list
     // refuses now (it may have been switched on since they came) are
-    // closed, so they never hold a place before a listed client.
-    void drop_refused();
+    // closed (the refusal logged for `channel`), so they never hold a place
+    // before a listed client.
+    void drop_refused(int channel);
 
 private:
     struct impl;

@@ -667,7 +667,7 @@ void sshd_listener_main() {
             }
             if (!g_ssh_places.wait(s, peer.sin_addr.s_addr)) close(s);
         }
-        g_ssh_places.drop_refused();
+        g_ssh_places.drop_refused(LOGIN_CHANNEL_SSH);
         if (!taken) g_ssh_places.serve(start);
     }
 }

@@ -208,7 +208,7 @@ void telnetd_thread(void*) {
             g_telnet_places.clear_line();
             return listener_stop(fd);
         }
-        g_telnet_places.drop_refused();
+        g_telnet_places.drop_refused(LOGIN_CHANNEL_TELNET);
         g_telnet_places.serve(start);
     }
 }

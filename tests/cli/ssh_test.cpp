@@ -11,6 +11,7 @@
 #include <iterator>
 #include <sys/wait.h>
 
+#include "cli/remote_session.h"
 #include "tests/cli/remote_board.h"
 
 namespace {
@@ -257,18 +258,27 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
         ASSERT_TRUE(sshs.back()->ok());
         sshs.back()->send("SSH-2.0-stalled\r\n");
     }
-    // Each connection is served (waits at its login) or closed at once.
-    std::vector<Conn*> waiting;
+    // Each connection is served (greeted at its login) or closed at once;
+    // of their one address only a few stay open at once (its share of the
+    // room and of the login threads), older silent ones giving way.
+    size_t greeted = 0;
     for (auto& t : telnets) {
-        if (t->expect("Login: ")) waiting.push_back(t.get());
+        if (t->expect("Login: ")) ++greeted;
         else ASSERT_TRUE(t->closed(0)) << t->all();
     }
     for (auto& s : sshs) {
-        if (s->expect("SSH-2.0")) waiting.push_back(s.get());
+        if (s->expect("SSH-2.0")) ++greeted;
         else ASSERT_TRUE(s->closed(0)) << s->all();
     }
-    EXPECT_GT(waiting.size(), 1u);
-    EXPECT_LT(waiting.size(), telnets.size()) << "no bound on connections at the login";
+    EXPECT_GT(greeted, 1u);
+    auto still_open = [](std::vector<std::unique_ptr<Conn>>& conns) {
+        size_t n = 0;
+        for (auto& c : conns) n += c->closed(200) ? 0 : 1;
+        return n;
+    };
+    EXPECT_LE(still_open(telnets), size_t(REMOTE_LINE_PER_PEER + TELNET_PRELOGIN_PER_PEER))
+        << "no bound on connections at the login";
+    EXPECT_LE(still_open(sshs), size_t(REMOTE_LINE_PER_PEER + SSH_PRELOGIN_PER_PEER));
     // While they are held, the console's commands have what they need.
     ASSERT_TRUE(console_enable_from_entry(b)) << b.why();
     b.console().send_line("show running-config");
@@ -292,7 +302,8 @@ TEST(SshServer, ConnectionsThatNeverLogInShutOutNeitherTheConsoleNorALogin) {
         << t->all();
     // The logged-in sessions have no login deadline; the held connections
     // were ended by theirs.
-    for (Conn* w : waiting) EXPECT_TRUE(w->closed()) << w->all();
+    for (auto* conns : {&telnets, &sshs})
+        for (auto& w : *conns) EXPECT_TRUE(w->closed()) << w->all();
     t->send("help\r\n");
     EXPECT_TRUE(t->expect("Displays Help information")) << t->all();
     s->send("help\r");

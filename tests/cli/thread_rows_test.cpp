@@ -1,6 +1,6 @@
 // Thread rows and log lines of a booted switchfw under connection churn: a
-// session thread that cannot be created refuses its connection and nothing
-// more; clients that connect and close on the SSH port as fast as they can
+// session thread that cannot be created (when the client types) refuses its
+// connection and nothing more; clients that connect and close on the SSH port as fast as they can
 // leave telnet logins their threads; and a burst of one log line reaches
 // the console once, with its count.
 #include <gtest/gtest.h>
@@ -100,16 +100,15 @@ TEST(ThreadRows, RefusedThreadsAndSshChurnLeaveTelnetLoginsTheirThreadsAndTheCon
     unsetenv("SWFW_THREAD_CREATE_FAIL");
     ASSERT_TRUE(b.ready()) << b.why();
     const size_t before_refusals = b.console().output().size();
-    auto first = b.telnet();
-    ASSERT_TRUE(first);
-    // Each is closed without a prompt, with the system's message; the process
-    // lives on.
-    ASSERT_TRUE(first->closed()) << first->all();
-    EXPECT_EQ(first->all().find("Login:"), std::string::npos) << first->all();
-    for (int i = 1; i < REFUSALS; ++i) {
+    // A session thread is made once the client types: each is closed at its
+    // name, with the system's message; the process lives on.
+    for (int i = 0; i < REFUSALS; ++i) {
         Conn t(b.port(23));
         ASSERT_TRUE(t.ok()) << i;
+        ASSERT_TRUE(t.expect("Login: ")) << i << ": " << t.all();
+        t.send("admin\r\n");
         EXPECT_TRUE(t.closed()) << i << ": " << t.all();
+        EXPECT_EQ(t.all().find("Password:"), std::string::npos) << t.all();
         b.console().expect("\x01", 1);  // keeps the console read
     }
     ASSERT_TRUE(b.console().expect(REFUSED)) << b.why();
