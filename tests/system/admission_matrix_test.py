@@ -9,7 +9,9 @@ Rows: slow 100 MB bodies from four addresses (8 connections each, to
 /login.cgi and to "/", at about 1.5 KB/s, each started again when the
 board ends it); ten addresses each holding a silent telnet connection and
 coming back 1 s after the board closes it; the same on SSH; three silent
-telnet holders from one address and one from another.
+telnet holders from one address and one from another; telnet and SSH
+connections 9 in 3 s held from ever new addresses, silent or saying only
+their SSH version line.
 Columns: five HTTPS logins in a row from a never-seen address (bound
 10 s each); a telnet login by a person retrying every 3 s, and an SSH login
 by one retrying every 1 s (bound 30 s); a telnet login whose password is
@@ -24,6 +26,7 @@ the telnet and SSH clients at every retry pace (1, 3 and 10 s).
 Run by CTest with --switchfw and --seed; exit status 77 means skipped.
 """
 import http.client
+import itertools
 import os
 import shutil
 import socket
@@ -115,6 +118,67 @@ def silent_holder(port, source):
     return step
 
 
+def patient_holder(port, first, greeting=b""):
+    """Connections 9 in 3 s from one address until the board serves one
+    (it says something, or keeps it open), which is held without a further
+    word (`greeting` sent once) while the next comes from a new address."""
+    addresses = ("127.%d.%d.%d" % (20 + n // 62500, n // 250 % 250, 1 + n % 250) for n in itertools.count(first))
+    held = []
+
+    def step(stop):
+        source = next(addresses)
+        while not stop.is_set():
+            started = time.monotonic()
+            try:
+                s = connect(source, port, timeout=1)
+            except OSError:
+                stop.wait(0.333)
+                continue
+            s.settimeout(0.333)
+            try:
+                if greeting:
+                    s.sendall(greeting)
+                served = s.recv(1, socket.MSG_PEEK) != b""
+            except socket.timeout:
+                served = True  # kept open, unserved: held all the same
+            except OSError:
+                served = False
+            if served:
+                held.append(s)
+                source = next(addresses)
+            else:
+                s.close()
+            # Held connections the board closed are closed here too.
+            for h in list(held):
+                try:
+                    h.setblocking(False)
+                    if h.recv(4096) == b"":
+                        held.remove(h)
+                        h.close()
+                except (BlockingIOError, socket.timeout):
+                    pass
+                except OSError:
+                    held.remove(h)
+                    h.close()
+            stop.wait(max(0, 0.333 - (time.monotonic() - started)))
+        for h in held:
+            h.close()
+    return step
+
+
+def patient_ever_new(board):
+    """Two streams each on telnet and SSH, holding every connection served,
+    each next one from a new address."""
+    return [patient_holder(board.offset + 23, 0), patient_holder(board.offset + 23, 10000),
+            patient_holder(board.offset + 22, 20000), patient_holder(board.offset + 22, 30000)]
+
+
+def idle_versions_ever_new(board):
+    """SSH connections that say their version line only, held, from ever new
+    addresses, four streams."""
+    return [patient_holder(board.offset + 22, 40000 + 10000 * i, b"SSH-2.0-idle\r\n") for i in range(4)]
+
+
 def slow_bodies(board):
     return [slow_body(board, "127.0.5.%d" % (1 + i // 8), "/login.cgi" if i % 2 else "/") for i in range(32)]
 
@@ -200,6 +264,8 @@ ROWS = [("slow 100 MB bodies, 4 addresses x 8", slow_bodies, []),
         ("10 returning silent telnet holders", telnet_holders, []),
         ("10 returning silent SSH holders", ssh_holders, []),
         ("3+1 silent telnet holders", telnet_three_and_one, []),
+        ("patient holders from ever new addresses", patient_ever_new, []),
+        ("idle SSH versions from ever new addresses", idle_versions_ever_new, []),
         ("silent TACACS+ server, logins from 4", tacacs_logins, ["tacacs"]),
         ("300 addresses guessing web passwords", web_guessers, [])]
 
@@ -340,6 +406,8 @@ CI_CELLS = {
     "10 returning silent telnet holders": ["telnet every 1 s", "telnet every 3 s", "telnet pw after 20 s"],
     "10 returning silent SSH holders": ["SSH every 1 s", "SSH every 3 s", "SSH every 10 s"],
     "3+1 silent telnet holders": ["telnet every 3 s", "telnet every 10 s"],
+    "patient holders from ever new addresses": ["telnet every 1 s", "SSH every 1 s", "telnet pw after 20 s"],
+    "idle SSH versions from ever new addresses": ["SSH every 1 s", "SSH every 3 s"],
     # Telnet and SSH ask the silent server too and are refused at their
     # grace (TACACS+ decides once a server took the connection): web only.
     "silent TACACS+ server, logins from 4": ["5 HTTPS logins", "browser, 8 HTTPS", "SNMP walk"],
