@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
-#include <random>
 #include <tuple>
 #include <vector>
 #include <netinet/in.h>
@@ -194,7 +193,6 @@ struct remote_places::impl {
         uint32_t peer = 0;
         uint64_t id = 0;
         uint64_t accepted = 0;  // board time of its accept: its deadline runs from here
-        bool spoke = false;     // its peer has said something (else it gives way to one that has)
     };
     struct waiter {
         int sock;
@@ -212,9 +210,12 @@ struct remote_places::impl {
     std::vector<waiter> room;  // the listener's alone
     int per_peer = 0;
     remote_spoke_fn spoke = nullptr;
-    bool seat_silent = false;
+    remote_close_fn close_fn = nullptr;
+    void close_sock(int sock) const {
+        if (close_fn) close_fn(sock);
+        else close(sock);
+    }
     uint64_t next_id = 1;
-    std::minstd_rand rng{std::random_device{}()};
 
     // Under mu.
     int held_by(uint32_t peer) const {
@@ -237,7 +238,7 @@ struct remote_places::impl {
         return std::find_if(lost.begin(), lost.end(), [id](const gone& g) { return g.id == id; }) != lost.end();
     }
     void close_waiter(size_t i) {
-        close(room[i].sock);
+        close_sock(room[i].sock);
         room.erase(room.begin() + long(i));
     }
     // The oldest silent connection of `peer` in the room, or room.size().
@@ -248,32 +249,23 @@ struct remote_places::impl {
                 at = i;
         return at;
     }
-    // Under mu, the room full: the random early drop (the rule above); the
-    // index of the connection that gives way.
+    // Under mu, the room full: the index of the connection that gives way
+    // (the rule above).
     size_t drop_choice(uint64_t now) {
-        std::vector<size_t> tier;
-        for (int pass = 0; pass < 4 && tier.empty(); ++pass) {
-            const bool silent_only = pass < 2, newcomers_only = pass % 2 == 0;
-            for (size_t i = 0; i < room.size(); ++i)
-                if ((!silent_only || !room[i].spoke) && (!newcomers_only || !peer_good(room[i].peer, now)))
-                    tier.push_back(i);
-        }
-        int most = -1;
-        std::vector<uint32_t> heaviest;
-        for (size_t i : tier) {
-            const uint32_t peer = room[i].peer;
-            const int held = held_by(peer) + in_room(peer);
-            if (held > most) {
-                most = held;
-                heaviest.clear();
-            }
-            if (held == most && std::find(heaviest.begin(), heaviest.end(), peer) == heaviest.end())
-                heaviest.push_back(peer);
-        }
-        const uint32_t peer = heaviest[std::uniform_int_distribution<size_t>(0, heaviest.size() - 1)(rng)];
         size_t at = room.size();
-        for (size_t i : tier)
-            if (room[i].peer == peer && (at == room.size() || room[i].accepted < room[at].accepted)) at = i;
+        std::tuple<int, bool, bool, uint64_t> worst{};
+        for (size_t i = 0; i < room.size(); ++i) {
+            const waiter& w = room[i];
+            const bool silent = !w.spoke && now - w.accepted >= REMOTE_SPEAK_US;
+            // Older ranks higher: the connection that just came is the last
+            // to go.
+            const auto rank = std::make_tuple(held_by(w.peer) + in_room(w.peer), !peer_good(w.peer, now), silent,
+                                              UINT64_MAX - w.accepted);
+            if (at == room.size() || rank > worst) {
+                at = i;
+                worst = rank;
+            }
+        }
         return at;
     }
     // Under mu: the place is taken from its connection, whose socket is
@@ -291,11 +283,12 @@ struct remote_places::impl {
     }
 };
 
-remote_places::remote_places(int max, int per_peer, remote_spoke_fn spoke, bool seat_silent) : p_(new impl) {
+remote_places::remote_places(int max, int per_peer, remote_spoke_fn spoke, remote_close_fn close_fn)
+    : p_(new impl) {
     p_->places.resize(size_t(max));
     p_->per_peer = per_peer;
     p_->spoke = spoke;
-    p_->seat_silent = seat_silent;
+    p_->close_fn = close_fn;
 }
 
 remote_places::~remote_places() { delete p_; }
@@ -334,11 +327,11 @@ void remote_places::heard(const pollfd* fds, int n) {
         auto it = std::find_if(p_->room.begin(), p_->room.end(),
                                [&](const impl::waiter& w) { return w.sock == fds[k].fd; });
         if (it == p_->room.end()) continue;
-        if (fds[k].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)) {
+        const int said = (fds[k].revents & POLLIN) && !it->spoke ? (p_->spoke ? p_->spoke(it->sock) : 1) : 0;
+        if (said < 0 || (fds[k].revents & (POLLRDHUP | POLLHUP | POLLERR | POLLNVAL)))
             p_->close_waiter(size_t(it - p_->room.begin()));
-        } else if ((fds[k].revents & POLLIN) && !it->spoke) {
-            it->spoke = !p_->spoke || p_->spoke(it->sock);
-        }
+        else if (said > 0)
+            it->spoke = true;
     }
 }
 
@@ -371,15 +364,15 @@ void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint
             bool newcomer;  // its address never logged in
             int strikes;
         };
-        std::vector<ranked> spoken, silent;
+        std::vector<ranked> spoken;
         for (const impl::waiter& w : p_->room)
-            (w.spoke ? spoken : silent).push_back(ranked{w.sock, !peer_good(w.peer, now), peer_strikes(w.peer, now)});
-        // The best of `from` still waiting whose address is within its
-        // share, or room.size().
-        auto best_of = [&](const std::vector<ranked>& from) {
+            if (w.spoke) spoken.push_back(ranked{w.sock, !peer_good(w.peer, now), peer_strikes(w.peer, now)});
+        for (;;) {
+            auto to = std::find_if(p_->places.begin(), p_->places.end(), [](const impl::place& p) { return p.sock < 0; });
+            if (to == p_->places.end()) break;
             size_t best = p_->room.size();
             std::tuple<int, bool, int, uint64_t> best_rank{};
-            for (const ranked& r : from) {
+            for (const ranked& r : spoken) {
                 const size_t i = size_t(std::find_if(p_->room.begin(), p_->room.end(),
                                                      [&](const impl::waiter& w) { return w.sock == r.sock; }) -
                                         p_->room.begin());
@@ -392,45 +385,17 @@ void remote_places::serve(const std::function<bool(int sock, uint32_t peer, uint
                     best_rank = rank;
                 }
             }
-            return best;
-        };
-        auto seat = [&](impl::place& to, size_t i) {
-            const impl::waiter w = p_->room[i];
-            to = impl::place{w.sock, w.peer, p_->next_id++, w.accepted, w.spoke};
-            go.push_back(seated{w.sock, w.peer, to.id});
-            p_->room.erase(p_->room.begin() + long(i));
-        };
-        auto free_place = [&] {
-            return std::find_if(p_->places.begin(), p_->places.end(), [](const impl::place& p) { return p.sock < 0; });
-        };
-        for (;;) {
-            const size_t best = best_of(spoken);
             if (best == p_->room.size()) break;
-            auto to = free_place();
-            if (to == p_->places.end()) {
-                // None free: the connection seated longest without a word
-                // gives way to one that spoke.
-                impl::place* quiet = nullptr;
-                for (impl::place& p : p_->places)
-                    if (p.sock >= 0 && !p.spoke && (!quiet || p.id < quiet->id)) quiet = &p;
-                if (!quiet) break;
-                p_->evict(*quiet);
-                to = free_place();
-            }
-            seat(*to, best);
-        }
-        // Places nobody who spoke needs: a silent connection may have one
-        // (so it hears the server speak first), until someone speaks.
-        for (auto to = free_place(); p_->seat_silent && to != p_->places.end(); to = free_place()) {
-            const size_t best = best_of(silent);
-            if (best == p_->room.size()) break;
-            seat(*to, best);
+            const impl::waiter w = p_->room[best];
+            *to = impl::place{w.sock, w.peer, p_->next_id++, w.accepted};
+            go.push_back(seated{w.sock, w.peer, to->id});
+            p_->room.erase(p_->room.begin() + long(best));
         }
     }
     for (const seated& s : go)
         if (!start(s.sock, s.peer, s.id)) {
             give_back(s.id);
-            close(s.sock);
+            p_->close_sock(s.sock);
         }
 }
 
@@ -473,11 +438,6 @@ uint64_t remote_places::deadline_of(uint64_t id) {
     return p ? p->accepted + uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u : 0;
 }
 
-void remote_places::spoke(uint64_t id) {
-    std::lock_guard<std::mutex> g(p_->mu);
-    if (impl::place* p = p_->find(id)) p->spoke = true;
-}
-
 void remote_places::end_others(uint64_t id) {
     std::lock_guard<std::mutex> g(p_->mu);
     for (impl::place& p : p_->places)
@@ -499,6 +459,6 @@ void remote_places::drop_refused(int channel) {
 
 void remote_places::clear_line() {
     std::lock_guard<std::mutex> g(p_->mu);
-    for (const impl::waiter& w : p_->room) close(w.sock);
+    for (const impl::waiter& w : p_->room) p_->close_sock(w.sock);
     p_->room.clear();
 }

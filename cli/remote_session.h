@@ -72,11 +72,18 @@ constexpr uint64_t REMOTE_PENALTY_MAX_US = 60000000;
 // of one address.
 constexpr int REMOTE_LINE_MAX = 32;
 constexpr int REMOTE_LINE_PER_PEER = 4;
+// Board time a newcomer has to say its first word (a client answers the
+// greeting at once) before a full room counts it silent.
+constexpr uint64_t REMOTE_SPEAK_US = 1000000;
 
-// Whether the peer of a waiting connection has spoken: called by the
-// listener when the socket is readable (nothing consumed that the login
-// still needs).
-using remote_spoke_fn = bool (*)(int sock);
+// What the listener makes of a waiting connection whose socket is
+// readable: 1 it has spoken (it may be seated; what the login still needs is
+// left unread), 0 not yet, -1 it is to be closed (it left, or broke its
+// protocol): it costs its address nothing.
+using remote_spoke_fn = int (*)(int sock);
+// Closes a waiting connection the room gives up (a server whose protocol
+// library owns the socket frees it here); nullptr: close(2).
+using remote_close_fn = void (*)(int sock);
 
 // The connections of one server that have not logged in: the room where
 // they wait, silent, and the places (login threads) of those that spoke.
@@ -85,19 +92,22 @@ using remote_spoke_fn = bool (*)(int sock);
 // - A newcomer under its address's penalty is refused. Otherwise it waits
 //   in the room: when its address has its share there, the address's
 //   oldest silent connection gives way (none silent: the newcomer is
-//   refused); when the room is full, one connection gives way, chosen as a
-//   random early drop: of the silent ones if any (else of all), of those
-//   of addresses that never logged in if any, an address holding the most
-//   (room and places) at random, its oldest connection.
+//   refused); when the room is full, one connection gives way (an early
+//   drop, as OpenSSH's MaxStartups): of the address holding the most (room
+//   and places), of one that never logged in, a silent one (given
+//   REMOTE_SPEAK_US to speak), the oldest. So the connection that just came
+//   is never the one dropped, and ever new addresses that hold one silent
+//   connection each drop each other.
 // - A connection that spoke is seated on a free place, the address holding
 //   fewest places first, then one that logged in, then of fewest silent
 //   ends, then the longest waiting; an address holds at most its share of
-//   the places; when none is free, a connection seated without having
-//   spoken gives its place up. Silent connections are seated only on
-//   places nobody who spoke needs (when the server speaks first, so a
-//   probe hears it; `seat_silent`), so ever new addresses that connect and
-//   say nothing hold sockets, or places only until someone speaks, and a
-//   client that speaks is served at once.
+//   the places. What "spoke" means is the server's: the first typed byte
+//   of a telnet login (the greeting and option answers come from the
+//   listener), a finished key exchange for SSH (done by the listener, so
+//   a probe hears the server's version line at once). Silent connections
+//   are never seated, so ever new addresses that connect and say nothing,
+//   or stall in the key exchange, hold sockets only, and a client that
+//   speaks is served as soon as a place is free.
 // - Every connection's login ends at its deadline, REMOTE_LOGIN_GRACE_S
 //   after its accept (waiting included); a silent one closed there counts a
 //   silent end against its address (remote_peer_wasted).
@@ -109,7 +119,7 @@ using remote_spoke_fn = bool (*)(int sock);
 // place and its session at once).
 class remote_places {
 public:
-    remote_places(int max, int per_peer, remote_spoke_fn spoke, bool seat_silent = false);
+    remote_places(int max, int per_peer, remote_spoke_fn spoke, remote_close_fn close_fn = nullptr);
     ~remote_places();
     remote_places(const remote_places&) = delete;
     remote_places& operator=(const remote_places&) = delete;
@@ -126,9 +136,6 @@ public:
     // The board time the login of the place's connection ends (its accept
     // plus the grace); 0 for no place.
     uint64_t deadline_of(uint64_t id);
-    // The place's connection, seated silent, has spoken since: it keeps
-    // its place.
-    void spoke(uint64_t id);
     // Every other connection gives way (its socket shut down).
     void end_others(uint64_t id);
 
@@ -144,7 +151,7 @@ public:
     void heard(const struct pollfd* fds, int n);
     // Closes the connections whose deadline passed, then seats (as above);
     // `start` starts each one's session (false: it could not, and the
-    // connection is closed).
+    // connection is closed; true: the socket is the session's).
     void serve(const std::function<bool(int sock, uint32_t peer, uint64_t id)>& start);
     // Every waiting connection is closed.
     void clear_line();

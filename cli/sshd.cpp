@@ -19,6 +19,7 @@
 #include <netinet/in.h>
 #include <string>
 #include <sys/socket.h>
+#include <unordered_map>
 #include <unistd.h>
 
 #include <libssh/callbacks.h>
@@ -67,17 +68,12 @@ std::atomic<int> g_enable{1};
 // connection that has not logged in works on its own copy of the key.
 bool g_session = false;
 std::mutex g_key_mu;
-// A client's first word is its version line (OpenSSH's comes with the
-// connection); until then a connection holds its socket in the room, or a
-// place nobody who spoke needs, where the server's version line (which a
-// probe waits for) goes out first.
-bool ssh_spoke(int sock) {
-    char c;
-    return recv(sock, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
-}
-// The room of the connections that have not logged in and the places
-// (connection threads) of those that spoke (remote_places).
-remote_places g_ssh_places(SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER, ssh_spoke, true);
+int room_kex(int sock);
+void room_close(int sock);
+// The room of the connections that have not logged in, where the listener
+// runs each one's key exchange, and the places (connection threads) of
+// those whose key exchange is done (remote_places).
+remote_places g_ssh_places(SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER, room_kex, room_close);
 // The listener has printed its start line or given up (start-up waits for
 // it before the console's first prompt).
 std::mutex g_started_mu;
@@ -127,6 +123,9 @@ struct shell_end {
 struct ssh_conn {
     int sock = -1;
     bool sock_owned = false;    // the libssh session closes it
+    ssh_bind bind = nullptr;
+    ssh_server_callbacks_struct cb{};
+    bool seated = false;        // on its own thread (before: the listener's)
     char peer[INET_ADDRSTRLEN] = "0.0.0.0";
     uint32_t peer_addr = 0;     // network order
     int peer_port = 0;
@@ -256,6 +255,9 @@ int auth_refused(ssh_session session, ssh_conn* c) {
 int auth_password(ssh_session session, const char* user, const char* password, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
     if (c->end || !user_check(c, user)) return SSH_AUTH_DENIED;
+    // Sent on before the key exchange's end was answered: the listener,
+    // which serves every other connection, never waits on a check.
+    if (!c->seated) return auth_refused(session, c);
     if (!password || std::strlen(password) > PASSWORD_MAX) return auth_refused(session, c);
     if (!admitted(c)) return auth_refused(session, c);
     const bool turn = remote_check_turn(c->peer_addr, c->grace_end, &g_ssh_places, c->place);
@@ -279,7 +281,7 @@ int auth_password(ssh_session session, const char* user, const char* password, v
 int auth_none(ssh_session session, const char* user, void* userdata) {
     auto* c = static_cast<ssh_conn*>(userdata);
     if (c->end || !user_check(c, user)) return SSH_AUTH_DENIED;
-    if (c->none_tried) return auth_refused(session, c);
+    if (!c->seated || c->none_tried) return auth_refused(session, c);
     c->none_tried = true;
     if (!admitted(c) || net_util_login_check(c->user.c_str(), "", LOGIN_CHANNEL_SSH, nullptr, c->grace_end) !=
                             LOGIN_ACCEPTED)
@@ -401,27 +403,6 @@ ssh_channel channel_open(ssh_session session, void* userdata) {
     return c->channel;
 }
 
-// The key exchange, in slices of host time until it is done or has failed,
-// or the login grace on the board's clock has passed.
-bool key_exchange(ssh_conn* c, ssh_session session, uint64_t grace_end) {
-    long slice_s = 0, slice_us = POLL_SLICE_MS * 1000L, grace = LOGIN_GRACE_S, none = 0;
-    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &slice_s);
-    ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &slice_us);
-    int rc = SSH_AGAIN;
-    bool heard = false;
-    while (plat_time_us() <= grace_end && !g_ssh_places.lost(c->place) &&
-           (rc = ssh_handle_key_exchange(session)) == SSH_AGAIN) {
-        // Seated before its first word, it keeps its place once it spoke.
-        if (!heard && ssh_get_clientbanner(session)) {
-            g_ssh_places.spoke(c->place);
-            heard = true;
-        }
-    }
-    ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &grace);
-    ssh_options_set(session, SSH_OPTIONS_TIMEOUT_USEC, &none);
-    return rc == SSH_OK;
-}
-
 // Ends the shell's side: a shell still running (the peer closed the channel
 // or went) ends on its socket's close.
 void close_relay(ssh_conn* c) {
@@ -457,14 +438,35 @@ void leave_place(ssh_conn* c) {
     c->place = 0;
 }
 
-// The protocol on an accepted socket, until the shell ends or the peer goes.
-void run_protocol(ssh_conn* c) {
-    ssh_bind bind = ssh_bind_new();
-    c->session = ssh_new();
-    if (!bind || !c->session) {
-        if (bind) ssh_bind_free(bind);
-        return;
+// Frees what the connection's protocol holds (the session closes the
+// socket once it took it).
+void conn_free(ssh_conn* c) {
+    close_relay(c);
+    if (c->channel) {
+        ssh_channel_free(c->channel);
+        c->channel = nullptr;
     }
+    if (c->event) ssh_event_free(c->event);
+    c->event = nullptr;
+    if (c->session) {
+        ssh_disconnect(c->session);
+        ssh_free(c->session);
+        c->session = nullptr;
+    }
+    if (c->sock_owned) c->sock = -1;
+    if (c->bind) ssh_bind_free(c->bind);
+    c->bind = nullptr;
+}
+
+// The listener's start of a newcomer's protocol: its own copy of the host
+// key, the session on the socket, and the key exchange begun (the server's
+// version line goes out); it goes on as the client answers (room_kex).
+// False when it cannot begin: no host key (the key exchange must fail), or
+// no memory.
+bool conn_open(ssh_conn* c) {
+    c->bind = ssh_bind_new();
+    c->session = ssh_new();
+    if (!c->bind || !c->session) return false;
     bool keyed = false;
     {
         std::lock_guard<std::mutex> g(g_key_mu);
@@ -472,42 +474,72 @@ void run_protocol(ssh_conn* c) {
         if (!g_hostkey.empty() &&
             ssh_pki_import_privkey_base64(g_hostkey.c_str(), nullptr, nullptr, nullptr, &key) == SSH_OK) {
             // The bind owns the key from here.
-            keyed = ssh_bind_options_set(bind, SSH_BIND_OPTIONS_IMPORT_KEY, key) == SSH_OK;
+            keyed = ssh_bind_options_set(c->bind, SSH_BIND_OPTIONS_IMPORT_KEY, key) == SSH_OK;
             if (!keyed) ssh_key_free(key);
         }
     }
-    ssh_server_callbacks_struct cb{};
-    cb.userdata = c;
-    cb.auth_password_function = auth_password;
-    cb.auth_none_function = auth_none;
-    cb.channel_open_request_session_function = channel_open;
-    ssh_callbacks_init(&cb);
-    // The login grace, from the accept on, covers the wait for a place and
-    // the key exchange.
+    if (!keyed || ssh_bind_accept_fd(c->bind, c->session, c->sock) != SSH_OK) return false;
+    c->sock_owned = true;
+    c->cb = ssh_server_callbacks_struct{};
+    c->cb.userdata = c;
+    c->cb.auth_password_function = auth_password;
+    c->cb.auth_none_function = auth_none;
+    c->cb.channel_open_request_session_function = channel_open;
+    ssh_callbacks_init(&c->cb);
+    ssh_set_server_callbacks(c->session, &c->cb);
+    ssh_set_auth_methods(c->session, SSH_AUTH_METHOD_PASSWORD);
+    ssh_set_blocking(c->session, 0);
+    return ssh_handle_key_exchange(c->session) != SSH_ERROR;
+}
+
+// The connections in the room, by socket: the listener's alone.
+std::unordered_map<int, ssh_conn*> g_room;
+
+int room_kex(int sock) {
+    auto it = g_room.find(sock);
+    if (it == g_room.end()) return -1;
+    const int rc = ssh_handle_key_exchange(it->second->session);
+    return rc == SSH_OK ? 1 : rc == SSH_AGAIN ? 0 : -1;
+}
+
+void room_close(int sock) {
+    auto it = g_room.find(sock);
+    if (it == g_room.end()) {
+        close(sock);
+        return;
+    }
+    ssh_conn* c = it->second;
+    g_room.erase(it);
+    conn_free(c);
+    if (c->sock >= 0) close(c->sock);
+    delete c;
+}
+
+// The protocol after the key exchange, on the connection's thread, until the
+// shell ends or the peer goes.
+void run_protocol(ssh_conn* c) {
+    // The login grace runs from the accept, the wait and the key exchange
+    // included.
     c->grace_end = g_ssh_places.deadline_of(c->place);
     if (!c->grace_end) c->grace_end = plat_time_us() + uint64_t(LOGIN_GRACE_S) * 1000000u;
     const uint64_t grace_end = c->grace_end;
-    // Without a host key the key exchange fails, as it must.
-    if (ssh_bind_accept_fd(bind, c->session, c->sock) == SSH_OK) {
-        c->sock_owned = true;
-        ssh_set_server_callbacks(c->session, &cb);
-        ssh_set_auth_methods(c->session, SSH_AUTH_METHOD_PASSWORD);
-        if (keyed && key_exchange(c, c->session, grace_end)) {
-            c->event = ssh_event_new();
-            if (c->event && ssh_event_add_session(c->event, c->session) == SSH_OK) {
-                while (!c->end) {
-                    if (ssh_event_dopoll(c->event, POLL_SLICE_MS) == SSH_ERROR) break;
-                    feed_shell(c);
-                    if (!ssh_is_connected(c->session)) break;
-                    if (c->relay < 0 && plat_time_us() > grace_end) break;
-                    // Another connection's login took the one session.
-                    if (c->place && g_ssh_places.lost(c->place)) break;
-                }
-                close_relay(c);
-                close_channel(c);
-                ssh_event_remove_session(c->event, c->session);
-            }
+    long grace = LOGIN_GRACE_S, none = 0;
+    ssh_options_set(c->session, SSH_OPTIONS_TIMEOUT, &grace);
+    ssh_options_set(c->session, SSH_OPTIONS_TIMEOUT_USEC, &none);
+    ssh_set_blocking(c->session, 1);
+    c->event = ssh_event_new();
+    if (c->event && ssh_event_add_session(c->event, c->session) == SSH_OK) {
+        while (!c->end) {
+            if (ssh_event_dopoll(c->event, POLL_SLICE_MS) == SSH_ERROR) break;
+            feed_shell(c);
+            if (!ssh_is_connected(c->session)) break;
+            if (c->relay < 0 && plat_time_us() > grace_end) break;
+            // Another connection's login took the one session.
+            if (c->place && g_ssh_places.lost(c->place)) break;
         }
+        close_relay(c);
+        close_channel(c);
+        ssh_event_remove_session(c->event, c->session);
     }
     // Held without a password checked until its grace passed: the address
     // waits out a penalty. A place taken from it went to a logged-in
@@ -518,16 +550,7 @@ void run_protocol(ssh_conn* c) {
         remote_peer_wasted(c->peer_addr);
     // The place goes before the socket closes (the places' invariant).
     leave_place(c);
-    close_relay(c);
-    if (c->channel) {
-        ssh_channel_free(c->channel);
-        c->channel = nullptr;
-    }
-    if (c->event) ssh_event_free(c->event);
-    ssh_disconnect(c->session);
-    ssh_free(c->session);
-    if (c->sock_owned) c->sock = -1;  // the session closed it
-    ssh_bind_free(bind);
+    conn_free(c);
 }
 
 void sshd_connection_thread(void* arg) {
@@ -537,12 +560,6 @@ void sshd_connection_thread(void* arg) {
     const int on = 1;
     if (setsockopt(c->sock, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on) != 0)
         log_printf(LOG_LEVEL_WARNING, LOG_SSHD, "setsockopt SO_KEEPALIVE: %.100s", std::strerror(errno));
-    sockaddr_in sa{};
-    socklen_t len = sizeof sa;
-    if (getpeername(c->sock, reinterpret_cast<sockaddr*>(&sa), &len) == 0) {
-        inet_ntop(AF_INET, &sa.sin_addr, c->peer, sizeof c->peer);
-        c->peer_port = ntohs(sa.sin_port);
-    }
     log_printf(LOG_LEVEL_INFO, LOG_SSHD, "Connection from %.500s port %d", c->peer, c->peer_port);
     run_protocol(c);
     leave_place(c);
@@ -618,16 +635,20 @@ void sshd_listener_main() {
     // watches the room and seats it at each turn.
     const int lfl = fcntl(fd, F_GETFL);
     if (lfl >= 0) fcntl(fd, F_SETFL, lfl | O_NONBLOCK);
-    auto start = [](int s, uint32_t peer, uint64_t place) {
-        auto* c = new ssh_conn;
-        c->sock = s;
-        c->peer_addr = peer;
+    auto start = [](int s, uint32_t, uint64_t place) {
+        auto it = g_room.find(s);
+        if (it == g_room.end()) return false;
+        ssh_conn* c = it->second;
         c->place = place;
+        c->seated = true;
         if (sal_thread_create("sshd client", REMOTE_SESSION_STACK, REMOTE_THREAD_PRIO, sshd_connection_thread, c) !=
-            SAL_THREAD_ERROR)
+            SAL_THREAD_ERROR) {
+            g_room.erase(it);  // the thread's from here
             return true;
+        }
+        c->seated = false;
+        c->place = 0;
         log_text(LOG_LEVEL_WARNING, LOG_SSHD, "Failed to create new thread for ssh connection!\n");
-        delete c;
         return false;
     };
     for (;;) {
@@ -665,7 +686,17 @@ void sshd_listener_main() {
                 close(s);
                 continue;
             }
-            if (!g_ssh_places.wait(s, peer.sin_addr.s_addr)) close(s);
+            if (remote_peer_penalized(peer.sin_addr.s_addr)) {
+                close(s);
+                continue;
+            }
+            auto* c = new ssh_conn;
+            c->sock = s;
+            c->peer_addr = peer.sin_addr.s_addr;
+            inet_ntop(AF_INET, &peer.sin_addr, c->peer, sizeof c->peer);
+            c->peer_port = ntohs(peer.sin_port);
+            g_room[s] = c;
+            if (!conn_open(c) || !g_ssh_places.wait(s, peer.sin_addr.s_addr)) room_close(s);
         }
         g_ssh_places.drop_refused(LOGIN_CHANNEL_SSH);
         if (!taken) g_ssh_places.serve(start);

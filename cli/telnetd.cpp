@@ -35,7 +35,7 @@ std::atomic<int> g_listen{-1};
 // Set from the start until the listener ends, so two starts cannot make two
 // listeners before the first has its socket.
 std::atomic<bool> g_running{false};
-bool telnet_spoke(int sock);
+int telnet_spoke(int sock);
 // The room of the connections that have not logged in and the places
 // (session threads) of those that typed something: a place is given back
 // by its session once it is logged in or at its end (remote_places).
@@ -63,26 +63,27 @@ struct option_bytes {
     }
 };
 
-// Whether a waiting peer has typed something. Option negotiation that comes
-// first (a telnet client answers the greeting at once) is taken and
-// answered here as the session would, so a client that only negotiates
-// holds no thread; a typed byte, or a sequence this cannot take whole, is
-// left for the session.
-bool telnet_spoke(int sock) {
+// Whether a waiting peer has typed something (remote_spoke_fn). Option
+// negotiation that comes first (a telnet client answers the greeting at
+// once) is taken and answered here as the session would, so a client that
+// only negotiates holds no thread; a typed byte, or a sequence this cannot
+// take whole, is left for the session.
+int telnet_spoke(int sock) {
     constexpr uint8_t IAC = 0xFF, SB = 0xFA, IP = 0xF4, WILL = 0xFB;
     uint8_t buf[256];
     const ssize_t n = recv(sock, buf, sizeof buf, MSG_PEEK | MSG_DONTWAIT);
-    if (n <= 0) return false;
+    if (n == 0) return -1;
+    if (n < 0) return 0;
     size_t whole = 0;
     while (whole < size_t(n)) {
         if (buf[whole] == 0) {
             ++whole;
             continue;
         }
-        if (buf[whole] != IAC) return true;
+        if (buf[whole] != IAC) return 1;
         if (whole + 1 >= size_t(n)) break;
         const uint8_t cmd = buf[whole + 1];
-        if (cmd == IAC || cmd == IP || cmd == SB) return true;
+        if (cmd == IAC || cmd == IP || cmd == SB) return 1;
         if (cmd < WILL) {
             whole += 2;
             continue;
@@ -90,13 +91,13 @@ bool telnet_spoke(int sock) {
         if (whole + 2 >= size_t(n)) break;
         whole += 3;
     }
-    if (whole == 0) return true;
-    if (recv(sock, buf, whole, MSG_DONTWAIT) != ssize_t(whole)) return true;
+    if (whole == 0) return 1;
+    if (recv(sock, buf, whole, MSG_DONTWAIT) != ssize_t(whole)) return 1;
     option_bytes bytes{buf, whole, sock};
     const cons_byte_io io{option_bytes::get, option_bytes::reply, &bytes};
     char c;
     while (bytes.left) cons_telnet_read(io, &c);
-    return false;
+    return 0;
 }
 
 void telnetd_putc(char c) { cons_chan_putc(c); }

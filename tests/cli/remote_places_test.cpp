@@ -37,10 +37,11 @@ std::string fresh(int test, int n) {
     return "10." + std::to_string(test) + "." + std::to_string(n / 250) + "." + std::to_string(1 + n % 250);
 }
 
-// As the SSH listener hears it: any byte is a word.
-bool any_byte(int sock) {
+// Any byte is a word; the peer's close ends the connection.
+int any_byte(int sock) {
     char c;
-    return recv(sock, &c, 1, MSG_PEEK | MSG_DONTWAIT) > 0;
+    const ssize_t n = recv(sock, &c, 1, MSG_PEEK | MSG_DONTWAIT);
+    return n > 0 ? 1 : n == 0 ? -1 : 0;
 }
 
 // One client connection: the board's end (handed to the room) and the
@@ -49,11 +50,12 @@ struct conn {
     int board = -1, client = -1;
     uint32_t peer = 0;
     void say() const { (void)::send(client, "x", 1, MSG_NOSIGNAL); }
-    // The board closed its end.
+    // The board closed its end (a reset when what the client said was
+    // left unread).
     bool closed() const {
         pollfd p{client, POLLIN, 0};
         char c;
-        return poll(&p, 1, 0) > 0 && recv(client, &c, 1, MSG_PEEK | MSG_DONTWAIT) == 0;
+        return poll(&p, 1, 0) > 0 && recv(client, &c, 1, MSG_PEEK | MSG_DONTWAIT) <= 0;
     }
 };
 
@@ -142,20 +144,24 @@ TEST_F(Places, OnlyConnectionsThatSpokeAreSeatedFewestHeldFirst) {
               plat_time_us() - 20 * MS + uint64_t(REMOTE_LOGIN_GRACE_S) * 1000000u);
 }
 
-// The room full: the newcomer is always taken; the connection that gives
-// way is silent where one is, of an address that never logged in, of the
-// address holding the most, its oldest; an address at its share gives way
-// itself.
-TEST_F(Places, AFullRoomDropsTheOldestSilentOfTheAddressHoldingMost) {
+// The room full: the newcomer is always taken, and one connection gives
+// way: of the address holding the most, then of one that never logged in,
+// then a silent one (given its second to speak), then the oldest; never the
+// one that just came.
+TEST_F(Places, AFullRoomDropsFromTheAddressHoldingMostThenTheOldestSilent) {
+    enum Who { HEAVY_OLDEST, NEVER_LOGGED_IN_OLDEST, SILENT_OLDEST, OLDEST };
     struct Case {
         const char* what;
-        int heavy_spoke;  // of the heavy address's four, how many spoke
-        bool heavy_good;  // the heavy address logged in before
-        bool heavy_gone;  // which gives way: one of the heavy address's (else another)
+        int heavy;          // connections of one address, first in the room (0: none)
+        bool oldest_good;   // the oldest single address logged in before
+        bool oldest_spoke;  // the oldest single connection spoke
+        uint64_t age;       // board time the room's connections had
+        Who gone;
     } cases[] = {
-        {"four silent of one address beside single ones", 0, false, true},
-        {"its four spoke: a silent single one", 4, false, false},
-        {"it logged in: a single one that did not", 0, true, false},
+        {"an address holding four, though it logged in and spoke", 4, false, false, 2000 * MS, HEAVY_OLDEST},
+        {"singles: not the one that logged in", 0, true, false, 2000 * MS, NEVER_LOGGED_IN_OLDEST},
+        {"singles: not the one that spoke", 0, false, true, 2000 * MS, SILENT_OLDEST},
+        {"singles, none silent yet: the oldest, spoken or not", 0, false, true, 500 * MS, OLDEST},
     };
     int n = 0;
     for (const Case& k : cases) {
@@ -165,28 +171,34 @@ TEST_F(Places, AFullRoomDropsTheOldestSilentOfTheAddressHoldingMost) {
         conn held = connect(places, addr(fresh(2, n++)));
         held.say();
         ASSERT_EQ(turn(places).size(), 1u);
+        std::vector<conn> room;
         const uint32_t heavy = addr(fresh(2, n++));
-        if (k.heavy_good) remote_peer_logged_in(heavy);
-        std::vector<conn> heavy_conns, others;
-        for (int i = 0; i < REMOTE_LINE_PER_PEER; ++i) {
-            heavy_conns.push_back(connect(places, heavy));
-            if (i < k.heavy_spoke) heavy_conns.back().say();
-            pass(10 * MS);
+        if (k.heavy) remote_peer_logged_in(heavy);
+        for (int i = 0; i < k.heavy; ++i) {
+            room.push_back(connect(places, heavy));
+            room.back().say();
         }
-        EXPECT_TRUE(turn(places).empty());  // the heavy ones that spoke are heard
-        while (heavy_conns.size() + others.size() < size_t(REMOTE_LINE_MAX)) {
-            others.push_back(connect(places, addr(fresh(2, n++))));
-            pass(10 * MS);
+        const uint64_t step = k.age / REMOTE_LINE_MAX / PLAT_TICK_US * PLAT_TICK_US;
+        while (room.size() < size_t(REMOTE_LINE_MAX)) {
+            const uint32_t single = addr(fresh(2, n++));
+            const bool oldest_single = room.size() == size_t(k.heavy);
+            if (oldest_single && k.oldest_good) remote_peer_logged_in(single);
+            room.push_back(connect(places, single));
+            if (oldest_single && k.oldest_spoke) room.back().say();
+            pass(step);
         }
+        pass(k.age - step * REMOTE_LINE_MAX);
+        EXPECT_TRUE(turn(places).empty());  // those that spoke are heard
         bool in = false;
-        connect(places, addr(fresh(2, n++)), &in);
+        conn newcomer = connect(places, addr(fresh(2, n++)), &in);
         EXPECT_TRUE(in) << "the newcomer is taken";
-        int heavy_gone = 0, others_gone = 0;
-        for (const conn& c : heavy_conns) heavy_gone += c.closed();
-        for (const conn& c : others) others_gone += c.closed();
-        EXPECT_EQ(heavy_gone + others_gone, 1);
-        EXPECT_EQ(heavy_gone, k.heavy_gone ? 1 : 0);
-        if (k.heavy_gone) EXPECT_TRUE(heavy_conns[0].closed()) << "its oldest";
+        std::vector<size_t> gone;
+        for (size_t i = 0; i < room.size(); ++i)
+            if (room[i].closed()) gone.push_back(i);
+        const size_t oldest_single = size_t(k.heavy);
+        const size_t want = k.gone == HEAVY_OLDEST ? 0 : k.gone == OLDEST ? 0 : oldest_single + 1;
+        EXPECT_EQ(gone, std::vector<size_t>{want});
+        EXPECT_FALSE(newcomer.closed());
         places.clear_line();
     }
     // An address at its share: its own oldest silent one gives way; when
@@ -262,8 +274,7 @@ TEST_F(Places, SilentToTheDeadlineCountsAndTheThirdEndIsAPenalty) {
 // beside a person at a never-seen address who connects, types its name a
 // second after the prompt and its password 20 s later, and, when the board
 // closes its connection, comes back after `pace`. The person must be seated
-// within 30 s of its first try and keep its place through the login, also
-// where silent connections are seated on free places (SSH).
+// within 30 s of its first try and keep its place through the login.
 TEST_F(Places, APersonAtAnyPaceGetsInPastEveryFloodOfSilentConnections) {
     enum Addresses { NEW_EACH_TIME, SAME, TEN_RETURNING };
     struct Flood {
@@ -279,22 +290,14 @@ TEST_F(Places, APersonAtAnyPaceGetsInPastEveryFloodOfSilentConnections) {
     };
     struct Size {
         int max, per_peer;
-        bool seat_silent;
-    } sizes[] = {{TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER, false},
-                 {SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER, true}};
+    } sizes[] = {{TELNET_PRELOGIN_MAX, TELNET_PRELOGIN_PER_PEER}, {SSH_PRELOGIN_MAX, SSH_PRELOGIN_PER_PEER}};
     int next_addr = 0;
     for (const Flood& f : floods)
         for (const Size& z : sizes)
             for (uint64_t pace : {1000 * MS, 3000 * MS, 10000 * MS}) {
                 SCOPED_TRACE(std::string(f.what) + ", places " + std::to_string(z.max) + ", every " +
                              std::to_string(pace / MS) + " ms");
-                remote_places places(z.max, z.per_peer, any_byte, z.seat_silent);
-                struct session {
-                    uint64_t id;
-                    int sock;
-                    uint32_t peer;
-                };
-                std::vector<session> silent_sessions;  // attackers seated (SSH)
+                remote_places places(z.max, z.per_peer, any_byte);
                 struct stream {
                     uint32_t peer;
                     uint64_t next = 0;
@@ -357,30 +360,9 @@ TEST_F(Places, APersonAtAnyPaceGetsInPastEveryFloodOfSilentConnections) {
                         if (waiting) mine.say();
                         else hang_up(mine);
                     }
-                    // Attackers' sessions end when their place is taken, or
-                    // silent at their deadline.
-                    for (size_t i = 0; i < silent_sessions.size();) {
-                        const session& a = silent_sessions[i];
-                        const bool over = plat_time_us() >= places.deadline_of(a.id);
-                        if (!places.lost(a.id) && !over) {
-                            ++i;
-                            continue;
-                        }
-                        if (!places.lost(a.id)) remote_peer_wasted(a.peer);
-                        places.give_back(a.id);
-                        close(a.sock);
-                        silent_sessions.erase(silent_sessions.begin() + long(i));
-                    }
                     const auto seated = turn(places);
                     for (const auto& [sock, id] : seated) {
-                        if (!(waiting && sock == mine.board)) {
-                            ASSERT_TRUE(z.seat_silent) << "only the person spoke";
-                            uint32_t peer = 0;
-                            for (const auto& h : held)
-                                if (h.second.board == sock) peer = h.second.peer;
-                            silent_sessions.push_back({id, sock, peer});
-                            continue;
-                        }
+                        ASSERT_TRUE(waiting && sock == mine.board) << "only the person spoke";
                         place = id;
                         seated_at = now;
                         waiting = false;
@@ -390,10 +372,6 @@ TEST_F(Places, APersonAtAnyPaceGetsInPastEveryFloodOfSilentConnections) {
                 EXPECT_TRUE(in) << "the person did not get in";
                 if (!in && place) places.give_back(place);
                 places.clear_line();
-                for (const session& a : silent_sessions) {
-                    places.give_back(a.id);
-                    close(a.sock);
-                }
                 for (auto& h : held) hang_up(h.second);
                 if (mine.client >= 0) hang_up(mine);
             }
