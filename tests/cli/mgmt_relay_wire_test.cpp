@@ -79,10 +79,6 @@ protected:
         const auto vlans = chip_vlans();
         return vlans.count(vid) && (vlans.at(vid).forward & cpu_bit_) == cpu_bit_;
     }
-    bool reachable() {
-        return testsupport::within([&] { return sh(in(pc_, std::string("ping -c 1 -W 1 ") + kSwitch)) == 0; },
-                                   kLabWaitMs);
-    }
     std::string network() { return command(*board_, "show network", kLabGlobal); }
     // A form posted from the station, logged in as the administrator.
     std::string web_post(const std::string& url, const std::string& form) {
@@ -101,19 +97,19 @@ TEST_F(MgmtRelayWire, TheManagementVlanIsNeverDeleted) {
     ASSERT_NO_FATAL_FAILURE(boot_lab());
     ASSERT_NO_FATAL_FAILURE(configure(kCommunity));
     ASSERT_NO_FATAL_FAILURE(configure(kMgmtIn20));
-    ASSERT_TRUE(reachable()) << board_->output();
+    ASSERT_TRUE(station_reaches_switch()) << board_->output();
     ASSERT_TRUE(cpu_in(20));
     EXPECT_FALSE(cpu_in(1)) << "the CPU port stays in VLAN 1 after management moved";
 
     EXPECT_EQ(configure_said("vlan delete 20"), "Warning : vlan 20 is the management vlan and can not be deleted!\n");
-    EXPECT_TRUE(reachable()) << "after the console's delete";
+    EXPECT_TRUE(station_reaches_switch()) << "after the console's delete";
     const std::string page = web_post("/delvlan.cgi", "id=20");
     EXPECT_NE(page.find("VLAN 20 is the management VLAN and can not be deleted"), std::string::npos) << page;
-    EXPECT_TRUE(reachable()) << "after the web's delete";
+    EXPECT_TRUE(station_reaches_switch()) << "after the web's delete";
     const std::string set = sh_out(in(pc_, std::string("snmpset -On -m '' -v2c -t 20 -r 0 -c private-7 ") + kSwitch +
                                                " 1.3.6.1.2.1.17.7.1.4.3.1.5.20 i 6 2>&1"));
     EXPECT_NE(set.find("inconsistentValue"), std::string::npos) << set;
-    EXPECT_TRUE(reachable()) << "after the SNMP destroy";
+    EXPECT_TRUE(station_reaches_switch()) << "after the SNMP destroy";
     EXPECT_TRUE(cpu_in(20));
     EXPECT_NE(network().find("Management VLAN: 20\n"), std::string::npos);
     EXPECT_NE(clitest::show_run(*board_).find("\nvlan add number 20\n"), std::string::npos);
@@ -128,13 +124,13 @@ TEST_F(MgmtRelayWire, TheManagementVlanIsNeverDeleted) {
 TEST_F(MgmtRelayWire, ARestoreWithoutTheManagementVlanKeepsTheBoardReachable) {
     ASSERT_NO_FATAL_FAILURE(boot_lab());
     ASSERT_NO_FATAL_FAILURE(configure(kMgmtIn20));
-    ASSERT_TRUE(reachable()) << board_->output();
+    ASSERT_TRUE(station_reaches_switch()) << board_->output();
     command(*board_, "save", kLabGlobal);
 
     put("m2.cfg", "network mgmt-vlan 20\nnetwork sysinfo sysname m2\n");
     const std::string said = restore("m2.cfg");
     SCOPED_TRACE(said);
-    EXPECT_TRUE(reachable()) << board_->output();
+    EXPECT_TRUE(station_reaches_switch()) << board_->output();
     EXPECT_NE(network().find("Management VLAN: 1\n"), std::string::npos);
     EXPECT_TRUE(cpu_in(1));
     EXPECT_FALSE(chip_vlans().count(20));
@@ -143,7 +139,7 @@ TEST_F(MgmtRelayWire, ARestoreWithoutTheManagementVlanKeepsTheBoardReachable) {
     EXPECT_TRUE(cpu_in(20));
     EXPECT_FALSE(cpu_in(1));
     EXPECT_NE(network().find("Management VLAN: 20\n"), std::string::npos);
-    EXPECT_TRUE(reachable()) << "in VLAN 20 again";
+    EXPECT_TRUE(station_reaches_switch()) << "in VLAN 20 again";
 }
 
 // A relay VLAN keeps the CPU port through every reload of the VLAN table: a
@@ -173,7 +169,7 @@ TEST_F(MgmtRelayWire, RelayVlansKeepTheCpuPortThroughEveryVlanReload) {
         EXPECT_EQ(restore("relay.cfg").rfind(kDone, 0), 0u);
         EXPECT_TRUE(cpu_in(30));
         EXPECT_TRUE(cpu_in(1)) << "management is in VLAN 1";
-        EXPECT_TRUE(reachable());
+        EXPECT_TRUE(station_reaches_switch());
     }
 
     // The text without VLAN 30: the relay line is left out.
@@ -183,7 +179,7 @@ TEST_F(MgmtRelayWire, RelayVlansKeepTheCpuPortThroughEveryVlanReload) {
     restore("norelay.cfg");
     EXPECT_FALSE(chip_vlans().count(30));
     EXPECT_EQ(clitest::show_run(*board_).find("dhcp-relay vlan 30"), std::string::npos);
-    EXPECT_TRUE(reachable());
+    EXPECT_TRUE(station_reaches_switch());
 }
 
 }  // namespace

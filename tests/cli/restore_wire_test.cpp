@@ -9,6 +9,7 @@
 // network namespaces, /dev/net/tun, tftpd-hpa and wpasupplicant.
 #include <gtest/gtest.h>
 #include <linux/if_packet.h>
+#include <signal.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -16,13 +17,14 @@
 #include <cstdint>
 #include <cstring>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
-#include "tests/cli/cli_lab.h"
-#include "tests/cli/console_helpers.h"
+#include "tests/cli/station_lab.h"
 
 namespace {
 
@@ -34,8 +36,8 @@ using nstest::sh;
 using nstest::sh_out;
 using testsupport::Child;
 
-constexpr const char* kSwitch = "192.168.1.254";
-constexpr const char* kStation = "192.168.1.10";
+constexpr const char* kSwitch = clitest::kLabSwitch;
+constexpr const char* kStationMac = "02:00:00:5e:01:0";
 constexpr const char* kHeldHost = "192.168.1.11";
 constexpr const char* kDone = "Restore done: every line ran and the settings are saved.\n";
 // A line whose refusal only its running finds: the log server's name is
@@ -44,9 +46,12 @@ constexpr const char* kDone = "Restore done: every line ran and the settings are
 // port list for a VLAN that does not exist, only warns.)
 constexpr const char* kRefusedWhileRunning =
     "log log-server name abcdefghijklmnopq add ipaddr 192.168.1.10 port 514 facility 1";
-// Pings of one window, 0.2 s apart: far longer than a restore takes, so
-// every restore of a case runs inside the window.
-constexpr int kWindowPings = 100;
+// A window of pings, 0.2 s apart, goes on after the restore until this
+// many more requests have been reported on (answered or not), and on port 1
+// until this many more RST BPDUs came: a hello time of board time each,
+// together longer than a forward delay.
+constexpr int kPingsAfterRestore = 10;
+constexpr int kHellosAfterRestore = 10;
 
 // The README's first configuration: RSTP among the rest, the station on
 // port 1 in the management VLAN.
@@ -103,34 +108,26 @@ std::pair<int, int> ping_counts(const std::string& out) {
     return {std::stoi(m[1]), std::stoi(m[2])};
 }
 
-class RestoreWire : public clitest::CliLab {
+// The sequence numbers of the requests ping (-O) has reported on: those
+// answered, and the highest reported either way (an unanswered one is
+// reported when the next request goes out).
+struct PingReports {
+    std::set<int> answered;
+    int highest = 0;
+};
+PingReports ping_reports(const std::string& out) {
+    PingReports r;
+    static const std::regex line("(bytes from [^\n]*|no answer yet for )icmp_seq=(\\d+)");
+    for (auto it = std::sregex_iterator(out.begin(), out.end(), line); it != std::sregex_iterator(); ++it) {
+        const int seq = std::stoi((*it)[2]);
+        if ((*it)[1].str()[0] == 'b') r.answered.insert(seq);
+        r.highest = std::max(r.highest, seq);
+    }
+    return r;
+}
+
+class RestoreWire : public clitest::StationLab {
 protected:
-    void SetUp() override {
-        CliLab::SetUp();
-        if (IsSkipped()) return;
-        if (access("/dev/net/tun", R_OK | W_OK) != 0) GTEST_SKIP() << "no /dev/net/tun";
-        if (sh("command -v in.tftpd") != 0) GTEST_SKIP() << "tftpd-hpa is not installed";
-        board_ns_ = std::make_unique<nstest::BoardNetns>(tag_ + "sw");
-        dump_ = state_.path() + "/chip.txt";
-        tftp_dir_ = state_.path() + "/tftp";
-        ASSERT_EQ(sh("mkdir -p " + tftp_dir_), 0);
-    }
-    void TearDown() override {
-        CliLab::TearDown();
-        board_ns_.reset();
-    }
-    // The station on port 1 with its TFTP server (hosts added before are
-    // wired too), and the switch in lab mode with board time ten times as
-    // fast: a spanning-tree restart passes within a window of pings.
-    void boot_with_station() {
-        pc_ = add_host("pc", {1}, "02:00:00:5e:01:0");
-        ASSERT_EQ(sh(in(pc_, ip_ + " addr add " + std::string(kStation) + "/24 dev eth0")), 0);
-        start_group(pc_, "in.tftpd -L -u root -c -s " + tftp_dir_ + " --address " + kStation + ":69 > /dev/null 2>&1");
-        ASSERT_TRUE(testsupport::within(
-            [&] { return sh_out(in(pc_, "ss -uln")).find(std::string(kStation) + ":69 ") != std::string::npos; },
-            kLabWaitMs));
-        ASSERT_NO_FATAL_FAILURE(boot({"--netns", board_ns_->name(), "--chip-dump", dump_, "--time-scale", "10"}));
-    }
     // Lines typed in configure mode; an "interface" line and the lines after
     // it up to "exit" in interface mode. Each one says nothing.
     void configure(const std::vector<std::string>& lines) {
@@ -145,9 +142,7 @@ protected:
     }
     // Port 1 forwards: the station is answered and hears port 1 forwarding.
     void wait_port1_forwarding() {
-        ASSERT_TRUE(testsupport::within(
-            [&] { return sh(in(pc_, std::string("ping -c 1 -W 1 ") + kSwitch)) == 0; }, kLabWaitMs))
-            << board_->output();
+        ASSERT_TRUE(station_reaches_switch()) << board_->output();
         const int fd = nstest::packet_socket(pc_, "eth0");
         ASSERT_GE(fd, 0);
         std::vector<int> flags;
@@ -160,31 +155,37 @@ protected:
         close(fd);
         ASSERT_TRUE(forwarding) << "no RST BPDU of a forwarding port 1";
     }
-    // The board's own backup, on the station as `name`.
-    std::string backup(const std::string& name) {
-        EXPECT_EQ(command(*board_, "copy nvram_config tftp " + std::string(kStation) + " file " + name, kLabGlobal),
-                  "Please wait...\rCurrent Setting Backup process completed\n");
-        return clitest::read_file(tftp_dir_ + "/" + name);
-    }
-    void put(const std::string& name, const std::string& text) {
-        std::ofstream(tftp_dir_ + "/" + name, std::ios::binary | std::ios::trunc) << text;
-    }
-    // kWindowPings pings from host `ns` to the switch, begun once `begun`
-    // shows in ping's output.
+    // Pings from host `ns` to the switch, 0.2 s apart, begun once `begun`
+    // shows in ping's output; they go on until end_window.
     std::unique_ptr<Child> ping_window(const std::string& ns, const std::string& begun) {
         // On a terminal, so that ping writes each line as it goes.
         auto p = std::make_unique<Child>(
             std::vector<std::string>{"/bin/sh", "-c",
-                                     "exec " + in(ns, "ping -n -O -c " + std::to_string(kWindowPings) +
-                                                          " -i 0.2 -W 2 " + kSwitch)},
+                                     "exec " + in(ns, std::string("ping -n -O -i 0.2 -W 2 ") + kSwitch)},
             true);
         EXPECT_TRUE(p->expect(begun, kLabWaitMs)) << p->output();
         return p;
     }
-    // "copy tftp" of `name` from the station, the console's log lines left out.
-    std::string restore(const std::string& name) {
-        return clitest::without_log(
-            command(*board_, "copy tftp " + std::string(kStation) + " file " + name + " nvram_config", kLabGlobal));
+    // What ping has reported so far (reading all it has printed).
+    static PingReports reported(Child& ping) {
+        // Reads what is waiting (a wait shorter than a millisecond reads
+        // nothing); ping only ends at end_window.
+        ping.expect("packets transmitted", 20);
+        return ping_reports(ping.output());
+    }
+    // Ends a window once ping has reported on kPingsAfterRestore requests
+    // sent after now and `also` holds (each look calls it), then stops ping
+    // (SIGINT) and waits for its closing line. The highest request sent
+    // after now that it has reported on; 0 when that never came.
+    int end_window(Child& ping, const std::function<bool()>& also = [] { return true; }) {
+        // Every request but the one in flight is reported on already: the
+        // next one sent goes after now.
+        const int target = reported(ping).highest + 1 + kPingsAfterRestore;
+        const bool done = testsupport::within([&] { return also() && reported(ping).highest >= target; }, kLabWaitMs);
+        ::kill(ping.pid(), SIGINT);
+        EXPECT_TRUE(ping.expect("received", kLabWaitMs)) << ping.output();
+        ping.wait_exit(kLabWaitMs);
+        return done ? target : 0;
     }
 
     // The text `name` posted on the web's restore page from the station,
@@ -192,12 +193,8 @@ protected:
     // "Fail") once the restore has ended, else what was seen.
     std::string web_restore(const std::string& name) {
         const std::string base = std::string("http://") + kSwitch;
-        const std::string head =
-            sh_out(in(pc_, "curl -s -i -m 30 -d 'user=admin&pass=" + std::string(testsupport::TEST_PASSWORD) +
-                               "&vtime=1' " + base + "/login.cgi"));
-        std::smatch m;
-        if (!std::regex_search(head, m, std::regex("Switch=([0-9A-F]{24});"))) return "no login: " + head;
-        const std::string cookie = " -b Switch=" + m[1].str() + " ";
+        const std::string cookie = web_login();
+        if (cookie.empty()) return "no login";
         const std::string posted =
             sh_out(in(pc_, "curl -s -m 60" + cookie + "-F config=@" + tftp_dir_ + "/" + name + " " + base + "/restore.cgi"));
         if (posted.find("Restoring Configuration") == std::string::npos) return "not posted: " + posted;
@@ -212,9 +209,6 @@ protected:
             if (page.find(std::string("<td id=\"status\">") + outcome + "</td>") != std::string::npos) return outcome;
         return page;
     }
-
-    std::unique_ptr<nstest::BoardNetns> board_ns_;
-    std::string dump_, tftp_dir_, pc_;
 };
 
 // RSTP on as the README's first configuration sets it: the board's own
@@ -223,7 +217,7 @@ protected:
 // every ping of a window around the restore is answered and every RST BPDU
 // port 1 sends in it says forwarding.
 TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
-    ASSERT_NO_FATAL_FAILURE(boot_with_station());
+    ASSERT_NO_FATAL_FAILURE(boot_with_station(kStationMac));
     ASSERT_NO_FATAL_FAILURE(configure(kFirstConfiguration));
     command(*board_, "save", kLabGlobal);
     ASSERT_NO_FATAL_FAILURE(wait_port1_forwarding());
@@ -249,26 +243,25 @@ TEST_F(RestoreWire, RestoresThatLeaveTheProtocolsAloneLoseNoPing) {
         const int fd = nstest::packet_socket(pc_, "eth0");
         ASSERT_GE(fd, 0);
         auto ping = ping_window(pc_, "icmp_seq=3 ");
-        const std::string said = k.web ? web_restore("wire.cfg") : restore("wire.cfg");
-        const bool covered = !ping->expect("packets transmitted", 0);
-        // The rest of the window: the BPDUs as they come (a hello time of
-        // board time each), until ping's closing line.
         std::vector<int> flags;
-        bool ended = !covered;
-        for (int tries = 0; tries < 1000 && !ended; ++tries) {
+        const std::string said = k.web ? web_restore("wire.cfg") : restore("wire.cfg");
+        // The rest of the window: the BPDUs as they come.
+        take_bpdus(fd, &flags);
+        const size_t at_restore_end = flags.size();
+        const int last = end_window(*ping, [&] {
             take_bpdus(fd, &flags);
-            ended = ping->expect("packets transmitted", 100);
-        }
-        ping->expect("received", 10000);
-        ping->wait_exit(kLabWaitMs);
+            return flags.size() >= at_restore_end + kHellosAfterRestore;
+        });
         take_bpdus(fd, &flags);
         close(fd);
 
         EXPECT_EQ(said.rfind(k.said, 0), 0u) << said;
-        ASSERT_TRUE(covered) << "the restore outlasted the window of pings\n" << ping->output();
-        const auto [sent, answered] = ping_counts(ping->output());
-        EXPECT_EQ(sent, kWindowPings) << ping->output();
-        EXPECT_EQ(answered, sent) << "pings lost\n" << ping->output();
+        ASSERT_NE(last, 0) << "the window never went on past the restore\n" << ping->output();
+        // Every request up to the last one after the restore answered (any
+        // later one may have been in flight when ping stopped).
+        const std::set<int> answered = ping_reports(ping->output()).answered;
+        for (int seq = 1; seq <= last; ++seq) EXPECT_TRUE(answered.count(seq)) << "ping " << seq << " lost";
+        EXPECT_GE(ping_counts(ping->output()).first, last) << ping->output();
         EXPECT_FALSE(flags.empty()) << "port 1 sent no RST BPDU in the window";
         const auto not_forwarding =
             std::count_if(flags.begin(), flags.end(), [](int f) { return (f & kForwardingFlags) != kForwardingFlags; });
@@ -292,7 +285,7 @@ TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
     if (sh("command -v wpa_supplicant") != 0) GTEST_SKIP() << "wpasupplicant is not installed";
     const std::string held = add_host("sup", {2}, "02:00:00:5e:02:0");
     ASSERT_EQ(sh(in(held, ip_ + " addr add " + std::string(kHeldHost) + "/24 dev eth0")), 0);
-    ASSERT_NO_FATAL_FAILURE(boot_with_station());
+    ASSERT_NO_FATAL_FAILURE(boot_with_station(kStationMac));
     ASSERT_NO_FATAL_FAILURE(configure({"spanning-tree forceversion 8021w", "dot1x enable",
                                        "dot1x port-control enable port 2", "set igmp enable",
                                        "set igmp router-port ports 3", "vlan add number 50", "interface 7",
@@ -337,9 +330,7 @@ TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
         auto ping = ping_window(held, "icmp_seq=2");
         const std::string said = restore("regs.cfg");
         const auto after = testsupport::parse_chip_dump(testsupport::request_chip_dump(board_->pid(), dump_));
-        const bool covered = !ping->expect("packets transmitted", 0);
-        ping->expect("received", kLabWaitMs);
-        ping->wait_exit(kLabWaitMs);
+        const int last = end_window(*ping);
 
         EXPECT_EQ(said.rfind(k.said, 0), 0u) << said;
         if (k.said != kDone) {
@@ -356,9 +347,9 @@ TEST_F(RestoreWire, EveryRegisterStaysAndTheHeldPortStaysShut) {
             EXPECT_EQ(is->second, was) << std::hex << "register 0x" << reg;
         }
         EXPECT_EQ(clitest::show_run(*board_) == running, k.kept_running);
-        ASSERT_TRUE(covered) << "the restore outlasted the window of pings\n" << ping->output();
+        ASSERT_NE(last, 0) << "the window never went on past the restore\n" << ping->output();
         const auto [sent, answered] = ping_counts(ping->output());
-        EXPECT_EQ(sent, kWindowPings) << ping->output();
+        EXPECT_GE(sent, last) << ping->output();
         EXPECT_EQ(answered, 0) << "the held port let the host through\n" << ping->output();
     }
 }

@@ -53,6 +53,11 @@ protected:
             kLabWaitMs));
         ASSERT_NO_FATAL_FAILURE(boot({"--netns", board_ns_->name(), "--chip-dump", dump_, "--time-scale", "10"}));
     }
+    // The station pings the switch, within kLabWaitMs.
+    bool station_reaches_switch() {
+        return testsupport::within(
+            [&] { return nstest::sh(in(pc_, std::string("ping -c 1 -W 1 ") + kLabSwitch)) == 0; }, kLabWaitMs);
+    }
     // The board's own backup, on the station as `name`.
     std::string backup(const std::string& name) {
         EXPECT_EQ(command(*board_, "copy nvram_config tftp " + std::string(kLabStation) + " file " + name, kLabGlobal),

@@ -28,6 +28,7 @@ Run by CTest with --switchfw; exit status 77 means skipped (no root, no
 namespaces, no /dev/net/tun).
 """
 import argparse
+import calendar
 import ctypes
 import os
 import pty
@@ -237,6 +238,28 @@ class Lab(unittest.TestCase):
                            capture_output=True, text=True)
         return re.findall(r"inet (\S+)", r.stdout)
 
+    def board_seconds(self):
+        """The board's clock in whole seconds: its local time, as "show
+        sntp" prints it (it runs with the board's clock between settings)."""
+        out = self.con.command("show sntp")
+        m = re.search(r"Local time  :\t(\w+ \w+ +\d+ \d+:\d+:\d+ \d+)", out)
+        if not m:
+            raise AssertionError("no local time in show sntp: %r" % out)
+        return calendar.timegm(time.strptime(m.group(1), "%a %b %d %H:%M:%S %Y"))
+
+    def board_waits(self, seconds):
+        """Waits until at least `seconds` of the board's clock, on which its
+        lease timers run, have passed; the looks a second of the host's
+        apart."""
+        start = self.board_seconds()
+
+        def passed():
+            if self.board_seconds() > start + seconds:
+                return True
+            time.sleep(1)
+            return False
+        until(passed, "%d s of the board's clock" % seconds, 60 + 4 * seconds / TIME_SCALE)
+
     def configure(self, *lines):
         self.con.command("configuration")
         for line in lines:
@@ -423,9 +446,7 @@ class Lab(unittest.TestCase):
         # the lease and silence after it.
         taken = [k for k, _ in self.events(log)]
         self.assertEqual(taken[-2:], ["DISCOVER", "REQUEST"], taken)
-        start = time.monotonic()
-        while time.monotonic() - start < 250 / TIME_SCALE:
-            time.sleep(1)
+        self.board_waits(250)
         self.assertEqual([k for k, _ in self.events(log)], taken)
         self.assertEqual(self.board_addresses(), ["192.168.1.150/24"])
 

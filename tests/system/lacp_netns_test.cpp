@@ -1,22 +1,21 @@
 // Link aggregation of the firmware booted in this process, against real
 // peers in network namespaces: a host's marker PDU answered through the
 // chip and the port abstraction layer, and Open vSwitch's user-space bond
-// as LACP partner (real time: the partner runs on the host's clock).
+// as LACP partner (the board's clock runs at the host's pace: the partner
+// runs on the host's clock).
 #include <gtest/gtest.h>
 
 #include <cctype>
 #include <cstdio>
 #include <cstring>
-#include <chrono>
 #include <fstream>
-#include <functional>
 #include <map>
 #include <sstream>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/nvram.h"
+#include "platform/clock.h"
 #include "sim/switchchip/switch_chip.h"
 #include "protocols/lacp/lacp.h"
 #include "tests/system/firmware_lab.h"
@@ -28,6 +27,7 @@ using nstest::Host;
 using nstest::sh;
 using nstest::sh_out;
 using testsupport::eventually;
+using testsupport::within;
 
 // Sends a marker PDU (transaction id de ad be ef) out of eth0 and prints
 // the first marker response that comes back, in hex, or nothing.
@@ -196,6 +196,28 @@ protected:
     uint64_t rx_octets(int uport) {
         return board_->board().switch_chip().counter(unsigned(chip_port(uport)), "RXOCTETS");
     }
+    uint64_t tx_multicast(int uport) {
+        return board_->board().switch_chip().counter(unsigned(chip_port(uport)), "TXMULTICASTPKTS");
+    }
+    // Waits out `seconds` of protocol time on user ports `uports`: as many
+    // seconds of the board's clock, in which each port has sent at least as
+    // many multicast frames (its LACPDUs, a second apart at the rate a fast
+    // partner asks for). On a loaded machine the window stretches until the
+    // switch has run its periodic transmissions, not only its clock. False
+    // when that takes longer than a minute of host time.
+    bool protocol_seconds(int seconds, const std::vector<int>& uports) {
+        const uint64_t until = plat_ticks() + uint64_t(seconds) * (1000000 / PLAT_TICK_US);
+        std::vector<uint64_t> from;
+        for (int u : uports) from.push_back(tx_multicast(u));
+        return within(
+            [&] {
+                if (plat_ticks() < until) return false;
+                for (size_t i = 0; i < uports.size(); ++i)
+                    if (tx_multicast(uports[i]) - from[i] < uint64_t(seconds)) return false;
+                return true;
+            },
+            60000);
+    }
     static bool collecting_and_distributing(int index) { return info_of(index).mux_state == 3; }
 };
 
@@ -319,8 +341,8 @@ TEST_F(LacpTrunkLab, FiveBondedLinksGiveFourTrunkMembersAndOneStandby) {
         << std::hex << chip_trunk0().members;
     // The trunk forms in a few changes, as the ports join, and never holds
     // the standby port while four better ones are there: the log records
-    // every change of the chip's trunk. A while after settling, nothing
-    // changes any more.
+    // every change of the chip's trunk. For ten seconds of protocol time
+    // after settling (ten LACPDUs from each port), nothing changes any more.
     auto trunk_changes = [&] {
         std::vector<std::string> out;
         for (const auto& [text, origin] : log_.starting("Trunk group 1 "))
@@ -341,7 +363,7 @@ TEST_F(LacpTrunkLab, FiveBondedLinksGiveFourTrunkMembersAndOneStandby) {
     };
     auto check_forming = [&](const char* when) {
         const size_t settled_at = trunk_changes().size();
-        std::this_thread::sleep_for(std::chrono::seconds(10));
+        EXPECT_TRUE(protocol_seconds(10, {4, 5, 6, 7, 8})) << when << ": the switch stopped sending LACPDUs";
         const std::vector<std::string> changes = trunk_changes();
         std::string all;
         for (const std::string& c : changes) all += c + "\n";
@@ -387,20 +409,13 @@ TEST_F(LacpTrunkLab, FiveBondedLinksGiveFourTrunkMembersAndOneStandby) {
         return true;
     };
     // Each look runs ovs-appctl: wait by host time, not by a count of looks.
-    auto within = [](int seconds, const std::function<bool()>& cond) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-        while (!cond()) {
-            if (std::chrono::steady_clock::now() > end) return cond();
-            std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        }
-        return true;
-    };
     std::string shown;
-    EXPECT_TRUE(within(30, [&] { return same(partner_ports(shown = ovs_lacp_show()), partner_view(0, 0)); })) << shown;
+    EXPECT_TRUE(within([&] { return same(partner_ports(shown = ovs_lacp_show()), partner_view(0, 0)); }, 30000))
+        << shown;
 
     // A new priority for port 8 (restarting LACP there): the bond learns it
     // from the switch's LACPDUs; the other members keep theirs.
     ASSERT_EQ(FE_LamSetPortPriority(7, 1000, 1), 0);
-    EXPECT_TRUE(within(30, [&] { return same(partner_ports(shown = ovs_lacp_show()), partner_view(8, 1000)); }))
+    EXPECT_TRUE(within([&] { return same(partner_ports(shown = ovs_lacp_show()), partner_view(8, 1000)); }, 30000))
         << shown;
 }
