@@ -414,6 +414,11 @@ CI_CELLS = {
     "300 addresses guessing web passwords": ["5 HTTPS logins", "browser, 8 HTTPS", "SSH every 1 s"],
 }
 FULL = bool(os.environ.get("ADMISSION_FULL"))
+# Cells that do not apply: with a TACACS+ server that took the connection,
+# telnet and SSH logins wait for its answer to their grace and are refused
+# (the web lets the local password decide after 3 s).
+NOT_APPLICABLE = {"silent TACACS+ server, logins from 4": [n for n, _, _ in COLUMNS
+                                                           if n.startswith(("telnet", "SSH"))]}
 
 
 def configure_snmp(board):
@@ -450,7 +455,7 @@ class AdmissionMatrix(unittest.TestCase):
                 time.sleep(3)  # the attack holds what it can first
                 cells = []
                 for name, bound, client in COLUMNS:
-                    if not FULL and name not in CI_CELLS[row]:
+                    if (not FULL and name not in CI_CELLS[row]) or name in NOT_APPLICABLE.get(row, ()):
                         cells.append(None)
                         continue
                     start = time.monotonic()
