@@ -93,6 +93,9 @@ protected:
         portmgr_init();
         for (int p = 1; p <= N; ++p) link(p, true);
         for (int p = 1; p <= N; ++p) stp(p, BCM_STG_STP_FORWARD);
+        // The frame the engine keeps lived in the previous test's board's
+        // DMA memory, which went with that board.
+        igmp.frame = nullptr;
         igmpsnoop_init();
         // The ticks run by hand: the timer service stays off.
         for (auto [id, v] : {std::pair{81, 2}, {82, 125}, {83, 10}, {84, 1}, {85, 2}, {87, 0}, {88, 0}})
