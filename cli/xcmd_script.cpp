@@ -17,6 +17,7 @@
 #include "core/settings_holders.h"
 #include "managers/managers.h"
 #include "netservices/login.h"
+#include "platform/board.h"
 
 namespace {
 
@@ -939,6 +940,7 @@ int xcmd_restore_config(char* text, int length, char* message, int capacity) {
     if (g_move_pending && !reach_put(g_reach_before, g_reach_after))
         log_text(LOG_LEVEL_ERROR, LOG_PERSISTENCE,
                  "Restore settings: the management interface of the restore before could not be taken first");
+    plat_restore_hold();
     const int r = change ? apply_change(text, length, &rep, &change, snapshot, size, restless) : 0;
     g_wanted.reset(nullptr, 0);
     reach_take(&g_reach_now);

@@ -92,12 +92,19 @@ std::atomic<void (*)(void*)> g_sync_fn{nullptr};
 std::atomic<void*> g_sync_ctx{nullptr};
 std::atomic<void (*)(int)> g_power_off{nullptr};
 std::atomic<void (*)()> g_settings_hold{nullptr};
+std::atomic<void (*)()> g_restore_hold{nullptr};
 }  // namespace
 
 void plat_set_settings_hold(void (*fn)()) { g_settings_hold = fn; }
 
 void plat_settings_hold() {
     if (auto fn = g_settings_hold.load()) fn();
+}
+
+void plat_set_restore_hold(void (*fn)()) { g_restore_hold = fn; }
+
+void plat_restore_hold() {
+    if (auto fn = g_restore_hold.load()) fn();
 }
 
 void plat_set_storage_sync(void (*fn)(void*), void* ctx) {

@@ -74,3 +74,7 @@ void plat_leak_check();
 // shown. Without a handler it returns at once.
 void plat_set_settings_hold(void (*fn)());
 void plat_settings_hold();
+// The same for a configuration restore: it calls plat_restore_hold once it
+// holds the settings, before its lines run.
+void plat_set_restore_hold(void (*fn)());
+void plat_restore_hold();

@@ -32,6 +32,17 @@ static bool parse_unsigned(const char* v, unsigned long long max, unsigned long 
     return !errno && !*end && *v != '-' && *n <= max;
 }
 
+// Prints `line`, then waits until a writer has opened and closed `fifo`.
+static void hold_on_fifo(const char* line, const std::string& fifo) {
+    std::printf("%s\n", line);
+    std::fflush(stdout);
+    const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
+    char c;
+    while (fd >= 0 && read(fd, &c, 1) > 0) {
+    }
+    if (fd >= 0) close(fd);
+}
+
 int main(int argc, char** argv) {
     // A restart is an exec from whatever thread reset the board: begin
     // with the signals of a first start before any thread exists.
@@ -69,15 +80,13 @@ int main(int argc, char** argv) {
     // settings until a writer has opened and closed the FIFO it names.
     if (const char* v = std::getenv("SWFW_HOLD_SETTINGS_FIFO"); v && *v) {
         static std::string fifo = v;
-        plat_set_settings_hold([] {
-            std::printf("Start-up held before the saved settings load\n");
-            std::fflush(stdout);
-            const int fd = open(fifo.c_str(), O_RDONLY | O_CLOEXEC);
-            char c;
-            while (fd >= 0 && read(fd, &c, 1) > 0) {
-            }
-            if (fd >= 0) close(fd);
-        });
+        plat_set_settings_hold([] { hold_on_fifo("Start-up held before the saved settings load", fifo); });
+    }
+    // A test setting too: each configuration restore, once it holds the
+    // settings, waits there the same way before its lines run.
+    if (const char* v = std::getenv("SWFW_HOLD_RESTORE_FIFO"); v && *v) {
+        static std::string fifo = v;
+        plat_set_restore_hold([] { hold_on_fifo("Restore held before its lines run", fifo); });
     }
     // A test setting too: "name=usec" makes threads of that name start that
     // much board time late, as a loaded host can.

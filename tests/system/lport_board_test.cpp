@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -386,6 +387,12 @@ TEST_F(LportBoard, MulticastGroupsReachTheChipAtOneIndex) {
 
 // ---------------------------------------------------------------- transmit to a host
 
+// Link scan's last report of logical port 25 (-1: none yet).
+std::atomic<int> port25_link{-1};
+void port25_report(bcmx_lport_t lport, bcm_port_info_t* info) {
+    if (lport == 25) port25_link = info->link_status;
+}
+
 // A host wired to gigabit port g1 (user port 25, logical port 25).
 class LportTxNetns : public LportBoard {
 protected:
@@ -396,8 +403,19 @@ protected:
         if (IsSkipped() || HasFatalFailure()) return;
         cap_ = host_.open_capture();
         ASSERT_GE(cap_, 0) << "no capture socket in the host";
+        // The port sends only once link scan has reported it up: until then
+        // the scan's first pass, which finds every port down, may still
+        // hold the port down (its report can come after the veth is up, so
+        // a frame that got through says nothing about the next one). The
+        // scan starts again after the callback is in, so the report is seen.
+        port25_link = -1;
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
+        ASSERT_EQ(bcmx_linkscan_register(port25_report), 0);
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
+        ASSERT_TRUE(eventually([] { return port25_link == 1; }, 30000)) << "link scan never reported port 25 up";
     }
     void TearDown() override {
+        bcmx_linkscan_unregister(port25_report);
         if (cap_ >= 0) close(cap_);
         if (frame_) sal_dma_free(frame_);
         LportBoard::TearDown();
@@ -431,7 +449,7 @@ protected:
     // The markers of the test frames the host received, waiting (bounded)
     // until `want` is among them.
     bool host_got(uint8_t want, std::vector<uint8_t>* markers) {
-        for (int i = 0; i < 100; i++) {
+        for (int i = 0; i < 300; i++) {
             pollfd p{cap_, POLLIN, 0};
             if (poll(&p, 1, 100) <= 0) continue;
             uint8_t buf[2048];
@@ -463,15 +481,10 @@ protected:
 };
 
 TEST_F(LportTxNetns, AFrameForLogicalPort25LeavesOnlyUserPort25) {
-    // Sent again until it arrives: the port's link follows the veth.
     std::vector<uint8_t> markers;
-    bool got = false;
-    for (int attempt = 0; attempt < 50 && !got; attempt++) {
-        ASSERT_NO_FATAL_FAILURE(make(1));
-        ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
-        got = host_got(1, &markers);
-    }
-    ASSERT_TRUE(got) << "the host on user port 25 did not receive the frame";
+    make(1);
+    ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
+    ASSERT_TRUE(host_got(1, &markers)) << "the host on user port 25 did not receive the frame";
     EXPECT_TRUE(other_ports_with(1).empty()) << ::testing::PrintToString(other_ports_with(1));
     // Positive control for the capture of the other ports: a frame for
     // logical port 7 is seen there.
@@ -485,31 +498,18 @@ TEST_F(LportTxNetns, AFrameForLogicalPort25LeavesOnlyUserPort25) {
 
 TEST_F(LportTxNetns, BroadcastReachesTheHostAndAnswersTwo) {
     std::vector<uint8_t> markers;
-    bool got = false;
-    for (int attempt = 0; attempt < 50 && !got; attempt++) {
-        make(3);
-        ASSERT_EQ(bcmx_tx_bcast(&pkt_, 0), 2);
-        EXPECT_EQ(pkt_.opcode, 2);
-        got = host_got(3, &markers);
-    }
-    EXPECT_TRUE(got) << "the flood did not reach the host";
+    make(3);
+    ASSERT_EQ(bcmx_tx_bcast(&pkt_, 0), 2);
+    EXPECT_EQ(pkt_.opcode, 2);
+    EXPECT_TRUE(host_got(3, &markers)) << "the flood did not reach the host";
 }
 
 TEST_F(LportTxNetns, ALookUpSendToAGroupAddressSendsNothing) {
     std::vector<uint8_t> markers;
-    // Wait until the host's port carries frames.
-    bool up = false;
-    for (int attempt = 0; attempt < 50 && !up; attempt++) {
-        make(4);
-        ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
-        up = host_got(4, &markers);
-    }
-    ASSERT_TRUE(up);
     make(5);
     frame_[0] = 0x01;  // a group address
     EXPECT_EQ(bcmx_tx(&pkt_, BCMX_TX_F_L2_LOOKUP), BCM_E_UNAVAIL);
     // The next frame the host gets is the one sent after it.
-    markers.clear();
     make(6);
     ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
     ASSERT_TRUE(host_got(6, &markers));

@@ -1,12 +1,18 @@
 // SNMP sets while a configuration restore runs on a booted switchfw: a long
-// restore uploaded with curl, and Debian's snmpset (SNMPv2c and SNMPv3)
-// setting sysLocation over and over meanwhile. Each set is made (before and after the restore)
-// or refused with resourceUnavailable, never answered notWritable as if
-// the object were read-only.
+// restore uploaded with curl, held by the board's test setting before its
+// lines run, and Debian's snmpset (SNMPv2c and SNMPv3) setting sysLocation
+// there and over and over while the lines run. Each set is made (before and
+// after the restore) or refused with resourceUnavailable, never answered
+// notWritable as if the object were read-only.
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdio>
+#include <functional>
 #include <fstream>
 #include <string>
 #include <thread>
@@ -22,13 +28,19 @@ using snmptest::run;
 TEST(SnmpRestore, SetsDuringARestoreAreRefusedAsUnavailable) {
     if (!snmptest::have_tools()) GTEST_SKIP() << "snmp tools missing";
     testsupport::TempDir tmp;
-    const std::string state = tmp.path() + "/state";
+    const std::string state = tmp.path() + "/state", fifo = tmp.path() + "/hold";
     ASSERT_TRUE(snmptest::seed_state(SNMP_SEED_PATH, state));
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    // The restore waits, holding the settings, until the fifo is let go:
+    // sets reach it there however fast the board runs the text.
+    setenv("SWFW_HOLD_RESTORE_FIFO", fifo.c_str(), 1);
     webtest::WebBoard board;
-    ASSERT_TRUE(board.boot(state, {})) << board.output();
+    const bool up = board.boot(state, {});
+    unsetenv("SWFW_HOLD_RESTORE_FIFO");
+    ASSERT_TRUE(up) << board.output();
 
-    // The board's own settings, made long by many harmless lines, so the
-    // restore runs for a while.
+    // The board's own settings, made long by many harmless lines, so that
+    // sets also come while its lines run.
     std::string text = board.get("/switch.cfg");
     ASSERT_NE(text.find("snmp community add pubtest"), std::string::npos) << text;
     for (int i = 0; i < 24000; ++i) text += "network sysinfo syscontact restored-" + std::to_string(i % 10) + "\n";
@@ -45,48 +57,62 @@ TEST(SnmpRestore, SetsDuringARestoreAreRefusedAsUnavailable) {
                    std::to_string(i));
     };
     auto contact = [&] { return run("snmpget -On -m '' -v2c -t 2 -r 0 -c pubtest " + agent + " 1.3.6.1.2.1.1.4.0"); };
-    ASSERT_NE(set(0).find("STRING: \"set-0\""), std::string::npos);
+    auto made = [](const std::string& a) { return a.find("STRING: \"set-") != std::string::npos; };
+    ASSERT_TRUE(made(set(0)));
 
-    // A restore runs as long as the board takes for the text: one that
-    // ended before any set reached it is uploaded again, at most 3 times.
-    std::vector<std::string> answers;
     const std::string cookie = webtest::login_cookie(board.url());
-    auto refused = [&] {
-        int n = 0;
-        for (const std::string& a : answers) n += a.find("resourceUnavailable") != std::string::npos;
-        return n;
-    };
-    for (int round = 0; round < 3 && refused() == 0; ++round) {
-        std::atomic<bool> uploaded{false};
-        std::thread setter([&] {
-            // Bounded: at most 3000 sets, ending with the first one made
-            // once the restore has ended (its last line has landed).
-            for (int i = 1; i <= 3000; ++i) {
-                const bool after = uploaded.load();
-                answers.push_back(set(i));
-                if (after && answers.back().find("STRING: \"set-") != std::string::npos &&
-                    contact().find("restored-9") != std::string::npos)
-                    break;
-            }
-        });
+    std::atomic<bool> uploaded{false};
+    std::thread upload([&] {
         run("curl -s --max-time 300 -b 'Switch=" + cookie + "' -F 'config=@" + file + "' '" + board.url() +
             "/restore.cgi'");
         uploaded = true;
-        setter.join();
-    }
+    });
+    // Lets the restore go (a writer that comes and goes); false when no
+    // restore waits there.
+    auto let_go = [&] {
+        const int w = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (w < 0) return false;
+        close(w);
+        return true;
+    };
+    struct Ends {
+        std::function<void()> fn;
+        ~Ends() { fn(); }
+    } ends{[&] {
+        if (!uploaded && !let_go()) board.stop();
+        upload.join();
+    }};
+    ASSERT_TRUE(board.console().expect("Restore held before its lines run", 120000)) << board.output();
 
-    int made = 0;
+    // Held: each manager's set is refused as unavailable, not made, and
+    // not answered notWritable as if the object were read-only.
+    for (int i = 1; i <= 2; ++i) {
+        const std::string a = set(i);
+        EXPECT_NE(a.find("resourceUnavailable"), std::string::npos) << a;
+    }
+    ASSERT_TRUE(let_go());
+    // While its lines run and after: each set is made or refused (a request
+    // whose community or user the restore has taken away for a while is
+    // answered as any unknown one is). Bounded: the first set made once the
+    // restore has ended (its last line has landed) ends it.
+    std::vector<std::string> answers;
+    for (int i = 3; i <= 3000; ++i) {
+        const bool after = uploaded.load();
+        answers.push_back(set(i));
+        if (after && made(answers.back()) && contact().find("restored-9") != std::string::npos) break;
+    }
+    int refused = 0, made_sets = 0;
     for (const std::string& a : answers) {
-        if (a.find("STRING: \"set-") != std::string::npos) ++made;
-        // A request whose community or user the restore has taken away
-        // for a while is answered as any unknown one is.
-        else if (a.find("resourceUnavailable") == std::string::npos && a.find("Timeout") == std::string::npos &&
-                 a.find("Unknown user name") == std::string::npos)
+        if (made(a))
+            ++made_sets;
+        else if (a.find("resourceUnavailable") != std::string::npos)
+            ++refused;
+        else if (a.find("Timeout") == std::string::npos && a.find("Unknown user name") == std::string::npos)
             ADD_FAILURE() << a;
     }
-    EXPECT_GT(refused(), 0) << "no set fell into the restore";
-    std::printf("sets: %zu, refused during the restore: %d, made: %d\n", answers.size(), refused(), made);
-    EXPECT_GT(made, 0);
+    std::printf("sets after the hold: %zu, refused: %d, made: %d\n", answers.size(), refused, made_sets);
+    EXPECT_TRUE(uploaded.load());
+    EXPECT_GT(made_sets, 0);
 }
 
 }  // namespace
