@@ -343,38 +343,10 @@ def board_args(*required):
     return ARGS, [sys.argv[0]] + rest
 
 
-def shard_suite(shard):
-    """Share K of N of the running file's test classes, for `shard` "K/N":
-    a long file runs as N tests side by side. The classes go out longest
-    first, each to the share with the least so far, by their RUN_SECONDS
-    (a rough figure; 10 unless a class says), so a class added later lands
-    in one of the shares and no share waits on two long ones."""
-    k, n = (int(x) for x in shard.split("/"))
-    main = sys.modules["__main__"]
-    loader = unittest.defaultTestLoader
-    classes = sorted((c for c in vars(main).values()
-                      if isinstance(c, type) and issubclass(c, unittest.TestCase) and loader.getTestCaseNames(c)),
-                     key=lambda c: (-getattr(c, "RUN_SECONDS", 10), c.__name__))
-    load = [0] * n
-    mine = []
-    for c in classes:
-        to = load.index(min(load))
-        load[to] += getattr(c, "RUN_SECONDS", 10)
-        if to == k:
-            mine.append(c)
-    return unittest.TestSuite(loader.loadTestsFromTestCase(c) for c in mine)
-
-
 def run_tests(argv, skip_if_all_skipped=False):
     """Runs the file's tests and exits: 0 or 1, or SKIP when asked and
-    every test that ran was skipped (nothing could run here). "--shard K/N"
-    runs only that share of the file's test classes."""
-    if "--shard" in argv:
-        at = argv.index("--shard")
-        suite = shard_suite(argv[at + 1])
-        result = unittest.TextTestRunner(verbosity=2).run(suite)
-    else:
-        result = unittest.main(argv=argv, exit=False, verbosity=2).result
+    every test that ran was skipped (nothing could run here)."""
+    result = unittest.main(argv=argv, exit=False, verbosity=2).result
     if skip_if_all_skipped and result.wasSuccessful() and result.testsRun and \
             len(result.skipped) == result.testsRun:
         sys.exit(SKIP)

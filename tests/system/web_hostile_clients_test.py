@@ -392,14 +392,12 @@ class SlowHeads(BoardCase):
 
 class SlowHeadsOverTls(SlowHeads):
     HTTPS = True
-    RUN_SECONDS = 80
 
 
 class SlowPlainClientsBesideHttps(BoardCase):
     # As SlowHeads: the clock at the host's pace.
     TIME_SCALE = 1
     HTTPS = True
-    RUN_SECONDS = 180  # 60 HTTPS logins beside the flood
 
     def test_handshakes_outlast_slow_plain_clients(self):
         # The plain port in HTTPS mode serves "/" (a redirect): the slow
