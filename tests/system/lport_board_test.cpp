@@ -12,6 +12,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <initializer_list>
 #include <mutex>
 #include <string>
 #include <utility>
@@ -101,6 +102,16 @@ protected:
         bcmx_reset();
         bcm_robo_l2_reset();
         PacketTest::TearDown();
+    }
+
+    // Registers the callbacks in this order and starts link scan again, so
+    // that its start-up reports (every port down, then each link it finds
+    // up) reach them: the unit's initialisation already started the scan,
+    // which may have made them before.
+    void rescan_into(std::initializer_list<bcmx_linkscan_cb> cbs) {
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
+        for (bcmx_linkscan_cb cb : cbs) ASSERT_EQ(bcmx_linkscan_register(cb), 0);
+        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
     }
 
     nstest::NetnsHost host_;
@@ -224,13 +235,7 @@ void link_second(bcmx_lport_t lport, bcm_port_info_t* info) {
 }
 
 TEST_F(LportNetns, LinkCallbacksFollowTheHostsCableInRegistrationOrder) {
-    // The unit's initialisation already started the scan, which may have
-    // made its start-up reports before the callbacks come in: it starts
-    // again after them.
-    ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
-    ASSERT_EQ(bcmx_linkscan_register(link_first), 0);
-    ASSERT_EQ(bcmx_linkscan_register(link_second), 0);
-    ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
+    ASSERT_NO_FATAL_FAILURE(rescan_into({link_first, link_second}));
     int up = 0;
     ASSERT_TRUE(eventually([&] { return bcm_port_link_status_get(unit, HOST_PORT, &up) == 0 && up == 1; }, 10000));
     // The scan's first pass reports every port down, the next one the link
@@ -406,12 +411,9 @@ protected:
         // The port sends only once link scan has reported it up: until then
         // the scan's first pass, which finds every port down, may still
         // hold the port down (its report can come after the veth is up, so
-        // a frame that got through says nothing about the next one). The
-        // scan starts again after the callback is in, so the report is seen.
+        // a frame that got through says nothing about the next one).
         port25_link = -1;
-        ASSERT_EQ(bcm_linkscan_enable_set(unit, 0), 0);
-        ASSERT_EQ(bcmx_linkscan_register(port25_report), 0);
-        ASSERT_EQ(bcm_linkscan_enable_set(unit, 25000), 0);
+        ASSERT_NO_FATAL_FAILURE(rescan_into({port25_report}));
         ASSERT_TRUE(eventually([] { return port25_link == 1; }, 30000)) << "link scan never reported port 25 up";
     }
     void TearDown() override {
@@ -482,13 +484,13 @@ protected:
 
 TEST_F(LportTxNetns, AFrameForLogicalPort25LeavesOnlyUserPort25) {
     std::vector<uint8_t> markers;
-    make(1);
+    ASSERT_NO_FATAL_FAILURE(make(1));
     ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
     ASSERT_TRUE(host_got(1, &markers)) << "the host on user port 25 did not receive the frame";
     EXPECT_TRUE(other_ports_with(1).empty()) << ::testing::PrintToString(other_ports_with(1));
     // Positive control for the capture of the other ports: a frame for
     // logical port 7 is seen there.
-    make(2);
+    ASSERT_NO_FATAL_FAILURE(make(2));
     ASSERT_EQ(bcmx_tx_lport(&pkt_, 7, 0), 0);
     // (wait_for holds the capture's lock while it tests.)
     ASSERT_TRUE(wait_for([&] {
@@ -498,7 +500,7 @@ TEST_F(LportTxNetns, AFrameForLogicalPort25LeavesOnlyUserPort25) {
 
 TEST_F(LportTxNetns, BroadcastReachesTheHostAndAnswersTwo) {
     std::vector<uint8_t> markers;
-    make(3);
+    ASSERT_NO_FATAL_FAILURE(make(3));
     ASSERT_EQ(bcmx_tx_bcast(&pkt_, 0), 2);
     EXPECT_EQ(pkt_.opcode, 2);
     EXPECT_TRUE(host_got(3, &markers)) << "the flood did not reach the host";
@@ -506,11 +508,11 @@ TEST_F(LportTxNetns, BroadcastReachesTheHostAndAnswersTwo) {
 
 TEST_F(LportTxNetns, ALookUpSendToAGroupAddressSendsNothing) {
     std::vector<uint8_t> markers;
-    make(5);
+    ASSERT_NO_FATAL_FAILURE(make(5));
     frame_[0] = 0x01;  // a group address
     EXPECT_EQ(bcmx_tx(&pkt_, BCMX_TX_F_L2_LOOKUP), BCM_E_UNAVAIL);
     // The next frame the host gets is the one sent after it.
-    make(6);
+    ASSERT_NO_FATAL_FAILURE(make(6));
     ASSERT_EQ(bcmx_tx_lport(&pkt_, 25, 0), 0);
     ASSERT_TRUE(host_got(6, &markers));
     EXPECT_EQ(std::count(markers.begin(), markers.end(), 5), 0);
